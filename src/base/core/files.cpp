@@ -1,0 +1,36 @@
+#include "base/core/files.h"
+
+#include "base/core/text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace morvane {
+
+QString data_dir() {
+    return QDir::home().filePath(".morvane");
+}
+
+Result<QByteArray> read_file(const QString& path, qint64 max_size) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(format_text("Cannot read {}: {}", path, file.errorString()));
+    if (file.size() > max_size)
+        return fail(format_text("Cannot read {}: the file is too large", path));
+    QByteArray content = file.readAll();
+    if (file.error() != QFile::NoError)
+        return fail(format_text("Cannot read {}: {}", path, file.errorString()));
+    return content;
+}
+
+Result<> write_file(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+        return fail(format_text("Cannot write {}: {}", path, file.errorString()));
+    return {};
+}
+
+} // namespace morvane

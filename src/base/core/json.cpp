@@ -1,0 +1,192 @@
+#include "base/core/json.h"
+
+#include "base/core/numbers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace morvane {
+namespace {
+
+constexpr int MAX_NESTING = 128;
+
+const Json& null_value() {
+    static const Json value;
+    return value;
+}
+
+bool nests_too_deep(const QByteArray& text) {
+    int depth = 0;
+    bool in_string = false;
+    for (const char *at = text.constData(), *end = at + text.size(); at < end; ++at) {
+        if (*at == '"') {
+            in_string = !in_string;
+        } else if (in_string) {
+            if (*at == '\\' && at + 1 < end)
+                ++at;
+        } else if (*at == '[' || *at == '{') {
+            if (++depth > MAX_NESTING)
+                return true;
+        } else if (*at == ']' || *at == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+enum class Zero { Counts, IsSkipped };
+
+template <class Reader>
+auto first_read(const Json& record, JsonKeys keys, Reader read, Zero zero) {
+    for (const std::string_view key : keys) {
+        const auto value = read(field(record, key));
+        if (value && (zero == Zero::Counts || *value != 0))
+            return value;
+    }
+    return read(null_value());
+}
+
+} // namespace
+
+Result<Json> parse_json(const QByteArray& utf8) {
+    if (nests_too_deep(utf8))
+        return fail("JSON is nested too deeply");
+    // The parser's own message quotes the input, which may hold a secret.
+    Json value = Json::parse(utf8.cbegin(), utf8.cend(), nullptr, /*allow_exceptions=*/false);
+    if (value.is_discarded())
+        return fail("not valid JSON");
+    return Result<Json>(std::in_place, std::move(value));
+}
+
+Result<Json> parse_json_text(const QString& text) {
+    return parse_json(text.toUtf8());
+}
+
+QByteArray json_bytes(const Json& value, int indent) {
+    return QByteArray::fromStdString(
+        value.dump(indent, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace));
+}
+
+QString json_text(const Json& value, int indent) {
+    return QString::fromUtf8(json_bytes(value, indent));
+}
+
+Json with_sorted_keys(const Json& value) {
+    if (value.is_array()) {
+        Json items = Json::array();
+        for (const Json& item : value)
+            items.push_back(with_sorted_keys(item));
+        return items;
+    }
+    if (!value.is_object())
+        return value;
+
+    std::vector<std::string> keys;
+    for (const auto& item : value.items())
+        keys.push_back(item.key());
+    std::ranges::sort(keys);
+    Json sorted = Json::object();
+    for (const std::string& key : keys)
+        sorted[key] = with_sorted_keys(value.at(key));
+    return sorted;
+}
+
+const Json& field(const Json& record, std::string_view key) {
+    if (record.is_object()) {
+        for (const auto& [name, value] : record.get_ref<const Json::object_t&>()) {
+            if (name == key)
+                return value;
+        }
+    }
+    return null_value();
+}
+
+const Json& first_present(const Json& record, JsonKeys keys) {
+    for (const std::string_view key : keys) {
+        if (const Json& value = field(record, key); !value.is_null())
+            return value;
+    }
+    return null_value();
+}
+
+const Json& first_truthy(const Json& record, JsonKeys keys) {
+    for (const std::string_view key : keys) {
+        if (const Json& value = field(record, key); is_truthy(value))
+            return value;
+    }
+    return null_value();
+}
+
+bool is_truthy(const Json& value) {
+    if (value.is_boolean())
+        return value.get<bool>();
+    if (value.is_number())
+        return value.get<double>() != 0.0;
+    if (value.is_string())
+        return !value.get_ref<const std::string&>().empty();
+    return !value.empty();
+}
+
+std::optional<double> as_number(const Json& value) {
+    if (value.is_number()) {
+        const double number = value.get<double>();
+        return std::isfinite(number) ? std::optional(number) : std::nullopt;
+    }
+    if (value.is_boolean())
+        return value.get<bool>() ? 1.0 : 0.0;
+    if (value.is_string())
+        return parse_number(as_text(value));
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> as_integer(const Json& value) {
+    constexpr std::uint64_t largest = std::numeric_limits<std::int64_t>::max();
+    if (value.is_number_unsigned()) {
+        const auto whole = value.get<std::uint64_t>();
+        return whole <= largest ? std::optional(static_cast<std::int64_t>(whole)) : std::nullopt;
+    }
+    if (value.is_number_integer())
+        return value.get<std::int64_t>();
+    if (value.is_string()) {
+        if (const auto whole = parse_integer(as_text(value)))
+            return whole;
+    }
+    const auto number = as_number(value);
+    if (!number || std::abs(*number) >= static_cast<double>(largest))
+        return std::nullopt;
+    return truncate_to_int(*number);
+}
+
+QString as_text(const Json& value) {
+    if (value.is_string())
+        return QString::fromStdString(value.get_ref<const std::string&>());
+    return value.is_number() || value.is_boolean() ? json_text(value) : QString();
+}
+
+std::optional<double> first_number(const Json& record, JsonKeys keys) {
+    return first_read(record, keys, as_number, Zero::Counts);
+}
+
+std::optional<double> first_non_zero(const Json& record, JsonKeys keys) {
+    return first_read(record, keys, as_number, Zero::IsSkipped);
+}
+
+std::optional<std::int64_t> first_integer(const Json& record, JsonKeys keys) {
+    return first_read(record, keys, as_integer, Zero::Counts);
+}
+
+std::optional<std::int64_t> first_non_zero_integer(const Json& record, JsonKeys keys) {
+    return first_read(record, keys, as_integer, Zero::IsSkipped);
+}
+
+QString first_text(const Json& record, JsonKeys keys) {
+    for (const std::string_view key : keys) {
+        if (const QString text = as_text(field(record, key)).trimmed(); !text.isEmpty())
+            return text;
+    }
+    return {};
+}
+
+} // namespace morvane

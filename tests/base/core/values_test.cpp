@@ -1,0 +1,97 @@
+#include "base/core/date_text.h"
+#include "base/core/json.h"
+#include "base/core/numbers.h"
+#include "base/core/text.h"
+#include "support/testing.h"
+
+#include <cmath>
+#include <limits>
+
+namespace morvane {
+namespace {
+
+TEST(Numbers, RoundHalfToEvenOnTheBinaryValue) {
+    EXPECT_EQ(round_to_int(2.5), 2);
+    EXPECT_EQ(round_to_int(-3.5), -4);
+    EXPECT_EQ(round_to(0.125, 2), 0.12);
+    EXPECT_EQ(round_to(0.375, 2), 0.38);
+    EXPECT_EQ(round_to(2.675, 2), 2.67);
+    EXPECT_EQ(fixed_text(0.125, 2), "0.12");
+    EXPECT_EQ(fixed_text(2.5, 0), "2");
+}
+
+TEST(Numbers, WholeNumbersSaturateAndDivideDownward) {
+    EXPECT_EQ(round_to_int(1e300), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(floor_to_int(-HUGE_VAL), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(truncate_to_int(std::nan("")), 0);
+    EXPECT_EQ(floor_div(-61, 60), -2);
+    EXPECT_EQ(floor_mod(-61, 60), 59);
+}
+
+TEST(Numbers, Texts) {
+    EXPECT_EQ(grouped_text(-123456.5, 2), "-123,456.50");
+    EXPECT_EQ(grouped_text(1000, 0), "1,000");
+    EXPECT_EQ(trimmed_text(100, 2), "100");
+    EXPECT_EQ(trimmed_text(100, 0), "100");
+    EXPECT_EQ(shortest_text(2), "2.0");
+    EXPECT_EQ(shortest_text(0.1), "0.1");
+    EXPECT_EQ(iso_utc_text(1'767'323'045'678), "2026-01-02T03:04:05.678Z");
+    EXPECT_EQ(utc_text(1'767'323'045, "ddd d MMM"), "Fri 2 Jan");
+}
+
+TEST(Text, ArgumentsAreNotSubstitutedAndEmojiAreNotCut) {
+    EXPECT_EQ(format_text("{} {}", QString("{} %1 é"), 2), "{} %1 é 2");
+    EXPECT_EQ(code_point_count("a🙂b"), 3);
+    EXPECT_EQ(first_code_points("a🙂b", 2), "a🙂");
+}
+
+TEST(Json, KeepsKeyOrderDecimalsAndCharacters) {
+    const QString text = R"({"b":1.0,"a":[1,{"z":"é\"[","y":null}]})";
+    const auto parsed = parse_json_text(text);
+    ASSERT_TRUE(succeeded(parsed));
+    EXPECT_EQ(json_text(*parsed), text);
+    EXPECT_EQ(json_text(with_sorted_keys(*parsed)), R"({"a":[1,{"y":null,"z":"é\"["}],"b":1.0})");
+}
+
+TEST(Json, RefusesDamagedAndBottomlessDocuments) {
+    EXPECT_FALSE(parse_json(""));
+    EXPECT_FALSE(parse_json(R"({"a":)"));
+    EXPECT_FALSE(parse_json("[1e999]"));
+    EXPECT_FALSE(parse_json(QByteArray(100'000, '[') + QByteArray(100'000, ']')));
+}
+
+TEST(Json, ReadsNumbersLeniently) {
+    const struct {
+        const char* json;
+        std::optional<double> number;
+        std::optional<std::int64_t> integer;
+    } cases[] = {
+        {"-3.7", -3.7, -3},
+        {R"(" 3.7 ")", 3.7, 3},
+        {R"("9007199254740993")", 9007199254740992.0, 9007199254740993},
+        {"true", 1.0, 1},
+        {"1e30", 1e30, {}},
+        {R"("nan")", {}, {}},
+        {R"("1,5")", {}, {}},
+        {"null", {}, {}},
+        {"[1]", {}, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(as_number(*parse_json(c.json)), c.number) << c.json;
+        EXPECT_EQ(as_integer(*parse_json(c.json)), c.integer) << c.json;
+    }
+}
+
+TEST(Json, AliasKeysTellAbsentFromZero) {
+    const Json row = *parse_json(R"({"a":null,"b":0,"c":" ","d":"2.5"})");
+    EXPECT_EQ(first_present(row, {"x", "a", "b", "d"}), 0);
+    EXPECT_EQ(first_truthy(row, {"a", "b", "d"}), "2.5");
+    EXPECT_EQ(first_number(row, {"a", "c", "b", "d"}), 0.0);
+    EXPECT_EQ(first_non_zero(row, {"a", "b", "c", "d"}), 2.5);
+    EXPECT_EQ(first_non_zero(row, {"a", "b"}), std::nullopt);
+    EXPECT_EQ(first_text(row, {"a", "c", "d"}), "2.5");
+    EXPECT_TRUE(field(Json::array({1}), "a").is_null());
+}
+
+} // namespace
+} // namespace morvane

@@ -1,0 +1,92 @@
+#include "base/core/scheduler.h"
+#include "base/core/workers.h"
+#include "support/fake_time.h"
+#include "support/testing.h"
+
+#include <QThread>
+#include <latch>
+#include <stdexcept>
+
+namespace morvane {
+namespace {
+
+TEST(Timer, RestartsRepeatsAndDiesWithItsOwner) {
+    FakeClock clock;
+    FakeScheduler scheduler(clock);
+    auto timer = std::make_unique<Timer>(scheduler);
+    int fired = 0;
+
+    timer->start(100ms, [&] { fired += 100; });
+    scheduler.advance(99ms);
+    timer->start(100ms, [&] { ++fired; });
+    scheduler.advance(99ms);
+    EXPECT_TRUE(timer->is_active());
+    scheduler.advance(1s);
+    EXPECT_EQ(fired, 1);
+    EXPECT_FALSE(timer->is_active());
+
+    timer->start_repeating(10ms, [&] { ++fired; });
+    scheduler.advance(35ms);
+    timer.reset();
+    scheduler.advance(1s);
+    EXPECT_EQ(fired, 4);
+}
+
+TEST(Timer, MayBeDestroyedByItsOwnTaskOnTheEventLoop) {
+    EventLoopScheduler scheduler;
+    auto timer = std::make_unique<Timer>(scheduler);
+    int fired = 0;
+    timer->start_repeating(1ms, [&] {
+        if (fired == 2)
+            timer.reset();
+        ++fired;
+    });
+    ASSERT_TRUE(wait_until([&] { return !timer; }));
+    EXPECT_EQ(fired, 3);
+}
+
+TEST(Workers, AnswerOnTheCallingThreadEvenWhenTheWorkThrows) {
+    Workers workers;
+    QObject receiver;
+    QThread* worked_on = nullptr;
+    QThread* answered_on = nullptr;
+    QString error;
+
+    workers.run(
+        &receiver, [](std::stop_token) -> Result<QThread*> { return QThread::currentThread(); },
+        [&](Result<QThread*> thread) {
+            worked_on = *thread;
+            answered_on = QThread::currentThread();
+        });
+    workers.run(
+        &receiver, [](std::stop_token) -> Result<> { throw std::runtime_error("broke"); },
+        [&](Result<> result) { error = result.error().message; });
+
+    ASSERT_TRUE(wait_until([&] { return workers.is_idle(); }));
+    EXPECT_NE(worked_on, QThread::currentThread());
+    EXPECT_EQ(answered_on, QThread::currentThread());
+    EXPECT_EQ(error, "broke");
+}
+
+TEST(Workers, StuckWorkNeitherBlocksTheStopNorAnswersAfterIt) {
+    Workers workers;
+    QObject receiver;
+    const auto release = std::make_shared<std::latch>(1);
+    bool answered = false;
+    workers.run(
+        &receiver,
+        [release](std::stop_token) -> Result<> {
+            release->wait();
+            return {};
+        },
+        [&](Result<>) { answered = true; });
+
+    EXPECT_FALSE(workers.stop(1ms));
+    release->count_down();
+    EXPECT_TRUE(workers.stop(20s));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(answered);
+}
+
+} // namespace
+} // namespace morvane

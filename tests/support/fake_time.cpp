@@ -1,0 +1,27 @@
+#include "support/fake_time.h"
+
+#include <algorithm>
+
+namespace morvane {
+
+void FakeClock::advance(Millis duration) {
+    _now_ms += duration.count();
+    _monotonic_ms += duration.count();
+}
+
+void FakeScheduler::after(Millis delay, QObject* owner, Task task) {
+    _entries.emplace(_clock.monotonic() + std::max(delay, 0ms), Entry{owner, std::move(task)});
+}
+
+void FakeScheduler::advance(Millis duration) {
+    const Millis end = _clock.monotonic() + duration;
+    while (!_entries.empty() && _entries.begin()->first <= end) {
+        const auto due = _entries.extract(_entries.begin());
+        _clock.advance(std::max(due.key() - _clock.monotonic(), 0ms));
+        if (due.mapped().owner)
+            due.mapped().task();
+    }
+    _clock.advance(std::max(end - _clock.monotonic(), 0ms));
+}
+
+} // namespace morvane

@@ -1,0 +1,53 @@
+// A clock and a scheduler that move only when a test says so.
+#pragma once
+
+#include "base/core/clock.h"
+#include "base/core/scheduler.h"
+
+#include <QObject>
+#include <QPointer>
+#include <atomic>
+#include <map>
+
+namespace morvane {
+
+class FakeClock final : public Clock {
+public:
+    static constexpr EpochSeconds DEFAULT_START = 1'768'392'000; // Wednesday 2026-01-14 12:00 UTC
+
+    explicit FakeClock(EpochSeconds start = DEFAULT_START) : _now_ms(start * 1000) {}
+
+    EpochMillis now_ms() const override { return _now_ms; }
+    Millis monotonic() const override { return Millis(_monotonic_ms); }
+
+    void advance(Millis duration);
+    // Sets the wall clock alone, as a user would.
+    void set_now(EpochSeconds time) { _now_ms = time * 1000; }
+
+private:
+    std::atomic<EpochMillis> _now_ms;
+    std::atomic<std::int64_t> _monotonic_ms = 1'000'000;
+};
+
+class FakeScheduler final : public Scheduler {
+public:
+    explicit FakeScheduler(FakeClock& clock) : _clock(clock) {}
+
+    void after(Millis delay, QObject* owner, Task task) override;
+
+    // Moves the clock, running each task at the time that it falls due.
+    void advance(Millis duration);
+    // Runs what was posted, and what that posts in turn.
+    void run_due() { advance(0ms); }
+
+private:
+    struct Entry {
+        QPointer<QObject> owner;
+        Task task;
+    };
+
+    FakeClock& _clock;
+    std::multimap<Millis, Entry> _entries;
+};
+
+} // namespace morvane
