@@ -1,0 +1,31 @@
+// The session text of the connected trade account. Its form decides how a command travels.
+#pragma once
+
+#include <QString>
+
+namespace morvane {
+
+// "demo:<account number>", "broker-gateway:<id>", or a relay's "<id>" or "<id>::<token>". Empty
+// while no account is connected. It may hold a token, so it is never traced.
+using TradeSessionId = QString;
+
+inline const QString DEMO_SESSION_PREFIX = "demo:";
+inline const QString DEMO_LOCAL_HOST = "demo-local";
+inline constexpr int DEMO_LOCAL_PORT = 1;
+inline const QString BROKER_GATEWAY_HOST = "broker-gateway";
+
+TradeSessionId make_demo_session(const QString& account_no);
+bool is_demo_session(const TradeSessionId& session);
+// Empty when the text is no demo session.
+QString parse_demo_account_no(const TradeSessionId& session);
+
+bool is_broker_gateway_session(const TradeSessionId& session);
+bool is_broker_gateway_host(const QString& host);
+
+struct SessionAuth {
+    QString session;
+    QString token;
+};
+SessionAuth split_proxy_session_auth(const TradeSessionId& session);
+
+} // namespace morvane
