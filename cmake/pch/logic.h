@@ -1,6 +1,14 @@
 // Precompiled for the libraries without widgets.
 #pragma once
 
+// In libstdc++ 12, std::stable_sort calls a function that the library itself marks deprecated, and
+// Clang reports that. These must come first for the exception to apply.
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wdeprecated-declarations"
+#include <algorithm>
+#include <memory>
+#pragma clang diagnostic pop
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QDir>
@@ -15,7 +23,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVariant>
-#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -24,7 +31,6 @@
 #include <fmt/format.h>
 #include <functional>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
