@@ -1,0 +1,31 @@
+// Plain geometry behind placing, picking and dragging.
+#pragma once
+
+#include "chart/plot/mapping.h"
+
+#include <QPointF>
+#include <QPolygonF>
+#include <QRectF>
+
+#include <optional>
+
+namespace morvane::plot {
+
+QPolygonF to_scene(const Mapping& mapping, const QPolygonF& plot_points);
+QRectF to_scene(const Mapping& mapping, const QRectF& plot_rect);
+
+inline QRectF grown(const QRectF& rect, double margin) {
+    return rect.adjusted(-margin, -margin, margin, margin);
+}
+
+double distance_to_segment(QPointF point, QPointF start, QPointF end);
+
+// The index of the first vertex of the segment nearest to the point, if one lies within the
+// tolerance. The earlier segment wins a tie.
+std::optional<int> nearest_segment(const QPolygonF& vertices, QPointF point, double tolerance);
+
+// The part of `offset` that keeps `moved` inside `bounds`. Along a side on which it cannot fit,
+// it moves freely.
+QPointF offset_within(const QRectF& moved, QPointF offset, const QRectF& bounds);
+
+} // namespace morvane::plot

@@ -1,0 +1,81 @@
+// An axis along the bottom or the right of the data area: a line, tick marks and their labels.
+#pragma once
+
+#include "chart/plot/ui/plot_item.h"
+
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QStaticText>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace morvane::plot {
+
+// Hiding an axis gives its room to the data area. Labels never overlap or run off its ends.
+class AxisItem : public PlotItem {
+    Q_OBJECT
+
+public:
+    // One text for each of the ascending values. A text may have several lines, or be empty.
+    using LabelSource = std::function<QStringList(const std::vector<double>& values)>;
+
+    struct Label {
+        double value = 0.0;
+        QString text;
+        QRectF rect;
+    };
+
+    AxisItem(PlotWidget& plot, Qt::Orientation orientation);
+
+    // Empty while the axis is hidden.
+    QRectF scene_rect() const { return isVisible() ? boundingRect() : QRectF(); }
+
+    // The height of the bottom axis, the width of the right one.
+    int thickness() const { return _thickness; }
+    void set_thickness(int pixels);
+    // Between the axis line and the labels.
+    void set_label_gap(int pixels);
+    // Of line, marks and labels.
+    void set_color(const QColor& color);
+    const QFont& font() const { return _font; }
+    void set_font(const QFont& font);
+
+    void set_label_source(LabelSource source);
+    // Ticks fall on whole multiples of the unit (one bar, one price step). Zero allows any.
+    void set_tick_unit(double unit);
+    // For when the source would now answer differently although the range is the same.
+    void refresh_labels();
+    const std::vector<Label>& labels();
+
+    void sync_geometry() override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
+
+Q_SIGNALS:
+    void thickness_changed();
+
+private:
+    bool horizontal() const { return _orientation == Qt::Horizontal; }
+    std::vector<Label> place_labels();
+    std::vector<double> tick_values() const;
+    QRectF label_rect(double value, const QString& text);
+    const QStaticText& prepared_line(const QString& line);
+    void paint_rule(QPainter& painter);
+    void paint_label(QPainter& painter, const Label& label);
+
+    Qt::Orientation _orientation;
+    int _thickness;
+    int _label_gap;
+    double _tick_unit = 0.0;
+    QColor _color = Qt::gray;
+    QFont _font;
+    double _line_height = 0.0;
+    LabelSource _label_source;
+    std::optional<std::vector<Label>> _labels;
+    QHash<QString, QStaticText> _prepared_lines;
+};
+
+} // namespace morvane::plot

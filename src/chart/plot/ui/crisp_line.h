@@ -1,0 +1,41 @@
+// Paints horizontal and vertical lines on whole device pixels, dashed ones from a cached strip.
+#pragma once
+
+#include <QImage>
+#include <QPen>
+
+namespace morvane::plot {
+
+class DeviceGrid;
+
+// Stroking a long dashed line takes a few hundred microseconds; copying a strip takes a few.
+class CrispLine {
+public:
+    enum class Edges {
+        Hard, // the width is rounded to whole pixels
+        Soft, // a fractional width or dash shows as a fainter pixel
+    };
+
+    explicit CrispLine(Edges edges = Edges::Hard) : _edges(edges) {}
+
+    const QPen& pen() const { return _pen; }
+    // The width counts scene pixels, whether or not the pen is cosmetic.
+    void set_pen(const QPen& pen);
+
+    void paint_horizontal(QPainter& painter, double y, double left, double right);
+    void paint_vertical(QPainter& painter, double x, double top, double bottom);
+
+private:
+    void paint(QPainter& painter, Qt::Orientation orientation, double across, double from,
+               double to);
+    int thickness(const DeviceGrid& grid) const;
+    const QImage& strip(Qt::Orientation orientation, int length, const DeviceGrid& grid);
+
+    Edges _edges;
+    QPen _pen;
+    double _strip_ratio = 0.0;
+    QImage _horizontal_strip;
+    QImage _vertical_strip;
+};
+
+} // namespace morvane::plot

@@ -1,0 +1,89 @@
+#include "chart/plot/ui/plot_widget.h"
+
+#include "chart/plot/ui/opengl_viewport.h"
+
+#include <QPaintEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace morvane::plot {
+
+PlotWidget::PlotWidget(ViewportMode mode, QWidget* parent)
+    : QGraphicsView(parent), _scene(_view_box) {
+    if (auto surface = mode == ViewportMode::OpenGl ? make_opengl_viewport() : nullptr)
+        setViewport(surface.release());
+    setScene(&_scene);
+    setFrameShape(NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setOptimizationFlag(DontAdjustForAntialiasing);
+    viewport()->setMouseTracking(true);
+    // drawBackground covers every pixel; without this they would all be filled twice.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+
+    // Connected before any item, so that their own repaint requests find one pending and are free.
+    connect(&_view_box, &ViewBox::mapping_changed, this, [this] { _scene.update(); });
+
+    _bottom_axis = new AxisItem(*this, Qt::Horizontal);
+    _right_axis = new AxisItem(*this, Qt::Vertical);
+    for (AxisItem* axis : {_bottom_axis, _right_axis}) {
+        connect(axis, &AxisItem::thickness_changed, this, &PlotWidget::lay_out);
+        connect(axis, &AxisItem::visibleChanged, this, &PlotWidget::lay_out);
+    }
+    lay_out();
+}
+
+PlotWidget::~PlotWidget() = default;
+
+void PlotWidget::set_background(const QColor& color) {
+    _background = color.isValid() ? QColor(color.rgb()) : QColor(Qt::black);
+    _scene.update();
+}
+
+QRegion PlotWidget::exposed_region() const {
+    return _exposed.isEmpty() ? QRegion(viewport()->rect()) : _exposed;
+}
+
+void PlotWidget::resizeEvent(QResizeEvent* event) {
+    lay_out();
+    QGraphicsView::resizeEvent(event);
+}
+
+void PlotWidget::paintEvent(QPaintEvent* event) {
+    _exposed = event->region();
+    QGraphicsView::paintEvent(event);
+    _exposed = {};
+    Q_EMIT painted();
+}
+
+void PlotWidget::drawBackground(QPainter* painter, const QRectF&) {
+    for (const QRect& rect : exposed_region())
+        painter->fillRect(rect.adjusted(-1, -1, 1, 1), _background);
+}
+
+void PlotWidget::wheelEvent(QWheelEvent* event) {
+    event->accept();
+    if (const int delta = event->angleDelta().y(); delta != 0)
+        Q_EMIT _view_box.wheel_turned(delta);
+}
+
+bool PlotWidget::viewportEvent(QEvent* event) {
+    const bool handled = QGraphicsView::viewportEvent(event);
+    if (event->type() == QEvent::Leave)
+        Q_EMIT pointer_left();
+    return handled;
+}
+
+void PlotWidget::lay_out() {
+    const QSizeF size = viewport()->size();
+    _scene.setSceneRect({QPointF(), size});
+    const auto room_beside = [](double whole, const AxisItem& axis) {
+        return std::max(0.0, whole - (axis.isVisible() ? axis.thickness() : 0));
+    };
+    _view_box.set_scene_rect({0.0, 0.0, room_beside(size.width(), *_right_axis),
+                              room_beside(size.height(), *_bottom_axis)});
+}
+
+} // namespace morvane::plot

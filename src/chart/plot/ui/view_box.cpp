@@ -1,0 +1,33 @@
+#include "chart/plot/ui/view_box.h"
+
+namespace morvane::plot {
+
+void ViewBox::set_range(Range x, Range y) {
+    // An untouched range is not limited again: rounding could make that a change.
+    const Range new_x = x == _mapping.x ? x : limited_range(x, _x_limits).value_or(_mapping.x);
+    const Range new_y = y == _mapping.y ? y : limited_range(y, {}).value_or(_mapping.y);
+    apply(new_x, new_y);
+}
+
+void ViewBox::set_x_limits(const RangeLimits& limits) {
+    _x_limits = limits;
+    apply(limited_range(_mapping.x, limits).value_or(_mapping.x), _mapping.y);
+}
+
+void ViewBox::apply(Range x, Range y) {
+    if (x == _mapping.x && y == _mapping.y)
+        return;
+    _mapping.x = x;
+    _mapping.y = y;
+    Q_EMIT mapping_changed();
+    Q_EMIT range_changed();
+}
+
+void ViewBox::set_scene_rect(const QRectF& area) {
+    if (area == _mapping.area)
+        return;
+    _mapping.area = area;
+    Q_EMIT mapping_changed();
+}
+
+} // namespace morvane::plot

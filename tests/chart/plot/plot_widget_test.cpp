@@ -1,0 +1,161 @@
+#include "chart/plot/plot_fixture.h"
+#include "chart/plot/ui/infinite_line.h"
+#include "chart/plot/ui/text_item.h"
+
+#include <QSignalSpy>
+#include <cmath>
+
+namespace morvane::plot {
+namespace {
+
+using Plot = PlotFixture;
+
+TEST_F(Plot, RangeChangesAreLimitedAndAnnouncedInsideTheCall) {
+    ViewBox& box = plot.view_box();
+    QSignalSpy changes(&box, &ViewBox::range_changed);
+    box.set_x_limits({.lowest = 20, .highest = 500});
+    EXPECT_EQ(box.x_range(), (Range{20, 120}));
+    EXPECT_EQ(changes.size(), 1);
+
+    box.set_x_range({-50, 50});
+    box.set_y_range({NAN, 3});
+    EXPECT_EQ(box.y_range(), (Range{0, 50}));
+    EXPECT_EQ(changes.size(), 1);
+}
+
+TEST_F(Plot, AxesTakeTheirRoomFromTheDataArea) {
+    EXPECT_EQ(plot.view_box().scene_rect(), QRectF(0, 0, 1000, 500));
+    EXPECT_EQ(plot.right_axis().scene_rect(), QRectF(1000, 0, 60, 500));
+    EXPECT_EQ(plot.bottom_axis().scene_rect(), QRectF(0, 500, 1000, 40));
+    EXPECT_EQ(plot.mapToScene(QPoint(17, 23)), QPointF(17, 23));
+
+    plot.right_axis().hide();
+    EXPECT_EQ(plot.view_box().scene_rect(), QRectF(0, 0, 1060, 500));
+    EXPECT_TRUE(plot.right_axis().scene_rect().isEmpty());
+
+    plot.setFixedSize(1, 1);
+    EXPECT_TRUE(plot.bottom_axis().labels().empty());
+    EXPECT_FALSE(plot.grab().isNull());
+}
+
+TEST_F(Plot, LabelsNeverOverlapOrLeaveTheirAxis) {
+    AxisItem& axis = plot.bottom_axis();
+    axis.set_label_source([](const std::vector<double>& values) {
+        return QStringList(std::ssize(values), "a label much wider than a tick\n12:00");
+    });
+    for (double span = 24; span < 3000; span *= 1.3) {
+        plot.view_box().set_x_range({-3, span});
+        const auto& labels = axis.labels();
+        ASSERT_GE(labels.size(), 2U);
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            EXPECT_TRUE(axis.scene_rect().contains(labels[i].rect));
+            EXPECT_TRUE(i == 0 || labels[i - 1].rect.right() < labels[i].rect.left());
+        }
+    }
+}
+
+TEST_F(Plot, AShortMoveIsAClickAndALongerOneADragThatLosesNoPixel) {
+    std::vector<ClickEvent> clicks;
+    QObject::connect(&plot.plot_scene(), &PlotScene::clicked,
+                     [&](const ClickEvent& event) { clicks.push_back(event); });
+    drag({100, 100}, {102, 100});
+    send(QEvent::MouseButtonDblClick, {100, 100}, Qt::LeftButton, Qt::LeftButton);
+    release({100, 100});
+    ASSERT_EQ(clicks.size(), 2U);
+    EXPECT_FALSE(clicks[0].double_click);
+    EXPECT_TRUE(clicks[1].double_click);
+    EXPECT_TRUE(view_drags.empty());
+
+    drag({100, 100}, {140, 100});
+    EXPECT_EQ(clicks.size(), 2U);
+    ASSERT_EQ(view_drags.size(), 3U);
+    EXPECT_EQ(view_drags[0].step() + view_drags[1].step(), QPointF(40, 0));
+    EXPECT_EQ(view_drags[2].phase, DragPhase::Finish);
+}
+
+TEST_F(Plot, ADragWhoseReleaseWasLostEndsAtTheNextMove) {
+    press({100, 100});
+    move({150, 100});
+    send(QEvent::MouseMove, {400, 100}, Qt::NoButton, {});
+    ASSERT_EQ(view_drags.size(), 2U);
+    EXPECT_EQ(view_drags[1].phase, DragPhase::Finish);
+    EXPECT_EQ(view_drags[1].step(), QPointF());
+}
+
+TEST_F(Plot, ALineTakesTheDragOnlyWhileMovable) {
+    auto* line = new InfiniteLine(plot, Qt::Horizontal);
+    QSignalSpy changes(line, &InfiniteLine::position_changed);
+    QSignalSpy finishes(line, &InfiniteLine::position_change_finished);
+    line->set_value(20);
+    drag(at(50, 20), at(50, 30));
+    EXPECT_EQ(line->value(), 20);
+    EXPECT_TRUE(changes.empty());
+    EXPECT_FALSE(std::exchange(view_drags, {}).empty());
+
+    line->set_movable(true);
+    drag(at(50, 20), at(50, 30));
+    EXPECT_DOUBLE_EQ(line->value(), 30);
+    EXPECT_EQ(finishes.size(), 1);
+    EXPECT_TRUE(view_drags.empty());
+
+    press(at(50, 30));
+    move(at(50, 40));
+    plot.plot_scene().cancel_drag();
+    release(at(50, 40));
+    EXPECT_DOUBLE_EQ(line->value(), 30);
+    EXPECT_EQ(finishes.size(), 1);
+}
+
+TEST_F(Plot, AnItemMayDiscardItselfInMidDrag) {
+    const QPointer<InfiniteLine> line = new InfiniteLine(plot, Qt::Vertical);
+    line->set_value(50);
+    line->set_movable(true);
+    QObject::connect(line, &InfiniteLine::position_changed, line, &PlotItem::discard);
+    drag(at(50, 20), at(70, 20));
+    EXPECT_TRUE(view_drags.empty());
+    EXPECT_TRUE(wait_until([&] { return line.isNull(); }));
+}
+
+TEST_F(Plot, LinesAreSharpAtBothPixelRatios) {
+    auto* line = new InfiniteLine(plot, Qt::Horizontal);
+    line->set_pen(QPen(Qt::red, 0.8, Qt::DotLine));
+    line->set_value(25.03);
+    for (const int ratio : {1, 2}) {
+        QImage image(plot.size() * ratio, QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        plot.QWidget::render(&image);
+        int inked = 0;
+        for (int y = 240 * ratio; y < 260 * ratio; ++y) {
+            for (int x = 0; x < 30 * ratio; ++x) {
+                ASSERT_THAT(image.pixel(x, y), testing::AnyOf(qRgb(255, 0, 0), qRgb(0, 0, 0)));
+                inked += image.pixel(x, y) == qRgb(255, 0, 0);
+            }
+        }
+        EXPECT_EQ(inked, 10 * ratio * ratio);
+    }
+}
+
+TEST_F(Plot, TextKeepsItsSizeAndItsAnchorAndIsNeverMarkup) {
+    auto* text = new TextItem(plot);
+    text->set_text("<b>x</b>");
+    text->set_anchor({0, 1});
+    text->set_position({50, 25});
+    const QSizeF size = text->boundingRect().size();
+    EXPECT_EQ(text->text(), "<b>x</b>");
+
+    plot.view_box().set_range({40, 80}, {20, 30});
+    EXPECT_EQ(text->boundingRect().size(), size);
+    EXPECT_LE(QLineF(text->boundingRect().bottomLeft(), at(50, 25)).length(), 1.0);
+    text->set_angle(90);
+    EXPECT_LE(QLineF(text->boundingRect().topLeft(), at(50, 25)).length(), 1.0);
+
+    QSignalSpy starts(text, &TextItem::move_started);
+    text->set_movable(true);
+    const QPointF grip = text->boundingRect().center();
+    drag(grip, grip + QPointF(100, 50));
+    EXPECT_EQ(text->position(), QPointF(54, 24));
+    EXPECT_EQ(starts.size(), 1);
+}
+
+} // namespace
+} // namespace morvane::plot
