@@ -73,6 +73,11 @@ QString json_text(const Json& value, int indent) {
     return QString::fromUtf8(json_bytes(value, indent));
 }
 
+QString spaced_json_text(const Json& value) {
+    // A line break inside a string is written escaped, so each raw one belongs to the layout.
+    return QString::fromUtf8(json_bytes(value, 0).replace(",\n", ", ").replace("\n", ""));
+}
+
 Json with_sorted_keys(const Json& value) {
     if (value.is_array()) {
         Json items = Json::array();

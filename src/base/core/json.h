@@ -28,6 +28,8 @@ Result<Json> parse_json_text(const QString& text);
 // Compact unless an indent is given. Characters outside ASCII are written as they are.
 QByteArray json_bytes(const Json& value, int indent = -1);
 QString json_text(const Json& value, int indent = -1);
+// On one line, with a blank after each comma and colon.
+QString spaced_json_text(const Json& value);
 
 Json with_sorted_keys(const Json& value);
 
