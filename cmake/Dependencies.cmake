@@ -1,7 +1,7 @@
 # The libraries we build on. Their Debian packages are listed in scripts/packages.txt.
 
 find_package(Qt6 6.4 REQUIRED COMPONENTS
-             Core Gui Widgets Svg Network WebSockets Multimedia Test)
+             Core DBus Gui Widgets Svg Network WebSockets Multimedia Test)
 # Qt Test defines macros that differ by folder, which would rule out a shared precompiled header.
 set_property(TARGET Qt6::Test PROPERTY INTERFACE_COMPILE_DEFINITIONS QT_TESTLIB_LIB)
 find_package(Qt6Keychain REQUIRED)       # Qt6Keychain::Qt6Keychain

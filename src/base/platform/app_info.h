@@ -1,0 +1,27 @@
+// The name and version of the application, and the constants that it is built with.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace morvane {
+
+inline const QString APP_NAME = "Morvane";
+
+// Offered until the server's catalog has arrived.
+inline const QStringList DEFAULT_SYMBOLS = {"XAUUSD", "EURUSD", "GBPUSD", "USDJPY", "AUDUSD",
+                                            "NZDUSD", "USDCAD", "DJIUSD", "BTCUSD", "ETHUSD"};
+
+// How drawings are kept: "db" makes their database rows the only lasting copy.
+inline const QString DRAWINGS_ENGINE = "db";
+
+// How many deleted drawings can be brought back, per symbol.
+inline constexpr int DRAWINGS_TRASH_LIMIT = 100;
+
+// Minutes between two checks for updates and public messages.
+inline constexpr int CHECK_PUBLIC_MESSAGE = 2;
+
+// The version that this program was built as.
+extern const QString APP_VERSION;
+
+} // namespace morvane
