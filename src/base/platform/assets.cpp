@@ -1,7 +1,7 @@
 #include "base/platform/assets.h"
 
-#include "base/platform/data_folder.h"
 #include "base/core/files.h"
+#include "base/platform/data_folder.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -10,8 +10,7 @@
 namespace morvane {
 namespace {
 
-bool copy_if_different(const QString& source, const QString& target)
-{
+bool copy_if_different(const QString& source, const QString& target) {
     const Result<QByteArray> packaged = read_file(source);
     if (!packaged)
         return false;
@@ -23,15 +22,14 @@ bool copy_if_different(const QString& source, const QString& target)
 
 } // namespace
 
-AssetFolders asset_folders()
-{
+AssetFolders asset_folders() {
     // QCoreApplication knows the executable too, but the assets are copied before it exists.
-    static const QString packaged = QFileInfo(QFileInfo("/proc/self/exe").symLinkTarget()).dir().filePath("assets");
+    static const QString packaged =
+        QFileInfo(QFileInfo("/proc/self/exe").symLinkTarget()).dir().filePath("assets");
     return {.data = data_dir(), .packaged = packaged};
 }
 
-QStringList ensure_runtime_assets(const QStringList& subfolders, const AssetFolders& folders)
-{
+QStringList ensure_runtime_assets(const QStringList& subfolders, const AssetFolders& folders) {
     const QDir packaged(folders.packaged);
     QStringList copied;
     for (const QString& subfolder : subfolders) {
@@ -46,8 +44,7 @@ QStringList ensure_runtime_assets(const QStringList& subfolders, const AssetFold
     return copied;
 }
 
-std::optional<QString> resolve_icon_asset(const QStringList& names, const AssetFolders& folders)
-{
+std::optional<QString> resolve_icon_asset(const QStringList& names, const AssetFolders& folders) {
     for (const QString& folder : {folders.data, folders.packaged}) {
         for (const QString& name : names) {
             const QFileInfo file(folder + "/icons/" + name);

@@ -1,4 +1,5 @@
-// Finds the icons, sounds and defaults that ship with the program, and copies them to the data folder.
+// Finds the icons, sounds and defaults that ship with the program, and copies them to the data
+// folder.
 #pragma once
 
 #include <QString>
@@ -25,6 +26,7 @@ QStringList ensure_runtime_assets(const QStringList& subfolders = RUNTIME_ASSET_
 
 // The first of the file names that is a non-empty file in an `icons` folder. Every name is tried
 // in the data folder before any is tried among the packaged ones.
-std::optional<QString> resolve_icon_asset(const QStringList& names, const AssetFolders& folders = asset_folders());
+std::optional<QString> resolve_icon_asset(const QStringList& names,
+                                          const AssetFolders& folders = asset_folders());
 
 } // namespace morvane

@@ -19,8 +19,7 @@ namespace {
 constexpr std::chrono::minutes ANSWER_TIMEOUT{2};
 
 template <typename Job>
-std::unique_ptr<Job> make_job(const QString& entry)
-{
+std::unique_ptr<Job> make_job(const QString& entry) {
     auto job = std::make_unique<Job>(APP_NAME);
     job->setAutoDelete(false);
     job->setKey(entry);
@@ -28,8 +27,7 @@ std::unique_ptr<Job> make_job(const QString& entry)
 }
 
 template <typename Job>
-Result<> run_to_end(std::unique_ptr<Job>& job)
-{
+Result<> run_to_end(std::unique_ptr<Job>& job) {
     constexpr int timed_out = 1;
     QEventLoop loop;
     QObject::connect(job.get(), &Job::finished, &loop, &QEventLoop::quit);
@@ -41,7 +39,8 @@ Result<> run_to_end(std::unique_ptr<Job>& job)
         return fail("The desktop keyring did not answer.");
     }
     if (job->error() == QKeychain::EntryNotFound)
-        return fail("The desktop keyring is locked, or no longer holds the key to your saved secrets.");
+        return fail(
+            "The desktop keyring is locked, or no longer holds the key to your saved secrets.");
     if (job->error() != QKeychain::NoError)
         return fail("The desktop keyring refused: " + job->errorString());
     return {};
@@ -49,27 +48,26 @@ Result<> run_to_end(std::unique_ptr<Job>& job)
 
 } // namespace
 
-bool DesktopKeyring::exists()
-{
+bool DesktopKeyring::exists() {
     // QtKeychain only tells whether a client library is installed, not whether anything answers it.
     const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
     if (!bus)
         return false;
-    const QStringList services = bus->registeredServiceNames().value() + bus->activatableServiceNames().value();
+    const QStringList services =
+        bus->registeredServiceNames().value() + bus->activatableServiceNames().value();
     const bool on_kde = qEnvironmentVariable("XDG_CURRENT_DESKTOP") == "KDE";
-    return services.contains("org.freedesktop.secrets") || (on_kde && services.contains("org.kde.kwalletd5"));
+    return services.contains("org.freedesktop.secrets") ||
+           (on_kde && services.contains("org.kde.kwalletd5"));
 }
 
-Result<QByteArray> DesktopKeyring::read(const QString& entry)
-{
+Result<QByteArray> DesktopKeyring::read(const QString& entry) {
     auto job = make_job<QKeychain::ReadPasswordJob>(entry);
     if (const Result<> done = run_to_end(job); !done)
         return fail(done.error());
     return job->textData().toUtf8();
 }
 
-Result<> DesktopKeyring::write(const QString& entry, const QByteArray& value)
-{
+Result<> DesktopKeyring::write(const QString& entry, const QByteArray& value) {
     auto job = make_job<QKeychain::WritePasswordJob>(entry);
     job->setTextData(QString::fromUtf8(value));
     return run_to_end(job);

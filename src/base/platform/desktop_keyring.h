@@ -6,7 +6,8 @@
 namespace morvane {
 
 // Each call waits in an event loop of its own, since the keyring may ask the user to unlock it.
-// So use it on the GUI thread during start-up: after the application object exists, before the window.
+// So use it on the GUI thread during start-up: after the application object exists, before the
+// window.
 class DesktopKeyring : public Keyring {
 public:
     bool exists() override;

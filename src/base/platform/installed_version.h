@@ -12,6 +12,7 @@ namespace morvane {
 QString get_current_version(const QString& file = installed_version_file());
 
 // An empty version is ignored.
-Result<> set_installed_version(const QString& version, const QString& file = installed_version_file());
+Result<> set_installed_version(const QString& version,
+                               const QString& file = installed_version_file());
 
 } // namespace morvane

@@ -1,7 +1,7 @@
 #include "base/platform/secret_key_source.h"
 
-#include "base/platform/data_folder.h"
 #include "base/core/files.h"
+#include "base/platform/data_folder.h"
 
 #include <QFile>
 #include <QLockFile>
@@ -20,18 +20,19 @@ struct KeyFiles {
 
 Result<> write_private_file(const QString& path, const QByteArray& content) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
         file.write(content) != content.size() || !file.commit())
         return fail("Cannot write " + path + ": " + file.errorString());
     return {};
 }
 
 // The keyring may be gone for good, so the message says how to start afresh.
-Result<SecretKey> with_way_out(Result<SecretKey> key, const QString& file)
-{
+Result<SecretKey> with_way_out(Result<SecretKey> key, const QString& file) {
     if (key)
         return key;
-    return fail(key.error().message + "\nIf the key is lost, delete " + file + " and enter your secrets again.");
+    return fail(key.error().message + "\nIf the key is lost, delete " + file +
+                " and enter your secrets again.");
 }
 
 Result<SecretKey> key_from(const Result<QByteArray>& text) {
@@ -40,18 +41,17 @@ Result<SecretKey> key_from(const Result<QByteArray>& text) {
     return SecretKey::from_base64(*text);
 }
 
-Result<SecretKey> load_from_keyring(const KeyFiles& files, Keyring& keyring)
-{
+Result<SecretKey> load_from_keyring(const KeyFiles& files, Keyring& keyring) {
     const Result<QByteArray> entry = read_file(files.entry_name);
     if (!entry)
         return fail(entry.error());
     if (!keyring.exists())
-        return fail("The desktop keyring, which holds the key to your saved secrets, is not running.");
+        return fail(
+            "The desktop keyring, which holds the key to your saved secrets, is not running.");
     return key_from(keyring.read(QString::fromUtf8(entry->trimmed())));
 }
 
-Result<SecretKey> create_key(const KeyFiles& files, Keyring& keyring)
-{
+Result<SecretKey> create_key(const KeyFiles& files, Keyring& keyring) {
     SecretKey key = SecretKey::generate();
     Result<> kept;
     if (keyring.exists()) {
@@ -70,8 +70,7 @@ Result<SecretKey> create_key(const KeyFiles& files, Keyring& keyring)
 
 } // namespace
 
-Result<SecretKey> load_or_create_secret_key(const QString& data_folder, Keyring& keyring)
-{
+Result<SecretKey> load_or_create_secret_key(const QString& data_folder, Keyring& keyring) {
     if (const Result<> folder = ensure_data_dir(data_folder); !folder)
         return fail(folder.error());
 
@@ -82,7 +81,8 @@ Result<SecretKey> load_or_create_secret_key(const QString& data_folder, Keyring&
     if (!lock.tryLock(OTHER_START_WAIT_MS))
         return fail("Cannot lock " + lock.fileName() + " to load the key to your saved secrets.");
 
-    const KeyFiles files{.key = data_folder + "/secret.key", .entry_name = data_folder + "/secret.keyring"};
+    const KeyFiles files{.key = data_folder + "/secret.key",
+                         .entry_name = data_folder + "/secret.keyring"};
     if (QFile::exists(files.key))
         return with_way_out(key_from(read_file(files.key)), files.key);
     if (QFile::exists(files.entry_name))

@@ -13,32 +13,30 @@ namespace {
 constexpr EpochSeconds START_OF_YEAR_1 = -62'135'596'800;
 constexpr EpochSeconds END_OF_YEAR_9999 = 253'402'300'799;
 
-QString without_offset_label(const QString& text)
-{
+QString without_offset_label(const QString& text) {
     const qsizetype label = text.indexOf(" (UTC", 0, Qt::CaseInsensitive);
     return (label < 0 ? text : text.left(label)).trimmed();
 }
 
-std::optional<int> parse_fixed_offset(const QString& text)
-{
-    static const QRegularExpression form(R"(^(?:fixed:)?(?:utc)?\s*([+-])\s*(\d{1,2})(?::?(\d{2}))?$)",
-                                         QRegularExpression::CaseInsensitiveOption);
+std::optional<int> parse_fixed_offset(const QString& text) {
+    static const QRegularExpression form(
+        R"(^(?:fixed:)?(?:utc)?\s*([+-])\s*(\d{1,2})(?::?(\d{2}))?$)",
+        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch())
         return std::nullopt;
-    const auto seconds = static_cast<int>(match.captured(2).toInt() * SECONDS_PER_HOUR + match.captured(3).toInt() * SECONDS_PER_MINUTE);
+    const auto seconds = static_cast<int>(match.captured(2).toInt() * SECONDS_PER_HOUR +
+                                          match.captured(3).toInt() * SECONDS_PER_MINUTE);
     return match.captured(1) == "-" ? -seconds : seconds;
 }
 
-ResolvedZone or_unknown(const QString& id, const QTimeZone& zone)
-{
+ResolvedZone or_unknown(const QString& id, const QTimeZone& zone) {
     return zone.isValid() ? ResolvedZone{id, zone} : ResolvedZone{SYSTEM_ZONE_ID, QTimeZone()};
 }
 
 } // namespace
 
-ResolvedZone resolve_zone_id(const QString& text)
-{
+ResolvedZone resolve_zone_id(const QString& text) {
     static const QStringList system_names = {"", "system", "system local", "local", "default"};
     static const QStringList utc_names = {"z", "gmt", "utc"};
 
@@ -52,20 +50,18 @@ ResolvedZone resolve_zone_id(const QString& text)
     return or_unknown(name, QTimeZone(name.toUtf8()));
 }
 
-QString fixed_offset_zone_id(int offset_seconds)
-{
+QString fixed_offset_zone_id(int offset_seconds) {
     const int magnitude = std::abs(offset_seconds);
-    return format_text("fixed:{}{:02}:{:02}", offset_seconds < 0 ? '-' : '+', magnitude / SECONDS_PER_HOUR,
-                             magnitude % SECONDS_PER_HOUR / SECONDS_PER_MINUTE);
+    return format_text("fixed:{}{:02}:{:02}", offset_seconds < 0 ? '-' : '+',
+                       magnitude / SECONDS_PER_HOUR,
+                       magnitude % SECONDS_PER_HOUR / SECONDS_PER_MINUTE);
 }
 
-std::optional<QDateTime> datetime_for_zone_id(EpochSeconds time, const QString& zone_id)
-{
+std::optional<QDateTime> datetime_for_zone_id(EpochSeconds time, const QString& zone_id) {
     return datetime_in_zone(time, resolve_zone_id(zone_id).zone);
 }
 
-std::optional<QDateTime> datetime_in_zone(EpochSeconds time, const QTimeZone& zone)
-{
+std::optional<QDateTime> datetime_in_zone(EpochSeconds time, const QTimeZone& zone) {
     if (!zone.isValid() || time < START_OF_YEAR_1 || time > END_OF_YEAR_9999)
         return std::nullopt;
     return QDateTime::fromSecsSinceEpoch(time, zone);

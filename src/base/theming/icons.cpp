@@ -1,0 +1,107 @@
+#include "base/theming/icons.h"
+
+#include "base/core/files.h"
+#include "base/platform/assets.h"
+#include "base/theming/theme_tokens.h"
+
+#include <QIconEngine>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QSvgRenderer>
+
+#include <optional>
+#include <utility>
+
+namespace morvane {
+namespace {
+
+constexpr double DISABLED_OPACITY = 0.35;
+
+// Renders at the size that is asked for, so the strokes stay sharp on every screen.
+class TintedIconEngine : public QIconEngine {
+public:
+    TintedIconEngine(QByteArray svg, const QColor& color) : _svg(std::move(svg)), _color(color) {}
+
+    QIconEngine* clone() const override { return new TintedIconEngine(_svg, _color); }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        painter->drawPixmap(
+            rect, pixmap(rect.size() * painter->device()->devicePixelRatio(), mode, state));
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+        if (size.isEmpty())
+            return {};
+        QColor color = _color;
+        if (mode == QIcon::Disabled)
+            color.setAlpha(static_cast<int>(color.alpha() * DISABLED_OPACITY));
+
+        const QString key = QString("icon/%1/%2/%3x%4")
+                                .arg(qHash(_svg))
+                                .arg(color.rgba())
+                                .arg(size.width())
+                                .arg(size.height());
+        QPixmap result;
+        if (!QPixmapCache::find(key, &result)) {
+            result = _render(size, color);
+            QPixmapCache::insert(key, result);
+        }
+        return result;
+    }
+
+private:
+    QPixmap _render(const QSize& size, const QColor& color) const {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        QSvgRenderer renderer(_svg);
+        renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+        renderer.render(&painter);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(image.rect(), color);
+        painter.end();
+        return QPixmap::fromImage(std::move(image));
+    }
+
+    QByteArray _svg;
+    QColor _color;
+};
+
+std::optional<QString> icon_file(const QString& name) {
+    return resolve_icon_asset({name + ".svg", name + ".png"});
+}
+
+} // namespace
+
+QIcon tinted_icon(const QString& name, const QColor& color) {
+    const std::optional<QString> path = icon_file(name);
+    if (!path)
+        return {};
+    if (!path->endsWith(".svg"))
+        return QIcon(*path);
+
+    Result<QByteArray> svg = read_file(*path);
+    if (!svg)
+        return {};
+    const bool wraps_bitmap = svg->contains("data:image/");
+    return wraps_bitmap ? QIcon(*path) : QIcon(new TintedIconEngine(std::move(*svg), color));
+}
+
+QIcon themed_icon(const QString& name, ThemeMode mode) {
+    if (mode == ThemeMode::Dark) {
+        if (const std::optional<QString> path = icon_file(name + "_gold"))
+            return QIcon(*path);
+    }
+    return tinted_icon(name, tokens_for(mode).icon);
+}
+
+QIcon first_themed_icon(const QStringList& names, ThemeMode mode) {
+    for (const QString& name : names) {
+        if (QIcon icon = themed_icon(name, mode); !icon.isNull())
+            return icon;
+    }
+    return {};
+}
+
+} // namespace morvane

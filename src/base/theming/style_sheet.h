@@ -1,0 +1,21 @@
+// Renders style sheets from rules that name theme tokens. The application's rules are in `style/`.
+#pragma once
+
+#include "base/theming/theme_mode.h"
+
+#include <QString>
+
+namespace morvane {
+
+// The application's style sheet. A widget asks for a variant by its "role" property:
+//   QPushButton  "primary", "danger"
+//   QToolButton  "panelTool", "chartTool", "textToggle"
+//   QLabel       "dialogTitle", "sectionTitle", "muted", "positive", "negative", "warning"
+//   QFrame       "card"
+QString style_sheet_for(ThemeMode mode);
+
+// Replaces each "${token}" by that member of `ThemeTokens`, for a widget with rules of its own:
+// `fill_tokens("QLabel { color: ${text_muted}; }", mode)`.
+QString fill_tokens(QString rules, ThemeMode mode);
+
+} // namespace morvane

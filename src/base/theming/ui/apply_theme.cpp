@@ -1,0 +1,43 @@
+#include "base/theming/ui/apply_theme.h"
+
+#include "base/theming/palette.h"
+#include "base/theming/style_sheet.h"
+
+#include <QApplication>
+#include <QToolTip>
+#include <QVariant>
+#include <QWidget>
+
+namespace morvane {
+namespace {
+
+constexpr const char* THEME_PROPERTY = "theme";
+
+} // namespace
+
+void apply_theme(QApplication& application, ThemeMode mode) {
+    const QVariant applied = application.property(THEME_PROPERTY);
+    if (applied.toString() == theme_mode_name(mode))
+        return;
+    application.setProperty(THEME_PROPERTY, theme_mode_name(mode));
+
+    // A styled widget holds on to the palette it was polished with; clearing the sheet releases it.
+    application.setStyleSheet({});
+    if (!applied.isValid()) {
+        QApplication::setStyle("Fusion");
+        QApplication::setFont(interface_font());
+    }
+    const QPalette palette = palette_for(mode);
+    QApplication::setPalette(palette);
+    QToolTip::setPalette(palette);
+    application.setStyleSheet(style_sheet_for(mode));
+
+    for (QWidget* widget : QApplication::allWidgets())
+        widget->update();
+}
+
+ThemeMode applied_theme_mode() {
+    return theme_mode_from_text(qApp->property(THEME_PROPERTY).toString());
+}
+
+} // namespace morvane

@@ -1,0 +1,122 @@
+#include "base/theming/ui/better_combo_box.h"
+
+#include "base/core/scoped_flag.h"
+#include "base/theming/popup_policy.h"
+#include "base/theming/ui/apply_theme.h"
+
+#include <QAbstractItemView>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
+
+#include <chrono>
+
+namespace morvane {
+namespace {
+
+// One click can reach both the line edit and the box.
+constexpr std::chrono::milliseconds SAME_CLICK_WINDOW{180};
+
+QString popup_style_sheet(ThemeMode mode) {
+    const bool light = mode == ThemeMode::Light;
+    return QString(R"(
+        QAbstractItemView { background: %1; color: %2; outline: 0;
+                            selection-background-color: transparent; selection-color: %2; }
+        QAbstractItemView::item { background: transparent; color: %2; border: 1px solid transparent; padding: 3px; }
+        QAbstractItemView::item:selected { border-color: #87CEEB; })")
+        .arg(light ? "#ffffff" : "#000000", light ? "#111827" : "#FFD54A");
+}
+
+bool is_left_button(const QEvent* event) {
+    return static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton;
+}
+
+} // namespace
+
+BetterComboBox::BetterComboBox(QWidget* parent) : QComboBox(parent) {}
+
+void BetterComboBox::setEditable(bool editable) {
+    QComboBox::setEditable(editable);
+    QLineEdit* edit = lineEdit();
+    if (!edit)
+        return;
+    edit->setReadOnly(true);
+    // A focus policy is passed on to the focus proxy, this box, which must stay reachable by
+    // keyboard.
+    const Qt::FocusPolicy own_policy = focusPolicy();
+    edit->setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(own_policy);
+    edit->setCursor(Qt::PointingHandCursor);
+    edit->installEventFilter(this);
+    edit->deselect();
+}
+
+void BetterComboBox::showPopup() {
+    if (_opening)
+        return;
+    const ScopedFlag opening(_opening);
+    // The style decides the height of a row, so it comes before Qt measures the list.
+    _apply_popup_theme();
+    QComboBox::showPopup();
+    QTimer::singleShot(0, this, &BetterComboBox::_position_popup);
+}
+
+void BetterComboBox::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QComboBox::mousePressEvent(event);
+        return;
+    }
+    _request_show_popup();
+    event->accept();
+}
+
+bool BetterComboBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != lineEdit())
+        return QComboBox::eventFilter(watched, event);
+
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (is_left_button(event))
+            _request_show_popup();
+        return is_left_button(event);
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        return is_left_button(event);
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void BetterComboBox::_request_show_popup() {
+    if (view()->isVisible() || !_repeat_guard.hasExpired())
+        return;
+    _repeat_guard.setRemainingTime(SAME_CLICK_WINDOW);
+    showPopup();
+}
+
+void BetterComboBox::_apply_popup_theme() {
+    const QString sheet = popup_style_sheet(applied_theme_mode());
+    if (view()->styleSheet() != sheet)
+        view()->setStyleSheet(sheet);
+}
+
+void BetterComboBox::_position_popup() {
+    const QRect box(mapToGlobal(QPoint(0, 0)), size());
+    const QScreen* screen = QGuiApplication::screenAt(box.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+
+    QWidget* popup = view()->window();
+    if (const auto position =
+            popup_position_below(box, popup->frameSize(), screen->availableGeometry()))
+        popup->move(*position);
+}
+
+} // namespace morvane
