@@ -2,6 +2,7 @@
 
 #include "base/core/text.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -30,6 +31,13 @@ std::optional<int> parse_fixed_offset(const QString& text) {
     return match.captured(1) == "-" ? -seconds : seconds;
 }
 
+// QTimeZone alone also takes a relative path, and reads any word as a POSIX rule for UTC. Its list
+// of names lacks the database's aliases, such as "US/Eastern".
+bool is_iana_name(const QString& name) {
+    return QTimeZone::isTimeZoneIdAvailable(name.toUtf8()) ||
+           (!name.contains('.') && QFileInfo("/usr/share/zoneinfo/" + name).isFile());
+}
+
 ResolvedZone or_unknown(const QString& id, const QTimeZone& zone) {
     return zone.isValid() ? ResolvedZone{id, zone} : ResolvedZone{SYSTEM_ZONE_ID, QTimeZone()};
 }
@@ -47,7 +55,7 @@ ResolvedZone resolve_zone_id(const QString& text) {
         return {"UTC", QTimeZone::utc()};
     if (const std::optional<int> offset = parse_fixed_offset(name))
         return or_unknown(fixed_offset_zone_id(*offset), QTimeZone(*offset));
-    return or_unknown(name, QTimeZone(name.toUtf8()));
+    return or_unknown(name, is_iana_name(name) ? QTimeZone(name.toUtf8()) : QTimeZone());
 }
 
 QString fixed_offset_zone_id(int offset_seconds) {

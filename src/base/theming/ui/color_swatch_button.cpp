@@ -40,7 +40,7 @@ void ColorSwatchButton::setDisplayLabel(const QString& label) {
 
 QSize ColorSwatchButton::sizeHint() const {
     if (maximumWidth() > 0 && maximumWidth() < SWATCH_MIN_WIDTH)
-        return {std::max(minimumWidth(), maximumWidth()), height() > 0 ? height() : SWATCH_HEIGHT};
+        return {maximumWidth(), height() > 0 ? height() : SWATCH_HEIGHT};
     return {std::max(SWATCH_MIN_WIDTH, fontMetrics().horizontalAdvance(text()) + CAPTION_MARGINS),
             SWATCH_HEIGHT};
 }

@@ -1,0 +1,108 @@
+#include "base/theming/popup_policy.h"
+#include "base/theming/ui/apply_theme.h"
+#include "base/theming/ui/better_combo_box.h"
+#include "base/theming/ui/color_swatch_button.h"
+#include "base/theming/ui/theme_toggle.h"
+#include "support/testing.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+
+namespace morvane {
+namespace {
+
+TEST(PopupPolicy, TheListHangsBelowUnlessThereIsMuchMoreRoomAbove) {
+    const QRect screen(0, 0, 1001, 601);
+    const QSize list(200, 300);
+    const auto place = [&](int x, int bottom) {
+        return popup_position_below({x, bottom - 23, 90, 24}, list, screen);
+    };
+
+    EXPECT_EQ(place(50, 100), QPoint(50, 100));
+    EXPECT_EQ(place(900, 100), QPoint(800, 100));
+    EXPECT_EQ(place(50, 350), QPoint(50, 300));
+    EXPECT_EQ(place(50, 450), std::nullopt);
+    EXPECT_EQ(popup_position_below({50, 10, 90, 24}, {2000, 2000}, screen), QPoint(0, 0));
+}
+
+class BetterComboBoxTest : public testing::Test {
+protected:
+    void SetUp() override {
+        combo.setEditable(true);
+        combo.addItems({"EURUSD", "XAUUSD", "BTCUSD"});
+        combo.show();
+    }
+
+    BetterComboBox combo;
+};
+
+TEST_F(BetterComboBoxTest, AClickOnTheTextOpensTheListInTheThemesColors) {
+    for (const auto& [mode, background] :
+         {std::pair(ThemeMode::Dark, "#000000"), {ThemeMode::Light, "#ffffff"}}) {
+        apply_theme(*qApp, mode);
+        // A click that follows the last one too closely counts as the same click.
+        ASSERT_TRUE(wait_until([&] {
+            QTest::mouseClick(combo.lineEdit(), Qt::LeftButton);
+            return combo.view()->isVisible();
+        }));
+        const QImage list = combo.view()->grab().toImage();
+        EXPECT_EQ(list.pixelColor(list.width() - 8, list.height() - 10).name(), background);
+        combo.hidePopup();
+    }
+}
+
+TEST_F(BetterComboBoxTest, TypingChangesNothingButArrowKeysStillPick) {
+    QTest::keyClicks(combo.lineEdit(), "abc");
+    QTest::keyClicks(&combo, "abc");
+    EXPECT_EQ(combo.currentText(), "EURUSD");
+    EXPECT_NE(combo.focusPolicy(), Qt::NoFocus);
+    QTest::keyClick(&combo, Qt::Key_Down);
+    EXPECT_EQ(combo.currentText(), "XAUUSD");
+}
+
+TEST(ColorSwatchButton, ShowsItsColorUnderItsNameOrLabel) {
+    ColorSwatchButton swatch("#22c55e");
+    EXPECT_EQ(swatch.text(), "#22C55E");
+    EXPECT_EQ(swatch.grab().toImage().pixelColor(8, 13).name(), "#22c55e");
+
+    swatch.setDisplayLabel(" Fill ");
+    swatch.setColor("rgba(1,2,171,128)");
+    EXPECT_EQ(swatch.text(), "Fill");
+    EXPECT_EQ(swatch.colorName(), "#0102ab");
+    EXPECT_EQ(swatch.color().alpha(), 128);
+
+    swatch.setDisplayLabel({});
+    swatch.setColor("no colour");
+    EXPECT_EQ(swatch.text(), "#FFFFFF");
+}
+
+TEST(ColorSwatchButton, HintsNarrowOnlyWhenMadeNarrow) {
+    ColorSwatchButton swatch;
+    EXPECT_EQ(swatch.sizeHint(), QSize(110, 26));
+    swatch.setMaximumWidth(90);
+    EXPECT_EQ(swatch.sizeHint(), QSize(90, 26));
+}
+
+TEST(ThemeToggle, ScalesDownToAUsableSize) {
+    const std::pair<double, QSize> cases[] = {
+        {0, {62, 26}}, {2, {124, 52}}, {0.75, {46, 20}}, {0.56, {35, 16}}, {0.2, {28, 16}}};
+    for (const auto& [scale, size] : cases)
+        EXPECT_EQ(ThemeToggle(nullptr, {.scale = scale}).sizeHint(), size) << scale;
+}
+
+TEST(ThemeToggle, FlipsOnlyWhenReleasedInside) {
+    ThemeToggle toggle(nullptr, {.show_icons = false});
+    QSignalSpy flips(&toggle, &ThemeToggle::toggled);
+    QTest::mousePress(&toggle, Qt::LeftButton);
+    QTest::mouseRelease(&toggle, Qt::LeftButton, {}, {200, 5});
+    EXPECT_EQ(flips.size(), 0);
+
+    QTest::mouseClick(&toggle, Qt::LeftButton);
+    EXPECT_EQ(flips.size(), 1);
+    EXPECT_EQ(toggle.grab().toImage().pixelColor(13, 13).name(), "#16a34a");
+}
+
+} // namespace
+} // namespace morvane
