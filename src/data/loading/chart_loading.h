@@ -1,0 +1,78 @@
+// The one door to chart loading: it fills the open panels with bars and keeps them live.
+#pragma once
+
+#include "data/loading/load_request.h"
+#include "data/loading/loading_settings.h"
+#include "data/market/pair_key.h"
+
+#include <memory>
+#include <optional>
+
+namespace morvane {
+
+class BarGuard;
+class CandleStore;
+class ChartDiagnostics;
+class ChartFeed;
+class Clock;
+class ControlReports;
+class HistoryFileStore;
+class LoadingEvents;
+class LoadingHost;
+class Scheduler;
+class SymbolPrecision;
+class UserPrompts;
+
+// Listens to the feed by itself. Everything that it is given must outlive it.
+class ChartLoading {
+public:
+    ChartLoading(LoadingHost& host, ChartFeed& feed, const ControlReports& control,
+                 CandleStore& store, const Clock& clock, Scheduler& scheduler,
+                 const LoadingSettings& settings = {});
+    ~ChartLoading();
+
+    // Call it whenever the window is shown. Nothing loads before; shortly after the first call,
+    // every open panel does.
+    void arm_startup_chart_init();
+    // Until then a workspace need not load its panels.
+    bool is_ready_for_charts() const;
+
+    // Both ask the host whether the chart may change, and give the panel its chart body if needed.
+    void load_panel_data(int slot, LoadReason reason = LoadReason::Load);
+    void reload_chart_data(int slot, const LoadRequest& request = {});
+    // The panel's Reload Data button.
+    void on_load_data(int slot);
+    // The view's `history_before_requested`. The answer may come before this returns.
+    void on_lazy_load_requested(int slot, const OlderBarsAsk& ask);
+
+    // Records the symbol and timeframe that the slot's panel shows now, to compare a later pick
+    // with.
+    void remember_panel_symbol_pair(int slot);
+    std::optional<PairKey> remembered_panel_symbol_pair(int slot) const;
+    // After a change of symbol: loads the panel once more if it then stays nearly empty.
+    void schedule_symbol_change_reload_guard(int slot);
+    // The panel's next render ignores its saved view state.
+    void force_reset_view_once(int slot);
+
+    // Call it before the open panels are destroyed or replaced.
+    void forget_panels();
+
+    // The Storage menu's "reset cache" command.
+    void on_reset_storage_cache(UserPrompts& prompts);
+
+    // At shutdown, after the feed has stopped. Nothing loads afterwards.
+    void close();
+
+    LoadingEvents& events();
+    ChartDiagnostics& diagnostics();
+    const BarGuard& bar_guard() const;
+    const SymbolPrecision& symbol_precision() const;
+    // Null when charts load without day files, and after `close`.
+    HistoryFileStore* history_store();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> _parts;
+};
+
+} // namespace morvane
