@@ -14,7 +14,6 @@ Json data_servers(const Server& server) {
         {"name", "Stand-in (synthetic prices)"},
         {"base_url", server.base_url()},
         {"host", "127.0.0.1"},
-        {"hist", true},
     };
     return Json::array({itself});
 }
