@@ -4,6 +4,7 @@
 #include "base/theming/style_sheet.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QToolTip>
 #include <QVariant>
 #include <QWidget>
@@ -12,6 +13,15 @@ namespace morvane {
 namespace {
 
 constexpr const char* THEME_PROPERTY = "theme";
+
+// A label takes the colour of its links from the palette only when it is given its text.
+void recolor_links(QLabel& label) {
+    const QString text = label.text();
+    if (!text.contains("<a "))
+        return;
+    label.clear();
+    label.setText(text);
+}
 
 } // namespace
 
@@ -32,8 +42,11 @@ void apply_theme(QApplication& application, ThemeMode mode) {
     QToolTip::setPalette(palette);
     application.setStyleSheet(style_sheet_for(mode));
 
-    for (QWidget* widget : QApplication::allWidgets())
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            recolor_links(*label);
         widget->update();
+    }
 }
 
 ThemeMode applied_theme_mode() {
