@@ -1,0 +1,58 @@
+// Reads and writes the general settings in the database: `settings.get(setting::PAN_SPEED_X)`.
+#pragma once
+
+#include "base/core/json_fwd.h"
+#include "base/core/result.h"
+#include "data/settings/magnet_mode.h"
+#include "data/settings/runtime_profile.h"
+#include "data/settings/setting_keys.h"
+
+#include <QString>
+#include <optional>
+
+namespace morvane {
+
+class StateRepository;
+
+// A reader never fails: a missing or unreadable value is the default, and a stored one is kept
+// within its limits. A writer returns the value as it was stored. Every call goes to the store, so
+// keep what is needed per frame.
+class Settings {
+public:
+    explicit Settings(StateRepository& state,
+                      RuntimeProfile profile = runtime_profile(ProfileKind::Balanced));
+
+    const RuntimeProfile& profile() const { return _profile; }
+
+    int get(const setting::Whole& setting) const;
+    double get(const setting::Decimal& setting) const;
+    Result<int> set(const setting::Whole& setting, int value);
+    Result<double> set(const setting::Decimal& setting, double value);
+
+    // How many candles a chart loads: the user's wish, lowered to what the profile allows.
+    int get_chart_load_candles() const;
+
+    MagnetMode get_magnet_mode() const;
+    Result<MagnetMode> set_magnet_mode(MagnetMode mode);
+
+    // "system", "utc", an IANA name or a fixed offset, for `resolve_zone_id`.
+    QString get_time_zone() const;
+    Result<QString> set_time_zone(const QString& zone_id);
+
+    // The name by which the broker gateway knows this installation, made on first use.
+    QString get_broker_gateway_client_instance_id();
+
+    // The session times that earlier versions cached in the database, if there are any.
+    std::optional<Json> get_cached_session_payload() const;
+
+private:
+    QString _text(const char* key) const;
+
+    template <class T>
+    Result<T> _store(const char* key, const QString& text, T value);
+
+    StateRepository& _state;
+    RuntimeProfile _profile;
+};
+
+} // namespace morvane
