@@ -1,0 +1,110 @@
+#include "data/storage/database.h"
+
+#include "data/storage/migrations.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+
+namespace morvane {
+namespace {
+
+std::unexpected<Error> failure(const QString& path, const char* code, const QString& what) {
+    return fail("Database " + path + ": " + what, code);
+}
+
+std::unexpected<Error> failure(const QString& path, const SQLite::Exception& exception) {
+    const int code = exception.getErrorCode();
+    const QString what = QString::fromUtf8(exception.what());
+    if (code == SQLITE_BUSY)
+        return failure(path, DATABASE_BUSY, what);
+    return failure(path, code == SQLITE_CONSTRAINT ? DATABASE_CONSTRAINT : DATABASE_FAILED, what);
+}
+
+// Only reads, so that a file which is turned down stays as it was.
+Result<int> usable_schema_version(SQLite::Database& connection, const QString& path) {
+    Sql sql(connection);
+    sql.scalar("SELECT count(*) FROM sqlite_master"); // throws for a damaged file
+    const int version = stored_schema_version(sql);
+    if (version < 0 || version > latest_schema_version())
+        return failure(path, DATABASE_FAILED, "it was written by a newer version of the program");
+    if (sqlite3_db_readonly(connection.getHandle(), "main") == 1)
+        return failure(path, DATABASE_FAILED, "the file is read-only");
+    return version;
+}
+
+} // namespace
+
+Result<std::unique_ptr<Database>> Database::open(const QString& path, DatabaseOptions options) {
+    if (!options.read_only && !QDir().mkpath(QFileInfo(path).absolutePath()))
+        return failure(path, DATABASE_FAILED, "its folder cannot be created");
+    try {
+        // SQLite's own mutex would only repeat `_mutex`.
+        const int flags =
+            SQLITE_OPEN_NOMUTEX |
+            (options.read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        auto connection = std::make_unique<SQLite::Database>(
+            path.toStdString(), flags, static_cast<int>(options.busy_timeout.count()));
+        std::unique_ptr<Database> database(new Database(path, std::move(connection)));
+        if (options.read_only)
+            return database;
+
+        const Result<int> version = usable_schema_version(*database->_connection, path);
+        if (!version)
+            return fail(version.error());
+        database->_connection->exec(
+            "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON");
+        if (*version < latest_schema_version()) {
+            if (const Result<> migrated = database->write(migrate); !migrated)
+                return fail(migrated.error());
+        }
+        return database;
+    } catch (const SQLite::Exception& exception) {
+        return failure(path, exception);
+    }
+}
+
+Database::Database(QString path, std::unique_ptr<SQLite::Database> connection)
+    : _path(std::move(path)), _connection(std::move(connection)) {}
+
+Database::~Database() = default;
+
+void Database::close() {
+    const std::scoped_lock lock(_mutex);
+    _connection.reset();
+}
+
+Result<> Database::_transact(Access access, const std::function<bool(Sql&)>& work) {
+    const std::scoped_lock lock(_mutex);
+    if (!_connection)
+        return failure(_path, DATABASE_CLOSED, "the connection is closed");
+
+    const bool nested = _depth > 0;
+    // A full disk makes SQLite undo the outer transaction; a savepoint would then commit by itself.
+    if (nested && sqlite3_get_autocommit(_connection->getHandle()))
+        return failure(_path, DATABASE_FAILED, "the enclosing transaction was rolled back");
+    // A write takes its lock at once: only then does SQLite wait for another writer to finish.
+    const char* begin = access == Access::write ? "BEGIN IMMEDIATE" : "BEGIN";
+
+    ++_depth;
+    const auto leave = qScopeGuard([this] { --_depth; });
+    try {
+        _connection->exec(nested ? "SAVEPOINT nested" : begin);
+        auto undo = qScopeGuard([&] {
+            _connection->tryExec(nested ? "ROLLBACK TO nested; RELEASE nested" : "ROLLBACK");
+        });
+        Sql sql(*_connection);
+        if (work(sql)) {
+            _connection->exec(nested ? "RELEASE nested" : "COMMIT");
+            undo.dismiss();
+        }
+        return {};
+    } catch (const SQLite::Exception& exception) {
+        return failure(_path, exception);
+    }
+}
+
+} // namespace morvane

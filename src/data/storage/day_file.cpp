@@ -1,0 +1,95 @@
+#include "data/storage/day_file.h"
+
+#include "base/core/files.h"
+#include "base/core/text.h"
+#include "data/market/bar_json.h"
+#include "data/market/history_container.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace morvane::day_file {
+namespace {
+
+// Several times what a day of one-minute bars needs, on disk or inflated.
+constexpr qsizetype MAX_BYTES = 1024 * 1024;
+const QString BAR_SOURCE = "history-file-cache";
+
+// Dots are escaped as well, or ".." would name the folder above.
+QString escaped(const QString& name) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(name, {}, "."));
+}
+
+QString sha256_of(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// Unlike write_file this does not wait for the disk: one answer can bring hundreds of days, and a
+// file that a power cut tears fails its hash and is fetched again.
+Result<> replace_file(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path + ".tmp");
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.remove();
+        return fail(format_text("Cannot write {}: {}", path, reason));
+    }
+    file.close();
+    if (std::rename(QFile::encodeName(file.fileName()).constData(),
+                    QFile::encodeName(path).constData()) != 0) {
+        file.remove();
+        return fail("Cannot replace " + path);
+    }
+    return {};
+}
+
+} // namespace
+
+QString path_of(const QString& root, const PairKey& pair, EpochSeconds day_start) {
+    return format_text("{}/{}/{}/{}{}", root, escaped(pair.symbol), escaped(pair.timeframe),
+                       day_start, EXTENSION);
+}
+
+Result<Written> write(const QString& root, const PairKey& pair, EpochSeconds day_start,
+                      const Bars& bars) {
+    const Json body = {{"rules_version", RULES_VERSION},
+                       {"symbol", pair.symbol},
+                       {"timeframe", pair.timeframe},
+                       {"day_start", day_start},
+                       {"bars", bars_to_rows(bars)}};
+    const QByteArray bytes = encode_container(ContainerKind::day, body);
+    if (const Result<> replaced = replace_file(path_of(root, pair, day_start), bytes); !replaced)
+        return fail(replaced.error());
+    return Written{.size_bytes = bytes.size(), .sha256 = sha256_of(bytes)};
+}
+
+Result<Bars> read(const QString& root, const PairKey& pair, EpochSeconds day_start,
+                  const QString& sha256) {
+    const QString path = path_of(root, pair, day_start);
+    const Result<QByteArray> bytes = read_file(path, MAX_BYTES);
+    if (!bytes)
+        return fail(bytes.error().message, QFileInfo::exists(path) ? "read_error" : "missing_file");
+    if (sha256_of(*bytes) != sha256)
+        return fail(path + " has changed since it was written", "hash_mismatch");
+
+    const Result<Json> body = decode_container(ContainerKind::day, *bytes, MAX_BYTES);
+    if (!body)
+        return fail(body.error().message, "decode_error");
+    if (as_integer(field(*body, "rules_version")) != RULES_VERSION)
+        return fail(path + " was written under other rules", "payload_rules_mismatch");
+
+    const Json& rows = field(*body, "bars");
+    Bars bars = bars_from_rows(rows, BAR_SOURCE);
+    if (bars.empty() || bars.size() != rows.size())
+        return fail(path + " holds malformed bars", "decode_error");
+    for (CandlePayload& bar : bars)
+        bar.confirmed = true;
+    return sorted_unique_bars(std::move(bars));
+}
+
+} // namespace morvane::day_file

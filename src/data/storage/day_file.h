@@ -1,0 +1,31 @@
+// One day of one pair on disk: where its file lies, and writing and reading it.
+#pragma once
+
+#include "base/core/result.h"
+#include "data/market/candle_payload.h"
+#include "data/market/pair_key.h"
+
+namespace morvane::day_file {
+
+// Raise it when the content or the rules for a complete day change: stored days are then fetched
+// again.
+inline constexpr int RULES_VERSION = 1;
+inline constexpr char EXTENSION[] = ".mvnd";
+
+struct Written {
+    std::int64_t size_bytes = 0;
+    QString sha256;
+};
+
+// Always below `root`, and different for different pairs, whatever the symbol holds.
+QString path_of(const QString& root, const PairKey& pair, EpochSeconds day_start);
+
+Result<Written> write(const QString& root, const PairKey& pair, EpochSeconds day_start,
+                      const Bars& bars);
+
+// The error's code is the reason: "missing_file", "read_error", "hash_mismatch", "decode_error" or
+// "payload_rules_mismatch".
+Result<Bars> read(const QString& root, const PairKey& pair, EpochSeconds day_start,
+                  const QString& sha256);
+
+} // namespace morvane::day_file

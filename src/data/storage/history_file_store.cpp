@@ -1,0 +1,269 @@
+#include "data/storage/history_file_store.h"
+
+#include "data/storage/database.h"
+#include "data/storage/day_file.h"
+
+#include <QDir>
+#include <QDirIterator>
+
+#include <algorithm>
+#include <limits>
+
+namespace morvane {
+namespace {
+
+constexpr int DAYS_SEARCHED_FOR_LATEST = 128;
+constexpr int DAYS_SEARCHED_FOR_RECENT = 256;
+constexpr EpochSeconds END_OF_TIME = std::numeric_limits<EpochSeconds>::max();
+
+const QString COMPLETE = "complete";
+const QString INVALID = "invalid";
+const QString UNREADABLE = "unreadable";
+
+std::optional<HistoryDayStatus> read_status(Sql& sql, const PairKey& pair, EpochSeconds day_start) {
+    const auto status_from = [](const SqlRow& row) {
+        return HistoryDayStatus{.status = row.text(0),
+                                .reason = row.text(1),
+                                .bar_count = row.integer(2),
+                                .sha256 = row.text(3),
+                                .rules_version = row.integer(4)};
+    };
+    return sql.row("SELECT status, reason, bar_count, sha256, rules_version FROM history_day_status"
+                   " WHERE symbol = ? AND tf = ? AND day_start = ?",
+                   status_from, pair.symbol, pair.timeframe, day_start);
+}
+
+void record_absent(Sql& sql, const PairKey& pair, EpochSeconds day_start, const QString& status,
+                   const QString& reason) {
+    sql.execute("REPLACE INTO history_day_status (symbol, tf, day_start, status, reason) VALUES "
+                "(?, ?, ?, ?, ?)",
+                pair.symbol, pair.timeframe, day_start, status, reason);
+}
+
+// No bars for a day that is not recorded complete; an error for one that is, but does not load.
+Result<Bars> read_day(Sql& sql, const QString& root, const PairKey& pair, EpochSeconds day_start) {
+    const std::optional<HistoryDayStatus> day = read_status(sql, pair, day_start);
+    if (!day || day->status != COMPLETE)
+        return Bars();
+    if (day->rules_version != day_file::RULES_VERSION)
+        return fail("The day was stored under other rules.", "rules_version_mismatch");
+    return day_file::read(root, pair, day_start, day->sha256);
+}
+
+HistoryCacheCounts count_records(Sql& sql, const QString& root) {
+    SqlStatement index =
+        sql.prepare("SELECT count(*), sum(status = ?), sum(size_bytes) FROM history_day_status");
+    index.bind(COMPLETE).next();
+    HistoryCacheCounts counts{.history_days = index.int64(0),
+                              .history_complete_days = index.int64(1),
+                              .history_indexed_bytes = index.int64(2)};
+
+    QDirIterator files(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QFileInfo file = files.nextFileInfo();
+        ++counts.history_cache_files;
+        counts.history_bytes += file.size();
+        if (file.fileName().endsWith(day_file::EXTENSION))
+            ++counts.history_files;
+    }
+    return counts;
+}
+
+// A link is removed, never followed.
+Result<> remove_contents(const QDir& folder) {
+    const auto everything = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    for (const QFileInfo& entry : folder.entryInfoList(everything)) {
+        const bool is_folder = entry.isDir() && !entry.isSymLink();
+        if (!(is_folder ? QDir(entry.filePath()).removeRecursively()
+                        : QFile::remove(entry.filePath())))
+            return fail("Cannot delete " + entry.filePath());
+    }
+    return {};
+}
+
+} // namespace
+
+Result<std::unique_ptr<HistoryFileStore>> HistoryFileStore::open(const QString& db_path,
+                                                                 const QString& root) {
+    if (root.isEmpty() || !QDir().mkpath(root))
+        return fail("Cannot create the history folder " + root);
+    auto database = Database::open(db_path);
+    if (!database)
+        return fail(database.error());
+    return std::make_unique<HistoryFileStore>(std::move(*database), QDir(root).absolutePath());
+}
+
+HistoryFileStore::HistoryFileStore(std::unique_ptr<Database> database, QString root)
+    : _database(std::move(database)), _root(std::move(root)) {}
+
+HistoryFileStore::~HistoryFileStore() = default;
+
+void HistoryFileStore::close() {
+    _database->close();
+}
+
+Result<bool> HistoryFileStore::write_complete_day(const PairKey& pair, EpochSeconds day_start,
+                                                  const Bars& bars,
+                                                  EpochSeconds source_server_time) {
+    if (!pair.is_valid())
+        return false;
+    const Bars day = sorted_unique_bars(bars);
+    const std::optional<QString> refusal =
+        history_days::incomplete_day_reason(pair.timeframe, day_start, day);
+
+    // The file is replaced under the write lock, so a locked database cannot part it from its hash.
+    return _database->write([&](Sql& sql) -> Result<bool> {
+        const Bars stored = read_day(sql, _root, pair, day_start).value_or(Bars());
+        if (refusal) {
+            if (stored.empty())
+                record_absent(sql, pair, day_start, INVALID, *refusal);
+            return false;
+        }
+        if (day.size() < stored.size())
+            return true;
+
+        const Result<day_file::Written> file = day_file::write(_root, pair, day_start, day);
+        if (!file)
+            return fail(file.error());
+        sql.execute(
+            "REPLACE INTO history_day_status (symbol, tf, day_start, status, bar_count, size_bytes,"
+            " sha256, rules_version, source_server_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            pair.symbol, pair.timeframe, day_start, COMPLETE, std::ssize(day), file->size_bytes,
+            file->sha256, day_file::RULES_VERSION, source_server_time);
+        return true;
+    });
+}
+
+Result<int> HistoryFileStore::write_historical_days(const PairKey& pair, const Bars& bars,
+                                                    EpochSeconds current_day_start,
+                                                    EpochSeconds source_server_time) {
+    int written = 0;
+    for (const auto& [day_start, day] : history_days::split_by_day(bars)) {
+        if (current_day_start > 0 && day_start >= current_day_start)
+            break;
+        const Result<bool> complete = write_complete_day(pair, day_start, day, source_server_time);
+        if (!complete)
+            return fail(complete.error());
+        written += *complete ? 1 : 0;
+    }
+    return written;
+}
+
+Result<Bars> HistoryFileStore::load_day_if_complete(const PairKey& pair, EpochSeconds day_start) {
+    bool damaged = false;
+    Result<Bars> bars = _database->read([&](Sql& sql) {
+        Result<Bars> day = read_day(sql, _root, pair, day_start);
+        damaged = !day;
+        return day;
+    });
+    if (!damaged)
+        return bars;
+
+    // Look again under the write lock: another connection may have been replacing the day.
+    return _database->write([&](Sql& sql) {
+        Result<Bars> day = read_day(sql, _root, pair, day_start);
+        if (!day)
+            record_absent(sql, pair, day_start, UNREADABLE, day.error().code);
+        return std::move(day).value_or(Bars());
+    });
+}
+
+Result<std::optional<HistoryDayStatus>> HistoryFileStore::day_status(const PairKey& pair,
+                                                                     EpochSeconds day_start) {
+    return _database->read([&](Sql& sql) { return read_status(sql, pair, day_start); });
+}
+
+Result<EpochSeconds> HistoryFileStore::latest_complete_day_before(const PairKey& pair,
+                                                                  EpochSeconds day_start) {
+    const auto days = _complete_days_before(pair, day_start, DAYS_SEARCHED_FOR_LATEST);
+    if (!days)
+        return fail(days.error());
+    for (const EpochSeconds day : *days) {
+        const Result<Bars> bars = load_day_if_complete(pair, day);
+        if (!bars)
+            return fail(bars.error());
+        if (!bars->empty())
+            return day;
+    }
+    return 0;
+}
+
+Result<Bars> HistoryFileStore::get_recent_bars_with_current(const PairKey& pair, int limit) {
+    const auto days = _complete_days_before(pair, END_OF_TIME, DAYS_SEARCHED_FOR_RECENT);
+    if (!days)
+        return fail(days.error());
+    Result<BarPage> page = _newest_bars(pair, *days, END_OF_TIME, std::max(1, limit));
+    if (!page)
+        return fail(page.error());
+    return std::move(page->bars);
+}
+
+Result<BarPage> HistoryFileStore::get_bars_before_page(const PairKey& pair, EpochSeconds cursor,
+                                                       int limit) {
+    const EpochSeconds newest_day = history_days::target_day_before(cursor);
+    if (newest_day <= 0 || limit <= 0)
+        return BarPage();
+
+    std::vector<EpochSeconds> days;
+    for (int back = 0; back < history_days::page_days(pair.timeframe); ++back)
+        days.push_back(newest_day - back * SECONDS_PER_DAY);
+    Result<BarPage> page = _newest_bars(pair, days, cursor, limit);
+    if (!page || page->has_more)
+        return page;
+
+    const Result<EpochSeconds> older_day = latest_complete_day_before(pair, days.back());
+    if (!older_day)
+        return fail(older_day.error());
+    page->has_more = *older_day > 0;
+    return page;
+}
+
+Result<HistoryCacheCounts> HistoryFileStore::count_history_cache_records() {
+    return _database->read([&](Sql& sql) { return count_records(sql, _root); });
+}
+
+Result<HistoryCacheCounts> HistoryFileStore::clear_history_cache() {
+    if (QDir(_root).canonicalPath() == QDir::rootPath())
+        return fail("The history folder " + _root + " is the root of the file system.");
+    return _database->write([&](Sql& sql) -> Result<HistoryCacheCounts> {
+        const HistoryCacheCounts counts = count_records(sql, _root);
+        sql.execute("DELETE FROM history_day_status");
+        if (const Result<> removed = remove_contents(_root); !removed)
+            return fail(removed.error());
+        return counts;
+    });
+}
+
+Result<std::vector<EpochSeconds>>
+HistoryFileStore::_complete_days_before(const PairKey& pair, EpochSeconds time, int limit) {
+    return _database->read([&](Sql& sql) {
+        return sql.rows(
+            "SELECT day_start FROM history_day_status WHERE symbol = ? AND tf = ? AND status = ?"
+            " AND day_start < ? ORDER BY day_start DESC LIMIT ?",
+            [](const SqlRow& row) { return row.int64(0); }, pair.symbol, pair.timeframe, COMPLETE,
+            time, limit);
+    });
+}
+
+Result<BarPage> HistoryFileStore::_newest_bars(const PairKey& pair,
+                                               const std::vector<EpochSeconds>& days,
+                                               EpochSeconds cursor, int limit) {
+    Bars newest_first;
+    for (const EpochSeconds day : days) {
+        Result<Bars> bars = load_day_if_complete(pair, day);
+        if (!bars)
+            return fail(bars.error());
+        std::erase_if(*bars, [&](const CandlePayload& bar) { return bar.identity() >= cursor; });
+        std::move(bars->rbegin(), bars->rend(), std::back_inserter(newest_first));
+        if (std::ssize(newest_first) > limit)
+            break;
+    }
+
+    const bool cut = std::ssize(newest_first) > limit;
+    if (cut)
+        newest_first.resize(static_cast<std::size_t>(limit));
+    std::ranges::reverse(newest_first);
+    return BarPage{.bars = std::move(newest_first), .has_more = cut};
+}
+
+} // namespace morvane

@@ -1,0 +1,83 @@
+// Complete broker days of history, one file per pair and day, indexed in the database. Times here
+// are on the broker's clock; `history_days.h` has the arithmetic of days.
+#pragma once
+
+#include "base/core/result.h"
+#include "data/market/candle_payload.h"
+#include "data/market/pair_key.h"
+#include "data/storage/history_days.h"
+
+#include <memory>
+#include <optional>
+
+namespace morvane {
+
+class Database;
+
+struct HistoryCacheCounts {
+    std::int64_t history_days = 0; // index rows, complete or not
+    std::int64_t history_complete_days = 0;
+    std::int64_t history_files = 0;       // day files
+    std::int64_t history_cache_files = 0; // all files in the folder
+    std::int64_t history_bytes = 0;
+    std::int64_t history_indexed_bytes = 0;
+
+    std::int64_t total() const { return history_files; }
+};
+
+struct HistoryDayStatus {
+    QString status; // "complete", "invalid" or "unreadable"
+    QString reason;
+    int bar_count = 0;
+    QString sha256;
+    int rules_version = 0;
+};
+
+class HistoryFileStore {
+public:
+    // `root` is the history folder itself (`cache/hist` in the data folder), which is created.
+    static Result<std::unique_ptr<HistoryFileStore>> open(const QString& db_path,
+                                                          const QString& root);
+    HistoryFileStore(std::unique_ptr<Database> database, QString root);
+    ~HistoryFileStore();
+
+    void close();
+
+    // True when the bars are one complete day, which is then stored; else the day is recorded as
+    // invalid. A refused or shorter day never displaces a stored day that still loads.
+    Result<bool> write_complete_day(const PairKey& pair, EpochSeconds day_start, const Bars& bars,
+                                    EpochSeconds source_server_time = 0);
+    // Writes the days before the current one (all of them for 0) and counts the complete ones.
+    Result<int> write_historical_days(const PairKey& pair, const Bars& bars,
+                                      EpochSeconds current_day_start,
+                                      EpochSeconds source_server_time = 0);
+
+    // No bars unless the day is complete and intact. A damaged day is marked unreadable.
+    Result<Bars> load_day_if_complete(const PairKey& pair, EpochSeconds day_start);
+    Result<std::optional<HistoryDayStatus>> day_status(const PairKey& pair, EpochSeconds day_start);
+    // The newest earlier day that loads; 0 when there is none.
+    Result<EpochSeconds> latest_complete_day_before(const PairKey& pair, EpochSeconds day_start);
+
+    // The newest stored bars, at least one. Day files hold no current bar.
+    Result<Bars> get_recent_bars_with_current(const PairKey& pair, int limit);
+    // The newest `limit` bars before the cursor, from no more than the timeframe's page days.
+    Result<BarPage> get_bars_before_page(const PairKey& pair, EpochSeconds cursor, int limit);
+
+    Result<HistoryCacheCounts> count_history_cache_records();
+    // Empties the index and the folder, and answers the counts from before.
+    Result<HistoryCacheCounts> clear_history_cache();
+
+private:
+    // The newest days recorded complete that start before the time, newest first.
+    Result<std::vector<EpochSeconds>> _complete_days_before(const PairKey& pair, EpochSeconds time,
+                                                            int limit);
+    // Joins days given newest first until they hold more than `limit` bars before the cursor, and
+    // cuts them to the limit. `has_more` tells whether anything was cut.
+    Result<BarPage> _newest_bars(const PairKey& pair, const std::vector<EpochSeconds>& days,
+                                 EpochSeconds cursor, int limit);
+
+    std::unique_ptr<Database> _database;
+    const QString _root;
+};
+
+} // namespace morvane

@@ -1,0 +1,63 @@
+#include "data/storage/state_repository.h"
+
+#include "base/platform/secret_protector.h"
+#include "data/storage/database.h"
+
+namespace morvane {
+namespace {
+
+std::optional<QString> read_state(Sql& sql, const QString& key) {
+    return sql.row("SELECT value FROM app_state WHERE key = ? AND value IS NOT NULL", text_column,
+                   key);
+}
+
+void write_state(Sql& sql, const QString& key, const QString& value) {
+    sql.execute("REPLACE INTO app_state (key, value) VALUES (?, ?)", key, value);
+}
+
+} // namespace
+
+Result<QString> StateRepository::get_state(const QString& key, const QString& fallback) {
+    return _database.read([&](Sql& sql) { return read_state(sql, key).value_or(fallback); });
+}
+
+Result<> StateRepository::set_state(const QString& key, const QString& value) {
+    return _database.write([&](Sql& sql) { write_state(sql, key, value); });
+}
+
+Result<QString> StateRepository::get_secret_state(const QString& key) {
+    return _database.read([&](Sql& sql) -> Result<QString> {
+        const QString stored = read_state(sql, key).value_or(QString());
+        Result<QString> secret = _secrets.unprotect(ProtectedSecret::from_text(stored));
+        if (!secret)
+            return fail(secret.error().message, SECRET_UNREADABLE);
+        return secret;
+    });
+}
+
+Result<> StateRepository::set_secret_state(const QString& key, const QString& secret) {
+    return _database.write([&](Sql& sql) -> Result<> {
+        const Result<ProtectedSecret> stored = _secrets.protect(secret);
+        if (!stored)
+            return fail(stored.error());
+        write_state(sql, key, stored->to_text());
+        return {};
+    });
+}
+
+Result<QString> StateRepository::get_kv(const QString& key, const QString& fallback) {
+    return _database.read([&](Sql& sql) {
+        return sql
+            .row("SELECT value FROM kv_store WHERE key = ? AND value IS NOT NULL", text_column, key)
+            .value_or(fallback);
+    });
+}
+
+Result<> StateRepository::set_kv(const QString& key, const QString& value) {
+    return _database.write([&](Sql& sql) {
+        sql.execute("REPLACE INTO kv_store (key, value, updated_at) VALUES (?, ?, ?)", key, value,
+                    _clock.now());
+    });
+}
+
+} // namespace morvane
