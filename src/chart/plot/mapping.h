@@ -11,6 +11,11 @@ struct Range {
     double low = 0.0;
     double high = 1.0;
 
+    static Range between(double a, double b) { return a <= b ? Range{a, b} : Range{b, a}; }
+    static Range around(double center, double span) { return {center - span / 2.0, center + span / 2.0}; }
+
+    Range shifted(double by) const { return {low + by, high + by}; }
+    Range widened(double margin) const { return {low - margin, high + margin}; }
     double span() const { return high - low; }
     double center() const { return (low + high) / 2.0; }
     bool operator==(const Range&) const = default;

@@ -1,0 +1,21 @@
+// Turns incoming bars into an ordered list of well-formed candles.
+#pragma once
+
+#include "chart/series/candle.h"
+#include "data/market/candle_payload.h"
+
+#include <optional>
+
+namespace morvane {
+
+// Nothing for a bar without a positive time or with a price that is not finite.
+std::optional<Candle> parse_candle(const CandlePayload& payload);
+Candles parse_candle_payloads(std::span<const CandlePayload> payloads);
+
+// Sorted by time with one bar per time (the later one wins), high and low covering the body.
+Candles coalesce_candles(Candles candles);
+
+// The median time between neighbouring bars.
+EpochSeconds infer_candle_spacing(CandleSpan candles, EpochSeconds fallback);
+
+} // namespace morvane

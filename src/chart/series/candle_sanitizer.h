@@ -1,0 +1,45 @@
+// Keeps bad ticks off the chart: snaps prices, clips wild wicks and refuses isolated price jumps.
+#pragma once
+
+#include "chart/series/candle.h"
+#include "chart/series/price_format.h"
+
+#include <optional>
+
+namespace morvane {
+
+struct SanitizeRules {
+    PriceFormat format;
+    int timeframe_seconds = 60; // longer bars may move further
+};
+
+// The median close and the median high-to-low range of the recent bars.
+struct ReferenceStats {
+    double close = 0.0;
+    double range = 0.0;
+};
+
+// Of the newest 240 bars; nothing without bars.
+std::optional<ReferenceStats> candle_reference_stats(CandleSpan candles);
+
+// Judges bars one at a time. A bar far from the recent prices is refused but kept aside: when the next
+// bar continues from it, the market did jump and both are let in.
+class CandleSanitizer {
+public:
+    struct Verdict {
+        std::optional<Candle> reinstated; // the bar kept aside; older than `accepted`
+        std::optional<Candle> accepted;
+    };
+
+    // `previous_close` is the close of the accepted bar just before this one.
+    Verdict judge(const Candle& candle, const std::optional<ReferenceStats>& reference,
+                  std::optional<double> previous_close, const SanitizeRules& rules);
+
+private:
+    std::optional<Candle> _kept_aside;
+};
+
+// Judges each bar of an ordered list against the bars accepted before it.
+Candles sanitize_candle_sequence(CandleSpan candles, const SanitizeRules& rules);
+
+} // namespace morvane

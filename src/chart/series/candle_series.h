@@ -1,0 +1,65 @@
+// The bars of one chart: all that are stored, and those of them that are on display.
+#pragma once
+
+#include "chart/series/candle.h"
+#include "chart/series/candle_sanitizer.h"
+#include "chart/series/time_index.h"
+#include "data/market/candle_payload.h"
+
+#include <optional>
+
+namespace morvane {
+
+// How far an update reached into the series; each value includes the ones before it.
+enum class SeriesChange {
+    None,
+    TailEdited,   // recent bars have new prices
+    TailExtended, // bars were added after the last one
+    Reindexed,    // a bar was inserted or an old one replaced
+};
+
+// Parses, orders and sanitises a list of bars against itself.
+Candles parse_candles(std::span<const CandlePayload> payloads, const SanitizeRules& rules);
+
+class CandleSeries {
+public:
+    CandleSeries() = default;
+    // Takes the result of `parse_candles`; the spacing is measured, else `fallback_spacing`.
+    CandleSeries(Candles candles, EpochSeconds fallback_spacing);
+
+    CandleSpan stored() const { return _stored; }
+    CandleSpan shown() const { return _cut ? *_cut : _stored; }
+    bool empty() const { return _stored.empty(); }
+
+    // The seconds that one bar stands for between and beyond the stored bars.
+    EpochSeconds spacing() const { return _spacing; }
+    void set_spacing(EpochSeconds spacing) { _spacing = spacing; }
+    TimeIndex index() const { return {_stored, _spacing}; }
+
+    // Sanitises live bars against the recent ones and stores each in its place.
+    SeriesChange update(std::span<const CandlePayload> payloads, const SanitizeRules& rules);
+    // Merges a page from `parse_candles`, whose bars win. Answers how many of its times were new.
+    std::size_t merge(CandleSpan page);
+
+    // Shows only the first `count` bars, the last of them replaced by a `forming` bar of the same time.
+    void cut(std::size_t count, const std::optional<Candle>& forming = std::nullopt);
+    void uncut() { _cut.reset(); }
+    bool is_cut() const { return _cut.has_value(); }
+
+private:
+    SeriesChange _store(const Candle& candle, std::size_t recent_bars);
+    std::optional<double> _close_before(EpochSeconds time) const;
+
+    Candles _stored;
+    std::optional<Candles> _cut;
+    EpochSeconds _spacing = 60;
+    CandleSanitizer _live_sanitizer;
+};
+
+// The bars that a window touches, and one more on each side.
+CandleSpan visible_candles_for_range(CandleSpan candles, Range x);
+
+// From the lowest low to the highest high of a list that is not empty.
+Range price_extent(CandleSpan candles);
+
+} // namespace morvane

@@ -1,0 +1,52 @@
+#include "chart/series/display_time.h"
+
+#include "base/core/date_text.h"
+
+namespace morvane {
+namespace {
+
+constexpr EpochSeconds LONGEST_SPAN_IN_HOURS = SECONDS_PER_WEEK;
+constexpr EpochSeconds LONGEST_SPAN_IN_DAYS = 120 * SECONDS_PER_DAY;
+
+QString label_pattern(EpochSeconds span, bool starts_day) {
+    if (span <= LONGEST_SPAN_IN_HOURS)
+        return starts_day ? "dd MMM\nHH:mm" : "HH:mm";
+    return span <= LONGEST_SPAN_IN_DAYS ? "dd MMM" : "yyyy-MM";
+}
+
+} // namespace
+
+DisplayTime::DisplayTime(const QString& zone_id) : _zone(resolve_zone_id(zone_id)) {
+    if (!_zone.valid())
+        _zone = resolve_zone_id(SYSTEM_ZONE_ID);
+    if (!_zone.valid())
+        _zone.zone = QTimeZone::utc();
+}
+
+std::optional<QDateTime> DisplayTime::datetime(EpochSeconds time) const {
+    return datetime_in_zone(time, _zone.zone);
+}
+
+QString DisplayTime::crosshair_text(EpochSeconds time) const {
+    const auto shown = datetime(time);
+    return shown ? date_time_text(*shown, "yyyy-MM-dd HH:mm") : QString();
+}
+
+QStringList DisplayTime::axis_labels(std::span<const double> ticks, const TimeIndex& index, Range x) const {
+    const EpochSeconds span = index.visible_time_span_seconds(x);
+    QStringList labels;
+    QDate previous_day;
+    for (const double tick : ticks) {
+        const EpochSeconds time = index.time_for_plot_x(tick);
+        const auto shown = time > 0 ? datetime(time) : std::nullopt;
+        if (!shown) {
+            labels.append(QString());
+            continue;
+        }
+        labels.append(date_time_text(*shown, label_pattern(span, shown->date() != previous_day)));
+        previous_day = shown->date();
+    }
+    return labels;
+}
+
+} // namespace morvane

@@ -1,0 +1,32 @@
+// Writes a chart's times in the zone that the user chose.
+#pragma once
+
+#include "base/platform/time_zones.h"
+#include "chart/series/time_index.h"
+
+#include <QStringList>
+#include <optional>
+#include <span>
+
+namespace morvane {
+
+class DisplayTime {
+public:
+    // A text that names no zone shows the system's local time.
+    explicit DisplayTime(const QString& zone_id = SYSTEM_ZONE_ID);
+
+    const QString& zone_id() const { return _zone.id; }
+    const QTimeZone& zone() const { return _zone.zone; }
+
+    std::optional<QDateTime> datetime(EpochSeconds time) const;
+    // "2024-03-05 14:30"; empty for a time that has no date.
+    QString crosshair_text(EpochSeconds time) const;
+
+    // One label for each tick, coarser the more time the window `x` spans.
+    QStringList axis_labels(std::span<const double> ticks, const TimeIndex& index, Range x) const;
+
+private:
+    ResolvedZone _zone;
+};
+
+} // namespace morvane

@@ -1,0 +1,171 @@
+#include "chart/series/candle_series.h"
+
+#include "chart/fixtures/bars.h"
+#include "chart/series/candle_normalization_policy.h"
+
+#include "support/testing.h"
+
+#include <limits>
+
+namespace morvane::test {
+namespace {
+
+constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
+constexpr double INFINITE = std::numeric_limits<double>::infinity();
+
+std::vector<int> minutes_of(CandleSpan candles) {
+    std::vector<int> minutes;
+    for (const Candle& candle : candles)
+        minutes.push_back(static_cast<int>((candle.time - FIRST_BAR_TIME) / 60));
+    return minutes;
+}
+
+std::vector<CandlePayload> bars_at_prices(const std::vector<double>& prices) {
+    std::vector<CandlePayload> bars;
+    for (const double price : prices)
+        bars.push_back(quiet_bar(static_cast<int>(bars.size()), price));
+    return bars;
+}
+
+SeriesChange update(CandleSeries& series, const std::vector<CandlePayload>& bars) {
+    return series.update(bars, M1_RULES);
+}
+
+TEST(PriceFormat, SnapsToTheGridAndKeepsTrailingZeros) {
+    const struct {
+        PriceFormat format;
+        double price;
+        const char* text;
+    } cases[] = {
+        {FIVE_DIGITS, 1.123456, "1.12346"}, {{2, 0.01}, 1.1, "1.10"},    {{2, 0.25}, 100.375, "100.50"},
+        {{2, 0.25}, 100.125, "100.00"},     {{2, 0.0}, 0.125, "0.12"},   {{0, 1.0}, 100000.4, "100000"},
+        {{2, 0.01}, NOT_A_NUMBER, "0.00"},  {{2, 0.01}, -0.001, "0.00"}, {PriceFormat::checked(-1, -0.5), 5.4, "5"},
+    };
+    for (const auto& [format, price, text] : cases)
+        EXPECT_EQ(format.text(price), text) << price;
+}
+
+TEST(ParseCandles, OrdersMergesAndDropsWhatIsUnusable) {
+    CandlePayload no_volume = quiet_bar(0);
+    no_volume.volume = NOT_A_NUMBER;
+    const std::vector bars{quiet_bar(2),
+                           no_volume,
+                           bar_at(0, 1.1, 1.1, 1.1, 1.1),
+                           bar_at(minute(1), 1.1, INFINITE, 1.1, 1.1),
+                           bar_at(minute(3), NOT_A_NUMBER, 1.1, 1.1, 1.1),
+                           bar_at(minute(4), 1e308, 1e308, 1e308, 1e308),
+                           bar_at(minute(2), 1.101, 1.1, 1.1, 1.099)};
+
+    const Candles candles = parse_candles(bars, M1_RULES);
+
+    ASSERT_EQ(minutes_of(candles), (std::vector{0, 2}));
+    EXPECT_EQ(candles[0].volume, 0.0);
+    EXPECT_EQ(candles[1], (Candle{minute(2), 1.101, 1.101, 1.099, 1.099, 0.0}));
+}
+
+TEST(ParseCandles, JumpAndWickLimitsWidenWithTheTimeframe) {
+    auto bars = quiet_bars(0, 10);
+    bars.push_back(bar_at(minute(10), 1.1, 1.13, 1.1, 1.101));
+    bars.push_back(bar_at(minute(11), 1.1, 1.165, 1.1, 1.165));
+
+    const Candles by_minute = parse_candles(bars, M1_RULES);
+    ASSERT_EQ(by_minute.size(), 11u);
+    EXPECT_NEAR(by_minute[10].high, 1.113, 1e-9);
+
+    const Candles by_day = parse_candles(bars, {FIVE_DIGITS, 86400});
+    ASSERT_EQ(by_day.size(), 12u);
+    EXPECT_EQ(by_day[10].high, 1.13);
+}
+
+TEST(ParseCandles, RefusesOnlyIsolatedBars) {
+    const struct {
+        const char* name;
+        std::vector<double> prices;
+        std::vector<int> kept;
+    } cases[] = {
+        {"one bad tick", {1.1, 1.1, 1.1, 2.0, 1.1}, {0, 1, 2, 4}},
+        {"two unrelated bad ticks", {1.1, 1.1, 1.1, 2.0, 3.0, 1.1}, {0, 1, 2, 5}},
+        {"the same bad price twice, apart", {1.1, 1.1, 2.0, 1.1, 2.0, 1.1}, {0, 1, 3, 5}},
+        {"a lasting jump", {1.1, 1.1, 1.1, 1.1, 2.0, 2.0, 2.0}, {0, 1, 2, 3, 4, 5, 6}},
+        {"a steady climb away from the median", {1.1, 1.1, 1.1, 1.15, 1.2, 1.25}, {0, 1, 2, 3, 4, 5}},
+        {"a bad first bar", {0.0, 1.1, 1.1, 1.1}, {0, 1, 2, 3}},
+    };
+    for (const auto& [name, prices, kept] : cases)
+        EXPECT_EQ(minutes_of(parse_candles(bars_at_prices(prices), M1_RULES)), kept) << name;
+}
+
+TEST(ParseCandles, ForgetsBarsOlderThanItsReference) {
+    auto bars = quiet_bars(0, 600, 1.1);
+    for (const CandlePayload& bar : quiet_bars(600, 250, 2.0))
+        bars.push_back(bar);
+    bars.push_back(quiet_bar(850, 1.1));
+
+    EXPECT_EQ(parse_candles(bars, M1_RULES).size(), 850u);
+}
+
+TEST(CandleSpacing, IsTheUpperMedianGap) {
+    EXPECT_EQ(series_of({quiet_bar(0), quiet_bar(1), quiet_bar(2), quiet_bar(5)}).spacing(), 60);
+    EXPECT_EQ(series_of({quiet_bar(0), quiet_bar(1), quiet_bar(4)}).spacing(), 180);
+    EXPECT_EQ(infer_candle_spacing(Candles(1), 3600), 3600);
+}
+
+TEST(CandleSeries, ReportsHowFarAnUpdateReached) {
+    auto bars = quiet_bars(0, 100);
+    bars.erase(bars.begin() + 95);
+    CandleSeries series = series_of(bars);
+
+    EXPECT_EQ(update(series, {quiet_bar(99, 1.101)}), SeriesChange::TailEdited);
+    EXPECT_EQ(update(series, {quiet_bar(100), quiet_bar(99, 1.102)}), SeriesChange::TailExtended);
+    EXPECT_EQ(update(series, {quiet_bar(95)}), SeriesChange::Reindexed);
+    EXPECT_EQ(update(series, {quiet_bar(60, 1.103), quiet_bar(100)}), SeriesChange::Reindexed);
+    EXPECT_EQ(update(series, {quiet_bar(101, 9.0)}), SeriesChange::None);
+
+    EXPECT_EQ(minutes_of(series.stored()), minutes_of(series_of(quiet_bars(0, 101)).stored()));
+    EXPECT_EQ(series.stored()[60].close, 1.103);
+    EXPECT_EQ(series.stored()[99].close, 1.102);
+}
+
+TEST(CandleSeries, ALiveJumpIsBelievedOnceTheNextBarContinuesFromIt) {
+    CandleSeries series = series_of(quiet_bars(0, 100));
+    update(series, {quiet_bar(100, 2.0)});
+    update(series, {quiet_bar(99), quiet_bar(100, 2.0)});
+    update(series, {quiet_bar(99)});
+    ASSERT_EQ(series.stored().size(), 100u);
+
+    update(series, {quiet_bar(101, 2.0)});
+    update(series, {quiet_bar(101, 2.001), quiet_bar(102, 2.002)});
+
+    ASSERT_EQ(minutes_of(series.stored().last(3)), (std::vector{100, 101, 102}));
+    EXPECT_EQ(series.stored()[101].close, 2.001);
+}
+
+TEST(CandleSeries, AMergedPageWinsButItsSpacingDoesNot) {
+    CandleSeries series = series_of(quiet_bars(0, 10));
+
+    EXPECT_EQ(series.merge(parse_candles(std::vector{quiet_bar(-3), quiet_bar(0, 1.101)}, M1_RULES)), 1u);
+
+    EXPECT_EQ(series.stored()[1].close, 1.101);
+    EXPECT_EQ(series.spacing(), 60);
+}
+
+TEST(CandleSeries, ACutChangesWhatIsShownAndNothingStored) {
+    CandleSeries series = series_of(quiet_bars(0, 10));
+    series.cut(4, Candle{minute(3), 1.1, 1.2, 1.1, 1.2, 0.0});
+    ASSERT_EQ(series.shown().size(), 4u);
+    EXPECT_EQ(series.shown().back().close, 1.2);
+
+    series.uncut();
+    ASSERT_EQ(series.shown().size(), 10u);
+    EXPECT_EQ(series.shown()[3].close, 1.1);
+}
+
+TEST(VisibleCandles, TakeOneMoreBarOnEachSide) {
+    const CandleSeries series = series_of(quiet_bars(0, 10));
+    EXPECT_EQ(minutes_of(visible_candles_for_range(series.shown(), {3.5, 5.5})), (std::vector{2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(visible_candles_for_range(series.shown(), {-1e30, 1e30}).size(), 10u);
+    EXPECT_TRUE(visible_candles_for_range(series.shown(), {20, 50}).empty());
+    EXPECT_TRUE(visible_candles_for_range(series.shown(), {-50, -20}).empty());
+}
+
+} // namespace
+} // namespace morvane::test
