@@ -12,7 +12,9 @@ struct Range {
     double high = 1.0;
 
     static Range between(double a, double b) { return a <= b ? Range{a, b} : Range{b, a}; }
-    static Range around(double center, double span) { return {center - span / 2.0, center + span / 2.0}; }
+    static Range around(double center, double span) {
+        return {center - span / 2.0, center + span / 2.0};
+    }
 
     Range shifted(double by) const { return {low + by, high + by}; }
     Range widened(double margin) const { return {low - margin, high + margin}; }

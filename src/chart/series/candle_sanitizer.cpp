@@ -10,7 +10,8 @@ namespace {
 constexpr std::size_t REFERENCE_BARS = 240;
 constexpr double SMALLEST_REFERENCE_RANGE = 1e-8;
 
-// A limit is the largest of a multiple of the usual bar range, a number of price steps and a share of the price.
+// A limit is the largest of a multiple of the usual bar range, a number of price steps and a share
+// of the price.
 struct Tolerance {
     double ranges;
     double steps;
@@ -92,8 +93,10 @@ std::optional<ReferenceStats> candle_reference_stats(CandleSpan candles) {
     return ReferenceStats{median_of(std::move(closes)), median_of(std::move(ranges))};
 }
 
-CandleSanitizer::Verdict CandleSanitizer::judge(const Candle& candle, const std::optional<ReferenceStats>& reference,
-                                                std::optional<double> previous_close, const SanitizeRules& rules) {
+CandleSanitizer::Verdict CandleSanitizer::judge(const Candle& candle,
+                                                const std::optional<ReferenceStats>& reference,
+                                                std::optional<double> previous_close,
+                                                const SanitizeRules& rules) {
     Candle bar = snapped(candle, rules.format);
     if (!std::isfinite(range_of(bar)) || !std::isfinite(bar.close))
         return {}; // so large that snapping overflowed
@@ -111,7 +114,8 @@ CandleSanitizer::Verdict CandleSanitizer::judge(const Candle& candle, const std:
         return {std::nullopt, bar};
     }
     // Live tails repeat their bars, and a bad one must not vouch for itself.
-    if (_kept_aside && _kept_aside->time < bar.time && body_within(bar, _kept_aside->close, jump_limit))
+    if (_kept_aside && _kept_aside->time < bar.time &&
+        body_within(bar, _kept_aside->close, jump_limit))
         return {std::exchange(_kept_aside, std::nullopt), bar};
 
     _kept_aside = bar;

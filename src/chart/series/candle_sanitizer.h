@@ -22,8 +22,8 @@ struct ReferenceStats {
 // Of the newest 240 bars; nothing without bars.
 std::optional<ReferenceStats> candle_reference_stats(CandleSpan candles);
 
-// Judges bars one at a time. A bar far from the recent prices is refused but kept aside: when the next
-// bar continues from it, the market did jump and both are let in.
+// Judges bars one at a time. A bar far from the recent prices is refused but kept aside: when the
+// next bar continues from it, the market did jump and both are let in.
 class CandleSanitizer {
 public:
     struct Verdict {

@@ -9,7 +9,8 @@
 namespace morvane {
 namespace {
 
-// A live tail may edit this many of the newest bars, or a few more than it carries, without a reindex.
+// A live tail may edit this many of the newest bars, or a few more than it carries, without a
+// reindex.
 constexpr std::size_t RECENT_BARS = 32;
 constexpr std::size_t RECENT_BARS_HEADROOM = 4;
 
@@ -22,14 +23,16 @@ Candles parse_candles(std::span<const CandlePayload> payloads, const SanitizeRul
 CandleSeries::CandleSeries(Candles candles, EpochSeconds fallback_spacing)
     : _stored(std::move(candles)), _spacing(infer_candle_spacing(_stored, fallback_spacing)) {}
 
-SeriesChange CandleSeries::update(std::span<const CandlePayload> payloads, const SanitizeRules& rules) {
+SeriesChange CandleSeries::update(std::span<const CandlePayload> payloads,
+                                  const SanitizeRules& rules) {
     const Candles updates = coalesce_candles(parse_candle_payloads(payloads));
     const std::size_t recent_bars = std::max(RECENT_BARS, updates.size() + RECENT_BARS_HEADROOM);
     const auto reference = candle_reference_stats(shown().empty() ? stored() : shown());
 
     SeriesChange change = SeriesChange::None;
     for (const Candle& update : updates) {
-        const auto verdict = _live_sanitizer.judge(update, reference, _close_before(update.time), rules);
+        const auto verdict =
+            _live_sanitizer.judge(update, reference, _close_before(update.time), rules);
         if (verdict.reinstated)
             change = std::max(change, _store(*verdict.reinstated, recent_bars));
         if (verdict.accepted)
@@ -41,7 +44,8 @@ SeriesChange CandleSeries::update(std::span<const CandlePayload> payloads, const
 std::size_t CandleSeries::merge(CandleSpan page) {
     Candles merged;
     merged.reserve(page.size() + _stored.size());
-    std::ranges::set_union(page, _stored, std::back_inserter(merged), {}, &Candle::time, &Candle::time);
+    std::ranges::set_union(page, _stored, std::back_inserter(merged), {}, &Candle::time,
+                           &Candle::time);
     const std::size_t added = merged.size() - _stored.size();
     _stored = std::move(merged);
     _spacing = infer_candle_spacing(_stored, _spacing);

@@ -41,7 +41,8 @@ public:
     // Merges a page from `parse_candles`, whose bars win. Answers how many of its times were new.
     std::size_t merge(CandleSpan page);
 
-    // Shows only the first `count` bars, the last of them replaced by a `forming` bar of the same time.
+    // Shows only the first `count` bars, the last of them replaced by a `forming` bar of the same
+    // time.
     void cut(std::size_t count, const std::optional<Candle>& forming = std::nullopt);
     void uncut() { _cut.reset(); }
     bool is_cut() const { return _cut.has_value(); }

@@ -32,7 +32,8 @@ QString DisplayTime::crosshair_text(EpochSeconds time) const {
     return shown ? date_time_text(*shown, "yyyy-MM-dd HH:mm") : QString();
 }
 
-QStringList DisplayTime::axis_labels(std::span<const double> ticks, const TimeIndex& index, Range x) const {
+QStringList DisplayTime::axis_labels(std::span<const double> ticks, const TimeIndex& index,
+                                     Range x) const {
     const EpochSeconds span = index.visible_time_span_seconds(x);
     QStringList labels;
     QDate previous_day;

@@ -20,6 +20,7 @@ struct OlderBarsRequest {
 };
 
 std::optional<OlderBarsRequest> lazy_history_request_plan(CandleSpan stored, Range x,
-                                                          const ViewportContract& contract, LazyState state);
+                                                          const ViewportContract& contract,
+                                                          LazyState state);
 
 } // namespace morvane

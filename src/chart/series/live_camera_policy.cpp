@@ -49,13 +49,15 @@ Range followed_prices(const LiveCameraInput& input) {
         return y;
 
     Range prices{latest.low, latest.high};
-    if (const CandleSpan visible = visible_candles_for_range(input.candles, input.view.x); !visible.empty()) {
+    if (const CandleSpan visible = visible_candles_for_range(input.candles, input.view.x);
+        !visible.empty()) {
         const Range extent = price_extent(visible);
         prices = {std::min(prices.low, extent.low), std::max(prices.high, extent.high)};
     }
     const double span = std::max({prices.span(), input.price_step, EPSILON});
-    const double margin = std::max({PRICE_MARGIN_SHARE * span, MIN_PRICE_MARGIN_STEPS * input.price_step,
-                                    std::abs(prices.high) * EPSILON, EPSILON});
+    const double margin =
+        std::max({PRICE_MARGIN_SHARE * span, MIN_PRICE_MARGIN_STEPS * input.price_step,
+                  std::abs(prices.high) * EPSILON, EPSILON});
     return Range::around(prices.center(), std::max(y.span(), span + 2 * margin));
 }
 

@@ -8,7 +8,8 @@
 namespace morvane {
 
 PriceFormat PriceFormat::checked(int precision, double min_move) {
-    return {std::max(0, precision), std::isfinite(min_move) ? std::max(0.0, min_move) : DEFAULT_MIN_MOVE};
+    return {std::max(0, precision),
+            std::isfinite(min_move) ? std::max(0.0, min_move) : DEFAULT_MIN_MOVE};
 }
 
 double PriceFormat::quantize(double price) const {

@@ -13,7 +13,8 @@ constexpr double FARTHEST_TIME = 1e18;
 EpochSeconds whole_seconds(double time) {
     if (std::isnan(time))
         return 0;
-    return static_cast<EpochSeconds>(std::nearbyint(std::clamp(time, -FARTHEST_TIME, FARTHEST_TIME)));
+    return static_cast<EpochSeconds>(
+        std::nearbyint(std::clamp(time, -FARTHEST_TIME, FARTHEST_TIME)));
 }
 
 double time_of(const Candle& candle) {

@@ -11,8 +11,8 @@ namespace morvane {
 // Whether a mapping stops at the first and last bar or runs on at one bar per spacing.
 enum class Clamp { No, Yes };
 
-// A light view of a series: take a new one after the bars changed. Without bars, time and x map to each
-// other unchanged.
+// A light view of a series: take a new one after the bars changed. Without bars, time and x map to
+// each other unchanged.
 class TimeIndex {
 public:
     TimeIndex(CandleSpan candles, EpochSeconds spacing);

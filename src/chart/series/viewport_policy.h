@@ -35,7 +35,8 @@ struct Framing {
     Range x;
     CandleSpan candles;
 };
-std::optional<Framing> reset_view_edge_window_plan(CandleSpan candles, int visible_bars, int right_margin_bars);
+std::optional<Framing> reset_view_edge_window_plan(CandleSpan candles, int visible_bars,
+                                                   int right_margin_bars);
 std::optional<Framing> reset_view_last_zoom_plan(CandleSpan candles, int zoom);
 
 // One wheel notch or key press, about the centre of the window.
@@ -45,10 +46,13 @@ Range zoom_step_range(Range x, Zoom direction, double speed, const ViewportContr
 // From two opposite corners in plot units; nothing for a box narrower than a bar.
 std::optional<ViewRange> zoom_box_range_plan(QPointF corner, QPointF opposite, double price_step);
 
-// The window after a drag by `pixels`. A speed of 1 keeps the chart under the pointer, 0 holds an axis still.
-ViewRange panned_range(const ViewRange& view, QPointF pixels, QSizeF viewport, QPointF speed, double price_step);
+// The window after a drag by `pixels`. A speed of 1 keeps the chart under the pointer, 0 holds an
+// axis still.
+ViewRange panned_range(const ViewRange& view, QPointF pixels, QSizeF viewport, QPointF speed,
+                       double price_step);
 
-// Dragging the time axis to the right, or the price axis upwards, zooms in about the centre of `start`.
+// Dragging the time axis to the right, or the price axis upwards, zooms in about the centre of
+// `start`.
 Range time_axis_drag_range(Range start, double dx, double width, const ViewportContract& contract);
 Range price_scale_drag_range(Range start, double dy, double height, double price_step);
 

@@ -37,9 +37,15 @@ TEST(PriceFormat, SnapsToTheGridAndKeepsTrailingZeros) {
         double price;
         const char* text;
     } cases[] = {
-        {FIVE_DIGITS, 1.123456, "1.12346"}, {{2, 0.01}, 1.1, "1.10"},    {{2, 0.25}, 100.375, "100.50"},
-        {{2, 0.25}, 100.125, "100.00"},     {{2, 0.0}, 0.125, "0.12"},   {{0, 1.0}, 100000.4, "100000"},
-        {{2, 0.01}, NOT_A_NUMBER, "0.00"},  {{2, 0.01}, -0.001, "0.00"}, {PriceFormat::checked(-1, -0.5), 5.4, "5"},
+        {FIVE_DIGITS, 1.123456, "1.12346"},
+        {{2, 0.01}, 1.1, "1.10"},
+        {{2, 0.25}, 100.375, "100.50"},
+        {{2, 0.25}, 100.125, "100.00"},
+        {{2, 0.0}, 0.125, "0.12"},
+        {{0, 1.0}, 100000.4, "100000"},
+        {{2, 0.01}, NOT_A_NUMBER, "0.00"},
+        {{2, 0.01}, -0.001, "0.00"},
+        {PriceFormat::checked(-1, -0.5), 5.4, "5"},
     };
     for (const auto& [format, price, text] : cases)
         EXPECT_EQ(format.text(price), text) << price;
@@ -87,7 +93,9 @@ TEST(ParseCandles, RefusesOnlyIsolatedBars) {
         {"two unrelated bad ticks", {1.1, 1.1, 1.1, 2.0, 3.0, 1.1}, {0, 1, 2, 5}},
         {"the same bad price twice, apart", {1.1, 1.1, 2.0, 1.1, 2.0, 1.1}, {0, 1, 3, 5}},
         {"a lasting jump", {1.1, 1.1, 1.1, 1.1, 2.0, 2.0, 2.0}, {0, 1, 2, 3, 4, 5, 6}},
-        {"a steady climb away from the median", {1.1, 1.1, 1.1, 1.15, 1.2, 1.25}, {0, 1, 2, 3, 4, 5}},
+        {"a steady climb away from the median",
+         {1.1, 1.1, 1.1, 1.15, 1.2, 1.25},
+         {0, 1, 2, 3, 4, 5}},
         {"a bad first bar", {0.0, 1.1, 1.1, 1.1}, {0, 1, 2, 3}},
     };
     for (const auto& [name, prices, kept] : cases)
@@ -142,7 +150,8 @@ TEST(CandleSeries, ALiveJumpIsBelievedOnceTheNextBarContinuesFromIt) {
 TEST(CandleSeries, AMergedPageWinsButItsSpacingDoesNot) {
     CandleSeries series = series_of(quiet_bars(0, 10));
 
-    EXPECT_EQ(series.merge(parse_candles(std::vector{quiet_bar(-3), quiet_bar(0, 1.101)}, M1_RULES)), 1u);
+    EXPECT_EQ(
+        series.merge(parse_candles(std::vector{quiet_bar(-3), quiet_bar(0, 1.101)}, M1_RULES)), 1u);
 
     EXPECT_EQ(series.stored()[1].close, 1.101);
     EXPECT_EQ(series.spacing(), 60);
@@ -161,7 +170,8 @@ TEST(CandleSeries, ACutChangesWhatIsShownAndNothingStored) {
 
 TEST(VisibleCandles, TakeOneMoreBarOnEachSide) {
     const CandleSeries series = series_of(quiet_bars(0, 10));
-    EXPECT_EQ(minutes_of(visible_candles_for_range(series.shown(), {3.5, 5.5})), (std::vector{2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(minutes_of(visible_candles_for_range(series.shown(), {3.5, 5.5})),
+              (std::vector{2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(visible_candles_for_range(series.shown(), {-1e30, 1e30}).size(), 10u);
     EXPECT_TRUE(visible_candles_for_range(series.shown(), {20, 50}).empty());
     EXPECT_TRUE(visible_candles_for_range(series.shown(), {-50, -20}).empty());

@@ -19,7 +19,8 @@ TEST(ViewportContract, SetsTheWidestWindowAndTheReach) {
     const XLimits empty = x_zoom_limits_plan(0, {});
     EXPECT_EQ(empty.reach, (Range{-120, 1500}));
     EXPECT_EQ(empty.span, (Range{24, 1500}));
-    EXPECT_EQ(x_zoom_limits_plan(101, ViewportContract::checked(1000, 20)).reach, (Range{-120, 5120}));
+    EXPECT_EQ(x_zoom_limits_plan(101, ViewportContract::checked(1000, 20)).reach,
+              (Range{-120, 5120}));
 }
 
 TEST(Framing, ShowsTheNewestBars) {
@@ -53,8 +54,10 @@ TEST(ZoomBox, NeedsABarOfWidthAndIsGivenSomeHeight) {
 
 TEST(Autofit, LeavesAMarginEvenAroundFlatPrices) {
     EXPECT_TRUE(same_range(fitted_price_range(Candles{{1, 10, 18, 10, 18}}, 0.01), {9, 19}));
-    EXPECT_TRUE(same_range(fitted_price_range(Candles{{1, 1.2, 1.2, 1.2, 1.2}}, 0.00001), {1.19, 1.21}));
-    EXPECT_TRUE(same_range(fitted_price_range(Candles{{1, -1e5, -1e5, -1e5, -1e5}}, 0.01), {-100200, -99800}));
+    EXPECT_TRUE(
+        same_range(fitted_price_range(Candles{{1, 1.2, 1.2, 1.2, 1.2}}, 0.00001), {1.19, 1.21}));
+    EXPECT_TRUE(same_range(fitted_price_range(Candles{{1, -1e5, -1e5, -1e5, -1e5}}, 0.01),
+                           {-100200, -99800}));
 }
 
 TEST(Autofit, IgnoresSmallPansAndZooms) {
@@ -71,8 +74,9 @@ TEST(LiveCamera, KeepsAGapRightOfTheLastBar) {
         int margin;
         double expected_gap;
     } cases[] = {
-        {200, 30, 800, 20, 30}, {200, 10, 800, 20, 24}, {1500, 0, 800, 20, 60}, {60, 0, 300, 20, 8.4},
-        {60, 0, 400, 20, 10.8}, {100, 0, 800, 0, 20},   {200, -100, 0, 20, 24},
+        {200, 30, 800, 20, 30}, {200, 10, 800, 20, 24}, {1500, 0, 800, 20, 60},
+        {60, 0, 300, 20, 8.4},  {60, 0, 400, 20, 10.8}, {100, 0, 800, 0, 20},
+        {200, -100, 0, 20, 24},
     };
     for (const auto& [span, gap, width, margin, expected_gap] : cases) {
         const ViewRange view{{2000 + gap - span, 2000 + gap}, {1.0, 1.2}};
@@ -87,7 +91,8 @@ TEST(LiveCamera, KeepsAGapRightOfTheLastBar) {
 TEST(LiveCamera, RecentresPricesNearAnEdgeAndNeverNarrowsThem) {
     const Candles candles{{1, 100, 104, 100, 104}, {2, 104, 110, 104, 110}};
     const Range x{-50, 50};
-    EXPECT_TRUE(same_range(live_follow_camera_plan({candles, {x, {99, 111}}}).range->y, {98.6, 111.4}));
+    EXPECT_TRUE(
+        same_range(live_follow_camera_plan({candles, {x, {99, 111}}}).range->y, {98.6, 111.4}));
     EXPECT_TRUE(same_range(live_follow_camera_plan({candles, {x, {11, 111}}}).range->y, {55, 155}));
 }
 
@@ -102,7 +107,9 @@ TEST(LiveCamera, StaysAttachedNearTheLastBar) {
 TEST(OlderBars, AreAskedForNearTheFirstBarInPagesThatFillTheWindow) {
     const CandleSeries series = series_of(quiet_bars(0, 10));
     const auto count = [&](Range x, LazyState state = {}) {
-        return lazy_history_request_plan(series.stored(), x, {}, state).value_or(OlderBarsRequest{}).count;
+        return lazy_history_request_plan(series.stored(), x, {}, state)
+            .value_or(OlderBarsRequest{})
+            .count;
     };
     EXPECT_EQ(count({80, 280}), 300);
     EXPECT_EQ(count({80.01, 280}), 0);

@@ -1,0 +1,218 @@
+#include "chart/canvas/ui/chart_canvas.h"
+
+#include "chart/series/right_axis_policy.h"
+
+#include <QFontMetricsF>
+#include <algorithm>
+#include <utility>
+
+namespace morvane {
+namespace {
+
+constexpr int TIME_AXIS_HEIGHT_PX = 40;
+constexpr double PRICE_SCALE_AREA_WIDTH_PX = 56;
+constexpr double PRICE_ALERT_AREA_WIDTH_PX = 112;
+
+} // namespace
+
+ChartCanvas::ChartCanvas(const Clock& clock, Scheduler& scheduler, QWidget* parent)
+    : _plot(plot::ViewportMode::Raster, parent), _interaction(clock, scheduler) {
+    _plot.setFocusPolicy(Qt::StrongFocus);
+    _plot.bottom_axis().set_thickness(TIME_AXIS_HEIGHT_PX);
+    _label_axes();
+    update_right_axis_width();
+
+    connect(&_plot.view_box(), &plot::ViewBox::mapping_changed, this, [this] {
+        if (std::exchange(_laid_out_area, mapping().area) != mapping().area)
+            refresh_layers();
+    });
+}
+
+void ChartCanvas::set_context(const PairKey& context) {
+    const bool changed = context != _context;
+    _context = context;
+    if (changed)
+        _index_matches_context = false;
+    _series.set_spacing(timeframe_seconds());
+    Q_EMIT context_set(changed);
+}
+
+int ChartCanvas::timeframe_seconds() const {
+    return morvane::timeframe_seconds(_context.timeframe);
+}
+
+void ChartCanvas::set_price_format(const PriceFormat& format) {
+    if (format == _price_format)
+        return;
+    _price_format = format;
+    _plot.right_axis().set_tick_unit(format.min_move);
+    _plot.right_axis().refresh_labels();
+    update_right_axis_width();
+    Q_EMIT price_format_changed();
+    refresh_layers();
+}
+
+void ChartCanvas::set_time_zone(const QString& zone_id) {
+    _display_time = DisplayTime(zone_id);
+    _plot.bottom_axis().refresh_labels();
+    Q_EMIT time_zone_changed();
+    refresh_layers();
+}
+
+void ChartCanvas::set_theme(ThemeMode theme) {
+    _theme = theme;
+    Q_EMIT appearance_changed();
+    refresh_layers();
+}
+
+CandleSpan ChartCanvas::visible_candles() const {
+    return visible_candles_for_range(candles(), mapping().x);
+}
+
+CandleSeries ChartCanvas::swap_series(CandleSeries series) {
+    std::swap(_series, series);
+    _index_matches_context = true;
+    _announce_candles(CandleSource::Snapshot, true);
+    return series;
+}
+
+SeriesChange ChartCanvas::update_candles(std::span<const CandlePayload> bars) {
+    const bool first_bars = _series.empty();
+    const SeriesChange change = _series.update(bars, sanitize_rules());
+    if (change == SeriesChange::None)
+        return change;
+    _index_matches_context = _index_matches_context || first_bars;
+    _announce_candles(CandleSource::Live, first_bars || change == SeriesChange::Reindexed);
+    return change;
+}
+
+std::size_t ChartCanvas::merge_older_candles(CandleSpan page) {
+    _index_matches_context = _index_matches_context || _series.empty();
+    const std::size_t added = _series.merge(page);
+    Q_EMIT bars_prepended(added);
+    _announce_candles(CandleSource::Snapshot, true);
+    return added;
+}
+
+void ChartCanvas::cut_series(std::size_t count, const std::optional<Candle>& forming) {
+    _series.cut(count, forming);
+    _announce_candles(CandleSource::Snapshot, false);
+}
+
+void ChartCanvas::uncut_series() {
+    _series.uncut();
+    _announce_candles(CandleSource::Snapshot, false);
+}
+
+ViewRange ChartCanvas::view_range() const {
+    return {mapping().x, mapping().y};
+}
+
+void ChartCanvas::set_view_range(const ViewRange& range, RangeChange change) {
+    const ViewRange before = view_range();
+    _plot.view_box().set_range(range.x, range.y);
+    if (change == RangeChange::Announced && view_range() != before)
+        Q_EMIT range_changed();
+}
+
+QPointF ChartCanvas::scene_pos_for(double time, double price) const {
+    return mapping().to_scene({time_index().plot_x_for_time(time), price});
+}
+
+std::optional<double> ChartCanvas::scene_y_for_price(double price) const {
+    if (plot_data_scene_rect().isEmpty())
+        return std::nullopt;
+    return mapping().scene_y(price);
+}
+
+std::optional<double> ChartCanvas::price_for_scene_y(double y) const {
+    if (plot_data_scene_rect().isEmpty())
+        return std::nullopt;
+    return _price_format.quantize(mapping().plot_y(y));
+}
+
+QRectF ChartCanvas::plot_scene_rect() const {
+    return _plot.viewport()->rect();
+}
+
+bool ChartCanvas::is_in_price_scale_area(QPointF scene_pos) const {
+    return _is_near_right_axis(scene_pos, PRICE_SCALE_AREA_WIDTH_PX);
+}
+
+bool ChartCanvas::is_in_price_alert_trigger_area(QPointF scene_pos) const {
+    return _is_near_right_axis(scene_pos, PRICE_ALERT_AREA_WIDTH_PX);
+}
+
+void ChartCanvas::set_price_badge_needs(double min_width, const QString& override_text) {
+    if (min_width == _price_badge_width && override_text == _price_badge_text)
+        return;
+    _price_badge_width = min_width;
+    _price_badge_text = override_text;
+    update_right_axis_width();
+}
+
+void ChartCanvas::update_right_axis_width() {
+    QStringList samples{_price_format.text(mapping().y.low), _price_format.text(mapping().y.high),
+                        _price_badge_text};
+    if (!candles().empty())
+        samples.append(_price_format.text(candles().back().close));
+
+    plot::AxisItem& axis = _plot.right_axis();
+    const QFontMetricsF metrics(axis.font());
+    double text_width = 0.0;
+    for (const QString& sample : samples)
+        text_width = std::max(text_width, metrics.horizontalAdvance(sample));
+
+    const RightAxisLayout layout = right_axis_width_plan(text_width, _price_badge_width);
+    axis.set_label_gap(layout.label_offset);
+    axis.set_thickness(layout.width);
+}
+
+void ChartCanvas::set_tool_mode(ToolMode tool) {
+    _tool_mode = tool;
+    Q_EMIT tool_mode_changed(tool);
+}
+
+void ChartCanvas::focus_chart_surface() {
+    _plot.setFocus(Qt::MouseFocusReason);
+}
+
+void ChartCanvas::set_cursor(std::optional<Qt::CursorShape> shape) {
+    if (shape)
+        _plot.viewport()->setCursor(*shape);
+    else
+        _plot.viewport()->unsetCursor();
+}
+
+void ChartCanvas::_label_axes() {
+    _plot.bottom_axis().set_tick_unit(1.0);
+    _plot.bottom_axis().set_label_source([this](const std::vector<double>& ticks) {
+        // Without bars a tick would read as some seconds into 1970.
+        if (_series.empty())
+            return QStringList(std::ssize(ticks), QString());
+        return _display_time.axis_labels(ticks, time_index(), mapping().x);
+    });
+    _plot.right_axis().set_tick_unit(_price_format.min_move);
+    _plot.right_axis().set_label_source([this](const std::vector<double>& ticks) {
+        QStringList labels;
+        for (const double price : ticks)
+            labels.append(_price_format.text(price));
+        return labels;
+    });
+}
+
+void ChartCanvas::_announce_candles(CandleSource source, bool reindexed) {
+    _plot.bottom_axis().refresh_labels();
+    if (reindexed)
+        Q_EMIT index_rebuilt();
+    Q_EMIT candles_changed(source);
+}
+
+bool ChartCanvas::_is_near_right_axis(QPointF scene_pos, double min_width) const {
+    const QRectF axis = right_axis_scene_rect();
+    if (axis.isEmpty())
+        return false;
+    return axis.adjusted(-std::max(0.0, min_width - axis.width()), 0, 0, 0).contains(scene_pos);
+}
+
+} // namespace morvane

@@ -1,0 +1,51 @@
+#include "chart/view/ui/chart_parts.h"
+
+namespace morvane {
+
+NativeChartView::Parts::Parts(NativeChartView& view, const Clock& clock, Scheduler& scheduler)
+    : canvas(clock, scheduler, &view),
+      navigator(canvas, scheduler),
+      camera(canvas, navigator, clock, scheduler),
+      history(canvas, navigator, scheduler),
+      view_state(canvas, scheduler),
+      quick_input(canvas, scheduler),
+      pan_and_zoom(canvas, navigator),
+      time_axis_drag(canvas, navigator),
+      zoom_box(canvas, navigator),
+      price_scale_drag(canvas, navigator),
+      price_alert_gesture(canvas),
+      dispatcher(canvas, scheduler, input_order()) {
+    connect(&canvas, &ChartCanvas::range_changed, &dispatcher,
+            [this] { refresh_after_range_change(); });
+    connect(&canvas, &ChartCanvas::layers_outdated, &dispatcher, [this] { refresh_layers(); });
+}
+
+// Who is offered an event first. The scene's items come after all of these, and a pan after those.
+std::vector<InputHandler*> NativeChartView::Parts::input_order() {
+    return {
+        &quick_input,         // digits; any press closes it
+        &pan_and_zoom,        // the middle button and the zoom keys
+        &time_axis_drag,      // a press on the time axis, even through a drawing
+        &zoom_box,            // Control and Shift, whatever the tool
+        &price_scale_drag,    // an item on the price axis must claim its press before this
+        &price_alert_gesture, // the context menu
+    };
+}
+
+// The prices are settled before anything is placed by them. Older bars come last, as the host may
+// deliver them at once and so change the range again.
+void NativeChartView::Parts::refresh_after_range_change() {
+    camera.update_attachment();
+    navigator.maybe_autofit_visible_y();
+    refresh_layers();
+    view_state.queue_report();
+    history.maybe_request();
+}
+
+// Also runs after a quiet move, a resize and a change of look. The axis comes first: its width
+// moves the rest.
+void NativeChartView::Parts::refresh_layers() {
+    canvas.update_right_axis_width();
+}
+
+} // namespace morvane

@@ -1,0 +1,45 @@
+// Everything that makes up one chart view, and the two orders that span its layers.
+#pragma once
+
+#include "chart/canvas/ui/chart_canvas.h"
+#include "chart/canvas/ui/chart_navigator.h"
+#include "chart/view/ui/axis_drags.h"
+#include "chart/view/ui/history_pager.h"
+#include "chart/view/ui/input_dispatcher.h"
+#include "chart/view/ui/live_camera.h"
+#include "chart/view/ui/native_chart_view.h"
+#include "chart/view/ui/pan_and_zoom.h"
+#include "chart/view/ui/price_alert_gesture.h"
+#include "chart/view/ui/timeframe_quick_input.h"
+#include "chart/view/ui/view_state_keeper.h"
+#include "chart/view/ui/zoom_box.h"
+
+namespace morvane {
+
+// A new layer is a member here, a line in `input_order` for each of its gestures, and a line in
+// `refresh_layers`.
+struct NativeChartView::Parts {
+    Parts(NativeChartView& view, const Clock& clock, Scheduler& scheduler);
+
+    std::vector<InputHandler*> input_order();
+    void refresh_after_range_change();
+    void refresh_layers();
+
+    ChartCanvas canvas;
+    ChartNavigator navigator;
+    LiveCamera camera;
+    HistoryPager history;
+    ViewStateKeeper view_state;
+
+    TimeframeQuickInput quick_input;
+    PanAndZoom pan_and_zoom;
+    TimeAxisDrag time_axis_drag;
+    ZoomBox zoom_box;
+    PriceScaleDrag price_scale_drag;
+    PriceAlertGesture price_alert_gesture;
+
+    // Last, so that no event reaches a layer that is not yet built or already gone.
+    InputDispatcher dispatcher;
+};
+
+} // namespace morvane

@@ -1,0 +1,208 @@
+#include "chart/view/ui/native_chart_view.h"
+
+#include "base/core/json.h"
+#include "chart/canvas/reload_trace.h"
+#include "chart/view/ui/chart_parts.h"
+
+#include <QContextMenuEvent>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace morvane {
+namespace {
+
+void trace_new_series(const ChartCanvas& canvas, std::size_t input_count) {
+    const CandleSpan candles = canvas.series().stored();
+    trace_chart_view("native_set_candles", canvas.context(),
+                     {{"input_count", input_count},
+                      {"parsed_count", candles.size()},
+                      {"first_time", candles.empty() ? 0 : candles.front().time},
+                      {"last_time", candles.empty() ? 0 : candles.back().time}});
+}
+
+} // namespace
+
+NativeChartView::NativeChartView(const Clock& clock, Scheduler& scheduler, QWidget* parent)
+    : QWidget(parent), _parts(std::make_unique<Parts>(*this, clock, scheduler)) {
+    setObjectName("nativeChartView");
+    setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(&canvas().plot());
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins({});
+    layout->addWidget(&canvas().plot());
+
+    _forward_signals();
+}
+
+NativeChartView::~NativeChartView() = default;
+
+ChartCanvas& NativeChartView::canvas() {
+    return _parts->canvas;
+}
+
+const ChartCanvas& NativeChartView::canvas() const {
+    return _parts->canvas;
+}
+
+ChartNavigator& NativeChartView::navigator() {
+    return _parts->navigator;
+}
+
+void NativeChartView::set_context(const QString& symbol, const QString& timeframe) {
+    canvas().set_context({symbol, timeframe});
+}
+
+void NativeChartView::set_panel_id(int panel_id) {
+    canvas().set_panel_id(panel_id);
+}
+
+void NativeChartView::set_chart_id(int chart_id) {
+    _chart_id = std::max(1, chart_id);
+}
+
+void NativeChartView::set_price_precision(int precision, double min_move) {
+    canvas().set_price_format(PriceFormat::checked(precision, min_move));
+}
+
+void NativeChartView::set_time_zone(const QString& zone_id) {
+    canvas().set_time_zone(zone_id);
+}
+
+void NativeChartView::set_theme(ThemeMode theme) {
+    canvas().set_theme(theme);
+}
+
+void NativeChartView::set_price_scale_visible(bool visible) {
+    canvas().plot().right_axis().setVisible(visible);
+    if (!visible)
+        _parts->price_scale_drag.cancel();
+}
+
+CandleSpan NativeChartView::all_candles() const {
+    return canvas().series().stored();
+}
+
+void NativeChartView::set_candles(const Bars& bars) {
+    if (canvas().holds().candle_updates)
+        return;
+    canvas().swap_series(
+        {parse_candles(bars, canvas().sanitize_rules()), canvas().timeframe_seconds()});
+    trace_new_series(canvas(), bars.size());
+    _parts->history.start_over();
+    _frame_new_series();
+    // Hosts wait for `render_complete` even when nothing on the chart has changed.
+    canvas().plot().viewport()->update();
+}
+
+void NativeChartView::update_candle(const CandlePayload& bar) {
+    _store_live_bars({&bar, 1});
+}
+
+void NativeChartView::update_candles_batch(const Bars& bars) {
+    for (const CandlePayload& bar : bars)
+        update_candle(bar);
+}
+
+void NativeChartView::update_candles_live_tail(const Bars& bars) {
+    // The first bars of a chart have only each other to be judged against.
+    if (canvas().series().empty())
+        update_candles_batch(bars);
+    else
+        _store_live_bars(bars);
+}
+
+void NativeChartView::prepend_candles(const Bars& bars, const QString& request_id, bool has_more) {
+    _parts->history.prepend(bars, request_id, has_more);
+}
+
+void NativeChartView::lazy_load_error() {
+    _parts->history.request_failed();
+}
+
+void NativeChartView::suspend_lazy_history_temporarily(Millis duration) {
+    _parts->history.suspend(duration == 0ms ? DEFAULT_HISTORY_PAUSE : duration);
+}
+
+void NativeChartView::set_viewport_contract(int default_visible_bars, int right_margin_bars) {
+    navigator().set_contract(ViewportContract::checked(default_visible_bars, right_margin_bars));
+}
+
+void NativeChartView::reset_view_to_chart_end(int visible_bars, int right_margin_bars) {
+    if (canvas().candles().empty())
+        return;
+    suspend_lazy_history_temporarily();
+    _parts->camera.attach();
+    navigator().reset_view_to_chart_end(visible_bars, right_margin_bars);
+}
+
+void NativeChartView::reset_view_to_last_zoom() {
+    _parts->camera.attach();
+    navigator().reset_view_to_last_zoom();
+}
+
+QString NativeChartView::get_view_state_json() const {
+    return _parts->view_state.state_json();
+}
+
+void NativeChartView::set_view_state_persist_ms(Millis delay) {
+    _parts->view_state.set_report_delay(delay);
+}
+
+void NativeChartView::set_pending_view_state(const QString& state_json) {
+    _parts->view_state.set_pending(state_json);
+    if (const auto range = _parts->view_state.pending_range())
+        navigator().restore_window(*range);
+}
+
+bool NativeChartView::has_active_chart_interaction() const {
+    return canvas().interaction().has_active_chart_interaction();
+}
+
+bool NativeChartView::has_blocking_chart_interaction() const {
+    return canvas().interaction().has_blocking_chart_interaction();
+}
+
+void NativeChartView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    _parts->camera.follow_later();
+}
+
+void NativeChartView::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+}
+
+void NativeChartView::_forward_signals() {
+    using View = NativeChartView;
+    connect(&canvas().plot(), &plot::PlotWidget::painted, this, &View::render_complete);
+    connect(&_parts->history, &HistoryPager::lazy_render_complete, this,
+            &View::lazy_render_complete);
+    connect(&_parts->history, &HistoryPager::history_before_requested, this,
+            &View::history_before_requested);
+    connect(&_parts->view_state, &ViewStateKeeper::view_state_changed, this,
+            &View::view_state_changed);
+    connect(&_parts->quick_input, &TimeframeQuickInput::timeframe_minutes_requested, this,
+            &View::timeframe_minutes_requested);
+    connect(&_parts->price_alert_gesture, &PriceAlertGesture::price_alert_add_requested, this,
+            &View::price_alert_add_requested);
+}
+
+void NativeChartView::_store_live_bars(std::span<const CandlePayload> bars) {
+    if (!canvas().holds().candle_updates && canvas().update_candles(bars) != SeriesChange::None)
+        _parts->camera.follow();
+}
+
+void NativeChartView::_frame_new_series() {
+    const auto saved = _parts->view_state.take_pending_range();
+    if (!saved) {
+        reset_view_to_last_zoom();
+        return;
+    }
+    _parts->camera.attach();
+    navigator().restore_window(*saved);
+    // The window may be the one already shown, which is no range change.
+    _parts->camera.update_attachment();
+    canvas().refresh_layers();
+}
+
+} // namespace morvane

@@ -1,0 +1,96 @@
+// The candlestick chart of one panel. It owns a canvas and the layers on it, and never calls its
+// hosts: they drive it through these operations and hear of it through its signals.
+#pragma once
+
+#include "base/core/clock.h"
+#include "base/core/scheduler.h"
+#include "base/theming/theme_mode.h"
+#include "chart/series/candle.h"
+#include "data/market/candle_payload.h"
+
+#include <QWidget>
+#include <memory>
+
+namespace morvane {
+
+class ChartCanvas;
+class ChartNavigator;
+
+class NativeChartView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr Millis DEFAULT_HISTORY_PAUSE = 700ms;
+
+    NativeChartView(const Clock& clock, Scheduler& scheduler, QWidget* parent = nullptr);
+    ~NativeChartView() override;
+
+    ChartCanvas& canvas();
+    const ChartCanvas& canvas() const;
+    ChartNavigator& navigator();
+
+    // Identity and look. Context and precision come before the bars, which are snapped as they
+    // enter.
+    void set_context(const QString& symbol, const QString& timeframe);
+    void set_panel_id(int panel_id);
+    void set_chart_id(int chart_id);
+    int chart_id() const { return _chart_id; }
+    void set_price_precision(int precision, double min_move);
+    void set_time_zone(const QString& zone_id);
+    void set_theme(ThemeMode theme);
+    void set_price_scale_visible(bool visible);
+
+    // Bars.
+    CandleSpan all_candles() const;
+    void set_candles(const Bars& bars);
+    void update_candle(const CandlePayload& bar);
+    void update_candles_batch(const Bars& bars);
+    void update_candles_live_tail(const Bars& bars);
+
+    // Older history. Every `history_before_requested` must be answered by one of the first two.
+    void prepend_candles(const Bars& bars, const QString& request_id = {}, bool has_more = true);
+    void lazy_load_error();
+    void suspend_lazy_history_temporarily(Millis duration = DEFAULT_HISTORY_PAUSE);
+
+    // The window.
+    void set_viewport_contract(int default_visible_bars, int right_margin_bars);
+    void reset_view_to_chart_end(int visible_bars = 200, int right_margin_bars = 15);
+    void reset_view_to_last_zoom();
+    QString get_view_state_json() const;
+    void set_view_state_persist_ms(Millis delay);
+    // Shown at once, and again instead of the newest bars by the next `set_candles`. An empty text
+    // clears it.
+    void set_pending_view_state(const QString& state_json);
+
+    bool has_active_chart_interaction() const;
+    bool has_blocking_chart_interaction() const;
+
+Q_SIGNALS:
+    // After every paint, from inside it.
+    void render_complete();
+    // Once for every id given to `prepend_candles`.
+    void lazy_render_complete(const QString& request_id);
+    void history_before_requested(const QString& symbol, const QString& timeframe,
+                                  morvane::EpochSeconds before, int count,
+                                  const QString& request_id);
+    void view_state_changed(const QString& symbol, const QString& timeframe,
+                            const QString& state_json);
+    void timeframe_minutes_requested(int minutes);
+    void price_alert_add_requested(const QString& symbol, const QString& timeframe, double price);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    struct Parts;
+
+    void _forward_signals();
+    void _store_live_bars(std::span<const CandlePayload> bars);
+    void _frame_new_series();
+
+    std::unique_ptr<Parts> _parts;
+    int _chart_id = 1;
+};
+
+} // namespace morvane
