@@ -11,7 +11,18 @@ function(_morvane_define_pch name)
     endif()
 endfunction()
 
+# AUTOMOC does not notice a header that is merely added, so its stamp goes when the list changes.
+function(_morvane_rescan_new_headers target)
+    get_target_property(sources ${target} SOURCES)
+    string(MD5 digest "${sources}")
+    if(NOT digest STREQUAL "${MORVANE_SOURCES_OF_${target}}")
+        set(MORVANE_SOURCES_OF_${target} "${digest}" CACHE INTERNAL "")
+        file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp")
+    endif()
+endfunction()
+
 function(_morvane_configure target pch)
+    _morvane_rescan_new_headers(${target})
     target_link_libraries(${target} PUBLIC ${ARGN})
     set_target_properties(${target} PROPERTIES AUTOMOC ON LINKER_LANGUAGE CXX)
     if(TARGET pch_${pch})

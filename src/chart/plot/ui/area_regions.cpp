@@ -63,8 +63,7 @@ QPolygonF AreaRegion::with_handle_at(QPolygonF corners, int handle, QPointF posi
     return corners_of(corners.boundingRect());
 }
 
-RectRegion::RectRegion(PlotWidget& plot, const QRectF& rect)
-    : AreaRegion(plot, CORNERS_AND_EDGES) {
+RectRegion::RectRegion(PlotWidget& plot, const QRectF& rect) : AreaRegion(plot, CORNERS_AND_EDGES) {
     set_rect(rect);
 }
 

@@ -8,8 +8,8 @@
 
 namespace morvane::plot {
 
-// It takes the mouse and signals as a GuideLineItem does. A drag of its handle puts the anchor under
-// the pointer; a drag of its body moves the anchor as far as the pointer.
+// It takes the mouse and signals as a GuideLineItem does. A drag of its handle puts the anchor
+// under the pointer; a drag of its body moves the anchor as far as the pointer.
 class HorizontalRayItem : public StrokedItem {
     Q_OBJECT
 

@@ -28,7 +28,8 @@ public:
     void set_points(const QPolygonF& points) { store_points(points); }
 
     void set_insert_enabled(bool enabled) { _insert_enabled = enabled; }
-    // Both count as edits by the user, and answer whether there was one. Two vertices always remain.
+    // Both count as edits by the user, and answer whether there was one. Two vertices always
+    // remain.
     bool insert_point_from_scene_pos(QPointF scene_pos);
     bool remove_point(int index);
 

@@ -46,8 +46,8 @@ public:
 
 Q_SIGNALS:
     void clicked();
-    // A drag, or the insertion or removal of a vertex, raises these three in order. A cancelled drag
-    // puts the figure back and raises no `change_finished`.
+    // A drag, or the insertion or removal of a vertex, raises these three in order. A cancelled
+    // drag puts the figure back and raises no `change_finished`.
     void change_started();
     void changed();
     void change_finished();
