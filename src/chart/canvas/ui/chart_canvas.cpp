@@ -1,5 +1,6 @@
 #include "chart/canvas/ui/chart_canvas.h"
 
+#include "chart/canvas/ui/candle_item.h"
 #include "chart/series/right_axis_policy.h"
 
 #include <QFontMetricsF>
@@ -13,13 +14,20 @@ constexpr int TIME_AXIS_HEIGHT_PX = 40;
 constexpr double PRICE_SCALE_AREA_WIDTH_PX = 56;
 constexpr double PRICE_ALERT_AREA_WIDTH_PX = 112;
 
+plot::ViewportMode viewport_mode() {
+    return opengl_viewport_requested() ? plot::ViewportMode::OpenGl : plot::ViewportMode::Raster;
+}
+
 } // namespace
 
 ChartCanvas::ChartCanvas(const Clock& clock, Scheduler& scheduler, QWidget* parent)
-    : _plot(plot::ViewportMode::Raster, parent), _interaction(clock, scheduler) {
+    : _plot(viewport_mode(), parent),
+      _candle_item(new CandleItem(_plot, [this] { return candles(); })),
+      _interaction(clock, scheduler) {
     _plot.setFocusPolicy(Qt::StrongFocus);
     _plot.bottom_axis().set_thickness(TIME_AXIS_HEIGHT_PX);
     _label_axes();
+    _apply_appearance();
     update_right_axis_width();
 
     connect(&_plot.view_box(), &plot::ViewBox::mapping_changed, this, [this] {
@@ -60,9 +68,18 @@ void ChartCanvas::set_time_zone(const QString& zone_id) {
 }
 
 void ChartCanvas::set_theme(ThemeMode theme) {
-    _theme = theme;
-    Q_EMIT appearance_changed();
-    refresh_layers();
+    _appearance.theme = theme;
+    _apply_appearance();
+}
+
+void ChartCanvas::set_panel_appearance(const PanelAppearance& panel) {
+    _appearance.panel = panel;
+    _apply_appearance();
+}
+
+void ChartCanvas::set_tuning(const RenderTuning& tuning) {
+    _tuning = tuning;
+    Q_EMIT tuning_changed();
 }
 
 CandleSpan ChartCanvas::visible_candles() const {
@@ -201,7 +218,17 @@ void ChartCanvas::_label_axes() {
     });
 }
 
+void ChartCanvas::_apply_appearance() {
+    _plot.set_background(_appearance.background_color());
+    _plot.bottom_axis().set_color(_appearance.price_text_color());
+    _plot.right_axis().set_color(_appearance.price_text_color());
+    _candle_item->set_appearance(_appearance);
+    Q_EMIT appearance_changed();
+    refresh_layers();
+}
+
 void ChartCanvas::_announce_candles(CandleSource source, bool reindexed) {
+    _candle_item->refresh();
     _plot.bottom_axis().refresh_labels();
     if (reindexed)
         Q_EMIT index_rebuilt();

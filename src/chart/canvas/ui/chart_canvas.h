@@ -2,8 +2,9 @@
 // doing.
 #pragma once
 
-#include "base/theming/theme_mode.h"
+#include "chart/canvas/chart_appearance.h"
 #include "chart/canvas/interaction_state.h"
+#include "chart/canvas/render_tuning.h"
 #include "chart/canvas/tool_mode.h"
 #include "chart/plot/ui/plot_widget.h"
 #include "chart/series/candle_series.h"
@@ -16,6 +17,8 @@
 #include <optional>
 
 namespace morvane {
+
+class CandleItem;
 
 enum class CandleSource {
     Snapshot, // a whole series, older history, or a cut
@@ -55,8 +58,12 @@ public:
     void set_price_format(const PriceFormat& format);
     const DisplayTime& display_time() const { return _display_time; }
     void set_time_zone(const QString& zone_id);
-    ThemeMode theme() const { return _theme; }
+    const ChartAppearance& appearance() const { return _appearance; }
+    ThemeMode theme() const { return _appearance.theme; }
     void set_theme(ThemeMode theme);
+    void set_panel_appearance(const PanelAppearance& panel);
+    const RenderTuning& tuning() const { return _tuning; }
+    void set_tuning(const RenderTuning& tuning);
 
     // The bars.
     const CandleSeries& series() const { return _series; }
@@ -118,6 +125,7 @@ Q_SIGNALS:
     void price_format_changed();
     void time_zone_changed();
     void appearance_changed();
+    void tuning_changed();
     void tool_mode_changed(morvane::ToolMode tool);
 
     // Bars may have new positions, so whatever is anchored in time must be placed anew. Live bars
@@ -135,17 +143,20 @@ Q_SIGNALS:
 
 private:
     void _label_axes();
+    void _apply_appearance();
     void _announce_candles(CandleSource source, bool reindexed);
     bool _is_near_right_axis(QPointF scene_pos, double min_width) const;
 
     plot::PlotWidget _plot;
+    CandleItem* _candle_item;
     InteractionState _interaction;
 
     PairKey _context{QString(), QString()};
     int _panel_id = 0;
     PriceFormat _price_format;
     DisplayTime _display_time;
-    ThemeMode _theme = ThemeMode::Dark;
+    ChartAppearance _appearance;
+    RenderTuning _tuning;
     ToolMode _tool_mode = ToolMode::Pointer;
 
     CandleSeries _series;

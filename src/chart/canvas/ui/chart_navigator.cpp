@@ -79,7 +79,8 @@ void ChartNavigator::restore_window(const ViewRange& range) {
 }
 
 void ChartNavigator::zoom_step(Zoom direction) {
-    set_x_range(zoom_step_range(_canvas.view_range().x, direction, _speeds.zoom, _contract));
+    set_x_range(zoom_step_range(_canvas.view_range().x, direction,
+                                _canvas.tuning().wheel_zoom_speed, _contract));
 }
 
 void ChartNavigator::zoom_to_box(QPointF scene_corner, QPointF opposite_corner) {
@@ -95,7 +96,8 @@ void ChartNavigator::zoom_to_box(QPointF scene_corner, QPointF opposite_corner) 
 }
 
 void ChartNavigator::pan_by(QPointF pixels) {
-    const QPointF speed(_speeds.pan_x, _vertical_pan_unlocked ? _speeds.pan_y : 0.0);
+    const RenderTuning& tuning = _canvas.tuning();
+    const QPointF speed(tuning.pan_speed_x, _vertical_pan_unlocked ? tuning.pan_speed_y : 0.0);
     if (pixels.y() * speed.y() != 0.0)
         _manual_y_zoom_locked = true;
     _canvas.set_view_range(panned_range(_canvas.view_range(), pixels,

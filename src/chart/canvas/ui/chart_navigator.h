@@ -12,12 +12,6 @@ namespace morvane {
 
 class ChartCanvas;
 
-struct NavigationSpeeds {
-    double pan_x = 1.9;
-    double pan_y = 1.35;
-    double zoom = 1.0;
-};
-
 class ChartNavigator : public QObject {
     Q_OBJECT
 
@@ -26,7 +20,6 @@ public:
 
     const ViewportContract& contract() const { return _contract; }
     void set_contract(const ViewportContract& contract);
-    void set_speeds(const NavigationSpeeds& speeds) { _speeds = speeds; }
 
     // The resets do nothing without bars, and otherwise hand the prices back to the autofit.
     void reset_view_to_chart_end(int visible_bars, int right_margin_bars);
@@ -61,7 +54,6 @@ private:
 
     ChartCanvas& _canvas;
     ViewportContract _contract;
-    NavigationSpeeds _speeds;
     bool _vertical_pan_unlocked = false;
     bool _manual_y_zoom_locked = false;
     std::optional<Range> _last_fit_x;

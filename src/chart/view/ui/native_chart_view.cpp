@@ -73,10 +73,24 @@ void NativeChartView::set_theme(ThemeMode theme) {
     canvas().set_theme(theme);
 }
 
+void NativeChartView::apply_chart_panel_settings(const PanelAppearance& settings) {
+    if (settings.show_price_scale)
+        set_price_scale_visible(*settings.show_price_scale);
+    canvas().set_panel_appearance(settings);
+}
+
 void NativeChartView::set_price_scale_visible(bool visible) {
     canvas().plot().right_axis().setVisible(visible);
     if (!visible)
         _parts->price_scale_drag.cancel();
+}
+
+void NativeChartView::set_perf_tuning(int crosshair_sync_rate) {
+    canvas().set_tuning(canvas().tuning().with_crosshair_sync_rate(crosshair_sync_rate));
+}
+
+void NativeChartView::apply_perf_config(const PerfConfig& config) {
+    canvas().set_tuning(canvas().tuning().with(config));
 }
 
 CandleSpan NativeChartView::all_candles() const {

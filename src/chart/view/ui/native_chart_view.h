@@ -4,7 +4,8 @@
 
 #include "base/core/clock.h"
 #include "base/core/scheduler.h"
-#include "base/theming/theme_mode.h"
+#include "chart/canvas/chart_appearance.h"
+#include "chart/canvas/render_tuning.h"
 #include "chart/series/candle.h"
 #include "data/market/candle_payload.h"
 
@@ -38,7 +39,10 @@ public:
     void set_price_precision(int precision, double min_move);
     void set_time_zone(const QString& zone_id);
     void set_theme(ThemeMode theme);
+    void apply_chart_panel_settings(const PanelAppearance& settings);
     void set_price_scale_visible(bool visible);
+    void set_perf_tuning(int crosshair_sync_rate);
+    void apply_perf_config(const PerfConfig& config);
 
     // Bars.
     CandleSpan all_candles() const;

@@ -13,8 +13,9 @@ bool holds_both_modifiers(const PointerEvent& event) {
 }
 
 QString band_style_sheet(ThemeMode theme) {
+    const ChartPalette& palette = chart_palette(theme);
     return QString("QFrame#nativeZoomBox { border: 1px solid %1; background: rgba(0,0,0,0);}")
-        .arg(theme == ThemeMode::Light ? "#6b7280" : "#d4af37");
+        .arg((theme == ThemeMode::Light ? palette.neutral : palette.accent).name());
 }
 
 } // namespace

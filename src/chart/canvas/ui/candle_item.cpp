@@ -1,0 +1,158 @@
+#include "chart/canvas/ui/candle_item.h"
+
+#include "chart/plot/geometry.h"
+#include "chart/plot/ui/device_pixels.h"
+#include "chart/plot/ui/plot_widget.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+namespace morvane {
+namespace {
+
+constexpr double BODY_SHARE_OF_BAR = 0.7;
+constexpr double CLOSES_LINE_WIDTH = 1.4;
+
+struct BarWindow {
+    std::size_t first = 0;
+    std::size_t end = 0;
+};
+
+// The bars in the range and the nearest one beyond each edge, which may reach into it.
+BarWindow visible_window(plot::Range x, std::size_t count) {
+    const auto position = [count](double value) {
+        return static_cast<std::size_t>(std::clamp(value, 0.0, static_cast<double>(count)));
+    };
+    return {position(std::floor(x.low)), position(std::ceil(x.high) + 1.0)};
+}
+
+// How far a body reaches to each side of its wick. Its width is thus odd, which centres the wick,
+// and leaves a pixel between neighbours wherever a bar has two.
+int body_reach(double bar_pixels) {
+    const double widest = std::min(bar_pixels * BODY_SHARE_OF_BAR + 1.0, bar_pixels - 1.0);
+    return static_cast<int>(std::clamp((widest - 1.0) / 2.0, 0.0, 10'000.0));
+}
+
+QRect between_rows(int left, int right, int row, int other_row) {
+    return {QPoint(left, std::min(row, other_row)), QPoint(right, std::max(row, other_row))};
+}
+
+void outline(QPainter& painter, const QRect& rect, const QColor& color) {
+    painter.fillRect(rect.left(), rect.top(), rect.width(), 1, color);
+    painter.fillRect(rect.left(), rect.bottom(), rect.width(), 1, color);
+    painter.fillRect(rect.left(), rect.top(), 1, rect.height(), color);
+    painter.fillRect(rect.right(), rect.top(), 1, rect.height(), color);
+}
+
+} // namespace
+
+CandleItem::CandleItem(plot::PlotWidget& plot, BarSource source)
+    : PlotItem(plot), _source(std::move(source)) {
+    set_appearance({});
+}
+
+void CandleItem::set_appearance(const ChartAppearance& appearance) {
+    _up_color = appearance.up_color();
+    _down_color = appearance.down_color();
+    _type = appearance.panel.chart_type;
+    refresh();
+}
+
+void CandleItem::refresh() {
+    _glyph_ratio = 0.0;
+    set_bounds(mapping().area);
+}
+
+void CandleItem::sync_geometry() {
+    refresh();
+}
+
+QPainterPath CandleItem::shape() const {
+    return {};
+}
+
+void CandleItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+    clip_to_area(*painter);
+    if (_type == ChartType::Line)
+        paint_closes(*painter);
+    else
+        paint_candles(*painter);
+}
+
+void CandleItem::lay_out_glyphs(const plot::DeviceGrid& grid) {
+    const CandleSpan bars = _source();
+    const plot::Mapping& map = mapping();
+    const BarWindow window = visible_window(map.x, bars.size());
+    const int reach = body_reach(map.pixels_per_x() * grid.ratio());
+    const auto row = [&](double price) { return grid.pixel(map.scene_y(price)); };
+
+    _glyphs.clear();
+    for (std::size_t i = window.first; i < window.end; ++i) {
+        const Candle& bar = bars[i];
+        const int column = grid.pixel(map.scene_x(static_cast<double>(i)));
+        _glyphs.push_back(
+            {.wick = between_rows(column, column, row(bar.high), row(bar.low)),
+             .body = between_rows(column - reach, column + reach, row(bar.open), row(bar.close)),
+             .rising = bar.close >= bar.open});
+    }
+    _glyph_ratio = grid.ratio();
+}
+
+// A moving crosshair exposes a few thin strips, and only the candles under those are painted.
+void CandleItem::paint_candles(QPainter& painter) {
+    const plot::DevicePixels device(painter);
+    if (_glyph_ratio != device.ratio())
+        lay_out_glyphs(device);
+
+    std::vector<QRect> exposed;
+    for (const QRect& rect : plot().exposed_region())
+        exposed.push_back(device.snap(plot::grown(rect, 1.0)));
+
+    for (const Glyph& glyph : _glyphs) {
+        const int top = std::min(glyph.wick.top(), glyph.body.top());
+        const int bottom = std::max(glyph.wick.bottom(), glyph.body.bottom());
+        const auto touches = [&](const QRect& rect) {
+            return rect.left() <= glyph.body.right() && rect.right() >= glyph.body.left() &&
+                   rect.top() <= bottom && rect.bottom() >= top;
+        };
+        if (std::ranges::any_of(exposed, touches))
+            paint_glyph(painter, glyph);
+    }
+}
+
+void CandleItem::paint_glyph(QPainter& painter, const Glyph& glyph) const {
+    const QColor& color = glyph.rising ? _up_color : _down_color;
+    painter.fillRect(glyph.wick, color);
+    if (glyph.wick.contains(glyph.body))
+        return;
+    if (_type == ChartType::Hollow && glyph.rising)
+        outline(painter, glyph.body, color);
+    else
+        painter.fillRect(glyph.body, color);
+}
+
+// Separate segments: stroking one long jagged polyline is slower by an order of magnitude.
+void CandleItem::paint_closes(QPainter& painter) const {
+    const CandleSpan bars = _source();
+    const BarWindow window = visible_window(mapping().x, bars.size());
+    const QRegion exposed = plot().exposed_region();
+    const auto close_point = [&](std::size_t i) {
+        return mapping().to_scene({static_cast<double>(i), bars[i].close});
+    };
+
+    std::vector<QLineF> segments;
+    for (std::size_t i = window.first; i + 1 < window.end; ++i) {
+        const QLineF segment(close_point(i), close_point(i + 1));
+        const QRectF reach =
+            plot::grown(QRectF(segment.p1(), segment.p2()).normalized(), CLOSES_LINE_WIDTH);
+        if (exposed.intersects((reach & mapping().area).toAlignedRect()))
+            segments.push_back(segment);
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(_up_color, CLOSES_LINE_WIDTH));
+    painter.drawLines(segments.data(), static_cast<int>(segments.size()));
+}
+
+} // namespace morvane

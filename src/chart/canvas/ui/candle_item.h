@@ -1,0 +1,56 @@
+// Paints the visible bars of a series, as candles or as a line through their closes.
+#pragma once
+
+#include "chart/canvas/chart_appearance.h"
+#include "chart/plot/ui/plot_item.h"
+#include "chart/series/candle.h"
+
+#include <functional>
+#include <vector>
+
+namespace morvane {
+
+namespace plot {
+class DeviceGrid;
+}
+
+// It keeps no copy of the series: each paint after a change reads the visible bars from the source.
+class CandleItem : public plot::PlotItem {
+    Q_OBJECT
+
+public:
+    // The bar at position i is painted at plot x = i.
+    using BarSource = std::function<CandleSpan()>;
+
+    CandleItem(plot::PlotWidget& plot, BarSource source);
+
+    void set_appearance(const ChartAppearance& appearance);
+    // To be called whenever the source's bars have changed.
+    void refresh();
+
+    void sync_geometry() override;
+    QPainterPath shape() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
+
+private:
+    // In device pixels. The wick's column is the body's middle one.
+    struct Glyph {
+        QRect wick;
+        QRect body;
+        bool rising = false;
+    };
+
+    void lay_out_glyphs(const plot::DeviceGrid& grid);
+    void paint_candles(QPainter& painter);
+    void paint_glyph(QPainter& painter, const Glyph& glyph) const;
+    void paint_closes(QPainter& painter) const;
+
+    BarSource _source;
+    QColor _up_color;
+    QColor _down_color;
+    ChartType _type = ChartType::Candlestick;
+    std::vector<Glyph> _glyphs;
+    double _glyph_ratio = 0.0; // the pixel ratio that the glyphs are for; 0 when they are stale
+};
+
+} // namespace morvane

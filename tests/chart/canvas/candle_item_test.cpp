@@ -1,0 +1,114 @@
+#include "chart/canvas/ui/candle_item.h"
+#include "chart/plot/plot_fixture.h"
+
+#include <set>
+
+namespace morvane {
+namespace {
+
+constexpr QRgb UP = qRgb(0, 255, 0);
+constexpr QRgb DOWN = qRgb(255, 0, 0);
+constexpr QRgb BACKGROUND = qRgb(0, 0, 0);
+
+class CandlePainting : public plot::PlotFixture {
+protected:
+    CandlePainting() { show_as(ChartType::Candlestick); }
+
+    void show_as(ChartType type) {
+        item->set_appearance({.panel = {.up_color = UP, .down_color = DOWN, .chart_type = type}});
+    }
+
+    QImage picture(int ratio = 1, const QRegion& region = {}) {
+        QImage image(plot.size() * ratio, QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(BACKGROUND);
+        plot.QWidget::render(&image, region.boundingRect().topLeft(), region);
+        return image;
+    }
+
+    QRgb pixel_at(const QImage& image, double x, double y) const {
+        return image.pixel(at(x, y).toPoint());
+    }
+
+    // The first column and the width of each run of candle pixels in a row, away from the edges.
+    static std::vector<std::pair<int, int>> runs(const QImage& image, int row, int end) {
+        std::vector<std::pair<int, int>> found;
+        for (int x = 1; x < end; ++x) {
+            if (image.pixel(x, row) == UP && image.pixel(x - 1, row) != UP)
+                found.emplace_back(x, 0);
+            if (image.pixel(x, row) == UP && !found.empty())
+                ++found.back().second;
+        }
+        return found;
+    }
+
+    Candles bars = Candles(3000, {.open = 20, .high = 40, .low = 10, .close = 30});
+    CandleItem* item = new CandleItem(plot, [this] { return CandleSpan(bars); });
+};
+
+TEST_F(CandlePainting, BodiesAreEquallyWideApartAndCentredOnTheirWicksAtEveryZoom) {
+    for (const int ratio : {1, 2}) {
+        for (const int count : {24, 61, 137, 220, 333, 480}) {
+            plot.view_box().set_x_range({99.5, 99.5 + count});
+            const QImage image = picture(ratio);
+            const auto wicks = runs(image, 150 * ratio, 1000 * ratio);
+            const auto bodies = runs(image, 250 * ratio, 1000 * ratio);
+            ASSERT_GE(std::ssize(bodies), count - 1) << count;
+            std::set<int> widths;
+            for (std::size_t i = 1; i < bodies.size(); ++i) {
+                const auto [left, width] = bodies[bodies.size() - i];
+                const auto [wick, wick_width] = wicks[wicks.size() - i];
+                widths.insert(width);
+                EXPECT_EQ(wick_width, 1);
+                EXPECT_EQ(wick - left, left + width - 1 - wick) << count;
+            }
+            EXPECT_EQ(widths.size(), 1U) << count;
+        }
+    }
+}
+
+TEST_F(CandlePainting, EachChartTypeHasItsLook) {
+    bars[51] = {.open = 30, .high = 40, .low = 10, .close = 20};
+    bars[52] = {.open = 5, .high = 5, .low = 5, .close = 5};
+    item->refresh();
+    QImage image = picture();
+    EXPECT_EQ(pixel_at(image, 50.2, 25), UP);
+    EXPECT_EQ(pixel_at(image, 51.2, 25), DOWN);
+    EXPECT_EQ(pixel_at(image, 52.2, 5), UP);
+
+    show_as(ChartType::Hollow);
+    image = picture();
+    EXPECT_EQ(pixel_at(image, 50.2, 25), BACKGROUND);
+    EXPECT_EQ(pixel_at(image, 50.3, 25), UP);
+    EXPECT_EQ(pixel_at(image, 51.2, 25), DOWN);
+
+    show_as(ChartType::Line);
+    image = picture();
+    EXPECT_EQ(pixel_at(image, 20, 25), BACKGROUND);
+    EXPECT_GT(qGreen(pixel_at(image, 20.5, 30)), 100);
+}
+
+TEST_F(CandlePainting, AThinRepaintShowsWhatAFullOneDoes) {
+    const QRect column(503, 0, 2, 500);
+    const QRect row(0, 299, 1000, 3);
+    for (const ChartType type : {ChartType::Candlestick, ChartType::Line}) {
+        show_as(type);
+        const QImage whole = picture();
+        const QImage strips = picture(1, QRegion(column) + row);
+        EXPECT_EQ(strips.copy(column), whole.copy(column));
+        EXPECT_EQ(strips.copy(row), whole.copy(row));
+    }
+}
+
+TEST_F(CandlePainting, BarsFarOutsideTheWindowStayOffTheAxes) {
+    plot.view_box().set_y_range({25, 25.0000001});
+    const QImage image = picture();
+    EXPECT_EQ(image.pixel(500, 499), UP);
+    EXPECT_EQ(image.pixel(500, 538), BACKGROUND);
+
+    plot.view_box().set_x_range({5000, 5100});
+    EXPECT_TRUE(runs(picture(), 250, 1000).empty());
+}
+
+} // namespace
+} // namespace morvane
