@@ -2,15 +2,10 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 namespace morvane {
 
 inline const QString APP_NAME = "Morvane";
-
-// Offered until the server's catalog has arrived.
-inline const QStringList DEFAULT_SYMBOLS = {"XAUUSD", "EURUSD", "GBPUSD", "USDJPY", "AUDUSD",
-                                            "NZDUSD", "USDCAD", "DJIUSD", "BTCUSD", "ETHUSD"};
 
 // How drawings are kept: "db" makes their database rows the only lasting copy.
 inline const QString DRAWINGS_ENGINE = "db";
