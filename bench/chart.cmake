@@ -1,0 +1,1 @@
+morvane_bench(chart USES view_ui)

@@ -1,0 +1,147 @@
+// What one frame of a whole chart view costs, beside the least that painting the same bars could
+// cost. Where there are two arguments, they are the bars visible and the bars held.
+
+#include "chart/canvas/ui/chart_canvas.h"
+#include "chart/canvas/ui/chart_navigator.h"
+#include "chart/fixtures/bars.h"
+#include "chart/view/ui/native_chart_view.h"
+#include "support/fake_time.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+
+namespace morvane::test {
+namespace {
+
+constexpr QSize FRAME_SIZE{1600, 900};
+constexpr int TAIL_BARS = 11;
+// A pan turns round after this many bars, which keeps it among the bars and still meets the
+// autofit.
+constexpr int PAN_SWEEP_BARS = 300;
+
+class ShownChart {
+public:
+    explicit ShownChart(int held_bars) {
+        QObject::connect(&view, &NativeChartView::render_complete, [this] { _painted = true; });
+        view.resize(FRAME_SIZE);
+        view.show();
+        view.set_context("EURUSD", "M1");
+        view.set_price_precision(FIVE_DIGITS.precision, FIVE_DIGITS.min_move);
+        view.set_candles(wavy_bars(0, held_bars));
+        finish_frame();
+    }
+
+    void show_newest(int visible_bars) {
+        view.reset_view_to_chart_end(visible_bars, 0);
+        finish_frame();
+    }
+
+    void send_mouse(QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, pos, pos, button, held, {});
+        QApplication::sendEvent(view.canvas().plot().viewport(), &event);
+    }
+
+    // Also lets the time of a frame pass, so that throttles open and stale timers leave the queue.
+    void finish_frame() {
+        _painted = false;
+        scheduler.advance(20ms);
+        while (!_painted)
+            QApplication::processEvents();
+    }
+
+    FakeClock clock;
+    FakeScheduler scheduler{clock};
+    NativeChartView view{clock, scheduler};
+
+private:
+    bool _painted = false;
+};
+
+int first_argument(const benchmark::State& state) {
+    return static_cast<int>(state.range(0));
+}
+
+void bare_painter(benchmark::State& state) {
+    const CandleSeries series = series_of(wavy_bars(0, static_cast<int>(state.range(1))));
+    const CandleSpan visible = series.shown().last(static_cast<std::size_t>(state.range(0)));
+    const Range prices = price_extent(visible);
+    const plot::Mapping mapping{{0, static_cast<double>(visible.size())},
+                                prices.widened(prices.span() / 8),
+                                {{}, FRAME_SIZE}};
+    const int body_width = std::max(1, static_cast<int>(mapping.pixels_per_x() * 0.7));
+    QImage image(FRAME_SIZE, QImage::Format_RGB32);
+
+    for (auto _ : state) {
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), Qt::black);
+        const auto fill = [&](int left, int width, Range between, const QColor& color) {
+            const int top = static_cast<int>(mapping.scene_y(between.high));
+            painter.fillRect(left, top, width,
+                             static_cast<int>(mapping.scene_y(between.low)) - top + 1, color);
+        };
+        double x = 0.0;
+        for (const Candle& candle : visible) {
+            const int column = static_cast<int>(mapping.scene_x(x++));
+            const QColor color = candle.close >= candle.open ? Qt::green : Qt::red;
+            fill(column, 1, {candle.low, candle.high}, color);
+            fill(column - body_width / 2, body_width, Range::between(candle.open, candle.close),
+                 color);
+        }
+    }
+}
+BENCHMARK(bare_painter)->Args({200, 2000})->Args({1500, 2000})->Unit(benchmark::kMillisecond);
+
+void pan_frame(benchmark::State& state) {
+    ShownChart chart(static_cast<int>(state.range(1)));
+    chart.show_newest(first_argument(state));
+    ChartCanvas& canvas = chart.view.canvas();
+    const auto pan = [&](double pixels) {
+        Q_EMIT canvas.plot().view_box().dragged({.phase = plot::DragPhase::Move,
+                                                 .button = Qt::LeftButton,
+                                                 .modifiers = {},
+                                                 .press_pos = {},
+                                                 .last_pos = {},
+                                                 .scene_pos = {pixels, 0.0}});
+    };
+    const double left = canvas.view_range().x.low;
+    pan(1.0);
+    const double pixels_per_bar = 1.0 / (left - canvas.view_range().x.low);
+
+    int frame = 0;
+    for (auto _ : state) {
+        pan(frame++ / PAN_SWEEP_BARS % 2 == 0 ? pixels_per_bar : -pixels_per_bar);
+        chart.finish_frame();
+    }
+}
+BENCHMARK(pan_frame)
+    ->Args({200, 2000})
+    ->Args({1500, 2000})
+    ->Args({1500, 100000})
+    ->Unit(benchmark::kMillisecond);
+
+void live_tail(benchmark::State& state) {
+    ShownChart chart(first_argument(state));
+    Bars tail = wavy_bars(first_argument(state) - TAIL_BARS, TAIL_BARS);
+    CandlePayload& forming = tail.back();
+    for (auto _ : state) {
+        forming.close = forming.close == forming.high ? forming.low : forming.high;
+        chart.view.update_candles_live_tail(tail);
+        chart.finish_frame();
+    }
+}
+BENCHMARK(live_tail)->Arg(2000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void set_candles(benchmark::State& state) {
+    ShownChart chart(0);
+    const Bars bars = wavy_bars(0, first_argument(state));
+    for (auto _ : state) {
+        chart.view.set_candles(bars);
+        chart.finish_frame();
+    }
+}
+BENCHMARK(set_candles)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace morvane::test
