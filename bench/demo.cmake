@@ -1,0 +1,1 @@
+morvane_bench(demo USES demo)

@@ -1,0 +1,50 @@
+#include "data/market/candle_payload.h"
+#include "data/storage/database.h"
+#include "data/storage/symbol_repository.h"
+#include "support/fake_time.h"
+#include "trading/demo/demo_engine.h"
+
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace morvane {
+namespace {
+
+// One pushed bar, with 50 positions and 20 orders that are older than all of the stored bars.
+void demo_push(benchmark::State& state) {
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("bench.sqlite");
+    const auto database = Database::open(path).value();
+    SymbolRepository(*database).seed_default_symbols().value();
+
+    FakeClock clock;
+    DemoEngine engine(path, clock);
+    const auto push = [&] {
+        engine.push_live_bar(":EURUSD", "M1", {.time = clock.now(), .close = 1.1});
+    };
+    push();
+    push();
+    for (int i = 0; i < 50; ++i)
+        engine.order_create("demo:1", {"EURUSD", OrderKind::Buy, 0.1, {}, 1.0, 1.2}).value();
+    for (int i = 0; i < 20; ++i)
+        engine.order_create("demo:1", {"EURUSD", OrderKind::BuyLimit, 0.1, 1.0 - i * 0.001})
+            .value();
+
+    const auto store_bars = [&](Sql& sql) {
+        SqlStatement insert = sql.prepare("INSERT INTO candles (symbol, tf, t, o, h, l, c) "
+                                          "VALUES (':EURUSD', 'M1', ?, 1.1, 1.11, 1.09, 1.1)");
+        for (std::int64_t i = 0; i < state.range(0); ++i) {
+            insert.bind(clock.now()).run();
+            clock.advance(1min);
+        }
+    };
+    database->write(store_bars).value();
+    push(); // Catches up with the stored bars once.
+
+    for (auto _ : state)
+        push();
+}
+BENCHMARK(demo_push)->Arg(1000)->Arg(500'000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace morvane

@@ -1,0 +1,146 @@
+#include "demo_fixture.h"
+
+#include <cmath>
+
+namespace morvane {
+namespace {
+
+using enum OrderKind;
+using DemoFills = DemoFixture;
+
+TEST_F(DemoFills, AGapFillsAndClosesAtTheOrdersOwnPrices) {
+    const struct {
+        OrderKind kind;
+        double price, sl, short_of_it, beyond_it;
+    } cases[] = {
+        {BuyLimit, 1.09, 1.08, 1.09001, 1.085},
+        {SellStop, 1.09, 1.12, 1.09001, 1.085},
+        {SellLimit, 1.11, 1.12, 1.10999, 1.115},
+        {BuyStop, 1.11, 1.08, 1.10999, 1.115},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(order_kind_name(c.kind).toStdString());
+        quote(1.1);
+        const Ticket order = place(c.kind, c.price, c.sl);
+        quote(c.short_of_it);
+        EXPECT_TRUE(positions().empty());
+
+        clock.advance(20s);
+        quote(c.beyond_it);
+        const PositionRow position = positions().at(0);
+        EXPECT_EQ(position.price_open, c.price);
+        EXPECT_EQ(position.side, side_of(c.kind));
+        EXPECT_EQ(position.order, order);
+        EXPECT_EQ(position.time_msc, clock.now_ms());
+        EXPECT_TRUE(orders().empty());
+
+        clock.advance(5s);
+        quote(c.sl < c.price ? 1.0 : 1.2);
+        EXPECT_EQ(deals().back().price, c.sl);
+        EXPECT_EQ(deals().back().reason, DealReason::StopLoss);
+        EXPECT_EQ(deals().back().time_msc, clock.now_ms());
+    }
+}
+
+TEST_F(DemoFills, OnlyWhatABarDidAfterTheOrderWasPlacedFillsIt) {
+    clock.advance(30s);
+    quote(1.1);
+    push(1.099, 1.106, 1.1);
+    place(SellLimit, 1.105);
+
+    clock.advance(5s);
+    CandlePayload stamped = bar(minute(), 1.099, 1.106, 1.101);
+    stamped.time_msc = clock.now_ms();
+    engine->push_live_bar(":EURUSD", "M1", stamped);
+    EXPECT_EQ(orders().size(), 1u);
+
+    clock.advance(1s);
+    stamped.time_msc = clock.now_ms();
+    stamped.high = 1.1061;
+    engine->push_live_bar(":EURUSD", "M1", stamped);
+    EXPECT_EQ(positions().size(), 1u);
+}
+
+TEST_F(DemoFills, ALaterBarsRangeCountsWhileTheClocksAgree) {
+    quote(1.1);
+    place(SellLimit, 1.105);
+    const EpochSeconds next = minute() + 60;
+    clock.advance(60s + 301s);
+    engine->push_live_bar(":EURUSD", "M1", bar(next, 1.099, 1.106, 1.1));
+    EXPECT_EQ(orders().size(), 1u);
+    push(1.099, 1.106, 1.1);
+    EXPECT_EQ(positions().size(), 1u);
+}
+
+TEST_F(DemoFills, QuotesFollowAChangeOfTimeframeButNeverGoBack) {
+    const EpochSeconds hour = minute();
+    const auto price_after = [&](const char* timeframe, EpochSeconds time, double price) {
+        engine->push_live_bar(":EURUSD", timeframe, bar(time, price, price, price));
+        return engine->quote(SESSION, "EURUSD").value().bid;
+    };
+    clock.advance(30min);
+    EXPECT_EQ(price_after("M1", minute(), 1.1), 1.1);
+    EXPECT_EQ(price_after("M1", minute() - 60, 1.2), 1.1);
+    EXPECT_EQ(price_after("H1", hour - 3600, 1.3), 1.1);
+    EXPECT_EQ(price_after("M5", minute(), std::nan("")), 1.1);
+    EXPECT_EQ(refusal(engine->order_create(SESSION, {"EURUSD", Buy, 1})),
+              "Live market data is not active for EURUSD");
+    EXPECT_EQ(price_after("H1", hour, 1.4), 1.4);
+}
+
+TEST_F(DemoFills, StoredBarsCatchUpWhatHappenedWhileTheProgramWasClosed) {
+    const EpochSeconds start = minute();
+    clock.advance(30s);
+    quote(1.1);
+    place(BuyLimit, 1.09, 1.08);
+    restart();
+    clock.advance(1h);
+    store_bars({bar(start, 1.0, 1.2, 1.1)}, ":EURUSD", "H1");
+    store_bars({
+        bar(start, 1.085, 1.1, 1.1),         // Its low may be from before the order.
+        bar(start + 60, 1.095, 1.1, 1.095),  //
+        bar(start + 120, 1.075, 1.1, 1.091), // Fills; its low may be from before the fill.
+        bar(start + 180, 1.079, 1.1, 1.09),
+    });
+
+    const std::vector<DealRow> history = deals();
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].time_msc, (start + 120) * 1000);
+    EXPECT_EQ(history[1].time_msc, (start + 180) * 1000);
+    EXPECT_EQ(history[1].price, 1.08);
+    EXPECT_EQ(account().balance, STARTING_BALANCE - 1000);
+}
+
+TEST_F(DemoFills, AMovedLevelCountsFromTheNextStoredBar) {
+    const EpochSeconds start = minute();
+    quote(1.1);
+    const Ticket ticket = buy(1, 1.09);
+    clock.advance(2min + 30s); // No push arrives meanwhile.
+    ASSERT_TRUE(succeeded(engine->position_modify(SESSION, {ticket, {}, 1.098})));
+    restart();
+
+    store_bars({bar(start + 60, 1.097, 1.1, 1.1), bar(start + 120, 1.097, 1.1, 1.1)});
+    EXPECT_EQ(positions().size(), 1u);
+    store_bars({bar(start + 180, 1.097, 1.1, 1.1)});
+    EXPECT_TRUE(positions().empty());
+}
+
+TEST_F(DemoFills, NeitherARunningBarNorOneThatReachesBothLevelsClosesAPosition) {
+    const EpochSeconds start = minute();
+    quote(1.1);
+    buy(1, 1.095, 1.105);
+    clock.advance(10min);
+    execute(QString("INSERT INTO bar_current(symbol, tf, t, o, h, l, c) "
+                    "VALUES (':EURUSD', 'M1', %1, 1.1, 1.1, 1.09, 1.1)")
+                .arg(start + 60));
+    store_bars({bar(start + 60, 1.09, 1.1, 1.1)});
+    EXPECT_EQ(positions().size(), 1u);
+
+    store_bars({bar(start + 120, 1.094, 1.106, 1.1), bar(start + 180, 1.09, 1.1, 1.1)});
+    EXPECT_EQ(positions().size(), 1u);
+    quote(1.106);
+    EXPECT_EQ(deals().back().reason, DealReason::TakeProfit);
+}
+
+} // namespace
+} // namespace morvane
