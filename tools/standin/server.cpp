@@ -163,15 +163,17 @@ Response Server::_answer(const Request& request) const {
 
 void Server::_upgrade(QTcpSocket& connection, const Request& request,
                       const SocketHandler& handler) {
-    connection.disconnect(this);
-    auto* upgrader = new QWebSocketServer({}, QWebSocketServer::NonSecureMode, this);
-    connect(&connection, &QObject::destroyed, upgrader, &QObject::deleteLater);
-    connect(upgrader, &QWebSocketServer::newConnection, this, [this, upgrader, request, handler] {
+    auto* upgrader = new QWebSocketServer({}, QWebSocketServer::NonSecureMode, &connection);
+    const auto on_upgraded = [this, &connection, upgrader, request, handler] {
         QWebSocket* socket = upgrader->nextPendingConnection();
         socket->setParent(this);
+        // Qt leaves the TCP connection with its old owner, which would keep it for ever.
+        connection.disconnect(this);
+        connection.setParent(socket);
         connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
         handler(*socket, request);
-    });
+    };
+    connect(upgrader, &QWebSocketServer::newConnection, this, on_upgraded);
     upgrader->handleConnection(&connection);
 }
 

@@ -111,7 +111,7 @@ TEST_F(WebSocketClientTest, IsSilentAfterClose) {
     client.send_text("first");
     client.send_text("second");
 
-    ASSERT_TRUE(wait_until([&] { return server.open_sockets() == 0; }));
+    ASSERT_TRUE(wait_until([&] { return server.children().isEmpty(); }));
     EXPECT_EQ(texts, QStringList({"hello", "first"}));
     EXPECT_TRUE(endings.isEmpty());
 }
