@@ -1,0 +1,125 @@
+#include "base/core/files.h"
+#include "storage_fixture.h"
+
+#include <latch>
+#include <thread>
+
+namespace morvane {
+namespace {
+
+using DatabaseTest = StorageTest;
+
+TEST_F(DatabaseTest, UnusableFilesAreNamedAndLeftAsTheyAre) {
+    const QString path = store->db_path();
+    store->close();
+    const QByteArray sound = read_file(path).value();
+    const auto with_byte = [&](qsizetype offset, char value) {
+        QByteArray bytes = sound;
+        bytes[offset] = value;
+        return bytes;
+    };
+    constexpr qsizetype WRITE_FORMAT = 18; // an unknown one makes the file read-only, even for root
+    constexpr qsizetype USER_VERSION_LOW_BYTE = 63;
+    const std::pair<QByteArray, const char*> cases[] = {
+        {QByteArray(8192, 'x'), "not a database"},
+        {sound.left(sound.size() / 2), "malformed"},
+        {with_byte(WRITE_FORMAT, 3), "read-only"},
+        {with_byte(USER_VERSION_LOW_BYTE, 99), "newer version"},
+    };
+    for (const auto& [bytes, complaint] : cases) {
+        ASSERT_TRUE(succeeded(write_file(path, bytes)));
+        const auto opened = Database::open(path);
+        ASSERT_FALSE(opened) << complaint;
+        EXPECT_THAT(opened.error().message.toStdString(),
+                    AllOf(testing::HasSubstr(path.toStdString()), testing::HasSubstr(complaint)));
+        EXPECT_TRUE(read_file(path) == bytes) << complaint;
+    }
+}
+
+TEST_F(DatabaseTest, AnOlderFileGetsTheMissingTablesAndKeepsItsRows) {
+    ASSERT_TRUE(store->state().set_state("theme", "dark"));
+    run_sql("DROP TABLE demo_accounts_cache; DROP TABLE linked_accounts_cache;"
+            "DROP TABLE remote_account_symbol_mappings; DROP TABLE broker_account_symbol_mappings;"
+            "PRAGMA user_version = 2");
+    ASSERT_FALSE(store->demo_accounts().list_demo_accounts_cache());
+
+    ASSERT_TRUE(succeeded(Database::open(store->db_path())));
+    EXPECT_TRUE(succeeded(store->demo_accounts().list_demo_accounts_cache()));
+    EXPECT_EQ(store->state().get_state("theme"), "dark");
+}
+
+TEST_F(DatabaseTest, AHeldWriteLockFailsWritesButNotReads) {
+    const auto other =
+        CandleStore::open(store->db_path(), clock, store.secrets(), {.busy_timeout = 10ms}).value();
+    ASSERT_TRUE(other->state().set_state("key", "before"));
+
+    ASSERT_TRUE(store->database().write([&](Sql&) {
+        EXPECT_EQ(error_code(other->state().set_state("key", "during")), DATABASE_BUSY);
+        EXPECT_EQ(other->state().get_state("key"), "before");
+    }));
+    EXPECT_TRUE(succeeded(other->state().set_state("key", "after")));
+}
+
+TEST_F(DatabaseTest, ThreadsOnSeveralConnectionsLoseNoUpdate) {
+    constexpr int ROUNDS = 50;
+    const auto other =
+        CandleStore::open(store->db_path(), clock, store.secrets(), {.busy_timeout = 60s}).value();
+    std::latch ready(4);
+    const auto count_up = [&](CandleStore* on) {
+        ready.arrive_and_wait();
+        for (int i = 0; i < ROUNDS; ++i) {
+            EXPECT_TRUE(succeeded(on->database().write([&](Sql&) {
+                const int count = on->state().get_state("count").value().toInt();
+                return on->state().set_state("count", QString::number(count + 1));
+            })));
+        }
+    };
+    {
+        std::vector<std::jthread> threads;
+        for (CandleStore* on : {&*store, &*store, other.get(), other.get()})
+            threads.emplace_back(count_up, on);
+    }
+    EXPECT_EQ(store->state().get_state("count"), QString::number(4 * ROUNDS));
+}
+
+TEST_F(DatabaseTest, AFailedWriteUndoesItselfAndWhatIsNestedInIt) {
+    const auto set_then_fail = [&](const QString& key) {
+        return store->database().write([&](Sql&) -> Result<> {
+            EXPECT_TRUE(store->state().set_state(key, "set"));
+            return fail("changed my mind");
+        });
+    };
+    EXPECT_FALSE(set_then_fail("alone"));
+    EXPECT_TRUE(store->database().write([&](Sql&) {
+        EXPECT_FALSE(set_then_fail("inner"));
+        return store->state().set_state("outer", "set");
+    }));
+
+    EXPECT_EQ(store->state().get_state("alone"), "");
+    EXPECT_EQ(store->state().get_state("inner"), "");
+    EXPECT_EQ(store->state().get_state("outer"), "set");
+}
+
+TEST_F(DatabaseTest, AFullDiskFailsTheWriteAndKeepsEarlierData) {
+    ASSERT_EQ(store->candles().upsert_bars(pair, make_bars(DAY, 5)), 5);
+    run_sql("PRAGMA max_page_count = 1"); // the file may not grow beyond its present size
+
+    EXPECT_EQ(error_code(store->candles().upsert_bars(pair, make_bars(DAY, 5000, 60, 1.75))),
+              DATABASE_FAILED);
+    const Bars bars = store->candles().get_bars(pair).value();
+    ASSERT_EQ(bars.size(), 5u);
+    EXPECT_EQ(bars[0].close, 1.5);
+}
+
+TEST_F(DatabaseTest, AFailedReadIsNotAnEmptyOne) {
+    run_sql("DROP TABLE kv_store; DROP TABLE drawings");
+    EXPECT_FALSE(store->state().get_kv("view", "fallback"));
+    EXPECT_FALSE(store->drawings().get_active_drawings("EURUSD", 1));
+
+    store->close();
+    EXPECT_EQ(error_code(store->state().get_state("key")), DATABASE_CLOSED);
+    EXPECT_EQ(error_code(store->candles().upsert_bars(pair, make_bars(DAY, 1))), DATABASE_CLOSED);
+}
+
+} // namespace
+} // namespace morvane

@@ -1,0 +1,178 @@
+#include "base/core/files.h"
+#include "data/market/history_container.h"
+#include "data/storage/day_file.h"
+#include "data/storage/history_file_store.h"
+#include "storage_fixture.h"
+#include "support/recorded_bars.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+
+namespace morvane {
+namespace {
+
+constexpr EpochSeconds HOUR = SECONDS_PER_HOUR;
+
+// Hourly bars from a time on the broker's clock.
+Bars hours_from(EpochSeconds broker_time, int count = 24) {
+    return make_bars(broker_time - BROKER_OFFSET, count, HOUR);
+}
+
+class HistoryFilesTest : public StorageTest {
+protected:
+    std::size_t loaded_bars(EpochSeconds day = DAY) {
+        return history->load_day_if_complete(hourly, day).value().size();
+    }
+    HistoryDayStatus status() { return history->day_status(hourly, DAY).value().value(); }
+
+    const PairKey hourly{":EURUSD", "H1"};
+    const QString root = store.file_path("cache/hist");
+    std::unique_ptr<HistoryFileStore> history =
+        HistoryFileStore::open(store->db_path(), root).value();
+};
+
+TEST(HistoryDays, MidnightBelongsToTheDayThatItStarts) {
+    EXPECT_EQ(history_days::target_day_before(DAY), DAY - SECONDS_PER_DAY);
+    EXPECT_EQ(history_days::target_day_before(DAY + 1), DAY);
+    EXPECT_EQ(history_days::previous_day_start(DAY + 5), DAY - SECONDS_PER_DAY);
+    EXPECT_EQ(history_days::previous_day_start(0), 0);
+    EXPECT_EQ(history_days::latest_day_start(hours_from(DAY, 1)), DAY);
+    EXPECT_EQ(history_days::latest_day_start(hours_from(DAY, 1), DAY - 1), DAY - SECONDS_PER_DAY);
+    EXPECT_EQ(history_days::lazy_page_bar_target("m5"), 288 * 5);
+    EXPECT_EQ(history_days::lazy_page_bar_target("W1"), 1);
+}
+
+TEST_F(HistoryFilesTest, AnIncompleteDayIsRefusedWithItsReason) {
+    Bars crossed = hours_from(DAY);
+    crossed[5].high = 1.1;
+    Bars timeless = hours_from(DAY);
+    timeless[5].time = 0;
+    const std::pair<Bars, QString> cases[] = {
+        {{}, "empty"},
+        {hours_from(DAY, 25), "too_many_bars"},
+        {timeless, "missing_time"},
+        {hours_from(DAY + HOUR), "outside_day"},
+        {crossed, "bad_ohlc"},
+        {hours_from(DAY + 3 * HOUR, 21), "partial_day_start"},
+        {hours_from(DAY, 21), "partial_day_end"},
+    };
+    for (const auto& [bars, reason] : cases) {
+        EXPECT_EQ(history->write_complete_day(hourly, DAY, bars), false);
+        EXPECT_EQ(status().status, "invalid");
+        EXPECT_EQ(status().reason, reason);
+    }
+    EXPECT_EQ(loaded_bars(), 0u);
+
+    Bars just_enough = hours_from(DAY + 2 * HOUR, 20);
+    just_enough.push_back(just_enough.front());
+    EXPECT_EQ(history->write_complete_day(hourly, DAY, just_enough), true);
+    EXPECT_EQ(loaded_bars(), 20u);
+}
+
+TEST_F(HistoryFilesTest, APartialAnswerNeverDisplacesADayThatLoads) {
+    ASSERT_EQ(history->write_complete_day(hourly, DAY, hours_from(DAY)), true);
+    EXPECT_EQ(history->write_complete_day(hourly, DAY, hours_from(DAY, 5)), false);
+    EXPECT_EQ(history->write_complete_day(hourly, DAY, hours_from(DAY, 23)), true);
+    EXPECT_EQ(loaded_bars(), 24u);
+
+    QFile::remove(day_file::path_of(root, hourly, DAY));
+    EXPECT_EQ(history->write_complete_day(hourly, DAY, hours_from(DAY, 23)), true);
+    EXPECT_EQ(loaded_bars(), 23u);
+}
+
+TEST_F(HistoryFilesTest, ADamagedDayReadsAsAbsentWithItsReason) {
+    const QString path = day_file::path_of(root, hourly, DAY);
+    const auto forge = [&](const Json& body) {
+        const QByteArray bytes = encode_container(ContainerKind::day, body);
+        const QByteArray hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+        ASSERT_TRUE(write_file(path, bytes));
+        run_sql(QByteArray("UPDATE history_day_status SET sha256 = '" + hash + "'").constData());
+    };
+    const std::pair<QString, std::function<void()>> cases[] = {
+        {"missing_file", [&] { QFile::remove(path); }},
+        {"hash_mismatch", [&] { QFile::resize(path, 40); }},
+        {"read_error", [&] { QFile::resize(path, 50'000'000); }},
+        {"rules_version_mismatch",
+         [&] { run_sql("UPDATE history_day_status SET rules_version = 0"); }},
+        {"payload_rules_mismatch", [&] { forge({{"rules_version", 0}}); }},
+        {"decode_error", [&] { forge({{"padding", std::string(2'000'000, ' ')}}); }},
+    };
+    for (const auto& [reason, damage] : cases) {
+        ASSERT_EQ(history->write_complete_day(hourly, DAY, hours_from(DAY)), true);
+        damage();
+        EXPECT_EQ(loaded_bars(), 0u);
+        EXPECT_EQ(status().status, "unreadable");
+        EXPECT_EQ(status().reason, reason);
+    }
+}
+
+TEST_F(HistoryFilesTest, SymbolsCannotLeaveOrCollideInTheFolder) {
+    const QStringList symbols{"..", "../X", "A/B", "A_B", "A%2FB", "/", "."};
+    for (const QString& symbol : symbols)
+        ASSERT_EQ(history->write_complete_day({symbol, "H1"}, DAY, hours_from(DAY)), true);
+    EXPECT_EQ(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), symbols.size());
+    EXPECT_EQ(history->count_history_cache_records()->history_files, symbols.size());
+}
+
+TEST_F(HistoryFilesTest, PagesRunBackOverThePageDaysAndKnowOfOlderOnes) {
+    const EpochSeconds long_ago = DAY - 100 * SECONDS_PER_DAY;
+    const EpochSeconds today = DAY + 2 * SECONDS_PER_DAY;
+    ASSERT_EQ(history->write_historical_days(hourly, hours_from(DAY, 72), today), 2);
+    const auto page = [&](EpochSeconds cursor, int limit) {
+        const BarPage found = history->get_bars_before_page(hourly, cursor, limit).value();
+        return std::pair(times_of(found.bars), found.has_more);
+    };
+    EXPECT_EQ(page(DAY + 26 * HOUR, 26), std::pair(times_of(hours_from(DAY, 26)), false));
+    EXPECT_EQ(page(DAY + 26 * HOUR, 2), std::pair(times_of(hours_from(DAY + 24 * HOUR, 2)), true));
+
+    ASSERT_EQ(history->write_historical_days(hourly, hours_from(long_ago), 0), 1);
+    EXPECT_EQ(page(DAY + 26 * HOUR, 99), std::pair(times_of(hours_from(DAY, 26)), true));
+    EXPECT_EQ(times_of(history->get_recent_bars_with_current(hourly, 0).value()),
+              times_of(hours_from(today - HOUR, 1)));
+
+    QFile::remove(day_file::path_of(root, hourly, DAY));
+    EXPECT_EQ(history->latest_complete_day_before(hourly, DAY + SECONDS_PER_DAY), long_ago);
+}
+
+TEST_F(HistoryFilesTest, ClearingEmptiesTheFolderWithoutFollowingLinks) {
+    ASSERT_EQ(history->write_historical_days(hourly, hours_from(DAY, 30), 0), 1);
+    const QString outside = store.file_path("outside/keep.txt");
+    ASSERT_TRUE(write_file(outside, "keep"));
+    ASSERT_TRUE(write_file(root + "/stray.txt", "12345"));
+    ASSERT_TRUE(QFile::link(store.file_path("outside"), root + "/link"));
+
+    const HistoryCacheCounts before = history->clear_history_cache().value();
+    EXPECT_EQ(before.history_days, 2);
+    EXPECT_EQ(before.history_complete_days, 1);
+    EXPECT_EQ(before.history_files, 1);
+    EXPECT_EQ(before.history_cache_files, 2);
+    EXPECT_EQ(before.history_bytes, before.history_indexed_bytes + 5);
+    EXPECT_TRUE(QDir(root).isEmpty());
+    EXPECT_EQ(history->count_history_cache_records()->history_days, 0);
+    EXPECT_TRUE(QFile::exists(outside));
+}
+
+TEST_F(HistoryFilesTest, RecordedMinutesComeBackExactly) {
+    Bars bars;
+    for (const RecordedBar& bar : read_recorded_bars("EURUSD_M1.csv")) {
+        const EpochSeconds time = bar.broker_time - BROKER_OFFSET;
+        if (bars.size() < 10'000) {
+            bars.push_back({time, bar.broker_time, bar.open, bar.high, bar.low, bar.close,
+                            bar.volume, true, "history-file-cache", time});
+        }
+    }
+    if (bars.empty())
+        GTEST_SKIP() << "no recorded bars";
+
+    ASSERT_TRUE(succeeded(history->write_historical_days(pair, bars, 0)));
+    auto days = history_days::split_by_day(bars);
+    // The first and the last day are cut.
+    days.erase(days.begin());
+    days.erase(std::prev(days.end()));
+    ASSERT_GE(days.size(), 5u);
+    for (const auto& [day_start, day] : days)
+        EXPECT_TRUE(history->load_day_if_complete(pair, day_start) == day) << day_start;
+}
+
+} // namespace
+} // namespace morvane
