@@ -37,6 +37,13 @@ QStringList plain_numbers(const std::vector<double>& values) {
     return texts;
 }
 
+// Qt hands a tall translucent fill to its thread pool, which costs more than the rest of a frame.
+QColor blended(const QColor& below, const QColor& above, float opacity) {
+    return QColor::fromRgbF(std::lerp(below.redF(), above.redF(), opacity),
+                            std::lerp(below.greenF(), above.greenF(), opacity),
+                            std::lerp(below.blueF(), above.blueF(), opacity));
+}
+
 } // namespace
 
 AxisItem::AxisItem(PlotWidget& plot, Qt::Orientation orientation)
@@ -184,8 +191,7 @@ void AxisItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
 }
 
 void AxisItem::paint_rule(QPainter& painter) {
-    QColor color = _color;
-    color.setAlphaF(color.alphaF() * RULE_OPACITY);
+    const QColor color = blended(plot().background(), _color, _color.alphaF() * RULE_OPACITY);
     const DevicePixels device(painter);
     const QRect axis = device.snap(boundingRect());
     const int width = device.thickness(1.0);
