@@ -2,6 +2,7 @@
 
 #include "chart/canvas/ui/chart_canvas.h"
 #include "chart/canvas/ui/chart_navigator.h"
+#include "chart/view/ui/render_trace.h"
 
 #include <algorithm>
 #include <utility>
@@ -57,6 +58,7 @@ void HistoryPager::prepend(const Bars& bars, const QString& request_id, bool has
     _state.exhausted = !has_more;
     const Range x = _canvas.view_range().x;
     const std::size_t added = _canvas.merge_older_candles(page);
+    const RenderTrace trace(_canvas, RenderTrace::View::Kept);
     _navigator.set_x_range(x.shifted(static_cast<double>(added)));
 }
 

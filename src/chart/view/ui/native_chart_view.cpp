@@ -1,26 +1,13 @@
 #include "chart/view/ui/native_chart_view.h"
 
-#include "base/core/json.h"
-#include "chart/canvas/reload_trace.h"
 #include "chart/view/ui/chart_parts.h"
+#include "chart/view/ui/render_trace.h"
 
 #include <QContextMenuEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace morvane {
-namespace {
-
-void trace_new_series(const ChartCanvas& canvas, std::size_t input_count) {
-    const CandleSpan candles = canvas.series().stored();
-    trace_chart_view("native_set_candles", canvas.context(),
-                     {{"input_count", input_count},
-                      {"parsed_count", candles.size()},
-                      {"first_time", candles.empty() ? 0 : candles.front().time},
-                      {"last_time", candles.empty() ? 0 : candles.back().time}});
-}
-
-} // namespace
 
 NativeChartView::NativeChartView(const Clock& clock, Scheduler& scheduler, QWidget* parent)
     : QWidget(parent), _parts(std::make_unique<Parts>(*this, clock, scheduler)) {
@@ -103,6 +90,7 @@ void NativeChartView::set_candles(const Bars& bars) {
     canvas().swap_series(
         {parse_candles(bars, canvas().sanitize_rules()), canvas().timeframe_seconds()});
     trace_new_series(canvas(), bars.size());
+    const RenderTrace trace(canvas(), RenderTrace::View::Reset);
     _parts->history.start_over();
     _frame_new_series();
     // Hosts wait for `render_complete` even when nothing on the chart has changed.
