@@ -44,9 +44,9 @@ TEST_F(OlderHistory, IsAskedForOnceAndPutInWithoutMovingThePicture) {
 }
 
 TEST_F(OlderHistory, IsAskedForAgainAfterAnErrorButNotOnceItHasRunOut) {
-    scroll_to({20, 220});
+    scroll_to({-120, 80});
     view.lazy_load_error();
-    scroll_to({10, 210});
+    drag(MIDDLE, {50, 0});
     EXPECT_EQ(requests.size(), 2u);
 
     view.prepend_candles({}, requests.back().id, false);

@@ -2,11 +2,12 @@
 
 #include "chart/canvas/ui/chart_canvas.h"
 #include "chart/canvas/ui/chart_navigator.h"
+#include "chart/view/ui/history_pager.h"
 
 namespace morvane {
 
-TimeAxisDrag::TimeAxisDrag(ChartCanvas& canvas, ChartNavigator& navigator)
-    : _canvas(canvas), _navigator(navigator) {
+TimeAxisDrag::TimeAxisDrag(ChartCanvas& canvas, ChartNavigator& navigator, HistoryPager& history)
+    : _canvas(canvas), _navigator(navigator), _history(history) {
     // The drag itself pages in older bars, which renumber the ones it started on.
     connect(&canvas, &ChartCanvas::bars_prepended, this, [this](std::size_t count) {
         _start_range = _start_range.shifted(static_cast<double>(count));
@@ -32,6 +33,7 @@ bool TimeAxisDrag::move(const PointerEvent& event) {
     _navigator.set_x_range_keeping_prices(
         time_axis_drag_range(_start_range, event.scene_pos.x() - _press_x,
                              _canvas.plot_scene_rect().width(), _navigator.contract()));
+    _history.maybe_request();
     return true;
 }
 

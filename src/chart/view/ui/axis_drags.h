@@ -10,10 +10,11 @@ namespace morvane {
 
 class ChartCanvas;
 class ChartNavigator;
+class HistoryPager;
 
 class TimeAxisDrag : public QObject, public InputHandler {
 public:
-    TimeAxisDrag(ChartCanvas& canvas, ChartNavigator& navigator);
+    TimeAxisDrag(ChartCanvas& canvas, ChartNavigator& navigator, HistoryPager& history);
 
     bool press(const PointerEvent& event) override;
     bool move(const PointerEvent& event) override;
@@ -25,6 +26,7 @@ private:
 
     ChartCanvas& _canvas;
     ChartNavigator& _navigator;
+    HistoryPager& _history;
     double _press_x = 0.0;
     Range _start_range;
 };

@@ -2,6 +2,7 @@
 
 #include "chart/canvas/ui/chart_canvas.h"
 #include "chart/canvas/ui/chart_navigator.h"
+#include "chart/view/ui/history_pager.h"
 
 #include <QKeyEvent>
 
@@ -13,8 +14,8 @@ constexpr Millis IDLE_AFTER_WHEEL = 160ms;
 
 } // namespace
 
-PanAndZoom::PanAndZoom(ChartCanvas& canvas, ChartNavigator& navigator)
-    : _canvas(canvas), _navigator(navigator) {
+PanAndZoom::PanAndZoom(ChartCanvas& canvas, ChartNavigator& navigator, HistoryPager& history)
+    : _canvas(canvas), _navigator(navigator), _history(history) {
     const plot::ViewBox* view_box = &canvas.plot().view_box();
     connect(view_box, &plot::ViewBox::dragged, this, &PanAndZoom::_on_dragged);
     connect(view_box, &plot::ViewBox::wheel_turned, this, &PanAndZoom::_on_wheel_turned);
@@ -50,6 +51,8 @@ void PanAndZoom::_on_dragged(const plot::DragEvent& drag) {
         return;
     interaction.mark_active();
     _navigator.pan_by(drag.step());
+    // Pulling against the limit changes no range, yet is how a user retries a failed request.
+    _history.maybe_request();
     interaction.clear_if_idle_after(IDLE_AFTER_PAN);
 }
 

@@ -11,10 +11,11 @@ namespace morvane {
 
 class ChartCanvas;
 class ChartNavigator;
+class HistoryPager;
 
 class PanAndZoom : public QObject, public InputHandler {
 public:
-    PanAndZoom(ChartCanvas& canvas, ChartNavigator& navigator);
+    PanAndZoom(ChartCanvas& canvas, ChartNavigator& navigator, HistoryPager& history);
 
     bool press(const PointerEvent& event) override;
     bool key_press(const QKeyEvent& event) override;
@@ -25,6 +26,7 @@ private:
 
     ChartCanvas& _canvas;
     ChartNavigator& _navigator;
+    HistoryPager& _history;
 };
 
 } // namespace morvane
