@@ -1,0 +1,108 @@
+#include "chart/drawings/layout/arrow_layout.h"
+#include "chart/drawings/layout/level_layout.h"
+#include "chart/drawings/layout/ruler_layout.h"
+#include "chart/drawings/layout/zone_layout.h"
+#include "sample_chart.h"
+
+namespace morvane::drawings {
+namespace {
+
+using enum ShapeKind;
+
+const LevelBandLook LOOK{.measure = [](const QString&, int) { return QSizeF(20, 10); }};
+
+// "label@y" for each level.
+QString levels_of(const LevelBandLayout& layout) {
+    QStringList levels;
+    for (qsizetype i = 0; i < layout.lines.size(); ++i)
+        levels << layout.labels.value(i).text + '@' + QString::number(layout.lines[i].line.y1());
+    return levels.join(' ');
+}
+
+TEST(LevelLayout, FibonacciRunsFromTheSecondAnchorToTheFirst) {
+    const auto layout =
+        fib_level_band_layout(spanning(Fib, {bar(60), 110}, {bar(40), 100}), sample_frame(), LOOK);
+    EXPECT_EQ(levels_of(layout), "0@300 0.236@276.4 0.382@261.8 0.5@250 0.618@238.2 1@200");
+    EXPECT_EQ(layout.lines[0].line, QLineF(400, 300, 600, 300));
+    EXPECT_EQ(layout.labels[0].box, QRectF(602, 295, 24, 10));
+
+    const auto bare = fib_level_band_layout(
+        spanning(Fib, {bar(10), 110}, {bar(10), 100},
+                 R"({"fibShowText": false, "fibLevels": [1, {"value": 0, "visible": false}]})"),
+        sample_frame(), LOOK);
+    EXPECT_EQ(levels_of(bare), "@200");
+    EXPECT_EQ(bare.lines[0].line.dx(), 10);
+}
+
+TEST(LevelLayout, LevelsAreCutToThePlotAndLabelsPulledInside) {
+    const auto layout = fib_level_band_layout(
+        spanning(Fib, {bar(-20), 130}, {bar(95), 100}, R"({"fibLevels": [1, 1.1]})"),
+        sample_frame(), LOOK);
+    ASSERT_EQ(layout.lines.size(), 1);
+    EXPECT_EQ(layout.lines[0].line, QLineF(0, 0, 800, 0));
+    EXPECT_EQ(layout.labels[0].box, QRectF(774, 0, 24, 10));
+
+    const DrawingShape out_of_sight = spanning(Fib, {bar(85), 110}, {bar(95), 100});
+    EXPECT_EQ(levels_of(fib_level_band_layout(out_of_sight, sample_frame(), LOOK)), "");
+}
+
+TEST(LevelLayout, RiskRewardTargetsLieOppositeTheStop) {
+    const auto lay_out = [](double stop, const char* style = "{}") {
+        return rr_level_band_layout(spanning(RiskReward, {bar(10), 100}, {bar(10), stop}, style),
+                                    sample_frame(), LOOK);
+    };
+    EXPECT_EQ(levels_of(lay_out(98)), "SL@320 E@300 1@280 2@260 3@240");
+    EXPECT_EQ(levels_of(lay_out(102, R"({"rrTpLevels": [1.5, {"value": 2, "visible": false}]})")),
+              "SL@280 E@300 1.5@330");
+    EXPECT_EQ(levels_of(lay_out(100)), "");
+
+    const auto layout =
+        lay_out(98, R"({"slColor": "?", "sellColor": "#80112233", "fibTextSize": 12})");
+    EXPECT_EQ(layout.lines[0].line.dx(), 30);
+    EXPECT_EQ(layout.lines[0].color, QColor("#112233"));
+    EXPECT_EQ(layout.labels[2].color, QColor("#22c55e"));
+    EXPECT_EQ(layout.font_size, 12);
+}
+
+TEST(RulerLayout, MeasuresPointsPercentAndBars) {
+    struct Case {
+        TwoPoints ends;
+        double min_move;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{{0, 1.1}, {3600, 1.1025}}, 0.00001, "250 pt | +0.23% | 4 bars"},
+        {{{3600, 1.1025}, {0, 1.1}}, 0.00001, "-250 pt | -0.23% | 4 bars"},
+        {{{0, 100}, {0, 100.125}}, 0.01, "12.5 pt | +0.12% | 1 bars"},
+        {{{0, 0}, {2250, 2}}, 0, "200 pt | +0.00% | 2 bars"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ruler_label_text(c.ends, c.min_move, 900), c.text);
+
+    const auto label =
+        ruler_overlay_label_layout({{bar(40), 110}, {bar(60), 100}}, sample_frame(), true);
+    EXPECT_EQ(label.position, QPointF(50, 110));
+    EXPECT_EQ(label.font_size, 11);
+}
+
+TEST(ZoneLayout, HasALeastSizeAndOnlyABoxExtends) {
+    const auto rect = [](ShapeKind kind, Anchor first, Anchor second, const char* style) {
+        return zone_display_plot_rect(spanning(kind, first, second, style), sample_frame());
+    };
+    EXPECT_EQ(rect(Box, {bar(5), 100}, {bar(5), 100}, "{}"), QRectF(5, 100, 1, 0.01));
+    EXPECT_EQ(rect(Box, {bar(20), 110}, {bar(10), 100}, R"({"extendSide": "Right"})"),
+              QRectF(10, 100, 70, 10));
+    EXPECT_EQ(rect(Circle, {bar(20), 110}, {bar(10), 100}, R"({"extendSide": "both"})"),
+              QRectF(10, 100, 10, 10));
+}
+
+TEST(ArrowLayout, TheHeadGrowsWithThePen) {
+    EXPECT_EQ(arrow_head_polygon_points({0, 50, 100, 50}, 1),
+              QPolygonF({{100, 50}, {86, 55}, {86, 45}, {100, 50}}));
+    EXPECT_EQ(arrow_head_polygon_points({50, 0, 50, 100}, 4),
+              QPolygonF({{50, 100}, {39.6, 78}, {60.4, 78}, {50, 100}}));
+    EXPECT_EQ(arrow_head_polygon_points({5, 5, 5, 5}, 1).size(), 1);
+}
+
+} // namespace
+} // namespace morvane::drawings
