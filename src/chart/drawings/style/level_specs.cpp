@@ -30,14 +30,14 @@ QList<FibLevelSpec> read_levels(const Json& entries) {
 QList<FibLevelSpec> default_fib_level_specs(const QString& stroke_color) {
     QList<FibLevelSpec> levels;
     for (const double value : {0.0, 0.236, 0.382, 0.5, 0.618, 1.0})
-        levels.append({.value = value, .color = stroke_color});
+        levels.append(FibLevelSpec{.value = value, .color = stroke_color});
     return levels;
 }
 
 QList<RrTpLevelSpec> default_rr_tp_level_specs(int count) {
     QList<RrTpLevelSpec> levels;
     for (int multiple = 1; multiple <= std::clamp(count, 1, MAX_TP_LEVEL_COUNT); ++multiple)
-        levels.append({.value = static_cast<double>(multiple)});
+        levels.append(RrTpLevelSpec{.value = static_cast<double>(multiple)});
     return levels;
 }
 
