@@ -1,19 +1,53 @@
 #include "standin/options.h"
 
+#include "base/core/numbers.h"
+#include "base/core/text.h"
+
 #include <QCommandLineParser>
 
 namespace morvane::standin {
+namespace {
+
+constexpr int MAX_BROKER_OFFSET_MINUTES = 14 * 60;
+
+Result<int> read_broker_offset(const QString& text) {
+    const auto minutes = parse_integer(text);
+    if (!minutes || *minutes < -MAX_BROKER_OFFSET_MINUTES || *minutes > MAX_BROKER_OFFSET_MINUTES)
+        return fail(format_text("--broker-offset takes minutes from -{0} to {0}.",
+                                MAX_BROKER_OFFSET_MINUTES));
+    return static_cast<int>(*minutes);
+}
+
+Result<std::map<QString, QString>> read_recorded_bars(const QStringList& assignments) {
+    std::map<QString, QString> files;
+    for (const QString& assignment : assignments) {
+        const QString symbol = trimmed_upper(assignment.section('=', 0, 0));
+        const QString file = assignment.section('=', 1);
+        if (symbol.isEmpty() || file.isEmpty())
+            return fail("--bars takes SYMBOL=FILE.");
+        files[symbol] = file;
+    }
+    return files;
+}
+
+} // namespace
 
 Result<Options> parse_options(const QStringList& arguments) {
     Options options;
     const QCommandLineOption port("port", "The port to listen on; a free one by default.", "N",
                                   "0");
     const QCommandLineOption token("token", "The desktop token to accept.", "T", options.token);
+    const QCommandLineOption offset("broker-offset", "The broker's clock minus UTC.", "MINUTES",
+                                    QString::number(options.market.broker_offset_minutes));
+    const QCommandLineOption weekends("closed-weekends",
+                                      "Close the synthetic market on Saturday and Sunday.");
+    const QCommandLineOption bars("bars", "Serve a file of recorded minutes for a symbol.",
+                                  "SYMBOL=FILE");
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Stands in for Morvane's site and data servers, on loopback only.");
-    parser.addOptions({port, token});
+    parser.addOptions({port, token, offset, weekends, bars});
     const auto refuse = [&parser](const QString& reason) {
         return fail(reason + "\n\n" + parser.helpText());
     };
@@ -29,6 +63,16 @@ Result<Options> parse_options(const QStringList& arguments) {
     options.token = parser.value(token).trimmed();
     if (options.token.isEmpty())
         return refuse("--token cannot be empty.");
+
+    const Result<int> offset_minutes = read_broker_offset(parser.value(offset));
+    if (!offset_minutes)
+        return refuse(offset_minutes.error().message);
+    options.market = {.broker_offset_minutes = *offset_minutes,
+                      .closed_weekends = parser.isSet(weekends)};
+    const auto files = read_recorded_bars(parser.values(bars));
+    if (!files)
+        return refuse(files.error().message);
+    options.recorded_bars = *files;
     return options;
 }
 

@@ -2,8 +2,10 @@
 #pragma once
 
 #include "base/core/result.h"
+#include "standin/market/market.h"
 
 #include <QStringList>
+#include <map>
 
 namespace morvane::standin {
 
@@ -11,6 +13,9 @@ struct Options {
     // 0 takes a free port.
     quint16 port = 0;
     QString token = "demo";
+    MarketOptions market;
+    // The file of recorded minutes that takes the place of a symbol's synthetic ones.
+    std::map<QString, QString> recorded_bars;
 };
 
 // Reads the program's arguments, its own name first. A failure's message ends with the usage.

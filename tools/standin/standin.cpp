@@ -1,14 +1,25 @@
 #include "standin/standin.h"
 
+#include "standin/catalog_routes.h"
+#include "standin/history_routes.h"
+#include "standin/market/recorded_minutes.h"
 #include "standin/site_routes.h"
 
 namespace morvane::standin {
 
-StandIn::StandIn(Options options) : _options(std::move(options)), _server(_options.token) {
+StandIn::StandIn(Options options, const Clock* clock) : _options(std::move(options)), _market(clock ? *clock : _system_clock, _options.market), _server(_options.token), _live(_server, _market), _control(_server, _market) {
     add_site_routes(_server);
+    add_history_routes(_server, _market);
+    add_catalog_routes(_server, _market);
 }
 
 Result<> StandIn::start() {
+    for (const auto& [symbol, path] : _options.recorded_bars) {
+        auto minutes = read_minutes_file(path);
+        if (!minutes)
+            return fail(minutes.error());
+        _market.replace_minutes(symbol, std::move(*minutes));
+    }
     return _server.listen(_options.port);
 }
 

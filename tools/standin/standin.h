@@ -1,6 +1,9 @@
 // Takes the place of Morvane's remote services: one server with every group of routes on it.
 #pragma once
 
+#include "standin/control_channel.h"
+#include "standin/live_channel.h"
+#include "standin/market/market.h"
 #include "standin/options.h"
 #include "standin/server.h"
 
@@ -10,18 +13,27 @@ namespace morvane::standin {
 // added in the constructor.
 class StandIn {
 public:
-    explicit StandIn(Options options = {});
+    // Without a clock the market runs on the system's.
+    explicit StandIn(Options options = {}, const Clock* clock = nullptr);
 
+    // Reads the recorded bars and starts to listen.
     Result<> start();
 
     QString base_url() const { return _server.base_url(); }
     const QString& token() const { return _server.token(); }
     Server& server() { return _server; }
     FaultScript& faults() { return _server.faults(); }
+    Market& market() { return _market; }
+    LiveChannel& live() { return _live; }
+    ControlChannel& control() { return _control; }
 
 private:
     Options _options;
+    SystemClock _system_clock;
+    Market _market;
     Server _server;
+    LiveChannel _live;
+    ControlChannel _control;
 };
 
 } // namespace morvane::standin
