@@ -24,4 +24,12 @@ void FakeScheduler::advance(Millis duration) {
     _clock.advance(std::max(end - _clock.monotonic(), 0ms));
 }
 
+std::optional<Millis> FakeScheduler::next_due() const {
+    for (const auto& [due, entry] : _entries) {
+        if (entry.owner)
+            return due;
+    }
+    return std::nullopt;
+}
+
 } // namespace morvane

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <atomic>
 #include <map>
+#include <optional>
 
 namespace morvane {
 
@@ -39,6 +40,8 @@ public:
     void advance(Millis duration);
     // Runs what was posted, and what that posts in turn.
     void run_due() { advance(0ms); }
+    // The monotonic time at which the next task falls due; nothing when none waits.
+    std::optional<Millis> next_due() const;
 
 private:
     struct Entry {

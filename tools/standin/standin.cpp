@@ -7,7 +7,12 @@
 
 namespace morvane::standin {
 
-StandIn::StandIn(Options options, const Clock* clock) : _options(std::move(options)), _market(clock ? *clock : _system_clock, _options.market), _server(_options.token), _live(_server, _market), _control(_server, _market) {
+StandIn::StandIn(Options options, const Clock* clock)
+    : _options(std::move(options)),
+      _market(clock ? *clock : _system_clock, _options.market),
+      _server(_options.token),
+      _live(_server, _market),
+      _control(_server, _market) {
     add_site_routes(_server);
     add_history_routes(_server, _market);
     add_catalog_routes(_server, _market);

@@ -17,8 +17,12 @@ constexpr Millis FRESH_LIVE_DATA = 6s;
 
 DpChartFeed::DpChartFeed(CandleRepository& candles, TokenProvider token, const Clock& clock,
                          Scheduler& scheduler, Millis history_timeout)
-    : _candles(candles), _access(std::move(token)), _history(_access, history_timeout),
-      _live(_access, clock, scheduler), _flush(scheduler), _scheduler(scheduler) {
+    : _candles(candles),
+      _access(std::move(token)),
+      _history(_access, history_timeout),
+      _live(_access, clock, scheduler),
+      _flush(scheduler),
+      _scheduler(scheduler) {
     connect(&_history, &HistoryClient::bootstrap_answered, this,
             &DpChartFeed::_on_bootstrap_answered);
     connect(&_history, &HistoryClient::bootstrap_failed, this, &DpChartFeed::_on_bootstrap_failed);

@@ -5,7 +5,8 @@
 namespace morvane {
 
 DpControlSession::DpControlSession(TokenProvider token, const Clock& clock, Scheduler& scheduler)
-    : ControlReports(clock), _access(std::move(token)),
+    : ControlReports(clock),
+      _access(std::move(token)),
       _socket(scheduler, [this] { return control_request(_access); }) {
     connect(&_socket, &ReconnectingSocket::message_received, this, &DpControlSession::_on_message);
 }

@@ -20,8 +20,7 @@ struct Waypoint {
 };
 
 // Fills the ticks after `from` with a random walk that arrives at `to`.
-void wander(TickPrices& prices, Waypoint from, Waypoint to, double jitter, Noise& noise)
-{
+void wander(TickPrices& prices, Waypoint from, Waypoint to, double jitter, Noise& noise) {
     double walk = 0;
     for (int tick = from.tick + 1; tick <= to.tick; ++tick) {
         walk += jitter * noise.normal();
@@ -34,8 +33,7 @@ void wander(TickPrices& prices, Waypoint from, Waypoint to, double jitter, Noise
 }
 
 // A rising minute visits its low first and a falling one its high, as they mostly do.
-TickPrices tick_prices(const BrokerBar& minute, Noise noise)
-{
+TickPrices tick_prices(const BrokerBar& minute, Noise noise) {
     const bool rising = minute.close >= minute.open;
     const auto tick_between = [&](double from, double to) {
         return static_cast<int>(LAST_TICK * std::lerp(from, to, noise.uniform()));
@@ -54,18 +52,19 @@ TickPrices tick_prices(const BrokerBar& minute, Noise noise)
 } // namespace
 
 BrokerBar forming_minute(const BrokerBar& finished, std::int64_t elapsed_ms,
-                         const Instrument& instrument)
-{
+                         const Instrument& instrument) {
     const std::int64_t current = elapsed_ms / TICK_INTERVAL_MS;
     if (current >= LAST_TICK)
         return finished;
 
-    const TickPrices prices = tick_prices(finished, Noise(instrument.symbol).branch(finished.open_ts));
+    const TickPrices prices =
+        tick_prices(finished, Noise(instrument.symbol).branch(finished.open_ts));
     const double scale = instrument.points_per_unit();
     BrokerBar bar = finished;
     bar.high = bar.low = bar.close = finished.open;
     for (int tick = 1; tick <= current; ++tick) {
-        bar.close = std::clamp(std::round(prices[tick] * scale) / scale, finished.low, finished.high);
+        bar.close =
+            std::clamp(std::round(prices[tick] * scale) / scale, finished.low, finished.high);
         bar.high = std::max(bar.high, bar.close);
         bar.low = std::min(bar.low, bar.close);
     }

@@ -4,13 +4,11 @@
 
 namespace morvane::standin {
 
-double Instrument::points_per_unit() const
-{
+double Instrument::points_per_unit() const {
     return std::round(std::pow(10.0, digits));
 }
 
-std::span<const Instrument> default_instruments()
-{
+std::span<const Instrument> default_instruments() {
     static const Instrument instruments[] = {
         {"XAUUSD", 2, 1.0, 30, 2650, 0.0095, 170, Rhythm::European},
         {"EURUSD", 5, 1.0, 15, 1.10, 0.0045, 70, Rhythm::European},

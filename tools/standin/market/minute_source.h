@@ -11,10 +11,8 @@ namespace morvane::standin {
 // Epoch seconds as the broker's clock shows them.
 using BrokerSeconds = std::int64_t;
 
-
 // The start of the period that holds a time. Weeks begin on Sunday, the epoch's fourth day.
-constexpr BrokerSeconds period_start(BrokerSeconds time, BrokerSeconds period)
-{
+constexpr BrokerSeconds period_start(BrokerSeconds time, BrokerSeconds period) {
     const BrokerSeconds origin = period == SECONDS_PER_WEEK ? 3 * SECONDS_PER_DAY : 0;
     return time - ((time - origin) % period + period) % period;
 }

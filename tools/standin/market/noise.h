@@ -8,15 +8,13 @@ namespace morvane::standin {
 
 class Noise {
 public:
-    explicit constexpr Noise(std::string_view name)
-    {
+    explicit constexpr Noise(std::string_view name) {
         for (const char letter : name)
             _state = mix(_state + static_cast<std::uint8_t>(letter));
     }
 
     // An unrelated sequence for each key, so that any day or minute can be computed on its own.
-    constexpr Noise branch(std::int64_t key) const
-    {
+    constexpr Noise branch(std::int64_t key) const {
         Noise other = *this;
         other._state = mix(_state ^ mix(static_cast<std::uint64_t>(key) + STRIDE));
         return other;
@@ -26,8 +24,7 @@ public:
     constexpr double uniform() { return static_cast<double>(next() >> 11) * 0x1p-53; }
 
     // Mean 0 and variance 1. A sum of four even draws is close enough to a bell, and cheap.
-    constexpr double normal()
-    {
+    constexpr double normal() {
         constexpr double SQRT_3 = 1.7320508075688772;
         const std::uint64_t bits = next();
         const std::uint64_t sum =
@@ -38,8 +35,7 @@ public:
 private:
     static constexpr std::uint64_t STRIDE = 0x9e3779b97f4a7c15;
 
-    static constexpr std::uint64_t mix(std::uint64_t bits)
-    {
+    static constexpr std::uint64_t mix(std::uint64_t bits) {
         bits = (bits ^ bits >> 30) * 0xbf58476d1ce4e5b9;
         bits = (bits ^ bits >> 27) * 0x94d049bb133111eb;
         return bits ^ bits >> 31;

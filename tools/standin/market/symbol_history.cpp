@@ -8,8 +8,7 @@
 namespace morvane::standin {
 namespace {
 
-void prepend_minute(BrokerBar& bar, const BrokerBar& minute)
-{
+void prepend_minute(BrokerBar& bar, const BrokerBar& minute) {
     bar.open = minute.open;
     bar.high = std::max(bar.high, minute.high);
     bar.low = std::min(bar.low, minute.low);
@@ -19,16 +18,13 @@ void prepend_minute(BrokerBar& bar, const BrokerBar& minute)
 } // namespace
 
 SymbolHistory::SymbolHistory(Instrument instrument, std::unique_ptr<MinuteSource> source)
-    : _instrument(std::move(instrument))
-    , _source(std::move(source))
-{
-}
+    : _instrument(std::move(instrument)), _source(std::move(source)) {}
 
-std::vector<BrokerBar> SymbolHistory::bars(const Query& query, BrokerMillis now) const
-{
+std::vector<BrokerBar> SymbolHistory::bars(const Query& query, BrokerMillis now) const {
     const MinuteSource::Days days = _source->days(now / 1000);
     // A bar that opens before the cursor is served whole, so the walk starts at that bar's end.
-    const BrokerSeconds newest_open = period_start(std::min(query.before - 1, now / 1000), query.period);
+    const BrokerSeconds newest_open =
+        period_start(std::min(query.before - 1, now / 1000), query.period);
     const BrokerSeconds end = std::min(newest_open + query.period - 1, now / 1000);
 
     std::vector<BrokerBar> bars;
@@ -53,8 +49,8 @@ std::vector<BrokerBar> SymbolHistory::bars(const Query& query, BrokerMillis now)
     return bars;
 }
 
-std::vector<BrokerBar> SymbolHistory::_minutes_so_far(BrokerSeconds day_start, BrokerMillis now) const
-{
+std::vector<BrokerBar> SymbolHistory::_minutes_so_far(BrokerSeconds day_start,
+                                                      BrokerMillis now) const {
     std::vector<BrokerBar> minutes = _source->minutes_of(day_start);
     while (!minutes.empty() && minutes.back().open_ts * 1000 > now)
         minutes.pop_back();

@@ -18,7 +18,7 @@ constexpr std::int64_t PIN_DISTANCE_DAYS = 512;
 constexpr double PIN_SCATTER = 9;
 // Calm and turbulent spells last about this long.
 constexpr std::int64_t SPELL_DAYS = 24;
-constexpr double WEEKEND_GAP = 0.2; // of a daily move
+constexpr double WEEKEND_GAP = 0.2;   // of a daily move
 constexpr double LONGEST_WICK = 1.25; // of a minute's move
 
 enum Stream : std::int64_t { Opens, Spells, Intraday };
@@ -27,8 +27,7 @@ using HourlyPace = std::array<double, HOURS_PER_DAY>;
 using DayCurve = std::array<double, MINUTES_PER_DAY>;
 
 // How fast the price moves in each hour of the broker's day.
-const HourlyPace& hourly_pace(Rhythm rhythm)
-{
+const HourlyPace& hourly_pace(Rhythm rhythm) {
     // clang-format off
     static constexpr HourlyPace EUROPEAN{
         0.40, 0.45, 0.60, 0.70, 0.62, 0.55, 0.52, 0.58, 0.80, 1.25, 1.45, 1.30,
@@ -57,8 +56,7 @@ const HourlyPace& hourly_pace(Rhythm rhythm)
 }
 
 // A release on the half hour: the pace jumps, then dies away.
-void add_news(DayCurve& pace, Noise& noise)
-{
+void add_news(DayCurve& pace, Noise& noise) {
     constexpr int HALF_HOURS = 2 * HOURS_PER_DAY;
     constexpr int ECHO_MINUTES = 60;
     const int start = static_cast<int>(noise.uniform() * HALF_HOURS) * 30;
@@ -70,8 +68,7 @@ void add_news(DayCurve& pace, Noise& noise)
 }
 
 // The size of each minute's move; the squares add up to one.
-DayCurve minute_pace(Rhythm rhythm, Noise& noise)
-{
+DayCurve minute_pace(Rhythm rhythm, Noise& noise) {
     constexpr int KNOT_MINUTES = 20;
     const HourlyPace& hourly = hourly_pace(rhythm);
     const auto knot = [&](int minute) {
@@ -88,15 +85,15 @@ DayCurve minute_pace(Rhythm rhythm, Noise& noise)
     for (int releases = static_cast<int>(noise.uniform() * 4); releases > 0; --releases)
         add_news(pace, noise);
 
-    const double length = std::sqrt(std::inner_product(pace.begin(), pace.end(), pace.begin(), 0.0));
+    const double length =
+        std::sqrt(std::inner_product(pace.begin(), pace.end(), pace.begin(), 0.0));
     for (double& share : pace)
         share /= length;
     return pace;
 }
 
 // Random moves that add up to `net_move`. The busy minutes take most of the correction.
-DayCurve minute_moves(const DayCurve& pace, double daily_move, double net_move, Noise& noise)
-{
+DayCurve minute_moves(const DayCurve& pace, double daily_move, double net_move, Noise& noise) {
     DayCurve moves;
     for (int minute = 0; minute < MINUTES_PER_DAY; ++minute)
         moves[minute] = daily_move * pace[minute] * noise.normal();
@@ -107,28 +104,24 @@ DayCurve minute_moves(const DayCurve& pace, double daily_move, double net_move, 
 }
 
 // Prices are positive, so adding a half and cutting off rounds them.
-double whole(double points)
-{
+double whole(double points) {
     return static_cast<double>(static_cast<std::int64_t>(points + 0.5));
 }
 
 } // namespace
 
 SyntheticMinutes::SyntheticMinutes(Instrument instrument, bool closed_weekends)
-    : _instrument(std::move(instrument))
-    , _closed_weekends(closed_weekends)
-    , _noise(_instrument.symbol)
-{
-}
+    : _instrument(std::move(instrument)),
+      _closed_weekends(closed_weekends),
+      _noise(_instrument.symbol) {}
 
-MinuteSource::Days SyntheticMinutes::days(BrokerSeconds now) const
-{
-    const BrokerSeconds first = period_start(now, SECONDS_PER_WEEK) - HISTORY_WEEKS * SECONDS_PER_WEEK;
+MinuteSource::Days SyntheticMinutes::days(BrokerSeconds now) const {
+    const BrokerSeconds first =
+        period_start(now, SECONDS_PER_WEEK) - HISTORY_WEEKS * SECONDS_PER_WEEK;
     return {std::max(first, SECONDS_PER_WEEK), period_start(now, SECONDS_PER_DAY)};
 }
 
-std::vector<BrokerBar> SyntheticMinutes::minutes_of(BrokerSeconds day_start) const
-{
+std::vector<BrokerBar> SyntheticMinutes::minutes_of(BrokerSeconds day_start) const {
     const std::int64_t days_since_a_monday = day_start / SECONDS_PER_DAY + 3;
     const std::int64_t weekday = days_since_a_monday % 7;
     if (_closed_weekends && weekday >= 5)
@@ -168,13 +161,13 @@ std::vector<BrokerBar> SyntheticMinutes::minutes_of(BrokerSeconds day_start) con
                            .high = high / scale,
                            .low = low / scale,
                            .close = close / scale,
-                           .volume = 1 + static_cast<std::int64_t>(ticks * pace[minute] * activity)};
+                           .volume =
+                               1 + static_cast<std::int64_t>(ticks * pace[minute] * activity)};
     }
     return minutes;
 }
 
-double SyntheticMinutes::_opening_price(std::int64_t trading_day) const
-{
+double SyntheticMinutes::_opening_price(std::int64_t trading_day) const {
     const auto draw = [noise = _noise.branch(Opens)](std::int64_t day) {
         return noise.branch(day).normal();
     };
@@ -184,8 +177,8 @@ double SyntheticMinutes::_opening_price(std::int64_t trading_day) const
     double right_level = PIN_SCATTER * draw(left + PIN_DISTANCE_DAYS);
     for (std::int64_t half = PIN_DISTANCE_DAYS / 2; left != trading_day; half /= 2) {
         const std::int64_t middle = left + half;
-        const double scatter = std::sqrt(static_cast<double>(half) / 2)
-                               * (half < SPELL_DAYS ? _turbulence(middle) : 1);
+        const double scatter = std::sqrt(static_cast<double>(half) / 2) *
+                               (half < SPELL_DAYS ? _turbulence(middle) : 1);
         const double level = (left_level + right_level) / 2 + scatter * draw(middle);
         if (trading_day < middle) {
             right_level = level;
@@ -197,8 +190,7 @@ double SyntheticMinutes::_opening_price(std::int64_t trading_day) const
     return _instrument.typical_price * std::exp(left_level * _instrument.daily_volatility);
 }
 
-double SyntheticMinutes::_turbulence(std::int64_t trading_day) const
-{
+double SyntheticMinutes::_turbulence(std::int64_t trading_day) const {
     const Noise noise = _noise.branch(Spells);
     const std::int64_t spell = trading_day / SPELL_DAYS;
     const double progress = static_cast<double>(trading_day % SPELL_DAYS) / SPELL_DAYS;

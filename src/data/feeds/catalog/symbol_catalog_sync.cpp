@@ -16,7 +16,10 @@ QString fallback_status(const char* reason) {
 
 SymbolCatalogSync::SymbolCatalogSync(SymbolRepository& symbols, StateRepository& state,
                                      TokenProvider token, Scheduler& scheduler)
-    : _symbols(symbols), _state(state), _access(std::move(token)), _next_turn(scheduler),
+    : _symbols(symbols),
+      _state(state),
+      _access(std::move(token)),
+      _next_turn(scheduler),
       _log(diagnosis_file("symbol_catalog_sync.log")) {}
 
 void SymbolCatalogSync::sync_symbols_from_server(bool force) {

@@ -16,7 +16,8 @@ constexpr auto CONTROL_PATH = "/ws/proxy/control/";
 constexpr auto REPORT_PATH = "/api/proxy/report/";
 
 // A part that says nothing must not replace what is known.
-template <class Part> std::optional<Part> unless_empty(Part part) {
+template <class Part>
+std::optional<Part> unless_empty(Part part) {
     return part == Part{} ? std::nullopt : std::optional(std::move(part));
 }
 

@@ -1,0 +1,1 @@
+morvane_bench(feeds USES feeds standin)
