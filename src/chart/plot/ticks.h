@@ -7,6 +7,10 @@
 
 namespace morvane::plot {
 
+// Into how many parts, at most, a grid cuts each axis.
+inline constexpr int X_MAJOR_DIVISIONS = 6;
+inline constexpr int Y_MAJOR_DIVISIONS = 10;
+
 // The smallest step of the form 1, 2 or 5 times a power of ten that cuts the span into at most
 // `target` parts; 1 for an empty span.
 double nice_step(double span, int target);
@@ -18,7 +22,7 @@ struct TickRequest {
     // Ticks are whole multiples of this, so that no two read alike. Zero allows any step.
     double unit = 0.0;
     // Ticks stay in phase with nice_step(span, major_divisions), where a grid draws its lines.
-    int major_divisions = 10;
+    int major_divisions = Y_MAJOR_DIVISIONS;
 };
 
 // The finest step whose ticks keep the gap.

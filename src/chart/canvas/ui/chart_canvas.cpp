@@ -160,17 +160,15 @@ bool ChartCanvas::is_in_price_alert_trigger_area(QPointF scene_pos) const {
     return _is_near_right_axis(scene_pos, PRICE_ALERT_AREA_WIDTH_PX);
 }
 
-void ChartCanvas::set_price_badge_needs(double min_width, const QString& override_text) {
-    if (min_width == _price_badge_width && override_text == _price_badge_text)
+void ChartCanvas::set_price_badge_needs(double min_width) {
+    if (min_width == _price_badge_width)
         return;
     _price_badge_width = min_width;
-    _price_badge_text = override_text;
     update_right_axis_width();
 }
 
 void ChartCanvas::update_right_axis_width() {
-    QStringList samples{_price_format.text(mapping().y.low), _price_format.text(mapping().y.high),
-                        _price_badge_text};
+    QStringList samples{_price_format.text(mapping().y.low), _price_format.text(mapping().y.high)};
     if (!candles().empty())
         samples.append(_price_format.text(candles().back().close));
 

@@ -102,9 +102,8 @@ public:
     bool is_in_price_scale_area(QPointF scene_pos) const;
     bool is_in_price_alert_trigger_area(QPointF scene_pos) const;
 
-    // What the last-price badge needs of the price axis, and a text that it shows instead of the
-    // last close.
-    void set_price_badge_needs(double min_width, const QString& override_text = {});
+    // What the last-price badge needs of the price axis.
+    void set_price_badge_needs(double min_width);
     void update_right_axis_width();
 
     // Asks every layer to place its items again, as after a quiet move.
@@ -165,7 +164,6 @@ private:
 
     QRectF _laid_out_area;
     double _price_badge_width = 0.0;
-    QString _price_badge_text;
 };
 
 } // namespace morvane

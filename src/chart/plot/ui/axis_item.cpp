@@ -25,8 +25,6 @@ constexpr float RULE_OPACITY = 0.45F;
 // Room for each tick, in heights of a text line.
 constexpr double HORIZONTAL_TICK_ROOM = 5.0;
 constexpr double VERTICAL_TICK_ROOM = 2.2;
-constexpr int HORIZONTAL_MAJOR_DIVISIONS = 6;
-constexpr int VERTICAL_MAJOR_DIVISIONS = 10;
 
 constexpr qsizetype MOST_PREPARED_LINES = 512;
 
@@ -113,9 +111,9 @@ std::vector<double> AxisItem::tick_values() const {
     const Mapping& map = mapping();
     const TickRequest request =
         horizontal() ? TickRequest{map.x, map.area.width(), HORIZONTAL_TICK_ROOM * _line_height,
-                                   _tick_unit, HORIZONTAL_MAJOR_DIVISIONS}
+                                   _tick_unit, X_MAJOR_DIVISIONS}
                      : TickRequest{map.y, map.area.height(), VERTICAL_TICK_ROOM * _line_height,
-                                   _tick_unit, VERTICAL_MAJOR_DIVISIONS};
+                                   _tick_unit, Y_MAJOR_DIVISIONS};
     return multiples_within(request.range, tick_step(request));
 }
 

@@ -8,12 +8,14 @@ namespace morvane::plot {
 
 PlotItem::PlotItem(PlotWidget& plot) : _plot(plot) {
     setAcceptedMouseButtons(Qt::NoButton);
+    setFlag(ItemHasNoContents);
     plot.plot_scene().addItem(this);
     connect(&plot.view_box(), &ViewBox::mapping_changed, this, &PlotItem::sync_geometry);
 }
 
 PlotItem::PlotItem(PlotItem* parent) : QGraphicsObject(parent), _plot(parent->_plot) {
     setAcceptedMouseButtons(Qt::NoButton);
+    setFlag(ItemHasNoContents);
 }
 
 void PlotItem::discard() {
@@ -31,8 +33,13 @@ const Mapping& PlotItem::mapping() const {
 void PlotItem::set_bounds(const QRectF& bounds) {
     const QRectF usable = bounds.isValid() ? bounds : QRectF();
     if (usable != _bounds) {
+        // Qt paints an item with empty bounds as if it stood at the origin, unless told that it has
+        // no contents; and once told, it no longer repaints the place where the item was.
+        if (usable.isEmpty() && scene())
+            scene()->update(_bounds);
         prepareGeometryChange();
         _bounds = usable;
+        setFlag(ItemHasNoContents, usable.isEmpty());
     }
     if (!_bounds.isEmpty())
         update();

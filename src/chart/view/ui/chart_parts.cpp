@@ -8,6 +8,11 @@ NativeChartView::Parts::Parts(NativeChartView& view, const Clock& clock, Schedul
       camera(canvas, navigator, clock, scheduler),
       history(canvas, navigator, scheduler),
       view_state(canvas, scheduler),
+      grid(new ChartGridOverlayItem(canvas)),
+      sessions(new ChartSessionsOverlayItem(canvas)),
+      last_price(canvas, clock, scheduler),
+      ask_price(canvas),
+      crosshair(canvas, scheduler),
       quick_input(canvas, scheduler),
       pan_and_zoom(canvas, navigator, history),
       time_axis_drag(canvas, navigator, history),
@@ -29,6 +34,7 @@ std::vector<InputHandler*> NativeChartView::Parts::input_order() {
         &zoom_box,            // Control and Shift, whatever the tool
         &price_scale_drag,    // an item on the price axis must claim its press before this
         &price_alert_gesture, // the context menu
+        &crosshair,           // takes nothing, but must hear of an interruption
     };
 }
 

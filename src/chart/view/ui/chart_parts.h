@@ -3,6 +3,10 @@
 
 #include "chart/canvas/ui/chart_canvas.h"
 #include "chart/canvas/ui/chart_navigator.h"
+#include "chart/overlays/ui/chart_grid_overlay_item.h"
+#include "chart/overlays/ui/chart_sessions_overlay_item.h"
+#include "chart/overlays/ui/crosshair.h"
+#include "chart/overlays/ui/price_lines.h"
 #include "chart/view/ui/axis_drags.h"
 #include "chart/view/ui/history_pager.h"
 #include "chart/view/ui/input_dispatcher.h"
@@ -30,6 +34,13 @@ struct NativeChartView::Parts {
     LiveCamera camera;
     HistoryPager history;
     ViewStateKeeper view_state;
+
+    // The overlays follow the canvas by themselves. The two items belong to its plot.
+    ChartGridOverlayItem* grid;
+    ChartSessionsOverlayItem* sessions;
+    LastPriceLine last_price;
+    AskPriceLine ask_price;
+    Crosshair crosshair;
 
     TimeframeQuickInput quick_input;
     PanAndZoom pan_and_zoom;

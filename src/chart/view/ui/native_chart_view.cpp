@@ -1,5 +1,6 @@
 #include "chart/view/ui/native_chart_view.h"
 
+#include "base/theming/color.h"
 #include "chart/view/ui/chart_parts.h"
 #include "chart/view/ui/render_trace.h"
 
@@ -157,6 +158,35 @@ void NativeChartView::set_pending_view_state(const QString& state_json) {
         navigator().restore_window(*range);
 }
 
+void NativeChartView::set_sessions_config(const SessionsConfig& config) {
+    _parts->sessions->set_sessions_config(config);
+}
+
+void NativeChartView::set_last_price_countdown_text(const QString& text) {
+    _parts->last_price.set_countdown_text(text);
+}
+
+void NativeChartView::set_last_price_line_override(double price, const QString& text,
+                                                   const QString& color) {
+    _parts->last_price.set_override(LastPriceOverride{price, text.trimmed(), parse_color(color)});
+}
+
+void NativeChartView::clear_last_price_line_override() {
+    _parts->last_price.set_override(std::nullopt);
+}
+
+void NativeChartView::set_ask_price_line_state(double price, const QString& color) {
+    _parts->ask_price.set_state(price, color);
+}
+
+void NativeChartView::clear_ask_price_line() {
+    _parts->ask_price.clear();
+}
+
+void NativeChartView::set_external_crosshair(EpochSeconds time, double price, bool visible) {
+    _parts->crosshair.set_external_crosshair(time, price, visible);
+}
+
 bool NativeChartView::has_active_chart_interaction() const {
     return canvas().interaction().has_active_chart_interaction();
 }
@@ -187,6 +217,11 @@ void NativeChartView::_forward_signals() {
             &View::timeframe_minutes_requested);
     connect(&_parts->price_alert_gesture, &PriceAlertGesture::price_alert_add_requested, this,
             &View::price_alert_add_requested);
+    connect(&_parts->crosshair, &Crosshair::moved, this,
+            [this](EpochSeconds time, double price, bool visible) {
+                const PairKey& pair = canvas().context();
+                Q_EMIT crosshair_moved(pair.symbol, pair.timeframe, time, price, visible);
+            });
 }
 
 void NativeChartView::_store_live_bars(std::span<const CandlePayload> bars) {

@@ -6,6 +6,7 @@
 #include "base/core/scheduler.h"
 #include "chart/canvas/chart_appearance.h"
 #include "chart/canvas/render_tuning.h"
+#include "chart/overlays/sessions_config.h"
 #include "chart/series/candle.h"
 #include "data/market/candle_payload.h"
 
@@ -66,6 +67,16 @@ public:
     // clears it.
     void set_pending_view_state(const QString& state_json);
 
+    // Overlays. Colours are texts as the settings hold them; a price of zero or less shows nothing.
+    void set_sessions_config(const SessionsConfig& config);
+    void set_last_price_countdown_text(const QString& text);
+    void set_last_price_line_override(double price, const QString& text = {},
+                                      const QString& color = {});
+    void clear_last_price_line_override();
+    void set_ask_price_line_state(double price, const QString& color = {});
+    void clear_ask_price_line();
+    void set_external_crosshair(EpochSeconds time, double price, bool visible);
+
     bool has_active_chart_interaction() const;
     bool has_blocking_chart_interaction() const;
 
@@ -79,6 +90,8 @@ Q_SIGNALS:
                                   const QString& request_id);
     void view_state_changed(const QString& symbol, const QString& timeframe,
                             const QString& state_json);
+    void crosshair_moved(const QString& symbol, const QString& timeframe,
+                         morvane::EpochSeconds time, double price, bool visible);
     void timeframe_minutes_requested(int minutes);
     void price_alert_add_requested(const QString& symbol, const QString& timeframe, double price);
 

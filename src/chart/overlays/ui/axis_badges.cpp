@@ -1,0 +1,106 @@
+#include "chart/overlays/ui/axis_badges.h"
+
+#include "chart/plot/ui/device_pixels.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace morvane {
+namespace {
+
+constexpr double FONT_POINTS = 10.0;
+constexpr double NARROWEST_AXIS = 52.0;
+constexpr double AXIS_PADDING = 18.0;
+constexpr int CENTRED = int{Qt::AlignCenter} | Qt::TextDontClip;
+
+// Digits differ in width, and an axis that followed them would shake the chart at every tick.
+double steady_width(const QFontMetricsF& metrics, QString text) {
+    std::ranges::replace_if(text, [](QChar c) { return c.isDigit(); }, QChar('0'));
+    return metrics.horizontalAdvance(text);
+}
+
+} // namespace
+
+AxisBadgeItem::AxisBadgeItem(ChartCanvas& canvas, OutsidePlot outside)
+    : OverlayItem(canvas, DEFAULT_Z), _outside(outside) {
+    _font.setPointSizeF(FONT_POINTS);
+    _font.setBold(true);
+}
+
+void AxisBadgeItem::paint_ground(QPainter& painter, const QColor& fill, const QColor& text) const {
+    painter.setFont(_font);
+    painter.setPen(text);
+    const plot::DevicePixels device(painter);
+    painter.fillRect(device.snap(label_rect()), fill);
+}
+
+void LastPriceOverlayItem::set_state(const std::optional<PriceBadge>& state) {
+    if (state == _state)
+        return;
+    _state = state;
+    sync_geometry();
+}
+
+double LastPriceOverlayItem::minimum_axis_width() const {
+    if (!_state)
+        return NARROWEST_AXIS;
+    const QFontMetricsF metrics(font());
+    const double text_width = std::max(steady_width(metrics, _state->price_text),
+                                       steady_width(metrics, _state->time_text));
+    return std::max(NARROWEST_AXIS, text_width + AXIS_PADDING);
+}
+
+void LastPriceOverlayItem::sync_geometry() {
+    set_bounds(_state ? price_badge_rect(plot_rects(canvas()), mapping().scene_y(_state->price),
+                                         !_state->time_text.isEmpty(), outside())
+                      : QRectF());
+}
+
+void LastPriceOverlayItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+    if (!_state)
+        return;
+    paint_ground(*painter, _state->fill_color, _state->text_color);
+    QRectF line = label_rect().adjusted(0.0, 1.0, 0.0, -1.0);
+    if (!_state->time_text.isEmpty()) {
+        line.setHeight(line.height() / 2.0);
+        painter->drawText(line.translated(0.0, line.height()), CENTRED, _state->time_text);
+    }
+    painter->drawText(line, CENTRED, _state->price_text);
+}
+
+TimeAxisOverlayItem::TimeAxisOverlayItem(ChartCanvas& canvas, OutsidePlot outside)
+    : AxisBadgeItem(canvas, outside) {
+    connect(&canvas, &ChartCanvas::candles_changed, this, &PlotItem::sync_geometry);
+}
+
+void TimeAxisOverlayItem::set_state(const std::optional<TimeBadge>& state) {
+    if (state == _state)
+        return;
+    _state = state;
+    if (state) {
+        const QFontMetricsF metrics(font());
+        _text_size = {std::ceil(metrics.horizontalAdvance(state->time_text)),
+                      std::ceil(metrics.height())};
+    }
+    sync_geometry();
+}
+
+void TimeAxisOverlayItem::sync_geometry() {
+    if (!_state || _state->time_text.isEmpty()) {
+        set_bounds({});
+        return;
+    }
+    const double x = canvas().scene_pos_for(static_cast<double>(_state->time), 0.0).x();
+    set_bounds(time_badge_rect(plot_rects(canvas()), x, _text_size, outside()));
+}
+
+void TimeAxisOverlayItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+    if (!_state)
+        return;
+    paint_ground(*painter, _state->fill_color, _state->text_color);
+    painter->drawText(label_rect(), CENTRED, _state->time_text);
+}
+
+} // namespace morvane

@@ -1,0 +1,48 @@
+#include "chart/overlays/ui/crosshair_badge_item.h"
+
+#include "chart/plot/geometry.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace morvane {
+namespace {
+
+constexpr double ABOVE_EVERYTHING = 1000.0;
+constexpr int FONT_PIXELS = 10;
+constexpr QSize PADDING_AND_BORDER{14, 6};
+constexpr double CORNER_RADIUS = 4.0;
+
+struct BadgeColors {
+    QColor background;
+    QColor border;
+};
+constexpr BadgeColors DARK{{16, 19, 22, 232}, {255, 255, 255, 28}};
+constexpr BadgeColors LIGHT{{255, 255, 255, 238}, {17, 24, 39, 32}};
+
+} // namespace
+
+CrosshairBadgeItem::CrosshairBadgeItem(ChartCanvas& canvas, const QString& object_name)
+    : OverlayItem(canvas, ABOVE_EVERYTHING) {
+    setObjectName(object_name);
+    _font.setPixelSize(FONT_PIXELS);
+    _font.setWeight(QFont::DemiBold);
+}
+
+QSizeF CrosshairBadgeItem::natural_size() const {
+    const QFontMetrics metrics(_font);
+    return QSize(metrics.horizontalAdvance(_text), metrics.height()) + PADDING_AND_BORDER;
+}
+
+void CrosshairBadgeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+    const BadgeColors& colors = canvas().theme() == ThemeMode::Light ? LIGHT : DARK;
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(colors.border);
+    painter->setBrush(colors.background);
+    painter->drawRoundedRect(plot::grown(boundingRect(), -0.5), CORNER_RADIUS, CORNER_RADIUS);
+    painter->setFont(_font);
+    painter->setPen(canvas().appearance().price_text_color());
+    painter->drawText(boundingRect(), Qt::AlignCenter, _text);
+}
+
+} // namespace morvane

@@ -1,0 +1,223 @@
+#include "chart/fixtures/chart_view_fixture.h"
+#include "chart/overlays/ui/axis_badges.h"
+#include "chart/overlays/ui/chart_sessions_overlay_item.h"
+#include "chart/overlays/ui/crosshair.h"
+#include "chart/overlays/ui/crosshair_badge_item.h"
+#include "chart/plot/ui/guide_line_item.h"
+
+#include <QScreen>
+#include <QSignalSpy>
+
+namespace morvane::test {
+namespace {
+
+constexpr double LAST_PRICE_Z = 206.0;
+constexpr double ASK_Z = 205.8;
+constexpr double CROSSHAIR_Z = 205.0;
+constexpr double EXTERNAL_CROSSHAIR_Z = 204.0;
+
+class Overlays : public ChartViewFixture {
+protected:
+    void SetUp() override {
+        ChartViewFixture::SetUp();
+        view.set_time_zone("UTC");
+        clock.set_now(minute(299) + 30);
+        load(wavy_bars(0, 300));
+    }
+
+    template <class Item>
+    Item& item(const std::function<bool(const Item&)>& matches = {}) {
+        for (QGraphicsItem* candidate : canvas.plot().items()) {
+            auto* found = dynamic_cast<Item*>(candidate);
+            if (found && (!matches || matches(*found)))
+                return *found;
+        }
+        throw std::logic_error("no such item");
+    }
+    plot::GuideLineItem& line(double z, Qt::Orientation orientation = Qt::Horizontal) {
+        return item<plot::GuideLineItem>([=](const plot::GuideLineItem& line) {
+            return line.zValue() == z && line.orientation() == orientation;
+        });
+    }
+    LastPriceOverlayItem& badge() { return item<LastPriceOverlayItem>(); }
+    CrosshairBadgeItem& crosshair_badge(const QString& name) {
+        return item<CrosshairBadgeItem>(
+            [&](const CrosshairBadgeItem& badge) { return badge.objectName() == name; });
+    }
+
+    void hover(QPoint pos) {
+        move_to(pos);
+        scheduler.advance(100ms);
+    }
+    QPoint pixel_of(int bar, double price) const {
+        return canvas.scene_pos_for(static_cast<double>(minute(bar)), price).toPoint();
+    }
+};
+
+TEST_F(Overlays, TheLastPriceFollowsLiveBarsAndItsCountdownEndsWhenTheyStop) {
+    const double open = canvas.candles().back().open;
+    view.update_candle(bar_at(minute(299), open, open, open - 0.0002, open - 0.0002));
+    EXPECT_EQ(line(LAST_PRICE_Z).value(), canvas.candles().back().close);
+    EXPECT_EQ(badge().state()->fill_color, canvas.appearance().down_color());
+    EXPECT_NEAR(badge().label_rect().center().y(), line(LAST_PRICE_Z).boundingRect().center().y(),
+                1.0);
+    EXPECT_GE(canvas.right_axis_scene_rect().width(), badge().minimum_axis_width());
+
+    scheduler.advance(5s);
+    EXPECT_EQ(badge().state()->time_text, "00:25");
+    scheduler.advance(1s);
+    EXPECT_EQ(badge().state()->time_text, "");
+    view.set_last_price_countdown_text(" closed ");
+    EXPECT_EQ(badge().state()->time_text, "closed");
+
+    view.set_price_scale_visible(false);
+    EXPECT_TRUE(badge().label_rect().isEmpty());
+    EXPECT_TRUE(line(LAST_PRICE_Z).isVisible());
+    load({});
+    EXPECT_FALSE(line(LAST_PRICE_Z).isVisible());
+}
+
+TEST_F(Overlays, AnOverrideStandsInForTheCloseAndWidensTheAxis) {
+    const PriceBadge own = *badge().state();
+    const double width = canvas.right_axis_scene_rect().width();
+    view.set_last_price_line_override(1.2, "Bid 1.20000", "no colour");
+    EXPECT_EQ(badge().state()->price_text, "Bid 1.20000");
+    EXPECT_EQ(badge().state()->fill_color, own.fill_color);
+    EXPECT_EQ(badge().label_rect().top(), 0);
+    EXPECT_GT(badge().label_rect().width(), width);
+
+    view.set_last_price_line_override(0, "Bid", "red");
+    EXPECT_EQ(badge().state(), own);
+    EXPECT_EQ(canvas.right_axis_scene_rect().width(), width);
+}
+
+TEST_F(Overlays, TheAskLineKeepsItsColourAcrossAClear) {
+    view.set_ask_price_line_state(1.1, "#0000ff");
+    view.clear_ask_price_line();
+    EXPECT_FALSE(line(ASK_Z).isVisible());
+    view.set_ask_price_line_state(1.101);
+    EXPECT_TRUE(line(ASK_Z).isVisible());
+    EXPECT_EQ(line(ASK_Z).pen().color(), Qt::blue);
+    view.set_ask_price_line_state(1.101, "bleu");
+    EXPECT_EQ(line(ASK_Z).pen().color().name(), "#a855f7");
+}
+
+TEST_F(Overlays, TheCrosshairShowsInTheCursorToolOnlyAndReportsItsHidingOnce) {
+    QSignalSpy reports(&view, &NativeChartView::crosshair_moved);
+    hover(pixel_of(200, 1.102));
+    EXPECT_TRUE(reports.empty());
+
+    canvas.set_tool_mode(ToolMode::Cursor);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0][0], "EURUSD");
+    EXPECT_EQ(reports[0][2].toLongLong(), minute(200));
+    EXPECT_NEAR(reports[0][3].toDouble(), 1.102, 0.00002);
+    EXPECT_TRUE(line(CROSSHAIR_Z).isVisible());
+    EXPECT_EQ(crosshair_badge("nativeCrosshairTimeBadge").text(), "2024-03-04 03:20");
+
+    // The second move is still held back by the throttle when the pointer leaves.
+    move_to(MIDDLE);
+    move_to(MIDDLE + QPoint(9, 9));
+    reports.clear();
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(canvas.plot().viewport(), &leave);
+    QApplication::sendEvent(canvas.plot().viewport(), &leave);
+    scheduler.advance(1s);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0].last(), false);
+    EXPECT_FALSE(line(CROSSHAIR_Z).isVisible());
+    EXPECT_TRUE(crosshair_badge("nativeCrosshairPriceBadge").boundingRect().isEmpty());
+}
+
+TEST_F(Overlays, TheCrosshairIsReportedAtTheTunedRate) {
+    canvas.set_tool_mode(ToolMode::Cursor);
+    view.set_perf_tuning(10);
+    QSignalSpy reports(&view, &NativeChartView::crosshair_moved);
+    for (int step = 0; step < 100; ++step) {
+        move_to(MIDDLE + QPoint(step, 0));
+        scheduler.advance(10ms);
+    }
+    EXPECT_NEAR(reports.size(), 10, 1);
+}
+
+TEST_F(Overlays, ASnapMovesTheCrosshairButNotThePointer) {
+    Crosshair crosshair(canvas, scheduler);
+    crosshair.set_snap([](QPointF) { return QPointF(250, 1.101); });
+    canvas.set_tool_mode(ToolMode::Cursor);
+    hover(MIDDLE);
+    EXPECT_EQ(crosshair.current_raw_scene_cursor_pos(), MIDDLE);
+    EXPECT_EQ(crosshair.current_scene_cursor_pos(), canvas.mapping().to_scene({250, 1.101}));
+}
+
+TEST_F(Overlays, WhatMarksATimeStaysOnItsBarWhenOlderOnesArrive) {
+    auto* time_badge = new TimeAxisOverlayItem(canvas, OutsidePlot::Hide);
+    time_badge->set_state(TimeBadge{minute(250), "04:10", Qt::blue, Qt::white});
+    view.set_external_crosshair(minute(250), 1.1, true);
+    canvas.set_tool_mode(ToolMode::Cursor);
+    hover(pixel_of(200, 1.102));
+    const QRectF badge_before = time_badge->label_rect();
+    ASSERT_FALSE(badge_before.isEmpty());
+
+    view.prepend_candles(wavy_bars(-100, 100));
+    EXPECT_EQ(line(EXTERNAL_CROSSHAIR_Z, Qt::Vertical).value(), 350);
+    EXPECT_NEAR(line(CROSSHAIR_Z, Qt::Vertical).value(), 300, 0.5);
+    EXPECT_EQ(time_badge->label_rect(), badge_before);
+
+    view.set_external_crosshair(0, 0, false);
+    EXPECT_FALSE(line(EXTERNAL_CROSSHAIR_Z).isVisible());
+    EXPECT_TRUE(line(CROSSHAIR_Z).isVisible());
+}
+
+TEST_F(Overlays, ASessionBoxEndsAtTheBarAfterAGapAndGrowsWithTheFormingBar) {
+    Bars bars = quiet_bars(0, 60);
+    std::ranges::copy(quiet_bars(3 * 1440, 30), std::back_inserter(bars));
+    load(bars);
+    view.set_sessions_config(
+        {.enabled = true, .separators = {.day = true}, .times = {.asia = {"00:10", "06:00"}}});
+    auto& sessions = item<ChartSessionsOverlayItem>();
+    ASSERT_EQ(sessions.payload().boxes.size(), 2U);
+    EXPECT_DOUBLE_EQ(sessions.payload().boxes[0].rect.left(), canvas.mapping().scene_x(10));
+    EXPECT_DOUBLE_EQ(sessions.payload().boxes[0].rect.right(), canvas.mapping().scene_x(60));
+    ASSERT_EQ(sessions.payload().chips.size(), 1U);
+    EXPECT_EQ(sessions.payload().chips[0].text, "07 Mar 00:00");
+
+    view.update_candles_live_tail({bar_at(bars.back().time, 1.1, 1.1005, 1.1, 1.1)});
+    EXPECT_DOUBLE_EQ(sessions.payload().boxes[1].session.high, 1.1005);
+}
+
+// Stale pixels are what partial repaints get wrong, and only the window's own buffer shows them.
+TEST_F(Overlays, AMovingCrosshairLeavesNoTrail) {
+    view.set_sessions_config({.enabled = true, .times = {.asia = {"02:00", "04:00"}}});
+    canvas.set_tool_mode(ToolMode::Cursor);
+    // It crosses the chart onto the axes, and is then put away.
+    for (int step = 0; step < 13; ++step) {
+        QSignalSpy paints(&view, &NativeChartView::render_complete);
+        if (step < 12)
+            hover(QPoint(7 + step * 71, 3 + step * 53));
+        else
+            canvas.set_tool_mode(ToolMode::Pointer);
+        ASSERT_TRUE(wait_until([&] { return !paints.empty(); }));
+    }
+    const QImage on_screen = view.screen()->grabWindow(view.winId()).toImage();
+    EXPECT_EQ(on_screen.convertToFormat(QImage::Format_RGB32),
+              view.grab().toImage().convertToFormat(QImage::Format_RGB32));
+}
+
+TEST_F(Overlays, TheGridCanBeSwitchedOff) {
+    load({});
+    const auto colors_in_data_area = [&] {
+        const QImage image = view.grab(canvas.plot_data_scene_rect().toRect()).toImage();
+        QSet<QRgb> colors;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                colors.insert(image.pixel(x, y));
+        }
+        return colors;
+    };
+    EXPECT_GT(colors_in_data_area().size(), 1);
+    view.apply_chart_panel_settings({.background_color = Qt::blue, .show_grid = false});
+    EXPECT_EQ(colors_in_data_area(), QSet<QRgb>{qRgb(0, 0, 255)});
+}
+
+} // namespace
+} // namespace morvane::test
