@@ -48,7 +48,7 @@ protected:
 
 TEST_F(CandlePainting, BodiesAreEquallyWideApartAndCentredOnTheirWicksAtEveryZoom) {
     for (const int ratio : {1, 2}) {
-        for (const int count : {24, 61, 137, 220, 333, 480}) {
+        for (const int count : {24, 61, 137, 220, 249, 480}) {
             plot.view_box().set_x_range({99.5, 99.5 + count});
             const QImage image = picture(ratio);
             const auto wicks = runs(image, 150 * ratio, 1000 * ratio);

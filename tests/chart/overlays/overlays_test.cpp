@@ -185,22 +185,35 @@ TEST_F(Overlays, ASessionBoxEndsAtTheBarAfterAGapAndGrowsWithTheFormingBar) {
     EXPECT_DOUBLE_EQ(sessions.payload().boxes[1].session.high, 1.1005);
 }
 
+TEST_F(Overlays, OfTwoSeparatorChipsInOnePlaceOnlyTheLongerPeriodsShows) {
+    load(quiet_bars(-30, 60));
+    view.set_sessions_config({.separators = {.day = true, .week = true}});
+    const auto& payload = item<ChartSessionsOverlayItem>().payload();
+    EXPECT_EQ(payload.separators.size(), 2U);
+    ASSERT_EQ(payload.chips.size(), 1U);
+    EXPECT_EQ(payload.chips[0].text, "Week 04 Mar");
+}
+
 // Stale pixels are what partial repaints get wrong, and only the window's own buffer shows them.
 TEST_F(Overlays, AMovingCrosshairLeavesNoTrail) {
     view.set_sessions_config({.enabled = true, .times = {.asia = {"02:00", "04:00"}}});
     canvas.set_tool_mode(ToolMode::Cursor);
-    // It crosses the chart onto the axes, and is then put away.
-    for (int step = 0; step < 13; ++step) {
-        QSignalSpy paints(&view, &NativeChartView::render_complete);
-        if (step < 12)
-            hover(QPoint(7 + step * 71, 3 + step * 53));
-        else
-            canvas.set_tool_mode(ToolMode::Pointer);
-        ASSERT_TRUE(wait_until([&] { return !paints.empty(); }));
+    const auto screen_catches_up = [&] {
+        return wait_until([&] {
+            const QImage on_screen = view.screen()->grabWindow(view.winId()).toImage();
+            return on_screen.convertToFormat(QImage::Format_RGB32) ==
+                   view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        });
+    };
+    // Across the chart and onto the axes.
+    for (int step = 0; step < 12; ++step) {
+        hover(QPoint(7 + step * 71, 3 + step * 53));
+        ASSERT_TRUE(screen_catches_up()) << step;
     }
-    const QImage on_screen = view.screen()->grabWindow(view.winId()).toImage();
-    EXPECT_EQ(on_screen.convertToFormat(QImage::Format_RGB32),
-              view.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    // Moved and put away between two paints.
+    hover(MIDDLE);
+    canvas.set_tool_mode(ToolMode::Pointer);
+    EXPECT_TRUE(screen_catches_up());
 }
 
 TEST_F(Overlays, TheGridCanBeSwitchedOff) {

@@ -28,11 +28,15 @@ BarWindow visible_window(plot::Range x, std::size_t count) {
     return {position(std::floor(x.low)), position(std::ceil(x.high) + 1.0)};
 }
 
-// How far a body reaches to each side of its wick. Its width is thus odd, which centres the wick,
-// and leaves a pixel between neighbours wherever a bar has two.
+// How far a body reaches to each side of its wick. Its width is thus odd, which centres the wick.
+// Neighbours stay a pixel apart, except that bodies may touch sooner than shrink to their wicks.
 int body_reach(double bar_pixels) {
-    const double widest = std::min(bar_pixels * BODY_SHARE_OF_BAR + 1.0, bar_pixels - 1.0);
-    return static_cast<int>(std::clamp((widest - 1.0) / 2.0, 0.0, 10'000.0));
+    constexpr double NARROWEST_BODY = 3.0;
+    constexpr double WIDEST_BODY = 10'000.0;
+    if (bar_pixels < NARROWEST_BODY)
+        return 0;
+    const double width = std::min(bar_pixels * BODY_SHARE_OF_BAR + 1.0, bar_pixels - 1.0);
+    return static_cast<int>((std::clamp(width, NARROWEST_BODY, WIDEST_BODY) - 1.0) / 2.0);
 }
 
 QRect between_rows(int left, int right, int row, int other_row) {

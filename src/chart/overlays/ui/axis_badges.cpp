@@ -36,6 +36,11 @@ void AxisBadgeItem::paint_ground(QPainter& painter, const QColor& fill, const QC
     painter.fillRect(device.snap(label_rect()), fill);
 }
 
+LastPriceOverlayItem::LastPriceOverlayItem(ChartCanvas& canvas, OutsidePlot outside)
+    : AxisBadgeItem(canvas, outside) {
+    plot().right_axis().add_cover(this);
+}
+
 void LastPriceOverlayItem::set_state(const std::optional<PriceBadge>& state) {
     if (state == _state)
         return;
@@ -72,6 +77,7 @@ void LastPriceOverlayItem::paint(QPainter* painter, const QStyleOptionGraphicsIt
 
 TimeAxisOverlayItem::TimeAxisOverlayItem(ChartCanvas& canvas, OutsidePlot outside)
     : AxisBadgeItem(canvas, outside) {
+    plot().bottom_axis().add_cover(this);
     connect(&canvas, &ChartCanvas::candles_changed, this, &PlotItem::sync_geometry);
 }
 

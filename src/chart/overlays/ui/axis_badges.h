@@ -46,7 +46,7 @@ class LastPriceOverlayItem : public AxisBadgeItem {
     Q_OBJECT
 
 public:
-    using AxisBadgeItem::AxisBadgeItem;
+    LastPriceOverlayItem(ChartCanvas& canvas, OutsidePlot outside);
 
     // No state shows nothing.
     const std::optional<PriceBadge>& state() const { return _state; }

@@ -12,6 +12,8 @@
 namespace morvane {
 namespace {
 
+using Chip = ChartSessionsOverlayItem::Chip;
+
 constexpr double SESSIONS_Z = -14.0;
 
 constexpr double BOX_FONT_POINTS = 8.5;
@@ -41,6 +43,17 @@ QPen dashed_pen(const QColor& color, double width, double dash, double gap) {
     QPen pen(color, width);
     pen.setDashPattern({dash, gap});
     return pen;
+}
+
+// Chips on top of each other cannot be read. Later ones, and thus those of longer periods, win.
+std::vector<Chip> without_covered(const std::vector<Chip>& chips) {
+    std::vector<Chip> clear;
+    for (auto chip = chips.begin(); chip != chips.end(); ++chip) {
+        const auto covers = [&](const Chip& later) { return later.rect.intersects(chip->rect); };
+        if (std::none_of(chip + 1, chips.end(), covers))
+            clear.push_back(*chip);
+    }
+    return clear;
 }
 
 } // namespace
@@ -75,6 +88,7 @@ const ChartSessionsOverlayItem::Payload& ChartSessionsOverlayItem::payload() {
         _payload->boxes = project_boxes(with_whole_sessions(canvas().candles(), visible));
         for (const SeparatorStroke& stroke : SEPARATOR_STROKES)
             project_separators(visible, stroke.period, *_payload);
+        _payload->chips = without_covered(_payload->chips);
     }
     return *_payload;
 }
@@ -149,8 +163,10 @@ void ChartSessionsOverlayItem::paint_box(QPainter& painter, const Box& box) {
         box.rect.height() >= SMALLEST_LABELLED_BOX.height()) {
         painter.setFont(_box_font);
         painter.setPen(canvas().appearance().price_text_color());
-        painter.drawText(box.rect - BOX_LABEL_INSET, Qt::AlignLeft | Qt::AlignTop,
-                         box.session.label);
+        const QRectF room = box.rect - BOX_LABEL_INSET;
+        painter.drawText(
+            room, Qt::AlignLeft | Qt::AlignTop,
+            QFontMetricsF(_box_font).elidedText(box.session.label, Qt::ElideRight, room.width()));
     }
 }
 

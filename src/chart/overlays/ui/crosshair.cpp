@@ -38,6 +38,8 @@ Crosshair::Crosshair(ChartCanvas& canvas, Scheduler& scheduler)
       _time_badge(new CrosshairBadgeItem(canvas, "nativeCrosshairTimeBadge")),
       _price_badge(new CrosshairBadgeItem(canvas, "nativeCrosshairPriceBadge")) {
     plot::PlotWidget& plot = canvas.plot();
+    plot.bottom_axis().add_cover(_time_badge);
+    plot.right_axis().add_cover(_price_badge);
     connect(&plot.plot_scene(), &plot::PlotScene::pointer_moved, this,
             [this](QPointF scene_pos) { _throttle.push(scene_pos); });
     connect(&plot, &plot::PlotWidget::pointer_left, this, &Crosshair::on_pointer_left);

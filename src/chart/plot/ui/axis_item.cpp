@@ -100,6 +100,26 @@ const std::vector<AxisItem::Label>& AxisItem::labels() {
     return *_labels;
 }
 
+void AxisItem::add_cover(const PlotItem* cover) {
+    _covers.insert(cover);
+    connect(cover, &QObject::destroyed, this, [this, cover] { _covers.remove(cover); });
+    connect(cover, &PlotItem::visibleChanged, this, [this] { update(); });
+    connect(cover, &PlotItem::bounds_changed, this, [this, cover](const QRectF& previous) {
+        repaint_labels_under(previous);
+        repaint_labels_under(cover->boundingRect());
+    });
+}
+
+// Without placed labels, a repaint of the whole axis is already due.
+void AxisItem::repaint_labels_under(const QRectF& rect) {
+    if (!_labels)
+        return;
+    for (const Label& label : *_labels) {
+        if (label.rect.intersects(rect))
+            scene()->update(label.rect);
+    }
+}
+
 void AxisItem::sync_geometry() {
     const QRectF& area = mapping().area;
     _labels.reset();
@@ -182,8 +202,15 @@ void AxisItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
     painter->setFont(_font);
     painter->setPen(_color);
     const QRegion exposed = plot().exposed_region();
+    std::vector<QRectF> covered;
+    for (const PlotItem* cover : std::as_const(_covers)) {
+        if (cover->isVisible() && !cover->boundingRect().isEmpty())
+            covered.push_back(cover->boundingRect());
+    }
     for (const Label& label : labels()) {
-        if (exposed.intersects(label.rect.toAlignedRect().adjusted(-1, -1, 1, 1)))
+        const auto overlaps = [&](const QRectF& rect) { return rect.intersects(label.rect); };
+        if (exposed.intersects(label.rect.toAlignedRect().adjusted(-1, -1, 1, 1)) &&
+            std::ranges::none_of(covered, overlaps))
             paint_label(*painter, label);
     }
 }

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFont>
 #include <QHash>
+#include <QSet>
 #include <QStaticText>
 #include <QStringList>
 
@@ -51,6 +52,9 @@ public:
     void refresh_labels();
     const std::vector<Label>& labels();
 
+    // A label that such an item overlaps is left out, so that no half of it shows beside a badge.
+    void add_cover(const PlotItem* cover);
+
     void sync_geometry() override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
 
@@ -63,6 +67,7 @@ private:
     std::vector<double> tick_values() const;
     QRectF label_rect(double value, const QString& text);
     const QStaticText& prepared_line(const QString& line);
+    void repaint_labels_under(const QRectF& rect);
     void paint_rule(QPainter& painter);
     void paint_label(QPainter& painter, const Label& label);
 
@@ -76,6 +81,7 @@ private:
     LabelSource _label_source;
     std::optional<std::vector<Label>> _labels;
     QHash<QString, QStaticText> _prepared_lines;
+    QSet<const PlotItem*> _covers;
 };
 
 } // namespace morvane::plot

@@ -3,6 +3,7 @@
 #include "chart/plot/ui/plot_widget.h"
 
 #include <QPainter>
+#include <utility>
 
 namespace morvane::plot {
 
@@ -22,6 +23,7 @@ void PlotItem::discard() {
     if (!scene())
         return;
     _plot.view_box().disconnect(this);
+    set_bounds({});
     scene()->removeItem(this);
     deleteLater();
 }
@@ -35,11 +37,12 @@ void PlotItem::set_bounds(const QRectF& bounds) {
     if (usable != _bounds) {
         // Qt paints an item with empty bounds as if it stood at the origin, unless told that it has
         // no contents; and once told, it no longer repaints the place where the item was.
-        if (usable.isEmpty() && scene())
+        if (scene() && isVisible() && !_bounds.isEmpty())
             scene()->update(_bounds);
         prepareGeometryChange();
-        _bounds = usable;
+        const QRectF previous = std::exchange(_bounds, usable);
         setFlag(ItemHasNoContents, usable.isEmpty());
+        Q_EMIT bounds_changed(previous);
     }
     if (!_bounds.isEmpty())
         update();

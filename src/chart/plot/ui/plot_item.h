@@ -32,6 +32,9 @@ public:
 
     QRectF boundingRect() const final { return _bounds; }
 
+Q_SIGNALS:
+    void bounds_changed(const QRectF& previous);
+
 protected:
     // A child, which its parent keeps in step with the mapping.
     explicit PlotItem(PlotItem* parent);
