@@ -20,6 +20,7 @@ class HistoryFileStore;
 class LoadingEvents;
 class LoadingHost;
 class Scheduler;
+class Settings;
 class SymbolPrecision;
 class UserPrompts;
 
@@ -27,8 +28,8 @@ class UserPrompts;
 class ChartLoading {
 public:
     ChartLoading(LoadingHost& host, ChartFeed& feed, const ControlReports& control,
-                 CandleStore& store, const Clock& clock, Scheduler& scheduler,
-                 const LoadingSettings& settings = {});
+                 CandleStore& store, const Settings& settings, const Clock& clock,
+                 Scheduler& scheduler, const LoadingSettings& limits = {});
     ~ChartLoading();
 
     // Call it whenever the window is shown. Nothing loads before; shortly after the first call,
@@ -67,7 +68,7 @@ public:
     ChartDiagnostics& diagnostics();
     const BarGuard& bar_guard() const;
     const SymbolPrecision& symbol_precision() const;
-    // Null when charts load without day files, and after `close`.
+    // Null when charts load without day files.
     HistoryFileStore* history_store();
 
 private:

@@ -1,0 +1,50 @@
+// One of the two ways to fill panels with bars: through the coordinator, or directly.
+#pragma once
+
+#include "base/core/result.h"
+#include "data/feeds/history_answers.h"
+#include "data/loading/load_request.h"
+#include "data/market/pair_key.h"
+
+namespace morvane {
+
+class HistoryFileStore;
+class LoadablePanel;
+
+struct LoaderTraits {
+    bool reload_button_asks_first; // whether the chart may change, as every other reload does
+    bool guards_symbol_changes;
+};
+
+class ChartLoader {
+public:
+    virtual ~ChartLoader() = default;
+
+    virtual LoaderTraits traits() const = 0;
+
+    // The panel has its chart body.
+    virtual void load_panel(int slot, LoadablePanel& panel, const LoadRequest& request) = 0;
+    virtual void handle_lazy_request(int slot, LoadablePanel& panel, const OlderBarsAsk& ask) = 0;
+
+    // What the feed reports.
+    virtual void handle_history_batch(const PairKey& pair, const HistoryBatchResponse& answer) = 0;
+    virtual void handle_bars_snapshot(const PairKey& pair, const Bars& bars) = 0;
+    virtual void handle_snapshot_failed(const PairKey& pair, const QString& message) = 0;
+    virtual void handle_history_before(const PairKey& pair, const HistoryPageResponse& answer) = 0;
+    virtual void handle_history_reset_required(const PairKey& pair) = 0;
+    virtual void handle_live_tail(const PairKey& pair, const Bars& bars) = 0;
+    virtual void handle_last_bar(const PairKey&, const CandlePayload&) {}
+
+    virtual void on_window_ready() {}
+
+    // Ends all work and unbinds all panels without touching them. Late answers are dropped.
+    virtual void forget_panels() = 0;
+    // The same, and afterwards nothing that was loaded before reaches a store.
+    virtual void reset_runtime_state() { forget_panels(); }
+
+    // Null without day files.
+    virtual HistoryFileStore* history_store() { return nullptr; }
+    virtual void close() {}
+};
+
+} // namespace morvane

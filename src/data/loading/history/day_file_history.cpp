@@ -1,0 +1,132 @@
+#include "data/loading/history/day_file_history.h"
+
+#include "base/core/trace.h"
+#include "data/loading/history/trading_weekends.h"
+#include "data/loading/rules/bar_guard.h"
+#include "data/loading/rules/series_policy.h"
+#include "data/storage/history_file_store.h"
+
+#include <algorithm>
+#include <ranges>
+
+namespace morvane {
+namespace {
+
+constexpr int MIN_BOOTSTRAP_COUNT = 60;
+constexpr EpochSeconds END_OF_TIME = 253'402'214'400; // the last day of the year 9999
+
+} // namespace
+
+bool has_day_files(const QString& timeframe) {
+    return is_supported_timeframe(timeframe) && timeframe_seconds(timeframe) < SECONDS_PER_DAY;
+}
+
+DayFileHistory::DayFileHistory(PairKey pair, HistoryFileStore& store, const BarGuard& guard,
+                               TradingWeekends& weekends, int max_bars)
+    : _pair(std::move(pair)),
+      _store(store),
+      _guard(guard),
+      _weekends(weekends),
+      _max_bars(max_bars) {}
+
+int DayFileHistory::bootstrap_count() const {
+    const int page = history_days::lazy_page_bar_target(_pair.timeframe);
+    return std::min(std::max(page, MIN_BOOTSTRAP_COUNT), _max_bars);
+}
+
+int DayFileHistory::bars_per_day() const {
+    return history_days::expected_count(_pair.timeframe);
+}
+
+Bars DayFileHistory::load_local_seed() {
+    const EpochSeconds newest = _store.latest_complete_day_before(_pair, END_OF_TIME).value_or(0);
+    return newest > 0 ? page_before(newest + SECONDS_PER_DAY) : Bars{};
+}
+
+Bars DayFileHistory::page_before(EpochSeconds cursor) {
+    const auto count = static_cast<std::size_t>(bootstrap_count());
+    return newest_bars(_stored_run_before(cursor, count, END_OF_TIME), count);
+}
+
+Bars DayFileHistory::persist_historical_bars(const Bars& answer, EpochSeconds asked_at) {
+    // The clock at the time of asking decides: an answer that was made before midnight and arrives
+    // after it ends with a half-formed bar.
+    const EpochSeconds current_day = history_days::latest_day_start(answer, asked_at);
+    Bars kept;
+    for (const auto& [day_start, bars] : history_days::split_by_day(answer)) {
+        const bool begins_late = kept.empty() && bars.front().identity() != day_start;
+        const bool is_whole = day_start < current_day && !begins_late;
+        const Bars day =
+            keep_day(day_start, bars, is_whole ? DayCoverage::Whole : DayCoverage::Cut);
+        kept.insert(kept.end(), day.begin(), day.end());
+    }
+    return kept;
+}
+
+Bars DayFileHistory::prepare_initial_snapshot(const Bars& answer, EpochSeconds asked_at,
+                                              EpochSeconds shown_from) {
+    const Bars recent = persist_historical_bars(answer, asked_at);
+    if (recent.empty())
+        return answer;
+    const auto count = static_cast<std::size_t>(bootstrap_count());
+    const EpochSeconds reach = shown_from > 0 ? shown_from : END_OF_TIME;
+    const std::size_t lacking = count - std::min(count, recent.size());
+    const Bars picture =
+        merge_series(_stored_run_before(recent.front().identity(), lacking, reach), recent);
+
+    const auto first_shown = std::ranges::lower_bound(picture, reach, {}, &CandlePayload::identity);
+    const auto shown_count = static_cast<std::size_t>(picture.end() - first_shown);
+    return newest_bars(picture,
+                       std::min(std::max(count, shown_count), static_cast<std::size_t>(_max_bars)));
+}
+
+Bars DayFileHistory::keep_day(EpochSeconds day_start, const Bars& bars, DayCoverage coverage) {
+    const Bars stored = _load_day(day_start);
+    Bars merged = merge_series(stored, bars);
+    if (coverage == DayCoverage::Whole && !same_live_window(merged, stored)) {
+        succeeded_or_traced(
+            "write day file",
+            _store.write_complete_day(_pair, day_start, merged, _guard.broker_time_seconds()));
+    }
+    return merged;
+}
+
+bool DayFileHistory::has_complete_day_before(EpochSeconds day_start) {
+    return _store.latest_complete_day_before(_pair, day_start).value_or(0) > 0;
+}
+
+Bars DayFileHistory::_load_day(EpochSeconds day_start) {
+    Result<Bars> day = _store.load_day_if_complete(_pair, day_start);
+    if (!succeeded_or_traced("read day file", day))
+        return {};
+    _weekends.note_bars(_pair, *day);
+    return std::move(*day);
+}
+
+Bars DayFileHistory::_stored_run_before(EpochSeconds cursor, std::size_t count,
+                                        EpochSeconds reach) {
+    count = std::min(count, static_cast<std::size_t>(_max_bars));
+    std::vector<Bars> days; // newest first
+    std::size_t total = 0;
+    const auto wants = [&](EpochSeconds day_start) {
+        const bool is_short_of_reach = std::min(day_start + SECONDS_PER_DAY, cursor) > reach;
+        return total < (is_short_of_reach ? static_cast<std::size_t>(_max_bars) : count);
+    };
+    for (EpochSeconds day_start = history_days::target_day_before(cursor);
+         day_start > 0 && wants(day_start); day_start -= SECONDS_PER_DAY) {
+        Bars day = _load_day(day_start);
+        if (day.empty() && !_weekends.is_closed(_pair.symbol, day_start))
+            break;
+        std::erase_if(day, [&](const CandlePayload& bar) { return bar.identity() >= cursor; });
+        total += day.size();
+        days.push_back(std::move(day));
+    }
+
+    Bars run;
+    run.reserve(total);
+    for (Bars& day : std::views::reverse(days))
+        std::ranges::move(day, std::back_inserter(run));
+    return _guard.sanitize_bar_series_for_chart(_pair.timeframe, std::move(run));
+}
+
+} // namespace morvane

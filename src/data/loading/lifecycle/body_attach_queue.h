@@ -1,0 +1,51 @@
+// Creates chart bodies one per turn of the event loop, so that a grid does not open in one burst.
+#pragma once
+
+#include "base/core/scheduler.h"
+#include "data/loading/load_request.h"
+
+#include <QObject>
+#include <deque>
+#include <functional>
+
+namespace morvane {
+
+class LoadingHost;
+class PanelSlots;
+
+class BodyAttachQueue {
+public:
+    using Reload = std::function<void(int slot, const LoadRequest& request)>;
+
+    // `reload` runs for each panel that was given its body.
+    BodyAttachQueue(LoadingHost& host, PanelSlots& slots, Scheduler& scheduler, Reload reload);
+
+    // A slot keeps its place from its first request and is loaded as its last one says.
+    void queue_panel_body_attach(int slot, const LoadRequest& request);
+
+    // Requests only gather until this is called.
+    void allow();
+    void clear();
+
+private:
+    struct Job {
+        int slot;
+        LoadRequest request;
+    };
+
+    void _pump();
+    void _attach_next();
+    bool _attach(const Job& job);
+
+    LoadingHost& _host;
+    PanelSlots& _slots;
+    Scheduler& _scheduler;
+    Reload _reload;
+    std::deque<Job> _jobs;
+    bool _is_allowed = false;
+    bool _is_attaching = false;
+    Timer _next_turn;
+    QObject _lifetime;
+};
+
+} // namespace morvane

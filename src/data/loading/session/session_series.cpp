@@ -1,0 +1,46 @@
+#include "data/loading/session/session_series.h"
+
+#include <algorithm>
+
+namespace morvane {
+namespace {
+
+constexpr std::size_t MIN_RECENT_SPAN = 32;
+constexpr std::size_t RECENT_SPAN_SLACK = 4;
+
+} // namespace
+
+void SessionSeries::replace(Bars bars) {
+    _base = std::move(bars);
+    _reset_live_window();
+}
+
+void SessionSeries::merge_recovered(const Bars& bars) {
+    replace(merge_series(_base, bars));
+}
+
+void SessionSeries::merge_older(const Bars& page) {
+    if (!page.empty())
+        _base = merge_series(page, _base);
+}
+
+void SessionSeries::merge_live(const Bars& bars) {
+    const std::size_t span = std::max(MIN_RECENT_SPAN, bars.size() + RECENT_SPAN_SLACK);
+    const std::size_t first_recent = _base.size() - std::min(span, _base.size());
+    for (const CandlePayload& bar : bars) {
+        const auto recent = _base.begin() + static_cast<std::ptrdiff_t>(first_recent);
+        const auto place = std::ranges::lower_bound(recent, _base.end(), bar.identity(), {},
+                                                    &CandlePayload::identity);
+        if (place != _base.end() && place->identity() == bar.identity())
+            *place = bar;
+        else if (place != recent || place == _base.end())
+            _base.insert(place, bar);
+    }
+    _reset_live_window();
+}
+
+void SessionSeries::_reset_live_window() {
+    _live_window = newest_bars(_base, LIVE_TAIL_LIMIT);
+}
+
+} // namespace morvane

@@ -1,0 +1,30 @@
+// A pair's bars: the whole series as last shown, and the hot window that live tails work on.
+#pragma once
+
+#include "data/loading/rules/series_policy.h"
+
+namespace morvane {
+
+// Both are ascending and unique by identity, and so must be all bars that are given.
+class SessionSeries {
+public:
+    const Bars& base() const { return _base; }
+    const Bars& live_window() const { return _live_window; }
+    bool empty() const { return _base.empty(); }
+
+    void replace(Bars bars);
+    // The given bars win over those that are held.
+    void merge_recovered(const Bars& bars);
+    // Bars that are held keep their values.
+    void merge_older(const Bars& page);
+    // Touches only the end of the base, so that its cost does not grow with the series.
+    void merge_live(const Bars& bars);
+
+private:
+    void _reset_live_window();
+
+    Bars _base;
+    Bars _live_window;
+};
+
+} // namespace morvane
