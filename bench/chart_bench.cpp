@@ -2,12 +2,12 @@
 // cost. Where there are two arguments, they are the bars visible and the bars held.
 
 #include "chart/canvas/ui/chart_canvas.h"
-#include "chart/canvas/ui/chart_navigator.h"
 #include "chart/fixtures/bars.h"
 #include "chart/view/ui/native_chart_view.h"
 #include "support/fake_time.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <benchmark/benchmark.h>
@@ -25,6 +25,8 @@ class ShownChart {
 public:
     explicit ShownChart(int held_bars) {
         QObject::connect(&view, &NativeChartView::render_complete, [this] { _painted = true; });
+        // The offscreen platform warns of every size hint.
+        view.layout()->setSizeConstraint(QLayout::SetNoConstraint);
         view.resize(FRAME_SIZE);
         view.show();
         view.set_context("EURUSD", "M1");
@@ -38,8 +40,8 @@ public:
         finish_frame();
     }
 
-    void send_mouse(QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons held) {
-        QMouseEvent event(type, pos, pos, button, held, {});
+    void move_pointer(QPointF pos) {
+        QMouseEvent event(QEvent::MouseMove, pos, pos, Qt::NoButton, {}, {});
         QApplication::sendEvent(view.canvas().plot().viewport(), &event);
     }
 
@@ -132,6 +134,19 @@ void live_tail(benchmark::State& state) {
     }
 }
 BENCHMARK(live_tail)->Arg(2000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void crosshair_move(benchmark::State& state) {
+    ShownChart chart(2000);
+    chart.show_newest(1500);
+    chart.view.canvas().set_tool_mode(ToolMode::Cursor);
+    int step = 0;
+    for (auto _ : state) {
+        const int along = step++ % 100;
+        chart.move_pointer(QPointF(300 + 7 * along, 200 + 5 * along));
+        chart.finish_frame();
+    }
+}
+BENCHMARK(crosshair_move)->Unit(benchmark::kMillisecond);
 
 void set_candles(benchmark::State& state) {
     ShownChart chart(0);
