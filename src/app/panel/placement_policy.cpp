@@ -1,0 +1,114 @@
+#include "app/panel/placement_policy.h"
+
+#include <algorithm>
+
+namespace morvane {
+namespace {
+
+constexpr int EDGE = 3;
+constexpr int WIDE_EDGE = 8;
+constexpr int GAP = 6;
+constexpr int PRICE_SCALE_WIDTH = 62;
+constexpr int TIME_AXIS_CLEARANCE = 40;
+
+// The strip left of the trade panel belongs to the drawing tools.
+constexpr QPoint TRADE_PANEL_CORNER{51, PANEL_HEADER_HEIGHT + GAP};
+
+int price_scale_width(const PanelFrame& frame) {
+    return frame.price_scale_visible ? PRICE_SCALE_WIDTH : 0;
+}
+
+} // namespace
+
+QRect chart_area(const PanelFrame& frame) {
+    return {0, PANEL_HEADER_HEIGHT, frame.size.width(),
+            std::max(0, frame.size.height() - PANEL_HEADER_HEIGHT)};
+}
+
+QRect bottom_bar_rect(const PanelFrame& frame, QSize wanted) {
+    constexpr int RIGHT_MARGIN = 13;
+    const int x = frame.size.width() - wanted.width() - RIGHT_MARGIN - price_scale_width(frame);
+    const int y = frame.size.height() - wanted.height() - EDGE - TIME_AXIS_CLEARANCE;
+    return {QPoint(std::max(EDGE, x), std::max(EDGE, y)), wanted};
+}
+
+QRect trade_panel_rect(const PanelFrame& frame, QSize wanted) {
+    const QSize room =
+        frame.size - QSize(TRADE_PANEL_CORNER.x() + EDGE, TRADE_PANEL_CORNER.y() + EDGE);
+    return {TRADE_PANEL_CORNER, wanted.boundedTo(room).expandedTo({0, 0})};
+}
+
+BadgeColumn badge_column(const PanelFrame& frame, const QRect& trade_panel) {
+    constexpr int LEFT_MARGIN = 10;
+    constexpr int RIGHT_MARGIN = 18;
+    constexpr int NO_ROOM = 40;
+    constexpr int ROOM_FOR_TWO_PRICES = 190;
+
+    const int right = frame.size.width() - RIGHT_MARGIN - price_scale_width(frame);
+    const QPoint beside(trade_panel.right() + LEFT_MARGIN, trade_panel.top());
+    const int room = right - beside.x();
+    if (room <= NO_ROOM)
+        return {beside, 0};
+    if (room >= ROOM_FOR_TWO_PRICES)
+        return {beside, room};
+    const QPoint below(trade_panel.left(), trade_panel.bottom() + GAP);
+    return {below, right - below.x()};
+}
+
+QRect gateway_monitor_room(const PanelFrame& frame, const QRect& taken_above) {
+    constexpr int LEFT = 56;
+    constexpr int RIGHT_MARGIN = 12;
+    constexpr int BOTTOM_MARGIN = 60;
+    return {QPoint(LEFT, taken_above.bottom() + EDGE),
+            QPoint(frame.size.width() - RIGHT_MARGIN - price_scale_width(frame) - 1,
+                   frame.size.height() - BOTTOM_MARGIN - 1)};
+}
+
+int toast_max_width(const PanelFrame& frame) {
+    constexpr int AT_LEAST = 260;
+    constexpr int PERCENT = 72;
+    const int width = std::max(AT_LEAST, frame.size.width() * PERCENT / 100);
+    return std::min(width, frame.size.width() - 2 * WIDE_EDGE);
+}
+
+QRect toast_rect(const PanelFrame& frame, QSize wanted) {
+    const int bottom_margin = frame.price_scale_visible ? 34 : 26;
+    const int x = (frame.size.width() - wanted.width()) / 2;
+    const int y = frame.size.height() - wanted.height() - bottom_margin;
+    return {QPoint(std::max(WIDE_EDGE, x), std::max(WIDE_EDGE, y)), wanted};
+}
+
+int loading_message_width(int panel_width, int text_width) {
+    constexpr int NARROWEST = 160;
+    constexpr int USUAL = 420;
+    constexpr int WIDEST = 860;
+    constexpr int MARGINS = 48;
+    constexpr int PADDING = 72;
+    const int most = std::min(std::clamp(panel_width / 2, USUAL, WIDEST),
+                              std::max(NARROWEST, panel_width - MARGINS));
+    return std::clamp(text_width + PADDING, std::min(USUAL, most), most);
+}
+
+QRect loading_label_rect(const PanelFrame& frame, QSize wanted) {
+    const QSize rest = frame.size - wanted;
+    return {QPoint(std::max(WIDE_EDGE, rest.width() - WIDE_EDGE),
+                   std::max(WIDE_EDGE, rest.height() - WIDE_EDGE)),
+            wanted};
+}
+
+QRect tools_panel_anchor(const PanelFrame& frame) {
+    constexpr int TOP = GAP + 1;
+    constexpr int WIDTH = 42;
+    constexpr int MIN_HEIGHT = 48;
+    return {0, TOP, WIDTH, std::max(MIN_HEIGHT, chart_area(frame).height() - TOP - GAP)};
+}
+
+QPoint replay_controls_position(const PanelFrame& frame, const QRect& trade_panel) {
+    constexpr int ROWS_BELOW = 10;
+    constexpr QSize KEPT_IN_SIGHT{40, 30};
+    const QSize last = (frame.size - KEPT_IN_SIGHT).expandedTo({0, 0});
+    return {std::min(trade_panel.right() + 1, last.width()),
+            std::min(trade_panel.bottom() + ROWS_BELOW, last.height())};
+}
+
+} // namespace morvane

@@ -1,0 +1,46 @@
+// Supplies every chart with the server's session times. It answers at once with the best it has
+// and fetches newer ones in the background, one request at a time.
+#pragma once
+
+#include "app/panel/session_times.h"
+#include "base/core/clock.h"
+#include "base/net/http_client.h"
+
+#include <QObject>
+
+namespace morvane {
+
+class SessionTimesSource : public QObject {
+    Q_OBJECT
+
+public:
+    // The site's API base serves until a data server is selected.
+    SessionTimesSource(const Clock& clock, const QString& default_api_base_url);
+
+    void set_api_base_url(const QString& api_base_url);
+    // While the user's own hours count, the server's answer is dropped.
+    void set_automatic(bool automatic) { _automatic = automatic; }
+
+    // The cached times, even when they have expired, else the built-in ones. Unless the cache is
+    // valid, the server is asked as well.
+    SessionTimes ensure_session_times();
+    bool is_fetching() const { return _fetching; }
+
+Q_SIGNALS:
+    // They are in the cache and in the sessions settings file by now.
+    void session_times_updated(const morvane::SessionTimes& times);
+
+private:
+    QDateTime _now() const;
+    void _fetch();
+    void _on_answer(const HttpResult& answer);
+
+    const Clock& _clock;
+    QString _default_api_base_url;
+    QString _api_base_url;
+    HttpClient _http;
+    bool _automatic = true;
+    bool _fetching = false;
+};
+
+} // namespace morvane

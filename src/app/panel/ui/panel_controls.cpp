@@ -1,0 +1,61 @@
+#include "app/panel/ui/panel_controls.h"
+
+namespace morvane {
+namespace {
+
+constexpr int MIN_LIVE_BADGE_WIDTH = 120;
+constexpr int BADGE_GAP = 4;
+
+} // namespace
+
+PanelControls::PanelControls(QWidget& panel, Scheduler& scheduler)
+    : gateway_monitor(&panel),
+      live_badge("liveFeedStatus", &panel),
+      countdown_badge("candleCloseStatus", &panel),
+      trade_panel(&panel),
+      header(&panel),
+      bottom_bar(&panel),
+      loading(&panel),
+      toast(scheduler, &panel),
+      _panel(panel) {}
+
+PanelFrame PanelControls::frame() const {
+    return {_panel.size(), bottom_bar.price_scale_on()};
+}
+
+void PanelControls::place_all() {
+    const PanelFrame room = frame();
+    header.setGeometry(0, 0, room.size.width(), PANEL_HEADER_HEIGHT);
+    bottom_bar.setGeometry(bottom_bar_rect(room, bottom_bar.sizeHint()));
+    trade_panel.setGeometry(trade_panel_rect(room, trade_panel.sizeHint()));
+    place_badges();
+    loading.set_frame(room);
+    toast.set_frame(room);
+}
+
+void PanelControls::place_badges() {
+    const BadgeColumn column = badge_column(frame(), trade_panel.geometry());
+    live_badge.place(column.top_left, column.width, MIN_LIVE_BADGE_WIDTH);
+    countdown_badge.place({column.top_left.x(), live_badge.geometry().bottom() + BADGE_GAP},
+                          column.width, live_badge.width());
+
+    QRect taken = trade_panel.geometry();
+    for (const StatusBadge* badge : {&live_badge, &countdown_badge}) {
+        if (!badge->isHidden())
+            taken |= badge->geometry();
+    }
+    gateway_monitor.set_room(gateway_monitor_room(frame(), taken));
+}
+
+void PanelControls::apply_theme(ThemeMode theme) {
+    gateway_monitor.apply_theme(theme);
+    live_badge.apply_theme(theme);
+    countdown_badge.apply_theme(theme);
+    trade_panel.apply_theme(theme);
+    header.apply_theme(theme);
+    bottom_bar.apply_theme(theme);
+    loading.apply_theme(theme);
+    toast.apply_theme(theme);
+}
+
+} // namespace morvane

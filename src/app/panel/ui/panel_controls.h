@@ -1,0 +1,37 @@
+// The controls that float over a panel's chart, and their placement.
+#pragma once
+
+#include "app/panel/ui/bottom_bar.h"
+#include "app/panel/ui/gateway_monitor.h"
+#include "app/panel/ui/loading_overlay.h"
+#include "app/panel/ui/panel_header.h"
+#include "app/panel/ui/status_badge.h"
+#include "app/panel/ui/status_toast.h"
+#include "app/panel/ui/trade_panel.h"
+
+namespace morvane {
+
+class PanelControls {
+public:
+    PanelControls(QWidget& panel, Scheduler& scheduler);
+
+    PanelFrame frame() const;
+    void place_all();
+    void place_badges();
+    void apply_theme(ThemeMode theme);
+
+    // From the lowest to the topmost.
+    GatewayMonitor gateway_monitor;
+    StatusBadge live_badge;
+    StatusBadge countdown_badge;
+    TradePanel trade_panel;
+    PanelHeader header;
+    BottomBar bottom_bar;
+    LoadingOverlay loading;
+    StatusToast toast;
+
+private:
+    QWidget& _panel;
+};
+
+} // namespace morvane

@@ -1,0 +1,184 @@
+#include "app/panel/ui/status_badge.h"
+
+#include "app/panel/ui/status_font.h"
+
+#include <QPainter>
+#include <algorithm>
+
+namespace morvane {
+namespace {
+
+constexpr int FONT_PIXELS = 11;
+constexpr int SIDE_PADDING = 10;
+constexpr int VERTICAL_PADDING = 5;
+constexpr int MIN_HEIGHT = 24;
+constexpr int DOT_SIZE = 8;
+constexpr double CORNER_RADIUS = 6.0;
+
+struct BadgeColors {
+    QColor text;
+    QColor background;
+    QColor border;
+};
+
+BadgeColors dark_colors(BadgeKind kind) {
+    if (kind == BadgeKind::Error)
+        return {QColor(0xef5350), {120, 20, 20, 120}, {239, 83, 80, 170}};
+    if (kind == BadgeKind::Warning)
+        return {QColor(0xf6c344), {92, 63, 10, 140}, {246, 195, 68, 165}};
+    if (kind == BadgeKind::Live)
+        return {QColor(0xcfd8e3), {10, 13, 18, 168}, {255, 255, 255, 28}};
+    return {QColor(0x92a1b4), {10, 13, 18, 128}, {255, 255, 255, 22}};
+}
+
+BadgeColors light_colors(BadgeKind kind) {
+    if (kind == BadgeKind::Error)
+        return {QColor(0xb42318), {255, 235, 235, 238}, {180, 35, 24, 95}};
+    if (kind == BadgeKind::Warning)
+        return {QColor(0x9a6700), {255, 248, 214, 238}, {154, 103, 0, 95}};
+    if (kind == BadgeKind::Live)
+        return {QColor(0x1f2937), {255, 255, 255, 236}, {0, 0, 0, 22}};
+    return {QColor(0x667085), {255, 255, 255, 216}, {0, 0, 0, 18}};
+}
+
+BadgeColors badge_colors(BadgeKind kind, ThemeMode theme) {
+    return theme == ThemeMode::Light ? light_colors(kind) : dark_colors(kind);
+}
+
+QColor letter_color(QChar letter) {
+    if (letter == 'O')
+        return {0x4fc3f7};
+    if (letter == 'H')
+        return {0x26a69a};
+    return {letter == 'L' ? 0xef5350u : 0xb388ffu};
+}
+
+QColor dot_color(LiveLineState state) {
+    if (state == LiveLineState::Green)
+        return {0x26a69a};
+    return {state == LiveLineState::Yellow ? 0xf6c344u : 0xef5350u};
+}
+
+} // namespace
+
+StatusBadge::StatusBadge(const QString& object_name, QWidget* parent) : QWidget(parent) {
+    setObjectName(object_name);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFont(status_font(FONT_PIXELS));
+    hide();
+}
+
+void StatusBadge::set_content(const BadgeContent& content) {
+    _content = content;
+    int widest_price = 0;
+    for (const BadgePart& part : _content.parts) {
+        if (part.is_price)
+            widest_price = std::max(widest_price, fontMetrics().horizontalAdvance(part.text));
+    }
+    _price_width = widest_price > 0 ? std::max(_price_width, widest_price) : 0;
+    update();
+}
+
+void StatusBadge::apply_theme(ThemeMode theme) {
+    _theme = theme;
+    update();
+}
+
+void StatusBadge::place(QPoint top_left, int room, int min_width) {
+    const bool shown = room > 0 && !_content.parts.empty();
+    if (shown) {
+        const std::vector<Line> lines = _lines_for(room);
+        int wanted = min_width;
+        for (const Line line : lines)
+            wanted = std::max(wanted, _width_of(line));
+        _room = room;
+
+        const int text_height = fontMetrics().height() * static_cast<int>(lines.size());
+        setGeometry({top_left, QSize(std::min(room, wanted),
+                                     std::max(MIN_HEIGHT, text_height + 2 * VERTICAL_PADDING))});
+    }
+    if (shown == isHidden())
+        setVisible(shown);
+}
+
+void StatusBadge::paintEvent(QPaintEvent*) {
+    const BadgeColors colors = badge_colors(_content.kind, _theme);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(colors.border);
+    painter.setBrush(colors.background);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), CORNER_RADIUS,
+                            CORNER_RADIUS);
+
+    const std::vector<Line> lines = _lines_for(_room);
+    const int line_height = fontMetrics().height();
+    int top = (height() - line_height * static_cast<int>(lines.size())) / 2;
+    for (const Line line : lines) {
+        _paint_line(painter, line, top);
+        top += line_height;
+    }
+}
+
+bool StatusBadge::_ends_in_dot(Line line) const {
+    return _content.dot && !line.empty() && &line.back() == &_content.parts.back();
+}
+
+int StatusBadge::_width_of(const BadgePart& part) const {
+    return part.is_price ? _price_width : fontMetrics().horizontalAdvance(part.text);
+}
+
+int StatusBadge::_width_of(Line line) const {
+    const int separator = fontMetrics().horizontalAdvance(BADGE_SEPARATOR);
+    int total = 2 * SIDE_PADDING - separator;
+    for (const BadgePart& part : line)
+        total += separator + _width_of(part);
+    return total + (_ends_in_dot(line) ? separator + DOT_SIZE : 0);
+}
+
+std::vector<StatusBadge::Line> StatusBadge::_lines_for(int room) const {
+    Line rest = _content.parts;
+    if (_width_of(rest) <= room)
+        return {rest};
+    std::vector<Line> lines;
+    while (!rest.empty()) {
+        const std::size_t count = rest.size() >= 2 && _width_of(rest.first(2)) <= room ? 2 : 1;
+        lines.push_back(rest.first(count));
+        rest = rest.subspan(count);
+    }
+    return lines;
+}
+
+void StatusBadge::_paint_line(QPainter& painter, Line line, int top) const {
+    const QFontMetrics metrics = fontMetrics();
+    const QColor text_color = badge_colors(_content.kind, _theme).text;
+    int x = SIDE_PADDING;
+    const auto write = [&](const QString& text, const QColor& color) {
+        painter.setPen(color);
+        painter.drawText(x, top + metrics.ascent(), text);
+        x += metrics.horizontalAdvance(text);
+    };
+
+    // Only a part that has a line to itself can be too long for it.
+    const int excess = std::max(0, _width_of(line) - width());
+    for (const BadgePart& part : line) {
+        if (&part != &line.front())
+            write(BADGE_SEPARATOR, text_color);
+        const int room = _width_of(part) - excess;
+        const int end = x + room;
+        QString text = excess > 0 ? metrics.elidedText(part.text, Qt::ElideRight, room) : part.text;
+        if (part.is_price && !text.isEmpty()) {
+            write(text.left(1), letter_color(text.front()));
+            text.remove(0, 1);
+        }
+        write(text, text_color);
+        x = end;
+    }
+    if (!_ends_in_dot(line))
+        return;
+    write(BADGE_SEPARATOR, text_color);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(dot_color(*_content.dot));
+    painter.drawEllipse(QRectF(x, top + (metrics.height() - DOT_SIZE) / 2.0, DOT_SIZE, DOT_SIZE));
+}
+
+} // namespace morvane

@@ -1,0 +1,47 @@
+// A small plate of status text over a chart. It paints itself, because its text changes many times
+// a second, and lets the mouse through.
+#pragma once
+
+#include "app/panel/badge_content.h"
+#include "base/theming/theme_mode.h"
+
+#include <QWidget>
+#include <span>
+
+namespace morvane {
+
+class StatusBadge : public QWidget {
+    Q_OBJECT
+
+public:
+    StatusBadge(const QString& object_name, QWidget* parent);
+
+    const BadgeContent& content() const { return _content; }
+    void set_content(const BadgeContent& content);
+    void apply_theme(ThemeMode theme);
+
+    // Takes one line if that fits the room, and else two parts a line. Hides without content or
+    // room.
+    void place(QPoint top_left, int room, int min_width);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    using Line = std::span<const BadgePart>;
+
+    bool _ends_in_dot(Line line) const;
+    int _width_of(const BadgePart& part) const;
+    int _width_of(Line line) const;
+    std::vector<Line> _lines_for(int room) const;
+    void _paint_line(QPainter& painter, Line line, int top) const;
+
+    BadgeContent _content;
+    ThemeMode _theme = ThemeMode::Dark;
+    int _room = 0;
+    // Prices lose their trailing zeros. Giving each the room of the longest seen so far keeps the
+    // badge from twitching with every tick.
+    int _price_width = 0;
+};
+
+} // namespace morvane

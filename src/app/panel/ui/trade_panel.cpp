@@ -1,0 +1,268 @@
+#include "app/panel/ui/trade_panel.h"
+
+#include "app/panel/ui/panel_style.h"
+#include "app/panel/ui/trade_controls.h"
+#include "base/theming/icons.h"
+
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QFrame>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <algorithm>
+
+namespace morvane {
+namespace {
+
+constexpr QSize TYPE_BUTTON_SIZE{56, 18};
+constexpr QSize TOOL_BUTTON_SIZE{25, 25};
+constexpr QSize ORDER_BUTTON_SIZE{49, 22};
+constexpr QSize LOT_INPUT_SIZE{70, 22};
+constexpr QSize COLLAPSE_BUTTON_SIZE{24, 24};
+constexpr QSize COLLAPSE_ICON_SIZE{18, 18};
+constexpr int PADDING = 8;
+constexpr int COLLAPSED_PADDING = 6;
+constexpr int ROOM_FOR_COLLAPSE_BUTTON = 34;
+constexpr int DIVIDER_MARGIN = 7;
+
+constexpr double LOT_STEP = 0.01;
+constexpr double MAX_LOTS = 100'000.0;
+
+// The style sheet picks the controls by their "role" and "segPos" properties.
+template <class Button = QToolButton>
+Button* make_tool_button(const char* role, QSize size) {
+    auto* button = new Button;
+    button->setProperty("role", role);
+    button->setFixedSize(size);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QWidget* make_row(const QWidgetList& controls, int spacing = 0) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins({});
+    layout->setSpacing(spacing);
+    for (QWidget* control : controls)
+        layout->addWidget(control);
+    layout->addStretch();
+    return row;
+}
+
+QWidget* under_divider(QWidget* row) {
+    auto* divider = new QFrame;
+    divider->setObjectName("tradeSectionDivider");
+    divider->setFixedHeight(1);
+
+    auto* section = new QWidget;
+    auto* layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, DIVIDER_MARGIN, 0, 0);
+    layout->setSpacing(DIVIDER_MARGIN);
+    layout->addWidget(divider);
+    layout->addWidget(row);
+    return section;
+}
+
+QDoubleSpinBox* make_lot_input() {
+    auto* input = new WheelDoubleSpinBox;
+    input->setObjectName("tradeLotInput");
+    input->setFixedSize(LOT_INPUT_SIZE);
+    input->setAlignment(Qt::AlignCenter);
+    QLocale locale = QLocale::c();
+    // Or "0,5", typed by someone used to a decimal comma, would be read as five lots.
+    locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    input->setLocale(locale);
+    input->setRange(LOT_STEP, MAX_LOTS);
+    input->setSingleStep(LOT_STEP);
+    input->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    input->setKeyboardTracking(false);
+    input->setFocusPolicy(Qt::StrongFocus);
+    return input;
+}
+
+} // namespace
+
+TradePanel::TradePanel(QWidget* parent) : QWidget(parent) {
+    setObjectName("tradePanel");
+    setAttribute(Qt::WA_StyledBackground);
+
+    _type_row = _build_type_row();
+    _tool_section = under_divider(_build_tool_row());
+    _order_section = under_divider(_build_order_row());
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(0);
+    column->setSizeConstraint(QLayout::SetNoConstraint);
+    for (QWidget* row : {_type_row, _tool_section, _order_section})
+        column->addWidget(row);
+
+    _collapse_button = make_tool_button("tradeCollapse", COLLAPSE_BUTTON_SIZE);
+    _collapse_button->setParent(this);
+    _collapse_button->setToolTip("Collapse / Expand");
+    _collapse_button->setIconSize(COLLAPSE_ICON_SIZE);
+    connect(_collapse_button, &QToolButton::clicked, this,
+            [this] { _change_by_user({!_state.open, _state.trade_type}); });
+
+    _show_state();
+}
+
+void TradePanel::set_trade_ui_state(const TradeUiState& state) {
+    const bool type_changed = state.trade_type != _state.trade_type;
+    _state = state;
+    _show_state();
+    if (!type_changed)
+        return;
+    if (!_is_market())
+        set_parallel_tool_active(false);
+    if (is_tool_active(TradeTool::Magic))
+        set_magic_tool_active(true);
+}
+
+bool TradePanel::is_tool_active(TradeTool tool) const {
+    return (tool == TradeTool::Magic ? _magic_button : _parallel_button)->isChecked();
+}
+
+void TradePanel::set_magic_tool_active(bool active) {
+    if (active)
+        set_parallel_tool_active(false);
+    show_tool_state(TradeTool::Magic, active);
+    Q_EMIT magic_trade_mode_requested(active, _state.trade_type);
+}
+
+void TradePanel::set_parallel_tool_active(bool active) {
+    const bool wanted = active && _is_market();
+    if (wanted)
+        set_magic_tool_active(false);
+    show_tool_state(TradeTool::Parallel, wanted);
+    Q_EMIT parallel_trade_mode_requested(wanted);
+}
+
+void TradePanel::clear_trade_tools() {
+    set_magic_tool_active(false);
+    set_parallel_tool_active(false);
+}
+
+void TradePanel::show_tool_state(TradeTool tool, bool active) {
+    if (tool == TradeTool::Magic)
+        _magic_button->setChecked(active);
+    else
+        _parallel_button->setChecked(active && _is_market());
+}
+
+void TradePanel::cancel_magic_drops_from(QWidget& surface) {
+    surface.installEventFilter(this);
+}
+
+void TradePanel::apply_theme(ThemeMode theme) {
+    _theme = theme;
+    setStyleSheet(trade_panel_style(theme));
+    _magic_button->setIcon(themed_icon("magic", theme));
+    _parallel_button->setIcon(themed_icon("parallel_horizen", theme));
+    _show_collapse_icon();
+}
+
+void TradePanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    _place_collapse_button();
+}
+
+// Qt sends a release to the widget that took the press, so only its position tells where it fell.
+bool TradePanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::MouseButtonRelease || !is_tool_active(TradeTool::Magic))
+        return QWidget::eventFilter(watched, event);
+    const auto& release = static_cast<const QMouseEvent&>(*event);
+    const QPoint position = mapFromGlobal(release.globalPosition().toPoint());
+    if (release.button() == Qt::LeftButton && rect().contains(position))
+        set_magic_tool_active(false);
+    return false;
+}
+
+QWidget* TradePanel::_build_type_row() {
+    struct Segment {
+        TradeType type;
+        const char* text;
+        const char* position;
+    };
+    _type_buttons = new QButtonGroup(this);
+    QWidgetList buttons;
+    for (const Segment& segment :
+         {Segment{TradeType::Market, "Market", "left"}, Segment{TradeType::Limit, "Limit", "mid"},
+          Segment{TradeType::Stop, "Stop", "right"}}) {
+        QToolButton* button = make_tool_button("tradeType", TYPE_BUTTON_SIZE);
+        button->setText(segment.text);
+        button->setProperty("segPos", segment.position);
+        button->setCheckable(true);
+        _type_buttons->addButton(button, static_cast<int>(segment.type));
+        buttons.append(button);
+    }
+    connect(_type_buttons, &QButtonGroup::idClicked, this,
+            [this](int id) { _change_by_user({_state.open, static_cast<TradeType>(id)}); });
+    return make_row(buttons);
+}
+
+QWidget* TradePanel::_build_tool_row() {
+    _magic_button = make_tool_button<PulsingToolButton>("tradeMini", TOOL_BUTTON_SIZE);
+    _magic_button->setToolTip("Magic");
+    connect(_magic_button, &QToolButton::clicked, this, &TradePanel::set_magic_tool_active);
+
+    _parallel_button = make_tool_button<PulsingToolButton>("tradeMini", TOOL_BUTTON_SIZE);
+    _parallel_button->setToolTip("Parallel");
+    connect(_parallel_button, &QToolButton::clicked, this, &TradePanel::set_parallel_tool_active);
+    return make_row({_magic_button, _parallel_button}, 5);
+}
+
+QWidget* TradePanel::_build_order_row() {
+    _lot_input = make_lot_input();
+    return make_row({_make_order_button(Side::Sell, "Sell", "left"), _lot_input,
+                     _make_order_button(Side::Buy, "Buy", "right")});
+}
+
+QPushButton* TradePanel::_make_order_button(Side side, const QString& text, const char* position) {
+    // Without the focus, a later press of the space bar cannot send the order again.
+    auto* button = make_tool_button<QPushButton>("tradeAction", ORDER_BUTTON_SIZE);
+    button->setText(text);
+    button->setProperty("side", side_name(side));
+    button->setProperty("segPos", position);
+    connect(button, &QPushButton::clicked, this, [this, side] {
+        _lot_input->interpretText();
+        Q_EMIT order_clicked(side, _lot_input->value());
+    });
+    return button;
+}
+
+void TradePanel::_change_by_user(const TradeUiState& state) {
+    if (state == _state)
+        return;
+    set_trade_ui_state(state);
+    Q_EMIT trade_ui_changed(state);
+}
+
+void TradePanel::_show_state() {
+    _type_buttons->button(static_cast<int>(_state.trade_type))->setChecked(true);
+    _parallel_button->setVisible(_is_market());
+    _type_row->setVisible(_state.open);
+    _tool_section->setVisible(_state.open);
+    _order_section->setVisible(_state.open && _is_market());
+
+    // Collapsed, the margins alone make up the square around the button.
+    const int half_square = COLLAPSED_PADDING + COLLAPSE_BUTTON_SIZE.width() / 2;
+    layout()->setContentsMargins(_state.open
+                                     ? QMargins(PADDING, PADDING, ROOM_FOR_COLLAPSE_BUTTON, PADDING)
+                                     : QMargins() + half_square);
+    layout()->invalidate();
+    _show_collapse_icon();
+    _place_collapse_button();
+    Q_EMIT size_hint_changed();
+}
+
+void TradePanel::_show_collapse_icon() {
+    const QString chevron = _state.open ? "chevron_up" : "chevron_down";
+    _collapse_button->setIcon(first_themed_icon({chevron + "_bold", chevron}, _theme));
+}
+
+void TradePanel::_place_collapse_button() {
+    const int x = width() - _collapse_button->width() - COLLAPSED_PADDING;
+    _collapse_button->move(std::max(COLLAPSED_PADDING, x), COLLAPSED_PADDING);
+}
+
+} // namespace morvane
