@@ -5,7 +5,7 @@
 #include "chart/overlays/ui/crosshair_badge_item.h"
 #include "chart/plot/ui/guide_line_item.h"
 
-#include <QScreen>
+#include <QBackingStore>
 #include <QSignalSpy>
 
 namespace morvane::test {
@@ -200,7 +200,8 @@ TEST_F(Overlays, AMovingCrosshairLeavesNoTrail) {
     canvas.set_tool_mode(ToolMode::Cursor);
     const auto screen_catches_up = [&] {
         return wait_until([&] {
-            const QImage on_screen = view.screen()->grabWindow(view.winId()).toImage();
+            const QImage on_screen =
+                static_cast<QImage*>(view.backingStore()->paintDevice())->copy();
             return on_screen.convertToFormat(QImage::Format_RGB32) ==
                    view.grab().toImage().convertToFormat(QImage::Format_RGB32);
         });

@@ -139,7 +139,7 @@ TEST_F(Regions, VerticesAreInsertedNearASegmentAndRemovedDownToTwo) {
 TEST_F(Regions, FiguresPaintInsideTheDataAreaOnly) {
     auto& box = add<RectRegion>(QRectF(80.02, 10.02, 500, 10));
     box.set_pen(QPen(Qt::red, 1));
-    box.set_brush(Qt::blue);
+    box.set_fill(Qt::blue);
     box.set_handles_visible(false);
     auto* dots = new DotsItem(plot);
     dots->set_brush(Qt::green);

@@ -78,7 +78,6 @@ QPainterPath CandleItem::shape() const {
 }
 
 void CandleItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-    clip_to_area(*painter);
     if (_type == ChartType::Line)
         paint_closes(*painter);
     else
@@ -110,20 +109,15 @@ void CandleItem::paint_candles(QPainter& painter) {
     if (_glyph_ratio != device.ratio())
         lay_out_glyphs(device);
 
-    std::vector<QRect> exposed;
-    for (const QRect& rect : plot().exposed_region())
-        exposed.push_back(device.snap(plot::grown(rect, 1.0)));
-
-    for (const Glyph& glyph : _glyphs) {
-        const int top = std::min(glyph.wick.top(), glyph.body.top());
-        const int bottom = std::max(glyph.wick.bottom(), glyph.body.bottom());
-        const auto touches = [&](const QRect& rect) {
-            return rect.left() <= glyph.body.right() && rect.right() >= glyph.body.left() &&
-                   rect.top() <= bottom && rect.bottom() >= top;
-        };
-        if (std::ranges::any_of(exposed, touches))
-            paint_glyph(painter, glyph);
-    }
+    device.for_each_exposed(device.snap(mapping().area), [&](const QRect& part) {
+        auto glyph = std::ranges::partition_point(
+            _glyphs, [&](const Glyph& candidate) { return candidate.body.right() < part.left(); });
+        for (; glyph != _glyphs.end() && glyph->body.left() <= part.right(); ++glyph) {
+            if (std::min(glyph->wick.top(), glyph->body.top()) <= part.bottom() &&
+                std::max(glyph->wick.bottom(), glyph->body.bottom()) >= part.top())
+                paint_glyph(painter, *glyph);
+        }
+    });
 }
 
 void CandleItem::paint_glyph(QPainter& painter, const Glyph& glyph) const {
@@ -154,6 +148,7 @@ void CandleItem::paint_closes(QPainter& painter) const {
         if (exposed.intersects((reach & mapping().area).toAlignedRect()))
             segments.push_back(segment);
     }
+    clip_to_area(painter);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(_up_color, CLOSES_LINE_WIDTH));
     painter.drawLines(segments.data(), static_cast<int>(segments.size()));

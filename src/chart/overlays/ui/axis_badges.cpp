@@ -33,7 +33,7 @@ void AxisBadgeItem::paint_ground(QPainter& painter, const QColor& fill, const QC
     painter.setFont(_font);
     painter.setPen(text);
     const plot::DevicePixels device(painter);
-    painter.fillRect(device.snap(label_rect()), fill);
+    device.fill(device.snap(label_rect()), fill);
 }
 
 LastPriceOverlayItem::LastPriceOverlayItem(ChartCanvas& canvas, OutsidePlot outside)

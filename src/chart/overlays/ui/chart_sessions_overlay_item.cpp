@@ -152,7 +152,7 @@ void ChartSessionsOverlayItem::paint_box(QPainter& painter, const Box& box) {
     const QRectF seen = box.rect & mapping().area;
     {
         const plot::DevicePixels device(painter);
-        painter.fillRect(device.snap(seen), with_alpha(color, box.session.fill_alpha));
+        device.fill(device.snap(seen), with_alpha(color, box.session.fill_alpha));
     }
     if (!_middle_lines.contains(color.rgb()))
         _middle_lines[color.rgb()].set_pen(dashed_pen(color, 1.0, 3.0, 4.0));

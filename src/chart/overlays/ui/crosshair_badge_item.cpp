@@ -1,9 +1,11 @@
 #include "chart/overlays/ui/crosshair_badge_item.h"
 
+#include "base/core/text.h"
 #include "chart/plot/geometry.h"
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPixmapCache>
 
 namespace morvane {
 namespace {
@@ -34,12 +36,34 @@ QSizeF CrosshairBadgeItem::natural_size() const {
     return QSize(metrics.horizontalAdvance(_text), metrics.height()) + PADDING_AND_BORDER;
 }
 
+// Rounding the corners would otherwise be the dearest part of a crosshair's move.
+QPixmap CrosshairBadgeItem::ground(double ratio) const {
+    const QSizeF size = boundingRect().size();
+    const bool light = canvas().theme() == ThemeMode::Light;
+    const QString key =
+        format_text("crosshair-badge {} {} {} {}", size.width(), size.height(), ratio, light);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+
+    pixmap = QPixmap((size * ratio).toSize());
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    {
+        const BadgeColors& colors = light ? LIGHT : DARK;
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(colors.border);
+        painter.setBrush(colors.background);
+        painter.drawRoundedRect(plot::grown({QPointF(), size}, -0.5), CORNER_RADIUS, CORNER_RADIUS);
+    }
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
 void CrosshairBadgeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-    const BadgeColors& colors = canvas().theme() == ThemeMode::Light ? LIGHT : DARK;
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(colors.border);
-    painter->setBrush(colors.background);
-    painter->drawRoundedRect(plot::grown(boundingRect(), -0.5), CORNER_RADIUS, CORNER_RADIUS);
+    painter->setClipRect(boundingRect().toAlignedRect());
+    painter->drawPixmap(boundingRect().topLeft(), ground(painter->device()->devicePixelRatio()));
     painter->setFont(_font);
     painter->setPen(canvas().appearance().price_text_color());
     painter->drawText(boundingRect(), Qt::AlignCenter, _text);

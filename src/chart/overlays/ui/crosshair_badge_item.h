@@ -4,6 +4,7 @@
 #include "chart/overlays/ui/overlay_item.h"
 
 #include <QFont>
+#include <QPixmap>
 
 namespace morvane {
 
@@ -24,6 +25,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
 
 private:
+    QPixmap ground(double ratio) const;
+
     QFont _font;
     QString _text;
 };

@@ -14,6 +14,7 @@ namespace {
 constexpr double LAST_PRICE_Z = 206.0;
 constexpr double ASK_PRICE_Z = 205.8;
 constexpr double LINE_WIDTH = 0.8;
+constexpr QColor DEFAULT_ASK_LINE_COLOR(0xa8, 0x55, 0xf7);
 
 bool is_price(double value) {
     return std::isfinite(value) && value > 0.0;
@@ -77,12 +78,12 @@ QString LastPriceLine::countdown_text() const {
 
 AskPriceLine::AskPriceLine(ChartCanvas& canvas)
     : _line(new_passive_line(canvas, Qt::Horizontal, ASK_PRICE_Z)) {
-    set_color(DEFAULT_COLOR);
+    set_color(DEFAULT_ASK_LINE_COLOR);
 }
 
 void AskPriceLine::set_state(double price, const QString& color) {
     if (!color.trimmed().isEmpty())
-        set_color(parse_color(color, DEFAULT_COLOR));
+        set_color(parse_color(color, DEFAULT_ASK_LINE_COLOR));
     _line->set_value(price);
     _line->setVisible(is_price(price));
 }

@@ -42,8 +42,6 @@ private:
 
 class AskPriceLine {
 public:
-    static constexpr QColor DEFAULT_COLOR{0xa8, 0x55, 0xf7};
-
     explicit AskPriceLine(ChartCanvas& canvas);
 
     // A price that is not above zero hides the line. An empty colour keeps the last one, and one

@@ -38,8 +38,8 @@ void AreaRegion::set_rect(const QRectF& rect) {
     store_points(corners_of(rect));
 }
 
-void AreaRegion::set_brush(const QBrush& brush) {
-    _brush = brush;
+void AreaRegion::set_fill(const QColor& color) {
+    _fill = color;
     update();
 }
 
@@ -90,11 +90,13 @@ void RectRegion::draw(QPainter& painter) {
                                  edge(whole.top(), near.top(), near.bottom())),
                          QPointF(edge(whole.right(), near.left(), near.right()),
                                  edge(whole.bottom(), near.top(), near.bottom())));
-    painter.fillRect(outline, brush());
-    // Smoothing changes nothing on whole pixels, but it centres the stroke on its coordinates.
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(pen);
-    painter.drawRect(outline);
+    device.fill(outline.toRect(), fill());
+    device.for_each_exposed(grown(outline, width).toAlignedRect(), [&](const QRect&) {
+        // Smoothing changes nothing on whole pixels, but it centres the stroke on its coordinates.
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(pen);
+        painter.drawRect(outline);
+    });
 }
 
 EllipseRegion::EllipseRegion(PlotWidget& plot, const QRectF& rect) : AreaRegion(plot, EDGES) {
@@ -108,7 +110,7 @@ QPainterPath EllipseRegion::shape() const {
 }
 
 void EllipseRegion::draw(QPainter& painter) {
-    painter.setBrush(brush());
+    painter.setBrush(fill());
     painter.drawEllipse(scene_rect());
 }
 

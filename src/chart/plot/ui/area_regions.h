@@ -3,7 +3,7 @@
 
 #include "chart/plot/ui/region_item.h"
 
-#include <QBrush>
+#include <QColor>
 #include <span>
 
 namespace morvane::plot {
@@ -18,13 +18,13 @@ public:
     QRectF rect() const { return points().boundingRect(); }
     void set_rect(const QRectF& rect);
 
-    void set_brush(const QBrush& brush);
+    void set_fill(const QColor& color);
 
 protected:
     // Each grip is a point of the unit square, where (0, 0) is the corner of lowest x and y.
     AreaRegion(PlotWidget& plot, std::span<const QPointF> grips);
 
-    const QBrush& brush() const { return _brush; }
+    const QColor& fill() const { return _fill; }
     QRectF scene_rect() const;
 
     QPolygonF handle_points(const QPolygonF& corners) const override;
@@ -32,7 +32,7 @@ protected:
 
 private:
     std::span<const QPointF> _grips;
-    QBrush _brush;
+    QColor _fill = Qt::transparent;
 };
 
 class RectRegion : public AreaRegion {

@@ -35,13 +35,6 @@ QStringList plain_numbers(const std::vector<double>& values) {
     return texts;
 }
 
-// Qt hands a tall translucent fill to its thread pool, which costs more than the rest of a frame.
-QColor blended(const QColor& below, const QColor& above, float opacity) {
-    return QColor::fromRgbF(std::lerp(below.redF(), above.redF(), opacity),
-                            std::lerp(below.greenF(), above.greenF(), opacity),
-                            std::lerp(below.blueF(), above.blueF(), opacity));
-}
-
 } // namespace
 
 AxisItem::AxisItem(PlotWidget& plot, Qt::Orientation orientation)
@@ -216,21 +209,23 @@ void AxisItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
 }
 
 void AxisItem::paint_rule(QPainter& painter) {
-    const QColor color = blended(plot().background(), _color, _color.alphaF() * RULE_OPACITY);
+    QColor color = _color;
+    color.setAlphaF(color.alphaF() * RULE_OPACITY);
     const DevicePixels device(painter);
     const QRect axis = device.snap(boundingRect());
     const int width = device.thickness(1.0);
     const int mark = device.thickness(MARK_LENGTH_PX);
 
-    painter.fillRect(axis.left(), axis.top(), horizontal() ? axis.width() : width,
-                     horizontal() ? width : axis.height(), color);
+    device.fill(
+        {axis.topLeft(), horizontal() ? QSize(axis.width(), width) : QSize(width, axis.height())},
+        color);
     for (const Label& label : labels()) {
         if (horizontal()) {
             const int x = device.band_start(mapping().scene_x(label.value), width);
-            painter.fillRect(x, axis.top() + width, width, mark, color);
+            device.fill({x, axis.top() + width, width, mark}, color);
         } else {
             const int y = device.band_start(mapping().scene_y(label.value), width);
-            painter.fillRect(axis.left() + width, y, mark, width, color);
+            device.fill({axis.left() + width, y, mark, width}, color);
         }
     }
 }

@@ -42,11 +42,13 @@ void CrispLine::paint(QPainter& painter, Qt::Orientation orientation, double acr
     const QRect target = orientation == Qt::Horizontal ? QRect(start, side, length, width)
                                                        : QRect(side, start, width, length);
     if (_pen.style() == Qt::SolidLine && _edges == Edges::Hard) {
-        painter.fillRect(target, _pen.color());
+        device.fill(target, _pen.color());
         return;
     }
-    painter.drawImage(target.topLeft(), strip(orientation, length, device),
-                      QRect(QPoint(), target.size()));
+    device.for_each_exposed(target, [&](const QRect& part) {
+        painter.drawImage(part.topLeft(), strip(orientation, length, device),
+                          part.translated(-target.topLeft()));
+    });
 }
 
 int CrispLine::thickness(const DeviceGrid& grid) const {

@@ -1,13 +1,12 @@
 // Switches a painter to whole device pixels for a scope, so that edges are sharp on any screen.
 #pragma once
 
+#include <QPainter>
 #include <QRect>
 #include <QRectF>
 
 #include <algorithm>
 #include <cmath>
-
-class QPainter;
 
 namespace morvane::plot {
 
@@ -46,8 +45,24 @@ public:
     DevicePixels(const DevicePixels&) = delete;
     DevicePixels& operator=(const DevicePixels&) = delete;
 
+    // Calls `paint` for each rectangle of `rect` that is being repainted, with the painter clipped
+    // to it. Under the ragged clip of a thin repaint, Qt would take many times longer for each
+    // call. The last clip stays until the end of the scope.
+    template <class Paint>
+    void for_each_exposed(const QRect& rect, Paint paint) const {
+        for (const QRect& exposed : _exposed) {
+            if (const QRect part = exposed & rect; !part.isEmpty()) {
+                _painter.setClipRect(part);
+                paint(part);
+            }
+        }
+    }
+
+    void fill(const QRect& rect, const QColor& color) const;
+
 private:
     QPainter& _painter;
+    QRegion _exposed;
 };
 
 } // namespace morvane::plot

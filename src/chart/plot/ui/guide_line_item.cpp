@@ -19,6 +19,7 @@ GuideLineItem::GuideLineItem(PlotWidget& plot, Qt::Orientation orientation, Inte
     }
     setAcceptedMouseButtons(Qt::LeftButton);
     setAcceptHoverEvents(true);
+    InfiniteLine::sync_geometry();
 }
 
 void GuideLineItem::cancel_drag() {

@@ -64,7 +64,8 @@ double InfiniteLine::scene_value() const {
 }
 
 QRectF InfiniteLine::pick_band() const {
-    const double half_width = stroke_width() / 2.0 + HIT_MARGIN_PX;
+    // A line that takes no input needs no margin, and so repaints less when it moves.
+    const double half_width = stroke_width() / 2.0 + (acceptHoverEvents() ? HIT_MARGIN_PX : 0.0);
     const QRectF& area = mapping().area;
     const double side = scene_value() - half_width;
     return _orientation == Qt::Horizontal

@@ -28,11 +28,8 @@ Q_SIGNALS:
     void position_changed();
     void position_change_finished();
 
-protected:
-    // The pixels within picking distance of the line, wherever it lies.
-    QRectF pick_band() const;
-
 private:
+    QRectF pick_band() const;
     double scene_value() const;
 
     Qt::Orientation _orientation;

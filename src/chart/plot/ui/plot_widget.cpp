@@ -1,5 +1,7 @@
 #include "chart/plot/ui/plot_widget.h"
 
+#include "chart/plot/geometry.h"
+#include "chart/plot/ui/device_pixels.h"
 #include "chart/plot/ui/opengl_viewport.h"
 
 #include <QPaintEvent>
@@ -59,8 +61,8 @@ void PlotWidget::paintEvent(QPaintEvent* event) {
 }
 
 void PlotWidget::drawBackground(QPainter* painter, const QRectF&) {
-    for (const QRect& rect : exposed_region())
-        painter->fillRect(rect.adjusted(-1, -1, 1, 1), _background);
+    const DevicePixels device(*painter);
+    device.fill(device.snap(grown(viewport()->rect(), 1.0)), _background);
 }
 
 void PlotWidget::wheelEvent(QWheelEvent* event) {

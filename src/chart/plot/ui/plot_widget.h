@@ -33,7 +33,6 @@ public:
     AxisItem& right_axis() { return *_right_axis; }
     const AxisItem& right_axis() const { return *_right_axis; }
 
-    const QColor& background() const { return _background; }
     void set_background(const QColor& color);
 
     // While the viewport paints, the pixels being painted; otherwise the whole viewport. Lets a

@@ -29,8 +29,10 @@ void StrokedItem::set_hover_pen(const QPen& pen) {
 
 void StrokedItem::set_movable(bool movable) {
     _movable = movable;
-    if (movable)
+    if (movable && !acceptHoverEvents()) {
         setAcceptHoverEvents(true);
+        sync_geometry();
+    }
     refresh_cursor();
 }
 
