@@ -66,4 +66,11 @@ QString style_sheet_for(ThemeMode mode) {
     return fill_tokens(rules, mode);
 }
 
+QString fill_tokens(QString rules, ThemeMode mode, std::initializer_list<OwnToken> own) {
+    for (const OwnToken& token : own)
+        rules.replace("${" + QString(token.name) + "}",
+                      mode == ThemeMode::Light ? token.light : token.dark);
+    return fill_tokens(std::move(rules), mode);
+}
+
 } // namespace morvane

@@ -4,6 +4,7 @@
 #include "base/theming/theme_mode.h"
 
 #include <QString>
+#include <initializer_list>
 
 namespace morvane {
 
@@ -17,5 +18,14 @@ QString style_sheet_for(ThemeMode mode);
 // Replaces each "${token}" by that member of `ThemeTokens`, for a widget with rules of its own:
 // `fill_tokens("QLabel { color: ${text_muted}; }", mode)`.
 QString fill_tokens(QString rules, ThemeMode mode);
+
+// A colour that only one widget's rules use.
+struct OwnToken {
+    const char* name;
+    const char* light;
+    const char* dark;
+};
+
+QString fill_tokens(QString rules, ThemeMode mode, std::initializer_list<OwnToken> own);
 
 } // namespace morvane

@@ -13,6 +13,7 @@ NativeChartView::Parts::Parts(NativeChartView& view, const Clock& clock, Schedul
       last_price(canvas, clock, scheduler),
       ask_price(canvas),
       crosshair(canvas, scheduler),
+      tools_panel(canvas, view),
       quick_input(canvas, scheduler),
       pan_and_zoom(canvas, navigator, history),
       time_axis_drag(canvas, navigator, history),

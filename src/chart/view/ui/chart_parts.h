@@ -3,6 +3,7 @@
 
 #include "chart/canvas/ui/chart_canvas.h"
 #include "chart/canvas/ui/chart_navigator.h"
+#include "chart/drawings/ui/toolbox/tools_panel.h"
 #include "chart/overlays/ui/chart_grid_overlay_item.h"
 #include "chart/overlays/ui/chart_sessions_overlay_item.h"
 #include "chart/overlays/ui/crosshair.h"
@@ -41,6 +42,8 @@ struct NativeChartView::Parts {
     LastPriceLine last_price;
     AskPriceLine ask_price;
     Crosshair crosshair;
+
+    drawings::ToolsPanel tools_panel;
 
     TimeframeQuickInput quick_input;
     PanAndZoom pan_and_zoom;

@@ -65,6 +65,15 @@ void NativeChartView::apply_chart_panel_settings(const PanelAppearance& settings
     if (settings.show_price_scale)
         set_price_scale_visible(*settings.show_price_scale);
     canvas().set_panel_appearance(settings);
+    _parts->tools_panel.setVisible(settings.tools_open);
+}
+
+void NativeChartView::toggle_tools() {
+    _parts->tools_panel.setVisible(_parts->tools_panel.isHidden());
+}
+
+void NativeChartView::set_tools_panel_anchor(int left, int top, int width, int height) {
+    _parts->tools_panel.set_anchor({left, top, width, height});
 }
 
 void NativeChartView::set_price_scale_visible(bool visible) {

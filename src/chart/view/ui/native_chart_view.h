@@ -45,6 +45,11 @@ public:
     void set_perf_tuning(int crosshair_sync_rate);
     void apply_perf_config(const PerfConfig& config);
 
+    // The panel of drawing tools. Its anchor is the room that the host leaves for it, in this
+    // view's coordinates; a height of 0 sets no limit.
+    void toggle_tools();
+    void set_tools_panel_anchor(int left, int top, int width, int height);
+
     // Bars.
     CandleSpan all_candles() const;
     void set_candles(const Bars& bars);

@@ -1,0 +1,162 @@
+#include "chart/drawings/ui/toolbox/tools_panel.h"
+
+#include "base/theming/icons.h"
+#include "base/theming/style_sheet.h"
+#include "chart/canvas/ui/chart_canvas.h"
+#include "chart/drawings/ui/toolbox/magnet_button.h"
+#include "chart/drawings/ui/toolbox/tool_table.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace morvane::drawings {
+namespace {
+
+constexpr QSize BUTTON_SIZE{29, 29};
+constexpr QSize ICON_SIZE{19, 19};
+constexpr QMargins CONTENT_MARGINS{4, 6, 4, 6};
+constexpr int SPACING = 4;
+constexpr int DIVIDER_PADDING = 1;
+constexpr int SCROLL_MARGIN = 8;
+
+constexpr QPoint UNANCHORED_POSITION{12, 72};
+constexpr int MIN_ANCHOR_WIDTH = 42;
+constexpr int VIEW_MARGIN = 12;
+
+constexpr char RULES[] = R"(
+    #nativeToolsPanel { background: ${background}; border: 1px solid ${outline}; border-radius: 10px; }
+    #nativeToolsScrollArea, #nativeToolsScrollArea > QWidget, #nativeToolsContent { background: transparent; border: 0; }
+    #nativeToolsDivider { background: ${rule}; border: 0; }
+    QToolButton { background: ${button}; border: 1px solid ${button_outline}; border-radius: 8px; padding: 0; }
+    QToolButton:hover { background: ${hovered}; }
+    QToolButton:checked { background: ${checked}; border-color: ${checked_outline}; })";
+
+QRect panel_geometry(QSize wanted, const std::optional<QRect>& anchor, QSize view) {
+    QRect panel(UNANCHORED_POSITION, wanted);
+    if (anchor) {
+        panel.moveTo(anchor->topLeft());
+        panel.setWidth(std::max(wanted.width(), anchor->width()));
+        if (anchor->height() > 0)
+            panel.setHeight(std::min(wanted.height(), anchor->height()));
+    }
+    // What hung over the view's edge could be neither clicked nor scrolled to.
+    panel.setHeight(std::min(panel.height(), std::max(0, view.height() - VIEW_MARGIN)));
+    const QSize room = (view - panel.size() - QSize(VIEW_MARGIN, VIEW_MARGIN)).expandedTo({0, 0});
+    panel.moveTo(std::min(panel.x(), room.width()), std::min(panel.y(), room.height()));
+    return panel;
+}
+
+} // namespace
+
+ToolsPanel::ToolsPanel(ChartCanvas& canvas, QWidget& view)
+    : QFrame(&view),
+      _canvas(canvas),
+      _scroll_area(new QScrollArea(this)),
+      _column(new QVBoxLayout),
+      _magnet(new MagnetButton) {
+    setObjectName("nativeToolsPanel");
+    setAttribute(Qt::WA_StyledBackground);
+    setAttribute(Qt::WA_NoMousePropagation);
+
+    auto* content = new QFrame;
+    content->setObjectName("nativeToolsContent");
+    content->setLayout(_column);
+    _column->setContentsMargins(CONTENT_MARGINS);
+    _column->setSpacing(SPACING);
+    for (const ToolGroup& group : tool_panel_layout()) {
+        for (const ToolSpec& tool : group)
+            _add_tool(tool);
+        _add_divider();
+    }
+    _add_button(_magnet, "magnet");
+
+    _scroll_area->setObjectName("nativeToolsScrollArea");
+    _scroll_area->setFocusPolicy(Qt::NoFocus);
+    _scroll_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll_area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll_area->setWidget(content);
+
+    connect(&canvas, &ChartCanvas::tool_mode_changed, this, &ToolsPanel::_show_tool);
+    connect(&canvas, &ChartCanvas::appearance_changed, this, &ToolsPanel::_apply_theme);
+    view.installEventFilter(this);
+    _apply_theme();
+    _place();
+    _show_tool(canvas.tool_mode());
+}
+
+void ToolsPanel::set_anchor(const QRect& anchor) {
+    _anchor = QRect(std::max(0, anchor.x()), std::max(0, anchor.y()),
+                    std::max(MIN_ANCHOR_WIDTH, anchor.width()), std::max(0, anchor.height()));
+    _place();
+}
+
+bool ToolsPanel::eventFilter(QObject*, QEvent* event) {
+    if (event->type() == QEvent::Resize)
+        _place();
+    return false;
+}
+
+void ToolsPanel::_add_tool(const ToolSpec& tool) {
+    auto* button = new QToolButton;
+    button->setToolTip(tool.tool_tip);
+    button->setCheckable(true);
+    connect(button, &QToolButton::clicked, this, [this, mode = tool.mode] {
+        _canvas.set_tool_mode(mode);
+        _canvas.focus_chart_surface();
+    });
+    _tool_buttons[tool.mode] = button;
+    _add_button(button, tool.key);
+}
+
+void ToolsPanel::_add_button(QToolButton* button, const QString& icon_name) {
+    button->setObjectName(icon_name);
+    button->setFixedSize(BUTTON_SIZE);
+    button->setIconSize(ICON_SIZE);
+    button->setFocusPolicy(Qt::NoFocus);
+    _column->addWidget(button, 0, Qt::AlignHCenter);
+}
+
+void ToolsPanel::_add_divider() {
+    auto* divider = new QFrame;
+    divider->setObjectName("nativeToolsDivider");
+    divider->setFixedHeight(1);
+    _column->addSpacing(DIVIDER_PADDING);
+    _column->addWidget(divider);
+    _column->addSpacing(DIVIDER_PADDING);
+}
+
+void ToolsPanel::_apply_theme() {
+    const ThemeMode theme = _canvas.theme();
+    const QString sheet =
+        fill_tokens(RULES, theme,
+                    {{"background", "rgba(255,255,255,236)", "rgba(16,19,22,214)"},
+                     {"outline", "rgba(0,0,0,26)", "rgba(255,255,255,28)"},
+                     {"rule", "rgba(0,0,0,0.14)", "rgba(255,255,255,0.16)"},
+                     {"button", "rgba(0,0,0,0.03)", "rgba(255,255,255,0.05)"},
+                     {"button_outline", "rgba(0,0,0,18)", "rgba(255,255,255,18)"},
+                     {"hovered", "rgba(0,0,0,0.07)", "rgba(255,255,255,0.10)"},
+                     {"checked", "rgba(37,99,235,0.10)", "rgba(255,213,74,0.18)"},
+                     {"checked_outline", "rgba(37,99,235,220)", "rgba(255,213,74,220)"}});
+    if (sheet == styleSheet())
+        return;
+    setStyleSheet(sheet);
+    for (QToolButton* button : findChildren<QToolButton*>())
+        button->setIcon(themed_icon(button->objectName(), theme));
+}
+
+void ToolsPanel::_show_tool(ToolMode tool) {
+    for (const auto& [mode, button] : _tool_buttons)
+        button->setChecked(mode == tool);
+    _scroll_area->ensureWidgetVisible(_tool_buttons.at(tool), 0, SCROLL_MARGIN);
+}
+
+void ToolsPanel::_place() {
+    constexpr QMargins BORDER{1, 1, 1, 1};
+    const QSize content = _column->sizeHint();
+    setGeometry(panel_geometry(content.grownBy(BORDER), _anchor, parentWidget()->size()));
+    _scroll_area->setGeometry(rect() - BORDER);
+    _scroll_area->widget()->resize(_scroll_area->width(), content.height());
+}
+
+} // namespace morvane::drawings

@@ -1,0 +1,76 @@
+#include "chart/drawing_controls/widget_helpers.h"
+#include "chart/drawings/ui/toolbox/magnet_button.h"
+#include "chart/drawings/ui/toolbox/tool_table.h"
+#include "chart/drawings/ui/toolbox/tools_panel.h"
+#include "chart/fixtures/chart_view_fixture.h"
+
+#include <QMenu>
+
+namespace morvane::test {
+namespace {
+
+using namespace drawings;
+
+class ToolsPanelTest : public ChartViewFixture {
+protected:
+    QStringList checked_buttons() const {
+        QStringList names;
+        for (const QToolButton* button : panel.findChildren<QToolButton*>()) {
+            if (button->isChecked())
+                names << button->objectName();
+        }
+        return names;
+    }
+    bool is_in_sight(const QString& key) const {
+        const auto& button = child<QToolButton>(panel, key);
+        return button.visibleRegion().boundingRect() == button.rect();
+    }
+
+    ToolsPanel& panel = child<ToolsPanel>(view);
+};
+
+TEST_F(ToolsPanelTest, EveryButtonHasAnIconAndPicksItsToolAlone) {
+    EXPECT_EQ(checked_buttons(), QStringList{"pointer"});
+    for (const ToolGroup& group : tool_panel_layout()) {
+        for (const ToolSpec& tool : group) {
+            SCOPED_TRACE(tool.key.toStdString());
+            auto& button = child<QToolButton>(panel, tool.key);
+            EXPECT_FALSE(button.icon().isNull());
+            for (int clicks = 0; clicks < 2; ++clicks) {
+                button.click();
+                EXPECT_EQ(canvas.tool_mode(), tool.mode);
+                EXPECT_EQ(checked_buttons(), QStringList{tool.key});
+            }
+        }
+    }
+    click(MIDDLE, Qt::MiddleButton);
+    EXPECT_EQ(checked_buttons(), QStringList{"cursor"});
+}
+
+TEST_F(ToolsPanelTest, FollowsItsAnchorStaysInsideTheViewAndScrollsToTheTool) {
+    view.set_tools_panel_anchor(-5, 40, 10, 200);
+    EXPECT_EQ(panel.geometry(), QRect(0, 40, 42, 200));
+    EXPECT_FALSE(is_in_sight("arrow"));
+    canvas.set_tool_mode(ToolMode::Arrow);
+    EXPECT_TRUE(is_in_sight("arrow"));
+
+    view.set_tools_panel_anchor(500, 40, 42, 0);
+    view.resize(340, 300);
+    EXPECT_EQ(panel.geometry(), QRect(286, 0, 42, 288));
+}
+
+TEST_F(ToolsPanelTest, TheToggleAndTheSettingHideItWithoutChangingTheTool) {
+    canvas.set_tool_mode(ToolMode::Pen);
+    view.toggle_tools();
+    EXPECT_FALSE(panel.isVisible());
+    view.set_theme(ThemeMode::Light);
+    EXPECT_FALSE(panel.isVisible());
+    view.toggle_tools();
+    EXPECT_TRUE(panel.isVisible());
+    view.apply_chart_panel_settings({.tools_open = false});
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_EQ(canvas.tool_mode(), ToolMode::Pen);
+}
+
+} // namespace
+} // namespace morvane::test
