@@ -2,6 +2,8 @@
 #include "app/bootstrap/foundation.h"
 #include "app/bootstrap/ui/sign_in.h"
 #include "app/bootstrap/ui/start_failure.h"
+#include "app/shell/ui/main_window.h"
+#include "app/shell/ui/workstation.h"
 #include "base/core/trace.h"
 #include "base/platform/app_info.h"
 #include "base/platform/desktop_keyring.h"
@@ -34,7 +36,15 @@ int run(Foundation& foundation) {
     const auto site = sign_in(store.state(), load_regions(), foundation.scheduler());
     if (!site)
         return std::to_underlying(site.error());
-    return EXIT_SUCCESS;
+
+    Workstation workstation({.clock = foundation.clock(),
+                             .scheduler = foundation.scheduler(),
+                             .store = foundation.store(),
+                             .site = *site,
+                             .profile = foundation.runtime_profile()});
+    workstation.window().showMaximized();
+    foundation.boot_guard().clear_when_settled();
+    return QApplication::exec();
 }
 
 } // namespace

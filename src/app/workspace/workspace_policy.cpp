@@ -26,10 +26,7 @@ PanelWorkspaceSpec panel_spec(int slot, const PlanChart& chart, const QStringLis
 } // namespace
 
 QStringList active_symbols_or_default(const QStringList& active_symbols) {
-    QStringList symbols;
-    for (const QString& symbol : active_symbols)
-        symbols.append(normalized_symbol(symbol));
-    symbols.removeAll(QString());
+    const QStringList symbols = normalized_symbol_list(active_symbols);
     return symbols.isEmpty() ? DEFAULT_SYMBOLS : symbols;
 }
 

@@ -14,13 +14,13 @@ class Clock;
 
 enum class StatusKind { Success, Error };
 
-struct StatusToast {
+struct ToastRequest {
     QString message;
     StatusKind kind = StatusKind::Success;
     Millis duration{0};
     std::optional<int> slot; // The panel that it is about, if any.
 
-    bool operator==(const StatusToast&) const = default;
+    bool operator==(const ToastRequest&) const = default;
 };
 
 // Guesses from words such as "failed", which many a failure lacks.
@@ -45,7 +45,7 @@ public:
                                 Millis timeout = LONGEST_TOAST, std::optional<int> slot = {});
 
 Q_SIGNALS:
-    void toast_requested(const morvane::StatusToast& toast);
+    void toast_requested(const morvane::ToastRequest& toast);
 
 private:
     const Clock& _clock;

@@ -18,6 +18,15 @@ QString normalized_symbol(const QString& symbol, const QString& fallback) {
     return (trimmed.isEmpty() ? fallback.trimmed() : trimmed).toUpper();
 }
 
+QStringList normalized_symbol_list(const QStringList& symbols) {
+    QStringList list;
+    for (const QString& symbol : symbols)
+        list.append(normalized_symbol(symbol));
+    list.removeAll(QString());
+    list.removeDuplicates();
+    return list;
+}
+
 QString full_symbol(const QString& symbol) {
     return with_exchange_of(symbol, display_symbol_from_full(symbol));
 }

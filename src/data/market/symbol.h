@@ -11,6 +11,8 @@ inline const QStringList DEFAULT_SYMBOLS{"XAUUSD", "EURUSD", "GBPUSD", "USDJPY",
 
 // Trimmed and upper-cased, whichever form it has; a blank symbol takes the fallback.
 QString normalized_symbol(const QString& symbol, const QString& fallback = {});
+// Each of them so, without blanks and repeats, in the order first seen.
+QStringList normalized_symbol_list(const QStringList& symbols);
 
 // "EXCHANGE:SYMBOL". The default exchange is empty, so a plain symbol gets a leading colon.
 // A full symbol keeps its exchange, and a blank one stays empty.

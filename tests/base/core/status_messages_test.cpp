@@ -10,12 +10,12 @@ class StatusMessagesTest : public testing::Test {
 protected:
     void SetUp() override {
         QObject::connect(&messages, &StatusMessages::toast_requested,
-                         [this](const StatusToast& toast) { toasts.push_back(toast); });
+                         [this](const ToastRequest& toast) { toasts.push_back(toast); });
     }
 
     FakeClock clock;
     StatusMessages messages{clock};
-    std::vector<StatusToast> toasts;
+    std::vector<ToastRequest> toasts;
 };
 
 TEST_F(StatusMessagesTest, TheWordingDecidesOnlyWhenNoKindIsGiven) {
@@ -25,7 +25,7 @@ TEST_F(StatusMessagesTest, TheWordingDecidesOnlyWhenNoKindIsGiven) {
     messages.show_success("Trailing stop disabled");
 
     std::vector<StatusKind> kinds;
-    for (const StatusToast& toast : toasts)
+    for (const ToastRequest& toast : toasts)
         kinds.push_back(toast.kind);
     using enum StatusKind;
     EXPECT_THAT(kinds, testing::ElementsAre(Error, Success, Error, Success));
@@ -46,7 +46,7 @@ TEST_F(StatusMessagesTest, AToastLastsLongEnoughToReadAndNoLongerThanTenSeconds)
     const std::pair<Millis, Millis> cases[] = {{1s, 2500ms}, {4s, 4s}, {0s, 10s}, {60s, 10s}};
     for (const auto& [asked, granted] : cases) {
         messages.show_chart_panel_toast("Saved", {}, asked, 3);
-        EXPECT_EQ(toasts.back(), (StatusToast{"Saved", StatusKind::Success, granted, 3}));
+        EXPECT_EQ(toasts.back(), (ToastRequest{"Saved", StatusKind::Success, granted, 3}));
     }
 }
 

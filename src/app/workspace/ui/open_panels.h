@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace morvane {
@@ -31,6 +32,8 @@ public:
     ChartPanel* primary_chart_panel() const { return at(0); }
     // Empty while no panel is open.
     QString primary_chart_symbol() const;
+    // The preferred slot's panel, else the one that has the keyboard focus, else the first.
+    ChartPanel* panel_for_toast(std::optional<int> preferred_slot) const;
 
     // Asked before a chart is reloaded or gets another symbol or timeframe. Without a guard every
     // change may go on.

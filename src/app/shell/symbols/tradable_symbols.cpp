@@ -1,0 +1,59 @@
+#include "app/shell/symbols/tradable_symbols.h"
+
+#include "app/shell/symbols/symbol_account.h"
+#include "app/workspace/symbol_list_json.h"
+#include "base/core/json.h"
+#include "base/core/trace.h"
+#include "base/core/workers.h"
+#include "data/storage/state_repository.h"
+
+namespace morvane {
+namespace {
+
+constexpr char STATE_KEY_TRADE_ACCOUNT_SYMBOL_CACHE[] = "trade_accounts.symbols_cache";
+
+Result<Json> read_cache(StateRepository& state) {
+    const auto text = state.get_state(STATE_KEY_TRADE_ACCOUNT_SYMBOL_CACHE);
+    if (!text)
+        return fail(text.error());
+    const Json cache = parse_json_text(*text).value_or(Json());
+    return cache.is_object() ? cache : Json::object();
+}
+
+} // namespace
+
+QStringList TradableSymbols::cached_symbols_for_account(const SelectedTradeAccount& account) const {
+    if (!account.requires_proxy())
+        return {};
+    // Earlier versions kept the list under the account's bare id.
+    const std::string old_key = std::to_string(account.local_account_id);
+    const Json cache = read_cache(_state).value_or(Json());
+    return symbols_from_json(first_present(cache, {account.key.toStdString(), old_key}));
+}
+
+void TradableSymbols::set_cached_symbols_for_account(const SelectedTradeAccount& account,
+                                                     const QStringList& symbols) {
+    auto cache = read_cache(_state);
+    if (!account.requires_proxy() || !succeeded_or_traced("read the tradable symbols", cache))
+        return;
+    (*cache)[account.key.toStdString()] = symbols_to_json(symbols);
+    succeeded_or_traced("save the tradable symbols",
+                        _state.set_state(STATE_KEY_TRADE_ACCOUNT_SYMBOL_CACHE, json_text(*cache)));
+}
+
+void TradableSymbols::refresh_remote_symbols_cache_async(const SymbolAccount& account) {
+    const SelectedTradeAccount asked = account.selection();
+    if (!asked.requires_proxy())
+        return;
+    SymbolAccount::SymbolsFetch fetch = account.tradable_symbols_fetch();
+    if (!fetch)
+        return;
+    _workers.run(this, std::move(fetch), [this, asked](const Result<QStringList>& symbols) {
+        if (!succeeded_or_traced("fetch the tradable symbols", symbols))
+            return;
+        set_cached_symbols_for_account(asked, *symbols);
+        Q_EMIT refreshed(asked.key);
+    });
+}
+
+} // namespace morvane

@@ -1,0 +1,69 @@
+#include "app/shell/ui/menus.h"
+
+#include "app/shell/ui/command_button.h"
+#include "app/shell/ui/window_commands.h"
+
+#include <QActionGroup>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
+#include <QWidgetAction>
+
+namespace morvane {
+namespace {
+
+void add_commands(QMenu& menu, WindowCommands& commands, std::initializer_list<Command> entries) {
+    for (const Command command : entries)
+        menu.addAction(commands.action(command));
+}
+
+// A button, because a plain menu entry cannot have a colour of its own.
+void add_red_entry(QMenu& menu, QAction& action) {
+    auto* button = new QToolButton;
+    button->setText(action.text());
+    button->setAutoRaise(true);
+    button->setStyleSheet("QToolButton { padding: 4px 6px; } QToolButton:enabled { color: red; }");
+    QObject::connect(button, &QToolButton::clicked, &menu, &QMenu::close);
+    follow_action(*button, action);
+
+    auto* entry = new QWidgetAction(&menu);
+    entry->setDefaultWidget(button);
+    menu.addAction(entry);
+    button->setEnabled(action.isEnabled());
+}
+
+void add_trade_accounts_menu(Menus& menus, QMenuBar& bar, WindowCommands& commands) {
+    menus.trade_accounts = new QMenu("Trade Accounts", &bar);
+    menus.trade_accounts_group = new QActionGroup(menus.trade_accounts);
+
+    QAction* data_only = commands.action(Command::DataOnlyAccount);
+    data_only->setCheckable(true);
+    menus.trade_accounts_group->addAction(data_only);
+    menus.trade_accounts->addAction(data_only);
+    menus.trade_accounts->addSeparator();
+    add_commands(*menus.trade_accounts, commands,
+                 {Command::DemoAccounts, Command::RemoteAccounts, Command::BrokerAccounts});
+    menus.trade_accounts->addSeparator();
+}
+
+} // namespace
+
+Menus build_menus(QMenuBar& bar, WindowCommands& commands) {
+    Menus menus;
+    add_commands(*bar.addMenu("File"), commands, {Command::Exit});
+    add_commands(*bar.addMenu("Storage"), commands, {Command::ResetCache});
+
+    menus.help = bar.addMenu("Help");
+    add_red_entry(*menus.help, *commands.action(Command::BugReport));
+    add_commands(*menus.help, commands,
+                 {Command::TradeToolsReport, Command::Update, Command::About});
+
+    add_commands(*bar.addMenu("Setting"), commands,
+                 {Command::GeneralSettings, Command::Authentication, Command::ChartPanelSettings,
+                  Command::SessionsSettings, Command::RealServerSettings});
+
+    add_trade_accounts_menu(menus, bar, commands);
+    return menus;
+}
+
+} // namespace morvane

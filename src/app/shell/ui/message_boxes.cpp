@@ -1,0 +1,44 @@
+#include "app/shell/ui/message_boxes.h"
+
+#include "base/platform/app_info.h"
+
+#include <QMessageBox>
+
+namespace morvane {
+namespace {
+
+constexpr char ABOUT_NOTICE[] =
+    "Built with Qt, SQLite, SQLiteCpp, JSON for Modern C++, {fmt}, libsodium, QtKeychain, zlib and "
+    "libzip, each under its own open-source licence. Morvane is developed independently of their "
+    "authors.\n\n"
+    "All market data shown comes from your configured data sources and server.";
+
+int run_box(QWidget& window, QMessageBox::Icon icon, const QString& title, const QString& text,
+            QMessageBox::StandardButtons buttons = QMessageBox::Ok) {
+    QMessageBox box(icon, title, text, buttons, &window);
+    box.setTextFormat(Qt::PlainText);
+    if (buttons.testFlag(QMessageBox::No))
+        box.setDefaultButton(QMessageBox::No);
+    return box.exec();
+}
+
+} // namespace
+
+bool MessageBoxes::confirm(const QString& title, const QString& text) {
+    const auto buttons = QMessageBox::Yes | QMessageBox::No;
+    return run_box(_window, QMessageBox::Question, title, text, buttons) == QMessageBox::Yes;
+}
+
+void MessageBoxes::warn(const QString& title, const QString& text) {
+    run_box(_window, QMessageBox::Warning, title, text);
+}
+
+void MessageBoxes::inform(const QString& title, const QString& text) {
+    run_box(_window, QMessageBox::Information, title, text);
+}
+
+void MessageBoxes::show_about() {
+    inform("About", APP_NAME + "\n\n" + ABOUT_NOTICE);
+}
+
+} // namespace morvane

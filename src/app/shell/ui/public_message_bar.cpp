@@ -1,0 +1,38 @@
+#include "app/shell/ui/public_message_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <algorithm>
+
+namespace morvane {
+namespace {
+
+constexpr int MIN_HEIGHT = 22;
+
+} // namespace
+
+PublicMessageBar::PublicMessageBar(int height, QWidget* parent)
+    : QWidget(parent), _label(new QLabel) {
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet("background: #b10000; color: #ffffff;");
+    setFixedHeight(std::max(height, MIN_HEIGHT));
+    // A long message is cut off rather than widening the window.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    _label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    _label->setTextFormat(Qt::RichText);
+    _label->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    _label->setOpenExternalLinks(true);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(10, 0, 10, 0);
+    layout->setSpacing(10);
+    layout->addWidget(_label, 1);
+    hide();
+}
+
+void PublicMessageBar::show_message(const QString& html) {
+    _label->setText("<style>a { color: #ffffff; }</style>" + html);
+    setVisible(!html.isEmpty());
+}
+
+} // namespace morvane

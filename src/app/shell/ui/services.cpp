@@ -1,0 +1,50 @@
+#include "app/shell/ui/services.h"
+
+#include "app/panel/ui/chart_panel.h"
+#include "app/shell/ui/top_bar.h"
+#include "data/auth/credentials.h"
+#include "trading/demo/demo_engine.h"
+
+namespace morvane {
+namespace {
+
+TokenProvider saved_token(CandleStore& store) {
+    return [&store] { return get_desktop_token(store.state()); };
+}
+
+Workspace::PanelFactory panel_factory(Services& s) {
+    return [&s](const QStringList& symbols) {
+        return new ChartPanel(symbols, s.theme.mode(), s.clock, s.scheduler, s.session_times);
+    };
+}
+
+} // namespace
+
+Services::Services(const Environment& environment)
+    : clock(environment.clock),
+      scheduler(environment.scheduler),
+      store(environment.store),
+      site(environment.site),
+      settings(store->state(), environment.profile),
+      theme(settings_file.get_theme_mode()),
+      status(clock),
+      servers(store->state(), site, get_desktop_token(store->state()), scheduler),
+      connections(scheduler),
+      catalog_sync(store->symbols(), store->state(), saved_token(*store), scheduler),
+      data_server(servers, catalog_sync, connections),
+      feed(store->candles(), saved_token(*store), clock, scheduler),
+      control(saved_token(*store), clock, scheduler),
+      feed_monitor([this] { return feed.get_stats(); }, clock, scheduler),
+      session_times(clock, site.api_base_url()),
+      symbols(store->symbols(), store->state()),
+      tradable_symbols(store->state(), workers),
+      symbol_mapping(status),
+      window(theme, scheduler),
+      panel_host(panels),
+      loading(panel_host, feed, control, *store, settings, clock, scheduler),
+      workspace(*store, symbols, panels, window.workspace_area(), loading, panel_factory(*this)),
+      plan_selector(window.top_bar().plan_combo(), workspace),
+      reply_plan(store->state()),
+      demo_engine(std::make_shared<DemoEngine>(store->db_path(), clock)) {}
+
+} // namespace morvane

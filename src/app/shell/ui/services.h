@@ -1,0 +1,80 @@
+// Every long-lived object of the program, in the order of construction: each may use those above
+// it. Only the wiring sees this; a feature's own classes name what they need.
+#pragma once
+
+#include "app/panel/session_times_source.h"
+#include "app/shell/connection_states.h"
+#include "app/shell/data_server_link.h"
+#include "app/shell/feed_monitor.h"
+#include "app/shell/shutdown_sequence.h"
+#include "app/shell/symbols/tradable_symbols.h"
+#include "app/shell/ui/main_window.h"
+#include "app/shell/ui/symbols/symbol_mapping.h"
+#include "app/shell/ui/workstation.h"
+#include "app/workspace/active_symbols.h"
+#include "app/workspace/reply_plan_selection.h"
+#include "app/workspace/ui/open_panels.h"
+#include "app/workspace/ui/panel_host.h"
+#include "app/workspace/ui/plan_selector.h"
+#include "app/workspace/ui/workspace.h"
+#include "base/core/status_messages.h"
+#include "base/core/workers.h"
+#include "base/theming/current_theme.h"
+#include "data/feeds/catalog/symbol_catalog_sync.h"
+#include "data/feeds/dp_chart_feed.h"
+#include "data/feeds/dp_control_session.h"
+#include "data/loading/chart_loading.h"
+#include "data/servers/server_manager.h"
+#include "data/settings/settings.h"
+#include "data/settings/settings_file.h"
+#include "data/storage/candle_store.h"
+
+namespace morvane {
+
+class DemoEngine;
+
+// Constructors start nothing: the workstation starts things once all is wired.
+struct Services {
+    explicit Services(const Environment& environment);
+
+    // Shared by all.
+    const Clock& clock;
+    Scheduler& scheduler;
+    const std::shared_ptr<CandleStore> store;
+    const Site site;
+    SettingsFile settings_file;
+    Settings settings;
+    CurrentTheme theme;
+    StatusMessages status;
+    Workers workers;
+    ShutdownSequence shutdown;
+
+    // Market data.
+    ServerManager servers;
+    ConnectionStates connections;
+    SymbolCatalogSync catalog_sync;
+    DataServerLink data_server;
+    DpChartFeed feed;
+    DpControlSession control;
+    FeedMonitor feed_monitor;
+    SessionTimesSource session_times;
+
+    // Symbols.
+    ActiveSymbols symbols;
+    TradableSymbols tradable_symbols;
+    SymbolMapping symbol_mapping;
+
+    // The window and its charts.
+    MainWindow window;
+    OpenPanels panels;
+    PanelHost panel_host;
+    ChartLoading loading;
+    Workspace workspace;
+    PlanSelector plan_selector;
+    ReplyPlanSelection reply_plan;
+
+    // Trading. Shared, since a trade command's worker may outlive the shutdown.
+    const std::shared_ptr<DemoEngine> demo_engine;
+};
+
+} // namespace morvane

@@ -1,0 +1,95 @@
+#include "app/shell/ui/symbols/symbol_catalog_dialog.h"
+
+#include "app/shell/ui/symbols/symbol_widgets.h"
+#include "data/feeds/catalog/symbol_catalog_sync.h"
+#include "data/storage/symbol_repository.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <array>
+
+namespace morvane {
+namespace {
+
+constexpr QSize DIALOG_SIZE(880, 520);
+
+struct Column {
+    const char* title;
+    QString SymbolCatalogEntry::* text;
+};
+
+constexpr std::array COLUMNS{
+    Column{"Symbol", &SymbolCatalogEntry::name},
+    Column{"Display Name", &SymbolCatalogEntry::display_name},
+    Column{"Broker", &SymbolCatalogEntry::broker_name},
+    Column{"Server", &SymbolCatalogEntry::broker_server_name},
+    Column{"Account", &SymbolCatalogEntry::account_type},
+    Column{"Provider Symbol", &SymbolCatalogEntry::provider_symbol},
+    Column{"Provider Code", &SymbolCatalogEntry::provider_code},
+};
+
+QTableWidget* make_table() {
+    auto* table = new QTableWidget(0, COLUMNS.size());
+    for (int column = 0; column < table->columnCount(); ++column)
+        table->setHorizontalHeaderItem(column, new QTableWidgetItem(COLUMNS[column].title));
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setAlternatingRowColors(true);
+    table->setShowGrid(false);
+    table->setWordWrap(false);
+    return table;
+}
+
+} // namespace
+
+SymbolCatalogDialog::SymbolCatalogDialog(SymbolRepository& symbols, SymbolCatalogSync& sync,
+                                         StateRepository& state, QWidget* parent)
+    : QDialog(parent),
+      _symbols(symbols),
+      _state(state),
+      _table(make_table()),
+      _info(make_hint("symbolCatalogInfo")) {
+    setWindowTitle("Symbol Catalog");
+    resize(DIALOG_SIZE);
+
+    QPushButton* close = make_dialog_button("Close");
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    auto* footer = new QHBoxLayout;
+    footer->addWidget(make_refresh_button(sync, *_info));
+    footer->addStretch();
+    footer->addWidget(close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(10);
+    layout->addWidget(make_heading("Symbol Catalog"));
+    layout->addWidget(_table, 1);
+    layout->addWidget(_info);
+    layout->addLayout(footer);
+
+    connect(&sync, &SymbolCatalogSync::synced, this, &SymbolCatalogDialog::_refresh);
+    _refresh();
+}
+
+void SymbolCatalogDialog::_refresh() {
+    const auto entries = _symbols.get_symbol_catalog();
+    if (!entries) {
+        _info->setText("The symbol catalog could not be read: " + entries.error().message);
+        return;
+    }
+    _table->setRowCount(static_cast<int>(entries->size()));
+    for (int row = 0; row < _table->rowCount(); ++row) {
+        const SymbolCatalogEntry& entry = entries->at(row);
+        for (int column = 0; column < _table->columnCount(); ++column)
+            _table->setItem(row, column, new QTableWidgetItem(entry.*COLUMNS[column].text));
+    }
+    _info->setText(catalog_summary(_table->rowCount(), _state));
+}
+
+} // namespace morvane

@@ -1,0 +1,18 @@
+// One function for each feature, which connects it to the others, binds its commands and adds its
+// steps to the shutdown. None of them starts anything.
+#pragma once
+
+namespace morvane {
+
+struct Services;
+
+void wire_window(Services& s);
+void wire_data_servers(Services& s);
+void wire_feeds(Services& s);
+void wire_loading(Services& s);
+void wire_workspace(Services& s);
+void wire_symbols(Services& s);
+void wire_status(Services& s);
+void wire_demo_engine(Services& s);
+
+} // namespace morvane

@@ -1,0 +1,45 @@
+#include "app/shell/ui/workstation.h"
+
+#include "app/shell/ui/services.h"
+#include "app/shell/ui/wiring/wiring.h"
+
+namespace morvane {
+
+Workstation::Workstation(const Environment& environment)
+    : _services(std::make_unique<Services>(environment)) {
+    _wire();
+    _start();
+}
+
+Workstation::~Workstation() {
+    _services->shutdown.run();
+}
+
+MainWindow& Workstation::window() {
+    return _services->window;
+}
+
+// Handlers of one signal run in this order.
+void Workstation::_wire() {
+    Services& s = *_services;
+    wire_window(s);
+    wire_data_servers(s);
+    wire_feeds(s);
+    wire_loading(s);
+    wire_workspace(s);
+    wire_symbols(s);
+    wire_status(s);
+    wire_demo_engine(s);
+}
+
+void Workstation::_start() {
+    Services& s = *_services;
+    s.catalog_sync.sync_symbols_from_server();
+    s.feed.set_api_base_url(s.data_server.api_base_url());
+    s.control.set_api_base_url(s.data_server.api_base_url());
+    s.servers.start();
+    s.feed_monitor.start();
+    s.workspace.restore_snapshot();
+}
+
+} // namespace morvane

@@ -1,0 +1,130 @@
+#include "app/workspace/ui/workspace.h"
+
+#include "app/panel/ui/chart_panel.h"
+#include "app/workspace/active_symbols.h"
+#include "app/workspace/ui/open_panels.h"
+#include "app/workspace/ui/workspace_area.h"
+#include "base/core/guarded_call.h"
+#include "data/loading/chart_loading.h"
+
+namespace morvane {
+namespace {
+
+constexpr char CONTEXT_CHANGE_QUESTION[] =
+    "Changing symbol or timeframe will stop the active replay and the new chart must pass replay "
+    "data checks before it can join a new session.";
+
+PanelWorkspaceSpec spec_of(const ChartPanel& panel) {
+    return {.slot = panel.panel_id(),
+            .symbol = panel.symbol(),
+            .timeframe = panel.timeframe(),
+            .sync_tools_enabled = panel.sync_tools_enabled()};
+}
+
+} // namespace
+
+Workspace::Workspace(CandleStore& store, const ActiveSymbols& symbols, OpenPanels& panels,
+                     WorkspaceArea& area, ChartLoading& loading, PanelFactory make_panel)
+    : _memory(store),
+      _symbols(symbols),
+      _panels(panels),
+      _area(area),
+      _loading(loading),
+      _make_panel(std::move(make_panel)) {
+    connect(&panels, &OpenPanels::closed, this, [this] { _loading.forget_panels(); });
+    connect(&symbols, &ActiveSymbols::changed, this, [this] {
+        for (ChartPanel* panel : _panels.all())
+            _offer_symbols(*panel);
+    });
+}
+
+void Workspace::restore_snapshot() {
+    _activate(_memory.last_workspace(_symbols.symbols()));
+}
+
+void Workspace::activate_single() {
+    activate_single(_memory.single_chart());
+}
+
+void Workspace::activate_single(const PlanChart& chart) {
+    _activate(_memory.single_workspace(chart, _symbols.symbols()));
+}
+
+void Workspace::activate_plan(std::int64_t plan_id) {
+    const std::vector<DisplayPlan> stored = plans();
+    if (const DisplayPlan* plan = find_plan(stored, plan_id)) {
+        _activate(_memory.plan_workspace(*plan, _symbols.symbols()));
+    } else {
+        _area.set_placeholder("No plans.");
+        Q_EMIT activated();
+    }
+}
+
+void Workspace::_activate(const WorkspaceActivationPlan& plan) {
+    const WorkspaceArea::LoadingOverlay overlay(_area);
+    const auto opened = guarded_call("open a workspace", [&] { _replace_panels(plan); });
+    if (!opened)
+        _area.set_placeholder("The workspace could not be opened: " + opened.error().message);
+    Q_EMIT activated();
+}
+
+void Workspace::_replace_panels(const WorkspaceActivationPlan& plan) {
+    _panels.close();
+    _area.clear();
+    _active_plan_id = plan.active_plan_id;
+    _memory.remember_activation(plan);
+
+    std::vector<ChartPanel*> panels;
+    for (const PanelWorkspaceSpec& spec : plan.panels)
+        panels.push_back(_create_panel(spec));
+    _area.install(plan.grid, std::vector<QWidget*>(panels.begin(), panels.end()));
+    _panels.open(std::move(panels));
+
+    for (int slot = 0; slot < _panels.count(); ++slot) {
+        _loading.remember_panel_symbol_pair(slot);
+        // Before that, the window's first showing loads every panel.
+        if (_loading.is_ready_for_charts())
+            _loading.load_panel_data(slot);
+    }
+}
+
+ChartPanel* Workspace::_create_panel(const PanelWorkspaceSpec& spec) {
+    ChartPanel* panel = _make_panel(_symbols.symbols());
+    const int slot = spec.slot;
+    panel->set_panel_id(slot);
+    panel->set_chart_id(spec.chart_id());
+    panel->set_sync_tools_enabled(spec.sync_tools_enabled);
+    panel->set_selection(spec.symbol, spec.timeframe);
+    _offer_symbols(*panel);
+
+    panel->set_change_guard(
+        [this] { return _panels.can_change_chart_context(CONTEXT_CHANGE_QUESTION); });
+    connect(panel, &ChartPanel::selection_changed, this, [this, slot] { _on_panel_changed(slot); });
+    connect(panel, &ChartPanel::sync_tools_toggled, this,
+            [this, panel] { _memory.remember_sync_tools(spec_of(*panel)); });
+    return panel;
+}
+
+void Workspace::_offer_symbols(ChartPanel& panel) {
+    const QStringList symbols = _symbols.symbols();
+    QHash<QString, QString> tooltips;
+    for (const QString& symbol : symbols + QStringList{panel.symbol()})
+        tooltips[symbol] = _symbols.catalog().symbol_tooltip_text(symbol);
+    panel.set_symbols(symbols);
+    panel.set_symbol_tooltips(tooltips);
+}
+
+void Workspace::_on_panel_changed(int slot) {
+    const PanelWorkspaceSpec chart = spec_of(*_panels.at(slot));
+    const std::optional<PairKey> previous = _loading.remembered_panel_symbol_pair(slot);
+    _memory.remember_chart(_active_plan_id, chart);
+
+    _loading.force_reset_view_once(slot);
+    _loading.load_panel_data(slot, LoadReason::ContextChange);
+    _loading.remember_panel_symbol_pair(slot);
+    if (previous && previous->symbol != chart.symbol)
+        _loading.schedule_symbol_change_reload_guard(slot);
+    Q_EMIT _panels.selection_changed(slot, chart.symbol, chart.timeframe);
+}
+
+} // namespace morvane

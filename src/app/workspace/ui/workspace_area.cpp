@@ -1,0 +1,102 @@
+#include "app/workspace/ui/workspace_area.h"
+
+#include <QLabel>
+#include <QScreen>
+#include <QSplitter>
+#include <QVBoxLayout>
+#include <utility>
+
+namespace morvane {
+namespace {
+
+constexpr int ROW_SPACING = 10;
+
+constexpr char OVERLAY_STYLE[] = R"(
+    #zellPlanLoadingOverlay { background: rgba(0, 0, 0, 150); }
+    #zellPlanLoadingLabel {
+        color: white; background: rgba(8, 12, 16, 190); border: 1px solid rgba(255, 255, 255, 90);
+        border-radius: 14px; padding: 12px 22px; font-size: 18px; font-weight: 700;
+    })";
+
+QWidget* make_loading_overlay(QWidget* parent) {
+    auto* overlay = new QWidget(parent);
+    overlay->setObjectName("zellPlanLoadingOverlay");
+    overlay->setAttribute(Qt::WA_StyledBackground);
+    overlay->setStyleSheet(OVERLAY_STYLE);
+    overlay->hide();
+
+    auto* label = new QLabel("Preparing Zell plan ...");
+    label->setObjectName("zellPlanLoadingLabel");
+    (new QVBoxLayout(overlay))->addWidget(label, 0, Qt::AlignCenter);
+    return overlay;
+}
+
+QSplitter* add_splitter(QBoxLayout& layout, Qt::Orientation orientation) {
+    auto* splitter = new QSplitter(orientation);
+    splitter->setChildrenCollapsible(false);
+    layout.addWidget(splitter, 1);
+    return splitter;
+}
+
+void fill_evenly(QSplitter& splitter, std::span<QWidget* const> panels) {
+    for (QWidget* panel : panels)
+        splitter.addWidget(panel);
+    // Sizes above every panel's minimum are shared out in proportion, whatever the size hints.
+    splitter.setSizes(QList<int>(splitter.count(), splitter.screen()->size().width()));
+}
+
+} // namespace
+
+WorkspaceArea::LoadingOverlay::LoadingOverlay(WorkspaceArea& area)
+    : _overlay(*area._loading_overlay) {
+    _overlay.setGeometry(area.rect());
+    _overlay.raise();
+    _overlay.show();
+    // The event loop does not turn until the workspace is built.
+    _overlay.repaint();
+}
+
+WorkspaceArea::LoadingOverlay::~LoadingOverlay() {
+    _overlay.hide();
+}
+
+WorkspaceArea::WorkspaceArea(QWidget* parent)
+    : QWidget(parent), _placeholder(new QLabel), _loading_overlay(make_loading_overlay(this)) {
+    _placeholder->setAlignment(Qt::AlignCenter);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins({});
+    layout->addWidget(_placeholder);
+}
+
+void WorkspaceArea::install(LayoutGrid grid, std::span<QWidget* const> panels) {
+    clear();
+    _container = new QWidget(this);
+    auto* rows = new QVBoxLayout(_container);
+    rows->setContentsMargins({});
+    rows->setSpacing(ROW_SPACING);
+    if (grid.cols == 1) {
+        fill_evenly(*add_splitter(*rows, Qt::Vertical), panels);
+    } else {
+        for (int row = 0; row < grid.rows; ++row) {
+            fill_evenly(*add_splitter(*rows, Qt::Horizontal),
+                        panels.subspan(row * grid.cols, grid.cols));
+        }
+    }
+    _placeholder->hide();
+    layout()->addWidget(_container);
+}
+
+void WorkspaceArea::clear() {
+    if (!_container)
+        return;
+    layout()->removeWidget(_container);
+    _container->hide();
+    std::exchange(_container, nullptr)->deleteLater();
+    _placeholder->show();
+}
+
+void WorkspaceArea::set_placeholder(const QString& text) {
+    _placeholder->setText(text);
+}
+
+} // namespace morvane
