@@ -1,6 +1,6 @@
 #include "data/loading/loading_settings.h"
 
-#include "base/core/files.h"
+#include "base/platform/data_folder.h"
 
 #include <algorithm>
 
@@ -22,7 +22,7 @@ LoadingSettings LoadingSettings::normalized() const {
     limit(&LoadingSettings::lazy_page_size, 50);
     limit(&LoadingSettings::day_file_max_bars, 1);
     if (history_root.isEmpty())
-        result.history_root = data_dir() + "/cache/hist";
+        result.history_root = data_path("cache/hist");
     return result;
 }
 

@@ -1,7 +1,7 @@
 #include "data/loading/reload_trace.h"
 
-#include "base/core/files.h"
 #include "base/core/trace.h"
+#include "base/platform/data_folder.h"
 
 namespace morvane {
 namespace {
@@ -12,7 +12,7 @@ const QStringList SWITCHES{"MORVANE_CHART_RELOAD_TRACE"};
 
 void trace_reload(const char* event, const Json& fields) {
     if (diagnostic_traces_enabled(SWITCHES))
-        Trace(data_dir() + "/chart_reload_trace.log", SWITCHES).event(event, fields);
+        Trace(data_path("chart_reload_trace.log"), SWITCHES).event(event, fields);
 }
 
 void trace_reload(const char* event, const PairKey& pair, const Json& fields) {

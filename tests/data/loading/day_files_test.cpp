@@ -1,0 +1,109 @@
+#include "loading_fixture.h"
+
+#include <QDirIterator>
+
+namespace morvane {
+namespace {
+
+using DayFilesTest = LoadingTest;
+
+constexpr EpochSeconds MONDAY = TODAY - 2 * DAY;
+constexpr EpochSeconds SATURDAY = MONDAY - 2 * DAY;
+
+TEST_F(DayFilesTest, AnAnswerIsShownWholeButOnlyItsWholePastDaysAreStored) {
+    // It begins an hour into Sunday, which would pass for complete, and Monday closes early.
+    const Bars answer =
+        hours_in(MONDAY - DAY + HOUR, MONDAY + 15 * HOUR) + hours_in(MONDAY + DAY, NOW + HOUR);
+    EXPECT_TRUE(shows(open_live("EURUSD", "H1", answer), answer));
+    EXPECT_THAT(stored_day(MONDAY - DAY), testing::IsEmpty());
+    EXPECT_THAT(stored_day(MONDAY), testing::IsEmpty());
+    EXPECT_EQ(stored_day(MONDAY + DAY).size(), 24);
+    EXPECT_THAT(stored_day(TODAY), testing::IsEmpty());
+}
+
+TEST_F(DayFilesTest, StoredDaysShowAtOnceAndAreJoinedByTheAnswerWhoseValuesWin) {
+    store_days(MONDAY, TODAY);
+    FakePanel& panel = open("EURUSD", "H1");
+    EXPECT_TRUE(shows(panel, hours_in(MONDAY, TODAY)));
+    EXPECT_FALSE(panel.is_covered);
+
+    Bars answer = hours_in(MONDAY + 20 * HOUR, NOW + HOUR);
+    answer.erase(answer.begin() + 10); // a bar of Tuesday that only the file has
+    answer[12].close = 1.1009;
+    feed.answer(feed.last(), answer);
+    EXPECT_TRUE(shows(panel, hours_in(MONDAY, NOW + HOUR)));
+    EXPECT_EQ(stored_day(MONDAY).size(), 24);
+    ASSERT_EQ(stored_day(MONDAY + DAY).size(), 24);
+    EXPECT_EQ(stored_day(MONDAY + DAY)[9].close, 1.1009);
+    EXPECT_EQ(panel.view.bars[33].close, 1.1009);
+}
+
+TEST_F(DayFilesTest, StoredDaysAreNotJoinedAcrossAMissingOne) {
+    store_days(MONDAY - 7 * DAY, SATURDAY);
+    const Bars answer = hours_in(MONDAY + DAY, NOW + HOUR);
+    FakePanel& panel = open_live("EURUSD", "H1", answer);
+    EXPECT_TRUE(shows(panel, answer));
+    scroll_back(0);
+    EXPECT_EQ(feed.last().cursor, MONDAY + DAY);
+}
+
+TEST_F(DayFilesTest, AWeekendIsPassedOverUntilTheSymbolIsSeenToTradeThen) {
+    store_days(SATURDAY - DAY, SATURDAY);
+    const Bars answer = hours_in(MONDAY, NOW + HOUR);
+    FakePanel& panel = open_live("EURUSD", "H1", answer);
+    EXPECT_TRUE(shows(panel, hours_in(SATURDAY - DAY, SATURDAY) + answer));
+
+    open_live("EURUSD", "D1", {bar_at(SATURDAY)});
+    loading.emplace(window, feed, control, *store, settings, clock, scheduler,
+                    LoadingSettings{.history_root = store.file_path("hist")});
+    loading->load_panel_data(0);
+    feed.answer(feed.last(), answer);
+    EXPECT_TRUE(shows(panel, answer));
+}
+
+TEST_F(DayFilesTest, AnAnswerThatArrivesAfterMidnightDoesNotStoreItsHalfFormedDay) {
+    scheduler.advance(10h - 5s);
+    report_time();
+    open("EURUSD", "H1");
+    scheduler.advance(10s);
+    report_time();
+    feed.answer(feed.last(), hours_in(TODAY, TODAY + DAY));
+    EXPECT_THAT(stored_day(TODAY), testing::IsEmpty());
+
+    scheduler.advance(2h);
+    report_time();
+    loading->on_load_data(0);
+    feed.answer(feed.last(), hours_in(TODAY, TODAY + DAY + HOUR));
+    EXPECT_EQ(stored_day(TODAY).size(), 24);
+}
+
+TEST_F(DayFilesTest, AChartLeftOnStoredDaysSeedsNothingAndCatchesUpWithTheFirstTail) {
+    store_days(MONDAY - DAY, MONDAY);
+    FakePanel& panel = open("EURUSD", "H1", LoadReason::Reload);
+    feed.fail(feed.last(), "history api http 503");
+    EXPECT_TRUE(feed.ready.contains(EURUSD_H1));
+    EXPECT_THAT(feed.seeded, testing::IsEmpty());
+
+    tail(EURUSD_H1, {bar_at(NOW)});
+    EXPECT_EQ(feed.last().cursor, MONDAY - HOUR);
+    feed.answer(feed.last(), hours_in(MONDAY - HOUR, NOW + HOUR));
+    EXPECT_TRUE(shows(panel, hours_in(MONDAY - DAY, NOW + HOUR)));
+    for (const EpochSeconds day : {MONDAY - DAY, MONDAY, MONDAY + DAY})
+        EXPECT_EQ(stored_day(day).size(), 24);
+}
+
+TEST_F(DayFilesTest, ADamagedDayIsFetchedAgain) {
+    store_days(MONDAY, MONDAY + DAY);
+    QDirIterator files(store.file_path("hist"), {"*.mvnd"}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    ASSERT_TRUE(QFile::resize(files.next(), 40));
+
+    FakePanel& panel = open_live("EURUSD", "H1", hours_in(MONDAY + DAY, NOW + HOUR));
+    scroll_back(0);
+    feed.answer_page(feed.last(), {.bars = hours_in(MONDAY, MONDAY + DAY)});
+    EXPECT_TRUE(shows(panel, hours_in(MONDAY, NOW + HOUR)));
+    EXPECT_EQ(stored_day(MONDAY).size(), 24);
+}
+
+} // namespace
+} // namespace morvane

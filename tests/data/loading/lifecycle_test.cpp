@@ -1,0 +1,168 @@
+#include "data/loading/chart_diagnostics.h"
+#include "data/loading/lifecycle/storage_cache_reset.h"
+#include "data/loading/symbol_precision.h"
+#include "loading_fixture.h"
+
+namespace morvane {
+namespace {
+
+using LifecycleTest = LoadingTest;
+
+TEST_F(LifecycleTest, ChartsGetTheirBodiesInTurnOnceTheWindowHasBeenShown) {
+    for (const char* symbol : {"EURUSD", "GBPUSD", "USDJPY"})
+        window.add(symbol, "H1").has_body = false;
+    window.panel_at(0).can_have_body = false;
+    loading->load_panel_data(2);
+    loading->load_panel_data(2);
+    scheduler.advance(1s);
+    EXPECT_EQ(window.panel_at(2).overlay_text, "Preparing chart...");
+    EXPECT_TRUE(window.panel_at(2).is_busy);
+    EXPECT_THAT(window.attached, testing::IsEmpty());
+
+    loading->arm_startup_chart_init();
+    scheduler.advance(120ms);
+    EXPECT_TRUE(loading->is_ready_for_charts());
+    EXPECT_EQ(window.attached, (std::vector{2, 1}));
+    EXPECT_EQ(window.panel_at(0).error, "Chart engine failed to load");
+    EXPECT_FALSE(window.panel_at(0).is_busy);
+
+    loading->arm_startup_chart_init();
+    scheduler.advance(1s);
+    EXPECT_EQ(feed.requests.size(), 2);
+}
+
+TEST_F(LifecycleTest, ARefusedReloadChangesNothingAndAnAcceptedOneRefreshesTheAlertsTwice) {
+    FakePanel& panel = open_live("EURUSD", "H1", {bar_at(NOW)});
+    scheduler.advance(1s);
+    QStringList refreshed;
+    QObject::connect(&loading->events(), &LoadingEvents::alerts_refresh_wanted,
+                     [&](const QString& symbol) { refreshed << symbol; });
+    window.allows_change = false;
+    loading->on_load_data(0);
+    EXPECT_EQ(panel.status, WAITING_FOR_LIVE);
+
+    window.allows_change = true;
+    loading->on_load_data(0);
+    loading->on_load_data(7);
+    scheduler.advance(220ms);
+    EXPECT_EQ(refreshed, (QStringList{"EURUSD", "EURUSD"}));
+}
+
+TEST_F(LifecycleTest, TheSymbolChangeGuardReloadsANearlyEmptyChartOnce) {
+    open_live("EURUSD", "H1", {bar_at(NOW)});
+    const auto reloads_after_change = [&](const QString& symbol, int bars, Millis wait) {
+        change(0, symbol, "M1");
+        loading->schedule_symbol_change_reload_guard(0);
+        if (bars > 0)
+            feed.answer(feed.last(), bars_in(NOW - bars * MINUTE, NOW));
+        window.replay_questions = 0;
+        scheduler.advance(wait);
+        return window.replay_questions;
+    };
+    EXPECT_EQ(reloads_after_change("A", 60, 10s), 0);
+    EXPECT_EQ(reloads_after_change("B", 59, 10s), 1);
+    EXPECT_EQ(reloads_after_change("C", 0, 4649ms), 0); // still busy
+    EXPECT_EQ(reloads_after_change("D", 0, 4650ms), 1);
+}
+
+TEST_F(LifecycleTest, NothingLoadsAfterClosing) {
+    FakePanel& panel = open("EURUSD", "H1");
+    loading->close();
+    feed.answer(feed.last(), {bar_at(NOW)});
+    loading->on_load_data(0);
+    scheduler.advance(1min);
+    EXPECT_TRUE(shows(panel, {}));
+    EXPECT_EQ(feed.requests.size(), 1);
+}
+
+struct CacheResetTest : LoadingTest {
+    const Bars bars = hours_in(TODAY - 2 * DAY, NOW + HOUR);
+    FakePanel& panel = open_live("EURUSD", "H1", bars);
+    FakePanel& daily = open_live("EURUSD", "D1", bars_in(TODAY - 999 * DAY, TODAY + DAY, DAY));
+};
+
+TEST_F(CacheResetTest, DeletesEverythingAndReloadsAfterOneReplayQuestion) {
+    window.replay_questions = 0;
+    loading->on_reset_storage_cache(window);
+    EXPECT_TRUE(window.messages[0].startsWith("This will delete 2 history file cache item(s) ("));
+    EXPECT_EQ(window.messages[1], "Deleted 2 history cache file(s), 2 indexed day row(s), and "
+                                  "1,000 legacy candle record(s). Charts will reload now.");
+    EXPECT_EQ(window.replay_questions, 1);
+    EXPECT_THAT(stored_day(TODAY - DAY), testing::IsEmpty());
+    EXPECT_TRUE(shows(panel, {}));
+    ASSERT_EQ(feed.requests.size(), 4);
+    feed.answer(feed.requests[2], bars);
+    EXPECT_TRUE(shows(panel, bars));
+}
+
+TEST_F(CacheResetTest, DecliningEitherQuestionDeletesNothing) {
+    window.confirms = false;
+    loading->on_reset_storage_cache(window);
+    window.confirms = true;
+    window.allows_change = false;
+    loading->on_reset_storage_cache(window);
+    EXPECT_EQ(window.messages.size(), 2);
+    EXPECT_EQ(stored_day(TODAY - DAY).size(), 24);
+    tail(EURUSD_H1, {bar_at(NOW, 1.1009)});
+    EXPECT_EQ(panel.view.bars.back().close, 1.1009);
+}
+
+TEST_F(CacheResetTest, TheChartsAreReloadedAfterAFailureToo) {
+    store->close();
+    loading->on_reset_storage_cache(window);
+    EXPECT_TRUE(window.messages.last().startsWith("warning: Failed to reset cache:\n"));
+    EXPECT_EQ(feed.requests.size(), 4);
+}
+
+TEST(CacheBytes, AreWrittenInTheLargestUnitUpToGigabytes) {
+    const std::pair<std::int64_t, QString> cases[] = {
+        {-1, "0 B"}, {1023, "1,023 B"}, {1536, "1.5 KB"}, {1LL << 40, "1,024.0 GB"}};
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(format_cache_bytes(bytes), text);
+}
+
+TEST_F(LifecycleTest, PrecisionComesFromThisServersMetadataElseFromThePrice) {
+    const auto digits = [&](const QString& symbol, double close) {
+        return loading->symbol_precision().precision_for(symbol, close).digits;
+    };
+    const auto synced = [&](const QString& base, const QString& status) {
+        EXPECT_TRUE(store->state().set_state("chart_symbol_metadata_sync_last_api_base", base));
+        EXPECT_TRUE(store->state().set_state("chart_symbol_metadata_sync_last_status", status));
+    };
+    for (const auto& [close, expected] : {std::pair{1.2, 5}, {12.5, 3}, {50.0, 2}, {0.0, 2}})
+        EXPECT_EQ(digits(":X", close), expected);
+    EXPECT_EQ(digits(":GBPUSD", 0.0), 5);
+
+    ASSERT_TRUE(store->symbols().replace_chart_symbol_metadata(
+        {{"X", 4, 0.0001, 1.0}, {"Y", 4, 0.0001, 0.0}}));
+    synced("https://data.example/api", "ok");
+    EXPECT_EQ(digits(":X", 100.0), 4);
+    EXPECT_EQ(digits(":Y", 100.0), 2);
+    synced("https://other.example/api", "ok");
+    EXPECT_EQ(digits(":X", 100.0), 2);
+    synced("https://other.example/api", "fallback:error");
+    EXPECT_EQ(digits(":X", 100.0), 4);
+}
+
+TEST(ChartDiagnosticsLabels, ShowTheLastSnapshotTimeAndLiveGap) {
+    FakeClock clock;
+    ChartDiagnostics diagnostics(clock);
+    EXPECT_EQ(diagnostics.source_label(), (LabelText{"Chart : Morvane", "Active chart source"}));
+
+    diagnostics.mark_chart_reload_started(EURUSD_M1);
+    diagnostics.mark_chart_live_update(EURUSD_M1);
+    EXPECT_EQ(diagnostics.diagnostics_label().text, "snap:- | live:-");
+    clock.advance(500ms);
+    diagnostics.mark_chart_snapshot_arrived(EURUSD_M1);
+    diagnostics.mark_chart_live_update(EURUSD_H1);
+    EXPECT_EQ(diagnostics.diagnostics_label().tooltip,
+              "snapshot=500ms | live_gap=500ms | symbol=EURUSD | tf=H1");
+    diagnostics.mark_chart_snapshot_arrived(EURUSD_M1);
+    EXPECT_EQ(diagnostics.diagnostics_label().text, "snap:- | live:500ms");
+
+    diagnostics.refresh_chart_diag_labels();
+    EXPECT_EQ(diagnostics.source_label().text, "Chart : MVDP");
+}
+
+} // namespace
+} // namespace morvane
