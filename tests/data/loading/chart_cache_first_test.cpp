@@ -77,8 +77,8 @@ TEST_F(ChartCacheFirstTest, ARecoveryDoesNotTakeAPreloadForItsAnswer) {
 }
 
 TEST_F(ChartCacheFirstTest, AnUnreadableCacheStopsTheLoadAndLeavesThePanelUsable) {
-    ASSERT_TRUE(succeeded(
-        store->database().write([](Sql& sql) { sql.run_script("DROP TABLE candles"); })));
+    ASSERT_TRUE(
+        succeeded(store->database().write([](Sql& sql) { sql.run_script("DROP TABLE candles"); })));
     FakePanel& panel = open("EURUSD", "M1");
     EXPECT_THAT(feed.requests, testing::IsEmpty());
     EXPECT_FALSE(panel.is_covered || panel.is_busy);

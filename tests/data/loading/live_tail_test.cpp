@@ -66,9 +66,7 @@ TEST_F(LiveTailTest, AGapIsAskedForAgainUntilTheServerHasAnswered) {
     tail(EURUSD_M1, minutes(3, 4));
     EXPECT_EQ(feed.requests.size(), 2);
 
-    scheduler.advance(10s);
-    tail(EURUSD_M1, minutes(3, 4));
-    scheduler.advance(24s); // both attempts time out
+    scheduler.advance(10s + 24s); // asked again without a tail, and both attempts time out
     tail(EURUSD_M1, minutes(3, 4));
     ASSERT_EQ(feed.requests.size(), 5);
     EXPECT_EQ(feed.last().cursor, LAST);

@@ -52,7 +52,8 @@ public:
 
     // These take a copy, since answering may add requests.
     void answer(Request request, const Bars& bars) {
-        const auto mode = request.kind == Kind::Preload ? HistoryMode::Preload : HistoryMode::Recover;
+        const auto mode =
+            request.kind == Kind::Preload ? HistoryMode::Preload : HistoryMode::Recover;
         Q_EMIT history_batch(request.pair, {.request_id = request.id, .mode = mode, .bars = bars});
         if (mode == HistoryMode::Preload)
             Q_EMIT bars_snapshot(request.pair, bars);

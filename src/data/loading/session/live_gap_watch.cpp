@@ -3,14 +3,10 @@
 #include "base/core/numbers.h"
 #include "data/feeds/chart_feed.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace morvane {
-namespace {
-
-constexpr Millis REPEAT_GUARD = 10s;
-
-} // namespace
 
 std::optional<LiveGap> find_live_gap(const CandlePayload& newest_known, const Bars& batch,
                                      int timeframe_seconds) {

@@ -19,10 +19,12 @@ std::optional<LiveGap> find_live_gap(const CandlePayload& newest_known, const Ba
 
 class LiveGapWatch {
 public:
+    static constexpr Millis REPEAT_GUARD = 10s;
+
     // Of several gaps the oldest counts, since its recovery covers the rest.
     void note(const LiveGap& gap);
 
-    // The gap to recover now, if any. The same one is not asked for twice within ten seconds.
+    // The gap to recover now, if any. The same one is not asked for twice within the guard.
     std::optional<LiveGap> take_due(Millis now);
     void on_recovered() { _in_recovery.reset(); }
     void on_recovery_failed();

@@ -59,6 +59,7 @@ PairSession::PairSession(PairKey pair, const SessionServices& services)
       _bootstrap(_pair, services.feed, services.bootstrap_line, services.scheduler, services.limits,
                  [this] { _on_bootstrap_timed_out(); }),
       _live(_pair, _series, _panels, services.feed, services.events, services.diagnostics),
+      _gap_retry(services.scheduler),
       _older_history(_pair, _make_older_bars_source(), _series, _panels, services.feed,
                      services.lazy_line, services.scheduler, services.limits.lazy_timeout) {}
 
@@ -295,7 +296,7 @@ void PairSession::on_bootstrap_failed(const QString& message) {
     trace_reload("bootstrap_failed", _pair, {{"state", state_name(_state)}, {"error", message}});
     if (!_awaits_server())
         return;
-    _live.gaps().on_recovery_failed();
+    _retry_live_gap_later();
     // A recovery that still waited for its place may be ended by an earlier request's failure.
     const bool is_recovery =
         _state == SessionState::Recovering || _state == SessionState::RecoverNeeded;
@@ -312,7 +313,7 @@ void PairSession::on_bootstrap_failed(const QString& message) {
 }
 
 void PairSession::_on_bootstrap_timed_out() {
-    _live.gaps().on_recovery_failed();
+    _retry_live_gap_later();
     _panels.hide_overlay();
     _panels.set_live_status("Server bootstrap timed out. Reload to retry.");
     _panels.set_reload_guard(false);
@@ -364,6 +365,12 @@ void PairSession::_recover_live_gap() {
                   {"baseline_broker", gap->last_known.identity()}});
     _ask_server(SessionState::RecoverNeeded,
                 {HistoryMode::Recover, message, gap->last_known.time, gap->last_known.identity()});
+}
+
+// Not only with the next tail: a feed that has no history of a long bar is silent until the next.
+void PairSession::_retry_live_gap_later() {
+    _live.gaps().on_recovery_failed();
+    _gap_retry.start(LiveGapWatch::REPEAT_GUARD, [this] { _recover_live_gap(); });
 }
 
 void PairSession::_go_live() {

@@ -60,6 +60,7 @@ private:
     void _on_recover_batch(const HistoryBatchResponse& answer);
     void _on_bootstrap_timed_out();
     void _recover_live_gap();
+    void _retry_live_gap_later();
     void _go_live();
     void _end_without_bars(SessionState state, const QString& status);
 
@@ -83,6 +84,7 @@ private:
     ChartCacheHistory _chart_cache;
     BootstrapRequest _bootstrap;
     LiveFollower _live;
+    Timer _gap_retry;
     OlderHistoryPager _older_history;
 };
 

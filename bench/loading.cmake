@@ -1,0 +1,1 @@
+morvane_bench(loading USES loading)

@@ -1,0 +1,104 @@
+// How fast stored charts open, and whether a live tail slows down as its series grows.
+#include "data/feeds/control_reports.h"
+#include "data/loading/chart_loading.h"
+#include "data/loading/fake_window.h"
+#include "data/loading/scripted_feed.h"
+#include "data/settings/settings.h"
+#include "data/storage/history_file_store.h"
+#include "support/fake_time.h"
+#include "support/temporary_store.h"
+
+#include <benchmark/benchmark.h>
+#include <random>
+
+namespace morvane {
+namespace {
+
+constexpr EpochSeconds BROKER_OFFSET = 2 * SECONDS_PER_HOUR;
+constexpr EpochSeconds BROKER_NOW = FakeClock::DEFAULT_START + BROKER_OFFSET;
+constexpr EpochSeconds TODAY = BROKER_NOW - BROKER_NOW % SECONDS_PER_DAY;
+
+// A random walk in five-digit prices that ends before a broker time.
+Bars bars_before(EpochSeconds end, std::int64_t count, EpochSeconds step) {
+    std::mt19937 random(1);
+    std::uniform_int_distribution<int> move(-20, 20);
+    std::uniform_int_distribution<int> wick(1, 12);
+    Bars bars;
+    int close = 110'000;
+    for (EpochSeconds time = end - count * step; time < end; time += step) {
+        const int open = std::exchange(close, close + move(random));
+        bars.push_back({.time = time - BROKER_OFFSET,
+                        .broker_open_ts = time,
+                        .open = open / 1e5,
+                        .high = (std::max(open, close) + wick(random)) / 1e5,
+                        .low = (std::min(open, close) - wick(random)) / 1e5,
+                        .close = close / 1e5,
+                        .volume = 30.0 * wick(random)});
+    }
+    return bars;
+}
+
+struct Workstation {
+    FakeClock clock;
+    FakeScheduler scheduler{clock};
+    TemporaryStore store{clock};
+    Settings settings{store->state()};
+    ControlReports control{clock};
+    ScriptedFeed feed;
+    FakeWindow window;
+    ChartLoading loading{window,   feed,  control,   *store,
+                         settings, clock, scheduler, {.history_root = store.file_path("hist")}};
+};
+
+// Every timeframe that has day files, each with a full first picture.
+void warm_open(benchmark::State& state) {
+    const QStringList timeframes{"M1", "M5", "M15", "M30", "H1", "H2", "H4", "M1"};
+    Workstation station;
+    for (int slot = 0; slot < state.range(0); ++slot) {
+        const PairKey pair(full_symbol(DEFAULT_SYMBOLS[slot]), timeframes[slot]);
+        const Bars bars = bars_before(TODAY, history_days::lazy_page_bar_target(pair.timeframe),
+                                      timeframe_seconds(pair.timeframe));
+        std::ignore = station.loading.history_store()->write_historical_days(pair, bars, TODAY);
+        station.window.add(DEFAULT_SYMBOLS[slot], pair.timeframe);
+    }
+
+    for (auto _ : state) {
+        station.loading.forget_panels();
+        for (int slot = 0; slot < state.range(0); ++slot) {
+            FakePanel& panel = station.window.panel_at(slot);
+            panel.view.bars.clear();
+            station.loading.load_panel_data(slot);
+            if (panel.view.candle_count() != history_days::lazy_page_bar_target(panel.timeframe()))
+                state.SkipWithError("a panel did not get its stored bars");
+        }
+    }
+}
+BENCHMARK(warm_open)->Arg(8)->Unit(benchmark::kMillisecond);
+
+void session_tail(benchmark::State& state) {
+    const PairKey pair(":EURUSD", "M1");
+    const Bars bars = bars_before(BROKER_NOW, state.range(0), SECONDS_PER_MINUTE);
+    const auto preload = bars.end() - 1000;
+
+    Workstation station;
+    FakePanel& panel = station.window.add("EURUSD", "M1");
+    station.loading.load_panel_data(0);
+    station.feed.answer(station.feed.last(), {preload, bars.end()});
+    station.loading.on_lazy_load_requested(0, {"EURUSD", "M1", preload->time, 0, "older"});
+    HistoryPageResponse page{.bars = {bars.begin(), preload}};
+    for (const auto& [day, _] : history_days::split_by_day(page.bars))
+        page.server_days.push_back({day, day + SECONDS_PER_DAY});
+    station.feed.answer_page(station.feed.last(), page);
+
+    Bars tail(bars.end() - LIVE_TAIL_LIMIT, bars.end());
+    for (auto _ : state) {
+        tail.back().volume += 1.0;
+        Q_EMIT station.feed.live_tail_batch(pair, tail);
+    }
+    if (panel.view.candle_count() != state.range(0) || panel.live_batches != state.iterations())
+        state.SkipWithError("the panel did not get its bars");
+}
+BENCHMARK(session_tail)->Arg(2000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace morvane
