@@ -12,4 +12,9 @@ namespace morvane::drawings {
 // high, and an extended box reaches the visible edge.
 QRectF zone_display_plot_rect(const DrawingShape& shape, const ChartFrame& frame);
 
+// The corners of a zone that was dragged to `rect`. It keeps its size where it fits and slides into
+// the view where it has left it. On a side where a box is extended, its time stays.
+TwoPoints zone_ends_within_view(const DrawingShape& shape, const QRectF& rect,
+                                const ChartFrame& frame);
+
 } // namespace morvane::drawings

@@ -14,6 +14,8 @@ struct DrawingFocus {
     bool is_any_moving() const { return !moving_id.isEmpty(); }
     // A drawing has its normal look while it is dragged.
     bool looks_selected(const QString& id) const { return is_selected(id) && !is_moving(id); }
+
+    bool operator==(const DrawingFocus&) const = default;
 };
 
 } // namespace morvane::drawings

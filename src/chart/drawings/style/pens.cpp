@@ -11,6 +11,14 @@ namespace morvane::drawings {
 namespace {
 
 constexpr int MAX_LINE_WIDTH = 32767; // The widest that QPen takes.
+constexpr int MIN_MARKER_WIDTH = 6;
+constexpr int MARKER_ALPHA = 120;
+constexpr int STROKE_SELECTION_ALPHA = 170;
+constexpr int STROKE_SELECTION_EXTRA_WIDTH = 2;
+
+QPen round_pen(const QColor& color, int width) {
+    return {color, static_cast<double>(width), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin};
+}
 
 } // namespace
 
@@ -55,6 +63,24 @@ QBrush shape_fill_brush(const DrawingShape& shape, ThemeMode theme) {
     QColor color = style_color(shape.style, {keys::FILL_COLOR}, drawing_colors(theme).selection);
     color.setAlphaF(static_cast<float>(style_fill_opacity(shape.style)));
     return color;
+}
+
+QPen freehand_pen(const DrawingShape& shape, ThemeMode theme, bool selected) {
+    const DrawingColors& colors = drawing_colors(theme);
+    if (shape.kind != ShapeKind::Marker) {
+        return round_pen(style_color(shape.style, {keys::PEN_COLOR, keys::STROKE_COLOR}, colors.text),
+                         shape_line_width(shape, selected));
+    }
+    QColor color = style_color(shape.style, {keys::MARKER_COLOR, keys::STROKE_COLOR}, colors.accent);
+    color.setAlpha(MARKER_ALPHA);
+    return round_pen(color, std::max(shape_line_width(shape, selected),
+                                     MIN_MARKER_WIDTH + (selected ? 1 : 0)));
+}
+
+QPen freehand_selection_pen(const DrawingShape& shape, ThemeMode theme) {
+    QColor color(drawing_colors(theme).selection);
+    color.setAlpha(STROKE_SELECTION_ALPHA);
+    return round_pen(color, freehand_pen(shape, theme, true).width() + STROKE_SELECTION_EXTRA_WIDTH);
 }
 
 } // namespace morvane::drawings

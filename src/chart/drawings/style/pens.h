@@ -20,4 +20,8 @@ QPen guide_pen(const DrawingShape& shape, ThemeMode theme, bool selected = false
 
 QBrush shape_fill_brush(const DrawingShape& shape, ThemeMode theme);
 
+// Of a pen or marker stroke, and the wider one painted under it while it is selected.
+QPen freehand_pen(const DrawingShape& shape, ThemeMode theme, bool selected = false);
+QPen freehand_selection_pen(const DrawingShape& shape, ThemeMode theme);
+
 } // namespace morvane::drawings

@@ -1,0 +1,154 @@
+#include "chart/drawings/ui/gestures/drawing_drag.h"
+
+#include "chart/drawings/edit/duplicate_policy.h"
+#include "chart/drawings/edit/equivalence.h"
+#include "chart/drawings/model/shape_tags.h"
+#include "chart/drawings/pointer/snap_policy.h"
+#include "chart/drawings/ui/canvas_frame.h"
+#include "chart/drawings/ui/drawing_renderer.h"
+#include "chart/drawings/ui/magnet.h"
+
+namespace morvane::drawings {
+
+DrawingDrag::DrawingDrag(ChartCanvas& canvas, DrawingsDocument& document, DrawingRenderer& renderer,
+                         const Magnet& magnet)
+    : _canvas(canvas), _document(document), _renderer(renderer), _magnet(magnet),
+      _source_of_duplicate(canvas) {
+    connect(&renderer, &DrawingRenderer::edit_started, this, &DrawingDrag::_begin);
+    connect(&renderer, &DrawingRenderer::edit_moved, this, &DrawingDrag::_follow);
+    connect(&renderer, &DrawingRenderer::edit_finished, this, &DrawingDrag::_finish);
+    connect(&renderer, &DrawingRenderer::rendered, this, &DrawingDrag::_on_document_changed);
+}
+
+bool DrawingDrag::press(const PointerEvent& event) {
+    _pointer = event;
+    return false;
+}
+
+bool DrawingDrag::move(const PointerEvent& event) {
+    _pointer = event;
+    // The release went elsewhere, as to a menu.
+    if (_session && !event.buttons.testFlag(Qt::LeftButton)) {
+        const QString id = _session->live.id;
+        _release_item(id);
+        _finish(id);
+    }
+    return false;
+}
+
+void DrawingDrag::interrupt() {
+    if (!_session)
+        return;
+    _release_item(_session->live.id);
+    _end_session();
+}
+
+void DrawingDrag::_begin(const QString& id, bool by_drag) {
+    const DrawingShape* shape = _document.payload().find(id);
+    // It may have been locked or deselected since the press.
+    if (!shape || !drawing_item_state_plan(*shape, _document.focus()).can_move) {
+        _release_item(id);
+        _renderer.show_stored(id);
+        return;
+    }
+
+    const bool duplicates = by_drag && _pointer.modifiers.testFlag(Qt::ControlModifier) &&
+                            is_copyable_drawing_shape(*shape);
+    if (duplicates)
+        _source_of_duplicate.show(*shape);
+    _session = {.at_press = *shape, .live = *shape, .duplicates = duplicates};
+    _canvas.interaction().set_active(Activity::DrawingDrag, true);
+    _document.set_moving(id);
+}
+
+void DrawingDrag::_follow(const QString& id) {
+    if (!_is_dragging(id))
+        return;
+    _canvas.interaction().mark_active();
+
+    DrawingShape live = _session->at_press;
+    live.geometry = _with_shift_edit(_renderer.item(id)->live_geometry());
+    if (is_finite(live.geometry))
+        _session->live = _filtered(std::move(live), Stage::Moving);
+    _renderer.show_live(_session->live);
+}
+
+void DrawingDrag::_finish(const QString& id) {
+    if (_is_dragging(id))
+        _store(_end_session());
+}
+
+// Whatever takes the drawing out of the hand ends the drag: a new document, an undo, a lock, or
+// another symbol, which leaves it no item.
+void DrawingDrag::_on_document_changed() {
+    if (!_session)
+        return;
+    const QString& id = _session->live.id;
+    const DrawingShape* stored = _document.payload().find(id);
+    if (!stored || stored->locked || !_document.focus().is_moving(id) || !_renderer.item(id))
+        interrupt();
+}
+
+Geometry DrawingDrag::_with_shift_edit(const Geometry& dragged) {
+    const auto* ends = std::get_if<TwoPoints>(&dragged);
+    if (!ends)
+        return dragged;
+
+    const ChartFrame frame = frame_of(_canvas);
+    const bool shift_held = _pointer.modifiers.testFlag(Qt::ShiftModifier);
+    std::optional<TrendShiftEditSession>& edit = _session->shift_edit;
+    if (!edit) {
+        // On the bars, like the ends that it is compared with.
+        DrawingShape at_press = two_point_live_shape_from_plot_points(
+            _session->at_press, frame.plot_line(_session->at_press.ends()), frame);
+        edit = trend_shift_begin_plan(at_press, frame.plot_line(*ends), _document.focus(),
+                                      shift_held, frame);
+    }
+    if (!edit)
+        return dragged;
+
+    edit->draft.second = _magnet.snap_point(frame.pixels.to_plot(_pointer.scene_pos));
+    if (shift_held)
+        edit->draft.second = snap_segment_to_45(edit->draft, frame);
+    return trend_shift_finish_plan(*edit, _session->at_press, frame.price_min_move)
+        .updated_shape.geometry;
+}
+
+DrawingShape DrawingDrag::_filtered(DrawingShape shape, Stage stage) const {
+    const bool applies = _pending_filter && shape_tag(shape) == ShapeTag::PendingOrderLine;
+    return applies ? _pending_filter(std::move(shape), stage) : shape;
+}
+
+void DrawingDrag::_store(const Session& session) {
+    const DrawingShape* stored = _document.payload().find(session.live.id);
+    if (!stored)
+        return;
+    const bool moved = !geometry_equivalent(session.at_press.geometry, session.live.geometry,
+                                            _canvas.price_format().min_move);
+    DrawingShape shape = *stored;
+    if (moved)
+        shape.geometry = session.live.geometry;
+
+    if (!session.duplicates)
+        _document.update_shape(_filtered(std::move(shape), Stage::Released), EditOp::Update);
+    else if (moved)
+        _document.append_shape(clone_shape_with_offsets(std::move(shape), home_of(_canvas)));
+}
+
+void DrawingDrag::_release_item(const QString& id) {
+    _canvas.plot().plot_scene().cancel_drag();
+    if (DrawingItem* item = _renderer.item(id))
+        item->cancel_drag();
+}
+
+DrawingDrag::Session DrawingDrag::_end_session() {
+    Session session = *std::exchange(_session, std::nullopt);
+    _source_of_duplicate.clear();
+    _renderer.show_stored(session.live.id);
+    _canvas.interaction().set_active(Activity::DrawingDrag, false);
+    _canvas.interaction().clear_if_idle_after(0ms);
+    _document.set_moving({});
+    return session;
+}
+
+} // namespace morvane::drawings
