@@ -1,4 +1,5 @@
-// The times and prices within which a drawing can show, so that those far out of sight cost nothing.
+// The times and prices within which a drawing can show, so that those far out of sight cost
+// nothing.
 #pragma once
 
 #include "chart/drawings/layout/chart_frame.h"

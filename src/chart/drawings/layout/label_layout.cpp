@@ -108,10 +108,11 @@ Zone zone_of(const DrawingShape& shape, const ChartFrame& frame) {
 LabelPlace price_line_label_place(const ShapeStyle& style, double price, plot::Range x,
                                   const ChartFrame& frame) {
     const Alignment alignment = alignment_of(style, {RIGHT, CENTRE});
-    return {.position = {inside(x, alignment.x, PRICE_LINE_X_GAP.across(x.span())),
-                         price + alignment.y * PRICE_LINE_Y_GAP.along(frame.pixels.y.span(), frame)},
-            .anchor = line_label_anchor(alignment, 0.0),
-            .cuts_line = alignment.y == CENTRE};
+    return {
+        .position = {inside(x, alignment.x, PRICE_LINE_X_GAP.across(x.span())),
+                     price + alignment.y * PRICE_LINE_Y_GAP.along(frame.pixels.y.span(), frame)},
+        .anchor = line_label_anchor(alignment, 0.0),
+        .cuts_line = alignment.y == CENTRE};
 }
 
 LabelPlace time_line_label_place(const DrawingShape& shape, const ChartFrame& frame) {

@@ -10,7 +10,7 @@ namespace morvane::drawings {
 
 struct LabelPlace {
     QPointF position; // In plot units.
-    QPointF anchor;   // The point of the text's box on the position, in fractions from its top left.
+    QPointF anchor; // The point of the text's box on the position, in fractions from its top left.
     double angle = 0.0;     // Clockwise, in degrees.
     bool cuts_line = false; // It lies on its line, which it hides.
 };

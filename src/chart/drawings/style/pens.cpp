@@ -68,19 +68,22 @@ QBrush shape_fill_brush(const DrawingShape& shape, ThemeMode theme) {
 QPen freehand_pen(const DrawingShape& shape, ThemeMode theme, bool selected) {
     const DrawingColors& colors = drawing_colors(theme);
     if (shape.kind != ShapeKind::Marker) {
-        return round_pen(style_color(shape.style, {keys::PEN_COLOR, keys::STROKE_COLOR}, colors.text),
-                         shape_line_width(shape, selected));
+        return round_pen(
+            style_color(shape.style, {keys::PEN_COLOR, keys::STROKE_COLOR}, colors.text),
+            shape_line_width(shape, selected));
     }
-    QColor color = style_color(shape.style, {keys::MARKER_COLOR, keys::STROKE_COLOR}, colors.accent);
+    QColor color =
+        style_color(shape.style, {keys::MARKER_COLOR, keys::STROKE_COLOR}, colors.accent);
     color.setAlpha(MARKER_ALPHA);
-    return round_pen(color, std::max(shape_line_width(shape, selected),
-                                     MIN_MARKER_WIDTH + (selected ? 1 : 0)));
+    return round_pen(
+        color, std::max(shape_line_width(shape, selected), MIN_MARKER_WIDTH + (selected ? 1 : 0)));
 }
 
 QPen freehand_selection_pen(const DrawingShape& shape, ThemeMode theme) {
     QColor color(drawing_colors(theme).selection);
     color.setAlpha(STROKE_SELECTION_ALPHA);
-    return round_pen(color, freehand_pen(shape, theme, true).width() + STROKE_SELECTION_EXTRA_WIDTH);
+    return round_pen(color,
+                     freehand_pen(shape, theme, true).width() + STROKE_SELECTION_EXTRA_WIDTH);
 }
 
 } // namespace morvane::drawings

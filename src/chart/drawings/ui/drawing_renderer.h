@@ -19,8 +19,8 @@ class DrawingRenderer : public QObject {
     Q_OBJECT
 
 public:
-    // Makes the buttons of a trade line, or null. They are shown the line's shape and state whenever
-    // the line is, and live as long as its item.
+    // Makes the buttons of a trade line, or null. They are shown the line's shape and state
+    // whenever the line is, and live as long as its item.
     using ActionItemFactory = std::function<std::unique_ptr<DrawingItem>(const DrawingShape&)>;
 
     DrawingRenderer(ChartCanvas& canvas, const DrawingsDocument& document);

@@ -26,7 +26,8 @@ public:
     // Without a mode the current one stays.
     void set_state(bool enabled, std::optional<MagnetMode> mode = std::nullopt);
 
-    // On the nearest bar, and while the magnet is on, on a price of its candle that is within reach.
+    // On the nearest bar, and while the magnet is on, on a price of its candle that is within
+    // reach.
     Anchor snap_point(QPointF plot_point) const;
     // The same for the crosshair, in plot units. While the magnet is off it follows freely.
     QPointF hover_point(QPointF plot_point) const;

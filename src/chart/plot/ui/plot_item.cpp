@@ -25,6 +25,8 @@ void PlotItem::discard() {
     _plot.view_box().disconnect(this);
     set_bounds({});
     scene()->removeItem(this);
+    // The plot may go first, as at shutdown, when the event loop has ended.
+    setParent(&_plot);
     deleteLater();
 }
 

@@ -13,6 +13,7 @@ NativeChartView::Parts::Parts(NativeChartView& view, const Clock& clock, Schedul
       last_price(canvas, clock, scheduler),
       ask_price(canvas),
       crosshair(canvas, scheduler),
+      drawings_layer(canvas),
       tools_panel(canvas, view),
       quick_input(canvas, scheduler),
       pan_and_zoom(canvas, navigator, history),
@@ -24,18 +25,23 @@ NativeChartView::Parts::Parts(NativeChartView& view, const Clock& clock, Schedul
     connect(&canvas, &ChartCanvas::range_changed, &dispatcher,
             [this] { refresh_after_range_change(); });
     connect(&canvas, &ChartCanvas::layers_outdated, &dispatcher, [this] { refresh_layers(); });
+    crosshair.set_snap([this](QPointF point) { return drawings_layer.magnet.hover_point(point); });
 }
 
 // Who is offered an event first. The scene's items come after all of these, and a pan after those.
 std::vector<InputHandler*> NativeChartView::Parts::input_order() {
     return {
-        &quick_input,         // digits; any press closes it
-        &pan_and_zoom,        // the middle button and the zoom keys
-        &time_axis_drag,      // a press on the time axis, even through a drawing
-        &zoom_box,            // Control and Shift, whatever the tool
-        &price_scale_drag,    // an item on the price axis must claim its press before this
-        &price_alert_gesture, // the context menu
-        &crosshair,           // takes nothing, but must hear of an interruption
+        &quick_input,           // digits; any press closes it
+        &pan_and_zoom,          // the middle button and the zoom keys
+        &time_axis_drag,        // a press on the time axis, even through a drawing
+        &zoom_box,              // Control and Shift, whatever the tool
+        &drawings_layer.keys,   // undo, redo, copy and paste
+        &drawings_layer.drag,   // takes nothing, but must know the modifiers
+        &drawings_layer.select, // lets the press go on to the drawing that it selects
+        &drawings_layer.draft,  // every press of a drawing tool, but few on the price axis
+        &price_scale_drag,      // an item on the price axis must claim its press before this
+        &price_alert_gesture,   // the context menu
+        &crosshair,             // takes nothing, but must hear of an interruption
     };
 }
 

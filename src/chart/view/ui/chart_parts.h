@@ -3,6 +3,7 @@
 
 #include "chart/canvas/ui/chart_canvas.h"
 #include "chart/canvas/ui/chart_navigator.h"
+#include "chart/drawings/ui/drawings_layer.h"
 #include "chart/drawings/ui/toolbox/tools_panel.h"
 #include "chart/overlays/ui/chart_grid_overlay_item.h"
 #include "chart/overlays/ui/chart_sessions_overlay_item.h"
@@ -43,6 +44,7 @@ struct NativeChartView::Parts {
     AskPriceLine ask_price;
     Crosshair crosshair;
 
+    drawings::DrawingsLayer drawings_layer;
     drawings::ToolsPanel tools_panel;
 
     TimeframeQuickInput quick_input;

@@ -37,6 +37,10 @@ ChartNavigator& NativeChartView::navigator() {
     return _parts->navigator;
 }
 
+drawings::DrawingsLayer& NativeChartView::drawings_layer() {
+    return _parts->drawings_layer;
+}
+
 void NativeChartView::set_context(const QString& symbol, const QString& timeframe) {
     canvas().set_context({symbol, timeframe});
 }
@@ -196,6 +200,19 @@ void NativeChartView::set_external_crosshair(EpochSeconds time, double price, bo
     _parts->crosshair.set_external_crosshair(time, price, visible);
 }
 
+void NativeChartView::set_drawings_state(const drawings::DrawingsPayload& payload,
+                                         drawings::TradeLines trade_lines) {
+    _parts->drawings_layer.document.install(payload, trade_lines);
+}
+
+const drawings::DrawingsPayload& NativeChartView::export_drawings_state() const {
+    return _parts->drawings_layer.document.payload();
+}
+
+void NativeChartView::clear_all_drawings() {
+    _parts->drawings_layer.document.clear_all_drawings();
+}
+
 bool NativeChartView::has_active_chart_interaction() const {
     return canvas().interaction().has_active_chart_interaction();
 }
@@ -222,6 +239,12 @@ void NativeChartView::_forward_signals() {
             &View::history_before_requested);
     connect(&_parts->view_state, &ViewStateKeeper::view_state_changed, this,
             &View::view_state_changed);
+    connect(&_parts->drawings_layer.document, &drawings::DrawingsDocument::edited, this, [this] {
+        // Copies, since a receiver may give the chart another context or document.
+        const PairKey pair = canvas().context();
+        const drawings::DrawingsPayload payload = export_drawings_state();
+        Q_EMIT drawings_changed(pair.symbol, pair.timeframe, payload);
+    });
     connect(&_parts->quick_input, &TimeframeQuickInput::timeframe_minutes_requested, this,
             &View::timeframe_minutes_requested);
     connect(&_parts->price_alert_gesture, &PriceAlertGesture::price_alert_add_requested, this,

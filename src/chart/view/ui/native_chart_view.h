@@ -6,6 +6,7 @@
 #include "base/core/scheduler.h"
 #include "chart/canvas/chart_appearance.h"
 #include "chart/canvas/render_tuning.h"
+#include "chart/drawings/state/state_policy.h"
 #include "chart/overlays/sessions_config.h"
 #include "chart/series/candle.h"
 #include "data/market/candle_payload.h"
@@ -17,6 +18,10 @@ namespace morvane {
 
 class ChartCanvas;
 class ChartNavigator;
+
+namespace drawings {
+struct DrawingsLayer;
+}
 
 class NativeChartView : public QWidget {
     Q_OBJECT
@@ -30,6 +35,7 @@ public:
     ChartCanvas& canvas();
     const ChartCanvas& canvas() const;
     ChartNavigator& navigator();
+    drawings::DrawingsLayer& drawings_layer();
 
     // Identity and look. Context and precision come before the bars, which are snapped as they
     // enter.
@@ -82,6 +88,13 @@ public:
     void clear_ask_price_line();
     void set_external_crosshair(EpochSeconds time, double price, bool visible);
 
+    // Drawings. A document that is set is never reported back.
+    void
+    set_drawings_state(const drawings::DrawingsPayload& payload,
+                       drawings::TradeLines trade_lines = drawings::TradeLines::KeepUnlessBrought);
+    const drawings::DrawingsPayload& export_drawings_state() const;
+    void clear_all_drawings();
+
     bool has_active_chart_interaction() const;
     bool has_blocking_chart_interaction() const;
 
@@ -97,6 +110,9 @@ Q_SIGNALS:
                             const QString& state_json);
     void crosshair_moved(const QString& symbol, const QString& timeframe,
                          morvane::EpochSeconds time, double price, bool visible);
+    // All of the chart's drawings, at once after every change made on it.
+    void drawings_changed(const QString& symbol, const QString& timeframe,
+                          const morvane::drawings::DrawingsPayload& payload);
     void timeframe_minutes_requested(int minutes);
     void price_alert_add_requested(const QString& symbol, const QString& timeframe, double price);
 

@@ -38,11 +38,12 @@ void DraftPreview::_mark_first_vertex(const DrawingShape& path) {
         _first_vertex.clear();
         return;
     }
-    _first_vertex.show({.kind = ShapeKind::Pen,
-                        .style = ShapeStyle()
-                                     .set(keys::PEN_COLOR, drawing_colors(_canvas.theme()).selection)
-                                     .set(keys::LINE_WIDTH, VERTEX_DOT_PX),
-                        .geometry = path.geometry});
+    _first_vertex.show(
+        {.kind = ShapeKind::Pen,
+         .style = ShapeStyle()
+                      .set(keys::PEN_COLOR, drawing_colors(_canvas.theme()).selection)
+                      .set(keys::LINE_WIDTH, VERTEX_DOT_PX),
+         .geometry = path.geometry});
 }
 
 DrawingShape DraftPreview::_dashed_outline(DrawingShape draft) const {

@@ -12,7 +12,10 @@ namespace morvane::drawings {
 
 DrawingDrag::DrawingDrag(ChartCanvas& canvas, DrawingsDocument& document, DrawingRenderer& renderer,
                          const Magnet& magnet)
-    : _canvas(canvas), _document(document), _renderer(renderer), _magnet(magnet),
+    : _canvas(canvas),
+      _document(document),
+      _renderer(renderer),
+      _magnet(magnet),
       _source_of_duplicate(canvas) {
     connect(&renderer, &DrawingRenderer::edit_started, this, &DrawingDrag::_begin);
     connect(&renderer, &DrawingRenderer::edit_moved, this, &DrawingDrag::_follow);

@@ -15,14 +15,15 @@ class DrawingRenderer;
 class DrawingsDocument;
 class Magnet;
 
-// The items take the mouse; this follows what they report. The document changes only at the release,
-// so cancelling is showing the stored shape again. With Control held at the first move a copy is
-// dragged, and with Shift an end of a trend line follows the magnet and steps of 45 degrees.
+// The items take the mouse; this follows what they report. The document changes only at the
+// release, so cancelling is showing the stored shape again. With Control held at the first move a
+// copy is dragged, and with Shift an end of a trend line follows the magnet and steps of 45
+// degrees.
 class DrawingDrag : public QObject, public InputHandler {
 public:
     enum class Stage { Moving, Released };
-    // Limits and relabels a dragged pending-order line: from its shape at the pointer's price to the
-    // one to show, and at the release to the one to store.
+    // Limits and relabels a dragged pending-order line: from its shape at the pointer's price to
+    // the one to show, and at the release to the one to store.
     using PendingLineFilter = std::function<DrawingShape(DrawingShape line, Stage stage)>;
 
     DrawingDrag(ChartCanvas& canvas, DrawingsDocument& document, DrawingRenderer& renderer,

@@ -26,8 +26,9 @@ namespace morvane::drawings {
 
 class SelectionGlowItem;
 
-// An item shows the shape that it is given and never changes the document: it only tells of an edit,
-// and whoever listens hands it the edited shape back. It may be destroyed from within its signals.
+// An item shows the shape that it is given and never changes the document: it only tells of an
+// edit, and whoever listens hands it the edited shape back. It may be destroyed from within its
+// signals.
 class DrawingItem : public QObject {
     Q_OBJECT
 

@@ -31,11 +31,11 @@ void LabelledItem::restyle() {
     const int size = state().pen_selected ? SELECTED_LABEL_FONT_SIZE : LABEL_FONT_SIZE;
     QColor fill = canvas().appearance().background_color();
     fill.setAlpha(CUT_LINE_ALPHA);
-    _label->set_look(
-        {.text = text,
-         .font = annotation_font(style, text, size),
-         .text_color = style_color(style, {keys::TEXT_COLOR}, drawing_colors(canvas().theme()).text),
-         .fill_color = fill});
+    _label->set_look({.text = text,
+                      .font = annotation_font(style, text, size),
+                      .text_color = style_color(style, {keys::TEXT_COLOR},
+                                                drawing_colors(canvas().theme()).text),
+                      .fill_color = fill});
 }
 
 void LabelledItem::place_in_view() {

@@ -67,9 +67,11 @@ QColor AxisLineItem::badge_color() const {
 }
 
 HLineItem::HLineItem(ChartCanvas& canvas)
-    : AxisLineItem(canvas), _line(add_part(new_guide_line(canvas, Qt::Horizontal), Level::Main)),
+    : AxisLineItem(canvas),
+      _line(add_part(new_guide_line(canvas, Qt::Horizontal), Level::Main)),
       _badge(add_part(new LastPriceOverlayItem(canvas, OutsidePlot::Hide), Level::OnAxis)) {
-    _line->set_drag_filter([&canvas](double price) { return canvas.price_format().quantize(price); });
+    _line->set_drag_filter(
+        [&canvas](double price) { return canvas.price_format().quantize(price); });
     report_drags_of(*_line);
 }
 
@@ -114,7 +116,8 @@ std::optional<double> HLineItem::_marked_price() const {
 }
 
 VLineItem::VLineItem(ChartCanvas& canvas)
-    : AxisLineItem(canvas), _line(add_part(new_guide_line(canvas, Qt::Vertical), Level::Main)),
+    : AxisLineItem(canvas),
+      _line(add_part(new_guide_line(canvas, Qt::Vertical), Level::Main)),
       _badge(add_part(new TimeAxisOverlayItem(canvas, OutsidePlot::Hide), Level::OnAxis)) {
     report_drags_of(*_line);
 }
@@ -156,7 +159,8 @@ void VLineItem::_show_time() {
 }
 
 RayItem::RayItem(ChartCanvas& canvas)
-    : AxisLineItem(canvas), _ray(add_part(new plot::HorizontalRayItem(canvas.plot()), Level::Main)),
+    : AxisLineItem(canvas),
+      _ray(add_part(new plot::HorizontalRayItem(canvas.plot()), Level::Main)),
       _badge(add_part(new LastPriceOverlayItem(canvas, OutsidePlot::Hide), Level::OnAxis)) {
     report_drags_of(*_ray);
 }

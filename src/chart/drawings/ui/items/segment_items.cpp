@@ -101,7 +101,9 @@ void RulerItem::_show_measurement() {
 }
 
 LevelsItem::LevelsItem(ChartCanvas& canvas, Layout layout, Extent extent)
-    : SegmentItem(canvas), _layout(layout), _extent(extent),
+    : SegmentItem(canvas),
+      _layout(layout),
+      _extent(extent),
       _band(add_part(new LevelBandOverlayItem(canvas.plot(), segment()), Level::Under)) {}
 
 void LevelsItem::place_in_view() {

@@ -1,4 +1,5 @@
-// The drawings that are a line between two handles: trend line, arrow, ruler, and those with levels.
+// The drawings that are a line between two handles: trend line, arrow, ruler, and those with
+// levels.
 #pragma once
 
 #include "chart/drawings/layout/level_layout.h"
@@ -65,7 +66,8 @@ private:
 // A Fibonacci or a risk/reward drawing, by the two functions that it is given.
 class LevelsItem : public SegmentItem {
 public:
-    using Layout = LevelBandLayout (*)(const DrawingShape&, const ChartFrame&, const LevelBandLook&);
+    using Layout = LevelBandLayout (*)(const DrawingShape&, const ChartFrame&,
+                                       const LevelBandLook&);
     using Extent = LevelExtent (*)(const DrawingShape&, const ChartFrame&);
 
     LevelsItem(ChartCanvas& canvas, Layout layout, Extent extent);

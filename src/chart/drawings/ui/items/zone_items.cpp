@@ -25,7 +25,7 @@ void ZoneItem::shift_drag(double bars) {
 void ZoneItem::restyle() {
     LabelledItem::restyle();
     style_region(*_area);
-    _area->set_brush(shape_fill_brush(shape(), canvas().theme()));
+    _area->set_fill(shape_fill_brush(shape(), canvas().theme()).color());
     _extended = shape_extend_side(shape()) != ExtendSide::None;
 }
 
