@@ -1,0 +1,82 @@
+#include "app/panel/placement_policy.h"
+#include "app/panel/ui/gateway_monitor.h"
+#include "app/panel/ui/panel_header.h"
+#include "app/panel/ui/status_toast.h"
+#include "panel_fixture.h"
+
+#include <QMenu>
+#include <QToolButton>
+
+namespace morvane {
+namespace {
+
+using PlacementTest = PanelFixture;
+
+TEST_F(PlacementTest, NothingLeavesThePanelOrCoversAnotherControl) {
+    go_live();
+    panel.gateway_monitor().set_broker_gateway_monitor_status({.error_message = QString(200, 'x')});
+    panel.toast().show_status_toast(QString("The order was refused. ").repeated(6),
+                                    ToastKind::Error);
+    for (const QSize size :
+         {QSize(1900, 980), QSize(680, 660), QSize(475, 490), QSize(338, 335), QSize(260, 660)}) {
+        SCOPED_TRACE(size.width());
+        panel.resize(size);
+        EXPECT_TRUE(panel.rect().contains(panel.toast().geometry()));
+        QRegion taken;
+        for (const char* name : {"chartHeader", "tradePanel", "liveFeedStatus", "candleCloseStatus",
+                                 "brokerGatewayMonitor", "chartBottomBar"}) {
+            if (child(name).isHidden())
+                continue;
+            const QRect place = child(name).geometry();
+            EXPECT_TRUE(panel.rect().contains(place)) << name;
+            EXPECT_FALSE(taken.intersects(place)) << name;
+            taken += place;
+        }
+    }
+}
+
+TEST_F(PlacementTest, TheBadgesMakeDoWithTheRoomThatTheTradePanelLeaves) {
+    go_live();
+    const QWidget& badge = child("liveFeedStatus");
+    const QRect box = child("tradePanel").geometry();
+    const int one_line = badge.height();
+    EXPECT_EQ(badge.pos(), box.topRight() + QPoint(10, 0));
+
+    panel.resize(600, 600);
+    EXPECT_GT(badge.height(), one_line);
+    panel.resize(450, 600);
+    EXPECT_GT(badge.y(), box.bottom());
+    panel.resize(338, 600);
+    EXPECT_TRUE(badge.isHidden());
+    click("Collapse / Expand");
+    EXPECT_TRUE(badge.isVisible());
+}
+
+TEST_F(PlacementTest, EveryCommandStaysWithinReachInANarrowHeader) {
+    PanelHeader& header = panel.header();
+    for (const int width : {338, 260, 600}) {
+        panel.resize(width, 400);
+        qsizetype reachable = 0;
+        for (const QToolButton* tool : header.findChildren<QToolButton*>()) {
+            if (tool->isHidden())
+                continue;
+            EXPECT_TRUE(header.rect().contains(tool->geometry())) << width;
+            reachable += tool->menu() ? tool->menu()->actions().size() : 1;
+        }
+        EXPECT_EQ(reachable, 7) << width;
+        EXPECT_EQ(button("More").isVisible(), width == 260);
+    }
+}
+
+TEST(PlacementPolicyTest, KeepsMessagesAndTheReplayBarWithinThePanel) {
+    EXPECT_EQ(loading_message_width(1000, 100), 420);
+    EXPECT_EQ(loading_message_width(1000, 900), 500);
+    EXPECT_EQ(loading_message_width(300, 100), 252);
+
+    const QRect box(50, 34, 200, 120);
+    EXPECT_EQ(replay_controls_position({{900, 600}}, box), QPoint(250, 163));
+    EXPECT_EQ(replay_controls_position({{260, 150}}, box), QPoint(220, 120));
+}
+
+} // namespace
+} // namespace morvane

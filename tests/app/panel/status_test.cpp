@@ -1,0 +1,141 @@
+#include "app/panel/candle_countdown.h"
+#include "app/panel/live_feed_status.h"
+#include "app/panel/ui/gateway_monitor.h"
+#include "app/panel/ui/status_toast.h"
+#include "panel_fixture.h"
+
+#include <QGraphicsEffect>
+#include <QLabel>
+
+namespace morvane {
+namespace {
+
+class LiveBadgeTest : public PanelFixture {
+protected:
+    const BadgeContent& badge() { return panel.live_status().content(); }
+    bool counting() { return child("candleCloseStatus").isVisible(); }
+
+    void deliver_bar() {
+        panel.set_live_feed_status({}, {}, forming_bar());
+        panel.seed_live_countdown({}, {}, forming_bar());
+    }
+
+    const QString prices = "EURUSD M1 | O 1.0852 | H 1.0856 | L 1.0849 | C 1.0855";
+};
+
+TEST_F(LiveBadgeTest, TakesBarsOnlyWhileArmed) {
+    deliver_bar();
+    EXPECT_EQ(badge().text(), "EURUSD M1 | waiting for live OHLCV...");
+    panel.set_global_live_line_state(LiveLineState::Green);
+    deliver_bar();
+    EXPECT_EQ(badge().text(), "EURUSD M1 | live line");
+    EXPECT_FALSE(counting());
+
+    go_live();
+    EXPECT_EQ(badge().text(), prices);
+    EXPECT_TRUE(counting());
+
+    panel.set_live_feed_error(" ");
+    deliver_bar();
+    EXPECT_EQ(badge().text(), "EURUSD M1 | error");
+    EXPECT_FALSE(counting());
+}
+
+TEST_F(LiveBadgeTest, TheLineStateRecoloursTheLastBarAndRedStopsTheCountdown) {
+    go_live();
+    panel.set_global_live_line_state(LiveLineState::Yellow);
+    EXPECT_EQ(badge().kind, BadgeKind::Warning);
+    EXPECT_TRUE(counting());
+
+    panel.set_global_live_line_state(LiveLineState::Red);
+    EXPECT_EQ(badge().text(), prices);
+    EXPECT_EQ(badge().dot, LiveLineState::Red);
+    panel.set_global_live_line_state(LiveLineState::Green);
+    scheduler.advance(1s);
+    EXPECT_FALSE(counting());
+    deliver_bar();
+    EXPECT_TRUE(counting());
+
+    panel.reset_live_feed_status({}, {}, AcceptLive::No, "loading history...");
+    panel.set_global_live_line_state(LiveLineState::Red);
+    EXPECT_EQ(badge().text(), "EURUSD M1 | live line disconnected");
+}
+
+TEST_F(LiveBadgeTest, KeepsItsSizeWhenAPriceLosesDigits) {
+    go_live(forming_bar(1.08551));
+    const QRect before = child("liveFeedStatus").geometry();
+    panel.set_live_feed_status({}, {}, forming_bar(1.09));
+    EXPECT_EQ(child("liveFeedStatus").geometry(), before);
+}
+
+using ToastTest = PanelFixture;
+
+TEST_F(ToastTest, StaysForItsTimeAndANewMessageStartsOver) {
+    StatusToast& toast = panel.toast();
+    toast.show_status_toast("Saved", ToastKind::Success, 500ms);
+    scheduler.advance(999ms);
+    toast.show_status_toast("  ", ToastKind::Error);
+    EXPECT_EQ(toast.message(), "Saved");
+    EXPECT_EQ(toast.kind(), ToastKind::Success);
+
+    toast.show_status_toast("<b>Refused</b>", ToastKind::Error, 0ms);
+    EXPECT_EQ(child<QLabel>("chartStatusToastLabel").textFormat(), Qt::PlainText);
+    scheduler.advance(9999ms);
+    EXPECT_EQ(toast.message(), "<b>Refused</b>");
+    scheduler.advance(1ms);
+    EXPECT_TRUE(wait_until([&] { return toast.isHidden(); }));
+}
+
+TEST_F(ToastTest, AMessageDuringTheFadeOutIsNotHiddenWithIt) {
+    StatusToast& toast = panel.toast();
+    toast.show_status_toast("First", ToastKind::Success);
+    click("×");
+    EXPECT_EQ(toast.message(), "");
+    toast.show_status_toast("Second", ToastKind::Success);
+    EXPECT_TRUE(wait_until([&] { return toast.graphicsEffect()->property("opacity") == 1.0; }));
+    EXPECT_TRUE(toast.isVisible());
+}
+
+QStringList texts_of(const GatewayMonitorStatus& status) {
+    QStringList texts;
+    for (const MonitorLine& line : gateway_monitor_lines(status))
+        texts.append(line.text);
+    return texts;
+}
+
+TEST(GatewayMonitorTest, WritesEveryValueOnItsLine) {
+    const GatewayMonitorStatus status{.stream_line = " brg",
+                                      .command_line = "other",
+                                      .session = "WARMUP",
+                                      .session_note = " try 2 ",
+                                      .stream_event = {999.9, 3},
+                                      .position_event = {1000, 1, true},
+                                      .snapshot = {850, 0},
+                                      .common = {-5, 1},
+                                      .command_api_ack = {1250, 1},
+                                      .broker_offset_text = "+03:00",
+                                      .broker_utc_text = "12:00:00",
+                                      .error_message = "no\n  answer"};
+    EXPECT_THAT(texts_of(status),
+                testing::ElementsAre(
+                    "Stream Line : BRG", "Command Line : BK", "Session : Warming Up | try 2",
+                    "Broker Time : +03:00 | BR - | UTC 12:00:00", "Stream Delay : 999ms",
+                    "Position Delay : 1.00s *", "Snap Delay : -", "Common Delay : 0ms",
+                    "Command api ack delay : 1.25s", "First-response delay : -",
+                    "Error : no answer"));
+}
+
+TEST(GatewayMonitorTest, MarksWhatIsWrongOnlyInDanger) {
+    GatewayMonitorStatus status{
+        .session = "Connecting", .broker_time_missing = true, .error_message = QString(200, 'x')};
+    EXPECT_EQ(gateway_monitor_lines(status)[2], (MonitorLine{"Session : Dead", MonitorTone::Quiet}));
+
+    status.session_danger = true;
+    const auto lines = gateway_monitor_lines(status);
+    EXPECT_EQ(lines[2].tone, MonitorTone::Danger);
+    EXPECT_EQ(lines[3], (MonitorLine{"Broker Time : syncing", MonitorTone::Warning}));
+    EXPECT_EQ(lines.back().text, "Error : " + QString(107, 'x') + "...");
+}
+
+} // namespace
+} // namespace morvane
