@@ -8,15 +8,12 @@ namespace {
 constexpr int EDGE = 3;
 constexpr int WIDE_EDGE = 8;
 constexpr int GAP = 6;
-constexpr int PRICE_SCALE_WIDTH = 62;
 constexpr int TIME_AXIS_CLEARANCE = 40;
 
 // The strip left of the trade panel belongs to the drawing tools.
 constexpr QPoint TRADE_PANEL_CORNER{51, PANEL_HEADER_HEIGHT + GAP};
 
-int price_scale_width(const PanelFrame& frame) {
-    return frame.price_scale_visible ? PRICE_SCALE_WIDTH : 0;
-}
+
 
 } // namespace
 
@@ -25,9 +22,14 @@ QRect chart_area(const PanelFrame& frame) {
             std::max(0, frame.size.height() - PANEL_HEADER_HEIGHT)};
 }
 
+bool is_cramped(const PanelFrame& frame) {
+    constexpr QSize ROOMY{520, 360};
+    return frame.size.width() < ROOMY.width() || frame.size.height() < ROOMY.height();
+}
+
 QRect bottom_bar_rect(const PanelFrame& frame, QSize wanted) {
-    constexpr int RIGHT_MARGIN = 13;
-    const int x = frame.size.width() - wanted.width() - RIGHT_MARGIN - price_scale_width(frame);
+    constexpr int RIGHT_MARGIN = 10;
+    const int x = frame.size.width() - wanted.width() - RIGHT_MARGIN - frame.price_scale_width;
     const int y = frame.size.height() - wanted.height() - EDGE - TIME_AXIS_CLEARANCE;
     return {QPoint(std::max(EDGE, x), std::max(EDGE, y)), wanted};
 }
@@ -40,11 +42,11 @@ QRect trade_panel_rect(const PanelFrame& frame, QSize wanted) {
 
 BadgeColumn badge_column(const PanelFrame& frame, const QRect& trade_panel) {
     constexpr int LEFT_MARGIN = 10;
-    constexpr int RIGHT_MARGIN = 18;
+    constexpr int RIGHT_MARGIN = 10;
     constexpr int NO_ROOM = 40;
     constexpr int ROOM_FOR_TWO_PRICES = 190;
 
-    const int right = frame.size.width() - RIGHT_MARGIN - price_scale_width(frame);
+    const int right = frame.size.width() - RIGHT_MARGIN - frame.price_scale_width;
     const QPoint beside(trade_panel.right() + LEFT_MARGIN, trade_panel.top());
     const int room = right - beside.x();
     if (room <= NO_ROOM)
@@ -58,9 +60,9 @@ BadgeColumn badge_column(const PanelFrame& frame, const QRect& trade_panel) {
 QRect gateway_monitor_room(const PanelFrame& frame, const QRect& taken_above) {
     constexpr int LEFT = 56;
     constexpr int RIGHT_MARGIN = 12;
-    constexpr int BOTTOM_MARGIN = 60;
+    constexpr int BOTTOM_MARGIN = 72; // clears the bottom bar
     return {QPoint(LEFT, taken_above.bottom() + EDGE),
-            QPoint(frame.size.width() - RIGHT_MARGIN - price_scale_width(frame) - 1,
+            QPoint(frame.size.width() - RIGHT_MARGIN - frame.price_scale_width - 1,
                    frame.size.height() - BOTTOM_MARGIN - 1)};
 }
 
@@ -72,9 +74,8 @@ int toast_max_width(const PanelFrame& frame) {
 }
 
 QRect toast_rect(const PanelFrame& frame, QSize wanted) {
-    const int bottom_margin = frame.price_scale_visible ? 34 : 26;
     const int x = (frame.size.width() - wanted.width()) / 2;
-    const int y = frame.size.height() - wanted.height() - bottom_margin;
+    const int y = frame.size.height() - wanted.height() - TIME_AXIS_CLEARANCE - GAP;
     return {QPoint(std::max(WIDE_EDGE, x), std::max(WIDE_EDGE, y)), wanted};
 }
 

@@ -9,11 +9,14 @@ inline constexpr int PANEL_HEADER_HEIGHT = 28;
 
 struct PanelFrame {
     QSize size;
-    bool price_scale_visible = true;
+    int price_scale_width = 0; // 0 while it is hidden
 };
 
 // Everything below the header.
 QRect chart_area(const PanelFrame& frame);
+
+// In a small panel the trade panel at its usual size would cover the newest bars.
+bool is_cramped(const PanelFrame& frame);
 
 QRect bottom_bar_rect(const PanelFrame& frame, QSize wanted);
 // Empty when there is no room at all.

@@ -25,7 +25,8 @@ protected:
 };
 
 TEST_F(ChartBodyTest, AViewThatIsMadeLaterLearnsWhatThePanelWasTold) {
-    const QSignalSpy created(&panel, &ChartPanel::view_created);
+    int created = 0;
+    QObject::connect(&panel, &ChartPanel::view_created, [&] { ++created; });
     panel.set_panel_id(3);
     panel.set_chart_id(4);
     panel.set_selection("XAUUSD", "H1");
@@ -37,7 +38,7 @@ TEST_F(ChartBodyTest, AViewThatIsMadeLaterLearnsWhatThePanelWasTold) {
 
     EXPECT_TRUE(panel.ensure_chart_body());
     EXPECT_TRUE(panel.ensure_chart_body());
-    EXPECT_EQ(created.count(), 1);
+    EXPECT_EQ(created, 1);
     EXPECT_EQ(canvas().panel_id(), 3);
     EXPECT_EQ(panel.view()->chart_id(), 4);
     EXPECT_EQ(canvas().context(), PairKey("XAUUSD", "H1"));
@@ -47,11 +48,17 @@ TEST_F(ChartBodyTest, AViewThatIsMadeLaterLearnsWhatThePanelWasTold) {
     EXPECT_EQ(panel.childAt(button("Buy").mapTo(&panel, QPoint(5, 5))), &button("Buy"));
 }
 
+TEST_F(ChartBodyTest, TheKeyboardStartsOnTheChartAndNotInTheLotField) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    panel.ensure_chart_body();
+    EXPECT_TRUE(canvas().plot().hasFocus());
+}
+
 TEST_F(ChartBodyTest, OverridesWinOverSharedSettingsAndThoseOverTheThemes) {
     panel.ensure_chart_body();
     const Json settings = *parse_json(R"({
-        "dark": {"bgColor": "#000001"},
-        "light": {"bgColor": "#000002", "upColor": "#000002", "downColor": "#000002"},
+        "dark": {"backgroundColor": "#000001"},
+        "light": {"backgroundColor": "#000002", "upColor": "#000002", "downColor": "#000002"},
         "shared": {"upColor": "#000003", "downColor": "#000003", "showPriceTimeBar": false}})");
     panel.set_panel_overrides({{"downColor", "#000004"}});
     panel.apply_chart_panel_settings(settings, ThemeMode::Light);

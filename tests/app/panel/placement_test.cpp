@@ -2,6 +2,8 @@
 #include "app/panel/ui/gateway_monitor.h"
 #include "app/panel/ui/panel_header.h"
 #include "app/panel/ui/status_toast.h"
+#include "chart/canvas/ui/chart_canvas.h"
+#include "chart/view/ui/native_chart_view.h"
 #include "panel_fixture.h"
 
 #include <QMenu>
@@ -38,18 +40,28 @@ TEST_F(PlacementTest, NothingLeavesThePanelOrCoversAnotherControl) {
 TEST_F(PlacementTest, TheBadgesMakeDoWithTheRoomThatTheTradePanelLeaves) {
     go_live();
     const QWidget& badge = child("liveFeedStatus");
-    const QRect box = child("tradePanel").geometry();
+    const QWidget& box = child("tradePanel");
     const int one_line = badge.height();
-    EXPECT_EQ(badge.pos(), box.topRight() + QPoint(10, 0));
+    EXPECT_EQ(badge.pos(), box.geometry().topRight() + QPoint(10, 0));
 
     panel.resize(600, 600);
     EXPECT_GT(badge.height(), one_line);
     panel.resize(450, 600);
-    EXPECT_GT(badge.y(), box.bottom());
-    panel.resize(338, 600);
+    EXPECT_GT(badge.y(), box.geometry().bottom());
+    panel.resize(320, 600);
     EXPECT_TRUE(badge.isHidden());
     click("Collapse / Expand");
     EXPECT_TRUE(badge.isVisible());
+}
+
+TEST_F(PlacementTest, TheControlsKeepClearOfAPriceScaleThatGrows) {
+    panel.resize(338, 335);
+    panel.ensure_chart_body();
+    panel.set_precision(5, 0.00001);
+    panel.set_bars({{.time = clock.now(), .open = 1e5, .high = 1e5, .low = 1e5, .close = 1e5}});
+    const double axis_left = panel.view()->canvas().right_axis_scene_rect().left();
+    EXPECT_LT(child("chartBottomBar").geometry().right(), axis_left);
+    EXPECT_LT(child("tradePanel").geometry().right(), axis_left);
 }
 
 TEST_F(PlacementTest, EveryCommandStaysWithinReachInANarrowHeader) {

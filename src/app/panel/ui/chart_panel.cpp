@@ -63,6 +63,8 @@ ChartPanel::ChartPanel(const QStringList& symbols, ThemeMode theme, const Clock&
     : QWidget(parent), _parts(std::make_unique<Parts>(*this, clock, scheduler, session_times)) {
     setObjectName("chartPanelRoot");
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // Holds the keyboard for the view, or the first digits typed would change the lot size.
+    setFocusPolicy(Qt::TabFocus);
     _wire_header();
     _wire_trade_panel();
     _wire_status();
@@ -221,6 +223,10 @@ bool ChartPanel::ensure_chart_body() {
     body.setGeometry(chart_area(_parts->controls.frame()));
     body.lower();
     body.show();
+    if (window()->focusWidget() == this)
+        body.setFocus();
+    setFocusPolicy(Qt::NoFocus);
+    setFocusProxy(&body);
     Q_EMIT view_created(&body);
     return true;
 }
@@ -374,6 +380,13 @@ void ChartPanel::_wire_view(NativeChartView& view) {
     connect(&sessions(), &PanelSessions::config_changed, &view,
             &NativeChartView::set_sessions_config);
     trade_panel().cancel_magic_drops_from(*view.canvas().plot().viewport());
+
+    const plot::AxisItem* price_axis = &view.canvas().plot().right_axis();
+    const auto keep_clear_of_axis = [this, price_axis] {
+        _parts->controls.set_price_scale_width(static_cast<int>(price_axis->thickness()));
+    };
+    connect(price_axis, &plot::AxisItem::thickness_changed, this, keep_clear_of_axis);
+    keep_clear_of_axis();
 }
 
 void ChartPanel::_brief_view(NativeChartView& view) {

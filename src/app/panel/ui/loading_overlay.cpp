@@ -42,22 +42,22 @@ constexpr auto RULES = R"(
 QString loading_style(ThemeMode theme) {
     return fill_colors(RULES,
                        {{"veil", "rgba(0,0,0,36)", "rgba(0,0,0,36)"},
-                        {"plate", "rgba(31,41,55,225)", "rgba(29,36,46,225)"},
-                        {"corner", "rgba(31,41,55,235)", "rgba(29,36,46,235)"},
-                        {"button", "rgba(31,41,55,225)", "rgba(35,38,43,235)"},
-                        {"button_hover", "rgba(55,67,87,235)", "rgba(50,52,56,235)"},
-                        {"button_pressed", "rgba(17,24,39,235)", "rgba(29,32,37,235)"}},
+                        {"plate", "rgba(31,41,55,245)", "rgba(29,36,46,245)"},
+                        {"corner", "rgba(31,41,55,245)", "rgba(29,36,46,245)"},
+                        {"button", "rgba(31,41,55,245)", "rgba(35,38,43,245)"},
+                        {"button_hover", "rgba(55,67,87,245)", "rgba(50,52,56,245)"},
+                        {"button_pressed", "rgba(17,24,39,245)", "rgba(29,32,37,245)"}},
                        theme);
 }
 
 QString error_style(ThemeMode theme) {
     return fill_colors(RULES,
                        {{"veil", "rgba(120,0,0,115)", "rgba(120,0,0,115)"},
-                        {"plate", "rgba(110,14,14,225)", "rgba(60,7,10,225)"},
+                        {"plate", "rgba(110,14,14,245)", "rgba(60,7,10,245)"},
                         {"corner", "transparent", "transparent"},
-                        {"button", "rgba(110,14,14,225)", "rgba(80,32,35,235)"},
-                        {"button_hover", "rgba(140,30,30,235)", "rgba(92,47,50,235)"},
-                        {"button_pressed", "rgba(90,10,10,235)", "rgba(75,26,29,235)"}},
+                        {"button", "rgba(110,14,14,245)", "rgba(80,32,35,245)"},
+                        {"button_hover", "rgba(140,30,30,245)", "rgba(92,47,50,245)"},
+                        {"button_pressed", "rgba(90,10,10,245)", "rgba(75,26,29,245)"}},
                        theme);
 }
 

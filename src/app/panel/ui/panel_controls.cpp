@@ -20,13 +20,19 @@ PanelControls::PanelControls(QWidget& panel, Scheduler& scheduler)
       _panel(panel) {}
 
 PanelFrame PanelControls::frame() const {
-    return {_panel.size(), bottom_bar.price_scale_on()};
+    return {_panel.size(), bottom_bar.price_scale_on() ? _price_scale_width : 0};
+}
+
+void PanelControls::set_price_scale_width(int width) {
+    _price_scale_width = width;
+    place_all();
 }
 
 void PanelControls::place_all() {
     const PanelFrame room = frame();
     header.setGeometry(0, 0, room.size.width(), PANEL_HEADER_HEIGHT);
     bottom_bar.setGeometry(bottom_bar_rect(room, bottom_bar.sizeHint()));
+    trade_panel.set_compact(is_cramped(room));
     trade_panel.setGeometry(trade_panel_rect(room, trade_panel.sizeHint()));
     place_badges();
     loading.set_frame(room);

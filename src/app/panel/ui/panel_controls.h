@@ -16,6 +16,7 @@ public:
     PanelControls(QWidget& panel, Scheduler& scheduler);
 
     PanelFrame frame() const;
+    void set_price_scale_width(int width);
     void place_all();
     void place_badges();
     void apply_theme(ThemeMode theme);
@@ -32,6 +33,7 @@ public:
 
 private:
     QWidget& _panel;
+    int _price_scale_width = 62; // until a view has measured its own
 };
 
 } // namespace morvane

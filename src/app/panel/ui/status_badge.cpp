@@ -23,12 +23,12 @@ struct BadgeColors {
 
 BadgeColors dark_colors(BadgeKind kind) {
     if (kind == BadgeKind::Error)
-        return {QColor(0xef5350), {120, 20, 20, 120}, {239, 83, 80, 170}};
+        return {QColor(0xef5350), {62, 18, 20, 230}, {239, 83, 80, 170}};
     if (kind == BadgeKind::Warning)
-        return {QColor(0xf6c344), {92, 63, 10, 140}, {246, 195, 68, 165}};
+        return {QColor(0xf6c344), {56, 42, 15, 230}, {246, 195, 68, 165}};
     if (kind == BadgeKind::Live)
-        return {QColor(0xcfd8e3), {10, 13, 18, 168}, {255, 255, 255, 28}};
-    return {QColor(0x92a1b4), {10, 13, 18, 128}, {255, 255, 255, 22}};
+        return {QColor(0xcfd8e3), {10, 13, 18, 230}, {255, 255, 255, 28}};
+    return {QColor(0x92a1b4), {10, 13, 18, 216}, {255, 255, 255, 22}};
 }
 
 BadgeColors light_colors(BadgeKind kind) {
@@ -120,7 +120,11 @@ void StatusBadge::paintEvent(QPaintEvent*) {
 }
 
 bool StatusBadge::_ends_in_dot(Line line) const {
-    return _content.dot && !line.empty() && &line.back() == &_content.parts.back();
+    if (!_content.dot || line.empty())
+        return false;
+    // A message that has a line to itself needs all of it, so there the dot goes on the first.
+    const BadgePart& last = _content.parts.back();
+    return last.is_price ? &line.back() == &last : &line.front() == &_content.parts.front();
 }
 
 int StatusBadge::_width_of(const BadgePart& part) const {
@@ -167,7 +171,7 @@ void StatusBadge::_paint_line(QPainter& painter, Line line, int top) const {
         const int end = x + room;
         QString text = excess > 0 ? metrics.elidedText(part.text, Qt::ElideRight, room) : part.text;
         if (part.is_price && !text.isEmpty()) {
-            write(text.left(1), letter_color(text.front()));
+            write(text.left(1), letter_color(text.front()).darker(_theme == ThemeMode::Light ? 130 : 100));
             text.remove(0, 1);
         }
         write(text, text_color);

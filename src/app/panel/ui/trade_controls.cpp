@@ -13,6 +13,10 @@ constexpr int PULSE_BACK_MS = 135;
 
 } // namespace
 
+QValidator::State WheelDoubleSpinBox::validate(QString& text, int& position) const {
+    return QDoubleSpinBox::validate(text.replace(',', '.'), position);
+}
+
 void WheelDoubleSpinBox::wheelEvent(QWheelEvent* event) {
     if (!hasFocus())
         setFocus(Qt::MouseFocusReason);

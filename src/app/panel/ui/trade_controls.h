@@ -7,7 +7,8 @@
 
 namespace morvane {
 
-// Steps as soon as the wheel turns over it, without a click first.
+// Steps as soon as the wheel turns over it, without a click first. A typed comma counts as
+// the decimal point: dropping it would turn "0,5" into five.
 class WheelDoubleSpinBox : public QDoubleSpinBox {
     Q_OBJECT
 
@@ -15,6 +16,7 @@ public:
     using QDoubleSpinBox::QDoubleSpinBox;
 
 protected:
+    QValidator::State validate(QString& text, int& position) const override;
     void wheelEvent(QWheelEvent* event) override;
 };
 

@@ -10,30 +10,36 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <algorithm>
+#include <utility>
 
 namespace morvane {
 namespace {
 
-constexpr QSize TYPE_BUTTON_SIZE{56, 18};
-constexpr QSize TOOL_BUTTON_SIZE{25, 25};
-constexpr QSize ORDER_BUTTON_SIZE{49, 22};
-constexpr QSize LOT_INPUT_SIZE{70, 22};
+// The two rows of three controls are equally wide.
+struct Metrics {
+    QSize type_button;
+    QSize tool_button;
+    QSize order_button;
+    QSize lot_input;
+    QMargins padding; // with room on the right for the collapse button
+    int collapse_inset;
+    int row_gap;
+    bool dividers;
+};
+constexpr Metrics REGULAR{{56, 18}, {25, 25}, {49, 22}, {70, 22}, {8, 8, 34, 8}, 6, 7, true};
+constexpr Metrics COMPACT{{44, 18}, {22, 22}, {38, 20}, {56, 20}, {6, 6, 28, 6}, 2, 4, false};
+
 constexpr QSize COLLAPSE_BUTTON_SIZE{24, 24};
 constexpr QSize COLLAPSE_ICON_SIZE{18, 18};
-constexpr int PADDING = 8;
-constexpr int COLLAPSED_PADDING = 6;
-constexpr int ROOM_FOR_COLLAPSE_BUTTON = 34;
-constexpr int DIVIDER_MARGIN = 7;
 
 constexpr double LOT_STEP = 0.01;
 constexpr double MAX_LOTS = 100'000.0;
 
 // The style sheet picks the controls by their "role" and "segPos" properties.
 template <class Button = QToolButton>
-Button* make_tool_button(const char* role, QSize size) {
+Button* make_tool_button(const char* role) {
     auto* button = new Button;
     button->setProperty("role", role);
-    button->setFixedSize(size);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
@@ -50,29 +56,22 @@ QWidget* make_row(const QWidgetList& controls, int spacing = 0) {
     return row;
 }
 
-QWidget* under_divider(QWidget* row) {
+QWidget* make_divider() {
     auto* divider = new QFrame;
     divider->setObjectName("tradeSectionDivider");
     divider->setFixedHeight(1);
+    return divider;
+}
 
-    auto* section = new QWidget;
-    auto* layout = new QVBoxLayout(section);
-    layout->setContentsMargins(0, DIVIDER_MARGIN, 0, 0);
-    layout->setSpacing(DIVIDER_MARGIN);
-    layout->addWidget(divider);
-    layout->addWidget(row);
-    return section;
+const Metrics& metrics_for(bool compact) {
+    return compact ? COMPACT : REGULAR;
 }
 
 QDoubleSpinBox* make_lot_input() {
     auto* input = new WheelDoubleSpinBox;
     input->setObjectName("tradeLotInput");
-    input->setFixedSize(LOT_INPUT_SIZE);
     input->setAlignment(Qt::AlignCenter);
-    QLocale locale = QLocale::c();
-    // Or "0,5", typed by someone used to a decimal comma, would be read as five lots.
-    locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
-    input->setLocale(locale);
+    input->setLocale(QLocale::c());
     input->setRange(LOT_STEP, MAX_LOTS);
     input->setSingleStep(LOT_STEP);
     input->setButtonSymbols(QAbstractSpinBox::NoButtons);
@@ -88,15 +87,17 @@ TradePanel::TradePanel(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_StyledBackground);
 
     _type_row = _build_type_row();
-    _tool_section = under_divider(_build_tool_row());
-    _order_section = under_divider(_build_order_row());
+    _tool_divider = make_divider();
+    _tool_row = _build_tool_row();
+    _order_divider = make_divider();
+    _order_row = _build_order_row();
     auto* column = new QVBoxLayout(this);
-    column->setSpacing(0);
     column->setSizeConstraint(QLayout::SetNoConstraint);
-    for (QWidget* row : {_type_row, _tool_section, _order_section})
+    for (QWidget* row : {_type_row, _tool_divider, _tool_row, _order_divider, _order_row})
         column->addWidget(row);
 
-    _collapse_button = make_tool_button("tradeCollapse", COLLAPSE_BUTTON_SIZE);
+    _collapse_button = make_tool_button("tradeCollapse");
+    _collapse_button->setFixedSize(COLLAPSE_BUTTON_SIZE);
     _collapse_button->setParent(this);
     _collapse_button->setToolTip("Collapse / Expand");
     _collapse_button->setIconSize(COLLAPSE_ICON_SIZE);
@@ -153,6 +154,11 @@ void TradePanel::cancel_magic_drops_from(QWidget& surface) {
     surface.installEventFilter(this);
 }
 
+void TradePanel::set_compact(bool compact) {
+    if (std::exchange(_compact, compact) != compact)
+        _arrange_rows();
+}
+
 void TradePanel::apply_theme(ThemeMode theme) {
     _theme = theme;
     setStyleSheet(trade_panel_style(theme));
@@ -188,7 +194,7 @@ QWidget* TradePanel::_build_type_row() {
     for (const Segment& segment :
          {Segment{TradeType::Market, "Market", "left"}, Segment{TradeType::Limit, "Limit", "mid"},
           Segment{TradeType::Stop, "Stop", "right"}}) {
-        QToolButton* button = make_tool_button("tradeType", TYPE_BUTTON_SIZE);
+        QToolButton* button = make_tool_button("tradeType");
         button->setText(segment.text);
         button->setProperty("segPos", segment.position);
         button->setCheckable(true);
@@ -201,11 +207,11 @@ QWidget* TradePanel::_build_type_row() {
 }
 
 QWidget* TradePanel::_build_tool_row() {
-    _magic_button = make_tool_button<PulsingToolButton>("tradeMini", TOOL_BUTTON_SIZE);
+    _magic_button = make_tool_button<PulsingToolButton>("tradeMini");
     _magic_button->setToolTip("Magic");
     connect(_magic_button, &QToolButton::clicked, this, &TradePanel::set_magic_tool_active);
 
-    _parallel_button = make_tool_button<PulsingToolButton>("tradeMini", TOOL_BUTTON_SIZE);
+    _parallel_button = make_tool_button<PulsingToolButton>("tradeMini");
     _parallel_button->setToolTip("Parallel");
     connect(_parallel_button, &QToolButton::clicked, this, &TradePanel::set_parallel_tool_active);
     return make_row({_magic_button, _parallel_button}, 5);
@@ -219,7 +225,7 @@ QWidget* TradePanel::_build_order_row() {
 
 QPushButton* TradePanel::_make_order_button(Side side, const QString& text, const char* position) {
     // Without the focus, a later press of the space bar cannot send the order again.
-    auto* button = make_tool_button<QPushButton>("tradeAction", ORDER_BUTTON_SIZE);
+    auto* button = make_tool_button<QPushButton>("tradeAction");
     button->setText(text);
     button->setProperty("side", side_name(side));
     button->setProperty("segPos", position);
@@ -240,19 +246,36 @@ void TradePanel::_change_by_user(const TradeUiState& state) {
 void TradePanel::_show_state() {
     _type_buttons->button(static_cast<int>(_state.trade_type))->setChecked(true);
     _parallel_button->setVisible(_is_market());
+    _show_collapse_icon();
+    _arrange_rows();
+    Q_EMIT size_hint_changed();
+}
+
+void TradePanel::_arrange_rows() {
+    const Metrics& metrics = metrics_for(_compact);
+    for (QAbstractButton* button : _type_buttons->buttons())
+        button->setFixedSize(metrics.type_button);
+    for (QWidget* button : {_magic_button, _parallel_button})
+        button->setFixedSize(metrics.tool_button);
+    for (QWidget* button : _order_row->findChildren<QPushButton*>())
+        button->setFixedSize(metrics.order_button);
+    _lot_input->setFixedSize(metrics.lot_input);
+
+    const bool takes_orders = _state.open && _is_market();
     _type_row->setVisible(_state.open);
-    _tool_section->setVisible(_state.open);
-    _order_section->setVisible(_state.open && _is_market());
+    _tool_divider->setVisible(_state.open && metrics.dividers);
+    _tool_row->setVisible(_state.open);
+    _order_divider->setVisible(takes_orders && metrics.dividers);
+    _order_row->setVisible(takes_orders);
 
     // Collapsed, the margins alone make up the square around the button.
-    const int half_square = COLLAPSED_PADDING + COLLAPSE_BUTTON_SIZE.width() / 2;
-    layout()->setContentsMargins(_state.open
-                                     ? QMargins(PADDING, PADDING, ROOM_FOR_COLLAPSE_BUTTON, PADDING)
-                                     : QMargins() + half_square);
-    layout()->invalidate();
-    _show_collapse_icon();
+    const int half_square = metrics.collapse_inset + COLLAPSE_BUTTON_SIZE.width() / 2;
+    layout()->setContentsMargins(_state.open ? metrics.padding : QMargins() + half_square);
+    layout()->setSpacing(metrics.row_gap);
+    // The panel is placed at once, before Qt would get round to measuring the rows again.
+    for (QWidget* row : {_type_row, _tool_row, _order_row})
+        row->updateGeometry();
     _place_collapse_button();
-    Q_EMIT size_hint_changed();
 }
 
 void TradePanel::_show_collapse_icon() {
@@ -261,8 +284,8 @@ void TradePanel::_show_collapse_icon() {
 }
 
 void TradePanel::_place_collapse_button() {
-    const int x = width() - _collapse_button->width() - COLLAPSED_PADDING;
-    _collapse_button->move(std::max(COLLAPSED_PADDING, x), COLLAPSED_PADDING);
+    const int inset = metrics_for(_compact).collapse_inset;
+    _collapse_button->move(std::max(inset, width() - _collapse_button->width() - inset), inset);
 }
 
 } // namespace morvane

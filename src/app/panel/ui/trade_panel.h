@@ -38,6 +38,8 @@ public:
     // before the surface hears of the release.
     void cancel_magic_drops_from(QWidget& surface);
 
+    // The same controls, packed more tightly.
+    void set_compact(bool compact);
     void apply_theme(ThemeMode theme);
 
 Q_SIGNALS:
@@ -61,10 +63,12 @@ private:
     bool _is_market() const { return _state.trade_type == TradeType::Market; }
     void _change_by_user(const TradeUiState& state);
     void _show_state();
+    void _arrange_rows();
     void _show_collapse_icon();
     void _place_collapse_button();
 
     TradeUiState _state;
+    bool _compact = false;
     ThemeMode _theme = ThemeMode::Dark;
 
     QButtonGroup* _type_buttons = nullptr;
@@ -73,8 +77,10 @@ private:
     QDoubleSpinBox* _lot_input = nullptr;
     QToolButton* _collapse_button = nullptr;
     QWidget* _type_row = nullptr;
-    QWidget* _tool_section = nullptr;
-    QWidget* _order_section = nullptr;
+    QWidget* _tool_divider = nullptr;
+    QWidget* _tool_row = nullptr;
+    QWidget* _order_divider = nullptr;
+    QWidget* _order_row = nullptr;
 };
 
 } // namespace morvane
