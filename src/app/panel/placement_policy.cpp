@@ -13,8 +13,6 @@ constexpr int TIME_AXIS_CLEARANCE = 40;
 // The strip left of the trade panel belongs to the drawing tools.
 constexpr QPoint TRADE_PANEL_CORNER{51, PANEL_HEADER_HEIGHT + GAP};
 
-
-
 } // namespace
 
 QRect chart_area(const PanelFrame& frame) {
@@ -98,10 +96,10 @@ QRect loading_label_rect(const PanelFrame& frame, QSize wanted) {
 }
 
 QRect tools_panel_anchor(const PanelFrame& frame) {
-    constexpr int TOP = GAP + 1;
     constexpr int WIDTH = 42;
     constexpr int MIN_HEIGHT = 48;
-    return {0, TOP, WIDTH, std::max(MIN_HEIGHT, chart_area(frame).height() - TOP - GAP)};
+    const int height = chart_area(frame).height() - GAP - EDGE - TIME_AXIS_CLEARANCE;
+    return {EDGE, GAP, WIDTH, std::max(MIN_HEIGHT, height)};
 }
 
 QPoint replay_controls_position(const PanelFrame& frame, const QRect& trade_panel) {

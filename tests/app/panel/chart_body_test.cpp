@@ -123,7 +123,7 @@ TEST_F(ChartBodyTest, OnlyTheAwaitedRequestReleasesAnArmedOverlay) {
         bool by_release;
         bool by_lazy_render;
     } cases[] = {
-        {"", "", true, true},       {"", "abc", false, true},     {"abc", "", false, false},
+        {"", "", true, true},        {"", "abc", false, true},     {"abc", "", false, false},
         {"abc", " abc", true, true}, {"abc", "xyz", false, false},
     };
     for (const auto& entry : cases) {
@@ -137,7 +137,8 @@ TEST_F(ChartBodyTest, OnlyTheAwaitedRequestReleasesAnArmedOverlay) {
         EXPECT_EQ(overlay().isHidden(), entry.by_lazy_render);
 
         panel.arm_loading_until_render({}, entry.awaited);
-        EXPECT_TRUE(panel.release_loading_until_render(entry.given, {.hide = false, .force = true}));
+        EXPECT_TRUE(
+            panel.release_loading_until_render(entry.given, {.hide = false, .force = true}));
         EXPECT_TRUE(overlay().isVisible());
         EXPECT_FALSE(overlay().is_armed());
     }

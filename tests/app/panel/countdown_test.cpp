@@ -45,8 +45,8 @@ TEST_F(CountdownTest, CorrectsTenSecondsOfLagAtMostAndDoesNotJumpAtTheNextBar) {
 }
 
 TEST_F(CountdownTest, ShowsHoursFromH1AndNeverAFullPeriod) {
-    for (const auto& [timeframe, text] : {std::pair{"M15", "14:59"}, {"H1", "00:59:59"},
-                                          {"H4", "03:59:59"}, {"W1", "167:59:59"}}) {
+    for (const auto& [timeframe, text] :
+         {std::pair{"M15", "14:59"}, {"H1", "00:59:59"}, {"H4", "03:59:59"}, {"W1", "167:59:59"}}) {
         countdown.clear();
         countdown.seed(timeframe, {.time = NOON});
         EXPECT_EQ(countdown.short_text(), text);
@@ -74,7 +74,10 @@ TEST_F(CountdownTest, RunsOnTheServersTimeWhereABarOrARecordGivesOne) {
         const char* shown;
     } cases[] = {
         {"dated record", {.utc_time = iso, .updated_at = iso}, {}, "00:40"},
-        {"broker record", {.broker_time_msc = BROKER_NOW, .broker_offset_minutes = 180}, {}, "00:40"},
+        {"broker record",
+         {.broker_time_msc = BROKER_NOW, .broker_offset_minutes = 180},
+         {},
+         "00:40"},
         {"tick time", {}, {.utc_time_msc = SERVER_NOW}, "00:40"},
         {"offset from the bar's two times",
          {},
@@ -95,8 +98,8 @@ TEST_F(CountdownTest, RunsOnTheServersTimeWhereABarOrARecordGivesOne) {
 }
 
 TEST_F(CountdownTest, ABarOnTheBrokersClockTakesTheBrokersTimeUnconverted) {
-    countdown.seed("M15", {.time = NOON, .broker_offset_minutes = 180,
-                           .broker_time_msc = NOON_MS + 60'000});
+    countdown.seed(
+        "M15", {.time = NOON, .broker_offset_minutes = 180, .broker_time_msc = NOON_MS + 60'000});
     EXPECT_EQ(countdown.short_text(), "14:00");
 }
 

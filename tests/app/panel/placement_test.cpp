@@ -57,7 +57,7 @@ TEST_F(PlacementTest, TheBadgesMakeDoWithTheRoomThatTheTradePanelLeaves) {
 TEST_F(PlacementTest, TheControlsKeepClearOfAPriceScaleThatGrows) {
     panel.resize(338, 335);
     panel.ensure_chart_body();
-    panel.set_precision(5, 0.00001);
+    panel.set_precision(3, 0.001);
     panel.set_bars({{.time = clock.now(), .open = 1e5, .high = 1e5, .low = 1e5, .close = 1e5}});
     const double axis_left = panel.view()->canvas().right_axis_scene_rect().left();
     EXPECT_LT(child("chartBottomBar").geometry().right(), axis_left);

@@ -128,7 +128,8 @@ TEST(GatewayMonitorTest, WritesEveryValueOnItsLine) {
 TEST(GatewayMonitorTest, MarksWhatIsWrongOnlyInDanger) {
     GatewayMonitorStatus status{
         .session = "Connecting", .broker_time_missing = true, .error_message = QString(200, 'x')};
-    EXPECT_EQ(gateway_monitor_lines(status)[2], (MonitorLine{"Session : Dead", MonitorTone::Quiet}));
+    EXPECT_EQ(gateway_monitor_lines(status)[2],
+              (MonitorLine{"Session : Dead", MonitorTone::Quiet}));
 
     status.session_danger = true;
     const auto lines = gateway_monitor_lines(status);

@@ -63,8 +63,6 @@ ChartPanel::ChartPanel(const QStringList& symbols, ThemeMode theme, const Clock&
     : QWidget(parent), _parts(std::make_unique<Parts>(*this, clock, scheduler, session_times)) {
     setObjectName("chartPanelRoot");
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    // Holds the keyboard for the view, or the first digits typed would change the lot size.
-    setFocusPolicy(Qt::TabFocus);
     _wire_header();
     _wire_trade_panel();
     _wire_status();
@@ -199,10 +197,6 @@ void ChartPanel::set_live_feed_error(const QString& message) {
     _parts->live_status.set_error(_selection, message);
 }
 
-QRect ChartPanel::tools_panel_anchor() const {
-    return morvane::tools_panel_anchor(_parts->controls.frame());
-}
-
 QPoint ChartPanel::replay_default_position() const {
     const PanelControls& controls = _parts->controls;
     return replay_controls_position(
@@ -220,13 +214,12 @@ bool ChartPanel::ensure_chart_body() {
     _parts->loadable_view.emplace(body);
     _wire_view(body);
     _brief_view(body);
-    body.setGeometry(chart_area(_parts->controls.frame()));
+    _place_view(body);
     body.lower();
     body.show();
-    if (window()->focusWidget() == this)
+    // Until now the keyboard could only go to the header, where an arrow key changes the symbol.
+    if (const QWidget* focused = window()->focusWidget(); !focused || isAncestorOf(focused))
         body.setFocus();
-    setFocusPolicy(Qt::NoFocus);
-    setFocusProxy(&body);
     Q_EMIT view_created(&body);
     return true;
 }
@@ -309,7 +302,7 @@ void ChartPanel::seed_live_countdown(const QString& symbol, const QString& timef
 void ChartPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (view())
-        view()->setGeometry(chart_area(_parts->controls.frame()));
+        _place_view(*view());
     _parts->controls.place_all();
 }
 
@@ -320,7 +313,6 @@ void ChartPanel::_wire_header() {
     const auto on = [this](PanelCommand command, auto receiver) {
         connect(&header().action(command), &QAction::triggered, this, receiver);
     };
-    on(PanelCommand::ToggleTools, &ChartPanel::tools_toggle_requested);
     on(PanelCommand::ResetView, &ChartPanel::reset_view_to_default);
     on(PanelCommand::ClearAll, &ChartPanel::clear_all_requested);
     on(PanelCommand::ReloadData, &ChartPanel::load_data_requested);
@@ -371,6 +363,8 @@ void ChartPanel::_wire_bottom_bar() {
 }
 
 void ChartPanel::_wire_view(NativeChartView& view) {
+    connect(&header().action(PanelCommand::ToggleTools), &QAction::triggered, &view,
+            &NativeChartView::toggle_tools);
     connect(&view, &NativeChartView::timeframe_minutes_requested, this,
             &ChartPanel::_on_timeframe_minutes_requested);
     connect(&view, &NativeChartView::render_complete, &loading_overlay(),
@@ -383,7 +377,7 @@ void ChartPanel::_wire_view(NativeChartView& view) {
 
     const plot::AxisItem* price_axis = &view.canvas().plot().right_axis();
     const auto keep_clear_of_axis = [this, price_axis] {
-        _parts->controls.set_price_scale_width(static_cast<int>(price_axis->thickness()));
+        _parts->controls.set_price_scale_width(price_axis->thickness());
     };
     connect(price_axis, &plot::AxisItem::thickness_changed, this, keep_clear_of_axis);
     keep_clear_of_axis();
@@ -400,6 +394,13 @@ void ChartPanel::_brief_view(NativeChartView& view) {
     view.set_sessions_config(sessions().config());
     if (const auto precision = _parts->precision)
         view.set_price_precision(precision->digits, precision->min_move);
+}
+
+void ChartPanel::_place_view(NativeChartView& view) {
+    const PanelFrame frame = _parts->controls.frame();
+    view.setGeometry(chart_area(frame));
+    const QRect anchor = tools_panel_anchor(frame);
+    view.set_tools_panel_anchor(anchor.x(), anchor.y(), anchor.width(), anchor.height());
 }
 
 PairKey ChartPanel::_completed(const QString& symbol, const QString& timeframe) const {

@@ -89,8 +89,7 @@ public:
     void set_global_live_line_state(LiveLineState state);
     void set_live_feed_error(const QString& message);
 
-    // Where the view's own floating controls belong, in its coordinates.
-    QRect tools_panel_anchor() const;
+    // Where the view's replay controls start out.
     QPoint replay_default_position() const;
 
     // For chart loading.
@@ -121,7 +120,6 @@ Q_SIGNALS:
     // Once, when the view has been made and told what the panel knows.
     void view_created(morvane::NativeChartView* view);
 
-    void tools_toggle_requested();
     void clear_all_requested();
     void load_data_requested();
     void sync_tools_toggled(bool enabled);
@@ -143,6 +141,7 @@ private:
     void _wire_bottom_bar();
     void _wire_view(NativeChartView& view);
     void _brief_view(NativeChartView& view);
+    void _place_view(NativeChartView& view);
 
     PairKey _completed(const QString& symbol, const QString& timeframe) const;
     void _select(const PairKey& pair);

@@ -171,7 +171,8 @@ void StatusBadge::_paint_line(QPainter& painter, Line line, int top) const {
         const int end = x + room;
         QString text = excess > 0 ? metrics.elidedText(part.text, Qt::ElideRight, room) : part.text;
         if (part.is_price && !text.isEmpty()) {
-            write(text.left(1), letter_color(text.front()).darker(_theme == ThemeMode::Light ? 130 : 100));
+            write(text.left(1),
+                  letter_color(text.front()).darker(_theme == ThemeMode::Light ? 130 : 100));
             text.remove(0, 1);
         }
         write(text, text_color);

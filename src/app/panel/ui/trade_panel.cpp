@@ -76,7 +76,8 @@ QDoubleSpinBox* make_lot_input() {
     input->setSingleStep(LOT_STEP);
     input->setButtonSymbols(QAbstractSpinBox::NoButtons);
     input->setKeyboardTracking(false);
-    input->setFocusPolicy(Qt::StrongFocus);
+    // It must not get the keyboard by chance: digits typed on a chart mean a timeframe.
+    input->setFocusPolicy(Qt::ClickFocus);
     return input;
 }
 
