@@ -1,4 +1,5 @@
 #include "chart/drawing_controls/widget_helpers.h"
+#include "chart/drawings/ui/drawings_layer.h"
 #include "chart/drawings/ui/toolbox/magnet_button.h"
 #include "chart/drawings/ui/toolbox/tool_table.h"
 #include "chart/drawings/ui/toolbox/tools_panel.h"
@@ -70,6 +71,21 @@ TEST_F(ToolsPanelTest, TheToggleAndTheSettingHideItWithoutChangingTheTool) {
     view.apply_chart_panel_settings({.tools_open = false});
     EXPECT_FALSE(panel.isVisible());
     EXPECT_EQ(canvas.tool_mode(), ToolMode::Pen);
+}
+
+TEST_F(ToolsPanelTest, TheMagnetMenuSwitchesTheMagnetAndShowsItsRadii) {
+    const Magnet& magnet = view.drawings_layer().magnet;
+    const MagnetButton& button = panel.magnet_button();
+    const QList<QAction*> choices = button.menu()->actions();
+    view.apply_perf_config({.magnet_hard_px = 40.0});
+    EXPECT_EQ(choices.last()->text(), "Hard (40 px)");
+
+    choices.last()->trigger();
+    EXPECT_TRUE(magnet.enabled() && button.isChecked());
+    EXPECT_EQ(magnet.mode(), MagnetMode::Hard);
+    choices.first()->trigger();
+    EXPECT_FALSE(magnet.enabled() || button.isChecked());
+    EXPECT_EQ(button.toolTip(), "Magnet Off (Hard) | Click: Off / Soft / Hard");
 }
 
 } // namespace

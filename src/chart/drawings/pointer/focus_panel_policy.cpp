@@ -10,6 +10,7 @@ namespace morvane::drawings {
 namespace {
 
 constexpr int LOCK_BADGE_GAP_PX = 6;
+constexpr int COVER_GAP_PX = 4;
 
 QPointF anchor_plot_point(const DrawingShape& shape, const ChartFrame& frame) {
     switch (form_of(shape.geometry)) {
@@ -116,6 +117,30 @@ PanelPositionPlan drawing_focus_panel_position_plan(const FocusTarget& target, Q
     return {.placement = placement,
             .position = {across.clamp(dragged.x()), down.clamp(dragged.y())},
             .lock_badge = drawing_focus_lock_badge_position(target.anchor, placement, viewport)};
+}
+
+QPoint position_clear_of(const QList<QRect>& covers, const QRect& widget, QSize viewport) {
+    QList<int> lefts{widget.left()};
+    QList<int> tops{widget.top()};
+    for (const QRect& cover : covers) {
+        lefts << cover.right() + 1 + COVER_GAP_PX << cover.left() - COVER_GAP_PX - widget.width();
+        tops << cover.bottom() + 1 + COVER_GAP_PX << cover.top() - COVER_GAP_PX - widget.height();
+    }
+
+    const auto is_free = [&](const QRect& place) {
+        return QRect({}, viewport).contains(place) &&
+               std::ranges::none_of(covers, [&](const QRect& c) { return c.intersects(place); });
+    };
+    const auto distance = [&](QPoint to) { return (to - widget.topLeft()).manhattanLength(); };
+    std::optional<QPoint> best;
+    for (const int left : lefts) {
+        for (const int top : tops) {
+            const QPoint place(left, top);
+            if (is_free({place, widget.size()}) && (!best || distance(place) < distance(*best)))
+                best = place;
+        }
+    }
+    return best.value_or(widget.topLeft());
 }
 
 QPoint PanelOffsets::saved_offset(const DrawingShape& shape) const {

@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <optional>
 
@@ -68,6 +69,10 @@ struct PanelPositionPlan {
 
 PanelPositionPlan drawing_focus_panel_position_plan(const FocusTarget& target, QSize panel,
                                                     QSize viewport, QPoint offset = {});
+
+// The nearest place inside the viewport where the widget lies under none of the covers. Where there
+// is none, it stays.
+QPoint position_clear_of(const QList<QRect>& covers, const QRect& widget, QSize viewport);
 
 // How far the trader dragged the panel from its placement, for each drawing. Kept in memory only.
 class PanelOffsets {

@@ -14,7 +14,7 @@ NativeChartView::Parts::Parts(NativeChartView& view, const Clock& clock, Schedul
       ask_price(canvas),
       crosshair(canvas, scheduler),
       drawings_layer(canvas),
-      tools_panel(canvas, view),
+      drawing_controls(canvas, drawings_layer, scheduler, view),
       quick_input(canvas, scheduler),
       pan_and_zoom(canvas, navigator, history),
       time_axis_drag(canvas, navigator, history),

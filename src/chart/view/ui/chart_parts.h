@@ -3,8 +3,8 @@
 
 #include "chart/canvas/ui/chart_canvas.h"
 #include "chart/canvas/ui/chart_navigator.h"
+#include "chart/drawings/ui/drawing_controls.h"
 #include "chart/drawings/ui/drawings_layer.h"
-#include "chart/drawings/ui/toolbox/tools_panel.h"
 #include "chart/overlays/ui/chart_grid_overlay_item.h"
 #include "chart/overlays/ui/chart_sessions_overlay_item.h"
 #include "chart/overlays/ui/crosshair.h"
@@ -45,7 +45,7 @@ struct NativeChartView::Parts {
     Crosshair crosshair;
 
     drawings::DrawingsLayer drawings_layer;
-    drawings::ToolsPanel tools_panel;
+    drawings::DrawingControls drawing_controls;
 
     TimeframeQuickInput quick_input;
     PanAndZoom pan_and_zoom;

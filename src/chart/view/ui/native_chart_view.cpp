@@ -69,15 +69,24 @@ void NativeChartView::apply_chart_panel_settings(const PanelAppearance& settings
     if (settings.show_price_scale)
         set_price_scale_visible(*settings.show_price_scale);
     canvas().set_panel_appearance(settings);
-    _parts->tools_panel.setVisible(settings.tools_open);
+    _parts->drawing_controls.tools_panel.setVisible(settings.tools_open);
 }
 
 void NativeChartView::toggle_tools() {
-    _parts->tools_panel.setVisible(_parts->tools_panel.isHidden());
+    QWidget& panel = _parts->drawing_controls.tools_panel;
+    panel.setVisible(panel.isHidden());
 }
 
 void NativeChartView::set_tools_panel_anchor(int left, int top, int width, int height) {
-    _parts->tools_panel.set_anchor({left, top, width, height});
+    _parts->drawing_controls.tools_panel.set_anchor({left, top, width, height});
+}
+
+void NativeChartView::set_tool_templates(std::shared_ptr<drawings::ToolThemeBridge> store) {
+    _parts->drawing_controls.styler.set_store(std::move(store));
+}
+
+void NativeChartView::keep_drawing_panel_clear_of(QWidget& cover) {
+    _parts->drawing_controls.focus_panel.keep_clear_of(cover);
 }
 
 void NativeChartView::set_price_scale_visible(bool visible) {

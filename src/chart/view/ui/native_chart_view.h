@@ -21,7 +21,8 @@ class ChartNavigator;
 
 namespace drawings {
 struct DrawingsLayer;
-}
+class ToolThemeBridge;
+} // namespace drawings
 
 class NativeChartView : public QWidget {
     Q_OBJECT
@@ -55,6 +56,10 @@ public:
     // view's coordinates; a height of 0 sets no limit.
     void toggle_tools();
     void set_tools_panel_anchor(int left, int top, int width, int height);
+    // Without this store there are no templates, and new drawings have the built-in styles.
+    void set_tool_templates(std::shared_ptr<drawings::ToolThemeBridge> store);
+    // For a widget of the host that floats over the chart and would hide a drawing's panel.
+    void keep_drawing_panel_clear_of(QWidget& cover);
 
     // Bars.
     CandleSpan all_candles() const;

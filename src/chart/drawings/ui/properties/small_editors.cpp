@@ -33,6 +33,15 @@ void NonWrappingDoubleSpinBox::stepBy(int steps) {
     setValue(std::clamp(value() + steps * singleStep(), minimum(), maximum()));
 }
 
+// Each step has already been applied, so undoing one is for whoever applied it.
+void NonWrappingDoubleSpinBox::keyPressEvent(QKeyEvent* event) {
+    const bool is_history_key = event->key() == Qt::Key_Z || event->key() == Qt::Key_Y;
+    if (is_history_key && event->modifiers().testFlag(Qt::ControlModifier))
+        event->ignore();
+    else
+        QDoubleSpinBox::keyPressEvent(event);
+}
+
 void NonWrappingDoubleSpinBox::wheelEvent(QWheelEvent* event) {
     const int delta = event->angleDelta().y();
     event->setAccepted(delta != 0);

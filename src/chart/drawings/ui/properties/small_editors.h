@@ -32,6 +32,7 @@ public:
     void stepBy(int steps) override;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 };
 

@@ -1,0 +1,97 @@
+#include "chart/drawing_controls/selected_drawing_fixture.h"
+
+#include <QLabel>
+
+namespace morvane::test {
+namespace {
+
+using namespace drawings;
+
+class FocusPanelTest : public SelectedDrawingFixture {
+protected:
+    QLabel& badge = child<QLabel>(view, "drawingLockBadge");
+    QWidget& tools = child<QWidget>(view, "nativeToolsPanel");
+};
+
+TEST_F(FocusPanelTest, SitsOverTheSelectedDrawingAndStepsAsideWhileItIsDragged) {
+    EXPECT_FALSE(panel.isVisible());
+    add(ShapeKind::Box, {350, 250}, {450, 350});
+    ASSERT_TRUE(panel.isVisible());
+    EXPECT_NEAR(panel.geometry().center().x(), 400, 3);
+    EXPECT_NEAR(panel.y() + panel.height(), 240, 1);
+
+    press(MIDDLE);
+    move_to(MIDDLE + QPoint(0, 50));
+    EXPECT_FALSE(panel.isVisible());
+    release(MIDDLE + QPoint(0, 50));
+    ASSERT_TRUE(panel.isVisible());
+    EXPECT_NEAR(panel.y() + panel.height(), 290, 1);
+
+    const int before_pan = panel.x();
+    scroll_to({x().low - 10, x().high - 10});
+    EXPECT_GT(panel.x(), before_pan);
+
+    click({200, 500});
+    EXPECT_FALSE(panel.isVisible());
+}
+
+TEST_F(FocusPanelTest, APressOnItsFrameNeitherDeselectsNorPans) {
+    const QString id = add(ShapeKind::Box);
+    const Range before = x();
+    const QPoint place = panel.pos();
+    drag(place + QPoint(100, 2), {60, 0});
+    EXPECT_EQ(document.focus().selected_id, id);
+    EXPECT_EQ(x(), before);
+    EXPECT_EQ(panel.pos(), place);
+}
+
+TEST_F(FocusPanelTest, RemembersForEachDrawingWhereItWasDragged) {
+    const QString first = add(ShapeKind::Box);
+    const QPoint usual = panel.pos();
+    drag(middle_of("drawingPropertiesGrip"), {20, -100});
+    EXPECT_EQ(panel.pos(), usual + QPoint(20, -100));
+
+    add(ShapeKind::Box);
+    EXPECT_EQ(panel.pos(), usual);
+    document.select(first);
+    EXPECT_EQ(panel.pos(), usual + QPoint(20, -100));
+
+    drag(middle_of("drawingPropertiesGrip"), {600, 460});
+    EXPECT_TRUE(view.rect().contains(panel.geometry()));
+}
+
+TEST_F(FocusPanelTest, ALockedDrawingShowsTheBadgeAndCanStillBeDeleted) {
+    add(ShapeKind::Trend);
+    EXPECT_FALSE(badge.isVisible());
+    click(middle_of("lock"));
+    ASSERT_TRUE(badge.isVisible());
+    EXPECT_EQ(badge.y() + badge.height() + 6, panel.y());
+
+    click(middle_of("delete"));
+    EXPECT_TRUE(document.payload().shapes.isEmpty());
+    EXPECT_FALSE(panel.isVisible() || badge.isVisible());
+}
+
+TEST_F(FocusPanelTest, OnASmallChartNothingHidesAControl) {
+    view.resize(341, 330);
+    view.set_tools_panel_anchor(4, 40, 42, 250);
+    QWidget cover(&view);
+    cover.setGeometry(50, 8, 200, 90);
+    view.keep_drawing_panel_clear_of(cover);
+    cover.show();
+
+    for (const int top : {10, 60, 150, 280}) {
+        SCOPED_TRACE(top);
+        add(ShapeKind::Box, {20, top}, {120, top + 10});
+        document.toggle_selected_shape_lock();
+        ASSERT_TRUE(panel.isVisible() && badge.isVisible());
+        QRegion free = QRegion(view.rect()) - tools.geometry() - cover.geometry();
+        for (const QRect& rect : {panel.geometry(), badge.geometry()}) {
+            EXPECT_TRUE((QRegion(rect) - free).isEmpty());
+            free -= rect;
+        }
+    }
+}
+
+} // namespace
+} // namespace morvane::test
