@@ -1,6 +1,7 @@
 #include "app/panel/ui/loading_overlay.h"
 #include "base/core/json.h"
 #include "chart/canvas/ui/chart_canvas.h"
+#include "chart/drawings/model/payload_json.h"
 #include "chart/view/ui/native_chart_view.h"
 #include "panel_fixture.h"
 
@@ -86,6 +87,20 @@ TEST_F(ChartBodyTest, ChartLoadingReadsBackTheBarsAndResetViewFramesTheNewest) {
     panel.set_reset_view_defaults(50, 0);
     click("Reset View");
     EXPECT_NEAR(static_cast<double>(canvas().visible_candles().size()), 50, 2);
+}
+
+TEST_F(ChartBodyTest, TheHeaderWorksTheDrawingTools) {
+    panel.ensure_chart_body();
+    const QWidget& tools = child("nativeToolsPanel");
+    EXPECT_LT(tools.geometry().right(), child("tradePanel").x());
+    click("Toggle Tools");
+    EXPECT_FALSE(tools.isVisible());
+
+    panel.view()->set_drawings_state(*drawings::parse_drawings_payload(
+        R"({"shapes": [{"id": "a", "type": "hline", "p": 1}]})", {}));
+    ASSERT_EQ(panel.view()->export_drawings_state().shapes.size(), 1);
+    click("Clear All");
+    EXPECT_TRUE(panel.view()->export_drawings_state().shapes.isEmpty());
 }
 
 TEST_F(ChartBodyTest, OnlyTheUsersClicksAreReportedAndNoReloadWhileOneRuns) {

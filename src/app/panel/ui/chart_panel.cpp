@@ -314,7 +314,6 @@ void ChartPanel::_wire_header() {
         connect(&header().action(command), &QAction::triggered, this, receiver);
     };
     on(PanelCommand::ResetView, &ChartPanel::reset_view_to_default);
-    on(PanelCommand::ClearAll, &ChartPanel::clear_all_requested);
     on(PanelCommand::ReloadData, &ChartPanel::load_data_requested);
     on(PanelCommand::SyncTools, &ChartPanel::sync_tools_toggled);
     on(PanelCommand::Alerts, &ChartPanel::alerts_requested);
@@ -365,6 +364,8 @@ void ChartPanel::_wire_bottom_bar() {
 void ChartPanel::_wire_view(NativeChartView& view) {
     connect(&header().action(PanelCommand::ToggleTools), &QAction::triggered, &view,
             &NativeChartView::toggle_tools);
+    connect(&header().action(PanelCommand::ClearAll), &QAction::triggered, &view,
+            &NativeChartView::clear_all_drawings);
     connect(&view, &NativeChartView::timeframe_minutes_requested, this,
             &ChartPanel::_on_timeframe_minutes_requested);
     connect(&view, &NativeChartView::render_complete, &loading_overlay(),

@@ -120,7 +120,6 @@ Q_SIGNALS:
     // Once, when the view has been made and told what the panel knows.
     void view_created(morvane::NativeChartView* view);
 
-    void clear_all_requested();
     void load_data_requested();
     void sync_tools_toggled(bool enabled);
     void alerts_requested();
