@@ -375,6 +375,8 @@ void ChartPanel::_wire_view(NativeChartView& view) {
     connect(&sessions(), &PanelSessions::config_changed, &view,
             &NativeChartView::set_sessions_config);
     trade_panel().cancel_magic_drops_from(*view.canvas().plot().viewport());
+    for (QWidget* control : _parts->controls.lasting_controls())
+        view.keep_drawing_panel_clear_of(*control);
 
     const plot::AxisItem* price_axis = &view.canvas().plot().right_axis();
     const auto keep_clear_of_axis = [this, price_axis] {

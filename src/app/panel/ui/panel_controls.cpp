@@ -23,6 +23,10 @@ PanelFrame PanelControls::frame() const {
     return {_panel.size(), bottom_bar.price_scale_on() ? _price_scale_width : 0};
 }
 
+QList<QWidget*> PanelControls::lasting_controls() {
+    return {&gateway_monitor, &live_badge, &countdown_badge, &trade_panel, &header, &bottom_bar};
+}
+
 void PanelControls::set_price_scale_width(int width) {
     _price_scale_width = width;
     place_all();

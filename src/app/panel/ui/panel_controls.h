@@ -16,6 +16,8 @@ public:
     PanelControls(QWidget& panel, Scheduler& scheduler);
 
     PanelFrame frame() const;
+    // Those that stay over the chart, as against the ones that come and go.
+    QList<QWidget*> lasting_controls();
     void set_price_scale_width(int width);
     void place_all();
     void place_badges();

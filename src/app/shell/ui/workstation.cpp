@@ -27,6 +27,7 @@ void Workstation::_wire() {
     wire_feeds(s);
     wire_loading(s);
     wire_workspace(s);
+    wire_tool_templates(s);
     wire_symbols(s);
     wire_status(s);
     wire_demo_engine(s);
