@@ -25,10 +25,12 @@ Result<Json> read_cache(StateRepository& state) {
 QStringList TradableSymbols::cached_symbols_for_account(const SelectedTradeAccount& account) const {
     if (!account.requires_proxy())
         return {};
-    // Earlier versions kept the list under the account's bare id.
-    const std::string old_key = std::to_string(account.local_account_id);
     const Json cache = read_cache(_state).value_or(Json());
-    return symbols_from_json(first_present(cache, {account.key.toStdString(), old_key}));
+    const Json& symbols = field(cache, account.key.toStdString());
+    // Earlier versions kept a remote account's list under its bare id.
+    if (symbols.is_null() && account.is_remote())
+        return symbols_from_json(field(cache, std::to_string(account.local_account_id)));
+    return symbols_from_json(symbols);
 }
 
 void TradableSymbols::set_cached_symbols_for_account(const SelectedTradeAccount& account,

@@ -39,6 +39,8 @@ MainWindow::MainWindow(CurrentTheme& theme, Scheduler& scheduler)
     layout->addWidget(_public_message_bar);
     layout->addWidget(_workspace_area, 1);
     setCentralWidget(root);
+    // Otherwise the plan combo starts with the focus, and an arrow key replaces the workspace.
+    _workspace_area->setFocus();
 
     _commands.bind(Command::Exit, [this] { close(); });
     connect(new QShortcut(Qt::Key_F11, this), &QShortcut::activated, this,

@@ -2,6 +2,7 @@
 
 #include "app/shell/ui/command_button.h"
 #include "app/shell/ui/window_commands.h"
+#include "trading/model/release_switches.h"
 
 #include <QActionGroup>
 #include <QMenu>
@@ -24,12 +25,22 @@ void add_red_entry(QMenu& menu, QAction& action) {
     button->setAutoRaise(true);
     button->setStyleSheet("QToolButton { padding: 4px 6px; } QToolButton:enabled { color: red; }");
     QObject::connect(button, &QToolButton::clicked, &menu, &QMenu::close);
-    follow_action(*button, action);
 
     auto* entry = new QWidgetAction(&menu);
     entry->setDefaultWidget(button);
     menu.addAction(entry);
-    button->setEnabled(action.isEnabled());
+    // Last, because the entry hands its own enabled state to the button.
+    follow_action(*button, action);
+}
+
+void mark_unreleased_accounts(WindowCommands& commands) {
+    QAction* remote = commands.action(Command::RemoteAccounts);
+    if (REMOTE_AND_BROKER_ACCOUNTS_TEMPORARILY_DISABLED) {
+        remote->setText("Morvane Remote Account (Temporarily Disabled)");
+        commands.action(Command::BrokerAccounts)->setText("Broker Account (Temporarily Disabled)");
+    } else if (REMOTE_ACCOUNTS_UNDER_DEVELOPMENT) {
+        remote->setText("Morvane – Remote Account (Under Development)");
+    }
 }
 
 void add_trade_accounts_menu(Menus& menus, QMenuBar& bar, WindowCommands& commands) {
@@ -44,6 +55,7 @@ void add_trade_accounts_menu(Menus& menus, QMenuBar& bar, WindowCommands& comman
     add_commands(*menus.trade_accounts, commands,
                  {Command::DemoAccounts, Command::RemoteAccounts, Command::BrokerAccounts});
     menus.trade_accounts->addSeparator();
+    mark_unreleased_accounts(commands);
 }
 
 } // namespace

@@ -1,0 +1,147 @@
+#include "app/shell/ui/main_window.h"
+
+#include "app/shell/ui/docks/edge_tab_bar.h"
+#include "base/theming/current_theme.h"
+#include "support/fake_time.h"
+#include "support/testing.h"
+
+#include <QDockWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <stdexcept>
+
+namespace morvane {
+namespace {
+
+using enum EdgeDock;
+
+class MainWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const EdgeDock key : {Symbols, Accounts, LiveTrades, Pendings}) {
+            docks.register_dock(key, [this] {
+                ++contents_built;
+                return new QWidget;
+            });
+        }
+        window.show();
+    }
+
+    EdgeTabBar& strip(const char* name) { return *window.findChild<EdgeTabBar*>(name); }
+    static void press_tab(EdgeTabBar& tabs, int index) {
+        QTest::mouseClick(&tabs, Qt::LeftButton, {}, tabs.tabRect(index).center());
+    }
+    [[nodiscard]] bool settles_at(EdgeDock key, int width) {
+        return wait_until([&] {
+            scheduler.advance(100ms);
+            return docks.dock(key)->width() == width;
+        });
+    }
+
+    FakeClock clock;
+    FakeScheduler scheduler{clock};
+    CurrentTheme theme;
+    MainWindow window{theme, scheduler};
+    EdgeDocks& docks = window.docks();
+    int contents_built = 0;
+};
+
+TEST_F(MainWindowTest, ACommandIsDisabledUntilBoundAndItsFailureStopsThere) {
+    QStringList titles;
+    for (const QAction* menu : window.menuBar()->actions())
+        titles << menu->text();
+    EXPECT_EQ(titles, (QStringList{"File", "Storage", "Help", "Setting"}));
+
+    const std::pair<Command, QAbstractButton*> cases[] = {
+        {Command::Replay, window.findChild<QPushButton*>("replyActionBtn")},
+        {Command::BugReport, window.menus().help->findChild<QToolButton*>()}};
+    int calls = 0;
+    for (const auto& [command, button] : cases) {
+        EXPECT_FALSE(button->isEnabled());
+        window.commands().bind(command, [&] {
+            ++calls;
+            throw std::runtime_error("broken");
+        });
+        button->click();
+    }
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(MainWindowTest, ATabTogglesItsDockAndHidesTheOthersOfItsStrip) {
+    EdgeTabBar& bottom = strip("bottomEdgeDockTabBar");
+    EXPECT_EQ(bottom.marked(), std::nullopt);
+    press_tab(strip("leftEdgeDockTabBar"), 0);
+    press_tab(bottom, 0);
+    press_tab(bottom, 1);
+    press_tab(bottom, 2); // Nobody has registered this dock.
+    EXPECT_TRUE(docks.is_shown(Symbols));
+    EXPECT_FALSE(docks.is_shown(LiveTrades));
+    EXPECT_EQ(bottom.marked(), Pendings);
+
+    press_tab(bottom, 1);
+    EXPECT_EQ(bottom.marked(), std::nullopt);
+    press_tab(bottom, 1);
+    docks.dock(Pendings)->close();
+    EXPECT_EQ(bottom.marked(), std::nullopt);
+    EXPECT_EQ(contents_built, 3);
+}
+
+TEST_F(MainWindowTest, MinimisingHidesLiveTradesForGood) {
+    docks.show_dock(LiveTrades);
+    docks.show_dock(Accounts);
+    window.showMinimized();
+    window.showNormal();
+    EXPECT_FALSE(docks.is_shown(LiveTrades));
+    EXPECT_EQ(strip("leftEdgeDockTabBar").marked(), Accounts);
+}
+
+TEST_F(MainWindowTest, SidebarsShareTheWidthThatTheUserDraggedWithinTheWindowsLimit) {
+    docks.show_dock(Symbols);
+    ASSERT_TRUE(settles_at(Symbols, 360));
+    window.resizeDocks({docks.dock(Symbols)}, {700}, Qt::Horizontal);
+    ASSERT_TRUE(settles_at(Symbols, 540));
+
+    docks.show_dock(Accounts);
+    EXPECT_TRUE(settles_at(Accounts, 540));
+    EXPECT_FALSE(docks.is_shown(Symbols));
+
+    window.resize(1000, 700);
+    EXPECT_TRUE(settles_at(Accounts, 450));
+}
+
+TEST_F(MainWindowTest, ASidebarFloatsFreelyAndComesBackOnTheLeftWhereverItIsDropped) {
+    docks.show_dock(Symbols);
+    ASSERT_TRUE(settles_at(Symbols, 360));
+    QDockWidget& dock = *docks.dock(Symbols);
+    dock.setFloating(true);
+    dock.resize(800, 400);
+    EXPECT_TRUE(settles_at(Symbols, 800));
+
+    window.addDockWidget(Qt::BottomDockWidgetArea, &dock);
+    dock.setFloating(false);
+    EXPECT_TRUE(settles_at(Symbols, 360));
+    EXPECT_EQ(window.dockWidgetArea(&dock), Qt::LeftDockWidgetArea);
+}
+
+TEST_F(MainWindowTest, FullScreenAlwaysReturnsToTheMaximisedWindow) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_F11);
+    EXPECT_TRUE(window.isFullScreen());
+    QTest::keyClick(&window, Qt::Key_F11);
+    EXPECT_EQ(window.windowState() & ~Qt::WindowActive, Qt::WindowMaximized);
+}
+
+TEST(DockPolicyTest, ASidebarKeepsItsMinimumInAnyWindow) {
+    struct Case {
+        int wanted, window, granted;
+    };
+    for (const Case c : {Case{0, 1400, 360}, {100, 1400, 280}, {900, 1199, 539}, {360, 700, 315},
+                         {360, 600, 280}, {900, 0, 540}})
+        EXPECT_EQ(sidebar_clamp_width(c.wanted, c.window), c.granted) << c.window;
+    EXPECT_EQ(remember_sidebar_width(360, 363, 1400), std::nullopt);
+    EXPECT_EQ(remember_sidebar_width(360, 364, 1400), 364);
+}
+
+} // namespace
+} // namespace morvane

@@ -1,0 +1,234 @@
+#include "app/panel/candle_countdown.h"
+#include "app/panel/live_feed_status.h"
+#include "app/panel/ui/status_toast.h"
+#include "app/shell/ui/status_line.h"
+#include "app/shell/ui/top_bar.h"
+#include "base/theming/ui/apply_theme.h"
+#include "base/theming/ui/theme_toggle.h"
+#include "chart/canvas/ui/chart_canvas.h"
+#include "chart/view/ui/native_chart_view.h"
+#include "standin/market_paths.h"
+#include "support/workstation_fixture.h"
+#include "trading/demo/demo_engine.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+namespace morvane {
+namespace {
+
+class ShellTest : public WorkstationTest {
+protected:
+    QComboBox& plan_combo() { return window().top_bar().plan_combo(); }
+    QString server_label() { return window().findChild<QLabel*>("dataServerState")->text(); }
+    EpochSeconds newest_bar(int slot) { return panel(slot).loadable_view()->last_candle()->time; }
+
+    QStringList charts() {
+        QStringList pairs;
+        for (const ChartPanel* open : app().panels.all())
+            pairs << open->symbol() + ' ' + open->timeframe();
+        return pairs;
+    }
+};
+
+TEST_F(ShellTest, AFirstStartOpensOneLiveChartThatPricesTheDemoEngine) {
+    launch();
+    EXPECT_EQ(charts(), QStringList{"XAUUSD M1"});
+    EXPECT_EQ(plan_combo().currentText(), "Single-Chart");
+    ASSERT_TRUE(charts_go_live());
+    EXPECT_TRUE(eventually([&] { return server_label() == "connected"; }));
+
+    const EpochSeconds first = newest_bar(0);
+    clock.advance(2min);
+    ASSERT_TRUE(eventually([&] { return newest_bar(0) >= first + 120; }));
+    const auto quote = app().demo_engine->quote(make_demo_session("1"), "XAUUSD");
+    ASSERT_TRUE(succeeded(quote));
+    EXPECT_DOUBLE_EQ(quote->bid, panel(0).last_price()->price);
+}
+
+TEST_F(ShellTest, EveryLayoutIsAnEvenGridOfItsShape) {
+    for (const PlanLayout& layout : LAYOUTS)
+        add_plan(layout.code);
+    launch();
+    for (int index = 1; const PlanLayout& layout : LAYOUTS) {
+        SCOPED_TRACE(layout.code);
+        plan_combo().setCurrentIndex(index++);
+        ASSERT_EQ(app().panels.count(), layout.grid.slot_count());
+        ASSERT_TRUE(wait_until([&] { return panel(0).isVisible() && panel(0).width() > 200; }));
+        QCoreApplication::sendPostedEvents();
+
+        const auto corner = [&](int slot) { return panel(slot).mapTo(&window(), QPoint()); };
+        for (int slot = 1; slot < app().panels.count(); ++slot) {
+            EXPECT_EQ(corner(slot).y() > corner(0).y(), slot >= layout.grid.cols);
+            EXPECT_EQ(corner(slot).x() > corner(0).x(), slot % layout.grid.cols != 0);
+            EXPECT_NEAR(panel(slot).width(), panel(0).width(), 2);
+            EXPECT_NEAR(panel(slot).height(), panel(0).height(), 2);
+        }
+    }
+}
+
+TEST_F(ShellTest, APickReloadsItsChartAndSurvivesARestart) {
+    add_plan("VC2");
+    add_plan("HC2", {{"EURUSD", "M5"}, {"BTCUSD", "H1"}});
+    launch();
+    plan_combo().setCurrentIndex(2);
+    ASSERT_TRUE(charts_go_live());
+
+    panel(1).pick("USDJPY", "M15");
+    ASSERT_TRUE(charts_go_live());
+    EXPECT_LT(panel(1).loadable_view()->last_candle()->close, 1000);
+
+    launch();
+    EXPECT_EQ(plan_combo().currentText(), "HC2");
+    EXPECT_EQ(charts(), (QStringList{"EURUSD M5", "USDJPY M15"}));
+}
+
+TEST_F(ShellTest, APickThatCannotBeStoredStillLoads) {
+    const auto id = add_plan("HC2");
+    launch();
+    ASSERT_TRUE(charts_go_live());
+    ASSERT_TRUE(succeeded(store->plans().delete_plan(id)));
+    ASSERT_FALSE(store->plans().set_plan_chart(id, 0, "EURUSD", "M1"));
+
+    panel(0).pick("EURUSD");
+    ASSERT_TRUE(charts_go_live());
+    EXPECT_LT(panel(0).loadable_view()->last_candle()->close, 10);
+}
+
+TEST_F(ShellTest, APlanThatIsGoneLeavesTheWorkspaceAndTheComboAsTheyWere) {
+    add_plan("HC2");
+    const auto gone = add_plan("HC4");
+    launch();
+    ASSERT_TRUE(succeeded(store->plans().delete_plan(gone)));
+    const ChartPanel* before = &panel(0);
+
+    plan_combo().setCurrentIndex(2);
+    EXPECT_EQ(&panel(0), before);
+    EXPECT_EQ(plan_combo().currentText(), "HC2");
+    EXPECT_FALSE(window().findChild<QWidget*>("zellPlanLoadingOverlay")->isVisible());
+}
+
+TEST_F(ShellTest, FeaturesHearOfEachViewOnceAndOfTheEndWhileThePanelsAreWhole) {
+    add_plan("HC2");
+    launch();
+    QStringList heard;
+    OpenPanels& panels = app().panels;
+    const auto listen = [&](auto signal, QString name) {
+        QObject::connect(&panels, signal, [&, name] { heard << name + QString::number(panels.count()); });
+    };
+    listen(&OpenPanels::view_attached, "view");
+    listen(&OpenPanels::about_to_close, "stop");
+    listen(&OpenPanels::save_wanted, "save");
+    listen(&OpenPanels::closed, "closed");
+    listen(&OpenPanels::opened, "opened");
+
+    ASSERT_TRUE(charts_go_live());
+    app().loading.on_load_data(0);
+    ASSERT_TRUE(charts_go_live());
+    plan_combo().setCurrentIndex(0);
+    window().close();
+    workstation.reset();
+    EXPECT_EQ(heard.join(' '), "view2 view2 stop2 save2 closed0 opened1 stop1 save1 closed0");
+}
+
+TEST_F(ShellTest, SwitchingAndClosingDuringLoadsLeavesNothingBehind) {
+    add_plan("GRID4X2", {{"EURUSD", "M5"}, {"BTCUSD", "D1"}, {"GBPUSD", "H1"}});
+    server.faults().add("/api/proxy/history", standin::fault::Stall{}, 1);
+    launch();
+    for (int round = 0; round < 6; ++round) {
+        ASSERT_TRUE(eventually([&] { return panel(0).view(); }));
+        plan_combo().setCurrentIndex(round % 2);
+    }
+    ASSERT_TRUE(eventually([&] { return server.server().open_sockets() > 0; }));
+    EXPECT_TRUE(eventually([&] { return window().findChildren<ChartPanel*>().size() == 8; }));
+
+    window().close();
+    scheduler.advance(1min);
+    EXPECT_TRUE(eventually([&] { return server.server().open_sockets() == 0; }));
+}
+
+TEST_F(ShellTest, WhenTheServerComesBackTheChartsCatchUpByThemselves) {
+    add_plan("HC2", {{"EURUSD", "M1"}, {"BTCUSD", "M1"}});
+    launch();
+    ASSERT_TRUE(charts_go_live());
+    const EpochSeconds before = newest_bar(0);
+
+    server.server().shut_down();
+    panel(1).pick("GBPUSD", "D1");
+    ASSERT_TRUE(eventually([&] { return server_label() == "disconnected"; }, 500ms));
+    scheduler.advance(5min);
+    EXPECT_EQ(panel(0).live_status().content().dot, LiveLineState::Red);
+    EXPECT_FALSE(is_live(&panel(1)));
+
+    ASSERT_TRUE(succeeded(server.server().listen(server.server().port())));
+    EXPECT_TRUE(eventually([&] { return server_label() == "connected"; }, 100ms));
+    EXPECT_TRUE(eventually([&] { return newest_bar(0) >= before + 300; }, 100ms));
+    EXPECT_TRUE(charts_go_live(100ms));
+}
+
+TEST_F(ShellTest, ChoosingAnotherServerMovesTheCatalogTheHistoryAndTheStreams) {
+    standin::StandIn other({}, &clock);
+    ASSERT_TRUE(succeeded(other.start()));
+    launch();
+    ASSERT_TRUE(charts_go_live());
+
+    app().servers.add_local_server(*make_server("Other", other.base_url()));
+    app().servers.select_manual(other.base_url());
+    EXPECT_EQ(server_label(), "connecting");
+    EXPECT_TRUE(eventually([&] {
+        return other.server().request_count(standin::CATALOG_PATH) > 0 &&
+               other.server().request_count("/api/proxy/history") > 0 &&
+               other.server().open_sockets() == 2 && server.server().open_sockets() == 0;
+    }));
+    EXPECT_TRUE(charts_go_live());
+    workstation.reset();
+}
+
+TEST_F(ShellTest, TheCountdownRunsOnTheServersClockAndARepeatedRecordDoesNotSetItBack) {
+    launch();
+    ASSERT_TRUE(charts_go_live());
+    window().close(); // Only the reports below reach the panel.
+    app().workspace.activate_single();
+    const EpochSeconds open = clock.now() / 60 * 60;
+    panel(0).countdown().seed("M1", {.time = open});
+
+    const StorageTime record{.utc_time_msc = (open + 10) * 1000};
+    app().control.apply_report({.storage_time = record});
+    scheduler.advance(20s);
+    app().control.apply_report({.catalog = CatalogState{"7", 10}});
+    scheduler.advance(1500ms);
+    EXPECT_THAT(panel(0).countdown().short_text().toStdString(), testing::AnyOf("00:28", "00:29"));
+}
+
+TEST_F(ShellTest, AMessageBecomesAToastOnTheChartInUse) {
+    add_plan("HC3");
+    launch();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    window().statusBar()->showMessage("Saved");
+    scheduler.run_due();
+    EXPECT_EQ(panel(0).toast().message(), "Saved");
+    EXPECT_EQ(window().statusBar()->currentMessage(), "");
+
+    panel(2).findChild<QComboBox*>()->setFocus();
+    app().status.show_error("Position not found");
+    app().status.show_chart_panel_toast("Closed", StatusKind::Success, 3s, 1);
+    EXPECT_EQ(panel(2).toast().message(), "Position not found");
+    EXPECT_EQ(panel(2).toast().kind(), ToastKind::Error);
+    EXPECT_EQ(panel(1).toast().message(), "Closed");
+}
+
+TEST_F(ShellTest, TheThemeSwitchReachesTheChartsAndIsRemembered) {
+    launch();
+    ASSERT_TRUE(charts_go_live());
+    window().top_bar().findChild<ThemeToggle*>()->click();
+    EXPECT_EQ(applied_theme_mode(), ThemeMode::Light);
+    EXPECT_EQ(panel(0).view()->canvas().theme(), ThemeMode::Light);
+
+    launch();
+    ASSERT_TRUE(charts_go_live());
+    EXPECT_FALSE(window().top_bar().findChild<ThemeToggle*>()->isChecked());
+    EXPECT_EQ(panel(0).view()->canvas().theme(), ThemeMode::Light);
+}
+
+} // namespace
+} // namespace morvane
