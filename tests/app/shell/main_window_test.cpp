@@ -8,7 +8,6 @@
 #include <QDockWidget>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QToolButton>
 #include <stdexcept>
 
 namespace morvane {
@@ -55,7 +54,7 @@ TEST_F(MainWindowTest, ACommandIsDisabledUntilBoundAndItsFailureStopsThere) {
 
     const std::pair<Command, QAbstractButton*> cases[] = {
         {Command::Replay, window.findChild<QPushButton*>("replyActionBtn")},
-        {Command::BugReport, window.menus().help->findChild<QToolButton*>()}};
+        {Command::BugReport, window.menus().help->findChild<QPushButton*>()}};
     int calls = 0;
     for (const auto& [command, button] : cases) {
         EXPECT_FALSE(button->isEnabled());
@@ -136,8 +135,12 @@ TEST(DockPolicyTest, ASidebarKeepsItsMinimumInAnyWindow) {
     struct Case {
         int wanted, window, granted;
     };
-    for (const Case c : {Case{0, 1400, 360}, {100, 1400, 280}, {900, 1199, 539}, {360, 700, 315},
-                         {360, 600, 280}, {900, 0, 540}})
+    for (const Case c : {Case{0, 1400, 360},
+                         {100, 1400, 280},
+                         {900, 1199, 539},
+                         {360, 700, 315},
+                         {360, 600, 280},
+                         {900, 0, 540}})
         EXPECT_EQ(sidebar_clamp_width(c.wanted, c.window), c.granted) << c.window;
     EXPECT_EQ(remember_sidebar_width(360, 363, 1400), std::nullopt);
     EXPECT_EQ(remember_sidebar_width(360, 364, 1400), 364);

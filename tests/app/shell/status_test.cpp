@@ -42,9 +42,9 @@ TEST_F(ShellLogicTest, AShortLossNeitherShowsNorShortensTheNextDelay) {
 }
 
 TEST_F(ShellLogicTest, SpeedsAreCutToThreeDigitsOfBits) {
-    const std::pair<double, const char*> cases[] = {{-5, "0 bps"},     {124.99, "999 bps"},
-                                                    {125, "1 kbs"},    {1.5e6, "12 mbs"},
-                                                    {2e8, "1 gbs"},    {1e15, "999 gbs"}};
+    const std::pair<double, const char*> cases[] = {{-5, "0 bps"},  {124.99, "999 bps"},
+                                                    {125, "1 kbs"}, {1.5e6, "12 mbs"},
+                                                    {2e8, "1 gbs"}, {1e15, "999 gbs"}};
     for (const auto& [bytes_per_second, text] : cases)
         EXPECT_EQ(format_speed(bytes_per_second), text);
 }

@@ -1,3 +1,4 @@
+#include "app/panel/ui/pair_selectors.h"
 #include "app/panel/ui/status_toast.h"
 #include "app/shell/symbols/symbol_account.h"
 #include "app/shell/ui/symbols/symbol_catalog_dialog.h"
@@ -76,7 +77,7 @@ protected:
     }
 
     QStringList panel_choices() {
-        const auto* combo = panel(0).findChild<QComboBox*>();
+        const auto* combo = panel(0).findChild<PairSelectors*>()->findChild<QComboBox*>();
         QStringList symbols;
         for (int index = 0; index < combo->count(); ++index)
             symbols << combo->itemText(index);

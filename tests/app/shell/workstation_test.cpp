@@ -1,5 +1,6 @@
 #include "app/panel/candle_countdown.h"
 #include "app/panel/live_feed_status.h"
+#include "app/panel/ui/pair_selectors.h"
 #include "app/panel/ui/status_toast.h"
 #include "app/shell/ui/status_line.h"
 #include "app/shell/ui/top_bar.h"
@@ -114,7 +115,8 @@ TEST_F(ShellTest, FeaturesHearOfEachViewOnceAndOfTheEndWhileThePanelsAreWhole) {
     QStringList heard;
     OpenPanels& panels = app().panels;
     const auto listen = [&](auto signal, QString name) {
-        QObject::connect(&panels, signal, [&, name] { heard << name + QString::number(panels.count()); });
+        QObject::connect(&panels, signal,
+                         [&, name] { heard << name + QString::number(panels.count()); });
     };
     listen(&OpenPanels::view_attached, "view");
     listen(&OpenPanels::about_to_close, "stop");
@@ -209,7 +211,7 @@ TEST_F(ShellTest, AMessageBecomesAToastOnTheChartInUse) {
     EXPECT_EQ(panel(0).toast().message(), "Saved");
     EXPECT_EQ(window().statusBar()->currentMessage(), "");
 
-    panel(2).findChild<QComboBox*>()->setFocus();
+    panel(2).findChild<PairSelectors*>()->findChild<QComboBox*>()->setFocus();
     app().status.show_error("Position not found");
     app().status.show_chart_panel_toast("Closed", StatusKind::Success, 3s, 1);
     EXPECT_EQ(panel(2).toast().message(), "Position not found");

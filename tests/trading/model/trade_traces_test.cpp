@@ -16,7 +16,8 @@ TEST(TradeTracesTest, AreOptInAndKeepSecretsOutAtEveryDepth) {
     const ScopedEnvironment home_variable("HOME", home.path().toUtf8());
     const QString magic = diagnosis_file("magic_command_trace.log");
     const QString partial = diagnosis_file("broker_partial_close_trace.jsonl");
-    const Json fields = {{"lot", 1}, {"reply", {{" Session_Token", "a"}, {"broker_password_blob", "b"}}}};
+    const Json fields = {{"lot", 1},
+                         {"reply", {{" Session_Token", "a"}, {"broker_password_blob", "b"}}}};
     const auto write_both = [&] {
         magic_trace_log("sent", fields);
         broker_partial_trace("sent", fields);

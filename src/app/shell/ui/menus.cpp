@@ -7,7 +7,7 @@
 #include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
-#include <QToolButton>
+#include <QPushButton>
 #include <QWidgetAction>
 
 namespace morvane {
@@ -20,11 +20,11 @@ void add_commands(QMenu& menu, WindowCommands& commands, std::initializer_list<C
 
 // A button, because a plain menu entry cannot have a colour of its own.
 void add_red_entry(QMenu& menu, QAction& action) {
-    auto* button = new QToolButton;
-    button->setText(action.text());
-    button->setAutoRaise(true);
-    button->setStyleSheet("QToolButton { padding: 4px 6px; } QToolButton:enabled { color: red; }");
-    QObject::connect(button, &QToolButton::clicked, &menu, &QMenu::close);
+    auto* button = new QPushButton(action.text());
+    button->setFlat(true);
+    button->setStyleSheet("QPushButton { border: 0; padding: 5px 10px; text-align: left; }"
+                          "QPushButton:enabled { color: red; }");
+    QObject::connect(button, &QPushButton::clicked, &menu, &QMenu::close);
 
     auto* entry = new QWidgetAction(&menu);
     entry->setDefaultWidget(button);

@@ -77,6 +77,7 @@ SymbolListDialog::SymbolListDialog(ActiveSymbols& symbols, SymbolCatalogSync& sy
 
 QLayout* SymbolListDialog::_build_lists() {
     auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(8);
     buttons->addStretch();
     buttons->addWidget(_make_move_button("Add →", *_all, &ActiveSymbols::add_favorites));
     buttons->addWidget(

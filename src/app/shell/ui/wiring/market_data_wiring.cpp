@@ -13,6 +13,7 @@ namespace morvane {
 namespace {
 
 constexpr QPoint SERVER_PANEL_GAP(8, 6);
+constexpr char RELOAD_QUESTION[] = "Reloading chart data will stop the active replay. Continue?";
 
 // It opens above the speed label, which was pressed.
 void toggle_server_panel(ServerPanel& panel, ServerManager& servers, const StatusLine& line) {
@@ -29,7 +30,7 @@ void toggle_server_panel(ServerPanel& panel, ServerManager& servers, const Statu
     panel.show();
 }
 
-// A chart in a replay is left alone: it loads afresh when the replay ends.
+// Nobody asked for these reloads, so they must not end a replay.
 void reload_charts(Services& s, const LoadRequest& request,
                    const std::function<bool(const ChartPanel&)>& is_wanted) {
     for (int slot = 0; slot < s.panels.count(); ++slot) {
@@ -42,7 +43,8 @@ void reload_charts(Services& s, const LoadRequest& request,
 
 void wire_reloads(Services& s) {
     QObject::connect(&s.data_server, &DataServerLink::source_changed, &s.panels, [&s] {
-        if (!s.loading.is_ready_for_charts())
+        // Asked here, so that a refusal is not asked again for every chart.
+        if (!s.loading.is_ready_for_charts() || !s.panels.can_change_chart_context(RELOAD_QUESTION))
             return;
         for (int slot = 0; slot < s.panels.count(); ++slot)
             s.loading.reload_chart_data(
