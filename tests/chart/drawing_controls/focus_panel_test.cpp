@@ -72,7 +72,7 @@ TEST_F(FocusPanelTest, ALockedDrawingShowsTheBadgeAndCanStillBeDeleted) {
     EXPECT_FALSE(panel.isVisible() || badge.isVisible());
 }
 
-TEST_F(FocusPanelTest, OnASmallChartNothingHidesAControl) {
+TEST_F(FocusPanelTest, OnASmallChartNothingHidesAControlAndThePanelSparesTheDrawing) {
     view.resize(341, 330);
     view.set_tools_panel_anchor(4, 40, 42, 250);
     QWidget cover(&view);
@@ -85,6 +85,7 @@ TEST_F(FocusPanelTest, OnASmallChartNothingHidesAControl) {
         add(ShapeKind::Box, {20, top}, {120, top + 10});
         document.toggle_selected_shape_lock();
         ASSERT_TRUE(panel.isVisible() && badge.isVisible());
+        EXPECT_FALSE(panel.geometry().intersects({20, top, 100, 10}));
         QRegion free = QRegion(view.rect()) - tools.geometry() - cover.geometry();
         for (const QRect& rect : {panel.geometry(), badge.geometry()}) {
             EXPECT_TRUE((QRegion(rect) - free).isEmpty());

@@ -60,6 +60,23 @@ QPoint drawing_focus_lock_badge_position(QPointF anchor, QPoint placement, QSize
                 .clamp(placement.y() - badge.height() - LOCK_BADGE_GAP_PX)};
 }
 
+// The widget moved across, down or both, so that it lines up with a side of an obstacle.
+QList<QRect> places_beside(const QList<QRect>& obstacles, const QRect& widget) {
+    QList<int> lefts{widget.left()};
+    QList<int> tops{widget.top()};
+    for (const QRect& obstacle : obstacles) {
+        const QRect padded = obstacle + (QMargins() + COVER_GAP_PX);
+        lefts << padded.right() + 1 << padded.left() - widget.width();
+        tops << padded.bottom() + 1 << padded.top() - widget.height();
+    }
+    QList<QRect> places;
+    for (const int left : lefts) {
+        for (const int top : tops)
+            places.append({QPoint(left, top), widget.size()});
+    }
+    return places;
+}
+
 bool shares_offset(const DrawingShape& shape) {
     return kind_spec(shape.kind).shares_panel_offset;
 }
@@ -119,28 +136,24 @@ PanelPositionPlan drawing_focus_panel_position_plan(const FocusTarget& target, Q
             .lock_badge = drawing_focus_lock_badge_position(target.anchor, placement, viewport)};
 }
 
-QPoint position_clear_of(const QList<QRect>& covers, const QRect& widget, QSize viewport) {
-    QList<int> lefts{widget.left()};
-    QList<int> tops{widget.top()};
-    for (const QRect& cover : covers) {
-        lefts << cover.right() + 1 + COVER_GAP_PX << cover.left() - COVER_GAP_PX - widget.width();
-        tops << cover.bottom() + 1 + COVER_GAP_PX << cover.top() - COVER_GAP_PX - widget.height();
-    }
-
-    const auto is_free = [&](const QRect& place) {
-        return QRect({}, viewport).contains(place) &&
-               std::ranges::none_of(covers, [&](const QRect& c) { return c.intersects(place); });
+QPoint position_clear_of(const QList<QRect>& covers, const QRect& widget, QSize viewport,
+                         const QRect& drawing) {
+    const auto is_covered = [&](const QRect& place) {
+        return std::ranges::any_of(covers, [&](const QRect& c) { return c.intersects(place); });
     };
-    const auto distance = [&](QPoint to) { return (to - widget.topLeft()).manhattanLength(); };
-    std::optional<QPoint> best;
-    for (const int left : lefts) {
-        for (const int top : tops) {
-            const QPoint place(left, top);
-            if (is_free({place, widget.size()}) && (!best || distance(place) < distance(*best)))
-                best = place;
-        }
-    }
-    return best.value_or(widget.topLeft());
+    if (!is_covered(widget))
+        return widget.topLeft();
+
+    QList<QRect> places = places_beside(covers + QList{drawing}, widget);
+    places.removeIf([&](const QRect& place) {
+        return !QRect({}, viewport).contains(place) || is_covered(place);
+    });
+    const auto cost = [&](const QRect& place) {
+        const QRect hidden = place & drawing;
+        return std::pair(hidden.width() * hidden.height(),
+                         (place.topLeft() - widget.topLeft()).manhattanLength());
+    };
+    return (places.isEmpty() ? widget : std::ranges::min(places, {}, cost)).topLeft();
 }
 
 QPoint PanelOffsets::saved_offset(const DrawingShape& shape) const {

@@ -70,9 +70,10 @@ struct PanelPositionPlan {
 PanelPositionPlan drawing_focus_panel_position_plan(const FocusTarget& target, QSize panel,
                                                     QSize viewport, QPoint offset = {});
 
-// The nearest place inside the viewport where the widget lies under none of the covers. Where there
-// is none, it stays.
-QPoint position_clear_of(const QList<QRect>& covers, const QRect& widget, QSize viewport);
+// A widget that lies under a cover goes to a free place inside the viewport, if there is one: the
+// one that hides least of the drawing, and of those the nearest.
+QPoint position_clear_of(const QList<QRect>& covers, const QRect& widget, QSize viewport,
+                         const QRect& drawing = {});
 
 // How far the trader dragged the panel from its placement, for each drawing. Kept in memory only.
 class PanelOffsets {

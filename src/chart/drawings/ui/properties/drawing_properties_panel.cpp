@@ -52,7 +52,7 @@ constexpr char RULES[] = R"(
     #drawingPropertiesPanel > QComboBox::drop-down { width: 14px; }
     #drawingPropertiesPanel > QComboBox::down-arrow { width: 8px; height: 8px; }
     #drawingPropertiesPanel > QComboBox QAbstractItemView { font-size: 11px; }
-    #drawingPropertiesPanel > QDoubleSpinBox { padding: 1px 1px 1px 4px; }
+    #drawingPropertiesPanel > QDoubleSpinBox { padding: 0 1px 2px 4px; }
     #drawingPropertiesPanel > QDoubleSpinBox::up-button, #drawingPropertiesPanel > QDoubleSpinBox::down-button { width: 12px; }
     #drawingPropertiesPanel > QDoubleSpinBox::up-arrow, #drawingPropertiesPanel > QDoubleSpinBox::down-arrow { width: 8px; height: 8px; }
     #drawingPropertiesPanel > QToolButton { padding: 0; }

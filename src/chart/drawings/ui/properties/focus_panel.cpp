@@ -12,9 +12,14 @@ namespace morvane::drawings {
 namespace {
 
 constexpr QSize LOCK_ICON_SIZE{14, 14};
+constexpr int HANDLE_REACH_PX = 7;
 constexpr char BADGE_RULES[] =
     "#drawingLockBadge { background: ${background}; border: 1px solid ${outline}; "
     "border-radius: 12px; }";
+
+QRect rect_with_handles(const DrawingItem& item) {
+    return item.scene_rect().toAlignedRect() + (QMargins() + HANDLE_REACH_PX);
+}
 
 } // namespace
 
@@ -108,11 +113,14 @@ void FocusPanel::_place() {
     const int left = _tools_panel.isHidden() ? 0 : _viewport_rect_of(_tools_panel).right() + 1;
     _panel.set_available_width(viewport.width() - left - 2 * PANEL_MARGIN_PX);
 
-    const PanelPositionPlan plan = drawing_focus_panel_position_plan(
-        *target, _panel.size(), viewport, _offsets.saved_offset(*shape));
+    const QPoint offset = _offsets.saved_offset(*shape);
+    const PanelPositionPlan plan =
+        drawing_focus_panel_position_plan(*target, _panel.size(), viewport, offset);
     _placement = plan.placement;
+    // Once the trader has dragged the panel, it may lie over the drawing.
+    const QRect drawing = offset.isNull() ? rect_with_handles(*item) : QRect();
     QList<QRect> covered = _covered_rects();
-    _panel.move(position_clear_of(covered, {plan.position, _panel.size()}, viewport));
+    _panel.move(position_clear_of(covered, {plan.position, _panel.size()}, viewport, drawing));
     _panel.show();
 
     covered.append(_panel.geometry());
