@@ -20,7 +20,7 @@ LoadingSettings LoadingSettings::normalized() const {
     limit(&LoadingSettings::bootstrap_max_attempts, 1);
     limit(&LoadingSettings::lazy_timeout, 2s);
     limit(&LoadingSettings::lazy_page_size, 50);
-    limit(&LoadingSettings::day_file_max_bars, 1);
+    limit(&LoadingSettings::phase1_max_bars, 1);
     if (history_root.isEmpty())
         result.history_root = data_path("cache/hist");
     return result;

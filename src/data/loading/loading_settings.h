@@ -17,9 +17,10 @@ struct LoadingSettings {
     Millis lazy_timeout = 12s;
     int lazy_page_size = 300;
 
-    bool day_files_enabled = true;  // for M1 to H4; without them the chart cache comes first
-    int day_file_max_bars = 10'000; // the most bars in a picture that is built from day files
-    QString history_root;           // `cache/hist` in the data folder when empty
+    // M1 to H4 charts begin with their day files; without this the chart cache comes first.
+    bool phase1_enabled = true;
+    int phase1_max_bars = 10'000; // the most bars in a picture that is built from day files
+    QString history_root;         // `cache/hist` in the data folder when empty
 
     // False loads as if the coordinator could not be built.
     bool use_coordinator = true;

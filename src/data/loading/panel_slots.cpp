@@ -84,14 +84,14 @@ void PanelSlots::set_queued(int slot, SlotQueue queue, bool is_queued) {
         _queued.erase({slot, queue});
 }
 
-bool PanelSlots::reload_guard_busy(int slot) const {
+bool PanelSlots::panel_reload_guard_busy(int slot) const {
     return _queued.contains({slot, SlotQueue::BodyAttach}) ||
            _queued.contains({slot, SlotQueue::InitialLoad});
 }
 
-void PanelSlots::sync_reload_guard_state(int slot) {
+void PanelSlots::sync_panel_reload_guard_state(int slot) {
     if (LoadablePanel* open = panel(slot))
-        set_reload_guard(*open, reload_guard_busy(slot));
+        set_reload_guard(*open, panel_reload_guard_busy(slot));
 }
 
 void PanelSlots::forget_marks() {

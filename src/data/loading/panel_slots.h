@@ -47,8 +47,8 @@ public:
     void update_stream_targets();
 
     void set_queued(int slot, SlotQueue queue, bool is_queued);
-    bool reload_guard_busy(int slot) const;
-    void sync_reload_guard_state(int slot);
+    bool panel_reload_guard_busy(int slot) const;
+    void sync_panel_reload_guard_state(int slot);
 
     // A marked slot's next render ignores its saved view state.
     void skip_saved_view_once(int slot) { _skipping_saved_view.insert(slot); }

@@ -188,6 +188,18 @@ Result<EpochSeconds> HistoryFileStore::latest_complete_day_before(const PairKey&
     return 0;
 }
 
+Result<bool> HistoryFileStore::has_complete_saturday(const QString& symbol) {
+    constexpr EpochSeconds FIRST_SATURDAY = 2 * SECONDS_PER_DAY;
+    return _database->read([&](Sql& sql) {
+        return !sql.rows(
+                       "SELECT day_start FROM history_day_status WHERE symbol = ? AND status = ?"
+                       " AND day_start % ? = ? LIMIT 1",
+                       [](const SqlRow& row) { return row.int64(0); }, symbol, COMPLETE,
+                       SECONDS_PER_WEEK, FIRST_SATURDAY)
+                    .empty();
+    });
+}
+
 Result<Bars> HistoryFileStore::get_recent_bars_with_current(const PairKey& pair, int limit) {
     const auto days = _complete_days_before(pair, END_OF_TIME, DAYS_SEARCHED_FOR_RECENT);
     if (!days)

@@ -57,6 +57,8 @@ public:
     Result<std::optional<HistoryDayStatus>> day_status(const PairKey& pair, EpochSeconds day_start);
     // The newest earlier day that loads; 0 when there is none.
     Result<EpochSeconds> latest_complete_day_before(const PairKey& pair, EpochSeconds day_start);
+    // Whether any timeframe of the full symbol has a Saturday recorded complete.
+    Result<bool> has_complete_saturday(const QString& symbol);
 
     // The newest stored bars, at least one. Day files hold no current bar.
     Result<Bars> get_recent_bars_with_current(const PairKey& pair, int limit);

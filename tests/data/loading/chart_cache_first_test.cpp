@@ -4,7 +4,7 @@ namespace morvane {
 namespace {
 
 struct ChartCacheFirstTest : LoadingTest {
-    ChartCacheFirstTest() : LoadingTest({.day_files_enabled = false}) {}
+    ChartCacheFirstTest() : LoadingTest({.phase1_enabled = false}) {}
 
     static Bars minutes_behind(int gap, int count = 300) {
         const EpochSeconds end = NOW - (gap - 1) * MINUTE;

@@ -61,6 +61,15 @@ TEST_F(DayFilesTest, AWeekendIsPassedOverUntilTheSymbolIsSeenToTradeThen) {
     EXPECT_TRUE(shows(panel, answer));
 }
 
+TEST_F(DayFilesTest, ASaturdayStoredOnAnotherTimeframeShowsThatTheWeekendIsMissing) {
+    store_days(SATURDAY - DAY, SATURDAY);
+    ASSERT_EQ(loading->history_store()->write_complete_day(EURUSD_M1, SATURDAY,
+                                                           bars_in(SATURDAY, SATURDAY + DAY)),
+              true);
+    const Bars answer = hours_in(MONDAY, NOW + HOUR);
+    EXPECT_TRUE(shows(open_live("EURUSD", "H1", answer), answer));
+}
+
 TEST_F(DayFilesTest, AnAnswerThatArrivesAfterMidnightDoesNotStoreItsHalfFormedDay) {
     scheduler.advance(10h - 5s);
     report_time();

@@ -152,6 +152,11 @@ protected:
         EXPECT_TRUE(wait_until(is_settled));
     }
 
+    void scroll_all_back() {
+        for (int slot = 0; slot < PANEL_COUNT; ++slot)
+            scroll_back(slot);
+    }
+
     void check_charts() {
         for (const auto& panel : window.panels) {
             SCOPED_TRACE((panel->symbol() + ' ' + panel->timeframe()).toStdString());
@@ -265,6 +270,9 @@ TEST_P(UnreliableNetworkTest, ChartsAndDayFilesEndUpWithExactlyTheServersBars) {
             SCOPED_TRACE(testing::Message() << "run " << run << ", round " << round);
             for (int step = 0; step < STEPS_PER_ROUND; ++step)
                 take_random_step();
+            settle();
+            check_charts();
+            scroll_all_back();
             settle();
             check_charts();
             ASSERT_FALSE(HasFailure());

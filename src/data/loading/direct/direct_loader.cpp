@@ -44,7 +44,7 @@ void DirectLoader::load_panel(int slot, LoadablePanel& panel, const LoadRequest&
         show_live_status(panel, "recovering from local cache...");
         if (_load_cached_chart_into_panel(slot, panel, request.reset_view)) {
             _attach_live_feed_to_loaded_panel(slot, panel);
-            _tools.slots.sync_reload_guard_state(slot);
+            _tools.slots.sync_panel_reload_guard_state(slot);
             return;
         }
     }
@@ -110,7 +110,7 @@ void DirectLoader::handle_history_batch(const PairKey& pair, const HistoryBatchR
             show_live_bar(panel, pair, bars.back());
         }
         panel.set_loading(false);
-        _tools.slots.sync_reload_guard_state(slot);
+        _tools.slots.sync_panel_reload_guard_state(slot);
     }
 }
 

@@ -127,7 +127,7 @@ std::vector<int> InitialLoadQueue::_end_jobs_for(const PairKey& pair) {
 void InitialLoadQueue::_update_guard(int slot) {
     const bool has_job = _pending_reset_view.contains(slot) || _in_flight.contains(slot);
     _tools.slots.set_queued(slot, SlotQueue::InitialLoad, has_job);
-    _tools.slots.sync_reload_guard_state(slot);
+    _tools.slots.sync_panel_reload_guard_state(slot);
 }
 
 } // namespace morvane

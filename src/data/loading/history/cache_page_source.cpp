@@ -14,7 +14,7 @@ CachePageSource::CachePageSource(ChartCacheHistory& cache, const SessionSeries& 
 
 PagingStep CachePageSource::begin(LazyRequest request) {
     request.count = _page_count(request.count);
-    BarPage page = _cache.page_before(request.before_t, request.count, _series.base());
+    BarPage page = _cache.page_before(request.before_t, request.count, _series.base_snapshot());
     if (!local_page_attaches_before(page.bars, request.before_t, request.cursor,
                                     _timeframe_seconds)) {
         request.fallback_bars = std::move(page.bars);

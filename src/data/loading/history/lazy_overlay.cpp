@@ -14,7 +14,7 @@ const QString LOADING_TEXT = "Loading History...";
 LazyOverlay::LazyOverlay(const SessionPanels& panels, Scheduler& scheduler)
     : _panels(panels), _next_steps(scheduler) {}
 
-void LazyOverlay::show_loading(int slot) {
+void LazyOverlay::show_lazy_loading(int slot) {
     LoadablePanel* panel = _panels.panel_for(slot);
     if (!panel || panel->loadable_view()->is_in_replay())
         return;
@@ -25,13 +25,13 @@ void LazyOverlay::show_loading(int slot) {
     });
 }
 
-void LazyOverlay::arm_until_render(int slot, const QString& request_id) {
+void LazyOverlay::arm_lazy_render_overlay(int slot, const QString& request_id) {
     _next_steps.stop(slot);
     if (LoadablePanel* panel = _panels.panel_for(slot))
         panel->arm_loading_until_render(LOADING_TEXT, request_id);
 }
 
-void LazyOverlay::show_no_more(int slot, const QString& request_id) {
+void LazyOverlay::show_lazy_no_more(int slot, const QString& request_id) {
     LoadablePanel* panel = _panels.panel_for(slot);
     if (!panel)
         return;
@@ -43,7 +43,7 @@ void LazyOverlay::show_no_more(int slot, const QString& request_id) {
     });
 }
 
-void LazyOverlay::hide(int slot, const QString& request_id) {
+void LazyOverlay::hide_lazy_overlay(int slot, const QString& request_id) {
     _next_steps.stop(slot);
     LoadablePanel* panel = _panels.panel_for(slot);
     if (panel && !panel->release_loading_until_render(request_id, {}))

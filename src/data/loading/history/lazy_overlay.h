@@ -15,11 +15,11 @@ class LazyOverlay {
 public:
     LazyOverlay(const SessionPanels& panels, Scheduler& scheduler);
 
-    void show_loading(int slot);
+    void show_lazy_loading(int slot);
     // Stays up until the view has drawn the request's bars.
-    void arm_until_render(int slot, const QString& request_id);
-    void show_no_more(int slot, const QString& request_id);
-    void hide(int slot, const QString& request_id);
+    void arm_lazy_render_overlay(int slot, const QString& request_id);
+    void show_lazy_no_more(int slot, const QString& request_id);
+    void hide_lazy_overlay(int slot, const QString& request_id);
 
 private:
     void _later(Millis delay, int slot, std::function<void(LoadablePanel&)> step);

@@ -38,10 +38,10 @@ void OlderHistoryPager::request_lazy(int slot, EpochSeconds before_t, int count,
                               .request_id = request_id,
                               .before_t = before_t,
                               .count = count,
-                              .cursor = lookup_broker_before(_series.base(), before_t)};
+                              .cursor = lookup_broker_before(_series.base_snapshot(), before_t)};
     PagingStep step = _source->begin(request);
     if (step.ask_server)
-        _overlay.show_loading(slot);
+        _overlay.show_lazy_loading(slot);
     _carry_out(request, std::move(step));
 }
 
@@ -98,7 +98,7 @@ void OlderHistoryPager::_carry_out(const LazyRequest& request, PagingStep step) 
 }
 
 void OlderHistoryPager::_deliver(const LazyRequest& request, const BarPage& page, bool is_quiet) {
-    if (!_series.empty() && reaches_back_to(_series.base().front().time, request))
+    if (!_series.empty() && reaches_back_to(_series.base_snapshot().front().time, request))
         _series.merge_older(page.bars);
 
     LoadablePanel* panel = _panels.panel_for(request.slot);
@@ -112,11 +112,11 @@ void OlderHistoryPager::_deliver(const LazyRequest& request, const BarPage& page
 
     // The overlay comes first, since the view may ask for more from inside the prepend.
     if (page.bars.empty() && page.has_more)
-        _overlay.hide(request.slot, request.request_id);
+        _overlay.hide_lazy_overlay(request.slot, request.request_id);
     else if (page.bars.empty())
-        _overlay.show_no_more(request.slot, request.request_id);
+        _overlay.show_lazy_no_more(request.slot, request.request_id);
     else if (!is_quiet)
-        _overlay.arm_until_render(request.slot, request.request_id);
+        _overlay.arm_lazy_render_overlay(request.slot, request.request_id);
     view.prepend_candles(page.bars, request.request_id, page.has_more);
 }
 
@@ -125,7 +125,7 @@ void OlderHistoryPager::_enqueue(LazyRequest request) {
         trace_reload("lazy_broker_cursor_missing", _pair,
                      {{"req_id", request.request_id},
                       {"before_t", request.before_t},
-                      {"base", summarize_bars(_series.base())}});
+                      {"base", summarize_bars(_series.base_snapshot())}});
         _fail(request);
         return;
     }
@@ -134,7 +134,7 @@ void OlderHistoryPager::_enqueue(LazyRequest request) {
 }
 
 void OlderHistoryPager::_fail(const LazyRequest& request) {
-    _overlay.hide(request.slot, request.request_id);
+    _overlay.hide_lazy_overlay(request.slot, request.request_id);
     if (LoadablePanel* panel = _panels.panel_for(request.slot))
         panel->loadable_view()->lazy_load_error(request.request_id);
 }

@@ -2,6 +2,7 @@
 
 #include "base/core/numbers.h"
 #include "base/core/trace.h"
+#include "data/storage/history_file_store.h"
 #include "data/storage/state_repository.h"
 
 #include <algorithm>
@@ -22,7 +23,8 @@ QString storage_key(const QString& symbol) {
 
 } // namespace
 
-TradingWeekends::TradingWeekends(StateRepository& state) : _state(state) {}
+TradingWeekends::TradingWeekends(StateRepository& state, HistoryFileStore* day_files)
+    : _state(state), _day_files(day_files) {}
 
 void TradingWeekends::note_bars(const PairKey& pair, const Bars& bars) {
     // A weekly bar opens at the weekend whether or not anything trades then.
@@ -58,8 +60,11 @@ TradingWeekends::Trades& TradingWeekends::_known(const QString& symbol) {
     const auto [entry, is_new] = _by_symbol.try_emplace(symbol, Trades::Weekdays);
     if (is_new) {
         const QString stored = _state.get_kv(storage_key(symbol)).value_or(QString());
-        if (!stored.isEmpty())
-            entry->second = stored == SUNDAYS ? Trades::Sundays : Trades::EveryDay;
+        if (stored == EVERY_DAY ||
+            (_day_files && _day_files->has_complete_saturday(symbol).value_or(false)))
+            entry->second = Trades::EveryDay;
+        else if (stored == SUNDAYS)
+            entry->second = Trades::Sundays;
     }
     return entry->second;
 }

@@ -8,11 +8,13 @@
 
 namespace morvane {
 
+class HistoryFileStore;
 class StateRepository;
 
 class TradingWeekends {
 public:
-    explicit TradingWeekends(StateRepository& state);
+    // `day_files` may be null.
+    TradingWeekends(StateRepository& state, HistoryFileStore* day_files);
 
     void note_bars(const PairKey& pair, const Bars& bars);
 
@@ -28,6 +30,7 @@ private:
     Trades& _known(const QString& symbol);
 
     StateRepository& _state;
+    HistoryFileStore* _day_files;
     std::map<QString, Trades> _by_symbol;
 };
 

@@ -29,7 +29,7 @@ void BodyAttachQueue::queue_panel_body_attach(int slot, const LoadRequest& reque
     panel->set_loading(true);
     panel->set_loading_message("Preparing chart...");
     _slots.set_queued(slot, SlotQueue::BodyAttach, true);
-    _slots.sync_reload_guard_state(slot);
+    _slots.sync_panel_reload_guard_state(slot);
     _pump();
 }
 
@@ -45,10 +45,10 @@ void BodyAttachQueue::clear() {
 
 void BodyAttachQueue::_pump() {
     if (_is_allowed && !_is_attaching && !_jobs.empty() && !_next_turn.is_active())
-        _next_turn.start(0ms, [this] { _attach_next(); });
+        _next_turn.start(0ms, [this] { _execute_panel_body_attach(); });
 }
 
-void BodyAttachQueue::_attach_next() {
+void BodyAttachQueue::_execute_panel_body_attach() {
     const Job job = _jobs.front();
     _jobs.pop_front();
     {
@@ -61,7 +61,7 @@ void BodyAttachQueue::_attach_next() {
     }
     const bool is_queued_again = std::ranges::find(_jobs, job.slot, &Job::slot) != _jobs.end();
     _slots.set_queued(job.slot, SlotQueue::BodyAttach, is_queued_again);
-    _scheduler.post(&_lifetime, [this, job] { _slots.sync_reload_guard_state(job.slot); });
+    _scheduler.post(&_lifetime, [this, job] { _slots.sync_panel_reload_guard_state(job.slot); });
     _pump();
 }
 

@@ -34,7 +34,7 @@ private:
     };
 
     void _pump();
-    void _attach_next();
+    void _execute_panel_body_attach();
     bool _attach(const Job& job);
 
     LoadingHost& _host;

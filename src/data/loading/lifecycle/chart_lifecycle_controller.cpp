@@ -34,10 +34,10 @@ ChartLifecycleController::ChartLifecycleController(LoadingHost& host, PanelSlots
 
 void ChartLifecycleController::arm_startup_chart_init() {
     if (!_is_ready && !_is_closed && !_startup.is_active())
-        _startup.start(STARTUP_DELAY, [this] { _start_charts(); });
+        _startup.start(STARTUP_DELAY, [this] { _startup_reset_open_charts(); });
 }
 
-void ChartLifecycleController::_start_charts() {
+void ChartLifecycleController::_startup_reset_open_charts() {
     _is_ready = true;
     _body_attach_queue.allow();
     _loader.on_window_ready();

@@ -33,7 +33,7 @@ public:
     void close();
 
 private:
-    void _start_charts();
+    void _startup_reset_open_charts();
     void _refresh_alerts(int slot);
 
     LoadingHost& _host;

@@ -40,7 +40,7 @@ void SymbolChangeGuard::_check(int slot, const PairKey& pair, int attempt) {
     if (!panel || pair_of(*panel) != pair ||
         panel_rendered_candle_count(*panel) >= MIN_RENDERED_CANDLES)
         return;
-    const bool is_busy = panel->is_reload_in_progress() || _slots.reload_guard_busy(slot);
+    const bool is_busy = panel->is_reload_in_progress() || _slots.panel_reload_guard_busy(slot);
     if (is_busy && attempt < MAX_WAIT_ATTEMPTS)
         _check_after(RECHECK_DELAY, slot, pair, attempt + 1);
     else

@@ -18,7 +18,7 @@ Result<std::unique_ptr<DpLoadCoordinator>> DpLoadCoordinator::open(const LoaderT
     if (!cache)
         return fail(cache.error());
     Result<std::unique_ptr<HistoryFileStore>> history_store = nullptr;
-    if (limits.day_files_enabled)
+    if (limits.phase1_enabled)
         history_store = HistoryFileStore::open(store.db_path(), limits.history_root);
     if (!history_store)
         return fail(history_store.error());
@@ -35,7 +35,7 @@ DpLoadCoordinator::DpLoadCoordinator(const LoaderTools& tools, CandleStore& stor
       _cache(std::move(cache)),
       _writer(store.db_path()),
       _history_store(std::move(history_store)),
-      _weekends(store.state()),
+      _weekends(store.state(), _history_store.get()),
       _bootstrap_line(
           _limits.bootstrap_limit,
           [this](const PairKey& pair, int position) { _start_bootstrap(pair, position); }),

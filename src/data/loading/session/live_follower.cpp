@@ -29,7 +29,7 @@ LiveFollower::LiveFollower(PairKey pair, SessionSeries& series, SessionPanels& p
       _events(events),
       _diagnostics(diagnostics) {}
 
-void LiveFollower::promote() {
+void LiveFollower::promote_live_ready() {
     _is_ready = true;
     _last_applied_window.clear();
     _panels.accept_live_status();
@@ -60,7 +60,7 @@ void LiveFollower::sync_stream_binding() {
 void LiveFollower::take_tail(const Bars& bars) {
     if (!_series.empty()) {
         const int length = timeframe_seconds(_pair.timeframe);
-        if (const auto gap = find_live_gap(_series.base().back(), bars, length))
+        if (const auto gap = find_live_gap(_series.base_snapshot().back(), bars, length))
             _gaps.note(*gap);
     }
     _series.merge_live(bars);
@@ -81,7 +81,7 @@ void LiveFollower::take_tail(const Bars& bars) {
 }
 
 void LiveFollower::apply_from(EpochSeconds identity) {
-    const Bars& base = _series.base();
+    const Bars& base = _series.base_snapshot();
     const auto first = std::ranges::lower_bound(base, identity, {}, &CandlePayload::identity);
     if (first != base.end())
         _apply(Bars(first, base.end()));

@@ -21,7 +21,7 @@ public:
 
     // Whether live tails are taken.
     bool is_ready() const { return _is_ready; }
-    void promote();
+    void promote_live_ready();
     void withdraw();
 
     void mark_stream_pending();

@@ -29,7 +29,7 @@ std::optional<DayFileHistory> day_files_for(const PairKey& pair, const SessionSe
     if (!services.history_store || !has_day_files(pair.timeframe))
         return std::nullopt;
     return DayFileHistory(pair, *services.history_store, services.guard, services.weekends,
-                          services.limits.day_file_max_bars);
+                          services.limits.phase1_max_bars);
 }
 
 // A view knows no broker times, and without them the server's bars would not line up with these.
@@ -53,7 +53,7 @@ PairSession::PairSession(PairKey pair, const SessionServices& services)
     : _pair(std::move(pair)),
       _services(services),
       _panels(_pair, services.renderer),
-      _seed_count(services.limits.seed_count),
+      _bootstrap_seed_count(services.limits.seed_count),
       _day_files(day_files_for(_pair, services)),
       _chart_cache(_pair, services.cache, services.writer, services.guard, services.clock),
       _bootstrap(_pair, services.feed, services.bootstrap_line, services.scheduler, services.limits,
@@ -64,8 +64,10 @@ PairSession::PairSession(PairKey pair, const SessionServices& services)
                      services.lazy_line, services.scheduler, services.limits.lazy_timeout) {}
 
 bool PairSession::attach_existing_panel(int slot) {
-    const bool has_enough = _day_files || std::ssize(_series.base()) >= _seed_count;
-    if (!_has_shown_base() || !has_enough || !_panels.render_to(slot, _series.base()))
+    const bool has_enough =
+        _day_files || std::ssize(_series.base_snapshot()) >= _bootstrap_seed_count;
+    if (!_has_shown_base() || !has_enough ||
+        !_panels.render_snapshot_to_panel(slot, _series.base_snapshot()))
         return false;
     if (_live.is_ready()) {
         _panels.accept_live_status();
@@ -95,7 +97,7 @@ void PairSession::request_load(LoadReason reason) {
                   {"subscribers", _panels.bound_slots()}});
     if (!_day_files && !is_daily_or_weekly(_pair))
         kept.clear();
-    _keeps_reloaded_bars = _base_ready = !kept.empty();
+    _preserved_visible_reload_base = _base_ready = !kept.empty();
     if (kept.empty()) {
         _live.withdraw();
         _live.gaps().clear();
@@ -115,7 +117,7 @@ void PairSession::_join_pending_load() {
     const QString status = text_or(_bootstrap.pending()->message, progress_text(_state));
     _live.mark_stream_pending();
     if (_has_shown_base())
-        _panels.render_to_all(_series.base());
+        _panels.render_snapshot_to_all(_series.base_snapshot());
     _panels.set_live_status(status);
     if (_has_shown_base())
         _panels.hide_overlay(status);
@@ -124,17 +126,17 @@ void PairSession::_join_pending_load() {
 }
 
 Bars PairSession::_bars_kept_on_screen() const {
-    if (!_panels.has_nonblocking_reload())
+    if (!_panels.has_nonblocking_reload_subscriber())
         return {};
     if (!_series.empty())
-        return _series.base();
+        return _series.base_snapshot();
     const int offset = _services.guard.storage_broker_offset_minutes().value_or(0);
     return _services.guard.sanitize_bar_series_for_chart(
         _pair.timeframe, bars_from_view(_panels.visible_reload_candles(), offset));
 }
 
 void PairSession::_load_day_files_first(LoadReason reason) {
-    _seed_count = _day_files->bootstrap_count();
+    _bootstrap_seed_count = _day_files->bootstrap_count();
     _live.mark_stream_pending();
 
     // Stored days end yesterday, so they must not take the place of a live chart.
@@ -142,7 +144,7 @@ void PairSession::_load_day_files_first(LoadReason reason) {
     trace_reload("request_load_phase1_seed", _pair,
                  {{"reason", reason_text(reason)}, {"seed", summarize_bars(seed)}});
     if (!seed.empty()) {
-        _keeps_reloaded_bars = false;
+        _preserved_visible_reload_base = false;
         const bool is_shown =
             _show_local_bars(std::move(seed), "Loading local history cache...",
                              "Refreshing today and bridge history from server...");
@@ -156,15 +158,15 @@ void PairSession::_load_day_files_first(LoadReason reason) {
 }
 
 void PairSession::_load_straight_from_server() {
-    _seed_count = std::max(_zoom_aware_seed_count(), MIN_DAILY_SEED_COUNT);
-    _await_preload(format_text("Loading latest {} bars from server...", _seed_count));
+    _bootstrap_seed_count = std::max(_zoom_aware_seed_count(), MIN_DAILY_SEED_COUNT);
+    _await_preload(format_text("Loading latest {} bars from server...", _bootstrap_seed_count));
 }
 
 void PairSession::_load_chart_cache_first() {
-    _seed_count = _zoom_aware_seed_count();
+    _bootstrap_seed_count = _zoom_aware_seed_count();
     _live.mark_stream_pending();
     Result<Bars> seed =
-        _chart_cache.load_local_seed(_seed_count, _services.limits.min_local_usable_bars);
+        _chart_cache.load_local_seed(_bootstrap_seed_count, _services.limits.min_local_usable_bars);
     if (!succeeded_or_traced("read chart cache", seed)) {
         _panels.hide_overlay();
         _end_without_bars(SessionState::PreloadFailed, "History load failed.");
@@ -175,7 +177,7 @@ void PairSession::_load_chart_cache_first() {
         _state = SessionState::RenderLocal;
         if (_show_local_bars(std::move(*seed), "Loading local cache...",
                              "Checking local cache health...")) {
-            if (auto catch_up = _chart_cache.plan_catch_up(_seed_count)) {
+            if (auto catch_up = _chart_cache.plan_catch_up(_bootstrap_seed_count)) {
                 _panels.set_live_status(catch_up->plan.message);
                 _ask_server(catch_up->state, std::move(catch_up->plan));
             } else {
@@ -185,14 +187,14 @@ void PairSession::_load_chart_cache_first() {
         }
         _chart_cache.discard_on_preload();
     }
-    _await_preload(format_text("Loading fresh {} bars from server...", _seed_count));
+    _await_preload(format_text("Loading fresh {} bars from server...", _bootstrap_seed_count));
 }
 
 bool PairSession::_show_local_bars(Bars bars, const QString& overlay_text, const QString& status) {
     _series.replace(std::move(bars));
     _panels.hide_overlay(overlay_text);
     _panels.set_live_status(status);
-    _base_ready = _panels.render_to_all(_series.base());
+    _base_ready = _panels.render_snapshot_to_all(_series.base_snapshot());
     if (!_base_ready)
         _series.replace({});
     return _base_ready;
@@ -202,7 +204,7 @@ void PairSession::_await_preload(const QString& message) {
     _panels.show_overlay();
     // Should the preload fail, every panel goes live on the bars that were kept.
     if (_has_shown_base())
-        _panels.render_to_empty_panels(_series.base());
+        _panels.render_to_empty_panels(_series.base_snapshot());
     _panels.set_live_status(message);
     _ask_server(SessionState::PreloadNeeded, {.message = message});
 }
@@ -227,7 +229,7 @@ bool PairSession::start_bootstrap(int position) {
         _panels.hide_overlay(plan.message);
 
     _asked_at = _services.guard.broker_time_seconds();
-    if (!_bootstrap.send(_seed_count))
+    if (!_bootstrap.send(_bootstrap_seed_count))
         on_bootstrap_failed({});
     return true;
 }
@@ -255,16 +257,17 @@ void PairSession::_on_preload_response(const HistoryBatchResponse& answer) {
     }
 
     if (_day_files) {
-        const bool joins_shown_bars = !_series.empty() && !_keeps_reloaded_bars;
-        const EpochSeconds shown_from = joins_shown_bars ? _series.base().front().identity() : 0;
+        const bool joins_shown_bars = !_series.empty() && !_preserved_visible_reload_base;
+        const EpochSeconds shown_from =
+            joins_shown_bars ? _series.base_snapshot().front().identity() : 0;
         _series.replace(_day_files->prepare_initial_snapshot(bars, _asked_at, shown_from));
     } else {
-        _series.replace(newest_bars(bars, static_cast<std::size_t>(_seed_count)));
+        _series.replace(newest_bars(bars, static_cast<std::size_t>(_bootstrap_seed_count)));
     }
     _live.gaps().clear();
-    _base_ready = _panels.render_to_all(_series.base());
+    _base_ready = _panels.render_snapshot_to_all(_series.base_snapshot());
     trace_reload(_day_files ? "preload_phase1_rendered" : "preload_rendered", _pair,
-                 {{"rendered", _base_ready}, {"bars", summarize_bars(_series.base())}});
+                 {{"rendered", _base_ready}, {"bars", summarize_bars(_series.base_snapshot())}});
     if (!_base_ready) {
         _panels.show_overlay();
         _end_without_bars(SessionState::PreloadRenderFailed,
@@ -272,7 +275,7 @@ void PairSession::_on_preload_response(const HistoryBatchResponse& answer) {
         return;
     }
     if (!_day_files)
-        _chart_cache.store_preload(_series.base());
+        _chart_cache.store_preload(_series.base_snapshot());
     _services.diagnostics.mark_chart_snapshot_arrived(_pair);
     _go_live();
 }
@@ -300,7 +303,7 @@ void PairSession::on_bootstrap_failed(const QString& message) {
     // A recovery that still waited for its place may be ended by an earlier request's failure.
     const bool is_recovery =
         _state == SessionState::Recovering || _state == SessionState::RecoverNeeded;
-    if (!_has_shown_base() || !(is_recovery || _panels.has_nonblocking_reload())) {
+    if (!_has_shown_base() || !(is_recovery || _panels.has_nonblocking_reload_subscriber())) {
         _panels.hide_overlay();
         _end_without_bars(SessionState::PreloadFailed,
                           text_or(message.trimmed(), "History load failed."));
@@ -308,7 +311,7 @@ void PairSession::on_bootstrap_failed(const QString& message) {
     }
     // Bars that were not live end somewhere in the past, perhaps half-formed.
     if (!_live.is_ready())
-        _live.gaps().note({.last_known = _series.base().back()});
+        _live.gaps().note({.last_known = _series.base_snapshot().back()});
     _go_live();
 }
 
@@ -323,9 +326,9 @@ void PairSession::on_reset_required() {
     _base_ready = false;
     _live.withdraw();
     _live.mark_stream_pending();
-    _seed_count = _zoom_aware_seed_count();
+    _bootstrap_seed_count = _zoom_aware_seed_count();
     const QString message =
-        format_text("Recovery window exceeded. Loading fresh {} bars...", _seed_count);
+        format_text("Recovery window exceeded. Loading fresh {} bars...", _bootstrap_seed_count);
     _panels.set_live_status(message);
     _ask_server(_state, {.message = message});
 }
@@ -346,10 +349,10 @@ void PairSession::on_live_tail(const Bars& tail) {
     if (!_day_files)
         _chart_cache.store(bars);
     _live.take_tail(bars);
-    _recover_live_gap();
+    _maybe_request_live_gap_recover();
 }
 
-void PairSession::_recover_live_gap() {
+void PairSession::_maybe_request_live_gap_recover() {
     if (!_live.is_ready() || _bootstrap.pending())
         return;
     const auto gap = _live.gaps().take_due(_services.clock.monotonic());
@@ -370,7 +373,7 @@ void PairSession::_recover_live_gap() {
 // Not only with the next tail: a feed that has no history of a long bar is silent until the next.
 void PairSession::_retry_live_gap_later() {
     _live.gaps().on_recovery_failed();
-    _gap_retry.start(LiveGapWatch::REPEAT_GUARD, [this] { _recover_live_gap(); });
+    _gap_retry.start(LiveGapWatch::REPEAT_GUARD, [this] { _maybe_request_live_gap_recover(); });
 }
 
 void PairSession::_go_live() {
@@ -379,16 +382,16 @@ void PairSession::_go_live() {
         return;
     }
     _state = SessionState::Live;
-    _keeps_reloaded_bars = false;
+    _preserved_visible_reload_base = false;
     _panels.hide_overlay();
-    _live.promote();
+    _live.promote_live_ready();
     _panels.set_reload_guard(false);
     _bootstrap.finish();
 }
 
 void PairSession::_end_without_bars(SessionState state, const QString& status) {
     _state = state;
-    _base_ready = _keeps_reloaded_bars = false;
+    _base_ready = _preserved_visible_reload_base = false;
     _series.replace({});
     _live.withdraw();
     _panels.set_live_status(status);

@@ -59,7 +59,7 @@ private:
     void _on_preload_response(const HistoryBatchResponse& answer);
     void _on_recover_batch(const HistoryBatchResponse& answer);
     void _on_bootstrap_timed_out();
-    void _recover_live_gap();
+    void _maybe_request_live_gap_recover();
     void _retry_live_gap_later();
     void _go_live();
     void _end_without_bars(SessionState state, const QString& status);
@@ -75,9 +75,10 @@ private:
     SessionState _state = SessionState::Idle;
     SessionPanels _panels;
     SessionSeries _series;
-    bool _base_ready = false;          // some panel has shown the series
-    bool _keeps_reloaded_bars = false; // the series is what was on screen before the reload
-    int _seed_count;
+    bool _base_ready = false; // some panel has shown the series
+    bool _preserved_visible_reload_base =
+        false; // the series is what was on screen before the reload
+    int _bootstrap_seed_count;
     EpochSeconds _asked_at = 0; // the broker's time when the running request was sent
 
     std::optional<DayFileHistory> _day_files;

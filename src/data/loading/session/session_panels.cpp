@@ -55,7 +55,7 @@ LoadablePanel* SessionPanels::panel_for(int slot) const {
     return bound != _subscribers.end() ? bound->panel.get() : nullptr;
 }
 
-bool SessionPanels::render_to(int slot, const Bars& bars) {
+bool SessionPanels::render_snapshot_to_panel(int slot, const Bars& bars) {
     LoadablePanel* panel = panel_for(slot);
     if (!panel)
         return false;
@@ -73,10 +73,10 @@ bool SessionPanels::render_to(int slot, const Bars& bars) {
     return is_shown;
 }
 
-bool SessionPanels::render_to_all(const Bars& bars) {
+bool SessionPanels::render_snapshot_to_all(const Bars& bars) {
     bool is_shown = false;
     for (const int slot : bound_slots())
-        is_shown |= render_to(slot, bars);
+        is_shown |= render_snapshot_to_panel(slot, bars);
     if (is_shown)
         set_reload_guard(false);
     return is_shown;
@@ -85,7 +85,7 @@ bool SessionPanels::render_to_all(const Bars& bars) {
 void SessionPanels::render_to_empty_panels(const Bars& bars) {
     _for_each_panel([&](int slot, LoadablePanel& panel) {
         if (!panel_has_visible_chart_data(panel))
-            render_to(slot, bars);
+            render_snapshot_to_panel(slot, bars);
     });
 }
 
@@ -126,7 +126,7 @@ void SessionPanels::set_reload_guard(bool busy) {
     _for_each_panel([&](int, LoadablePanel& panel) { morvane::set_reload_guard(panel, busy); });
 }
 
-bool SessionPanels::has_nonblocking_reload() const {
+bool SessionPanels::has_nonblocking_reload_subscriber() const {
     return std::ranges::any_of(_subscribers, &Subscriber::is_in_nonblocking_reload);
 }
 

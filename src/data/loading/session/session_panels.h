@@ -25,9 +25,9 @@ public:
     // Null for a slot that is not bound or whose panel is gone.
     LoadablePanel* panel_for(int slot) const;
 
-    bool render_to(int slot, const Bars& bars);
+    bool render_snapshot_to_panel(int slot, const Bars& bars);
     // True, and the reload guard lifted, when at least one panel shows the bars.
-    bool render_to_all(const Bars& bars);
+    bool render_snapshot_to_all(const Bars& bars);
     void render_to_empty_panels(const Bars& bars);
     void apply_live_tail(const Bars& bars);
 
@@ -38,7 +38,7 @@ public:
     void set_reload_guard(bool busy);
 
     // A panel that is being reloaded while it shows bars keeps them on screen, uncovered.
-    bool has_nonblocking_reload() const;
+    bool has_nonblocking_reload_subscriber() const;
     // The candles of the first such panel.
     Bars visible_reload_candles() const;
 

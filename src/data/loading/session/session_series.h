@@ -8,7 +8,7 @@ namespace morvane {
 // Both are ascending and unique by identity, and so must be all bars that are given.
 class SessionSeries {
 public:
-    const Bars& base() const { return _base; }
+    const Bars& base_snapshot() const { return _base; }
     const Bars& live_window() const { return _live_window; }
     bool empty() const { return _base.empty(); }
 
