@@ -18,6 +18,22 @@ struct OrderRequest {
     QString comment;
 };
 
+// A market order whose volume the server works out from the money at risk and the stop-loss.
+struct MagicOrderRequest {
+    QString symbol;
+    Side side = Side::Buy;
+    double risk_amount = 0;
+    double stop_loss = 0;
+    bool default_tp_enabled = false;
+    double default_tp_r = 0;
+    double min_lot_loss_cap_pct = 50;
+    double lot_002_upgrade_cap_pct = 50;
+    double boost_pct = 0;
+    QString source;
+    QString comment;
+    QString client_tag;
+};
+
 // In the changes below an absent value stays as it is and a level of 0 is removed. The symbol may
 // be empty; when given, it must be the ticket's.
 

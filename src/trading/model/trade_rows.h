@@ -47,6 +47,7 @@ struct PendingOrderRow {
     std::int64_t magic = 0;
     QString comment;
     Json fields;
+    bool kind_is_known = true; // False when a broker's row names no kind that we can read.
 };
 
 struct DealRow {
@@ -141,6 +142,7 @@ struct SymbolTradeInfo {
     double spread = 0; // In points.
     QString currency_profit;
     QString currency_margin;
+    double stops_level = 0; // The least distance of a level from the price, in points.
     Json fields;
 };
 

@@ -34,4 +34,8 @@ SessionAuth split_proxy_session_auth(const TradeSessionId& session) {
     return {session.left(separator).trimmed(), session.mid(separator + 2).trimmed()};
 }
 
+bool TradeConnectionContext::is_ready() const {
+    return !host.trimmed().isEmpty() && port > 0 && !session.trimmed().isEmpty();
+}
+
 } // namespace morvane

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 namespace morvane {
 
@@ -27,5 +28,16 @@ struct SessionAuth {
     QString token;
 };
 SessionAuth split_proxy_session_auth(const TradeSessionId& session);
+
+// Where the commands of the connected account go.
+struct TradeConnectionContext {
+    QString host; // A name, a relay's http(s) URL, or one of the two pseudo hosts above.
+    int port = 0;
+    TradeSessionId session;
+    std::int64_t account_id = 0; // The local id of a remote or broker account.
+
+    bool is_ready() const;
+    bool operator==(const TradeConnectionContext&) const = default;
+};
 
 } // namespace morvane
