@@ -20,6 +20,7 @@
 #include "base/core/status_messages.h"
 #include "base/core/workers.h"
 #include "base/theming/current_theme.h"
+#include "chart/alerts/ui/alert_sound_player.h"
 #include "data/feeds/catalog/symbol_catalog_sync.h"
 #include "data/feeds/dp_chart_feed.h"
 #include "data/feeds/dp_control_session.h"
@@ -46,6 +47,7 @@ struct Services {
     Settings settings;
     CurrentTheme theme;
     StatusMessages status;
+    AlertSoundPlayer alert_sounds;
     Workers workers;
     ShutdownSequence shutdown;
 
