@@ -48,10 +48,6 @@ ShapeUpdatePlan selected_shape_update_plan(const DrawingShape& shape, const Shap
     return plan;
 }
 
-bool updates_in_place(ShapeKind kind, const DrawingFocus& focus, bool has_items) {
-    return kind_spec(kind).quick.fill && has_items && !focus.is_any_moving();
-}
-
 ShapeUpdate quick_color_update_plan(ShapeKind kind, const QString& color) {
     const auto& key = kind_spec(kind).quick.color_key;
     return key ? setting(*key, color_or_white(color)) : ShapeUpdate{};

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "chart/drawings/model/shape.h"
-#include "chart/drawings/state/drawing_focus.h"
 #include "chart/drawings/style/line_styles.h"
 #include "chart/drawings/style/style_policy.h"
 #include "chart/drawings/templates/drawing_template.h"
@@ -41,10 +40,6 @@ struct ShapeUpdatePlan {
 // An automatic risk/reward box is never restyled.
 ShapeUpdatePlan selected_shape_update_plan(const DrawingShape& shape, const ShapeUpdate& update,
                                            TemplateId stored_template_id, double price_min_move);
-
-// A zone is restyled on its live item and reported on the next turn of the event loop, so that
-// sliding its opacity stays smooth.
-bool updates_in_place(ShapeKind kind, const DrawingFocus& focus, bool has_items);
 
 // The floating panel's setters. One that does not apply to the kind gives the empty update.
 ShapeUpdate quick_color_update_plan(ShapeKind kind, const QString& color);
