@@ -41,6 +41,7 @@ Services::Services(const Environment& environment)
       symbol_mapping(status),
       window(theme, scheduler),
       panel_host(panels),
+      chart_sync(store, panels, scheduler),
       loading(panel_host, feed, control, *store, settings, clock, scheduler),
       workspace(*store, symbols, panels, window.workspace_area(), loading, panel_factory(*this)),
       plan_selector(window.top_bar().plan_combo(), workspace),

@@ -13,6 +13,7 @@
 #include "app/shell/ui/workstation.h"
 #include "app/workspace/active_symbols.h"
 #include "app/workspace/reply_plan_selection.h"
+#include "app/workspace/ui/chart_sync.h"
 #include "app/workspace/ui/open_panels.h"
 #include "app/workspace/ui/panel_host.h"
 #include "app/workspace/ui/plan_selector.h"
@@ -70,6 +71,7 @@ struct Services {
     MainWindow window;
     OpenPanels panels;
     PanelHost panel_host;
+    ChartSync chart_sync;
     ChartLoading loading;
     Workspace workspace;
     PlanSelector plan_selector;

@@ -28,6 +28,7 @@ void Workstation::_wire() {
     wire_loading(s);
     wire_workspace(s);
     wire_tool_templates(s);
+    wire_chart_sync(s);
     wire_symbols(s);
     wire_status(s);
     wire_demo_engine(s);

@@ -35,6 +35,12 @@ public:
     // The preferred slot's panel, else the one that has the keyboard focus, else the first.
     ChartPanel* panel_for_toast(std::optional<int> preferred_slot) const;
 
+    // The panel that last reported its drawings, crosshair or view; the first when that is closed.
+    int last_interacted_slot() const {
+        return at(_last_interacted_slot) ? _last_interacted_slot : 0;
+    }
+    void note_interaction(int slot) { _last_interacted_slot = slot; }
+
     // Asked before a chart is reloaded or gets another symbol or timeframe. Without a guard every
     // change may go on.
     void set_context_guard(ContextGuard guard) { _context_guard = std::move(guard); }
@@ -66,6 +72,7 @@ private:
     std::vector<ChartPanel*> _panels;
     std::vector<bool> _view_announced;
     ContextGuard _context_guard;
+    int _last_interacted_slot = 0;
 };
 
 } // namespace morvane

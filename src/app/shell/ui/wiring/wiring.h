@@ -12,6 +12,7 @@ void wire_feeds(Services& s);
 void wire_loading(Services& s);
 void wire_workspace(Services& s);
 void wire_tool_templates(Services& s);
+void wire_chart_sync(Services& s);
 void wire_symbols(Services& s);
 void wire_status(Services& s);
 void wire_demo_engine(Services& s);

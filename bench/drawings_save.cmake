@@ -1,0 +1,1 @@
+morvane_bench(drawings_save USES workspace)

@@ -1,0 +1,24 @@
+#include "app/shell/ui/services.h"
+#include "app/shell/ui/wiring/wiring.h"
+#include "base/core/trace.h"
+#include "data/loading/loading_events.h"
+
+namespace morvane {
+
+void wire_chart_sync(Services& s) {
+    DrawingsPersistence& persistence = s.chart_sync.persistence();
+    QObject::connect(&s.loading.events(), &LoadingEvents::drawings_wanted, &persistence,
+                     &DrawingsPersistence::apply_drawings_to_panel);
+    QObject::connect(&s.loading.events(), &LoadingEvents::saved_view_wanted, &s.chart_sync,
+                     &ChartSync::apply_view_state_to_panel);
+    s.panel_host.set_saved_view_lookup([&s](const QString& symbol, const QString& timeframe) {
+        return !s.chart_sync.view_states().get_saved_view_state({symbol, timeframe}).isEmpty();
+    });
+
+    s.shutdown.add(ShutdownStage::DrawingsWriter, [&persistence] {
+        if (!persistence.owned().flush_and_wait())
+            trace_failure("save the drawings at close", {"not all of them were written"});
+    });
+}
+
+} // namespace morvane
