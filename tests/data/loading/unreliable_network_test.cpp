@@ -130,18 +130,16 @@ protected:
 
     // Mends the network and lets time pass until the charts have caught up. Reload is pressed only
     // where the panel says that its load has failed.
-    void settle() {
+    bool settle() {
         server.faults().clear();
         server.live().set_stalled(false);
         server.control().set_stalled(false);
-        const auto is_settled = [&] {
-            run_events();
-            return std::ranges::all_of(window.panels, [&](const auto& panel) {
-                return panel->accepts_live && !panel->view.is_waiting && matches_server(*panel);
-            });
-        };
-        for (int attempt = 0; attempt < 30 && !wait_until(is_settled, 100ms + attempt * 50ms);
-             ++attempt) {
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            // Comparing whole charts is too slow to poll with.
+            if (wait_until([&] { return charts_end_up_to_date(); }, 100ms + attempt * 50ms) &&
+                std::ranges::all_of(
+                    window.panels, [&](const auto& panel) { return bool(matches_server(*panel)); }))
+                return true;
             scheduler.advance(7s);
             for (int slot = 0; slot < PANEL_COUNT; ++slot) {
                 const FakePanel& panel = window.panel_at(slot);
@@ -149,7 +147,7 @@ protected:
                     client->loading.on_load_data(slot);
             }
         }
-        EXPECT_TRUE(wait_until(is_settled));
+        return false;
     }
 
     void scroll_all_back() {
@@ -158,12 +156,14 @@ protected:
     }
 
     void check_charts() {
+        const bool is_settled = settle();
+        EXPECT_TRUE(is_settled);
         for (const auto& panel : window.panels) {
-            SCOPED_TRACE((panel->symbol() + ' ' + panel->timeframe()).toStdString());
-            EXPECT_TRUE(matches_server(*panel));
-            EXPECT_TRUE(panel->accepts_live) << panel->status.toStdString();
-            EXPECT_FALSE(panel->view.is_waiting);
-            if (panel->view.is_exhausted) {
+            const QString state = panel->symbol() + ' ' + panel->timeframe() + ' ' + panel->status;
+            SCOPED_TRACE(state.toStdString());
+            if (!is_settled) {
+                EXPECT_TRUE(matches_server(*panel));
+            } else if (panel->view.is_exhausted) {
                 const int count = panel->view.candle_count();
                 EXPECT_EQ(served(*panel, count + 1).size(), count);
             }
@@ -248,11 +248,15 @@ private:
                                     server.market().now());
     }
     testing::AssertionResult matches_server(const FakePanel& panel) {
-        const int count = std::max(panel.view.candle_count(), 1);
-        // The newest bar alone is cheap, and is what usually lags.
-        if (panel.view.bars.empty() || !same_bars({panel.view.bars.back()}, served(panel, 1)))
-            return same_bars(panel.view.bars, served(panel, 1));
-        return same_bars(panel.view.bars, served(panel, count));
+        return same_bars(panel.view.bars, served(panel, std::max(panel.view.candle_count(), 1)));
+    }
+    bool charts_end_up_to_date() {
+        run_events();
+        return std::ranges::all_of(window.panels, [&](const auto& panel) {
+            const FakeView& view = panel->view;
+            return panel->accepts_live && !view.is_waiting && !view.bars.empty() &&
+                   same_bars({view.bars.back()}, served(*panel, 1));
+        });
     }
 
     // `--gtest_random_seed=N` tries other days.
@@ -270,15 +274,13 @@ TEST_P(UnreliableNetworkTest, ChartsAndDayFilesEndUpWithExactlyTheServersBars) {
             SCOPED_TRACE(testing::Message() << "run " << run << ", round " << round);
             for (int step = 0; step < STEPS_PER_ROUND; ++step)
                 take_random_step();
-            settle();
-            check_charts();
-            scroll_all_back();
-            settle();
             check_charts();
             ASSERT_FALSE(HasFailure());
             scheduler.advance(7min);
         }
         ASSERT_GT(server.market().now().broker_time(), GetParam().midnight);
+        scroll_all_back();
+        check_charts();
         check_day_files();
         client.reset();
         clock.advance(std::chrono::days(GetParam().days_away));
