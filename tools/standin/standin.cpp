@@ -4,6 +4,7 @@
 #include "standin/history_routes.h"
 #include "standin/market/recorded_minutes.h"
 #include "standin/site_routes.h"
+#include "standin/trade_routes.h"
 
 namespace morvane::standin {
 
@@ -12,10 +13,14 @@ StandIn::StandIn(Options options, const Clock* clock)
       _market(clock ? *clock : _system_clock, _options.market),
       _server(_options.token),
       _live(_server, _market),
-      _control(_server, _market) {
+      _control(_server, _market),
+      _desk(_market),
+      _relay(_server, _desk) {
     add_site_routes(_server);
     add_history_routes(_server, _market);
     add_catalog_routes(_server, _market);
+    add_remote_account_routes(_server, _relay);
+    add_trade_manager_routes(_server, _desk);
 }
 
 Result<> StandIn::start() {
@@ -25,6 +30,8 @@ Result<> StandIn::start() {
             return fail(minutes.error());
         _market.replace_minutes(symbol, std::move(*minutes));
     }
+    if (const auto listening = _relay.listen(); !listening)
+        return listening;
     return _server.listen(_options.port);
 }
 

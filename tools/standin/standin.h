@@ -5,7 +5,9 @@
 #include "standin/live_channel.h"
 #include "standin/market/market.h"
 #include "standin/options.h"
+#include "standin/relay.h"
 #include "standin/server.h"
+#include "standin/trade_desk.h"
 
 namespace morvane::standin {
 
@@ -26,6 +28,8 @@ public:
     Market& market() { return _market; }
     LiveChannel& live() { return _live; }
     ControlChannel& control() { return _control; }
+    TradeDesk& desk() { return _desk; }
+    Relay& relay() { return _relay; }
 
 private:
     Options _options;
@@ -34,6 +38,8 @@ private:
     Server _server;
     LiveChannel _live;
     ControlChannel _control;
+    TradeDesk _desk;
+    Relay _relay;
 };
 
 } // namespace morvane::standin

@@ -10,6 +10,8 @@
 #include "trading/model/row_normalization.h"
 #include "trading/model/row_readers.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace morvane {

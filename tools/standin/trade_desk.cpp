@@ -1,0 +1,229 @@
+#include "standin/trade_desk.h"
+
+#include "base/core/numbers.h"
+#include "standin/market/market.h"
+
+#include <cmath>
+
+namespace morvane::standin {
+namespace {
+
+constexpr int PLACED = 10008;
+constexpr int DONE = 10009;
+constexpr int DONE_PARTIAL = 10010;
+constexpr int INVALID_REQUEST = 10013;
+constexpr double BALANCE = 10'000;
+constexpr double LOT_STEP = 0.01;
+constexpr int LOT_DECIMALS = 2;
+
+// In the order of their type numbers.
+const QStringList ORDER_TYPES{"buy", "sell", "buy_limit", "sell_limit", "buy_stop", "sell_stop"};
+
+double number(const Json& record, const char* key) {
+    return as_number(field(record, key)).value_or(0);
+}
+
+Json result(int retcode, Json fields = Json::object()) {
+    fields["retcode"] = retcode;
+    return {{"result", std::move(fields)}};
+}
+
+Json invalid(const char* comment) {
+    return result(INVALID_REQUEST, {{"comment", comment}});
+}
+
+Json listed(const std::map<std::int64_t, Json>& rows, const Json& request) {
+    const QString symbol = first_text(request, {"symbol"});
+    Json list = Json::array();
+    for (const auto& [ticket, row] : rows) {
+        if (symbol.isEmpty() || first_text(row, {"symbol"}) == symbol)
+            list.push_back(row);
+    }
+    return list;
+}
+
+Json modify(std::map<std::int64_t, Json>& rows, const Json& request, const char* ticket_key) {
+    const auto row = rows.find(first_integer(request, {ticket_key}).value_or(0));
+    if (row == rows.end())
+        return invalid("ticket not found");
+    for (const auto& [from, to] : {std::pair{"price", "price_open"}, {"sl", "sl"}, {"tp", "tp"}}) {
+        if (const auto value = as_number(field(request, from)))
+            row->second[to] = *value;
+    }
+    return result(DONE, {{ticket_key, row->first}});
+}
+
+Json symbol_info(const Instrument& instrument) {
+    const double point = 1 / instrument.points_per_unit();
+    return {{"symbol", instrument.symbol},
+            {"digits", instrument.digits},
+            {"point", point},
+            {"trade_tick_size", point},
+            {"trade_tick_value", instrument.point_value_usd},
+            {"volume_min", LOT_STEP},
+            {"volume_max", 100.0},
+            {"volume_step", LOT_STEP}};
+}
+
+} // namespace
+
+Result<Json> TradeDesk::answer(const QString& command, const Json& request) {
+    if (command == "order.create")
+        return _create(request);
+    if (command == "position.create.magic")
+        return _create_sized(request);
+    if (command == "position.modify")
+        return modify(_positions, request, "position");
+    if (command == "position.close")
+        return _close(request);
+    if (command == "order.modify")
+        return modify(_orders, request, "order");
+    if (command == "order.cancel") {
+        const std::int64_t ticket = first_integer(request, {"order"}).value_or(0);
+        return _orders.erase(ticket) ? result(DONE, {{"order", ticket}})
+                                     : invalid("ticket not found");
+    }
+    return _query(command, request);
+}
+
+Result<Json> TradeDesk::_query(const QString& command, const Json& request) const {
+    if (command == "positions.list")
+        return Json{{"positions", listed(_positions, request)}};
+    if (command == "orders.pending")
+        return Json{{"orders", listed(_orders, request)}};
+    if (command == "history.get")
+        return Json{{"items", listed(_deals, request)}};
+    if (command == "account.info") {
+        const Json account{{"login", ACCOUNT_NUMBER}, {"currency", "USD"},
+                           {"balance", BALANCE},      {"equity", BALANCE},
+                           {"margin_free", BALANCE},  {"leverage", 100}};
+        return Json{{"account", account}};
+    }
+    if (command == "broker.time") {
+        const Moment now = _market.now();
+        const Json context{{"valid", true},
+                           {"utc_time_msc", now.utc_ms},
+                           {"broker_time_msc", now.broker_ms()},
+                           {"broker_utc_offset_sec", now.broker_offset()}};
+        return Json{{"broker_time_context", context}};
+    }
+    if (command == "symbols.tradeable" || command == "symbols.list") {
+        Json names = Json::array();
+        for (const SymbolHistory& symbol : _market.symbols())
+            names.push_back(symbol.name());
+        return Json{{"symbols", names}};
+    }
+    if (command == "symbol.tick" || command == "symbol.info" || command == "symbol.costs")
+        return _about_symbol(command, request);
+    return fail("unknown command", "COMMAND_UNKNOWN");
+}
+
+Result<Json> TradeDesk::_about_symbol(const QString& command, const Json& request) const {
+    const SymbolHistory* symbol = _market.find(first_text(request, {"symbol"}));
+    if (!symbol)
+        return fail("unknown symbol", "SYMBOL_UNKNOWN");
+    const Instrument& instrument = symbol->instrument();
+    if (command == "symbol.info")
+        return Json{{"info", symbol_info(instrument)}};
+    if (command == "symbol.costs") {
+        const int points_per_pip = instrument.digits == 3 || instrument.digits == 5 ? 10 : 1;
+        return Json{
+            {"pip_value", instrument.point_value_usd * points_per_pip * number(request, "lot")},
+            {"commission_per_lot", 0.0},
+            {"symbol_info", symbol_info(instrument)}};
+    }
+    const double price = _price(*symbol);
+    const Json tick{{"symbol", symbol->name()},
+                    {"bid", price},
+                    {"ask", price},
+                    {"last", price},
+                    {"time_msc", _market.now().broker_ms()}};
+    return Json{{"tick", tick}};
+}
+
+Json TradeDesk::_create(const Json& request) {
+    const SymbolHistory* symbol = _market.find(first_text(request, {"symbol"}));
+    const qsizetype type = ORDER_TYPES.indexOf(first_text(request, {"order_type"}));
+    const double volume = number(request, "volume");
+    if (!symbol || type < 0 || volume <= 0)
+        return invalid("invalid order");
+
+    const bool is_pending = type >= ORDER_TYPES.indexOf("buy_limit");
+    const double price = is_pending ? number(request, "price") : _price(*symbol);
+    const std::int64_t ticket = ++_last_ticket;
+    const Json row{{"ticket", ticket},
+                   {"symbol", symbol->name()},
+                   {"type", type},
+                   {"volume", volume},
+                   {"price_open", price},
+                   {"sl", number(request, "sl")},
+                   {"tp", number(request, "tp")},
+                   {is_pending ? "time_setup_msc" : "time_msc", _market.now().broker_ms()},
+                   {"magic", field(request, "magic")},
+                   {"comment", field(request, "comment")}};
+    (is_pending ? _orders : _positions)[ticket] = row;
+    Json fields{{"order", ticket}, {"volume", volume}, {"price", price}};
+    if (!is_pending)
+        fields["deal"] = _add_deal(row, /*closes=*/false, volume, price);
+    return result(is_pending ? PLACED : DONE, fields);
+}
+
+Json TradeDesk::_create_sized(Json request) {
+    const SymbolHistory* symbol = _market.find(first_text(request, {"symbol"}));
+    if (!symbol)
+        return invalid("invalid order");
+    const Instrument& instrument = symbol->instrument();
+    const double loss_per_lot = std::abs(_price(*symbol) - number(request, "sl")) *
+                                instrument.points_per_unit() * instrument.point_value_usd;
+    if (loss_per_lot == 0)
+        return invalid("invalid stops");
+    request["order_type"] = first_text(request, {"side"});
+    request["volume"] = round_to(number(request, "risk_amount") / loss_per_lot, LOT_DECIMALS);
+    return _create(request);
+}
+
+Json TradeDesk::_close(const Json& request) {
+    const auto found = _positions.find(first_integer(request, {"position"}).value_or(0));
+    if (found == _positions.end())
+        return invalid("position not found");
+    Json& position = found->second;
+    const double open = number(position, "volume");
+    const double volume = first_number(request, {"volume"}).value_or(open);
+    const double left = round_to(open - volume, LOT_DECIMALS);
+    if (volume <= 0 || left < 0)
+        return invalid("invalid volume");
+
+    const double price = _price(*_market.find(first_text(position, {"symbol"})));
+    const Json fields{{"position", found->first},
+                      {"deal", _add_deal(position, /*closes=*/true, volume, price)},
+                      {"price", price},
+                      {"closed_volume", volume},
+                      {"position_closed", left == 0}};
+    if (left == 0)
+        _positions.erase(found);
+    else
+        position["volume"] = left;
+    return result(left == 0 ? DONE : DONE_PARTIAL, fields);
+}
+
+std::int64_t TradeDesk::_add_deal(const Json& position, bool closes, double volume, double price) {
+    const bool position_is_sell = is_truthy(field(position, "type"));
+    const std::int64_t ticket = ++_last_ticket;
+    _deals[ticket] = {{"ticket", ticket},
+                      {"position_id", field(position, "ticket")},
+                      {"symbol", field(position, "symbol")},
+                      {"type", position_is_sell != closes ? 1 : 0},
+                      {"entry", closes ? 1 : 0},
+                      {"volume", volume},
+                      {"price", price},
+                      {"time", _market.now().broker_time()},
+                      {"time_msc", _market.now().broker_ms()}};
+    return ticket;
+}
+
+double TradeDesk::_price(const SymbolHistory& symbol) const {
+    const Bars bars = client_bars(symbol, {.limit = 1}, _market.now());
+    return bars.empty() ? 0 : bars.back().close;
+}
+
+} // namespace morvane::standin

@@ -1,0 +1,43 @@
+// A small trading account that answers the relay's commands. Market orders fill at the market's
+// last price; levels and pending orders are kept but never trigger, and no money is counted.
+#pragma once
+
+#include "base/core/json.h"
+#include "base/core/result.h"
+
+#include <cstdint>
+#include <map>
+
+namespace morvane::standin {
+
+class Market;
+class SymbolHistory;
+
+class TradeDesk {
+public:
+    static inline const QString ACCOUNT_NUMBER = "200001";
+
+    explicit TradeDesk(const Market& market) : _market(market) {}
+
+    // The `data` of the reply to a request, or why it is refused.
+    Result<Json> answer(const QString& command, const Json& request);
+
+private:
+    using Rows = std::map<std::int64_t, Json>;
+
+    Result<Json> _query(const QString& command, const Json& request) const;
+    Result<Json> _about_symbol(const QString& command, const Json& request) const;
+    Json _create(const Json& request);
+    Json _create_sized(Json request);
+    Json _close(const Json& request);
+    std::int64_t _add_deal(const Json& position, bool closes, double volume, double price);
+    double _price(const SymbolHistory& symbol) const;
+
+    const Market& _market;
+    Rows _positions;
+    Rows _orders;
+    Rows _deals;
+    std::int64_t _last_ticket = 1000;
+};
+
+} // namespace morvane::standin
