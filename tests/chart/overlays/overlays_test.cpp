@@ -220,7 +220,8 @@ TEST_F(Overlays, AMovingCrosshairLeavesNoTrail) {
 TEST_F(Overlays, TheGridCanBeSwitchedOff) {
     load({});
     const auto colors_in_data_area = [&] {
-        const QImage image = view.grab(canvas.plot_data_scene_rect().toRect()).toImage();
+        // The plot alone: the view's tools panel floats over it.
+        const QImage image = canvas.plot().grab(canvas.plot_data_scene_rect().toRect()).toImage();
         QSet<QRgb> colors;
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x)
