@@ -41,16 +41,11 @@ Range followed_bars(const LiveCameraInput& input, double latest_x) {
     return missing > EPSILON ? x.shifted(missing) : x;
 }
 
-Range followed_prices(const LiveCameraInput& input) {
-    const Range y = input.view.y;
+// Centred on the last bar and those within `x`, and never narrower than before.
+Range prices_around(const LiveCameraInput& input, Range x) {
     const Candle& latest = input.candles.back();
-    const Range safe_zone = y.widened(-SAFE_ZONE_INSET_SHARE * y.span());
-    if (latest.high < safe_zone.high && latest.low > safe_zone.low)
-        return y;
-
     Range prices{latest.low, latest.high};
-    if (const CandleSpan visible = visible_candles_for_range(input.candles, input.view.x);
-        !visible.empty()) {
+    if (const CandleSpan visible = visible_candles_for_range(input.candles, x); !visible.empty()) {
         const Range extent = price_extent(visible);
         prices = {std::min(prices.low, extent.low), std::max(prices.high, extent.high)};
     }
@@ -58,7 +53,16 @@ Range followed_prices(const LiveCameraInput& input) {
     const double margin =
         std::max({PRICE_MARGIN_SHARE * span, MIN_PRICE_MARGIN_STEPS * input.price_step,
                   std::abs(prices.high) * EPSILON, EPSILON});
-    return Range::around(prices.center(), std::max(y.span(), span + 2 * margin));
+    return Range::around(prices.center(), std::max(input.view.y.span(), span + 2 * margin));
+}
+
+Range followed_prices(const LiveCameraInput& input) {
+    const Range y = input.view.y;
+    const Candle& latest = input.candles.back();
+    const Range safe_zone = y.widened(-SAFE_ZONE_INSET_SHARE * y.span());
+    if (latest.high < safe_zone.high && latest.low > safe_zone.low)
+        return y;
+    return prices_around(input, input.view.x);
 }
 
 } // namespace
@@ -66,10 +70,15 @@ Range followed_prices(const LiveCameraInput& input) {
 LiveCameraPlan live_follow_camera_plan(const LiveCameraInput& input) {
     const auto latest_x = static_cast<double>(input.candles.size() - 1);
     const Range reach = input.view.x.widened(DETACH_SLACK_BARS);
-    if (latest_x < reach.low || latest_x > reach.high)
+    // The bars recovered after an outage come all at once, yet the user has not looked away.
+    const double previous_x = latest_x - static_cast<double>(input.new_bars);
+    if (latest_x < reach.low || previous_x > reach.high)
         return {.attached = false, .range = std::nullopt};
 
-    const ViewRange followed{followed_bars(input, latest_x), followed_prices(input)};
+    // A leap brings other bars into sight, and the last one alone says nothing of their prices.
+    const bool leaps = input.new_bars > 1 && latest_x > input.view.x.high;
+    const Range x = followed_bars(input, latest_x);
+    const ViewRange followed{x, leaps ? prices_around(input, x) : followed_prices(input)};
     if (followed == input.view)
         return {};
     return {.attached = true, .range = followed};

@@ -14,6 +14,7 @@ struct LiveCameraInput {
     int right_margin_bars = 20;
     double price_step = 0.01;
     double viewport_width = 0.0; // pixels; 0 when unknown
+    std::size_t new_bars = 0;    // how many of the candles the update has just added
 };
 
 struct LiveCameraPlan {

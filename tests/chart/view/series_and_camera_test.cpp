@@ -170,6 +170,19 @@ TEST_F(LiveFollow, LetsGoInHistoryAndTakesHoldNearTheEdge) {
     EXPECT_TRUE(follows_next_bar());
 }
 
+TEST_F(LiveFollow, KeepsUpWithALongRecoveredGapUnlessTheUserIsInHistory) {
+    Bars recovered = quiet_bars(1000, 500);
+    recovered[450] = quiet_bar(1450, 1.105);
+    view.update_candles_live_tail(recovered);
+    EXPECT_NEAR(x().high, 1499 + 0.12 * x().span(), 1e-9);
+    EXPECT_GT(y().high, 1.1053);
+    EXPECT_TRUE(follows_next_bar());
+
+    scroll_to({1200, 1400});
+    view.update_candles_live_tail(quiet_bars(1501, 500));
+    EXPECT_EQ(x(), (Range{1200, 1400}));
+}
+
 TEST_F(LiveFollow, StopsAfterAClickOnThePriceAxisUntilAReset) {
     click(ON_PRICE_AXIS);
     scheduler.advance(10s);

@@ -20,7 +20,7 @@ LiveCamera::LiveCamera(ChartCanvas& canvas, const ChartNavigator& navigator, con
     });
 }
 
-void LiveCamera::follow() {
+void LiveCamera::follow(std::size_t new_bars) {
     const bool held = _canvas.holds().camera || _navigator.user_owns_prices() ||
                       _clock.monotonic() < _still_until;
     if (held || !_attached || _canvas.candles().empty())
@@ -31,7 +31,8 @@ void LiveCamera::follow() {
                                  .view = _canvas.view_range(),
                                  .right_margin_bars = _navigator.contract().right_margin_bars,
                                  .price_step = _canvas.price_format().step(),
-                                 .viewport_width = _canvas.plot_data_scene_rect().width()});
+                                 .viewport_width = _canvas.plot_data_scene_rect().width(),
+                                 .new_bars = new_bars});
     _attached = plan.attached;
     if (plan.range) {
         _canvas.set_view_range(*plan.range, RangeChange::Quiet);

@@ -16,7 +16,8 @@ public:
     LiveCamera(ChartCanvas& canvas, const ChartNavigator& navigator, const Clock& clock,
                Scheduler& scheduler);
 
-    void follow();
+    // After a live update that has added `new_bars`.
+    void follow(std::size_t new_bars = 0);
     // At the next turn of the event loop, when a new size has been laid out.
     void follow_later();
 

@@ -266,8 +266,9 @@ void NativeChartView::_forward_signals() {
 }
 
 void NativeChartView::_store_live_bars(std::span<const CandlePayload> bars) {
+    const std::size_t count_before = all_candles().size();
     if (!canvas().holds().candle_updates && canvas().update_candles(bars) != SeriesChange::None)
-        _parts->camera.follow();
+        _parts->camera.follow(all_candles().size() - count_before);
 }
 
 void NativeChartView::_frame_new_series() {
