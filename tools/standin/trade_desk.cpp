@@ -3,6 +3,7 @@
 #include "base/core/numbers.h"
 #include "standin/market/market.h"
 
+#include <QStringList>
 #include <cmath>
 
 namespace morvane::standin {

@@ -6,6 +6,7 @@
 #include "trading/model/row_normalization.h"
 #include "trading/model/row_readers.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 

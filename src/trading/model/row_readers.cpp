@@ -4,6 +4,7 @@
 #include "base/core/text.h"
 #include "trading/model/row_normalization.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <utility>
