@@ -58,7 +58,7 @@ void DrawingsPersistence::apply_drawings_to_panel(int slot) {
 void DrawingsPersistence::broadcast_synced_drawings(const QString& symbol) {
     if (symbol.isEmpty())
         return;
-    const SymbolDrawings& stored = _owned.load(symbol);
+    const SymbolDrawings& stored = _owned.load_owned_drawings(symbol);
     const PanelStates panels = _panels.panel_states();
     for (const int slot : slots_showing(panels, symbol))
         _show(slot, symbol, drawings_for_panel(stored, panels, slot));
@@ -72,12 +72,13 @@ void DrawingsPersistence::set_active_account_key(const QString& account_key) {
 }
 
 void DrawingsPersistence::undo_last_deletion(const QString& symbol) {
-    const SymbolDrawings& stored = _owned.load(symbol);
+    const SymbolDrawings& stored = _owned.load_owned_drawings(symbol);
     const std::optional<DrawingShape> shape = _take_last_deleted(symbol);
     if (!shape || stored.holds(shape->id))
         return;
 
-    _owned.persist(shape->owner_slot, symbol, stored.list(shape->owner_slot) << *shape);
+    _owned.persist_owned_drawings(shape->owner_slot, symbol,
+                                  stored.list(shape->owner_slot) << *shape);
     _owned.flush();
     _deleted[symbol].redo.push(*shape);
     broadcast_synced_drawings(symbol);
@@ -88,9 +89,9 @@ void DrawingsPersistence::redo_last_deletion(const QString& symbol) {
     if (!restored)
         return;
 
-    for (auto [slot, shapes] : _owned.load(symbol).lists()) {
+    for (auto [slot, shapes] : _owned.load_owned_drawings(symbol).lists()) {
         shapes.removeIf([&](const DrawingShape& shape) { return shape.id == restored->id; });
-        for (const DrawingShape& deleted : _owned.persist(slot, symbol, shapes))
+        for (const DrawingShape& deleted : _owned.persist_owned_drawings(slot, symbol, shapes))
             _deleted[symbol].undo.push(deleted);
     }
     broadcast_synced_drawings(symbol);
@@ -108,9 +109,9 @@ void DrawingsPersistence::_store_report(int slot, const QString& symbol, ShapeLi
 
     const int panel_count = static_cast<int>(_panels.panel_states().size());
     const OwnedLists lists =
-        lists_after_report(_owned.load(symbol).lists(), shapes, held, panel_count);
+        lists_after_report(_owned.load_owned_drawings(symbol).lists(), shapes, held, panel_count);
     for (const auto& [owner, owned] : lists)
-        _deleted[symbol].record(_owned.persist(owner, symbol, owned));
+        _deleted[symbol].record(_owned.persist_owned_drawings(owner, symbol, owned));
     if (std::ranges::any_of(shapes, is_auto_rr_drawing_shape))
         _owned.flush();
 }

@@ -96,9 +96,9 @@ std::optional<std::uint64_t> DrawingsWriter::written_revision(const QString& sym
     return found->second;
 }
 
-bool DrawingsWriter::wait_until_idle(Millis limit) {
+void DrawingsWriter::wait_until_idle(Millis limit) {
     std::unique_lock lock(_queue->mutex);
-    return _queue->changed.wait_for(lock, limit, [this] { return _queue->unfinished == 0; });
+    _queue->changed.wait_for(lock, limit, [this] { return _queue->unfinished == 0; });
 }
 
 } // namespace morvane

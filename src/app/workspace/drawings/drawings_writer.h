@@ -23,8 +23,7 @@ public:
     // That of the symbol's last snapshot that was committed.
     std::optional<std::uint64_t> written_revision(const QString& symbol) const;
 
-    // Tells whether the queue was worked off in time.
-    bool wait_until_idle(Millis limit);
+    void wait_until_idle(Millis limit);
 
 private:
     struct Queue;

@@ -8,7 +8,7 @@ namespace morvane {
 
 using namespace drawings;
 
-Result<ShapeList> LocalDrawings::load(int slot, const QString& symbol) {
+Result<ShapeList> LocalDrawings::load_local_drawings(int slot, const QString& symbol) {
     if (_lists[symbol].contains(slot))
         return _lists[symbol][slot];
 
@@ -23,7 +23,8 @@ Result<ShapeList> LocalDrawings::load(int slot, const QString& symbol) {
     return stored->shapes;
 }
 
-void LocalDrawings::persist(int slot, const QString& symbol, const ShapeList& shapes) {
+void LocalDrawings::persist_local_drawings(int slot, const QString& symbol,
+                                           const ShapeList& shapes) {
     _lists[symbol][slot] = strip_managed_trade_overlays_from_payload({.shapes = shapes}).shapes;
 }
 

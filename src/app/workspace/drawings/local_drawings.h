@@ -14,9 +14,9 @@ class LocalDrawings {
 public:
     explicit LocalDrawings(StateRepository& state) : _state(state) {}
 
-    Result<drawings::ShapeList> load(int slot, const QString& symbol);
+    Result<drawings::ShapeList> load_local_drawings(int slot, const QString& symbol);
     // For this run only: the stored text stays as it is.
-    void persist(int slot, const QString& symbol, const drawings::ShapeList& shapes);
+    void persist_local_drawings(int slot, const QString& symbol, const drawings::ShapeList& shapes);
     // Those that have been loaded or replaced.
     drawings::OwnedLists lists(const QString& symbol) const { return _lists.value(symbol); }
 

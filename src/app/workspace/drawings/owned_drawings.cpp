@@ -3,6 +3,7 @@
 #include "app/workspace/drawings/drawing_panels.h"
 #include "base/core/trace.h"
 
+#include <QDeadlineTimer>
 #include <algorithm>
 
 namespace morvane {
@@ -13,7 +14,7 @@ OwnedDrawings::OwnedDrawings(std::shared_ptr<CandleStore> store, const DrawingPa
                              Scheduler& scheduler)
     : _store(std::move(store)), _panels(panels), _save_timer(scheduler), _writer(_store) {}
 
-const SymbolDrawings& OwnedDrawings::load(const QString& symbol) {
+const SymbolDrawings& OwnedDrawings::load_owned_drawings(const QString& symbol) {
     Entry& entry = _symbols[symbol];
     const std::vector<int> showing = slots_showing(_panels.panel_states(), symbol);
     if (!entry.is_read)
@@ -32,7 +33,8 @@ void OwnedDrawings::reload_if_empty(int slot, const QString& symbol) {
         _read(symbol, entry, slot);
 }
 
-ShapeList OwnedDrawings::persist(int slot, const QString& symbol, const ShapeList& shapes) {
+ShapeList OwnedDrawings::persist_owned_drawings(int slot, const QString& symbol,
+                                                const ShapeList& shapes) {
     Entry& entry = _symbols[symbol];
     const bool was_saved = _is_saved(symbol, entry);
     const std::uint64_t before = entry.drawings.revision();
@@ -53,8 +55,11 @@ void OwnedDrawings::flush() {
 }
 
 bool OwnedDrawings::flush_and_wait(Millis limit) {
-    flush();
+    const QDeadlineTimer deadline(limit);
+    // What is being written gets its turn first, and is written again only if that fails.
     _writer.wait_until_idle(limit);
+    flush();
+    _writer.wait_until_idle(Millis(deadline.remainingTime()));
     return std::ranges::all_of(
         _symbols, [this](auto& symbol) { return _is_saved(symbol.first, symbol.second); });
 }

@@ -19,13 +19,14 @@ public:
 
     // Reads the symbol at its first use, and again after a failed read. Its drawings are
     // distributed among the panels that show it now.
-    const drawings::SymbolDrawings& load(const QString& symbol);
+    const drawings::SymbolDrawings& load_owned_drawings(const QString& symbol);
     // Lets stored rows win over the slot's empty list, unless they are merely behind it.
     void reload_if_empty(int slot, const QString& symbol);
 
     // Replaces a list and returns the drawings that this deletes. A burst of changes is saved once,
     // `SAVE_DELAY` after the first; a deletion is saved at once.
-    drawings::ShapeList persist(int slot, const QString& symbol, const drawings::ShapeList& shapes);
+    drawings::ShapeList persist_owned_drawings(int slot, const QString& symbol,
+                                               const drawings::ShapeList& shapes);
 
     // Hands the writer all that is not known to be saved, which includes what it failed to write.
     void flush();

@@ -6,7 +6,10 @@
 #include "chart/drawings/model/payload_json.h"
 #include "chart/drawings/saving/deleted_drawings.h"
 #include "chart/drawings/saving/drawing_rows.h"
+#include "data/market/plan_layout.h"
 #include "data/storage/candle_store.h"
+
+#include <algorithm>
 
 namespace morvane {
 namespace {
@@ -14,7 +17,9 @@ namespace {
 using namespace drawings;
 
 // Only an open panel adopts, and no workspace has more.
-constexpr int ADOPTING_SLOTS = 8;
+constexpr int ADOPTING_SLOTS = std::ranges::max(LAYOUTS, {}, [](const PlanLayout& layout) {
+                                   return layout.grid.slot_count();
+                               }).grid.slot_count();
 
 QString adoption_key(int slot, const QString& symbol) {
     return format_text("drawings_adopted:{}:{}", slot, symbol);

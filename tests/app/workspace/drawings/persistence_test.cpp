@@ -276,10 +276,10 @@ TEST_F(SavingDrawings, ALocalListIsReadFromTheStoreAndChangedInMemoryOnly) {
     const QString text = R"({"shapes": [{"id": "a", "type": "hline", "p": 1}]})";
     std::ignore = store->state().set_kv("drawings_local:2:EURUSD", text);
     LocalDrawings local(store->state());
-    EXPECT_TRUE(local.load(2, "EURUSD") == ShapeList{line("a", 2)});
+    EXPECT_TRUE(local.load_local_drawings(2, "EURUSD") == ShapeList{line("a", 2)});
 
-    local.persist(2, "EURUSD", {});
-    EXPECT_TRUE(local.load(2, "EURUSD") == ShapeList());
+    local.persist_local_drawings(2, "EURUSD", {});
+    EXPECT_TRUE(local.load_local_drawings(2, "EURUSD") == ShapeList());
     EXPECT_EQ(kv("drawings_local:2:EURUSD"), text);
 }
 
