@@ -1,6 +1,7 @@
 #include "app/shell/ui/main_window.h"
 
 #include "app/shell/ui/docks/edge_tab_bar.h"
+#include "app/shell/ui/top_bar.h"
 #include "base/theming/current_theme.h"
 #include "support/fake_time.h"
 #include "support/testing.h"
@@ -65,6 +66,14 @@ TEST_F(MainWindowTest, ACommandIsDisabledUntilBoundAndItsFailureStopsThere) {
         button->click();
     }
     EXPECT_EQ(calls, 2);
+}
+
+TEST_F(MainWindowTest, TheTopBarGrowsWithItsContents) {
+    TopBar& bar = window.top_bar();
+    const QRect before = bar.geometry();
+    bar.set_reply_plan_name("London open breakouts");
+    EXPECT_TRUE(wait_until([&] { return bar.width() > before.width() + 50; }));
+    EXPECT_EQ(bar.geometry().right(), before.right());
 }
 
 TEST_F(MainWindowTest, ATabTogglesItsDockAndHidesTheOthersOfItsStrip) {

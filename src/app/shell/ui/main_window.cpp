@@ -20,7 +20,7 @@ constexpr QSize RESTORED_SIZE(1400, 850);
 
 MainWindow::MainWindow(CurrentTheme& theme, Scheduler& scheduler)
     : _menus(build_menus(*menuBar(), _commands)),
-      _top_bar(new TopBar(_commands, theme, menuBar())),
+      _top_bar(new TopBar(_commands, theme, *menuBar())),
       _public_message_bar(new PublicMessageBar(menuBar()->sizeHint().height())),
       _workspace_area(new WorkspaceArea),
       _status_line(new StatusLine),
@@ -29,7 +29,6 @@ MainWindow::MainWindow(CurrentTheme& theme, Scheduler& scheduler)
     resize(RESTORED_SIZE);
     // The default menu would offer to hide the edge strips, and with them the way to every dock.
     setContextMenuPolicy(Qt::NoContextMenu);
-    menuBar()->setCornerWidget(_top_bar);
     setStatusBar(_status_line);
 
     auto* root = new QWidget;

@@ -10,6 +10,7 @@
 #include "base/theming/ui/theme_toggle.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -71,9 +72,10 @@ QString top_bar_style(ThemeMode mode) {
 
 } // namespace
 
-TopBar::TopBar(WindowCommands& commands, CurrentTheme& theme, QWidget* parent)
-    : QWidget(parent),
+TopBar::TopBar(WindowCommands& commands, CurrentTheme& theme, QMenuBar& bar)
+    : QWidget(&bar),
       _commands(commands),
+      _bar(bar),
       _reply_plan_label(make_reply_plan_label()),
       _plan_combo(make_plan_combo()) {
     auto* plan_manager = _add_button(new QPushButton, Command::PlanManager, "zell", 18);
@@ -84,6 +86,8 @@ TopBar::TopBar(WindowCommands& commands, CurrentTheme& theme, QWidget* parent)
     theme_switch->setChecked(theme.mode() == ThemeMode::Dark);
     connect(theme_switch, &ThemeToggle::toggled, &theme,
             [&theme](bool dark) { theme.set_mode(dark ? ThemeMode::Dark : ThemeMode::Light); });
+    connect(&theme, &CurrentTheme::changed, theme_switch,
+            [theme_switch](ThemeMode mode) { theme_switch->setChecked(mode == ThemeMode::Dark); });
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 0, 5, 0);
@@ -98,6 +102,7 @@ TopBar::TopBar(WindowCommands& commands, CurrentTheme& theme, QWidget* parent)
 
     connect(&theme, &CurrentTheme::changed, this, &TopBar::_apply_theme);
     _apply_theme(theme.mode());
+    bar.setCornerWidget(this);
 }
 
 QComboBox& TopBar::plan_combo() const {
@@ -107,6 +112,13 @@ QComboBox& TopBar::plan_combo() const {
 void TopBar::set_reply_plan_name(const QString& name) {
     _reply_plan_label->setText(format_reply_plan_label(name));
     _reply_plan_label->setToolTip(plain_tooltip(name));
+}
+
+bool TopBar::event(QEvent* event) {
+    // A menu bar does not notice that its corner needs another width until it is given it again.
+    if (event->type() == QEvent::LayoutRequest && sizeHint().width() != width())
+        _bar.setCornerWidget(this);
+    return QWidget::event(event);
 }
 
 QLayout* TopBar::_build_combo_group() {

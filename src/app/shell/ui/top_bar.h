@@ -9,6 +9,7 @@
 class QAbstractButton;
 class QComboBox;
 class QLabel;
+class QMenuBar;
 
 namespace morvane {
 
@@ -19,10 +20,13 @@ class TopBar : public QWidget {
     Q_OBJECT
 
 public:
-    TopBar(WindowCommands& commands, CurrentTheme& theme, QWidget* parent);
+    TopBar(WindowCommands& commands, CurrentTheme& theme, QMenuBar& bar);
 
     QComboBox& plan_combo() const;
     void set_reply_plan_name(const QString& name);
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
     QLayout* _build_combo_group();
@@ -34,6 +38,7 @@ private:
     void _apply_theme(ThemeMode mode);
 
     WindowCommands& _commands;
+    QMenuBar& _bar;
     QLabel* _reply_plan_label;
     BetterComboBox* _plan_combo;
     std::vector<std::pair<QAbstractButton*, QString>> _icon_keys;

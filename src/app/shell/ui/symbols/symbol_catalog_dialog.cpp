@@ -15,6 +15,7 @@ namespace morvane {
 namespace {
 
 constexpr QSize DIALOG_SIZE(880, 520);
+constexpr int MIN_COLUMN_WIDTH = 90;
 
 struct Column {
     const char* title;
@@ -35,7 +36,9 @@ QTableWidget* make_table() {
     auto* table = new QTableWidget(0, COLUMNS.size());
     for (int column = 0; column < table->columnCount(); ++column)
         table->setHorizontalHeaderItem(column, new QTableWidgetItem(COLUMNS[column].title));
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setMinimumSectionSize(MIN_COLUMN_WIDTH);
+    table->horizontalHeader()->setStretchLastSection(true);
     table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     table->verticalHeader()->hide();
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
