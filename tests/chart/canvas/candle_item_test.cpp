@@ -1,6 +1,8 @@
 #include "chart/canvas/ui/candle_item.h"
 #include "chart/plot/plot_fixture.h"
 
+#include <QBackingStore>
+#include <QPaintEvent>
 #include <set>
 
 namespace morvane {
@@ -9,6 +11,16 @@ namespace {
 constexpr QRgb UP = qRgb(0, 255, 0);
 constexpr QRgb DOWN = qRgb(255, 0, 0);
 constexpr QRgb BACKGROUND = qRgb(0, 0, 0);
+
+struct PaintWatch : QObject {
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            painted |= static_cast<QPaintEvent*>(event)->rect();
+        return false;
+    }
+
+    QRect painted;
+};
 
 class CandlePainting : public plot::PlotFixture {
 protected:
@@ -86,6 +98,30 @@ TEST_F(CandlePainting, EachChartTypeHasItsLook) {
     image = picture();
     EXPECT_EQ(pixel_at(image, 20, 25), BACKGROUND);
     EXPECT_GT(qGreen(pixel_at(image, 20.5, 30)), 100);
+}
+
+TEST_F(CandlePainting, ATickRepaintsItsOwnCandleAloneAndLeavesNothingOfTheOldOne) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&plot));
+    const auto screen_catches_up = [&] {
+        return wait_until([&] {
+            const auto* on_screen = static_cast<QImage*>(plot.backingStore()->paintDevice());
+            const QImage shown = on_screen->convertToFormat(QImage::Format_RGB32).copy();
+            return shown == picture();
+        });
+    };
+
+    PaintWatch watch;
+    plot.viewport()->installEventFilter(&watch);
+    item->refresh();
+    ASSERT_TRUE(wait_until([&] { return !watch.painted.isEmpty(); }));
+    for (const double close : {45.0, 5.0, 21.0}) {
+        watch.painted = {};
+        bars[50] = {.open = 20, .high = close + 2, .low = close - 2, .close = close};
+        item->refresh_changed();
+        ASSERT_TRUE(wait_until([&] { return !watch.painted.isEmpty(); }));
+        EXPECT_LT(watch.painted.width(), 3 * plot.mapping().pixels_per_x()) << close;
+        ASSERT_TRUE(screen_catches_up()) << close;
+    }
 }
 
 TEST_F(CandlePainting, AThinRepaintShowsWhatAFullOneDoes) {

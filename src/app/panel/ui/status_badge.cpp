@@ -69,6 +69,8 @@ StatusBadge::StatusBadge(const QString& object_name, QWidget* parent) : QWidget(
 }
 
 void StatusBadge::set_content(const BadgeContent& content) {
+    if (content.kind != _content.kind)
+        _cached_plate = {};
     _content = content;
     int widest_price = 0;
     for (const BadgePart& part : _content.parts) {
@@ -81,6 +83,7 @@ void StatusBadge::set_content(const BadgeContent& content) {
 
 void StatusBadge::apply_theme(ThemeMode theme) {
     _theme = theme;
+    _cached_plate = {};
     update();
 }
 
@@ -101,14 +104,29 @@ void StatusBadge::place(QPoint top_left, int room, int min_width) {
         setVisible(shown);
 }
 
-void StatusBadge::paintEvent(QPaintEvent*) {
+// Rasterising the rounded corners costs more than all the text, ten times a second.
+const QPixmap& StatusBadge::_plate() {
+    const QSize pixels = size() * devicePixelRatioF();
+    if (_cached_plate.size() == pixels)
+        return _cached_plate;
+    _cached_plate = QPixmap(pixels);
+    _cached_plate.setDevicePixelRatio(devicePixelRatioF());
+    _cached_plate.fill(Qt::transparent);
+
     const BadgeColors colors = badge_colors(_content.kind, _theme);
-    QPainter painter(this);
+    QPainter painter(&_cached_plate);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(colors.border);
     painter.setBrush(colors.background);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), CORNER_RADIUS,
                             CORNER_RADIUS);
+    return _cached_plate;
+}
+
+void StatusBadge::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, _plate());
+    painter.setRenderHint(QPainter::Antialiasing);
 
     const std::vector<Line> lines = _lines_for(_room);
     const int line_height = fontMetrics().height();

@@ -5,6 +5,7 @@
 #include "app/panel/badge_content.h"
 #include "base/theming/theme_mode.h"
 
+#include <QPixmap>
 #include <QWidget>
 #include <span>
 
@@ -34,10 +35,12 @@ private:
     int _width_of(const BadgePart& part) const;
     int _width_of(Line line) const;
     std::vector<Line> _lines_for(int room) const;
+    const QPixmap& _plate();
     void _paint_line(QPainter& painter, Line line, int top) const;
 
     BadgeContent _content;
     ThemeMode _theme = ThemeMode::Dark;
+    QPixmap _cached_plate;
     int _room = 0;
     // Prices lose their trailing zeros. Giving each the room of the longest seen so far keeps the
     // badge from twitching with every tick.

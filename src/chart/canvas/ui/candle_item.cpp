@@ -69,6 +69,30 @@ void CandleItem::refresh() {
     set_bounds(mapping().area);
 }
 
+void CandleItem::refresh_changed() {
+    // Nothing is laid out for a line chart, nor while a full repaint is pending.
+    if (_glyph_ratio == 0.0) {
+        refresh();
+        return;
+    }
+    const std::vector<Glyph> before = _glyphs;
+    lay_out_glyphs(plot::DeviceGrid(_glyph_ratio));
+    if (_glyphs.size() != before.size()) {
+        update();
+        return;
+    }
+
+    QRect changed;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (_glyphs[i] != before[i])
+            changed |= before[i].wick | before[i].body | _glyphs[i].wick | _glyphs[i].body;
+    }
+    if (!changed.isEmpty()) {
+        const QRectF device(changed);
+        update(plot::grown({device.topLeft() / _glyph_ratio, device.size() / _glyph_ratio}, 1.0));
+    }
+}
+
 void CandleItem::sync_geometry() {
     refresh();
 }

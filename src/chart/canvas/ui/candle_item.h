@@ -27,6 +27,9 @@ public:
     void set_appearance(const ChartAppearance& appearance);
     // To be called whenever the source's bars have changed.
     void refresh();
+    // The same for a tick. It repaints only the candles that look different now, which spares the
+    // widgets that float over the chart as well.
+    void refresh_changed();
 
     void sync_geometry() override;
     QPainterPath shape() const override;
@@ -38,6 +41,8 @@ private:
         QRect wick;
         QRect body;
         bool rising = false;
+
+        bool operator==(const Glyph&) const = default;
     };
 
     void lay_out_glyphs(const plot::DeviceGrid& grid);

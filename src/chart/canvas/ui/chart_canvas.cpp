@@ -226,7 +226,10 @@ void ChartCanvas::_apply_appearance() {
 }
 
 void ChartCanvas::_announce_candles(CandleSource source, bool reindexed) {
-    _candle_item->refresh();
+    if (source == CandleSource::Live)
+        _candle_item->refresh_changed();
+    else
+        _candle_item->refresh();
     _plot.bottom_axis().refresh_labels();
     if (reindexed)
         Q_EMIT index_rebuilt();
