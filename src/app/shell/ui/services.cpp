@@ -40,12 +40,16 @@ Services::Services(const Environment& environment)
       tradable_symbols(store->state(), workers),
       symbol_mapping(status),
       window(theme, scheduler),
+      tray(window),
       panel_host(panels),
       chart_sync(store, panels, scheduler),
       loading(panel_host, feed, control, *store, settings, clock, scheduler),
       workspace(*store, symbols, panels, window.workspace_area(), loading, panel_factory(*this)),
       plan_selector(window.top_bar().plan_combo(), workspace),
       reply_plan(store->state()),
+      alerts(store->alerts(), clock),
+      alert_announcer(alert_sounds, settings, tray, status, clock, scheduler),
+      panel_alerts(panels, alerts, store->alerts(), store->candles(), window),
       demo_engine(std::make_shared<DemoEngine>(store->db_path(), clock)) {}
 
 } // namespace morvane

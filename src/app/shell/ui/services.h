@@ -13,14 +13,18 @@
 #include "app/shell/ui/workstation.h"
 #include "app/workspace/active_symbols.h"
 #include "app/workspace/reply_plan_selection.h"
+#include "app/workspace/ui/alerts/alert_announcer.h"
+#include "app/workspace/ui/alerts/panel_alerts.h"
 #include "app/workspace/ui/chart_sync.h"
 #include "app/workspace/ui/open_panels.h"
 #include "app/workspace/ui/panel_host.h"
 #include "app/workspace/ui/plan_selector.h"
+#include "app/workspace/ui/tray_icon.h"
 #include "app/workspace/ui/workspace.h"
 #include "base/core/status_messages.h"
 #include "base/core/workers.h"
 #include "base/theming/current_theme.h"
+#include "chart/alerts/alert_controller.h"
 #include "chart/alerts/ui/alert_sound_player.h"
 #include "data/feeds/catalog/symbol_catalog_sync.h"
 #include "data/feeds/dp_chart_feed.h"
@@ -69,6 +73,7 @@ struct Services {
 
     // The window and its charts.
     MainWindow window;
+    TrayIcon tray;
     OpenPanels panels;
     PanelHost panel_host;
     ChartSync chart_sync;
@@ -76,6 +81,11 @@ struct Services {
     Workspace workspace;
     PlanSelector plan_selector;
     ReplyPlanSelection reply_plan;
+
+    // Price alerts.
+    AlertController alerts;
+    AlertAnnouncer alert_announcer;
+    PanelAlerts panel_alerts;
 
     // Trading. Shared, since a trade command's worker may outlive the shutdown.
     const std::shared_ptr<DemoEngine> demo_engine;

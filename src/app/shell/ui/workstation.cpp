@@ -31,6 +31,7 @@ void Workstation::_wire() {
     wire_chart_sync(s);
     wire_symbols(s);
     wire_status(s);
+    wire_alerts(s);
     wire_demo_engine(s);
 }
 

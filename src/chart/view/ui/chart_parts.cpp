@@ -15,6 +15,7 @@ NativeChartView::Parts::Parts(NativeChartView& view, const Clock& clock, Schedul
       crosshair(canvas, scheduler),
       drawings_layer(canvas),
       drawing_controls(canvas, drawings_layer, scheduler, view),
+      alerts(canvas, scheduler),
       quick_input(canvas, scheduler),
       pan_and_zoom(canvas, navigator, history),
       time_axis_drag(canvas, navigator, history),
@@ -39,6 +40,7 @@ std::vector<InputHandler*> NativeChartView::Parts::input_order() {
         &drawings_layer.drag,   // takes nothing, but must know the modifiers
         &drawings_layer.select, // lets the press go on to the drawing that it selects
         &drawings_layer.draft,  // every press of a drawing tool, but few on the price axis
+        &alerts,                // claims the presses and right clicks on its items
         &price_scale_drag,      // an item on the price axis must claim its press before this
         &price_alert_gesture,   // the context menu
         &crosshair,             // takes nothing, but must hear of an interruption
@@ -59,6 +61,7 @@ void NativeChartView::Parts::refresh_after_range_change() {
 // moves the rest.
 void NativeChartView::Parts::refresh_layers() {
     canvas.update_right_axis_width();
+    alerts.refresh_price_alert_items();
 }
 
 } // namespace morvane

@@ -1,6 +1,7 @@
 // Everything that makes up one chart view, and the two orders that span its layers.
 #pragma once
 
+#include "chart/alerts/ui/alerts_layer.h"
 #include "chart/canvas/ui/chart_canvas.h"
 #include "chart/canvas/ui/chart_navigator.h"
 #include "chart/drawings/ui/drawing_controls.h"
@@ -46,6 +47,7 @@ struct NativeChartView::Parts {
 
     drawings::DrawingsLayer drawings_layer;
     drawings::DrawingControls drawing_controls;
+    AlertsLayer alerts;
 
     TimeframeQuickInput quick_input;
     PanAndZoom pan_and_zoom;

@@ -222,6 +222,14 @@ void NativeChartView::clear_all_drawings() {
     _parts->drawings_layer.document.clear_all_drawings();
 }
 
+void NativeChartView::set_price_alerts(const PriceAlerts& alerts) {
+    _parts->alerts.set_price_alerts(alerts);
+}
+
+void NativeChartView::flash_price_alert(std::int64_t alert_id) {
+    _parts->alerts.flash_price_alert(alert_id);
+}
+
 bool NativeChartView::has_active_chart_interaction() const {
     return canvas().interaction().has_active_chart_interaction();
 }
@@ -258,6 +266,12 @@ void NativeChartView::_forward_signals() {
             &View::timeframe_minutes_requested);
     connect(&_parts->price_alert_gesture, &PriceAlertGesture::price_alert_add_requested, this,
             &View::price_alert_add_requested);
+    connect(&_parts->alerts, &AlertsLayer::price_alert_update_requested, this,
+            &View::price_alert_update_requested);
+    connect(&_parts->alerts, &AlertsLayer::price_alert_edit_requested, this,
+            &View::price_alert_edit_requested);
+    connect(&_parts->alerts, &AlertsLayer::price_alert_delete_requested, this,
+            &View::price_alert_delete_requested);
     connect(&_parts->crosshair, &Crosshair::moved, this,
             [this](EpochSeconds time, double price, bool visible) {
                 const PairKey& pair = canvas().context();

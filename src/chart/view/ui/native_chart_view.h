@@ -4,6 +4,7 @@
 
 #include "base/core/clock.h"
 #include "base/core/scheduler.h"
+#include "chart/alerts/alert_policy.h"
 #include "chart/canvas/chart_appearance.h"
 #include "chart/canvas/render_tuning.h"
 #include "chart/drawings/state/state_policy.h"
@@ -100,6 +101,10 @@ public:
     const drawings::DrawingsPayload& export_drawings_state() const;
     void clear_all_drawings();
 
+    // Price alerts. Setting them replaces all, which ends a drag or a flash.
+    void set_price_alerts(const PriceAlerts& alerts);
+    void flash_price_alert(std::int64_t alert_id);
+
     bool has_active_chart_interaction() const;
     bool has_blocking_chart_interaction() const;
 
@@ -120,6 +125,9 @@ Q_SIGNALS:
                           const morvane::drawings::DrawingsPayload& payload);
     void timeframe_minutes_requested(int minutes);
     void price_alert_add_requested(const QString& symbol, const QString& timeframe, double price);
+    void price_alert_update_requested(std::int64_t alert_id, double price);
+    void price_alert_edit_requested(std::int64_t alert_id);
+    void price_alert_delete_requested(std::int64_t alert_id);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -15,6 +15,7 @@ void wire_tool_templates(Services& s);
 void wire_chart_sync(Services& s);
 void wire_symbols(Services& s);
 void wire_status(Services& s);
+void wire_alerts(Services& s);
 void wire_demo_engine(Services& s);
 
 } // namespace morvane

@@ -1,0 +1,1 @@
+morvane_bench(alerts USES alerts)

@@ -1,0 +1,29 @@
+// The program's one icon in the system tray, for whatever has news while the window may be hidden.
+// It appears with the first message.
+#pragma once
+
+#include "base/core/time_units.h"
+
+#include <QString>
+#include <memory>
+
+class QSystemTrayIcon;
+class QWidget;
+
+namespace morvane {
+
+class TrayIcon {
+public:
+    // The tray shows the window's icon.
+    explicit TrayIcon(const QWidget& window);
+    ~TrayIcon();
+
+    // False when the desktop has no tray that shows messages. It may have one by the next call.
+    bool show_message(const QString& title, const QString& text, Millis duration);
+
+private:
+    const QWidget& _window;
+    std::unique_ptr<QSystemTrayIcon> _tray;
+};
+
+} // namespace morvane

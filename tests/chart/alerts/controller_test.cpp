@@ -1,0 +1,126 @@
+#include "chart/alerts/alert_controller.h"
+#include "data/storage/alert_repository.h"
+#include "support/fake_time.h"
+#include "support/temporary_store.h"
+#include "support/testing.h"
+
+#include <limits>
+
+namespace morvane {
+namespace {
+
+using enum AlertCondition;
+using testing::ElementsAre;
+
+TEST(AlertCrossing, EndingOnTheLevelCountsAndStartingOnItDoesNot) {
+    const struct {
+        double previous, current;
+        bool up, down;
+    } moves[] = {
+        {99, 101, true, false},   {99, 100, true, false},   {101, 99, false, true},
+        {101, 100, false, true},  {100, 101, false, false}, {100, 99, false, false},
+        {100, 100, false, false}, {98, 99, false, false},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(testing::Message() << move.previous << " to " << move.current);
+        EXPECT_EQ(price_alert_crossed(cross_up, move.previous, move.current, 100), move.up);
+        EXPECT_EQ(price_alert_crossed(cross_down, move.previous, move.current, 100), move.down);
+        EXPECT_EQ(price_alert_crossed(cross, move.previous, move.current, 100),
+                  move.up || move.down);
+    }
+}
+
+class AlertTriggers : public testing::Test {
+protected:
+    AlertTriggers() {
+        QObject::connect(&controller, &AlertController::triggered,
+                         [this](const AlertNotice& notice) { notices.append(notice.one_line()); });
+        QObject::connect(&controller, &AlertController::flash_wanted,
+                         [this](const QString&, std::int64_t id) { fired.push_back(id); });
+    }
+
+    std::int64_t add(PriceAlertRecord alert) {
+        alert.symbol = "XAUUSD";
+        return store->alerts().create_price_alert(alert).value();
+    }
+    void feed(std::initializer_list<double> prices) {
+        for (const double price : prices)
+            controller.maybe_check_price_alerts("XAUUSD", price);
+    }
+
+    FakeClock clock;
+    TemporaryStore store{clock};
+    AlertController controller{store->alerts(), clock};
+    QStringList notices;
+    std::vector<std::int64_t> fired;
+};
+
+TEST_F(AlertTriggers, AOneShotAlertIsAnnouncedLoggedAndSwitchedOff) {
+    const auto id = add({.price = 2350, .condition = cross_up, .note = " breakout "});
+    feed({2349, 2350.4});
+
+    EXPECT_EQ(notices, QStringList{"Price Alert — XAUUSD: Triggered at 2350.0 (Crossing up (↑)) — "
+                                   "Current: 2350.4 — breakout"});
+    const PriceAlertRecord stored = *store->alerts().get_price_alert(id).value();
+    EXPECT_FALSE(stored.is_active);
+    EXPECT_EQ(stored.triggered_at, clock.now());
+    const auto events = store->alerts().list_price_alert_events("XAUUSD").value();
+    ASSERT_EQ(events.size(), 1U);
+    EXPECT_EQ(std::tuple(events[0].alert_id, events[0].threshold, events[0].hit_price),
+              std::tuple(std::optional(id), 2350.0, 2350.4));
+
+    clock.advance(1min);
+    feed({2349, 2351});
+    EXPECT_THAT(fired, ElementsAre(id));
+}
+
+TEST_F(AlertTriggers, ARepeatingAlertFiresAtMostEveryThreeSeconds) {
+    add({.price = 100, .is_one_shot = false});
+    feed({99});
+    for (const double price : {101, 99, 101}) {
+        feed({price});
+        clock.advance(1s);
+    }
+    feed({101}); // the same close, from a second chart of the symbol
+    EXPECT_EQ(fired.size(), 1U);
+    feed({99});
+    EXPECT_EQ(fired.size(), 2U);
+
+    clock.set_now(clock.now() - SECONDS_PER_HOUR);
+    feed({101});
+    EXPECT_EQ(fired.size(), 3U) << "a clock that was set back silenced the alert";
+}
+
+TEST_F(AlertTriggers, OneMoveFiresEveryCrossedAlertByLevelThenAge) {
+    const auto high = add({.price = 102, .owner_chart_id = 7});
+    const auto first = add({.price = 101});
+    const auto second = add({.price = 101});
+    add({.price = 101, .is_active = false});
+    add({.price = 101, .condition = cross_down});
+    feed({100, 103});
+    EXPECT_THAT(fired, ElementsAre(first, second, high));
+}
+
+TEST_F(AlertTriggers, TheFirstPriceOnlyPrimesAndBadPricesAreIgnored) {
+    add({.price = 100});
+    EXPECT_EQ(controller.last_price("XAUUSD"), std::nullopt);
+    feed({101, 0, -5, std::numeric_limits<double>::quiet_NaN(),
+          std::numeric_limits<double>::infinity()});
+    controller.maybe_check_price_alerts(" eurusd ", 1.1);
+
+    EXPECT_TRUE(fired.empty());
+    EXPECT_EQ(controller.last_price("XAUUSD"), 101);
+    EXPECT_EQ(controller.last_price("EURUSD"), 1.1);
+}
+
+TEST_F(AlertTriggers, PricesAreTestedWithoutTheStoreAndAnnouncedEvenIfItFails) {
+    const auto id = add({.price = 100});
+    controller.refresh_price_alerts_for_symbol("XAUUSD");
+    store->close();
+    feed({98, 99, 101});
+    EXPECT_EQ(notices.size(), 1);
+    EXPECT_THAT(fired, ElementsAre(id));
+}
+
+} // namespace
+} // namespace morvane
