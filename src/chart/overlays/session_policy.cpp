@@ -67,13 +67,13 @@ SessionCalendar::SessionCalendar(const SessionsConfig& config)
       _calendar_zone(zone_or(config.calendar_tz, _sessions_zone)) {
     if (!config.enabled)
         return;
-    add_session("ASIA", config.times.asia, config.colors.asia, QColor("#FACC15"));
-    add_session("LONDON", config.times.london, config.colors.london, QColor("#22C55E"));
-    add_session("NY", config.times.ny, config.colors.ny, QColor("#EF4444"));
+    _add_session("ASIA", config.times.asia, config.colors.asia, QColor("#FACC15"));
+    _add_session("LONDON", config.times.london, config.colors.london, QColor("#22C55E"));
+    _add_session("NY", config.times.ny, config.colors.ny, QColor("#EF4444"));
 }
 
-void SessionCalendar::add_session(const QString& word, const SessionHours& hours,
-                                  const SessionInk& ink, const QColor& default_color) {
+void SessionCalendar::_add_session(const QString& word, const SessionHours& hours,
+                                   const SessionInk& ink, const QColor& default_color) {
     const auto start = parse_session_time_minutes(hours.start);
     const auto end = parse_session_time_minutes(hours.end);
     if (!start || !end)

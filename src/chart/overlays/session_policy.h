@@ -47,8 +47,8 @@ private:
         SessionBox look;
     };
 
-    void add_session(const QString& word, const SessionHours& hours, const SessionInk& ink,
-                     const QColor& default_color);
+    void _add_session(const QString& word, const SessionHours& hours, const SessionInk& ink,
+                      const QColor& default_color);
 
     SessionsConfig _config;
     QTimeZone _sessions_zone;

@@ -6,7 +6,7 @@
 
 namespace morvane {
 
-void ZoneClock::look_up(EpochSeconds time) {
+void ZoneClock::_look_up(EpochSeconds time) {
     const std::optional<QDateTime> instant = datetime_in_zone(time, _zone);
     if (!instant) {
         _offset = 0;

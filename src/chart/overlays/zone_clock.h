@@ -15,12 +15,12 @@ public:
     // Seconds since 1970-01-01 00:00 on the zone's clock.
     EpochSeconds local_seconds(EpochSeconds time) {
         if (time < _valid_from || time >= _valid_until)
-            look_up(time);
+            _look_up(time);
         return time + _offset;
     }
 
 private:
-    void look_up(EpochSeconds time);
+    void _look_up(EpochSeconds time);
 
     QTimeZone _zone;
     EpochSeconds _valid_from = 0;

@@ -15,14 +15,14 @@ void PointerThrottle::set_rate(int rate) {
 void PointerThrottle::push(QPointF scene_pos) {
     _pending = scene_pos;
     if (!_pause.is_active())
-        forward_pending();
+        _forward_pending();
 }
 
-void PointerThrottle::forward_pending() {
+void PointerThrottle::_forward_pending() {
     if (!_pending)
         return;
     const Millis pause_rounded_up = (1000ms + Millis(_rate - 1)) / _rate;
-    _pause.start(pause_rounded_up, [this] { forward_pending(); });
+    _pause.start(pause_rounded_up, [this] { _forward_pending(); });
     _receiver(*std::exchange(_pending, std::nullopt));
 }
 

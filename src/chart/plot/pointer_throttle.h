@@ -27,7 +27,7 @@ public:
     void drop_pending() { _pending.reset(); }
 
 private:
-    void forward_pending();
+    void _forward_pending();
 
     Receiver _receiver;
     Timer _pause;

@@ -76,7 +76,7 @@ void CandleItem::refresh_changed() {
         return;
     }
     const std::vector<Glyph> before = _glyphs;
-    lay_out_glyphs(plot::DeviceGrid(_glyph_ratio));
+    _lay_out_glyphs(plot::DeviceGrid(_glyph_ratio));
     if (_glyphs.size() != before.size()) {
         update();
         return;
@@ -103,12 +103,12 @@ QPainterPath CandleItem::shape() const {
 
 void CandleItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     if (_type == ChartType::Line)
-        paint_closes(*painter);
+        _paint_closes(*painter);
     else
-        paint_candles(*painter);
+        _paint_candles(*painter);
 }
 
-void CandleItem::lay_out_glyphs(const plot::DeviceGrid& grid) {
+void CandleItem::_lay_out_glyphs(const plot::DeviceGrid& grid) {
     const CandleSpan bars = _source();
     const plot::Mapping& map = mapping();
     const BarWindow window = visible_window(map.x, bars.size());
@@ -128,10 +128,10 @@ void CandleItem::lay_out_glyphs(const plot::DeviceGrid& grid) {
 }
 
 // A moving crosshair exposes a few thin strips, and only the candles under those are painted.
-void CandleItem::paint_candles(QPainter& painter) {
+void CandleItem::_paint_candles(QPainter& painter) {
     const plot::DevicePixels device(painter);
     if (_glyph_ratio != device.ratio())
-        lay_out_glyphs(device);
+        _lay_out_glyphs(device);
 
     device.for_each_exposed(device.snap(mapping().area), [&](const QRect& part) {
         auto glyph = std::ranges::partition_point(
@@ -139,12 +139,12 @@ void CandleItem::paint_candles(QPainter& painter) {
         for (; glyph != _glyphs.end() && glyph->body.left() <= part.right(); ++glyph) {
             if (std::min(glyph->wick.top(), glyph->body.top()) <= part.bottom() &&
                 std::max(glyph->wick.bottom(), glyph->body.bottom()) >= part.top())
-                paint_glyph(painter, *glyph);
+                _paint_glyph(painter, *glyph);
         }
     });
 }
 
-void CandleItem::paint_glyph(QPainter& painter, const Glyph& glyph) const {
+void CandleItem::_paint_glyph(QPainter& painter, const Glyph& glyph) const {
     const QColor& color = glyph.rising ? _up_color : _down_color;
     painter.fillRect(glyph.wick, color);
     if (glyph.wick.contains(glyph.body))
@@ -156,7 +156,7 @@ void CandleItem::paint_glyph(QPainter& painter, const Glyph& glyph) const {
 }
 
 // Separate segments: stroking one long jagged polyline is slower by an order of magnitude.
-void CandleItem::paint_closes(QPainter& painter) const {
+void CandleItem::_paint_closes(QPainter& painter) const {
     const CandleSpan bars = _source();
     const BarWindow window = visible_window(mapping().x, bars.size());
     const QRegion exposed = plot().exposed_region();

@@ -45,10 +45,10 @@ private:
         bool operator==(const Glyph&) const = default;
     };
 
-    void lay_out_glyphs(const plot::DeviceGrid& grid);
-    void paint_candles(QPainter& painter);
-    void paint_glyph(QPainter& painter, const Glyph& glyph) const;
-    void paint_closes(QPainter& painter) const;
+    void _lay_out_glyphs(const plot::DeviceGrid& grid);
+    void _paint_candles(QPainter& painter);
+    void _paint_glyph(QPainter& painter, const Glyph& glyph) const;
+    void _paint_closes(QPainter& painter) const;
 
     BarSource _source;
     QColor _up_color;

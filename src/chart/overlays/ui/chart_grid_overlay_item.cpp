@@ -10,9 +10,9 @@ constexpr double GRID_Z = -20.0;
 } // namespace
 
 ChartGridOverlayItem::ChartGridOverlayItem(ChartCanvas& canvas) : OverlayItem(canvas, GRID_Z) {
-    connect(&canvas, &ChartCanvas::appearance_changed, this, &ChartGridOverlayItem::restyle);
+    connect(&canvas, &ChartCanvas::appearance_changed, this, &ChartGridOverlayItem::_restyle);
     connect(&canvas, &ChartCanvas::price_format_changed, this, [this] { update(); });
-    restyle();
+    _restyle();
 }
 
 void ChartGridOverlayItem::sync_geometry() {
@@ -28,7 +28,7 @@ void ChartGridOverlayItem::paint(QPainter* painter, const QStyleOptionGraphicsIt
         _line.paint_horizontal(*painter, map.scene_y(price), map.area.left(), map.area.right());
 }
 
-void ChartGridOverlayItem::restyle() {
+void ChartGridOverlayItem::_restyle() {
     _line.set_pen(canvas().appearance().grid_pen());
     ChartGridOverlayItem::sync_geometry();
 }

@@ -16,7 +16,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
 
 private:
-    void restyle();
+    void _restyle();
 
     plot::CrispLine _line{plot::CrispLine::Edges::Soft};
 };

@@ -85,9 +85,9 @@ const ChartSessionsOverlayItem::Payload& ChartSessionsOverlayItem::payload() {
     if (!_payload) {
         const CandleSpan visible = canvas().visible_candles();
         _payload.emplace();
-        _payload->boxes = project_boxes(with_whole_sessions(canvas().candles(), visible));
+        _payload->boxes = _project_boxes(with_whole_sessions(canvas().candles(), visible));
         for (const SeparatorStroke& stroke : SEPARATOR_STROKES)
-            project_separators(visible, stroke.period, *_payload);
+            _project_separators(visible, stroke.period, *_payload);
         _payload->chips = without_covered(_payload->chips);
     }
     return *_payload;
@@ -95,7 +95,7 @@ const ChartSessionsOverlayItem::Payload& ChartSessionsOverlayItem::payload() {
 
 // A box runs from the centre of its first bar to the centre of the bar after its last.
 std::vector<ChartSessionsOverlayItem::Box>
-ChartSessionsOverlayItem::project_boxes(CandleSpan bars) const {
+ChartSessionsOverlayItem::_project_boxes(CandleSpan bars) const {
     std::vector<Box> boxes;
     for (SessionBox& session : _calendar.boxes(bars)) {
         const EpochSeconds end = session.end_time + canvas().series().spacing();
@@ -108,8 +108,8 @@ ChartSessionsOverlayItem::project_boxes(CandleSpan bars) const {
     return boxes;
 }
 
-void ChartSessionsOverlayItem::project_separators(CandleSpan bars, Period period,
-                                                  Payload& payload) const {
+void ChartSessionsOverlayItem::_project_separators(CandleSpan bars, Period period,
+                                                   Payload& payload) const {
     for (const std::size_t position : _calendar.period_starts(bars, period)) {
         const EpochSeconds time = bars[position].time;
         const double x = canvas().scene_pos_for(static_cast<double>(time), 0.0).x();
@@ -118,11 +118,11 @@ void ChartSessionsOverlayItem::project_separators(CandleSpan bars, Period period
         payload.separators.push_back({x, period});
         const QString text = _config.show_times ? _calendar.separator_label(time, period) : "";
         if (!text.isEmpty())
-            payload.chips.push_back({chip_rect(x, text), text});
+            payload.chips.push_back({_chip_rect(x, text), text});
     }
 }
 
-QRectF ChartSessionsOverlayItem::chip_rect(double x, const QString& text) const {
+QRectF ChartSessionsOverlayItem::_chip_rect(double x, const QString& text) const {
     const QFontMetricsF metrics(_chip_font);
     const QSizeF text_size(std::ceil(metrics.horizontalAdvance(text)), std::ceil(metrics.height()));
     const QSizeF size = (text_size + CHIP_PADDING).expandedTo(SMALLEST_CHIP);
@@ -138,16 +138,16 @@ void ChartSessionsOverlayItem::paint(QPainter* painter, const QStyleOptionGraphi
     clip_to_area(*painter);
     for (const Box& box : payload().boxes) {
         if (exposed.intersects((box.rect & area).toAlignedRect()))
-            paint_box(*painter, box);
+            _paint_box(*painter, box);
     }
     for (const Separator& separator : payload().separators) {
         _separator_lines[std::to_underlying(separator.period)].paint_vertical(
             *painter, separator.x, area.top(), area.bottom());
     }
-    paint_chips(*painter, payload().chips);
+    _paint_chips(*painter, payload().chips);
 }
 
-void ChartSessionsOverlayItem::paint_box(QPainter& painter, const Box& box) {
+void ChartSessionsOverlayItem::_paint_box(QPainter& painter, const Box& box) {
     const QColor& color = box.session.color;
     const QRectF seen = box.rect & mapping().area;
     {
@@ -170,8 +170,8 @@ void ChartSessionsOverlayItem::paint_box(QPainter& painter, const Box& box) {
     }
 }
 
-void ChartSessionsOverlayItem::paint_chips(QPainter& painter,
-                                           const std::vector<Chip>& chips) const {
+void ChartSessionsOverlayItem::_paint_chips(QPainter& painter,
+                                            const std::vector<Chip>& chips) const {
     const QColor text_color = canvas().appearance().price_text_color();
     const QRegion exposed = plot().exposed_region();
     painter.setRenderHint(QPainter::Antialiasing);

@@ -43,11 +43,11 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
 
 private:
-    std::vector<Box> project_boxes(CandleSpan bars) const;
-    void project_separators(CandleSpan bars, Period period, Payload& payload) const;
-    QRectF chip_rect(double x, const QString& text) const;
-    void paint_box(QPainter& painter, const Box& box);
-    void paint_chips(QPainter& painter, const std::vector<Chip>& chips) const;
+    std::vector<Box> _project_boxes(CandleSpan bars) const;
+    void _project_separators(CandleSpan bars, Period period, Payload& payload) const;
+    QRectF _chip_rect(double x, const QString& text) const;
+    void _paint_box(QPainter& painter, const Box& box);
+    void _paint_chips(QPainter& painter, const std::vector<Chip>& chips) const;
 
     SessionsConfig _config;
     SessionCalendar _calendar;

@@ -32,7 +32,7 @@ void Crosshair::Lines::hide() const {
 
 Crosshair::Crosshair(ChartCanvas& canvas, Scheduler& scheduler)
     : _canvas(canvas),
-      _throttle(scheduler, [this](QPointF scene_pos) { on_pointer_moved(scene_pos); }),
+      _throttle(scheduler, [this](QPointF scene_pos) { _on_pointer_moved(scene_pos); }),
       _local(canvas, LOCAL_Z),
       _external(canvas, EXTERNAL_Z),
       _time_badge(new CrosshairBadgeItem(canvas, "nativeCrosshairTimeBadge")),
@@ -42,14 +42,14 @@ Crosshair::Crosshair(ChartCanvas& canvas, Scheduler& scheduler)
     plot.right_axis().add_cover(_price_badge);
     connect(&plot.plot_scene(), &plot::PlotScene::pointer_moved, this,
             [this](QPointF scene_pos) { _throttle.push(scene_pos); });
-    connect(&plot, &plot::PlotWidget::pointer_left, this, &Crosshair::on_pointer_left);
-    connect(&plot.view_box(), &plot::ViewBox::mapping_changed, this, &Crosshair::place_badges);
+    connect(&plot, &plot::PlotWidget::pointer_left, this, &Crosshair::_on_pointer_left);
+    connect(&plot.view_box(), &plot::ViewBox::mapping_changed, this, &Crosshair::_place_badges);
 
-    connect(&canvas, &ChartCanvas::price_format_changed, this, &Crosshair::place_badges);
-    connect(&canvas, &ChartCanvas::time_zone_changed, this, &Crosshair::place_badges);
-    connect(&canvas, &ChartCanvas::appearance_changed, this, &Crosshair::restyle);
+    connect(&canvas, &ChartCanvas::price_format_changed, this, &Crosshair::_place_badges);
+    connect(&canvas, &ChartCanvas::time_zone_changed, this, &Crosshair::_place_badges);
+    connect(&canvas, &ChartCanvas::appearance_changed, this, &Crosshair::_restyle);
     connect(&canvas, &ChartCanvas::tool_mode_changed, this, &Crosshair::refresh_hover);
-    connect(&canvas, &ChartCanvas::candles_changed, this, &Crosshair::place_external);
+    connect(&canvas, &ChartCanvas::candles_changed, this, &Crosshair::_place_external);
     connect(&canvas, &ChartCanvas::bars_prepended, this, [this](std::size_t count) {
         _local.vertical->set_value(_local.vertical->value() + static_cast<double>(count));
     });
@@ -57,7 +57,7 @@ Crosshair::Crosshair(ChartCanvas& canvas, Scheduler& scheduler)
         _throttle.set_rate(_canvas.tuning().pointer_rate);
         refresh_hover();
     });
-    restyle();
+    _restyle();
 }
 
 std::optional<QPointF> Crosshair::current_raw_scene_cursor_pos() const {
@@ -73,7 +73,7 @@ std::optional<QPointF> Crosshair::current_scene_cursor_pos() const {
 
 void Crosshair::refresh_hover() {
     if (const std::optional<QPointF> scene_pos = current_raw_scene_cursor_pos())
-        hover_at(*scene_pos);
+        _hover_at(*scene_pos);
     else
         hide_local_crosshair();
 }
@@ -83,34 +83,34 @@ void Crosshair::hide_local_crosshair() {
         return;
     _local_point.reset();
     _local.hide();
-    place_badges();
+    _place_badges();
     Q_EMIT moved(0, 0.0, false);
 }
 
 void Crosshair::set_external_crosshair(EpochSeconds time, double price, bool visible) {
     _external_point = visible ? std::optional(Point{time, price}) : std::nullopt;
-    place_external();
+    _place_external();
 }
 
 void Crosshair::interrupt() {
-    on_pointer_left();
+    _on_pointer_left();
 }
 
-void Crosshair::on_pointer_moved(QPointF scene_pos) {
+void Crosshair::_on_pointer_moved(QPointF scene_pos) {
     _pointer_pos = scene_pos;
-    hover_at(scene_pos);
+    _hover_at(scene_pos);
     if (_hover_pos)
         Q_EMIT hovered(_canvas.mapping().to_plot(scene_pos));
 }
 
-void Crosshair::on_pointer_left() {
+void Crosshair::_on_pointer_left() {
     _throttle.drop_pending();
     _pointer_pos.reset();
     _hover_pos.reset();
     hide_local_crosshair();
 }
 
-void Crosshair::hover_at(QPointF scene_pos) {
+void Crosshair::_hover_at(QPointF scene_pos) {
     if (!_canvas.plot_scene_rect().contains(scene_pos)) {
         _hover_pos.reset();
         hide_local_crosshair();
@@ -127,12 +127,12 @@ void Crosshair::hover_at(QPointF scene_pos) {
     const Point shown{_canvas.time_index().time_for_plot_x(point.x()), point.y()};
     _local_point = shown;
     _local.show_at(point);
-    place_badges();
+    _place_badges();
     Q_EMIT moved(shown.time, shown.price, true);
 }
 
 // Without bars there is no time to tell.
-void Crosshair::place_badges() {
+void Crosshair::_place_badges() {
     CrosshairBadgeLayout layout;
     if (_local_point && !_canvas.series().empty()) {
         _time_badge->set_text(_canvas.display_time().crosshair_text(_local_point->time));
@@ -148,7 +148,7 @@ void Crosshair::place_badges() {
     _price_badge->place(layout.price);
 }
 
-void Crosshair::place_external() {
+void Crosshair::_place_external() {
     if (!_external_point) {
         _external.hide();
         return;
@@ -157,7 +157,7 @@ void Crosshair::place_external() {
     _external.show_at({_canvas.time_index().plot_x_for_time(time), _external_point->price});
 }
 
-void Crosshair::restyle() {
+void Crosshair::_restyle() {
     const QPen pen(_canvas.appearance().palette().line, 1.0);
     for (const Lines& lines : {_local, _external}) {
         lines.vertical->set_pen(pen);

@@ -64,12 +64,12 @@ private:
         double price = 0.0;
     };
 
-    void on_pointer_moved(QPointF scene_pos);
-    void on_pointer_left();
-    void hover_at(QPointF scene_pos);
-    void place_badges();
-    void place_external();
-    void restyle();
+    void _on_pointer_moved(QPointF scene_pos);
+    void _on_pointer_left();
+    void _hover_at(QPointF scene_pos);
+    void _place_badges();
+    void _place_external();
+    void _restyle();
 
     ChartCanvas& _canvas;
     plot::PointerThrottle _throttle;

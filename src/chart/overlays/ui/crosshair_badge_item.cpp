@@ -37,7 +37,7 @@ QSizeF CrosshairBadgeItem::natural_size() const {
 }
 
 // Rounding the corners would otherwise be the dearest part of a crosshair's move.
-QPixmap CrosshairBadgeItem::ground(double ratio) const {
+QPixmap CrosshairBadgeItem::_ground(double ratio) const {
     const QSizeF size = boundingRect().size();
     const bool light = canvas().theme() == ThemeMode::Light;
     const QString key =
@@ -63,7 +63,7 @@ QPixmap CrosshairBadgeItem::ground(double ratio) const {
 
 void CrosshairBadgeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     painter->setClipRect(boundingRect().toAlignedRect());
-    painter->drawPixmap(boundingRect().topLeft(), ground(painter->device()->devicePixelRatio()));
+    painter->drawPixmap(boundingRect().topLeft(), _ground(painter->device()->devicePixelRatio()));
     painter->setFont(_font);
     painter->setPen(canvas().appearance().price_text_color());
     painter->drawText(boundingRect(), Qt::AlignCenter, _text);

@@ -25,7 +25,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
 
 private:
-    QPixmap ground(double ratio) const;
+    QPixmap _ground(double ratio) const;
 
     QFont _font;
     QString _text;

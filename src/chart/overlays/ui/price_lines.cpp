@@ -31,26 +31,26 @@ LastPriceLine::LastPriceLine(ChartCanvas& canvas, const Clock& clock, Scheduler&
     connect(&canvas, &ChartCanvas::candles_changed, this, [this](CandleSource source) {
         _last_live_update =
             source == CandleSource::Live ? std::optional(_clock.now()) : std::nullopt;
-        update();
+        _update();
     });
-    connect(&canvas, &ChartCanvas::context_set, this, &LastPriceLine::update);
-    connect(&canvas, &ChartCanvas::price_format_changed, this, &LastPriceLine::update);
-    connect(&canvas, &ChartCanvas::appearance_changed, this, &LastPriceLine::update);
-    _countdown_timer.start_repeating(1s, [this] { update(); });
+    connect(&canvas, &ChartCanvas::context_set, this, &LastPriceLine::_update);
+    connect(&canvas, &ChartCanvas::price_format_changed, this, &LastPriceLine::_update);
+    connect(&canvas, &ChartCanvas::appearance_changed, this, &LastPriceLine::_update);
+    _countdown_timer.start_repeating(1s, [this] { _update(); });
 }
 
 void LastPriceLine::set_countdown_text(const QString& text) {
     if (std::exchange(_external_countdown, text.trimmed()) != text.trimmed())
-        update();
+        _update();
 }
 
 void LastPriceLine::set_override(const std::optional<LastPriceOverride>& outside) {
     const auto usable = outside && is_price(outside->price) ? outside : std::nullopt;
     if (std::exchange(_override, usable) != usable)
-        update();
+        _update();
 }
 
-void LastPriceLine::update() {
+void LastPriceLine::_update() {
     const CandleSpan candles = _canvas.candles();
     _line->setVisible(!candles.empty());
     if (candles.empty()) {
@@ -61,13 +61,13 @@ void LastPriceLine::update() {
                                                                 appearance, _canvas.price_format());
         _line->set_pen(QPen(state.color, LINE_WIDTH, Qt::DotLine));
         _line->set_value(state.price);
-        _badge->set_state(PriceBadge{state.price, state.price_text, countdown_text(), state.color,
+        _badge->set_state(PriceBadge{state.price, state.price_text, _countdown_text(), state.color,
                                      appearance.last_price_text_color()});
     }
     _canvas.set_price_badge_needs(_badge->minimum_axis_width());
 }
 
-QString LastPriceLine::countdown_text() const {
+QString LastPriceLine::_countdown_text() const {
     if (!_external_countdown.isEmpty())
         return _external_countdown;
     return last_price_countdown_text_plan({.now = _clock.now(),
@@ -78,17 +78,17 @@ QString LastPriceLine::countdown_text() const {
 
 AskPriceLine::AskPriceLine(ChartCanvas& canvas)
     : _line(new_passive_line(canvas, Qt::Horizontal, ASK_PRICE_Z)) {
-    set_color(DEFAULT_ASK_LINE_COLOR);
+    _set_color(DEFAULT_ASK_LINE_COLOR);
 }
 
 void AskPriceLine::set_state(double price, const QString& color) {
     if (!color.trimmed().isEmpty())
-        set_color(parse_color(color, DEFAULT_ASK_LINE_COLOR));
+        _set_color(parse_color(color, DEFAULT_ASK_LINE_COLOR));
     _line->set_value(price);
     _line->setVisible(is_price(price));
 }
 
-void AskPriceLine::set_color(const QColor& color) {
+void AskPriceLine::_set_color(const QColor& color) {
     _line->set_pen(QPen(color, LINE_WIDTH, Qt::DashLine));
 }
 

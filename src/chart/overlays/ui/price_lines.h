@@ -27,8 +27,8 @@ public:
     void set_override(const std::optional<LastPriceOverride>& outside);
 
 private:
-    void update();
-    QString countdown_text() const;
+    void _update();
+    QString _countdown_text() const;
 
     ChartCanvas& _canvas;
     const Clock& _clock;
@@ -50,7 +50,7 @@ public:
     void clear() { set_state(0.0); }
 
 private:
-    void set_color(const QColor& color);
+    void _set_color(const QColor& color);
 
     plot::GuideLineItem* _line;
 };

@@ -40,7 +40,7 @@ QStringList plain_numbers(const std::vector<double>& values) {
 AxisItem::AxisItem(PlotWidget& plot, Qt::Orientation orientation)
     : PlotItem(plot),
       _orientation(orientation),
-      _thickness(horizontal() ? DEFAULT_HEIGHT_PX : DEFAULT_WIDTH_PX),
+      _thickness(_horizontal() ? DEFAULT_HEIGHT_PX : DEFAULT_WIDTH_PX),
       _label_gap(DEFAULT_LABEL_GAP_PX),
       _label_source(plain_numbers) {
     setZValue(AXIS_Z);
@@ -89,7 +89,7 @@ void AxisItem::refresh_labels() {
 
 const std::vector<AxisItem::Label>& AxisItem::labels() {
     if (!_labels)
-        _labels = place_labels();
+        _labels = _place_labels();
     return *_labels;
 }
 
@@ -98,13 +98,13 @@ void AxisItem::add_cover(const PlotItem* cover) {
     connect(cover, &QObject::destroyed, this, [this, cover] { _covers.remove(cover); });
     connect(cover, &PlotItem::visibleChanged, this, [this] { update(); });
     connect(cover, &PlotItem::bounds_changed, this, [this, cover](const QRectF& previous) {
-        repaint_labels_under(previous);
-        repaint_labels_under(cover->boundingRect());
+        _repaint_labels_under(previous);
+        _repaint_labels_under(cover->boundingRect());
     });
 }
 
 // Without placed labels, a repaint of the whole axis is already due.
-void AxisItem::repaint_labels_under(const QRectF& rect) {
+void AxisItem::_repaint_labels_under(const QRectF& rect) {
     if (!_labels)
         return;
     for (const Label& label : *_labels) {
@@ -116,21 +116,21 @@ void AxisItem::repaint_labels_under(const QRectF& rect) {
 void AxisItem::sync_geometry() {
     const QRectF& area = mapping().area;
     _labels.reset();
-    set_bounds(horizontal() ? QRectF(area.left(), area.bottom(), area.width(), _thickness)
-                            : QRectF(area.right(), area.top(), _thickness, area.height()));
+    set_bounds(_horizontal() ? QRectF(area.left(), area.bottom(), area.width(), _thickness)
+                             : QRectF(area.right(), area.top(), _thickness, area.height()));
 }
 
-std::vector<double> AxisItem::tick_values() const {
+std::vector<double> AxisItem::_tick_values() const {
     const Mapping& map = mapping();
     const TickRequest request =
-        horizontal() ? TickRequest{map.x, map.area.width(), HORIZONTAL_TICK_ROOM * _line_height,
-                                   _tick_unit, X_MAJOR_DIVISIONS}
-                     : TickRequest{map.y, map.area.height(), VERTICAL_TICK_ROOM * _line_height,
-                                   _tick_unit, Y_MAJOR_DIVISIONS};
+        _horizontal() ? TickRequest{map.x, map.area.width(), HORIZONTAL_TICK_ROOM * _line_height,
+                                    _tick_unit, X_MAJOR_DIVISIONS}
+                      : TickRequest{map.y, map.area.height(), VERTICAL_TICK_ROOM * _line_height,
+                                    _tick_unit, Y_MAJOR_DIVISIONS};
     return multiples_within(request.range, tick_step(request));
 }
 
-std::vector<AxisItem::Label> AxisItem::place_labels() {
+std::vector<AxisItem::Label> AxisItem::_place_labels() {
     if (boundingRect().isEmpty())
         return {};
     if (_prepared_lines.size() > MOST_PREPARED_LINES)
@@ -138,8 +138,8 @@ std::vector<AxisItem::Label> AxisItem::place_labels() {
 
     // Ticks at the very ends cannot be labelled. The source must not see them, because it may
     // word the first label differently from the others.
-    std::vector<double> values = tick_values();
-    if (horizontal()) {
+    std::vector<double> values = _tick_values();
+    if (_horizontal()) {
         const double margin = 1.5 * _line_height * mapping().x_per_pixel();
         const Range inner{mapping().x.low + margin, mapping().x.high - margin};
         std::erase_if(values, [&](double x) { return x < inner.low || x > inner.high; });
@@ -151,25 +151,25 @@ std::vector<AxisItem::Label> AxisItem::place_labels() {
         const QString text = texts.value(static_cast<qsizetype>(i));
         if (text.isEmpty())
             continue;
-        const QRectF rect = label_rect(values[i], text);
+        const QRectF rect = _label_rect(values[i], text);
         const QRectF clear = rect.adjusted(-LABEL_CLEARANCE_PX, 0.0, LABEL_CLEARANCE_PX, 0.0);
-        const bool fits = horizontal() ? rect.width() <= boundingRect().width()
-                                       : rect.top() >= boundingRect().top() &&
-                                             rect.bottom() <= boundingRect().bottom();
+        const bool fits = _horizontal() ? rect.width() <= boundingRect().width()
+                                        : rect.top() >= boundingRect().top() &&
+                                              rect.bottom() <= boundingRect().bottom();
         if (fits && (placed.empty() || !placed.back().rect.intersects(clear)))
             placed.push_back({values[i], text, rect});
     }
     return placed;
 }
 
-QRectF AxisItem::label_rect(double value, const QString& text) {
+QRectF AxisItem::_label_rect(double value, const QString& text) {
     QSizeF size(0.0, 0.0);
     for (const QString& line : text.split('\n')) {
-        size.rwidth() = std::max(size.width(), std::ceil(prepared_line(line).size().width()));
+        size.rwidth() = std::max(size.width(), std::ceil(_prepared_line(line).size().width()));
         size.rheight() += _line_height;
     }
     const QRectF axis = boundingRect();
-    if (!horizontal()) {
+    if (!_horizontal()) {
         const double top = std::round(mapping().scene_y(value) - size.height() / 2.0);
         return {{axis.left() + _label_gap, top}, size};
     }
@@ -179,7 +179,7 @@ QRectF AxisItem::label_rect(double value, const QString& text) {
 }
 
 // Laying a text out costs far more than drawing it, and a pan shows the same texts again.
-const QStaticText& AxisItem::prepared_line(const QString& line) {
+const QStaticText& AxisItem::_prepared_line(const QString& line) {
     auto found = _prepared_lines.find(line);
     if (found == _prepared_lines.end()) {
         QStaticText prepared(line);
@@ -191,7 +191,7 @@ const QStaticText& AxisItem::prepared_line(const QString& line) {
 }
 
 void AxisItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-    paint_rule(*painter);
+    _paint_rule(*painter);
     painter->setFont(_font);
     painter->setPen(_color);
     const QRegion exposed = plot().exposed_region();
@@ -204,11 +204,11 @@ void AxisItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
         const auto overlaps = [&](const QRectF& rect) { return rect.intersects(label.rect); };
         if (exposed.intersects(label.rect.toAlignedRect().adjusted(-1, -1, 1, 1)) &&
             std::ranges::none_of(covered, overlaps))
-            paint_label(*painter, label);
+            _paint_label(*painter, label);
     }
 }
 
-void AxisItem::paint_rule(QPainter& painter) {
+void AxisItem::_paint_rule(QPainter& painter) {
     QColor color = _color;
     color.setAlphaF(color.alphaF() * RULE_OPACITY);
     const DevicePixels device(painter);
@@ -217,10 +217,10 @@ void AxisItem::paint_rule(QPainter& painter) {
     const int mark = device.thickness(MARK_LENGTH_PX);
 
     device.fill(
-        {axis.topLeft(), horizontal() ? QSize(axis.width(), width) : QSize(width, axis.height())},
+        {axis.topLeft(), _horizontal() ? QSize(axis.width(), width) : QSize(width, axis.height())},
         color);
     for (const Label& label : labels()) {
-        if (horizontal()) {
+        if (_horizontal()) {
             const int x = device.band_start(mapping().scene_x(label.value), width);
             device.fill({x, axis.top() + width, width, mark}, color);
         } else {
@@ -230,10 +230,10 @@ void AxisItem::paint_rule(QPainter& painter) {
     }
 }
 
-void AxisItem::paint_label(QPainter& painter, const Label& label) {
+void AxisItem::_paint_label(QPainter& painter, const Label& label) {
     double top = label.rect.top();
     for (const QString& line : label.text.split('\n')) {
-        const QStaticText& prepared = prepared_line(line);
+        const QStaticText& prepared = _prepared_line(line);
         const double indent = std::floor((label.rect.width() - prepared.size().width()) / 2.0);
         painter.drawStaticText(QPointF(label.rect.left() + indent, top), prepared);
         top += _line_height;

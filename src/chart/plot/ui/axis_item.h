@@ -62,14 +62,14 @@ Q_SIGNALS:
     void thickness_changed();
 
 private:
-    bool horizontal() const { return _orientation == Qt::Horizontal; }
-    std::vector<Label> place_labels();
-    std::vector<double> tick_values() const;
-    QRectF label_rect(double value, const QString& text);
-    const QStaticText& prepared_line(const QString& line);
-    void repaint_labels_under(const QRectF& rect);
-    void paint_rule(QPainter& painter);
-    void paint_label(QPainter& painter, const Label& label);
+    bool _horizontal() const { return _orientation == Qt::Horizontal; }
+    std::vector<Label> _place_labels();
+    std::vector<double> _tick_values() const;
+    QRectF _label_rect(double value, const QString& text);
+    const QStaticText& _prepared_line(const QString& line);
+    void _repaint_labels_under(const QRectF& rect);
+    void _paint_rule(QPainter& painter);
+    void _paint_label(QPainter& painter, const Label& label);
 
     Qt::Orientation _orientation;
     int _thickness;

@@ -22,22 +22,22 @@ void CrispLine::set_pen(const QPen& pen) {
 }
 
 void CrispLine::paint_horizontal(QPainter& painter, double y, double left, double right) {
-    paint(painter, Qt::Horizontal, y, left, right);
+    _paint(painter, Qt::Horizontal, y, left, right);
 }
 
 void CrispLine::paint_vertical(QPainter& painter, double x, double top, double bottom) {
-    paint(painter, Qt::Vertical, x, top, bottom);
+    _paint(painter, Qt::Vertical, x, top, bottom);
 }
 
-void CrispLine::paint(QPainter& painter, Qt::Orientation orientation, double across, double from,
-                      double to) {
+void CrispLine::_paint(QPainter& painter, Qt::Orientation orientation, double across, double from,
+                       double to) {
     const DevicePixels device(painter);
     const int start = device.pixel(from);
     const int length = std::min(device.pixel(to) - start, LONGEST_STRIP);
     if (_pen.style() == Qt::NoPen || length <= 0)
         return;
 
-    const int width = thickness(device);
+    const int width = _thickness(device);
     const int side = device.band_start(across, width);
     const QRect target = orientation == Qt::Horizontal ? QRect(start, side, length, width)
                                                        : QRect(side, start, width, length);
@@ -46,18 +46,18 @@ void CrispLine::paint(QPainter& painter, Qt::Orientation orientation, double acr
         return;
     }
     device.for_each_exposed(target, [&](const QRect& part) {
-        painter.drawImage(part.topLeft(), strip(orientation, length, device),
+        painter.drawImage(part.topLeft(), _strip(orientation, length, device),
                           part.translated(-target.topLeft()));
     });
 }
 
-int CrispLine::thickness(const DeviceGrid& grid) const {
+int CrispLine::_thickness(const DeviceGrid& grid) const {
     if (_edges == Edges::Hard)
         return grid.thickness(_pen.widthF());
     return std::max(1, static_cast<int>(std::ceil(_pen.widthF() * grid.ratio())));
 }
 
-const QImage& CrispLine::strip(Qt::Orientation orientation, int length, const DeviceGrid& grid) {
+const QImage& CrispLine::_strip(Qt::Orientation orientation, int length, const DeviceGrid& grid) {
     if (std::exchange(_strip_ratio, grid.ratio()) != grid.ratio())
         _horizontal_strip = _vertical_strip = QImage();
     const bool horizontal = orientation == Qt::Horizontal;
@@ -65,7 +65,7 @@ const QImage& CrispLine::strip(Qt::Orientation orientation, int length, const De
     if ((horizontal ? image.width() : image.height()) >= length)
         return image;
 
-    const int width = thickness(grid);
+    const int width = _thickness(grid);
     const QSize size((length / STRIP_GROWTH + 1) * STRIP_GROWTH, width);
     image = QImage(horizontal ? size : size.transposed(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);

@@ -26,10 +26,10 @@ public:
     void paint_vertical(QPainter& painter, double x, double top, double bottom);
 
 private:
-    void paint(QPainter& painter, Qt::Orientation orientation, double across, double from,
-               double to);
-    int thickness(const DeviceGrid& grid) const;
-    const QImage& strip(Qt::Orientation orientation, int length, const DeviceGrid& grid);
+    void _paint(QPainter& painter, Qt::Orientation orientation, double across, double from,
+                double to);
+    int _thickness(const DeviceGrid& grid) const;
+    const QImage& _strip(Qt::Orientation orientation, int length, const DeviceGrid& grid);
 
     Edges _edges;
     QPen _pen;

@@ -12,7 +12,7 @@ constexpr QRect EVERYWHERE(-(1 << 20), -(1 << 20), 1 << 21, 1 << 21);
 } // namespace
 
 QRect DeviceGrid::snap(const QRectF& rect) const {
-    const auto edge = [this](double scene) { return floored(scene * _ratio + 0.5); };
+    const auto edge = [this](double scene) { return _floored(scene * _ratio + 0.5); };
     return {QPoint(edge(rect.left()), edge(rect.top())),
             QPoint(edge(rect.right()) - 1, edge(rect.bottom()) - 1)};
 }

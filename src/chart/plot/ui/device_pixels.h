@@ -18,18 +18,18 @@ public:
     double ratio() const { return _ratio; }
 
     // The device pixel that holds a scene coordinate. Far values are pulled in to fit an int.
-    int pixel(double scene) const { return floored(scene * _ratio); }
+    int pixel(double scene) const { return _floored(scene * _ratio); }
     // The device pixels a line of this width takes; at least one.
-    int thickness(double width) const { return std::max(1, floored(width * _ratio + 0.5)); }
+    int thickness(double width) const { return std::max(1, _floored(width * _ratio + 0.5)); }
     // The first pixel of a band that is centred on a scene coordinate.
     int band_start(double scene, int thickness) const {
-        return floored(scene * _ratio - (thickness - 1) / 2.0);
+        return _floored(scene * _ratio - (thickness - 1) / 2.0);
     }
     // Each edge moves to the nearest pixel boundary.
     QRect snap(const QRectF& rect) const;
 
 private:
-    static int floored(double value) {
+    static int _floored(double value) {
         constexpr double FARTHEST = 1 << 20;
         return static_cast<int>(
             std::floor(value > -FARTHEST ? std::min(value, FARTHEST) : -FARTHEST));

@@ -34,7 +34,7 @@ void GuideLineItem::mousePressEvent(QGraphicsSceneMouseEvent*) {
 }
 
 void GuideLineItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
-    if (!_drag || !take_value_at(event->scenePos()))
+    if (!_drag || !_take_value_at(event->scenePos()))
         return;
     _drag->moved = true;
     Q_EMIT position_changed();
@@ -44,13 +44,13 @@ void GuideLineItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
     const bool moved = _drag && _drag->moved;
     _drag.reset();
     if (moved) {
-        take_value_at(event->scenePos());
+        _take_value_at(event->scenePos());
         Q_EMIT position_change_finished();
     }
     Q_EMIT released(moved);
 }
 
-bool GuideLineItem::take_value_at(QPointF scene_pos) {
+bool GuideLineItem::_take_value_at(QPointF scene_pos) {
     const QPointF point = mapping().to_plot(scene_pos);
     double wanted = orientation() == Qt::Horizontal ? point.y() : point.x();
     if (_drag_filter)

@@ -44,7 +44,7 @@ private:
         bool moved = false;
     };
 
-    bool take_value_at(QPointF scene_pos);
+    bool _take_value_at(QPointF scene_pos);
 
     DragFilter _drag_filter;
     std::optional<Drag> _drag;

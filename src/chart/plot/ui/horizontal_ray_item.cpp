@@ -55,14 +55,14 @@ void HorizontalRayItem::sync_geometry() {
     const QPointF start = mapping().to_scene(_anchor);
     const bool in_sight =
         start.y() >= area.top() && start.y() <= area.bottom() && start.x() <= area.right();
-    set_bounds_within_area(in_sight ? pick_band() | handle_reach() : QRectF());
+    set_bounds_within_area(in_sight ? _pick_band() | _handle_reach() : QRectF());
 }
 
 QPainterPath HorizontalRayItem::shape() const {
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
-    path.addRect(pick_band());
-    path.addEllipse(handle_reach());
+    path.addRect(_pick_band());
+    path.addEllipse(_handle_reach());
     return path;
 }
 
@@ -70,7 +70,7 @@ void HorizontalRayItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*
     const QPointF start = mapping().to_scene(_anchor);
     clip_to_area(*painter);
     _line.set_pen(current_pen());
-    _line.paint_horizontal(*painter, start.y(), pick_band().left(), mapping().area.right());
+    _line.paint_horizontal(*painter, start.y(), _pick_band().left(), mapping().area.right());
     if (_handle_visible) {
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
@@ -92,7 +92,7 @@ void HorizontalRayItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
 }
 
 void HorizontalRayItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
-    if (!_drag || !follow(*_drag, event->scenePos()))
+    if (!_drag || !_follow(*_drag, event->scenePos()))
         return;
     _drag->moved = true;
     Q_EMIT position_changed();
@@ -102,13 +102,13 @@ void HorizontalRayItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
     const std::optional<Drag> drag = std::exchange(_drag, std::nullopt);
     const bool moved = drag && drag->moved;
     if (moved) {
-        follow(*drag, event->scenePos());
+        _follow(*drag, event->scenePos());
         Q_EMIT position_change_finished();
     }
     Q_EMIT released(moved);
 }
 
-QRectF HorizontalRayItem::pick_band() const {
+QRectF HorizontalRayItem::_pick_band() const {
     const QRectF& area = mapping().area;
     const QPointF start = mapping().to_scene(_anchor);
     const double half_width = stroke_width() / 2.0 + HIT_MARGIN_PX;
@@ -116,12 +116,12 @@ QRectF HorizontalRayItem::pick_band() const {
             QPointF(area.right(), start.y() + half_width)};
 }
 
-QRectF HorizontalRayItem::handle_reach() const {
+QRectF HorizontalRayItem::_handle_reach() const {
     const QPointF start = mapping().to_scene(_anchor);
     return _handle_visible ? grown(QRectF(start, start), HANDLE_HIT_RADIUS_PX) : QRectF();
 }
 
-bool HorizontalRayItem::follow(const Drag& drag, QPointF scene_pos) {
+bool HorizontalRayItem::_follow(const Drag& drag, QPointF scene_pos) {
     const QPointF wanted =
         drag.by_handle
             ? mapping().to_plot(scene_pos)

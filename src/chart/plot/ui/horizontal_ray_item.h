@@ -50,9 +50,9 @@ private:
         bool moved = false;
     };
 
-    QRectF pick_band() const;
-    QRectF handle_reach() const;
-    bool follow(const Drag& drag, QPointF scene_pos);
+    QRectF _pick_band() const;
+    QRectF _handle_reach() const;
+    bool _follow(const Drag& drag, QPointF scene_pos);
 
     QPointF _anchor;
     bool _handle_visible = false;

@@ -24,7 +24,7 @@ void InfiniteLine::set_value(double value) {
 }
 
 void InfiniteLine::sync_geometry() {
-    set_bounds_within_area(pick_band());
+    set_bounds_within_area(_pick_band());
 }
 
 bool InfiniteLine::mouse_drag(const DragEvent& event) {
@@ -48,7 +48,7 @@ bool InfiniteLine::mouse_drag(const DragEvent& event) {
 
 void InfiniteLine::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     const QRectF& area = mapping().area;
-    const double at = scene_value();
+    const double at = _scene_value();
     const QRectF bounds = boundingRect();
     _line.set_pen(current_pen());
     if (_orientation == Qt::Horizontal) {
@@ -59,15 +59,15 @@ void InfiniteLine::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
     }
 }
 
-double InfiniteLine::scene_value() const {
+double InfiniteLine::_scene_value() const {
     return _orientation == Qt::Horizontal ? mapping().scene_y(_value) : mapping().scene_x(_value);
 }
 
-QRectF InfiniteLine::pick_band() const {
+QRectF InfiniteLine::_pick_band() const {
     // A line that takes no input needs no margin, and so repaints less when it moves.
     const double half_width = stroke_width() / 2.0 + (acceptHoverEvents() ? HIT_MARGIN_PX : 0.0);
     const QRectF& area = mapping().area;
-    const double side = scene_value() - half_width;
+    const double side = _scene_value() - half_width;
     return _orientation == Qt::Horizontal
                ? QRectF(area.left(), side, area.width(), 2.0 * half_width)
                : QRectF(side, area.top(), 2.0 * half_width, area.height());

@@ -29,8 +29,8 @@ Q_SIGNALS:
     void position_change_finished();
 
 private:
-    QRectF pick_band() const;
-    double scene_value() const;
+    QRectF _pick_band() const;
+    double _scene_value() const;
 
     Qt::Orientation _orientation;
     double _value = 0.0;

@@ -28,7 +28,7 @@ bool PolylineRegion::insert_point_from_scene_pos(QPointF scene_pos) {
 }
 
 bool PolylineRegion::remove_point(int index) {
-    if (!can_remove_point() || index < 0 || index >= points().size())
+    if (!_can_remove_point() || index < 0 || index >= points().size())
         return false;
     QPolygonF edited = points();
     edited.removeAt(index);
@@ -46,17 +46,17 @@ bool PolylineRegion::mouse_click(const ClickEvent& event) {
 bool PolylineRegion::handle_click(int handle, const ClickEvent& event) {
     if (event.button != Qt::RightButton)
         return RegionItem::handle_click(handle, event);
-    offer_removal(handle, event.scene_pos);
+    _offer_removal(handle, event.scene_pos);
     return true;
 }
 
 // Opened by the click, because a chart keeps context menu events to itself.
-void PolylineRegion::offer_removal(int index, QPointF scene_pos) {
+void PolylineRegion::_offer_removal(int index, QPointF scene_pos) {
     auto* menu = new QMenu(&plot());
     menu->setAttribute(Qt::WA_DeleteOnClose);
     connect(this, &QObject::destroyed, menu, &QMenu::close);
     QAction* remove = menu->addAction("Remove point", this, [this, index] { remove_point(index); });
-    remove->setEnabled(can_remove_point());
+    remove->setEnabled(_can_remove_point());
     menu->popup(plot().viewport()->mapToGlobal(scene_pos.toPoint()));
 }
 

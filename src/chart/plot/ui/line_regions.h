@@ -39,8 +39,8 @@ protected:
     bool handle_click(int handle, const ClickEvent& event) override;
 
 private:
-    bool can_remove_point() const { return points().size() > 2; }
-    void offer_removal(int index, QPointF scene_pos);
+    bool _can_remove_point() const { return points().size() > 2; }
+    void _offer_removal(int index, QPointF scene_pos);
 
     bool _insert_enabled = true;
 };

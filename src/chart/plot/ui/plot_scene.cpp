@@ -19,23 +19,23 @@ PlotScene::~PlotScene() = default;
 
 void PlotScene::cancel_drag() {
     if (_press)
-        end_drag(DragPhase::Cancel, _press->last_pos, {});
+        _end_drag(DragPhase::Cancel, _press->last_pos, {});
 }
 
 void PlotScene::mousePressEvent(QGraphicsSceneMouseEvent* event) {
     QGraphicsScene::mousePressEvent(event);
-    note_press(*event, false);
+    _note_press(*event, false);
 }
 
 void PlotScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
     QGraphicsScene::mouseDoubleClickEvent(event);
-    note_press(*event, true);
+    _note_press(*event, true);
 }
 
 void PlotScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
     QGraphicsScene::mouseMoveEvent(event);
     if (_press)
-        follow(*event);
+        _follow(*event);
     Q_EMIT pointer_moved(event->scenePos());
 }
 
@@ -44,17 +44,17 @@ void PlotScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
     if (!_press || event->button() != _press->click.button)
         return;
     if (_press->receiver == Receiver::Undecided)
-        deliver_click();
+        _deliver_click();
     else
-        end_drag(DragPhase::Finish, event->scenePos(), event->modifiers());
+        _end_drag(DragPhase::Finish, event->scenePos(), event->modifiers());
 }
 
-void PlotScene::note_press(const QGraphicsSceneMouseEvent& event, bool double_click) {
+void PlotScene::_note_press(const QGraphicsSceneMouseEvent& event, bool double_click) {
     if (_press) {
         const Qt::MouseButton first = _press->click.button;
         if (first != event.button() && event.buttons().testFlag(first))
             return;
-        end_drag(DragPhase::Finish, _press->last_pos, event.modifiers());
+        _end_drag(DragPhase::Finish, _press->last_pos, event.modifiers());
     }
     if (mouseGrabberItem())
         return;
@@ -69,27 +69,27 @@ void PlotScene::note_press(const QGraphicsSceneMouseEvent& event, bool double_cl
     _press = std::move(press);
 }
 
-void PlotScene::follow(const QGraphicsSceneMouseEvent& event) {
+void PlotScene::_follow(const QGraphicsSceneMouseEvent& event) {
     // An event filter or a popup has swallowed the release.
     if (!event.buttons().testFlag(_press->click.button)) {
-        end_drag(DragPhase::Finish, _press->last_pos, event.modifiers());
+        _end_drag(DragPhase::Finish, _press->last_pos, event.modifiers());
         return;
     }
     const bool starting = _press->receiver == Receiver::Undecided;
     if (starting && QLineF(_press->click.scene_pos, event.scenePos()).length() < DRAG_THRESHOLD_PX)
         return;
 
-    const DragEvent drag = drag_event(starting ? DragPhase::Start : DragPhase::Move,
-                                      event.scenePos(), event.modifiers());
+    const DragEvent drag = _drag_event(starting ? DragPhase::Start : DragPhase::Move,
+                                       event.scenePos(), event.modifiers());
     _press->last_pos = event.scenePos();
     if (starting)
-        start_drag(drag);
+        _start_drag(drag);
     else
-        deliver(_press->receiver, _press->dragged_item, drag);
+        _deliver(_press->receiver, _press->dragged_item, drag);
 }
 
 // A handler may cancel the drag, so the press is recorded before each call and checked after it.
-void PlotScene::start_drag(const DragEvent& event) {
+void PlotScene::_start_drag(const DragEvent& event) {
     _press->receiver = Receiver::Item;
     for (const QPointer<PlotItem>& item : std::exchange(_press->items_below, {})) {
         if (!item || item->scene() != this)
@@ -99,23 +99,23 @@ void PlotScene::start_drag(const DragEvent& event) {
             return;
     }
     _press->receiver = Receiver::ViewBox;
-    deliver(Receiver::ViewBox, nullptr, event);
+    _deliver(Receiver::ViewBox, nullptr, event);
 }
 
-void PlotScene::end_drag(DragPhase phase, QPointF scene_pos, Qt::KeyboardModifiers modifiers) {
-    const DragEvent event = drag_event(phase, scene_pos, modifiers);
+void PlotScene::_end_drag(DragPhase phase, QPointF scene_pos, Qt::KeyboardModifiers modifiers) {
+    const DragEvent event = _drag_event(phase, scene_pos, modifiers);
     const Press press = *std::exchange(_press, std::nullopt);
-    deliver(press.receiver, press.dragged_item, event);
+    _deliver(press.receiver, press.dragged_item, event);
 }
 
-void PlotScene::deliver(Receiver receiver, PlotItem* item, const DragEvent& event) {
+void PlotScene::_deliver(Receiver receiver, PlotItem* item, const DragEvent& event) {
     if (receiver == Receiver::ViewBox)
         Q_EMIT _view_box.dragged(event);
     else if (receiver == Receiver::Item && item && item->scene() == this)
         item->mouse_drag(event);
 }
 
-void PlotScene::deliver_click() {
+void PlotScene::_deliver_click() {
     const Press press = *std::exchange(_press, std::nullopt);
     for (const QPointer<PlotItem>& item : press.items_below) {
         if (item && item->scene() == this && item->mouse_click(press.click))
@@ -124,8 +124,8 @@ void PlotScene::deliver_click() {
     Q_EMIT clicked(press.click);
 }
 
-DragEvent PlotScene::drag_event(DragPhase phase, QPointF scene_pos,
-                                Qt::KeyboardModifiers modifiers) const {
+DragEvent PlotScene::_drag_event(DragPhase phase, QPointF scene_pos,
+                                 Qt::KeyboardModifiers modifiers) const {
     return {phase,    _press->click.button, modifiers, _press->click.scene_pos, _press->last_pos,
             scene_pos};
 }

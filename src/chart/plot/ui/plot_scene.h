@@ -53,13 +53,14 @@ private:
         QPointer<PlotItem> dragged_item;
     };
 
-    void note_press(const QGraphicsSceneMouseEvent& event, bool double_click);
-    void follow(const QGraphicsSceneMouseEvent& event);
-    void start_drag(const DragEvent& event);
-    void end_drag(DragPhase phase, QPointF scene_pos, Qt::KeyboardModifiers modifiers);
-    void deliver(Receiver receiver, PlotItem* item, const DragEvent& event);
-    void deliver_click();
-    DragEvent drag_event(DragPhase phase, QPointF scene_pos, Qt::KeyboardModifiers modifiers) const;
+    void _note_press(const QGraphicsSceneMouseEvent& event, bool double_click);
+    void _follow(const QGraphicsSceneMouseEvent& event);
+    void _start_drag(const DragEvent& event);
+    void _end_drag(DragPhase phase, QPointF scene_pos, Qt::KeyboardModifiers modifiers);
+    void _deliver(Receiver receiver, PlotItem* item, const DragEvent& event);
+    void _deliver_click();
+    DragEvent _drag_event(DragPhase phase, QPointF scene_pos,
+                          Qt::KeyboardModifiers modifiers) const;
 
     ViewBox& _view_box;
     std::optional<Press> _press;

@@ -31,10 +31,10 @@ PlotWidget::PlotWidget(ViewportMode mode, QWidget* parent)
     _bottom_axis = new AxisItem(*this, Qt::Horizontal);
     _right_axis = new AxisItem(*this, Qt::Vertical);
     for (AxisItem* axis : {_bottom_axis, _right_axis}) {
-        connect(axis, &AxisItem::thickness_changed, this, &PlotWidget::lay_out);
-        connect(axis, &AxisItem::visibleChanged, this, &PlotWidget::lay_out);
+        connect(axis, &AxisItem::thickness_changed, this, &PlotWidget::_lay_out);
+        connect(axis, &AxisItem::visibleChanged, this, &PlotWidget::_lay_out);
     }
-    lay_out();
+    _lay_out();
 }
 
 PlotWidget::~PlotWidget() = default;
@@ -49,7 +49,7 @@ QRegion PlotWidget::exposed_region() const {
 }
 
 void PlotWidget::resizeEvent(QResizeEvent* event) {
-    lay_out();
+    _lay_out();
     QGraphicsView::resizeEvent(event);
 }
 
@@ -78,7 +78,7 @@ bool PlotWidget::viewportEvent(QEvent* event) {
     return handled;
 }
 
-void PlotWidget::lay_out() {
+void PlotWidget::_lay_out() {
     const QSizeF size = viewport()->size();
     _scene.setSceneRect({QPointF(), size});
     const auto room_beside = [](double whole, const AxisItem& axis) {

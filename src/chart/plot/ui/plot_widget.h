@@ -52,7 +52,7 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
-    void lay_out();
+    void _lay_out();
 
     ViewBox _view_box;
     PlotScene _scene;

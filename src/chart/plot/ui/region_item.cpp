@@ -29,13 +29,13 @@ void RegionItem::set_pick_band(double pixels) {
 
 void RegionItem::set_handles_visible(bool visible) {
     _handles_visible = visible;
-    match_handles_to_points();
+    _match_handles_to_points();
 }
 
 void RegionItem::set_handle_style(double diameter, const QColor& color) {
     _handle_diameter = diameter;
     _handle_color = color;
-    match_handles_to_points();
+    _match_handles_to_points();
 }
 
 void RegionItem::sync_geometry() {
@@ -77,7 +77,7 @@ void RegionItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
 void RegionItem::store_points(const QPolygonF& points) {
     _points = points;
     _extent = points.boundingRect();
-    match_handles_to_points();
+    _match_handles_to_points();
     sync_geometry();
 }
 
@@ -125,14 +125,14 @@ bool RegionItem::follow_drag(const DragEvent& event, std::optional<int> handle) 
         _drag.reset();
         Q_EMIT change_finished();
     } else {
-        store_points(dragged_points(mapping().to_plot_offset(event.travel())));
+        store_points(_dragged_points(mapping().to_plot_offset(event.travel())));
         Q_EMIT changed();
     }
     return true;
 }
 
 // Measured from the press, so that an owner who rounds the geometry meanwhile causes no drift.
-QPolygonF RegionItem::dragged_points(QPointF offset) const {
+QPolygonF RegionItem::_dragged_points(QPointF offset) const {
     const QPolygonF& start = _drag->points_at_press;
     const auto bounded = [&](const QRectF& moved) {
         return _max_bounds ? offset_within(moved, offset, *_max_bounds) : offset;
@@ -143,7 +143,7 @@ QPolygonF RegionItem::dragged_points(QPointF offset) const {
     return with_handle_at(start, *_drag->handle, grip + bounded(QRectF(grip, grip)));
 }
 
-void RegionItem::match_handles_to_points() {
+void RegionItem::_match_handles_to_points() {
     const QPolygonF positions = handle_points(_points);
     while (std::ssize(_handles) > positions.size()) {
         _handles.back()->discard();

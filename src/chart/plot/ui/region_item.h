@@ -73,8 +73,8 @@ private:
     };
 
     bool follow_drag(const DragEvent& event, std::optional<int> handle);
-    QPolygonF dragged_points(QPointF offset) const;
-    void match_handles_to_points();
+    QPolygonF _dragged_points(QPointF offset) const;
+    void _match_handles_to_points();
 
     QPolygonF _points;
     QRectF _extent;

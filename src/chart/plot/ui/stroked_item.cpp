@@ -33,7 +33,7 @@ void StrokedItem::set_movable(bool movable) {
         setAcceptHoverEvents(true);
         sync_geometry();
     }
-    refresh_cursor();
+    _refresh_cursor();
 }
 
 double StrokedItem::stroke_width() const {
@@ -42,7 +42,7 @@ double StrokedItem::stroke_width() const {
 
 void StrokedItem::set_drag_cursor(Qt::CursorShape shape) {
     _drag_cursor = shape;
-    refresh_cursor();
+    _refresh_cursor();
 }
 
 void StrokedItem::hoverEnterEvent(QGraphicsSceneHoverEvent*) {
@@ -55,7 +55,7 @@ void StrokedItem::hoverLeaveEvent(QGraphicsSceneHoverEvent*) {
     update();
 }
 
-void StrokedItem::refresh_cursor() {
+void StrokedItem::_refresh_cursor() {
     if (_movable && _drag_cursor)
         setCursor(*_drag_cursor);
     else if (hasCursor())

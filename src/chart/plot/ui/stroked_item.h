@@ -37,7 +37,7 @@ protected:
     void hoverLeaveEvent(QGraphicsSceneHoverEvent*) override;
 
 private:
-    void refresh_cursor();
+    void _refresh_cursor();
 
     QPen _pen{QColor(0x94, 0xa3, 0xb8)};
     std::optional<QPen> _hover_pen;

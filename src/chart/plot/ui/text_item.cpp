@@ -16,17 +16,17 @@ TextItem::TextItem(PlotWidget& plot) : PlotItem(plot) {
 
 void TextItem::set_text(const QString& text) {
     _document.setPlainText(text);
-    measure();
+    _measure();
 }
 
 void TextItem::set_html(const QString& html) {
     _document.setHtml(html);
-    measure();
+    _measure();
 }
 
 void TextItem::set_font(const QFont& font) {
     _document.setDefaultFont(font);
-    measure();
+    _measure();
 }
 
 void TextItem::set_color(const QColor& color) {
@@ -44,7 +44,7 @@ void TextItem::set_text_layout(Qt::Alignment alignment, Qt::LayoutDirection dire
     option.setTextDirection(direction);
     option.setWrapMode(QTextOption::NoWrap);
     _document.setDefaultTextOption(option);
-    measure();
+    _measure();
 }
 
 void TextItem::set_position(QPointF position) {
@@ -69,7 +69,7 @@ void TextItem::shift_x(double offset) {
 }
 
 void TextItem::sync_geometry() {
-    set_bounds_within_area(box_to_scene().mapRect(_box));
+    set_bounds_within_area(_box_to_scene().mapRect(_box));
 }
 
 bool TextItem::mouse_click(const ClickEvent& event) {
@@ -106,12 +106,12 @@ bool TextItem::mouse_drag(const DragEvent& event) {
 QPainterPath TextItem::shape() const {
     QPainterPath path;
     path.addRect(_box);
-    return box_to_scene().map(path);
+    return _box_to_scene().map(path);
 }
 
 void TextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     clip_to_area(*painter);
-    painter->setTransform(box_to_scene(), true);
+    painter->setTransform(_box_to_scene(), true);
     painter->setRenderHint(QPainter::Antialiasing, _angle != 0.0);
     painter->fillRect(_box, _fill);
     QAbstractTextDocumentLayout::PaintContext context;
@@ -120,7 +120,7 @@ void TextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
 }
 
 // Lines are aligned within the text width, so that has to be the width of the longest.
-void TextItem::measure() {
+void TextItem::_measure() {
     _document.setTextWidth(-1.0);
     _document.setTextWidth(std::ceil(_document.idealWidth()));
     _box = _document.isEmpty() ? QRectF() : QRectF(QPointF(), _document.size());
@@ -128,7 +128,7 @@ void TextItem::measure() {
 }
 
 // Whole pixels keep upright text sharp.
-QTransform TextItem::box_to_scene() const {
+QTransform TextItem::_box_to_scene() const {
     const QPointF at = mapping().to_scene(_position);
     if (!std::isfinite(at.x()) || !std::isfinite(at.y()))
         return QTransform::fromScale(0.0, 0.0);

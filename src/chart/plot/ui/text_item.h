@@ -56,8 +56,8 @@ Q_SIGNALS:
     void move_finished();
 
 private:
-    void measure();
-    QTransform box_to_scene() const;
+    void _measure();
+    QTransform _box_to_scene() const;
 
     QTextDocument _document;
     QRectF _box;

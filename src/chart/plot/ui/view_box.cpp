@@ -6,15 +6,15 @@ void ViewBox::set_range(Range x, Range y) {
     // An untouched range is not limited again: rounding could make that a change.
     const Range new_x = x == _mapping.x ? x : limited_range(x, _x_limits).value_or(_mapping.x);
     const Range new_y = y == _mapping.y ? y : limited_range(y, {}).value_or(_mapping.y);
-    apply(new_x, new_y);
+    _apply(new_x, new_y);
 }
 
 void ViewBox::set_x_limits(const RangeLimits& limits) {
     _x_limits = limits;
-    apply(limited_range(_mapping.x, limits).value_or(_mapping.x), _mapping.y);
+    _apply(limited_range(_mapping.x, limits).value_or(_mapping.x), _mapping.y);
 }
 
-void ViewBox::apply(Range x, Range y) {
+void ViewBox::_apply(Range x, Range y) {
     if (x == _mapping.x && y == _mapping.y)
         return;
     _mapping.x = x;

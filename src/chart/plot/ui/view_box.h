@@ -44,7 +44,7 @@ Q_SIGNALS:
     void wheel_turned(int delta);
 
 private:
-    void apply(Range x, Range y);
+    void _apply(Range x, Range y);
 
     Mapping _mapping;
     RangeLimits _x_limits;
