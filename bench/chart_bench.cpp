@@ -1,65 +1,18 @@
 // What one frame of a whole chart view costs, beside the least that painting the same bars could
 // cost. Where there are two arguments, they are the bars visible and the bars held.
 
-#include "chart/canvas/ui/chart_canvas.h"
-#include "chart/fixtures/bars.h"
-#include "chart/view/ui/native_chart_view.h"
-#include "support/fake_time.h"
+#include "shown_chart.h"
 
-#include <QApplication>
-#include <QLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
 namespace morvane::test {
 namespace {
 
-constexpr QSize FRAME_SIZE{1600, 900};
 constexpr int TAIL_BARS = 11;
 // A pan turns round after this many bars, which keeps it among the bars and still meets the
 // autofit.
 constexpr int PAN_SWEEP_BARS = 300;
-
-class ShownChart {
-public:
-    explicit ShownChart(int held_bars) {
-        QObject::connect(&view, &NativeChartView::render_complete, [this] { _painted = true; });
-        // The offscreen platform warns of every size hint.
-        view.layout()->setSizeConstraint(QLayout::SetNoConstraint);
-        view.resize(FRAME_SIZE);
-        view.show();
-        view.set_context("EURUSD", "M1");
-        view.set_price_precision(FIVE_DIGITS.precision, FIVE_DIGITS.min_move);
-        view.set_candles(wavy_bars(0, held_bars));
-        finish_frame();
-    }
-
-    void show_newest(int visible_bars) {
-        view.reset_view_to_chart_end(visible_bars, 0);
-        finish_frame();
-    }
-
-    void move_pointer(QPointF pos) {
-        QMouseEvent event(QEvent::MouseMove, pos, pos, Qt::NoButton, {}, {});
-        QApplication::sendEvent(view.canvas().plot().viewport(), &event);
-    }
-
-    // Also lets the time of a frame pass, so that throttles open and stale timers leave the queue.
-    void finish_frame() {
-        _painted = false;
-        scheduler.advance(20ms);
-        while (!_painted)
-            QApplication::processEvents();
-    }
-
-    FakeClock clock;
-    FakeScheduler scheduler{clock};
-    NativeChartView view{clock, scheduler};
-
-private:
-    bool _painted = false;
-};
 
 int first_argument(const benchmark::State& state) {
     return static_cast<int>(state.range(0));
@@ -98,24 +51,7 @@ BENCHMARK(bare_painter)->Args({200, 2000})->Args({1500, 2000})->Unit(benchmark::
 void pan_frame(benchmark::State& state) {
     ShownChart chart(static_cast<int>(state.range(1)));
     chart.show_newest(first_argument(state));
-    ChartCanvas& canvas = chart.view.canvas();
-    const auto pan = [&](double pixels) {
-        Q_EMIT canvas.plot().view_box().dragged({.phase = plot::DragPhase::Move,
-                                                 .button = Qt::LeftButton,
-                                                 .modifiers = {},
-                                                 .press_pos = {},
-                                                 .last_pos = {},
-                                                 .scene_pos = {pixels, 0.0}});
-    };
-    const double left = canvas.view_range().x.low;
-    pan(1.0);
-    const double pixels_per_bar = 1.0 / (left - canvas.view_range().x.low);
-
-    int frame = 0;
-    for (auto _ : state) {
-        pan(frame++ / PAN_SWEEP_BARS % 2 == 0 ? pixels_per_bar : -pixels_per_bar);
-        chart.finish_frame();
-    }
+    chart.pan_to_and_fro(state, PAN_SWEEP_BARS);
 }
 BENCHMARK(pan_frame)
     ->Args({200, 2000})

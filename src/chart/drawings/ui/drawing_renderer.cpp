@@ -56,11 +56,19 @@ QString DrawingRenderer::drawing_id_at_scene_pos(QPointF scene_pos) const {
 
     QList<ItemHit> hits;
     for (const QGraphicsItem* part : _canvas.plot().plot_scene().items(scene_pos)) {
-        if (const QString id = DrawingItem::shape_id_of(*part); !id.isEmpty())
-            hits.append({id, part->parentItem() != nullptr});
+        const QString id = DrawingItem::shape_id_of(*part);
+        if (const DrawingItem* owner = item(id))
+            hits.append({id, owner->is_handle(*part)});
     }
     return drawings::drawing_id_at_scene_pos(_document.payload(), hits, frame_of(_canvas),
                                              scene_pos);
+}
+
+void DrawingRenderer::reserve_press_for(const QString& id) const {
+    for (const Entry& entry : _entries) {
+        if (entry.item)
+            entry.item->set_takes_press(entry.shape.id == id);
+    }
 }
 
 void DrawingRenderer::show_live(const DrawingShape& shape) {

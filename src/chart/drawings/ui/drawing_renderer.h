@@ -32,6 +32,8 @@ public:
     DrawingItem* item(const QString& id) const;
     // Empty where there is none.
     QString drawing_id_at_scene_pos(QPointF scene_pos) const;
+    // Keeps the coming press from every other drawing, such as an order's line under a handle.
+    void reserve_press_for(const QString& id) const;
 
     // Shows a drawing as it is being dragged, until it is shown as stored again.
     void show_live(const DrawingShape& shape);

@@ -24,6 +24,7 @@ void PlotItem::discard() {
         return;
     _plot.view_box().disconnect(this);
     set_bounds({});
+    hide();
     scene()->removeItem(this);
     // The plot may go first, as at shutdown, when the event loop has ended.
     setParent(&_plot);

@@ -24,6 +24,8 @@ DrawingDrag::DrawingDrag(ChartCanvas& canvas, DrawingsDocument& document, Drawin
 }
 
 bool DrawingDrag::press(const PointerEvent& event) {
+    if (event.is_left())
+        _press_pos = event.scene_pos;
     _pointer = event;
     return false;
 }
@@ -36,6 +38,11 @@ bool DrawingDrag::move(const PointerEvent& event) {
         _release_item(id);
         _finish(id);
     }
+    return false;
+}
+
+bool DrawingDrag::release(const PointerEvent& event) {
+    _pointer = event;
     return false;
 }
 
@@ -59,7 +66,7 @@ void DrawingDrag::_begin(const QString& id, bool by_drag) {
                             is_copyable_drawing_shape(*shape);
     if (duplicates)
         _source_of_duplicate.show(*shape);
-    _session = {.at_press = *shape, .live = *shape, .duplicates = duplicates};
+    _session = {.at_press = *shape, .live = *shape, .by_drag = by_drag, .duplicates = duplicates};
     _canvas.interaction().set_active(Activity::DrawingDrag, true);
     _document.set_moving(id);
 }
@@ -126,7 +133,9 @@ void DrawingDrag::_store(const Session& session) {
     const DrawingShape* stored = _document.payload().find(session.live.id);
     if (!stored)
         return;
-    const bool moved = !geometry_equivalent(session.at_press.geometry, session.live.geometry,
+    // Reading a drawing back may round its times or swap its corners, though it lies where it lay.
+    const bool came_back = session.by_drag && _pointer.scene_pos == _press_pos;
+    const bool moved = !came_back && !geometry_equivalent(session.at_press.geometry, session.live.geometry,
                                             _canvas.price_format().min_move);
     DrawingShape shape = *stored;
     if (moved)

@@ -35,12 +35,14 @@ public:
 
     bool press(const PointerEvent& event) override;
     bool move(const PointerEvent& event) override;
+    bool release(const PointerEvent& event) override;
     void interrupt() override;
 
 private:
     struct Session {
         DrawingShape at_press;
         DrawingShape live;
+        bool by_drag = true;
         bool duplicates = false;
         std::optional<TrendShiftEditSession> shift_edit;
     };
@@ -63,6 +65,7 @@ private:
     const Magnet& _magnet;
     PendingLineFilter _pending_filter;
     ShapePreview _source_of_duplicate;
+    QPointF _press_pos;
     PointerEvent _pointer;
     std::optional<Session> _session;
 };

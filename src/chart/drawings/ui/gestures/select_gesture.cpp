@@ -12,12 +12,12 @@ bool SelectGesture::press(const PointerEvent& event) {
     const bool picking =
         is_navigation_tool(_canvas.tool_mode()) && !interaction.is_active(Activity::Draft);
     const QString id = picking ? _renderer.drawing_id_at_scene_pos(event.scene_pos) : QString();
-    if (id.isEmpty()) {
+    if (id.isEmpty())
         _document.clear_selection();
-        return false;
-    }
+    else
+        _document.select(id);
+    _renderer.reserve_press_for(id);
 
-    _document.select(id);
     DrawingItem* item = _renderer.item(id);
     if (!item || !item->state().can_move)
         return false;

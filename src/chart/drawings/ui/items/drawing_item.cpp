@@ -3,6 +3,7 @@
 #include "chart/drawings/style/pens.h"
 #include "chart/drawings/ui/canvas_frame.h"
 #include "chart/drawings/ui/items/selection_glow_item.h"
+#include "chart/plot/ui/region_handle.h"
 #include "chart/plot/ui/region_item.h"
 
 #include <QFontMetricsF>
@@ -13,6 +14,7 @@ namespace {
 
 constexpr int SHAPE_ID_KEY = 0;
 constexpr double DEPTH_PER_STACK_POSITION = 1e-8;
+constexpr double BELOW_HANDLES = -1.0;
 constexpr double BADGE_DEPTH = 210.0;
 constexpr double SELECTED_BADGE_DEPTH = 214.0;
 
@@ -34,8 +36,9 @@ bool looks_alike(const DrawingShape& left, const DrawingShape& right) {
 } // namespace
 
 DrawingItem::~DrawingItem() {
-    for (const Part& part : _parts)
-        part.item->discard();
+    // Children before their parent.
+    for (auto part = _parts.rbegin(); part != _parts.rend(); ++part)
+        part->item->discard();
 }
 
 QString DrawingItem::shape_id_of(const QGraphicsItem& item) {
@@ -43,7 +46,7 @@ QString DrawingItem::shape_id_of(const QGraphicsItem& item) {
 }
 
 QRectF DrawingItem::scene_rect() const {
-    return _parts.empty() ? QRectF() : _parts.front().item->boundingRect();
+    return _parts.empty() ? QRectF() : main_part().boundingRect();
 }
 
 void DrawingItem::show(const DrawingShape& shape, const ItemStatePlan& state) {
@@ -81,6 +84,10 @@ void DrawingItem::follow_view() {
         _glow->set_outline(_state.shadow_active ? outline() : QPainterPath());
 }
 
+bool DrawingItem::is_handle(const QGraphicsItem& part) const {
+    return qobject_cast<const plot::RegionHandle*>(part.toGraphicsObject()) != nullptr;
+}
+
 void DrawingItem::style_line(plot::StrokedItem& line) const {
     line.set_pen(pen());
     line.set_hover_pen(guide_pen(_shape, _canvas.theme(), !_state.managed_trade_shape));
@@ -112,6 +119,10 @@ QPen DrawingItem::pen() const {
 }
 
 void DrawingItem::_add_part(plot::PlotItem* item, Level level) {
+    if (level == Level::Over) {
+        item->setParentItem(&main_part());
+        item->setZValue(BELOW_HANDLES);
+    }
     _parts.push_back({item, level});
 }
 
@@ -123,7 +134,9 @@ void DrawingItem::_restyle() {
         _glow->set_look(_canvas.appearance().palette().selection, pen().widthF());
     }
     for (const Part& part : _parts) {
-        part.item->setOpacity(_state.opacity);
+        // A child has its parent's opacity already.
+        if (!part.item->parentItem())
+            part.item->setOpacity(_state.opacity);
         // What lies under a drawing is larger than it, and must not decide what a press hits.
         if (part.level != Level::Under)
             part.item->setData(SHAPE_ID_KEY, _shape.id);
@@ -135,10 +148,10 @@ void DrawingItem::_stack_parts() {
     const double lift = DEPTH_PER_STACK_POSITION * static_cast<double>(_stack_position);
     const double badge_depth = _state.pen_selected ? SELECTED_BADGE_DEPTH : BADGE_DEPTH;
     for (const Part& part : _parts) {
-        const double depth = part.level == Level::OnAxis
-                                 ? badge_depth
-                                 : _state.item_depth(static_cast<int>(part.level));
-        part.item->setZValue(depth + lift);
+        if (part.level == Level::OnAxis)
+            part.item->setZValue(badge_depth + lift);
+        else if (part.level != Level::Over)
+            part.item->setZValue(_state.item_depth(part.level == Level::Under ? -1 : 0) + lift);
     }
 }
 

@@ -63,6 +63,9 @@ public:
     // Ends a drag of the item's own without a signal. One that the scene delivers is the scene's to
     // cancel.
     virtual void cancel_drag() {}
+    // A line takes a press before every other item under it, unless it is told to leave it.
+    virtual void set_takes_press(bool /*takes*/) {}
+    virtual bool is_handle(const QGraphicsItem& part) const;
     // Counts as an edit, and tells whether there was one.
     virtual bool insert_vertex(QPointF /*scene_pos*/) { return false; }
 
@@ -74,7 +77,12 @@ Q_SIGNALS:
 
 protected:
     // Where a part lies among those of its drawing.
-    enum class Level { Under = -1, Main = 0, Over = 1, OnAxis };
+    enum class Level {
+        Under,
+        Main,
+        Over, // Yet below the handles.
+        OnAxis,
+    };
 
     // Takes pens, fonts, texts and movability from the shape and the state.
     virtual void restyle() = 0;
@@ -91,6 +99,7 @@ protected:
         _add_part(part, level);
         return part;
     }
+    plot::PlotItem& main_part() const { return *_parts.front().item; }
     void style_line(plot::StrokedItem& line) const;
     void style_region(plot::RegionItem& region) const;
     void report_edits_of(plot::RegionItem& region);

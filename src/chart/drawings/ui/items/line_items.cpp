@@ -45,9 +45,8 @@ void AxisLineItem::report_drags_of(Line& line) {
     connect(&line, &Line::position_change_finished, this, &DrawingItem::edit_finished);
 }
 
-void AxisLineItem::style_pressable(plot::StrokedItem& line) const {
-    style_line(line);
-    line.setAcceptedMouseButtons(state().can_move ? Qt::LeftButton : Qt::NoButton);
+void AxisLineItem::set_takes_press(bool takes) {
+    main_part().setAcceptedMouseButtons(takes && state().can_move ? Qt::LeftButton : Qt::NoButton);
 }
 
 void AxisLineItem::show_price(LastPriceOverlayItem& badge, std::optional<double> price) const {
@@ -85,7 +84,7 @@ void HLineItem::cancel_drag() {
 
 void HLineItem::restyle() {
     LabelledItem::restyle();
-    style_pressable(*_line);
+    style_line(*_line);
     show_price(*_badge, _marked_price());
 }
 
@@ -132,7 +131,7 @@ void VLineItem::cancel_drag() {
 
 void VLineItem::restyle() {
     LabelledItem::restyle();
-    style_pressable(*_line);
+    style_line(*_line);
     _show_time();
 }
 
@@ -180,9 +179,14 @@ void RayItem::cancel_drag() {
     _ray->cancel_drag();
 }
 
+// Its handle is a part of the ray's own item.
+bool RayItem::is_handle(const QGraphicsItem& part) const {
+    return &part == _ray && state().can_edit;
+}
+
 void RayItem::restyle() {
     LabelledItem::restyle();
-    style_pressable(*_ray);
+    style_line(*_ray);
     _ray->set_handle_visible(state().can_edit);
     show_price(*_badge, _marked_price());
 }

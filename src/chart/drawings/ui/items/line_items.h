@@ -19,11 +19,11 @@ class AxisLineItem : public LabelledItem {
 public:
     using LabelledItem::LabelledItem;
 
+    void set_takes_press(bool takes) override;
+
 protected:
     template <class Line>
     void report_drags_of(Line& line);
-    // These lines take a press before every other item under it, so one that cannot move must not.
-    void style_pressable(plot::StrokedItem& line) const;
     void show_price(LastPriceOverlayItem& badge, std::optional<double> price) const;
     QColor badge_color() const;
 
@@ -79,6 +79,7 @@ public:
     Geometry live_geometry() const override;
     void shift_drag(double bars) override;
     void cancel_drag() override;
+    bool is_handle(const QGraphicsItem& part) const override;
 
 protected:
     void restyle() override;

@@ -1,0 +1,1 @@
+morvane_bench(drawing_tools USES view_ui)

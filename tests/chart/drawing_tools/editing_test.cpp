@@ -1,0 +1,195 @@
+#include "chart/drawings/edit/clipboard_text.h"
+#include "chart/drawings/model/style_keys.h"
+#include "drawing_fixture.h"
+
+#include <QClipboard>
+#include <QMenu>
+
+namespace morvane::drawings {
+namespace {
+
+class Editing : public DrawingFixture {
+protected:
+    double price_at(int y) const { return canvas.mapping().plot_y(y); }
+};
+
+TEST_F(Editing, AHandleMovesOneEndEvenOverAnOrdersLine) {
+    const DrawingShape stop = stop_line("stop", price_at(TO.y()));
+    view.set_drawings_state({.shapes = {stop}});
+    for (const ToolMode tool : {ToolMode::Trend, ToolMode::Fib, ToolMode::Box}) {
+        const TwoPoints before = draw(tool).ends();
+        drag(pixel_of(before.second), {40, 50});
+
+        const TwoPoints after = shapes().constLast().ends();
+        const auto [high, low] = std::minmax({after.first.price, after.second.price}, std::greater());
+        EXPECT_EQ(after.first.time, before.first.time);
+        EXPECT_NEAR(high, before.first.price, 1e-12);
+        EXPECT_NEAR(low, price_at(TO.y() + 50), 1e-9);
+        EXPECT_NEAR(pixel_of(after.second).x(), TO.x() + 40, pixels_per_bar());
+        layer.document.delete_selected_shape();
+    }
+    EXPECT_EQ(shapes(), ShapeList{stop});
+}
+
+TEST_F(Editing, ARaysHandlePutsItsStartUnderThePointer) {
+    const QPoint start = pixel_of(draw(ToolMode::Ray).ends().first);
+    drag(start + QPoint(-3, 5), EMPTY_SPOT - start);
+    EXPECT_NEAR(shapes()[0].ends().first.price, price_at(EMPTY_SPOT.y() + 5), 1e-9);
+}
+
+TEST_F(Editing, ShiftSnapsTheDraggedEndOfATrendLineInOneUndoStep) {
+    const DrawingShape made = draw(ToolMode::Trend);
+    drag(pixel_of(made.ends().first), {-60, 45}, Qt::ShiftModifier);
+
+    const TwoPoints ends = shapes()[0].ends();
+    EXPECT_EQ(ends.second, made.ends().second);
+    EXPECT_NEAR(ends.first.price, ends.second.price, 1e-9);
+    undo();
+    EXPECT_EQ(shapes(), ShapeList{made});
+}
+
+TEST_F(Editing, ControlInsertsAVertexAndItsMenuRemovesIt) {
+    const DrawingShape made = draw(ToolMode::Path);
+    drag(BETWEEN, {}, Qt::ControlModifier);
+    ASSERT_EQ(shapes().size(), 1);
+    ASSERT_EQ(shapes()[0].points().size(), 3);
+
+    drag(BETWEEN, {0, 80});
+    EXPECT_NEAR(shapes()[0].points()[1].price, price_at(BETWEEN.y() + 80), 1e-9);
+
+    click(BETWEEN + QPoint(0, 80), Qt::RightButton);
+    auto* menu = view.canvas().plot().findChild<QMenu*>({}, Qt::FindDirectChildrenOnly);
+    ASSERT_NE(menu, nullptr);
+    menu->actions().constFirst()->trigger();
+    menu->close();
+    EXPECT_EQ(shapes()[0].points().size(), 2);
+    EXPECT_EQ(layer.document.history().undo_count(), 4U);
+}
+
+TEST_F(Editing, ADuplicateReleasedWhereItBeganLeavesNothing) {
+    const DrawingShape made = draw(ToolMode::Box);
+    const qsizetype count = scene_item_count();
+    drag(BETWEEN, {}, Qt::ControlModifier);
+    begin_drag(BETWEEN, {50, 50}, Qt::ControlModifier);
+    move_to(BETWEEN, Qt::ControlModifier);
+    release(BETWEEN, Qt::ControlModifier);
+
+    EXPECT_EQ(shapes(), ShapeList{made});
+    EXPECT_EQ(selected_id(), made.id);
+    EXPECT_EQ(layer.document.history().undo_count(), 1U);
+    EXPECT_EQ(scene_item_count(), count);
+}
+
+TEST_F(Editing, AZoneStopsAtTheEdgeAndAnExtendedOneKeepsItsTime) {
+    DrawingShape box = draw(ToolMode::Box);
+    drag(BETWEEN, {0, -270});
+    EXPECT_NEAR(shapes()[0].ends().second.price, y().high, 1e-9);
+    undo();
+
+    box.style.set(keys::EXTEND_SIDE, "right");
+    layer.document.update_shape(box, EditOp::Style);
+    drag(BETWEEN, {60, 0});
+    EXPECT_NEAR(pixel_of(shapes()[0].ends().first).x(), FROM.x() + 60, pixels_per_bar());
+    EXPECT_EQ(shapes()[0].ends().second.time, box.ends().second.time);
+
+    const DrawingShape stored = shapes()[0];
+    scroll_to(x().shifted(20));
+    EXPECT_EQ(layer.renderer.item(box.id)->scene_rect().right(), canvas.plot_data_scene_rect().right());
+    EXPECT_EQ(shapes()[0], stored);
+}
+
+TEST_F(Editing, SelectingLeavesTimesBetweenBarsAlone) {
+    const DrawingShape fine = spanning(ShapeKind::Box, {test::minute(220) + 7, price_at(200)},
+                                       {test::minute(240) + 41, price_at(400)});
+    view.set_drawings_state({.shapes = {fine}});
+    click(pixel_of({test::minute(230), price_at(300)}));
+
+    EXPECT_EQ(selected_id(), fine.id);
+    EXPECT_EQ(shapes(), ShapeList{fine});
+    EXPECT_TRUE(reports.isEmpty());
+}
+
+TEST_F(Editing, OnlyADifferentDocumentEndsTheSelectionAndTheUndoSteps) {
+    const DrawingShape made = draw(ToolMode::Trend);
+    view.set_drawings_state({.shapes = {made}, .timestamp_ms = 1});
+    EXPECT_EQ(selected_id(), made.id);
+    EXPECT_EQ(layer.document.history().undo_count(), 1U);
+
+    view.set_drawings_state({.shapes = {locked(made), level("free", 1.1)}});
+    EXPECT_EQ(selected_id(), "");
+    EXPECT_FALSE(layer.document.undo());
+
+    view.clear_all_drawings();
+    EXPECT_EQ(reports.last().shapes, ShapeList{locked(made)});
+    undo();
+    EXPECT_EQ(shapes().size(), 2);
+    view.set_context("EURUSD", "M1");
+    EXPECT_FALSE(layer.document.redo());
+}
+
+TEST_F(Editing, APendingLineIsLimitedSurvivesARefreshAndMakesNoUndoStep) {
+    const double limit = price_at(300);
+    layer.drag.set_pending_line_filter([&](DrawingShape line, DrawingDrag::Stage stage) {
+        line.geometry = AtPrice{std::min(line.price(), limit)};
+        line.style.set(keys::TEXT, stage == DrawingDrag::Stage::Moving ? "moving" : "released");
+        return line;
+    });
+    view.set_drawings_state({.shapes = {stop_line("stop", price_at(400))}}, TradeLines::Replace);
+
+    begin_drag({500, 400}, {0, -50});
+    view.set_drawings_state({.shapes = {stop_line("stop", price_at(450)), level("new", 1.0)}},
+                            TradeLines::Replace);
+    move_to({500, 200});
+    ASSERT_NE(layer.drag.moving_shape(), nullptr);
+    EXPECT_EQ(layer.drag.moving_shape()->style.get(keys::TEXT), "moving");
+    EXPECT_NEAR(layer.renderer.item("stop")->scene_rect().center().y(), 300, 1.0);
+    EXPECT_EQ(shapes()[0].price(), price_at(400));
+    release({500, 200});
+
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0].shapes[0].price(), limit);
+    EXPECT_EQ(reports[0].shapes[0].style.get(keys::TEXT), "released");
+    EXPECT_EQ(selected_id(), "");
+    EXPECT_FALSE(layer.document.undo());
+}
+
+TEST_F(Editing, AnAutomaticBoxIsNeitherSelectedNorDragged) {
+    DrawingShape box = auto_box("demo");
+    box.geometry = draw(ToolMode::RiskReward).geometry;
+    view.set_drawings_state({});
+    draw(ToolMode::HLine, EMPTY_SPOT, EMPTY_SPOT);
+    layer.document.append_shape(box, Select::No);
+
+    drag(BETWEEN, {0, 40});
+    EXPECT_EQ(selected_id(), "");
+    EXPECT_EQ(shapes()[1], box);
+
+    layer.document.remove_shapes({box.id});
+    EXPECT_EQ(reports.last().shapes.size(), 1);
+    EXPECT_EQ(layer.document.history().undo_count(), 2U);
+}
+
+TEST_F(Editing, TheClipboardHoldsTheExactTextAndBadTextPastesNothing) {
+    const QString prefix = DRAWING_CLIPBOARD_PREFIX;
+    for (const QString& text :
+         {QString("1.2345"), prefix + R"({"v": 1, "shape": {"type": "hline", "p": 1.)",
+          prefix + R"({"shape": {"type": "hline", "p": 1e999}})",
+          prefix + R"({"shape": {"type": "hline", "p": NaN}})",
+          prefix + R"({"shape": {"type": "hline", "p": "inf"}})", prefix + R"({"shape": [1]})",
+          prefix + R"({"shape": {"type": "hline", "p": 1, "style": {"tag": "trade_sltp"}}})"}) {
+        QGuiApplication::clipboard()->setText(text);
+        EXPECT_FALSE(layer.clipboard.paste_shape()) << text.toStdString();
+    }
+
+    layer.document.append_shape(level("a", 1.5, R"({"text": "é"})"));
+    ASSERT_TRUE(layer.clipboard.copy_selected_shape());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              prefix + R"({"v": 1, "shape": {"id": "a", "type": "hline", "src": 0, )"
+                       R"("locked": false, "style": {"text": "é"}, "p": 1.5}})");
+
+    QGuiApplication::clipboard()->setText("something else");
+    EXPECT_TRUE(layer.clipboard.paste_shape());
+}
+
+} // namespace
+} // namespace morvane::drawings

@@ -1,0 +1,135 @@
+#include "chart/drawings/model/style_keys.h"
+#include "chart/drawings/style/annotation_text.h"
+#include "chart/drawings/ui/items/annotation_label_item.h"
+#include "chart/drawings/ui/items/item_factory.h"
+#include "chart/overlays/ui/axis_badges.h"
+#include "chart/plot/ui/text_item.h"
+#include "drawing_fixture.h"
+
+namespace morvane::drawings {
+namespace {
+
+class Rendering : public DrawingFixture {
+protected:
+    QRectF rect_of(const QString& id) const { return layer.renderer.item(id)->scene_rect(); }
+
+    QRectF label_rect(DrawingShape shape, const char* style) {
+        shape.style = style_of(style).set(keys::TEXT, "Label");
+        view.set_drawings_state({.shapes = {shape}});
+        return scene_items<AnnotationLabelItem>().at(0)->boundingRect();
+    }
+};
+
+TEST_F(Rendering, OnlyDrawingsNearTheWindowHaveItemsAndOthersAreKept) {
+    const qsizetype bare_count = scene_item_count();
+    const DrawingShape old =
+        spanning(ShapeKind::Box, {test::minute(10), 1.09}, {test::minute(20), 1.11});
+    const ShapeList all{old, shape_of(R"({"id": "new", "type": "spiral", "turns": 3})"),
+                        shape_of(R"({"id": "empty", "type": "path", "points": []})")};
+    view.set_drawings_state({.shapes = all});
+    EXPECT_EQ(scene_item_count(), bare_count);
+
+    scroll_to({0, 100});
+    EXPECT_NEAR(rect_of(old.id).center().x(), 15 * pixels_per_bar(), 1.0);
+    scroll_to({200, 300});
+    EXPECT_EQ(scene_item_count(), bare_count);
+
+    draw(ToolMode::HLine);
+    EXPECT_EQ(reports.last().shapes.first(3), all);
+}
+
+TEST_F(Rendering, ADrawingWaitsForTheBarsOfItsTimeframeAndFollowsThem) {
+    const DrawingShape line{
+        .id = "v", .kind = ShapeKind::VLine, .geometry = AtTime{test::minute(600)}};
+    view.set_context("EURUSD", "M5");
+    view.set_drawings_state({.shapes = {line}});
+    EXPECT_EQ(layer.renderer.item("v"), nullptr);
+
+    Bars bars;
+    for (int number = 0; number <= 500; number += 5)
+        bars.push_back(test::quiet_bar(number));
+    load(bars);
+    scroll_to({50, 150});
+    EXPECT_NEAR(canvas.mapping().plot_x(rect_of("v").center().x()), 120, 0.2);
+
+    // After a pause its time is that of the very next bar.
+    view.update_candle(test::quiet_bar(600));
+    EXPECT_NEAR(canvas.mapping().plot_x(rect_of("v").center().x()), 101, 0.2);
+}
+
+TEST_F(Rendering, TicksAndOtherEditsLeaveItemsAndTheirButtonsInPlace) {
+    int built = 0;
+    QPointer<DrawingItem> buttons;
+    layer.renderer.set_action_item_factory([&](const DrawingShape& line) {
+        ++built;
+        auto item = create_drawing_item(canvas, line, {});
+        buttons = item.get();
+        return item;
+    });
+    const DrawingShape trend = draw(ToolMode::Trend);
+    const QPointer<DrawingItem> item = layer.renderer.item(trend.id);
+
+    view.set_drawings_state({.shapes = {stop_line("stop", 1.1), trend}});
+    view.update_candle(test::quiet_bar(2 * 24 * 60 + 300, canvas.candles().back().close));
+    view.set_theme(ThemeMode::Light);
+    view.set_drawings_state({.shapes = {trend, stop_line("stop", 1.2)}});
+    EXPECT_EQ(layer.renderer.item(trend.id), item.data());
+    ASSERT_EQ(built, 1);
+    EXPECT_EQ(buttons->shape().price(), 1.2);
+
+    view.set_drawings_state({.shapes = {trend}}, TradeLines::Replace);
+    EXPECT_TRUE(buttons.isNull());
+}
+
+TEST_F(Rendering, ALabelLiesWhereItsStyleSays) {
+    const DrawingShape box = draw(ToolMode::Box, {200, 150}, {600, 450});
+    const QRectF zone = rect_of(box.id);
+    DrawingShape circle = box;
+    circle.kind = ShapeKind::Circle;
+
+    for (const DrawingShape& shape : {box, circle}) {
+        const QRectF corner = label_rect(shape, R"({"textAlign": "left", "textVAlign": "top"})");
+        EXPECT_TRUE(QRectF(zone.topLeft() + QPointF(5, 5), zone.size() / 2.3).contains(corner));
+        const QRectF below =
+            label_rect(shape, R"({"textVAlign": "bottom", "textPlacement": "outside"})");
+        EXPECT_GT(below.top(), zone.bottom());
+        EXPECT_NEAR(below.center().x(), zone.center().x(), 1.5);
+    }
+
+    label_rect(level("h", y().center()), R"({"textVAlign": "top"})");
+    canvas.set_view_range({x().shifted(-30), y()}, RangeChange::Quiet);
+    const QRectF at_edge = scene_items<AnnotationLabelItem>().at(0)->boundingRect();
+    EXPECT_NEAR(at_edge.right(), canvas.plot_data_scene_rect().right() * 0.98, 2.0);
+    EXPECT_NEAR(at_edge.bottom(), rect_of("h").center().y() - 4, 3.0);
+}
+
+TEST_F(Rendering, ALineMarksItsPriceUnlessItIsThatOfAnOrder) {
+    const auto marked_prices = [&] {
+        QStringList texts;
+        for (const auto* badge : scene_items<LastPriceOverlayItem>()) {
+            if (badge->state() && !DrawingItem::shape_id_of(*badge).isEmpty())
+                texts.append(badge->state()->price_text);
+        }
+        return texts;
+    };
+    view.set_drawings_state(
+        {.shapes = {level("mine", 1.101),
+                    level("order", 1.1, R"({"tag": "trade_pending_order", "role": "order"})")}});
+    EXPECT_EQ(marked_prices(), QStringList{"1.10100"});
+    view.set_price_precision(3, 0.001);
+    EXPECT_EQ(marked_prices(), QStringList{"1.101"});
+}
+
+TEST_F(Rendering, TextIsShownAsTypedAndRightToLeftTextGetsOneMark) {
+    DrawingShape text = draw(ToolMode::Text);
+    text.text = "<b>R&D</b>  \"x\"\n😀";
+    layer.document.update_shape(text, EditOp::Properties);
+    EXPECT_EQ(scene_items<plot::TextItem>().at(0)->text(), text.text);
+
+    const QString marked = display_text_for_render("שלום");
+    EXPECT_EQ(marked, QChar(0x200F) + QString("שלום"));
+    EXPECT_EQ(display_text_for_render(marked), marked);
+}
+
+} // namespace
+} // namespace morvane::drawings
