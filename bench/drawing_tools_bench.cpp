@@ -60,7 +60,8 @@ DrawingsPayload mixed_drawings(const ChartCanvas& canvas, std::int64_t count, QP
 
     DrawingsPayload payload;
     for (std::int64_t index = 0; index < count; ++index) {
-        const ShapeKind kind = DRAWING_KINDS[static_cast<std::size_t>(index) % DRAWING_KINDS.size()];
+        const ShapeKind kind =
+            DRAWING_KINDS[static_cast<std::size_t>(index) % DRAWING_KINDS.size()];
         const QRectF box{window.left() + (shift.x() + share(random)) * window.width(),
                          window.top() + (shift.y() + share(random)) * window.height(),
                          window.width() * 0.15, window.height() * 0.12};
@@ -109,7 +110,8 @@ void edit_synced(benchmark::State& state) {
     for (auto _ : state) {
         const int direction = edit / SYNCED_DRAWINGS % 2 == 0 ? 1 : -1;
         DrawingShape shape = edited.export_drawings_state().shapes[edit++ % SYNCED_DRAWINGS];
-        shape.geometry = shifted(shape.geometry, {direction * SECONDS_PER_MINUTE, direction * step});
+        shape.geometry =
+            shifted(shape.geometry, {direction * SECONDS_PER_MINUTE, direction * step});
         edited.drawings_layer().document.update_shape(shape, EditOp::Update);
         for (ShownChart& chart : charts)
             chart.begin_frame();

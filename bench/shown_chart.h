@@ -41,24 +41,24 @@ public:
 
     // A bar for each frame of the benchmark.
     void pan_to_and_fro(benchmark::State& state, int sweep_bars) {
-    ChartCanvas& canvas = view.canvas();
-    const auto pan = [&](double pixels) {
-        Q_EMIT canvas.plot().view_box().dragged({.phase = plot::DragPhase::Move,
-                                                 .button = Qt::LeftButton,
-                                                 .modifiers = {},
-                                                 .press_pos = {},
-                                                 .last_pos = {},
-                                                 .scene_pos = {pixels, 0.0}});
-    };
-    const double left = canvas.view_range().x.low;
-    pan(1.0);
-    const double pixels_per_bar = 1.0 / (left - canvas.view_range().x.low);
+        ChartCanvas& canvas = view.canvas();
+        const auto pan = [&](double pixels) {
+            Q_EMIT canvas.plot().view_box().dragged({.phase = plot::DragPhase::Move,
+                                                     .button = Qt::LeftButton,
+                                                     .modifiers = {},
+                                                     .press_pos = {},
+                                                     .last_pos = {},
+                                                     .scene_pos = {pixels, 0.0}});
+        };
+        const double left = canvas.view_range().x.low;
+        pan(1.0);
+        const double pixels_per_bar = 1.0 / (left - canvas.view_range().x.low);
 
-    int frame = 0;
-    for (auto _ : state) {
-        pan(frame++ / sweep_bars % 2 == 0 ? pixels_per_bar : -pixels_per_bar);
-        finish_frame();
-    }
+        int frame = 0;
+        for (auto _ : state) {
+            pan(frame++ / sweep_bars % 2 == 0 ? pixels_per_bar : -pixels_per_bar);
+            finish_frame();
+        }
     }
 
     // Also lets the time of a frame pass, so that throttles open and stale timers leave the queue.

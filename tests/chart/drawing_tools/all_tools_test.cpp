@@ -16,13 +16,20 @@ constexpr QPoint BESIDE_DIAGONAL{420, 262};
 constexpr QPoint BY{74, 60};
 
 constexpr Tool TOOLS[] = {
-    {ToolMode::HLine, {500, 250}},      {ToolMode::VLine, {300, 400}},
-    {ToolMode::Ray, {500, 250}},        {ToolMode::Text, {315, 238}},
-    {ToolMode::Trend, ON_DIAGONAL},     {ToolMode::Arrow, ON_DIAGONAL},
-    {ToolMode::Ruler, ON_DIAGONAL},     {ToolMode::Box, BESIDE_DIAGONAL},
-    {ToolMode::Circle, BESIDE_DIAGONAL}, {ToolMode::Fib, BESIDE_DIAGONAL},
-    {ToolMode::RiskReward, BESIDE_DIAGONAL}, {ToolMode::Marker, ON_DIAGONAL},
-    {ToolMode::Pen, ON_DIAGONAL},       {ToolMode::Path, ON_DIAGONAL},
+    {ToolMode::HLine, {500, 250}},
+    {ToolMode::VLine, {300, 400}},
+    {ToolMode::Ray, {500, 250}},
+    {ToolMode::Text, {315, 238}},
+    {ToolMode::Trend, ON_DIAGONAL},
+    {ToolMode::Arrow, ON_DIAGONAL},
+    {ToolMode::Ruler, ON_DIAGONAL},
+    {ToolMode::Box, BESIDE_DIAGONAL},
+    {ToolMode::Circle, BESIDE_DIAGONAL},
+    {ToolMode::Fib, BESIDE_DIAGONAL},
+    {ToolMode::RiskReward, BESIDE_DIAGONAL},
+    {ToolMode::Marker, ON_DIAGONAL},
+    {ToolMode::Pen, ON_DIAGONAL},
+    {ToolMode::Path, ON_DIAGONAL},
 };
 
 class EveryTool : public DrawingFixture, public testing::WithParamInterface<Tool> {
@@ -58,8 +65,9 @@ TEST_P(EveryTool, IsDrawnSelectedMovedUndoneRedoneSavedAndLoaded) {
     ASSERT_EQ(reports.size(), 1);
     EXPECT_EQ(made.kind, kind);
     EXPECT_EQ(selected_id(), made.id);
-    expect_moved(made, {kind == ShapeKind::HLine ? 0.0 : FROM.x(),
-                        kind == ShapeKind::VLine ? 0.0 : FROM.y()}, {});
+    expect_moved(
+        made,
+        {kind == ShapeKind::HLine ? 0.0 : FROM.x(), kind == ShapeKind::VLine ? 0.0 : FROM.y()}, {});
     const bool stays_in_hand = kind == ShapeKind::Pen || kind == ShapeKind::Marker;
     EXPECT_EQ(canvas.tool_mode(), stays_in_hand ? GetParam().mode : ToolMode::Pointer);
 

@@ -7,7 +7,8 @@ namespace {
 using Drafting = DrawingFixture;
 
 TEST_F(Drafting, ShowsAPreviewInTheStyleToComeAndOutlastsEscapeAndAChangeOfTool) {
-    layer.draft.set_style_source([](ShapeKind, ThemeMode) { return style_of(R"({"fibLevels": [0, 1]})"); });
+    layer.draft.set_style_source(
+        [](ShapeKind, ThemeMode) { return style_of(R"({"fibLevels": [0, 1]})"); });
     canvas.set_tool_mode(ToolMode::Fib);
     begin_drag(FROM, TO - FROM);
     ASSERT_EQ(scene_items<LevelBandOverlayItem>().size(), 1);

@@ -21,7 +21,8 @@ TEST_F(Editing, AHandleMovesOneEndEvenOverAnOrdersLine) {
         drag(pixel_of(before.second), {40, 50});
 
         const TwoPoints after = shapes().constLast().ends();
-        const auto [high, low] = std::minmax({after.first.price, after.second.price}, std::greater());
+        const auto [high, low] =
+            std::minmax({after.first.price, after.second.price}, std::greater());
         EXPECT_EQ(after.first.time, before.first.time);
         EXPECT_NEAR(high, before.first.price, 1e-12);
         EXPECT_NEAR(low, price_at(TO.y() + 50), 1e-9);
@@ -94,7 +95,8 @@ TEST_F(Editing, AZoneStopsAtTheEdgeAndAnExtendedOneKeepsItsTime) {
 
     const DrawingShape stored = shapes()[0];
     scroll_to(x().shifted(20));
-    EXPECT_EQ(layer.renderer.item(box.id)->scene_rect().right(), canvas.plot_data_scene_rect().right());
+    EXPECT_EQ(layer.renderer.item(box.id)->scene_rect().right(),
+              canvas.plot_data_scene_rect().right());
     EXPECT_EQ(shapes()[0], stored);
 }
 

@@ -71,16 +71,6 @@ TEST(Equivalence, PricesHaveAToleranceAndStylesHardlyAny) {
     }
 }
 
-TEST(Equivalence, ARayHasMovedOnlyWhenItsAnchorHas) {
-    const auto same = [](ShapeKind kind, Anchor first, Anchor second) {
-        return has_same_geometry_signature(spanning(kind, {0, 1}, {60, 1}),
-                                           spanning(kind, first, second));
-    };
-    EXPECT_TRUE(same(Ray, {0, 1 + 1e-12}, {600, 1}));
-    EXPECT_FALSE(same(Ray, {0, 1 + 1e-9}, {60, 1}));
-    EXPECT_FALSE(same(Trend, {0, 1}, {600, 1}));
-}
-
 TEST(Copies, APastedCopyStaysInSightOnAFiveDigitPair) {
     ChartFrame frame = sample_frame();
     EXPECT_EQ(drawing_copy_offsets(frame), (GeometryShift{60, 0.6}));
@@ -110,15 +100,6 @@ TEST(Copies, DifferOnlyInIdOwnerAndPlace) {
     for (const DrawingShape& shape :
          {stop_line("a", 1), auto_box("demo"), shape_of(R"({"type": "hline", "p": "nan"})")})
         EXPECT_FALSE(is_copyable_drawing_shape(shape));
-}
-
-TEST(Copies, EventsOfTheSourceGoToTheCloneOnceItExists) {
-    DuplicateSession session{level("source", 1)};
-    EXPECT_FALSE(session.concerns(""));
-    EXPECT_EQ(session.effective_shape_id("source"), "source");
-    session.clone_id = "clone";
-    EXPECT_EQ(session.effective_shape_id("source"), "clone");
-    EXPECT_EQ(session.effective_shape_id("other"), "other");
 }
 
 ShapeUpdatePlan planned(const DrawingShape& shape, const ShapeUpdate& update) {

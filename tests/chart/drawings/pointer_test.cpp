@@ -61,12 +61,13 @@ TEST(Hits, AnItemDecidesOnlyWhereItsAreaCanBeTrusted) {
     };
     EXPECT_EQ(found({{"trend"}, {"deleted"}}), "near");
     EXPECT_EQ(found({{"trend"}, {"pen"}}), "pen");
-    EXPECT_EQ(found({{.shape_id = "trend", .is_child = true}, {"pen"}}), "trend");
+    EXPECT_EQ(found({{.shape_id = "trend", .is_handle = true}, {"pen"}}), "trend");
 }
 
 TEST(LiveShapes, LandOnBarsAndMayReachBeyondTheLast) {
     EXPECT_EQ(
-        box_like_live_shape_from_state(rising(Box), {49.6, 90, 52.4, 5}, sample_frame()).ends(),
+        two_point_live_shape_from_plot_points(rising(Trend), {49.6, 90, 102, 95}, sample_frame())
+            .ends(),
         (TwoPoints{{bar(50), 90}, {bar(102), 95}}));
 }
 

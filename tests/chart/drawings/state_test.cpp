@@ -46,19 +46,6 @@ TEST(Removing, ClearAllLooksOnlyAtTheLockAndDeletingNotEvenAtThat) {
     EXPECT_EQ(ids_of(delete_shape_ids_from_payload(payload, {"a", "x"}).payload.shapes), "b c");
 }
 
-TEST(Rendering, WaitsForCandlesAndNeverClearsDuringADrag) {
-    using enum RenderAction;
-    using Plan = RenderLifecyclePlan;
-    const ShapeList shapes{level("a", 1)};
-    const DrawingFocus dragging{.moving_id = "a"};
-    EXPECT_EQ(drawing_render_lifecycle_plan(shapes, false, {}), (Plan{PendingUntilCandles, true}));
-    EXPECT_EQ(drawing_render_lifecycle_plan(shapes, false, dragging),
-              (Plan{PendingUntilCandles, false}));
-    EXPECT_EQ(drawing_render_lifecycle_plan(shapes, true, dragging),
-              (Plan{DeferWhileMoving, false}));
-    EXPECT_EQ(drawing_render_lifecycle_plan({}, false, {}), (Plan{Render, true}));
-}
-
 TEST(Rendering, ItemStateFollowsFocusLockAndTag) {
     const auto state = [](const DrawingShape& shape, bool selected, bool moving) {
         const ItemStatePlan plan = drawing_item_state_plan(

@@ -31,12 +31,4 @@ DrawingShape clone_shape_with_offsets(DrawingShape source, ShapeHome home, Geome
     return normalize_shape(std::move(source), home);
 }
 
-bool DuplicateSession::concerns(const QString& id) const {
-    return !id.isEmpty() && (id == snapshot.id || id == clone_id);
-}
-
-QString DuplicateSession::effective_shape_id(const QString& id) const {
-    return id == snapshot.id && !clone_id.isEmpty() ? clone_id : id;
-}
-
 } // namespace morvane::drawings

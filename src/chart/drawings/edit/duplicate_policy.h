@@ -16,14 +16,4 @@ GeometryShift drawing_copy_offsets(const ChartFrame& frame);
 DrawingShape clone_shape_with_offsets(DrawingShape source, ShapeHome home,
                                       GeometryShift shift = {});
 
-// One Ctrl-drag. The clone takes over the items under the pointer, whose events go on naming the
-// source.
-struct DuplicateSession {
-    DrawingShape snapshot; // The source when the session was armed.
-    QString clone_id;      // Empty until the drag begins.
-
-    bool concerns(const QString& id) const;
-    QString effective_shape_id(const QString& id) const;
-};
-
 } // namespace morvane::drawings

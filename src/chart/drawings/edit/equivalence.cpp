@@ -13,7 +13,6 @@ namespace {
 constexpr double TOLERANCE_PER_PRICE_STEP = 0.05;
 constexpr double MIN_GEOMETRY_TOLERANCE = 1e-6 * BAR_STEP;
 constexpr double STYLE_TOLERANCE = 1e-9;
-constexpr int SIGNATURE_DECIMALS = 10;
 
 bool json_equivalent(const Json& left, const Json& right);
 
@@ -48,14 +47,6 @@ bool json_equivalent(const Json& left, const Json& right) {
     return left == right;
 }
 
-QList<double> shape_geometry_signature(const DrawingShape& shape) {
-    const bool is_ray = shape.kind == ShapeKind::Ray;
-    QList<double> values = coordinates(is_ray ? Geometry(shape.ends().first) : shape.geometry);
-    for (double& value : values)
-        value = round_to(value, SIGNATURE_DECIMALS);
-    return values;
-}
-
 } // namespace
 
 bool geometry_equivalent(const Geometry& left, const Geometry& right, double price_min_move) {
@@ -76,11 +67,6 @@ bool values_equivalent(const DrawingShape& left, const DrawingShape& right, doub
     rest.style = right.style;
     return rest == right && styles_equivalent(left.style, right.style) &&
            geometry_equivalent(left.geometry, right.geometry, price_min_move);
-}
-
-bool has_same_geometry_signature(const DrawingShape& left, const DrawingShape& right) {
-    return left.kind == right.kind &&
-           shape_geometry_signature(left) == shape_geometry_signature(right);
 }
 
 } // namespace morvane::drawings

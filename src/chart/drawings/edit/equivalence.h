@@ -14,7 +14,4 @@ bool styles_equivalent(const ShapeStyle& left, const ShapeStyle& right);
 
 bool values_equivalent(const DrawingShape& left, const DrawingShape& right, double price_min_move);
 
-// Whether a drag left a drawing where it was: to ten decimals, and for a ray by its anchor alone.
-bool has_same_geometry_signature(const DrawingShape& left, const DrawingShape& right);
-
 } // namespace morvane::drawings

@@ -56,8 +56,6 @@ struct KindSpec {
                                           QPointF scene_point) = nullptr;
     // False where the item's area is much larger than what the trader sees.
     bool direct_hit_selects = true;
-    // Its items are placed in scene pixels, so they are synced again once a new layout settled.
-    bool needs_geometry_sync = false;
 
     // Absent for a kind whose panel is placed against its anchor or its scene item.
     VerticalBounds (*panel_bounds)(const DrawingShape&, const ChartFrame&) = nullptr;

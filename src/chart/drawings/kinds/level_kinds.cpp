@@ -60,7 +60,6 @@ KindSpec fib() {
             .guide_visible_key = keys::FIB_GUIDE_VISIBLE,
             .quick = with_dialog(line_capabilities()),
             .hit_distance = band_distance<fib_level_extent>,
-            .needs_geometry_sync = true,
             .panel_bounds = band_bounds<fib_level_extent>};
 }
 
@@ -72,7 +71,6 @@ KindSpec risk_reward() {
             .guide_visible_key = keys::RR_GUIDE_VISIBLE,
             .quick = {.opacity = true, .properties = true},
             .hit_distance = band_distance<rr_level_extent>,
-            .needs_geometry_sync = true,
             .panel_bounds = band_bounds<rr_level_extent>};
 }
 

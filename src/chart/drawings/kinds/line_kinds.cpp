@@ -49,8 +49,7 @@ KindSpec hline() {
             .form = GeometryForm::AtPrice,
             .default_style = labelled_line,
             .quick = with_dialog(line_capabilities()),
-            .hit_distance = hline_distance,
-            .needs_geometry_sync = true};
+            .hit_distance = hline_distance};
 }
 
 KindSpec vline() {
@@ -59,8 +58,7 @@ KindSpec vline() {
             .form = GeometryForm::AtTime,
             .default_style = centre_labelled_line,
             .quick = with_dialog(line_capabilities()),
-            .hit_distance = vline_distance,
-            .needs_geometry_sync = true};
+            .hit_distance = vline_distance};
 }
 
 KindSpec trend() {
@@ -80,8 +78,7 @@ KindSpec ray() {
             .default_style = labelled_line,
             .quick = with_dialog(line_capabilities()),
             .hit_distance = ray_distance,
-            .direct_hit_selects = false,
-            .needs_geometry_sync = true};
+            .direct_hit_selects = false};
 }
 
 KindSpec arrow() {

@@ -29,7 +29,7 @@ QString drawing_id_at_scene_pos(const DrawingsPayload& payload, const QList<Item
                                 const ChartFrame& frame, QPointF scene_point) {
     for (const ItemHit& hit : hits) {
         const DrawingShape* shape = payload.find(hit.shape_id);
-        if (shape && (hit.is_child || kind_spec(shape->kind).direct_hit_selects))
+        if (shape && (hit.is_handle || kind_spec(shape->kind).direct_hit_selects))
             return shape->id;
     }
     return drawing_id_by_proximity(payload.shapes, frame, scene_point);

@@ -14,7 +14,7 @@ QString drawing_id_by_proximity(const ShapeList& shapes, const ChartFrame& frame
 // A scene item under the pointer that belongs to a drawing.
 struct ItemHit {
     QString shape_id;
-    bool is_child = false; // A handle or label, as opposed to the drawing's own item.
+    bool is_handle = false;
 };
 
 // `hits` come topmost first. The first that can be trusted decides, and else the distance.

@@ -20,12 +20,6 @@ DrawingShape two_point_live_shape_from_plot_points(DrawingShape shape, const QLi
     return shape;
 }
 
-DrawingShape box_like_live_shape_from_state(DrawingShape shape, const QRectF& rect,
-                                            const ChartFrame& frame) {
-    return two_point_live_shape_from_plot_points(std::move(shape),
-                                                 {rect.topLeft(), rect.bottomRight()}, frame);
-}
-
 std::optional<TrendShiftEditSession>
 trend_shift_begin_plan(const DrawingShape& at_press, const QLineF& live_line,
                        const DrawingFocus& focus, bool shift_held, const ChartFrame& frame) {

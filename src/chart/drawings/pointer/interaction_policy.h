@@ -6,16 +6,13 @@
 #include "chart/drawings/state/drawing_focus.h"
 
 #include <QLineF>
-#include <QRectF>
 #include <optional>
 
 namespace morvane::drawings {
 
-// Both take plot units and put the times on bars. The rectangle's corners are not reordered.
+// Takes plot units, and puts the times on bars.
 DrawingShape two_point_live_shape_from_plot_points(DrawingShape shape, const QLineF& line,
                                                    const ChartFrame& frame);
-DrawingShape box_like_live_shape_from_state(DrawingShape shape, const QRectF& rect,
-                                            const ChartFrame& frame);
 
 enum class LineEnd { First, Second };
 

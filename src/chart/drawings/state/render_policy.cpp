@@ -1,10 +1,7 @@
 #include "chart/drawings/state/render_policy.h"
 
-#include "chart/drawings/kinds/kind_spec.h"
 #include "chart/drawings/model/shape_tags.h"
 #include "chart/drawings/style/style_policy.h"
-
-#include <algorithm>
 
 namespace morvane::drawings {
 namespace {
@@ -12,32 +9,11 @@ namespace {
 constexpr double DRAWING_DEPTH = 90.0;
 constexpr double SELECTED_DRAWING_DEPTH = 120.0;
 constexpr double DEPTH_PER_EXTRA = 0.01;
-constexpr double ARROW_HEAD_LIFT = 0.5;
 
 } // namespace
 
-RenderLifecyclePlan drawing_render_lifecycle_plan(const ShapeList& shapes, bool time_index_ready,
-                                                  const DrawingFocus& focus) {
-    RenderLifecyclePlan plan{.clear_rendered = !focus.is_any_moving()};
-    if (!shapes.isEmpty() && !time_index_ready)
-        plan.action = RenderAction::PendingUntilCandles;
-    else if (focus.is_any_moving())
-        plan.action = RenderAction::DeferWhileMoving;
-    return plan;
-}
-
-bool needs_geometry_sync(const ShapeList& shapes) {
-    return std::ranges::any_of(shapes, [](const DrawingShape& shape) {
-        return kind_spec(shape.kind).needs_geometry_sync;
-    });
-}
-
 double ItemStatePlan::item_depth(int position) const {
     return (selected ? SELECTED_DRAWING_DEPTH : DRAWING_DEPTH) + DEPTH_PER_EXTRA * position;
-}
-
-double ItemStatePlan::arrow_head_depth() const {
-    return item_depth() + ARROW_HEAD_LIFT;
 }
 
 ItemStatePlan drawing_item_state_plan(const DrawingShape& shape, const DrawingFocus& focus) {

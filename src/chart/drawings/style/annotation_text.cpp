@@ -63,7 +63,8 @@ QFont annotation_font(const ShapeStyle& style, const QString& text, int fallback
     const int size = style.get(keys::FONT_SIZE);
     QFont font;
     font.setPointSize(size == 0 ? fallback_size : std::clamp(size, MIN_FONT_SIZE, MAX_FONT_SIZE));
-    font.setFamilies({resolved_annotation_font_family(style, text)});
+    // The program's own font stands in for a family that is not installed.
+    font.setFamilies({resolved_annotation_font_family(style, text), font.family()});
     return font;
 }
 

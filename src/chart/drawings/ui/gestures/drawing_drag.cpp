@@ -135,8 +135,9 @@ void DrawingDrag::_store(const Session& session) {
         return;
     // Reading a drawing back may round its times or swap its corners, though it lies where it lay.
     const bool came_back = session.by_drag && _pointer.scene_pos == _press_pos;
-    const bool moved = !came_back && !geometry_equivalent(session.at_press.geometry, session.live.geometry,
-                                            _canvas.price_format().min_move);
+    const bool moved =
+        !came_back && !geometry_equivalent(session.at_press.geometry, session.live.geometry,
+                                           _canvas.price_format().min_move);
     DrawingShape shape = *stored;
     if (moved)
         shape.geometry = session.live.geometry;
