@@ -30,6 +30,21 @@ protected:
     ToolsPanel& panel = child<ToolsPanel>(view);
 };
 
+TEST_F(ToolsPanelTest, ItsKeptPictureIsNeverStale) {
+    const std::function<void()> changes[] = {
+        [&] { canvas.set_tool_mode(ToolMode::Box); },
+        [&] { move_to(child<QToolButton>(panel, "trend").mapTo(&view, QPoint(9, 9))); },
+        [&] { view.set_theme(ThemeMode::Light); },
+        [&] { view.set_tools_panel_anchor({12, 72, 42, 200}); },
+        [&] { canvas.set_tool_mode(ToolMode::Arrow); },
+    };
+    for (const auto& change : changes) {
+        const QImage before = view.grab(panel.geometry()).toImage();
+        change();
+        EXPECT_NE(view.grab(panel.geometry()).toImage(), before);
+    }
+}
+
 TEST_F(ToolsPanelTest, EveryButtonHasAnIconAndPicksItsToolAlone) {
     EXPECT_EQ(checked_buttons(), QStringList{"pointer"});
     for (const ToolGroup& group : tool_panel_layout()) {

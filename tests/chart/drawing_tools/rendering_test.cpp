@@ -6,6 +6,8 @@
 #include "chart/plot/ui/text_item.h"
 #include "drawing_fixture.h"
 
+#include <QScreen>
+
 namespace morvane::drawings {
 namespace {
 
@@ -79,6 +81,22 @@ TEST_F(Rendering, TicksAndOtherEditsLeaveItemsAndTheirButtonsInPlace) {
 
     view.set_drawings_state({.shapes = {trend}}, TradeLines::Replace);
     EXPECT_TRUE(buttons.isNull());
+}
+
+TEST_F(Rendering, PartialRepaintsLeaveNoTraces) {
+    draw(ToolMode::Marker, {200, 100}, {600, 450});
+    canvas.set_tool_mode(ToolMode::Pointer);
+    draw(ToolMode::Circle);
+    for (const QPoint pos : {BETWEEN, QPoint(400, 330), QPoint(450, 200)}) {
+        pos == BETWEEN ? press(pos) : move_to(pos);
+        QApplication::processEvents();
+    }
+    release({450, 200});
+    QApplication::processEvents();
+
+    const QImage on_screen = view.screen()->grabWindow(view.winId()).toImage();
+    EXPECT_TRUE(on_screen.convertedTo(QImage::Format_RGB32) ==
+                view.grab().toImage().convertedTo(QImage::Format_RGB32));
 }
 
 TEST_F(Rendering, ALabelLiesWhereItsStyleSays) {

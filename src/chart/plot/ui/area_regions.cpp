@@ -2,6 +2,7 @@
 
 #include "chart/plot/geometry.h"
 #include "chart/plot/ui/device_pixels.h"
+#include "chart/plot/ui/translucent.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -110,7 +111,11 @@ QPainterPath EllipseRegion::shape() const {
 }
 
 void EllipseRegion::draw(QPainter& painter) {
-    painter.setBrush(fill());
+    paint_translucent(painter, boundingRect(), fill(), [this](QPainter& target, const QColor& color) {
+        QPainterPath area;
+        area.addEllipse(scene_rect());
+        target.fillPath(area, color);
+    });
     painter.drawEllipse(scene_rect());
 }
 

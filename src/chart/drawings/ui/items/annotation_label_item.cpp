@@ -1,6 +1,7 @@
 #include "chart/drawings/ui/items/annotation_label_item.h"
 
 #include "chart/plot/geometry.h"
+#include "chart/plot/ui/translucent.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -63,13 +64,15 @@ QPainterPath AnnotationLabelItem::shape() const {
 
 void AnnotationLabelItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     clip_to_area(*painter);
-    painter->setTransform(_box_to_scene(), true);
     if (_place.cuts_line) {
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(_look.fill_color);
-        painter->drawRoundedRect(_box, CORNER_RADIUS_PX, CORNER_RADIUS_PX);
+        QPainterPath patch;
+        patch.addRoundedRect(_box, CORNER_RADIUS_PX, CORNER_RADIUS_PX);
+        plot::paint_translucent(*painter, boundingRect(), _look.fill_color,
+                                [&](QPainter& layer, const QColor& color) {
+                                    layer.fillPath(_box_to_scene().map(patch), color);
+                                });
     }
+    painter->setTransform(_box_to_scene(), true);
     painter->setFont(_look.font);
     painter->setPen(_look.text_color);
     const QPointF top_middle(_box.center().x(), 0.0);

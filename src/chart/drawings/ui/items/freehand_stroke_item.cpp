@@ -1,6 +1,7 @@
 #include "chart/drawings/ui/items/freehand_stroke_item.h"
 
 #include "chart/plot/geometry.h"
+#include "chart/plot/ui/translucent.h"
 
 #include <QPainter>
 
@@ -8,6 +9,8 @@ namespace morvane::drawings {
 namespace {
 
 constexpr double PICK_PADDING_PX = 8.0;
+// Up to this width a round join cannot be told from a plain one, which costs far less.
+constexpr double WIDEST_PLAIN_JOIN_PX = 3.0;
 constexpr double DOT_LENGTH_PX = 0.01;
 
 } // namespace
@@ -27,8 +30,16 @@ QPainterPath FreehandStrokeItem::shape() const {
 void FreehandStrokeItem::draw(QPainter& painter) {
     const QPolygonF line = _scene_points();
     for (const QPen& layer : {_selection_pen, pen()}) {
-        painter.setPen(layer);
-        painter.drawPolyline(line);
+        if (layer.style() == Qt::NoPen)
+            continue;
+        plot::paint_translucent(painter, boundingRect(), layer.color(), [&](QPainter& target, const QColor& color) {
+            QPen opaque = layer;
+            opaque.setColor(color);
+            if (opaque.widthF() <= WIDEST_PLAIN_JOIN_PX)
+                opaque.setJoinStyle(Qt::BevelJoin);
+            target.setPen(opaque);
+            target.drawPolyline(line);
+        });
     }
 }
 

@@ -1,6 +1,7 @@
 #include "chart/drawings/ui/items/selection_glow_item.h"
 
 #include "chart/plot/geometry.h"
+#include "chart/plot/ui/translucent.h"
 
 #include <QPainter>
 #include <array>
@@ -10,11 +11,12 @@ namespace {
 
 struct Ring {
     double reach_px;
-    int alpha;
+    float strength;
 };
 
-// Widest first. They add up towards the line.
-constexpr std::array RINGS{Ring{7.0, 10}, Ring{4.5, 16}, Ring{2.0, 24}};
+constexpr int GLOW_ALPHA = 48;
+// Widest first.
+constexpr std::array RINGS{Ring{7.0, 0.2F}, Ring{4.5, 0.55F}, Ring{2.0, 1.0F}};
 
 } // namespace
 
@@ -37,13 +39,17 @@ void SelectionGlowItem::sync_geometry() {
 
 void SelectionGlowItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     clip_to_area(*painter);
-    painter->setRenderHint(QPainter::Antialiasing);
-    for (const Ring& ring : RINGS) {
-        QColor color = _color;
-        color.setAlpha(ring.alpha);
-        painter->strokePath(_outline, QPen(color, _line_width + 2.0 * ring.reach_px, Qt::SolidLine,
-                                           Qt::RoundCap, Qt::RoundJoin));
-    }
+    QColor glow = _color;
+    glow.setAlpha(GLOW_ALPHA);
+    plot::paint_translucent(*painter, boundingRect(), glow, [this](QPainter& layer, QColor color) {
+        // Replacing is much quicker than blending.
+        layer.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const Ring& ring : RINGS) {
+            color.setAlphaF(ring.strength);
+            layer.strokePath(_outline, QPen(color, _line_width + 2.0 * ring.reach_px, Qt::SolidLine,
+                                            Qt::RoundCap, Qt::RoundJoin));
+        }
+    });
 }
 
 } // namespace morvane::drawings

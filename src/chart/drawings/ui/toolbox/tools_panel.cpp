@@ -3,6 +3,7 @@
 #include "base/theming/icons.h"
 #include "base/theming/style_sheet.h"
 #include "chart/canvas/ui/chart_canvas.h"
+#include "chart/drawings/ui/toolbox/kept_picture_effect.h"
 #include "chart/drawings/ui/toolbox/magnet_button.h"
 #include "chart/drawings/ui/toolbox/tool_table.h"
 
@@ -58,6 +59,7 @@ ToolsPanel::ToolsPanel(ChartCanvas& canvas, QWidget& view)
     setObjectName("nativeToolsPanel");
     setAttribute(Qt::WA_StyledBackground);
     setAttribute(Qt::WA_NoMousePropagation);
+    setGraphicsEffect(new KeptPictureEffect(*this, [this] { return _look(); }));
 
     auto* content = new QFrame;
     content->setObjectName("nativeToolsContent");
@@ -149,6 +151,13 @@ void ToolsPanel::_show_tool(ToolMode tool) {
     for (const auto& [mode, button] : _tool_buttons)
         button->setChecked(mode == tool);
     _scroll_area->ensureWidgetVisible(_tool_buttons.at(tool), 0, SCROLL_MARGIN);
+}
+
+QList<int> ToolsPanel::_look() const {
+    QList<int> look{width(), height(), _scroll_area->widget()->y(), static_cast<int>(_canvas.theme())};
+    for (const QToolButton* button : findChildren<QToolButton*>())
+        look << button->isChecked() << button->isDown() << button->underMouse() << button->isEnabled();
+    return look;
 }
 
 void ToolsPanel::_place() {

@@ -40,6 +40,7 @@ private:
     void _add_divider();
     void _apply_theme();
     void _show_tool(ToolMode tool);
+    QList<int> _look() const;
     void _place();
 
     ChartCanvas& _canvas;
