@@ -35,7 +35,7 @@ TEST_F(ToolsPanelTest, ItsKeptPictureIsNeverStale) {
         [&] { canvas.set_tool_mode(ToolMode::Box); },
         [&] { move_to(child<QToolButton>(panel, "trend").mapTo(&view, QPoint(9, 9))); },
         [&] { view.set_theme(ThemeMode::Light); },
-        [&] { view.set_tools_panel_anchor({12, 72, 42, 200}); },
+        [&] { view.set_tools_panel_anchor(12, 72, 42, 200); },
         [&] { canvas.set_tool_mode(ToolMode::Arrow); },
     };
     for (const auto& change : changes) {

@@ -155,6 +155,28 @@ TEST_F(Editing, APendingLineIsLimitedSurvivesARefreshAndMakesNoUndoStep) {
     EXPECT_FALSE(layer.document.undo());
 }
 
+TEST_F(Editing, ALineWhoseReleaseWentElsewhereDoesNotFollowThePointer) {
+    view.set_drawings_state({.shapes = {stop_line("stop", price_at(400))}});
+    const auto hover = [&](QPointF pos) {
+        QMouseEvent event(QEvent::MouseMove, pos, pos, Qt::NoButton, {}, {});
+        QApplication::sendEvent(canvas.plot().viewport(), &event);
+    };
+
+    press({500, 400});
+    hover({500, 300});
+    hover({500, 200});
+    release({500, 200});
+    EXPECT_TRUE(reports.isEmpty());
+    EXPECT_NEAR(layer.renderer.item("stop")->scene_rect().center().y(), 400, 1.0);
+
+    begin_drag({500, 400}, {0, -50});
+    hover({500, 200});
+    EXPECT_FALSE(canvas.interaction().gesture_running());
+    release({500, 200});
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_NEAR(canvas.mapping().scene_y(shapes()[0].price()), 350, 1.0);
+}
+
 TEST_F(Editing, AnAutomaticBoxIsNeitherSelectedNorDragged) {
     DrawingShape box = auto_box("demo");
     box.geometry = draw(ToolMode::RiskReward).geometry;

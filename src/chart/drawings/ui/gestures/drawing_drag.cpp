@@ -47,6 +47,8 @@ bool DrawingDrag::release(const PointerEvent& event) {
 }
 
 void DrawingDrag::interrupt() {
+    // A line that was only pressed holds the mouse too.
+    _renderer.reserve_press_for({});
     if (!_session)
         return;
     _release_item(_session->live.id);
@@ -55,8 +57,9 @@ void DrawingDrag::interrupt() {
 
 void DrawingDrag::_begin(const QString& id, bool by_drag) {
     const DrawingShape* shape = _document.payload().find(id);
-    // It may have been locked or deselected since the press.
-    if (!shape || !drawing_item_state_plan(*shape, _document.focus()).can_move) {
+    // Since the press it may have been locked or deselected, or the release may have gone elsewhere.
+    const bool let_go = by_drag && !_pointer.buttons.testFlag(Qt::LeftButton);
+    if (!shape || let_go || !drawing_item_state_plan(*shape, _document.focus()).can_move) {
         _release_item(id);
         _renderer.show_stored(id);
         return;
@@ -150,8 +153,10 @@ void DrawingDrag::_store(const Session& session) {
 
 void DrawingDrag::_release_item(const QString& id) {
     _canvas.plot().plot_scene().cancel_drag();
-    if (DrawingItem* item = _renderer.item(id))
+    if (DrawingItem* item = _renderer.item(id)) {
         item->cancel_drag();
+        item->set_takes_press(false);
+    }
 }
 
 DrawingDrag::Session DrawingDrag::_end_session() {
