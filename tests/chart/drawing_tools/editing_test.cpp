@@ -177,6 +177,25 @@ TEST_F(Editing, ALineWhoseReleaseWentElsewhereDoesNotFollowThePointer) {
     EXPECT_NEAR(canvas.mapping().scene_y(shapes()[0].price()), 350, 1.0);
 }
 
+TEST_F(Editing, AChartMayCloseInMidDragAndReportsNothing) {
+    const DrawingShape box = draw(ToolMode::Box);
+    auto* other = new NativeChartView(clock, scheduler, &view);
+    other->resize(VIEW_SIZE);
+    other->show();
+    other->set_context("EURUSD", "M1");
+    other->set_price_precision(test::FIVE_DIGITS.precision, test::FIVE_DIGITS.min_move);
+    other->canvas().swap_series(canvas.series());
+    other->canvas().set_view_range(canvas.view_range(), RangeChange::Quiet);
+    other->set_drawings_state({.shapes = {box}});
+    QObject::connect(other, &NativeChartView::drawings_changed, [] { ADD_FAILURE(); });
+
+    begin_drag(BETWEEN, {50, 50}, Qt::ControlModifier);
+    ASSERT_NE(other->drawings_layer().drag.moving_shape(), nullptr);
+    delete other;
+    release(TO);
+    scheduler.advance(1s);
+}
+
 TEST_F(Editing, AnAutomaticBoxIsNeitherSelectedNorDragged) {
     DrawingShape box = auto_box("demo");
     box.geometry = draw(ToolMode::RiskReward).geometry;

@@ -111,11 +111,12 @@ QPainterPath EllipseRegion::shape() const {
 }
 
 void EllipseRegion::draw(QPainter& painter) {
-    paint_translucent(painter, boundingRect(), fill(), [this](QPainter& target, const QColor& color) {
-        QPainterPath area;
-        area.addEllipse(scene_rect());
-        target.fillPath(area, color);
-    });
+    paint_translucent(painter, boundingRect(), fill(),
+                      [this](QPainter& target, const QColor& color) {
+                          QPainterPath area;
+                          area.addEllipse(scene_rect());
+                          target.fillPath(area, color);
+                      });
     painter.drawEllipse(scene_rect());
 }
 

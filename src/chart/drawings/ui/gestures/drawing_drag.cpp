@@ -57,7 +57,8 @@ void DrawingDrag::interrupt() {
 
 void DrawingDrag::_begin(const QString& id, bool by_drag) {
     const DrawingShape* shape = _document.payload().find(id);
-    // Since the press it may have been locked or deselected, or the release may have gone elsewhere.
+    // Since the press it may have been locked or deselected, or the release may have gone
+    // elsewhere.
     const bool let_go = by_drag && !_pointer.buttons.testFlag(Qt::LeftButton);
     if (!shape || let_go || !drawing_item_state_plan(*shape, _document.focus()).can_move) {
         _release_item(id);

@@ -32,14 +32,15 @@ void FreehandStrokeItem::draw(QPainter& painter) {
     for (const QPen& layer : {_selection_pen, pen()}) {
         if (layer.style() == Qt::NoPen)
             continue;
-        plot::paint_translucent(painter, boundingRect(), layer.color(), [&](QPainter& target, const QColor& color) {
-            QPen opaque = layer;
-            opaque.setColor(color);
-            if (opaque.widthF() <= WIDEST_PLAIN_JOIN_PX)
-                opaque.setJoinStyle(Qt::BevelJoin);
-            target.setPen(opaque);
-            target.drawPolyline(line);
-        });
+        plot::paint_translucent(painter, boundingRect(), layer.color(),
+                                [&](QPainter& target, const QColor& color) {
+                                    QPen opaque = layer;
+                                    opaque.setColor(color);
+                                    if (opaque.widthF() <= WIDEST_PLAIN_JOIN_PX)
+                                        opaque.setJoinStyle(Qt::BevelJoin);
+                                    target.setPen(opaque);
+                                    target.drawPolyline(line);
+                                });
     }
 }
 

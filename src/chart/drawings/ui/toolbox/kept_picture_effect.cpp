@@ -10,7 +10,8 @@ KeptPictureEffect::KeptPictureEffect(QWidget& widget, std::function<Look()> look
 
 void KeptPictureEffect::draw(QPainter* painter) {
     const Look look = _look();
-    if (look != _kept_look || _picture.devicePixelRatio() != painter->device()->devicePixelRatio()) {
+    if (look != _kept_look ||
+        _picture.devicePixelRatio() != painter->device()->devicePixelRatio()) {
         _kept_look = look;
         _picture = sourcePixmap(Qt::LogicalCoordinates, &_offset, NoPad);
     }

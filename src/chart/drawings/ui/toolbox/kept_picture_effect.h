@@ -1,4 +1,5 @@
-// Keeps the picture of a widget that lies over something that repaints all the time, such as a chart.
+// Keeps the picture of a widget that lies over something that repaints all the time, such as a
+// chart.
 #pragma once
 
 #include <QGraphicsEffect>

@@ -154,9 +154,11 @@ void ToolsPanel::_show_tool(ToolMode tool) {
 }
 
 QList<int> ToolsPanel::_look() const {
-    QList<int> look{width(), height(), _scroll_area->widget()->y(), static_cast<int>(_canvas.theme())};
+    QList<int> look{width(), height(), _scroll_area->widget()->y(),
+                    static_cast<int>(_canvas.theme())};
     for (const QToolButton* button : findChildren<QToolButton*>())
-        look << button->isChecked() << button->isDown() << button->underMouse() << button->isEnabled();
+        look << button->isChecked() << button->isDown() << button->underMouse()
+             << button->isEnabled();
     return look;
 }
 
