@@ -1,0 +1,125 @@
+#include "app/preferences/ui/plans/reply_chart_rows.h"
+
+#include "app/preferences/plan_policy.h"
+#include "app/preferences/ui/form_parts.h"
+#include "app/preferences/ui/plans/fixed_list_combo.h"
+#include "base/core/scoped_flag.h"
+#include "base/core/text.h"
+#include "data/market/timeframe.h"
+
+#include <QGridLayout>
+#include <QLabel>
+
+namespace morvane {
+namespace {
+
+constexpr int MINIMUM_HEIGHT = 130;
+constexpr int MAXIMUM_HEIGHT = 190;
+constexpr int TIMEFRAME_WIDTH = 90;
+constexpr int NUMBER_WIDTH = 18;
+constexpr int ROW_SPACING = 6;
+
+enum Column { Number, Symbol, Timeframe };
+
+QLabel* make_caption(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setProperty("role", "muted");
+    return label;
+}
+
+// A stored plan may name a symbol that is no longer listed.
+void show_text(QComboBox& combo, const QString& text) {
+    combo.setCurrentIndex(combo.findText(text));
+    combo.setEditText(text);
+}
+
+} // namespace
+
+ReplyChartRows::ReplyChartRows() {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true);
+    setFocusPolicy(Qt::NoFocus);
+    setMinimumHeight(MINIMUM_HEIGHT);
+    setMaximumHeight(MAXIMUM_HEIGHT);
+}
+
+void ReplyChartRows::rebuild_chart_rows(int count, const QStringList& symbols,
+                                        const std::vector<PlanChart>& charts) {
+    const ScopedFlag filling(_filling);
+    _build_grid(count, symbols);
+    for (std::size_t index = 0; index < std::min(charts.size(), _rows.size()); ++index) {
+        ChartRow& row = _rows[index];
+        row.sym_user_modified = true;
+        row.tf_user_modified = true;
+        show_text(*row.symbol, charts[index].symbol);
+        show_text(*row.timeframe, charts[index].tf);
+    }
+    _apply_defaults_from_first();
+}
+
+std::vector<PlanChart> ReplyChartRows::charts() const {
+    std::vector<PlanChart> charts;
+    for (const ChartRow& row : _rows) {
+        charts.push_back({trimmed_upper(row.symbol->currentText()),
+                          normalized_timeframe(row.timeframe->currentText())});
+    }
+    return charts;
+}
+
+void ReplyChartRows::_build_grid(int count, const QStringList& symbols) {
+    auto* page = new QWidget;
+    auto* grid = new QGridLayout(page);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(BUTTON_SPACING);
+    grid->setVerticalSpacing(ROW_SPACING);
+    grid->addWidget(make_caption("#"), 0, Number, Qt::AlignCenter);
+    grid->addWidget(make_caption("Symbol"), 0, Symbol);
+    grid->addWidget(make_caption("Timeframe"), 0, Timeframe);
+    grid->setColumnMinimumWidth(Number, NUMBER_WIDTH);
+    grid->setColumnStretch(Symbol, 1);
+    grid->setRowStretch(count + 1, 1);
+
+    _rows.clear();
+    for (int number = 1; number <= count; ++number) {
+        const ChartRow row{make_fixed_list_combo(Qt::AlignLeft | Qt::AlignVCenter),
+                           make_fixed_list_combo()};
+        row.symbol->addItems(symbols);
+        row.timeframe->addItems(SUPPORTED_TIMEFRAMES);
+        row.timeframe->setFixedWidth(TIMEFRAME_WIDTH);
+        grid->addWidget(make_caption(QString::number(number)), number, Number, Qt::AlignCenter);
+        grid->addWidget(row.symbol, number, Symbol);
+        grid->addWidget(row.timeframe, number, Timeframe);
+
+        const std::size_t index = _rows.size();
+        connect(row.symbol, &QComboBox::currentIndexChanged, this,
+                [this, index] { _on_changed(index, &ChartRow::sym_user_modified); });
+        connect(row.timeframe, &QComboBox::currentIndexChanged, this,
+                [this, index] { _on_changed(index, &ChartRow::tf_user_modified); });
+        _rows.push_back(row);
+    }
+    setWidget(page); // Deletes the old rows.
+}
+
+void ReplyChartRows::_on_changed(std::size_t row, bool ChartRow::*modified) {
+    if (_filling)
+        return;
+    if (row == 0)
+        _apply_defaults_from_first();
+    else
+        _rows[row].*modified = true;
+}
+
+void ReplyChartRows::_apply_defaults_from_first() {
+    const ScopedFlag filling(_filling);
+    const PlanChart first = charts().front();
+    for (std::size_t index = 1; index < _rows.size(); ++index) {
+        const ChartRow& row = _rows[index];
+        if (!row.sym_user_modified && !first.symbol.isEmpty())
+            show_text(*row.symbol, first.symbol);
+        if (!row.tf_user_modified)
+            show_text(*row.timeframe, proposed_timeframe(first.tf, static_cast<int>(index)));
+    }
+}
+
+} // namespace morvane

@@ -1,0 +1,41 @@
+// A symbol and a timeframe for each chart of a replay plan. Whatever the user has not set in the
+// later rows follows the first.
+#pragma once
+
+#include "data/storage/plan_repository.h"
+
+#include <QScrollArea>
+#include <vector>
+
+class QComboBox;
+
+namespace morvane {
+
+class ReplyChartRows : public QScrollArea {
+    Q_OBJECT
+
+public:
+    ReplyChartRows();
+
+    // The given charts count as set by the user; those beyond `count` are dropped.
+    void rebuild_chart_rows(int count, const QStringList& symbols,
+                            const std::vector<PlanChart>& charts = {});
+    std::vector<PlanChart> charts() const;
+
+private:
+    struct ChartRow {
+        QComboBox* symbol;
+        QComboBox* timeframe;
+        bool sym_user_modified = false;
+        bool tf_user_modified = false;
+    };
+
+    void _build_grid(int count, const QStringList& symbols);
+    void _on_changed(std::size_t row, bool ChartRow::*modified);
+    void _apply_defaults_from_first();
+
+    std::vector<ChartRow> _rows;
+    bool _filling = false;
+};
+
+} // namespace morvane

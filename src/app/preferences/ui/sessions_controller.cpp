@@ -1,0 +1,88 @@
+#include "app/preferences/ui/sessions_controller.h"
+
+#include "app/panel/panel_sessions.h"
+#include "app/panel/session_times.h"
+#include "app/panel/ui/chart_panel.h"
+#include "app/preferences/save_report.h"
+#include "app/preferences/ui/settings/sessions_settings_dialog.h"
+#include "app/workspace/ui/open_panels.h"
+#include "base/core/json.h"
+#include "base/platform/time_zones.h"
+#include "base/theming/current_theme.h"
+#include "data/settings/settings.h"
+#include "data/storage/candle_repository.h"
+
+namespace morvane {
+namespace {
+
+int symbol_broker_offset_sec(CandleRepository& candles, const QString& symbol,
+                             const QString& timeframe) {
+    const int offset = candles.get_utc_offset({full_symbol(symbol), timeframe}).value_or(0);
+    return offset != 0 ? offset : candles.get_utc_offset({full_symbol(symbol), "M1"}).value_or(0);
+}
+
+SessionHourTexts texts_of(const SessionTimes& times) {
+    return session_hour_texts(session_times_to_json(times));
+}
+
+} // namespace
+
+SessionsController::SessionsController(const Settings& settings, CandleRepository& candles,
+                                       const OpenPanels& panels, const CurrentTheme& theme,
+                                       StatusMessages& status)
+    : _general(settings),
+      _candles(candles),
+      _panels(panels),
+      _theme(theme),
+      _status(status),
+      _settings(load_sessions_settings()) {}
+
+void SessionsController::apply_to_panel(ChartPanel& panel) const {
+    panel.sessions().apply_sessions_settings(_settings.to_json());
+    refresh_panel_session_time_context(panel);
+}
+
+void SessionsController::refresh_panel_session_time_context(ChartPanel& panel) const {
+    const int offset = symbol_broker_offset_sec(_candles, panel.symbol(), panel.timeframe());
+    panel.sessions().set_calendar_zone(offset == 0 ? "UTC" : fixed_offset_zone_id(offset));
+}
+
+void SessionsController::open_sessions_settings(QWidget& window) {
+    if (!_dialog) {
+        _dialog = new SessionsSettingsDialog(_theme.mode(), _settings, _legacy_hours(), &window);
+        _dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(_dialog, &QDialog::finished, this, [this] { _dialog = nullptr; });
+        connect(_dialog, &SessionsSettingsDialog::changed, this,
+                &SessionsController::_on_sessions_settings_changed);
+        connect(&_theme, &CurrentTheme::changed, _dialog, &SessionsSettingsDialog::apply_theme);
+    }
+    _dialog->showNormal();
+    _dialog->raise();
+    _dialog->activateWindow();
+}
+
+void SessionsController::on_session_times_updated(const SessionTimes& times) {
+    if (!_settings.automatic || !has_any_time(times))
+        return;
+    SessionsSettings settings = _settings;
+    settings.times = texts_of(times);
+    _on_sessions_settings_changed(settings);
+    if (_dialog)
+        _dialog->apply_external_times(settings.times);
+}
+
+void SessionsController::_on_sessions_settings_changed(const SessionsSettings& settings) {
+    _settings = settings;
+    report_settings_save(_status, save_sessions_settings(_settings));
+    for (ChartPanel* panel : _panels.all())
+        apply_to_panel(*panel);
+}
+
+SessionHourTexts SessionsController::_legacy_hours() const {
+    const Json payload = _general.get_cached_session_payload().value_or(Json());
+    const Json& nested = field(payload, "session_setting");
+    const bool has_nested = nested.is_object() && !nested.empty();
+    return texts_of(session_times_from_json(has_nested ? nested : payload));
+}
+
+} // namespace morvane

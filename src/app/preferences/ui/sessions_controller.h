@@ -1,0 +1,49 @@
+// Owns the sessions settings: saves each change, and hands it to every open panel together with
+// the calendar of the panel's broker.
+#pragma once
+
+#include "data/settings/sessions_settings.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+namespace morvane {
+
+class CandleRepository;
+class ChartPanel;
+class CurrentTheme;
+class OpenPanels;
+class SessionsSettingsDialog;
+class Settings;
+class StatusMessages;
+struct SessionTimes;
+
+class SessionsController : public QObject {
+public:
+    SessionsController(const Settings& settings, CandleRepository& candles,
+                       const OpenPanels& panels, const CurrentTheme& theme, StatusMessages& status);
+
+    void apply_to_panel(ChartPanel& panel) const;
+    // For whenever the panel's pair or bars have changed: the bars tell the broker's offset.
+    void refresh_panel_session_time_context(ChartPanel& panel) const;
+
+    // The dialog does not block. There is only one, which is raised when it is open already.
+    void open_sessions_settings(QWidget& window);
+    void on_session_times_updated(const SessionTimes& times);
+
+private:
+    void _on_sessions_settings_changed(const SessionsSettings& settings);
+    SessionHourTexts _legacy_hours() const;
+
+    const Settings& _general;
+    CandleRepository& _candles;
+    const OpenPanels& _panels;
+    const CurrentTheme& _theme;
+    StatusMessages& _status;
+    SessionsSettings _settings;
+    QPointer<SessionsSettingsDialog> _dialog;
+};
+
+} // namespace morvane

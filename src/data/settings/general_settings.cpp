@@ -1,0 +1,59 @@
+#include "data/settings/general_settings.h"
+
+#include <algorithm>
+
+namespace morvane {
+
+GeneralSettings load_general_settings(const Settings& settings) {
+    return {.time_zone = settings.get_time_zone(),
+            .alert_sound_id = settings.get(setting::ALERT_SOUND_ID),
+            .chart_load_candles = settings.get_chart_load_candles(),
+            .chart_default_zoom = settings.get(setting::CHART_DEFAULT_ZOOM),
+            .chart_right_margin_bars = settings.get(setting::CHART_RIGHT_MARGIN_BARS),
+            .pan_speed_x = settings.get(setting::PAN_SPEED_X),
+            .pan_speed_y = settings.get(setting::PAN_SPEED_Y),
+            .wheel_zoom_speed = settings.get(setting::WHEEL_ZOOM_SPEED),
+            .update_flush_ms = settings.get(setting::UPDATE_FLUSH_MS),
+            .crosshair_sync_fps = settings.get(setting::CROSSHAIR_SYNC_FPS),
+            .viewstate_save_interval_s = settings.get(setting::VIEWSTATE_SAVE_INTERVAL_S),
+            .magnet_mode = settings.get_magnet_mode(),
+            .magnet_soft_px = settings.get(setting::MAGNET_SOFT_PX),
+            .magnet_hard_px = settings.get(setting::MAGNET_HARD_PX)};
+}
+
+PerfTuning current_perf_tuning(const Settings& settings) {
+    const RuntimeProfile& profile = settings.profile();
+    PerfTuning tuning = load_general_settings(settings);
+    tuning.update_flush_ms = std::max(tuning.update_flush_ms, profile.update_flush_ms);
+    tuning.crosshair_sync_fps = std::min(tuning.crosshair_sync_fps, profile.crosshair_sync_fps);
+    tuning.viewstate_save_interval_s =
+        std::max(tuning.viewstate_save_interval_s, profile.viewstate_save_interval_s);
+    return tuning;
+}
+
+Result<> save_general_settings(Settings& settings, const GeneralSettings& values,
+                               CandleCount candle_count) {
+    Result<> outcome;
+    const auto note = [&outcome](const auto& written) {
+        if (outcome && !written)
+            outcome = fail(written.error());
+    };
+    if (candle_count == CandleCount::Write)
+        note(settings.set(setting::CHART_LOAD_CANDLES, values.chart_load_candles));
+    note(settings.set(setting::CHART_DEFAULT_ZOOM, values.chart_default_zoom));
+    note(settings.set(setting::CHART_RIGHT_MARGIN_BARS, values.chart_right_margin_bars));
+    note(settings.set(setting::PAN_SPEED_X, values.pan_speed_x));
+    note(settings.set(setting::PAN_SPEED_Y, values.pan_speed_y));
+    note(settings.set(setting::WHEEL_ZOOM_SPEED, values.wheel_zoom_speed));
+    note(settings.set(setting::UPDATE_FLUSH_MS, values.update_flush_ms));
+    note(settings.set(setting::CROSSHAIR_SYNC_FPS, values.crosshair_sync_fps));
+    note(settings.set(setting::VIEWSTATE_SAVE_INTERVAL_S, values.viewstate_save_interval_s));
+    note(settings.set_time_zone(values.time_zone));
+    note(settings.set(setting::ALERT_SOUND_ID, values.alert_sound_id));
+    note(settings.set_magnet_mode(values.magnet_mode));
+    note(settings.set(setting::MAGNET_SOFT_PX, values.magnet_soft_px));
+    note(settings.set(setting::MAGNET_HARD_PX, values.magnet_hard_px));
+    return outcome;
+}
+
+} // namespace morvane
