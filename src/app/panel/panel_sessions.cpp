@@ -3,11 +3,10 @@
 #include "app/panel/session_times_source.h"
 #include "base/core/json.h"
 #include "base/core/text.h"
+#include "data/settings/sessions_settings.h"
 
 namespace morvane {
 namespace {
-
-constexpr auto DEFAULT_SESSIONS_ZONE = "fixed:+03:30";
 
 bool flag_or_true(const Json& settings, const char* key) {
     return !settings.contains(key) || is_truthy(field(settings, key));

@@ -3,6 +3,7 @@
 #include "base/core/json.h"
 #include "base/core/text.h"
 #include "base/platform/data_folder.h"
+#include "data/settings/sessions_settings.h"
 
 #include <QFileInfo>
 #include <map>
@@ -84,7 +85,7 @@ Result<> save_session_times_cache(const SessionTimes& times, const QDateTime& no
 }
 
 Result<> update_sessions_settings_json(const SessionTimes& times) {
-    const QString path = data_path("sessions_settings.json");
+    const QString path = sessions_settings_file();
     const Result<QByteArray> stored = QFileInfo::exists(path) ? read_file(path) : QByteArray();
     // Writing over a file that cannot be read would lose the user's colours.
     if (!stored)

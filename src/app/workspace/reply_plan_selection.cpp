@@ -1,16 +1,15 @@
 #include "app/workspace/reply_plan_selection.h"
 
-#include "base/core/json.h"
 #include "base/core/numbers.h"
 #include "base/core/text.h"
 #include "base/core/trace.h"
+#include "data/settings/reply_plan_store.h"
 #include "data/storage/state_repository.h"
 
 namespace morvane {
 namespace {
 
 constexpr char SELECTION_KEY[] = "reply_plan_id";
-constexpr char PLANS_KEY[] = "reply_plans";
 constexpr qsizetype LABEL_LENGTH = 20;
 const QString ELLIPSIS = "...";
 
@@ -27,14 +26,10 @@ ReplyPlanSelection::ReplyPlanSelection(StateRepository& state)
     : _state(state), _active_id(parse_integer(state.get_state(SELECTION_KEY).value_or(""))) {}
 
 QString ReplyPlanSelection::active_name() const {
-    const Json plans = parse_json_text(_state.get_kv(PLANS_KEY).value_or("")).value_or(Json());
-    if (!_active_id || !plans.is_array())
+    if (!_active_id)
         return {};
-    for (const Json& plan : plans) {
-        if (as_integer(field(plan, "id")) == _active_id)
-            return first_text(plan, {"name"});
-    }
-    return {};
+    const auto plan = ReplyPlanStore(_state).find_reply_plan(*_active_id).value_or(std::nullopt);
+    return plan ? plan->setup.name.trimmed() : QString();
 }
 
 void ReplyPlanSelection::set_active_reply_plan(std::optional<std::int64_t> plan_id) {

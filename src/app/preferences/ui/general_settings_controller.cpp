@@ -61,7 +61,6 @@ void GeneralSettingsController::open_general_settings(QWidget& window) {
         return;
     report_settings_save(_status,
                          save_general_settings(_settings, dialog.values(), dialog.candle_count()));
-    Q_EMIT alert_sound_saved(_settings.get(setting::ALERT_SOUND_ID));
     apply_perf_tuning_to_all();
 }
 

@@ -32,8 +32,6 @@ public:
 
 Q_SIGNALS:
     void sound_test_requested(int sound_id);
-    // After every save, with the id as it is stored.
-    void alert_sound_saved(int sound_id);
 
 private:
     Settings& _settings;

@@ -2,6 +2,7 @@
 
 #include "base/platform/app_info.h"
 
+#include <QApplication>
 #include <QMessageBox>
 
 namespace morvane {
@@ -15,7 +16,9 @@ constexpr char ABOUT_NOTICE[] =
 
 int run_box(QWidget& window, QMessageBox::Icon icon, const QString& title, const QString& text,
             QMessageBox::StandardButtons buttons = QMessageBox::Ok) {
-    QMessageBox box(icon, title, text, buttons, &window);
+    // A dialog's question belongs over that dialog.
+    QWidget* dialog = QApplication::activeModalWidget();
+    QMessageBox box(icon, title, text, buttons, dialog ? dialog : &window);
     box.setTextFormat(Qt::PlainText);
     if (buttons.testFlag(QMessageBox::No))
         box.setDefaultButton(QMessageBox::No);

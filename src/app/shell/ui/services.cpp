@@ -50,6 +50,10 @@ Services::Services(const Environment& environment)
       alerts(store->alerts(), clock),
       alert_announcer(alert_sounds, settings, tray, status, clock, scheduler),
       panel_alerts(panels, alerts, store->alerts(), store->candles(), window),
+      appearance(store->state(), panels, theme, status),
+      sessions(settings, store->candles(), panels, theme, status),
+      switches(store->state(), panels),
+      general_settings(settings, feed, panels, theme, status, clock),
       demo_engine(std::make_shared<DemoEngine>(store->db_path(), clock)) {}
 
 } // namespace morvane

@@ -3,6 +3,10 @@
 #pragma once
 
 #include "app/panel/session_times_source.h"
+#include "app/preferences/ui/appearance_controller.h"
+#include "app/preferences/ui/general_settings_controller.h"
+#include "app/preferences/ui/sessions_controller.h"
+#include "app/preferences/ui/shared_switches.h"
 #include "app/shell/connection_states.h"
 #include "app/shell/data_server_link.h"
 #include "app/shell/feed_monitor.h"
@@ -86,6 +90,12 @@ struct Services {
     AlertController alerts;
     AlertAnnouncer alert_announcer;
     PanelAlerts panel_alerts;
+
+    // The user's settings, as applied to the charts.
+    AppearanceController appearance;
+    SessionsController sessions;
+    SharedSwitches switches;
+    GeneralSettingsController general_settings;
 
     // Trading. Shared, since a trade command's worker may outlive the shutdown.
     const std::shared_ptr<DemoEngine> demo_engine;

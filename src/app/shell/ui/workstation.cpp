@@ -27,6 +27,7 @@ void Workstation::_wire() {
     wire_feeds(s);
     wire_loading(s);
     wire_workspace(s);
+    wire_preferences(s);
     wire_tool_templates(s);
     wire_chart_sync(s);
     wire_symbols(s);

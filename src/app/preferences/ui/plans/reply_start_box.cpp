@@ -79,6 +79,7 @@ ReplyStartBox::ReplyStartBox(ThemeMode theme)
     }
     _grid->setColumnStretch(1, 1);
     _grid->setRowStretch(_grid->rowCount(), 1);
+    show_start({});
 }
 
 ReplyStart ReplyStartBox::start_cfg() const {

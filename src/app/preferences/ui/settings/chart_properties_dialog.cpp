@@ -17,7 +17,10 @@ constexpr int SPACING = 12;
 
 ColorButton* add_color_row(QFormLayout& form, const QString& label) {
     auto* button = new ColorButton("Select color", ColorButton::Size::Large);
-    form.addRow(label, button);
+    auto* caption = new QLabel(label);
+    // A form would leave the caption above the middle of so tall a row.
+    caption->setMinimumHeight(button->minimumHeight());
+    form.addRow(caption, button);
     return button;
 }
 

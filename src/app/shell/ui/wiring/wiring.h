@@ -13,6 +13,7 @@ void wire_loading(Services& s);
 void wire_workspace(Services& s);
 void wire_tool_templates(Services& s);
 void wire_chart_sync(Services& s);
+void wire_preferences(Services& s);
 void wire_symbols(Services& s);
 void wire_status(Services& s);
 void wire_alerts(Services& s);

@@ -1,0 +1,225 @@
+#include "app/preferences/plan_policy.h"
+#include "app/preferences/ui/plans/plan_managers.h"
+#include "app/preferences/ui/plans/reply_chart_rows.h"
+#include "app/preferences/ui/plans/reply_plan_form.h"
+#include "app/shell/ui/top_bar.h"
+#include "data/settings/reply_plan_store.h"
+#include "dialog_driver.h"
+#include "support/workstation_fixture.h"
+
+#include <QComboBox>
+#include <QInputDialog>
+#include <QListWidget>
+#include <QTableWidget>
+
+namespace morvane {
+namespace {
+
+class DisplayPlansTest : public WorkstationTest {
+protected:
+    void manage(std::function<void(QDialog&)> work) {
+        in_next_dialog(std::move(work));
+        open_plan_manager(store->plans(), app().workspace, app().plan_selector, prompts, window());
+    }
+
+    // Without a layout, the name is expected to be refused.
+    static void enter_plan(QDialog& manager, const QString& button, const QString& name,
+                           const QString& layout_code = {}) {
+        in_next_dialog<QInputDialog>([=](QInputDialog& input) {
+            input.setTextValue(name);
+            input.accept();
+            if (layout_code.isEmpty())
+                return;
+            in_next_dialog([=](QDialog& layouts) {
+                auto& combo = child<QComboBox>(layouts);
+                combo.setCurrentIndex(combo.findData(layout_code));
+                click(layouts, "OK");
+            });
+        });
+        click(manager, button);
+    }
+
+    QComboBox& plan_combo() { return window().top_bar().plan_combo(); }
+    QStringList plan_names() {
+        QStringList names;
+        for (const DisplayPlan& plan : app().workspace.plans())
+            names << plan.name;
+        return names;
+    }
+
+    RecordedPrompts prompts;
+};
+
+TEST_F(DisplayPlansTest, NamesAreShortAndUnique) {
+    launch();
+    manage([](QDialog& dialog) {
+        enter_plan(dialog, "Add", " 0123456789 ", "VC2");
+        enter_plan(dialog, "Add", "0123456789", "HC2");
+        enter_plan(dialog, "Add", "0123456789A");
+        enter_plan(dialog, "Add", "  ");
+    });
+    const QString invalid = "Invalid: Name is required and must be <= 10 characters.";
+    EXPECT_EQ(prompts.shown, (QStringList{"Error: Name must be unique.", invalid, invalid}));
+    EXPECT_EQ(plan_names(), QStringList{"0123456789"});
+    EXPECT_EQ(plan_combo().count(), 2);
+    EXPECT_EQ(plan_combo().currentText(), "Single-Chart");
+}
+
+TEST_F(DisplayPlansTest, TheChartsAreReplacedOnlyWhenTheirLayoutIsGone) {
+    add_plan("HC2");
+    add_plan("VC3");
+    launch();
+    int activations = 0;
+    QObject::connect(&app().panels, &OpenPanels::opened, [&] { ++activations; });
+
+    manage([](QDialog& dialog) {
+        enter_plan(dialog, "Edit", "Majors", "HC2");
+        click(dialog, "Down");
+    });
+    EXPECT_EQ(plan_names(), (QStringList{"VC3", "Majors"}));
+    EXPECT_EQ(plan_combo().currentText(), "Majors");
+    EXPECT_EQ(activations, 0);
+
+    manage([](QDialog& dialog) {
+        child<QListWidget>(dialog).setCurrentRow(1);
+        enter_plan(dialog, "Edit", "Majors", "HC4");
+    });
+    EXPECT_EQ(plan_combo().currentText(), "VC3");
+    EXPECT_EQ(activations, 1);
+
+    manage([](QDialog& dialog) {
+        for (int press = 0; press < 3; ++press)
+            click(dialog, "Delete");
+    });
+    EXPECT_EQ(plan_combo().currentText(), "Single-Chart");
+    ASSERT_EQ(app().panels.count(), 1);
+    EXPECT_EQ(panel(0).symbol() + panel(0).timeframe(), "XAUUSDM1");
+}
+
+class ReplyPlansTest : public testing::Test {
+protected:
+    void manage(std::function<void(QDialog&)> work) {
+        in_next_dialog(std::move(work));
+        open_reply_plan_manager(*store, selection, ThemeMode::Dark, clock, prompts, window);
+    }
+
+    void save_as(QDialog& dialog, const QString& name, const QString& button = "Create") {
+        clock.advance(1s);
+        child<QLineEdit>(dialog, "replyPlanName").setText(name);
+        click(dialog, button);
+    }
+
+    static QTableWidget& table(const QDialog& dialog) { return child<QTableWidget>(dialog); }
+    static QStringList listed(const QDialog& dialog) {
+        QStringList names;
+        for (int row = 0; row < table(dialog).rowCount(); ++row)
+            names << table(dialog).item(row, 0)->text();
+        return names;
+    }
+
+    FakeClock clock;
+    TemporaryStore store{clock};
+    ReplyPlanSelection selection{store->state()};
+    RecordedPrompts prompts;
+    QWidget window;
+};
+
+TEST_F(ReplyPlansTest, TheActivePlanChangesOnlyBySelectingOrDeletingIt) {
+    manage([&](QDialog& dialog) {
+        save_as(dialog, " ");
+        click(dialog, "Select");
+        save_as(dialog, "Gold");
+        table(dialog).selectRow(0);
+        click(dialog, "Select");
+    });
+    EXPECT_EQ(prompts.shown, (QStringList{"Name: Plan name is required.",
+                                          "Select: Select a plan from the list."}));
+    EXPECT_EQ(selection.active_name(), "Gold");
+
+    QString label;
+    QObject::connect(&selection, &ReplyPlanSelection::changed,
+                     [&] { label = selection.active_name(); });
+    manage([&](QDialog& dialog) { save_as(dialog, "Silver", "Save"); });
+    EXPECT_EQ(label, "Silver");
+
+    manage([&](QDialog& dialog) {
+        click(dialog, "Delete");
+        save_as(dialog, "Heir to its id");
+    });
+    EXPECT_EQ(store->state().get_state("reply_plan_id", "absent"), "");
+}
+
+TEST_F(ReplyPlansTest, ASecondSaveUpdatesThePlanInTheFormAndNotTheMarkedOne) {
+    selection.set_active_reply_plan(
+        ReplyPlanStore(store->state()).save({}, {.name = "Active"}, clock.now()).value());
+    manage([&](QDialog& dialog) {
+        click(dialog, "New");
+        save_as(dialog, "Draft");
+        save_as(dialog, "Final", "Save");
+        EXPECT_EQ(listed(dialog), (QStringList{"Final", "Active"}));
+        EXPECT_EQ(table(dialog).currentRow(), 1);
+
+        child<QLineEdit>(dialog, "replyPlanFilter").setText("fIN");
+        EXPECT_TRUE(table(dialog).isRowHidden(1));
+        click(dialog, "Delete");
+        EXPECT_EQ(listed(dialog).size(), 2);
+    });
+}
+
+TEST_F(ReplyPlansTest, AStoreThatFailsChangesNothing) {
+    manage([&](QDialog& dialog) {
+        save_as(dialog, "Kept");
+        click(dialog, "New");
+        run_sql(*store, "CREATE TRIGGER full BEFORE INSERT ON kv_store "
+                        "BEGIN SELECT RAISE(ABORT, 'full'); END");
+        save_as(dialog, "Unwritten");
+        run_sql(*store, "DROP TRIGGER full; ALTER TABLE kv_store RENAME TO away");
+        save_as(dialog, "Unread");
+        table(dialog).selectRow(0);
+        click(dialog, "Delete");
+        EXPECT_EQ(listed(dialog), QStringList{"Kept"});
+        EXPECT_EQ(child<QLineEdit>(dialog, "replyPlanName").text(), "Kept");
+    });
+    EXPECT_EQ(prompts.shown,
+              (QStringList{"Error: Failed to save plan.", "Error: Failed to save plan.",
+                           "Error: Failed to delete plan."}));
+}
+
+TEST(ReplyPlanForm, LaterChartsFollowTheFirstUntilTheyAreSetByHand) {
+    ReplyPlanForm form(ThemeMode::Dark, {{1, "Four", "HC4"}}, {"XAUUSD", "EURUSD", "BTCUSD"});
+    const auto combos = child<ReplyChartRows>(form).findChildren<QComboBox*>();
+    const auto choose = [&](int index, const QString& text) {
+        combos.at(index)->setCurrentIndex(combos.at(index)->findText(text));
+    };
+    choose(2, "BTCUSD");
+    choose(5, "M30");
+    choose(0, "EURUSD");
+    choose(1, "H4");
+    EXPECT_EQ(form.setup().charts,
+              (std::vector<PlanChart>{
+                  {"EURUSD", "H4"}, {"BTCUSD", "D1"}, {"EURUSD", "M30"}, {"EURUSD", "W1"}}));
+}
+
+TEST(ReplyPlanForm, AStoredPlanOpensOnTheNearestDisplayPlan) {
+    const std::vector<DisplayPlan> plans{{1, "A", "HC3"}, {2, "B", "HC2"}, {3, "C", "VC2"}};
+    EXPECT_EQ(matching_display_plan({.zell_plan_id = 2, .zell_layout_code = "VC2"}, plans), 1);
+    EXPECT_EQ(matching_display_plan({.zell_plan_id = 9, .zell_layout_code = "VC2"}, plans), 2);
+    EXPECT_EQ(matching_display_plan({.chart_count = 8}, plans), std::nullopt);
+
+    ReplyPlanForm form(ThemeMode::Dark, plans, {"XAUUSD"});
+    const ReplyStart starts[] = {{.mode = ReplyStartMode::AllData},
+                                 {ReplyStartMode::DateTime, "2024-03-05 14:30"},
+                                 {.mode = ReplyStartMode::MonthsBefore, .n = 6}};
+    for (const ReplyStart& start : starts) {
+        form.show_setup({.chart_count = 2, .charts = {{"DELISTED", "H1"}}, .start = start});
+        EXPECT_EQ(form.setup(), (ReplyPlanSetup{.zell_plan_id = 2,
+                                                .zell_plan_name = "B",
+                                                .zell_layout_code = "HC2",
+                                                .chart_count = 2,
+                                                .charts = {{"DELISTED", "H1"}, {"DELISTED", "H2"}},
+                                                .start = start}));
+    }
+}
+
+} // namespace
+} // namespace morvane

@@ -1,0 +1,251 @@
+#include "app/panel/panel_sessions.h"
+#include "app/preferences/ui/authentication.h"
+#include "app/preferences/ui/settings/sessions_settings_dialog.h"
+#include "app/preferences/ui/settings/time_zone_combo_box.h"
+#include "app/preferences/zone_labels.h"
+#include "chart/canvas/ui/chart_canvas.h"
+#include "chart/view/ui/native_chart_view.h"
+#include "dialog_driver.h"
+#include "support/workstation_fixture.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QSpinBox>
+
+namespace morvane {
+namespace {
+
+const QColor NIGHT_BACKGROUND("#0b0f14");
+
+class SettingsTest : public WorkstationTest {
+protected:
+    void SetUp() override {
+        WorkstationTest::SetUp();
+        add_plan("HC2", {{"EURUSD", "M5"}, {"XAUUSD", "H1"}});
+    }
+
+    void start() {
+        launch();
+        QObject::connect(&app().status, &StatusMessages::toast_requested,
+                         [this](const ToastRequest& toast) { toasts << toast.message; });
+        ASSERT_TRUE(eventually([&] { return panel(0).view() && panel(1).view(); }));
+    }
+
+    void run(Command command) { window().commands().action(command)->trigger(); }
+    const ChartCanvas& canvas(int slot) { return panel(slot).view()->canvas(); }
+    QColor background(int slot) { return canvas(slot).appearance().background_color(); }
+    const SessionsConfig& sessions(int slot) { return panel(slot).sessions().config(); }
+
+    QDialog& open_sessions() {
+        run(Command::SessionsSettings);
+        return child<SessionsSettingsDialog>(window());
+    }
+
+    QStringList toasts;
+};
+
+TEST_F(SettingsTest, ChartColoursArePreviewedAndStayOnlyWhenSaved) {
+    start();
+    in_next_dialog([&](QDialog& dialog) {
+        pick_color(dialog, "#0B0F14", Qt::blue);
+        EXPECT_EQ(background(1), Qt::blue);
+    });
+    run(Command::ChartPanelSettings);
+    EXPECT_EQ(background(1), NIGHT_BACKGROUND);
+    EXPECT_EQ(store->state().get_state("chart_panel_settings"), "");
+
+    in_next_dialog([&](QDialog& dialog) {
+        pick_color(dialog, "#0B0F14", Qt::blue);
+        pick_color(dialog, "#FFFFFF", QColor("#1a2b3c"));
+        click(dialog, "Save");
+    });
+    run(Command::ChartPanelSettings);
+    start();
+    EXPECT_EQ(background(0), Qt::blue);
+    EXPECT_EQ(canvas(1).appearance().panel.grid_color, QColor(26, 43, 60, 15));
+
+    in_next_dialog([&](QDialog& dialog) {
+        click(dialog, "Reset");
+        EXPECT_EQ(background(0), NIGHT_BACKGROUND);
+        click(dialog, "Cancel");
+    });
+    run(Command::ChartPanelSettings);
+    EXPECT_EQ(background(0), Qt::blue);
+}
+
+TEST_F(SettingsTest, ASlotsOwnColourOutlivesTheThemeAndTheProgram) {
+    start();
+    in_next_dialog([&](QDialog& dialog) {
+        pick_color(dialog, "#0B0F14", Qt::red);
+        dialog.accept();
+    });
+    Q_EMIT panel(1).properties_requested();
+    EXPECT_EQ(background(1), Qt::red);
+
+    app().theme.set_mode(ThemeMode::Light);
+    EXPECT_EQ(background(0), Qt::white);
+    EXPECT_EQ(background(1), Qt::red);
+    start();
+    EXPECT_EQ(background(1), Qt::red);
+
+    in_next_dialog([&](QDialog& dialog) {
+        click(dialog, "Reset");
+        dialog.accept();
+    });
+    Q_EMIT panel(1).properties_requested();
+    EXPECT_EQ(background(1), Qt::white);
+}
+
+TEST_F(SettingsTest, GeneralSettingsReachOpenChartsAndLaterOnes) {
+    start();
+    app().settings.set(setting::UPDATE_FLUSH_MS, 700).value();
+    in_next_dialog([&](QDialog& dialog) {
+        child<TimeZoneComboBox>(dialog).setEditText("Asia/Tokyo (UTC+09:00)");
+        child<QDoubleSpinBox>(dialog, setting::PAN_SPEED_X.key).setValue(3.5);
+        child<QComboBox>(dialog, setting::MAGNET_MODE.key).setCurrentText("Hard");
+        click(dialog, "Save");
+    });
+    run(Command::GeneralSettings);
+    for (const bool restarted : {false, true}) {
+        if (restarted)
+            start();
+        EXPECT_EQ(canvas(1).display_time().zone_id(), "Asia/Tokyo");
+        EXPECT_EQ(canvas(1).tuning().pan_speed_x, 3.5);
+        EXPECT_EQ(canvas(0).tuning().magnet_mode, MagnetMode::Hard);
+    }
+    EXPECT_EQ(app().settings.get(setting::UPDATE_FLUSH_MS), 700);
+}
+
+TEST_F(SettingsTest, ACappedCandleCountIsWrittenOnlyWhenChosen) {
+    start();
+    const auto stored_after = [&](std::function<void(QDialog&)> edit) {
+        app().settings.set(setting::CHART_LOAD_CANDLES, 1500).value();
+        in_next_dialog([&](QDialog& dialog) {
+            EXPECT_EQ(child<QSpinBox>(dialog, setting::CHART_LOAD_CANDLES.key).value(), 1000);
+            edit(dialog);
+            click(dialog, "Save");
+        });
+        run(Command::GeneralSettings);
+        return app().settings.get(setting::CHART_LOAD_CANDLES);
+    };
+    const auto lower = [](QDialog& dialog) {
+        child<QSpinBox>(dialog, setting::CHART_LOAD_CANDLES.key).setValue(800);
+    };
+    EXPECT_EQ(stored_after([](QDialog&) {}), 1500);
+    EXPECT_EQ(stored_after(lower), 800);
+    EXPECT_EQ(stored_after([](QDialog& dialog) { click(dialog, "Reset"); }), 1000);
+}
+
+TEST_F(SettingsTest, EveryFailedSaveIsReported) {
+    start();
+    run_sql(*store, "ALTER TABLE app_state RENAME TO a; ALTER TABLE kv_store RENAME TO b");
+    ASSERT_TRUE(QDir().mkpath(sessions_settings_file()));
+
+    const auto accept_next_dialog = [&] {
+        clock.advance(2s); // A message repeated sooner is shown once.
+        in_next_dialog([](QDialog& dialog) { dialog.accept(); });
+    };
+    click(open_sessions(), "Reset");
+    accept_next_dialog();
+    run(Command::GeneralSettings);
+    accept_next_dialog();
+    run(Command::ChartPanelSettings);
+    accept_next_dialog();
+    Q_EMIT panel(0).properties_requested();
+    EXPECT_EQ(toasts.count("Failed to save settings."), 4);
+}
+
+TEST_F(SettingsTest, SessionEditsCountAtOnceAndKeepTheServersHoursOut) {
+    start();
+    QDialog& dialog = open_sessions();
+    open_sessions();
+    EXPECT_EQ(window().findChildren<SessionsSettingsDialog*>().size(), 1);
+    auto& asia_start = child<QLineEdit>(dialog, "AsiaStart");
+    EXPECT_FALSE(asia_start.isEnabled());
+
+    Q_EMIT app().session_times.session_times_updated({.asia = {"01:00", "07:00"}});
+    EXPECT_EQ(asia_start.text(), "01:00");
+
+    click(dialog, "Auto (use server session hours)");
+    asia_start.selectAll();
+    QTest::keyClicks(&asia_start, " 02:30");
+    pick_color(dialog, "#22C55E", Qt::blue);
+    app().sessions.on_session_times_updated({.asia = {"04:00", "07:00"}});
+    for (const bool restarted : {false, true}) {
+        if (restarted)
+            start();
+        EXPECT_EQ(sessions(1).times.asia, (SessionHours{"02:30", "07:00"}));
+        EXPECT_EQ(sessions(1).colors.london.color, QColor(Qt::blue));
+    }
+
+    click(open_sessions(), "Reset");
+    EXPECT_EQ(load_sessions_settings(), SessionsSettings{});
+    EXPECT_EQ(sessions(0).times.asia.start, "02:30");
+}
+
+TEST_F(SettingsTest, HoursCachedByAnEarlierVersionFillAnEmptyDialog) {
+    const QString payload = R"({"session_setting": {"NEWYORK_END_TIME": "22:00"}})";
+    store->state().set_state("sessions_payload_cache", payload).value();
+    start();
+    EXPECT_EQ(child<QLineEdit>(open_sessions(), "NyEnd").text(), "22:00");
+    EXPECT_EQ(sessions(0).times.ny.end, "22:00");
+}
+
+TEST_F(SettingsTest, PeriodsBeginOnTheClockOfEachChartsBroker) {
+    const EpochSeconds time = clock.now() - 3600;
+    const CandlePayload bar{
+        .time = time, .broker_open_ts = time - 16200, .open = 1, .high = 1, .low = 1, .close = 1};
+    store->candles().upsert_bars({":GBPUSD", "M1"}, {bar}).value();
+    start();
+    EXPECT_EQ(sessions(0).calendar_tz, "UTC");
+    panel(0).pick("GBPUSD", "H4");
+    EXPECT_EQ(sessions(0).calendar_tz, "fixed:-04:30");
+}
+
+TEST_F(SettingsTest, OnlyTheSharedSwitchesAreStored) {
+    store->state().set_state("tog.week_sep", "TRUE ").value();
+    start();
+    app().switches.sync_toggle(SessionSwitch::DaySeparators, true);
+    panel(0).sessions().set_switch(SessionSwitch::MonthSeparators, true);
+    const SeparatorSwitches shared{.day = true, .week = true};
+    EXPECT_EQ(sessions(1).separators, shared);
+    start();
+    EXPECT_EQ(sessions(0).separators, shared);
+}
+
+TEST_F(SettingsTest, ARestartShutsDownOnlyOnceTheNewInstanceRuns) {
+    start();
+    RecordedPrompts prompts;
+    restart_app(home.filePath("missing"), {}, prompts, window());
+    EXPECT_THAT(prompts.shown, testing::SizeIs(1));
+    EXPECT_EQ(app().panels.count(), 2);
+
+    restart_app("touch", {home.filePath("started")}, prompts, window());
+    EXPECT_EQ(app().panels.count(), 0);
+    EXPECT_TRUE(wait_until([&] { return QFile::exists(home.filePath("started")); }));
+}
+
+TEST(TimeZoneComboBox, ShowsStoredZonesAndReadsTypedOnes) {
+    constexpr EpochSeconds NEW_YEAR_2024 = 1'704'067'200;
+    TimeZoneComboBox combo(NEW_YEAR_2024);
+    const char* const cases[][3] = {
+        {"gmt", "UTC", "utc"},
+        {"Local", "System Local", "system"},
+        {"", "System Local", "system"},
+        {"America/St_Johns", "America/St_Johns (UTC-03:30)", "America/St_Johns"},
+        {"Mars/Olympus", "Mars/Olympus", "Mars/Olympus"},
+    };
+    for (const auto& [stored, shown, read] : cases) {
+        combo.set_zone_id(stored);
+        EXPECT_EQ(combo.currentText(), shown);
+        EXPECT_EQ(combo.zone_id(), read);
+    }
+
+    combo.setCurrentIndex(4);
+    combo.clearEditText();
+    EXPECT_EQ(combo.zone_id(), "Asia/Tokyo");
+    EXPECT_TRUE(load_bundled_iana_timezones().contains("Asia/Tokyo"));
+}
+
+} // namespace
+} // namespace morvane

@@ -1,0 +1,28 @@
+#include "data/settings/general_settings.h"
+#include "support/fake_time.h"
+#include "support/temporary_store.h"
+#include "support/testing.h"
+
+namespace morvane {
+namespace {
+
+TEST(GeneralSettings, EveryValueIsStoredAndTheProfileOnlyHoldsThemBack) {
+    FakeClock clock;
+    TemporaryStore store{clock};
+    Settings fast(store->state(), runtime_profile(ProfileKind::Performance));
+    EXPECT_EQ(current_perf_tuning(fast), GeneralSettings{});
+
+    const GeneralSettings values{"Asia/Tokyo", 3,  1200, 150, 7,   2.5, 0.5, 3.0, 400,
+                                 25,           8.0, MagnetMode::Hard, 40,  9};
+    ASSERT_TRUE(succeeded(save_general_settings(fast, values, CandleCount::Write)));
+    EXPECT_EQ(current_perf_tuning(fast), values);
+
+    const Settings slow(store->state(), runtime_profile(ProfileKind::CompatibilityGpu));
+    const PerfTuning tuning = current_perf_tuning(slow);
+    EXPECT_EQ(tuning.update_flush_ms, 650);
+    EXPECT_EQ(tuning.crosshair_sync_fps, 14);
+    EXPECT_EQ(tuning.viewstate_save_interval_s, 18.0);
+}
+
+} // namespace
+} // namespace morvane
