@@ -69,7 +69,8 @@ std::optional<int> matching_display_plan(const ReplyPlanSetup& setup,
 }
 
 QString proposed_timeframe(const QString& first_row_timeframe, int row) {
-    const qsizetype first = std::max<qsizetype>(SUPPORTED_TIMEFRAMES.indexOf(first_row_timeframe), 0);
+    const qsizetype first =
+        std::max<qsizetype>(SUPPORTED_TIMEFRAMES.indexOf(first_row_timeframe), 0);
     return SUPPORTED_TIMEFRAMES.value(first + row, SUPPORTED_TIMEFRAMES.last());
 }
 

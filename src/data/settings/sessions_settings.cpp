@@ -64,7 +64,8 @@ SessionHourTexts session_hour_texts(const Json& times) {
 }
 
 bool has_any_hour(const SessionHourTexts& times) {
-    return std::ranges::any_of(times, [](const QString& hour) { return !hour.trimmed().isEmpty(); });
+    return std::ranges::any_of(times,
+                               [](const QString& hour) { return !hour.trimmed().isEmpty(); });
 }
 
 QString sessions_settings_file() {

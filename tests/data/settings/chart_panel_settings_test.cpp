@@ -25,10 +25,11 @@ ChartPanelSettings normalized(const char* section, const char* key, const Json& 
 }
 
 TEST(ChartPanelSettings, OddValuesAreBroughtWithinTheirLimits) {
-    const std::pair<Json, int> widths[] = {{9, 6},   {0, 1},   {"wide", 1}, {2.9, 2},
+    const std::pair<Json, int> widths[] = {{9, 6},   {0, 1},     {"wide", 1}, {2.9, 2},
                                            {"3", 3}, {"2.9", 1}, {1e12, 6}};
     for (const auto& [stored, width] : widths)
-        EXPECT_EQ(normalized("dark", "gridLineWidth", stored).dark.grid_line_width, width) << stored;
+        EXPECT_EQ(normalized("dark", "gridLineWidth", stored).dark.grid_line_width, width)
+            << stored;
 
     EXPECT_EQ(normalized("shared", "defaultZoom", 1).shared.default_zoom, 2);
     EXPECT_FALSE(normalized("shared", "showGrid", nullptr).shared.show_grid);

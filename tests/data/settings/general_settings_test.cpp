@@ -12,8 +12,8 @@ TEST(GeneralSettings, EveryValueIsStoredAndTheProfileOnlyHoldsThemBack) {
     Settings fast(store->state(), runtime_profile(ProfileKind::Performance));
     EXPECT_EQ(current_perf_tuning(fast), GeneralSettings{});
 
-    const GeneralSettings values{"Asia/Tokyo", 3,  1200, 150, 7,   2.5, 0.5, 3.0, 400,
-                                 25,           8.0, MagnetMode::Hard, 40,  9};
+    const GeneralSettings values{"Asia/Tokyo",     3,  1200, 150, 7, 2.5, 0.5, 3.0, 400, 25, 8.0,
+                                 MagnetMode::Hard, 40, 9};
     ASSERT_TRUE(succeeded(save_general_settings(fast, values, CandleCount::Write)));
     EXPECT_EQ(current_perf_tuning(fast), values);
 

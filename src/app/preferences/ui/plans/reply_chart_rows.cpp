@@ -13,7 +13,7 @@
 namespace morvane {
 namespace {
 
-constexpr int MINIMUM_HEIGHT = 130;
+constexpr int MINIMUM_HEIGHT = 146; // Four rows.
 constexpr int MAXIMUM_HEIGHT = 190;
 constexpr int TIMEFRAME_WIDTH = 90;
 constexpr int NUMBER_WIDTH = 18;
@@ -101,7 +101,7 @@ void ReplyChartRows::_build_grid(int count, const QStringList& symbols) {
     setWidget(page); // Deletes the old rows.
 }
 
-void ReplyChartRows::_on_changed(std::size_t row, bool ChartRow::*modified) {
+void ReplyChartRows::_on_changed(std::size_t row, bool ChartRow::* modified) {
     if (_filling)
         return;
     if (row == 0)

@@ -31,7 +31,7 @@ private:
     };
 
     void _build_grid(int count, const QStringList& symbols);
-    void _on_changed(std::size_t row, bool ChartRow::*modified);
+    void _on_changed(std::size_t row, bool ChartRow::* modified);
     void _apply_defaults_from_first();
 
     std::vector<ChartRow> _rows;

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int ICON_SIZE = 18;
 constexpr int COUNT_WIDTH = 90;
-constexpr int CALENDAR_MARGIN = 10;
+constexpr QMargins CALENDAR_MARGINS(10, 10, 10, 10);
 
 struct CountChoice {
     ReplyStartMode mode;
@@ -47,8 +47,9 @@ QDateTimeEdit* make_date_time_editor() {
 
     QCalendarWidget* calendar = editor->calendarWidget();
     calendar->setObjectName("replySpecificCalendar");
-    calendar->setContentsMargins(CALENDAR_MARGIN, CALENDAR_MARGIN, CALENDAR_MARGIN,
-                                 CALENDAR_MARGIN);
+    calendar->setContentsMargins(CALENDAR_MARGINS);
+    // A calendar's own size hint leaves its margins out, which would cut off the last week.
+    calendar->setMinimumSize(calendar->sizeHint().grownBy(CALENDAR_MARGINS * 2));
     calendar->setStyleSheet("QCalendarWidget { padding: 10px; }");
     return editor;
 }

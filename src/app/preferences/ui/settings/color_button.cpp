@@ -12,7 +12,8 @@ constexpr int LARGE_HEIGHT = 34;
 constexpr double BRIGHT_LUMINANCE = 0.7;
 
 // The border is grey so that a face in the dialog's own colour still has an outline.
-constexpr char COMMON_RULES[] = "background: {}; color: {}; border: 1px solid rgba(128,128,128,96);";
+constexpr char COMMON_RULES[] =
+    "background: {}; color: {}; border: 1px solid rgba(128,128,128,96);";
 constexpr char COMPACT_RULES[] = "border-radius: 6px; padding: 4px 6px;";
 constexpr char LARGE_RULES[] = "border-radius: 10px; padding-left: 12px; text-align: left;";
 

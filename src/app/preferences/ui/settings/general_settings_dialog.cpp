@@ -95,7 +95,8 @@ void GeneralSettingsDialog::_add_display_rows() {
              &GeneralSettings::chart_load_candles);
     _add_row("Chart default zoom (visible bars)", setting::CHART_DEFAULT_ZOOM,
              &GeneralSettings::chart_default_zoom)
-        ->setToolTip("Used by Reset View, chart open, reload, symbol change, and timeframe change.");
+        ->setToolTip(
+            "Used by Reset View, chart open, reload, symbol change, and timeframe change.");
     _add_row("Chart right margin (bars)", setting::CHART_RIGHT_MARGIN_BARS,
              &GeneralSettings::chart_right_margin_bars)
         ->setToolTip("How many empty bars remain on the right after Reset View or a fresh load.");
@@ -140,7 +141,7 @@ void GeneralSettingsDialog::_add_section(const QString& title) {
 }
 
 QWidget* GeneralSettingsDialog::_add_row(const QString& label, const setting::Whole& setting,
-                                         int GeneralSettings::*value) {
+                                         int GeneralSettings::* value) {
     QSpinBox* box = make_spin_box(setting, CONTROL_WIDTH);
     _form->addRow(label, box);
     _whole_boxes.emplace_back(box, value);
@@ -148,7 +149,7 @@ QWidget* GeneralSettingsDialog::_add_row(const QString& label, const setting::Wh
 }
 
 QWidget* GeneralSettingsDialog::_add_row(const QString& label, const setting::Decimal& setting,
-                                         double GeneralSettings::*value, int decimals,
+                                         double GeneralSettings::* value, int decimals,
                                          double step) {
     QDoubleSpinBox* box = make_spin_box(setting, CONTROL_WIDTH, decimals, step);
     _form->addRow(label, box);

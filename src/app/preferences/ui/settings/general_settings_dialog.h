@@ -37,9 +37,9 @@ private:
     void _add_magnet_rows();
     void _add_section(const QString& title);
     QWidget* _add_row(const QString& label, const setting::Whole& setting,
-                      int GeneralSettings::*value);
+                      int GeneralSettings::* value);
     QWidget* _add_row(const QString& label, const setting::Decimal& setting,
-                      double GeneralSettings::*value, int decimals, double step);
+                      double GeneralSettings::* value, int decimals, double step);
     QLayout* _build_buttons();
     void _show(const GeneralSettings& values);
 

@@ -39,9 +39,8 @@ struct HourField {
 
 // Two to a row.
 constexpr HourField HOUR_FIELDS[] = {
-    {"AsiaStart", "Asia Start"},     {"AsiaEnd", "Asia End"},
-    {"LondonStart", "London Start"}, {"LondonEnd", "London End"},
-    {"NyStart", "NY Start"},         {"NyEnd", "NY End"},
+    {"AsiaStart", "Asia Start"}, {"AsiaEnd", "Asia End"}, {"LondonStart", "London Start"},
+    {"LondonEnd", "London End"}, {"NyStart", "NY Start"}, {"NyEnd", "NY End"},
 };
 
 constexpr int COLOR_WIDTH = 110;

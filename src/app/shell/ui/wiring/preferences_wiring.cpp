@@ -49,8 +49,9 @@ void wire_sessions(Services& s) {
                      &SessionsController::on_session_times_updated);
 
     s.window.commands().bind(Command::SessionsSettings, [&s] {
-        open_or_warn(s, "Sessions", "Failed to open sessions settings: ",
-                     [&s] { s.sessions.open_sessions_settings(s.window); });
+        open_or_warn(s, "Sessions", "Failed to open sessions settings: ", [&s] {
+            s.sessions.open_sessions_settings(s.window);
+        });
     });
 }
 
