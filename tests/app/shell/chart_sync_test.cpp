@@ -106,7 +106,7 @@ TEST_F(ChartSyncTest, TheViewIsSavedAtCloseAndAReloadInPlaceKeepsIt) {
         view(0).canvas().set_view_range(range);
     };
     zoom_to(50);
-    scheduler.advance(2s);
+    scheduler.advance(10s); // The default of "Auto-save view".
     bool is_rendered = false;
     QObject listener;
     QObject::connect(&app().loading.events(), &LoadingEvents::chart_rendered, &listener,
