@@ -27,6 +27,8 @@ constexpr int BROKER_OFFSET_MINUTES = 180;
 constexpr int PANEL_COUNT = 4;
 constexpr int ROUNDS_PER_RUN = 3;
 constexpr int STEPS_PER_ROUND = 40;
+// In real time, unlike the rest: stalled requests must not hold every connection for long.
+constexpr Millis HISTORY_TIMEOUT = 8s;
 const QStringList SYMBOLS{"EURUSD", "XAUUSD"};
 const QStringList TIMEFRAMES{"M1", "M5", "H1", "H4", "D1"};
 
@@ -48,7 +50,7 @@ struct Client {
            FakeScheduler& scheduler)
         : settings(store->state()),
           feed(
-              store->candles(), [&server] { return server.token(); }, clock, scheduler),
+              store->candles(), [&server] { return server.token(); }, clock, scheduler, HISTORY_TIMEOUT),
           control([&server] { return server.token(); }, clock, scheduler),
           loading(window, feed, control, *store, settings, clock, scheduler,
                   {.history_root = store.file_path("hist")}) {
