@@ -50,7 +50,8 @@ struct Client {
            FakeScheduler& scheduler)
         : settings(store->state()),
           feed(
-              store->candles(), [&server] { return server.token(); }, clock, scheduler, HISTORY_TIMEOUT),
+              store->candles(), [&server] { return server.token(); }, clock, scheduler,
+              HISTORY_TIMEOUT),
           control([&server] { return server.token(); }, clock, scheduler),
           loading(window, feed, control, *store, settings, clock, scheduler,
                   {.history_root = store.file_path("hist")}) {

@@ -1,11 +1,16 @@
 #include "data/feeds/live/timeframe_builder.h"
 
-#include "data/feeds/chart_feed.h"
 #include "data/market/timeframe.h"
 
 #include <algorithm>
 
 namespace morvane {
+namespace {
+
+// A history answer that is older than these would lose the minutes between for good.
+constexpr int RECENT_MINUTES = 60;
+
+} // namespace
 
 TimeframeBuilder::TimeframeBuilder() {
     for (const TimeframeLength& timeframe : TIMEFRAME_SECONDS)
@@ -22,8 +27,8 @@ void TimeframeBuilder::apply(const Bars& minutes) {
 
     _recent_minutes.insert(_recent_minutes.end(), minutes.begin(), minutes.end());
     _recent_minutes = sorted_unique_bars(std::move(_recent_minutes));
-    if (std::ssize(_recent_minutes) > LIVE_TAIL_LIMIT)
-        _recent_minutes.erase(_recent_minutes.begin(), _recent_minutes.end() - LIVE_TAIL_LIMIT);
+    if (std::ssize(_recent_minutes) > RECENT_MINUTES)
+        _recent_minutes.erase(_recent_minutes.begin(), _recent_minutes.end() - RECENT_MINUTES);
 }
 
 void TimeframeBuilder::continue_history(const QString& timeframe, const Bars& bars,
