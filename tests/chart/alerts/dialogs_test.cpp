@@ -58,7 +58,6 @@ TEST_F(AlertsDialog, AddsAnAlertForItsChart) {
     auto& price = dialog_field<QDoubleSpinBox>();
     EXPECT_EQ(price.value(), 2351.25);
 
-    price.selectAll();
     QTest::keyClicks(&price, "1.08345");
     dialog_field<QComboBox>().setCurrentText("Crossing down (↓)");
     dialog_field<QLineEdit>("note").setText("<b>low</b>");

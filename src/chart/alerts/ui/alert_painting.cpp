@@ -96,8 +96,8 @@ void paint_alert(QPainter& painter, const AlertItemLayout& layout, const AlertLo
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setFont(look.font);
 
-    // A thin rectangle is much cheaper to paint than a stroked line.
-    const QLineF& line = layout.line;
+    // A thin rectangle is cheaper to paint than a stroke, and sharpest along the pixels' centres.
+    const QLineF line = layout.line.translated(0, 0.5);
     painter.fillRect(QRectF(line.x1(), line.y1() - LINE_WIDTH / 2, line.dx(), LINE_WIDTH),
                      palette.line);
 

@@ -57,6 +57,7 @@ EditPriceAlertDialog::EditPriceAlertDialog(const PriceAlertRecord& alert,
     setWindowTitle(is_new ? "New Alert" : "Edit Alert");
 
     _price->setValue(is_new ? prices.crosshair.value_or(prices.last.value_or(0.0)) : alert.price);
+    _price->selectAll(); // so that typing replaces it
     _condition->setCurrentIndex(_condition->findData(alert_condition_name(alert.condition)));
     _active->setChecked(alert.is_active);
     _one_shot->setChecked(alert.is_one_shot);

@@ -5,6 +5,7 @@
 #include "base/core/scoped_flag.h"
 #include "base/core/trace.h"
 #include "base/theming/icons.h"
+#include "base/theming/theme_tokens.h"
 #include "chart/alerts/alert_policy.h"
 #include "chart/alerts/alert_texts.h"
 #include "chart/alerts/ui/dialog_parts.h"
@@ -96,7 +97,7 @@ PriceAlertsDialog::PriceAlertsDialog(AlertRepository& store, const QString& symb
       _history(
           make_table("historyTable", {"Time", "Alert ID", "Level", "Hit", "Condition", "Note"})) {
     setWindowTitle("Price Alerts — " + symbol);
-    setWindowIcon(tinted_icon("alert", palette().color(QPalette::Highlight)));
+    setWindowIcon(tinted_icon("alert", tokens_for(ThemeMode::Dark).accent));
     resize(INITIAL_SIZE);
 
     auto* tabs = new QTabWidget;
