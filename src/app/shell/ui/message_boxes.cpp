@@ -9,8 +9,8 @@ namespace morvane {
 namespace {
 
 constexpr char ABOUT_NOTICE[] =
-    "Built with Qt, SQLite, SQLiteCpp, JSON for Modern C++, {fmt}, libsodium, QtKeychain, zlib and "
-    "libzip, each under its own open-source licence. Morvane is developed independently of their "
+    "Built with Qt, SQLite, SQLiteCpp, JSON for Modern C++, {fmt}, libsodium, QtKeychain and zlib, "
+    "each under its own open-source licence. Morvane is developed independently of their "
     "authors.\n\n"
     "All market data shown comes from your configured data sources and server.";
 
