@@ -21,12 +21,14 @@ DpChartFeed::DpChartFeed(CandleRepository& candles, TokenProvider token, const C
       _access(std::move(token)),
       _history(_access, history_timeout),
       _live(_access, clock, scheduler),
+      _repair(_access, _live, clock, history_timeout),
       _flush(scheduler),
       _scheduler(scheduler) {
     connect(&_history, &HistoryClient::bootstrap_answered, this,
             &DpChartFeed::_on_bootstrap_answered);
     connect(&_history, &HistoryClient::bootstrap_failed, this, &DpChartFeed::_on_bootstrap_failed);
     connect(&_history, &HistoryClient::page_answered, this, &DpChartFeed::_on_page_answered);
+    connect(&_repair, &TailRepair::repaired, this, &DpChartFeed::_queue_tail);
     connect(&_live, &LiveStreams::bars_changed, this, &DpChartFeed::_on_bars_changed);
     connect(&_live, &LiveStreams::provider_state_changed, this, &ChartFeed::provider_state_changed);
     connect(&_live, &LiveStreams::unreachable, this, [this](const QString& symbol) {
@@ -39,6 +41,7 @@ void DpChartFeed::set_api_base_url(const QString& api_base) {
         return;
     _connected_pairs.clear();
     _history.resend_all();
+    _repair.cancel_all();
     _live.restart();
 }
 
@@ -51,6 +54,7 @@ void DpChartFeed::stop() {
     _stopped = true;
     _flush_tails();
     _history.cancel_all();
+    _repair.cancel_all();
     _live.stop();
     _gate = {};
     _connected_pairs.clear();
@@ -146,8 +150,8 @@ FeedStats DpChartFeed::get_stats() const {
     const bool is_live = _live.is_connected();
     const std::optional<Millis> age = _live.last_data_age();
     FeedStats stats{.connected = is_live || !_connected_pairs.empty(),
-                    .bytes_down = _history.bytes_down() + _live.bytes_down(),
-                    .bytes_up = _history.bytes_up(),
+                    .bytes_down = _history.bytes_down() + _repair.client().bytes_down() + _live.bytes_down(),
+                    .bytes_up = _history.bytes_up() + _repair.client().bytes_up(),
                     .source = SOURCE_NAME,
                     .last_live_data_wall_ts = static_cast<double>(_live.last_data_at()) / 1000.0};
     if (is_live && age && *age <= FRESH_LIVE_DATA)
@@ -216,6 +220,7 @@ void DpChartFeed::_on_bars_changed(const QString& symbol) {
 void DpChartFeed::_queue_tail(const PairKey& pair) {
     if (_stopped)
         return;
+    _repair.repair_if_needed(pair);
     _queued_tails.insert(pair);
     if (!_flush.is_active())
         _flush.start(0ms, [this] { _flush_tails(); });

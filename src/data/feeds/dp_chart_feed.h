@@ -5,6 +5,7 @@
 #include "data/feeds/history/history_client.h"
 #include "data/feeds/live/live_streams.h"
 #include "data/feeds/live/stream_gate.h"
+#include "data/feeds/live/tail_repair.h"
 #include "data/feeds/proxy_access.h"
 
 #include <set>
@@ -69,6 +70,7 @@ private:
     ProxyAccess _access;
     HistoryClient _history;
     LiveStreams _live;
+    TailRepair _repair;
     StreamGate _gate;
     std::set<PairKey> _connected_pairs; // whose latest history request was answered
     std::set<PairKey> _queued_tails;

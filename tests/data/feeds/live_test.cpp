@@ -82,21 +82,40 @@ TEST_F(Live, ADroppedSocketBacksOffAndThenCatchesUpWithoutAHole) {
     EXPECT_EQ(log.provider_states.size(), 1u);
 }
 
-TEST_F(Live, MissedMinutesShowAsAGapAndARecoveryMendsTheBar) {
-    go_live({EURUSD_M1, EURUSD_H1});
+TEST_F(Live, MissedMinutesShowAsAGapOnM1AndAreFetchedForLongerBars) {
+    const PairKey m5{":EURUSD", "M5"};
+    go_live({EURUSD_M1, m5, EURUSD_H1});
+    const auto requests = [&] { return server.server().request_count(BOOTSTRAP_PATH); };
+    const int before = requests();
     const EpochSeconds start = broker_now();
-    server.live().miss_minutes(start + 60, start + 180);
-    clock.advance(200s);
-    ASSERT_TRUE(eventually([&] {
-        const Bars& tail = log.tails[EURUSD_M1];
-        return !tail.empty() && tail.back().broker_open_ts == start + 180;
-    }));
+    server.live().miss_minutes(start + 60, start + 360);
+    clock.advance(380s);
+
+    expect_tail_to_match_history(m5);
+    expect_tail_to_match_history(EURUSD_H1);
     EXPECT_EQ(log.tails[EURUSD_M1][LIVE_TAIL_LIMIT - 2].broker_open_ts, start);
 
-    feed.request_chart_sync_broker(EURUSD_H1, start - 20 * SECONDS_PER_HOUR, {});
-    next(log.batches);
-    clock.advance(5s);
+    clock.advance(70s);
     expect_tail_to_match_history(EURUSD_H1);
+    EXPECT_EQ(requests(), before + 2);
+    EXPECT_THAT(log.batches, IsEmpty());
+}
+
+TEST_F(Live, AReconnectThatCannotCatchUpIsRepairedEvenIfHistoryFailsAtFirst) {
+    go_live({EURUSD_H1});
+    const int before = server.server().request_count(BOOTSTRAP_PATH);
+    server.server().drop_sockets(LIVE_PATH);
+    ASSERT_TRUE(wait_until([&] { return line() == LiveLineState::Yellow; }));
+    server.live().miss_minutes(broker_now(), broker_now() + 15 * SECONDS_PER_MINUTE);
+    server.faults().add(BOOTSTRAP_PATH, fault::status(503), 1);
+    clock.advance(16min);
+
+    ASSERT_TRUE(eventually([&] {
+        clock.advance(250ms);
+        return server.server().request_count(BOOTSTRAP_PATH) == before + 2;
+    }));
+    expect_tail_to_match_history(EURUSD_H1);
+    EXPECT_THAT(log.failures, IsEmpty());
 }
 
 TEST_F(Live, TailsFlowOnlyWhileAPairIsReady) {

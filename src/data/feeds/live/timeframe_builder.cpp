@@ -61,6 +61,11 @@ Bars TimeframeBuilder::tail(const QString& timeframe) const {
     return found == _tracks.end() ? Bars{} : found->second.tail();
 }
 
+bool TimeframeBuilder::has_skipped_minutes(const QString& timeframe) const {
+    const auto found = _tracks.find(timeframe);
+    return found != _tracks.end() && found->second.has_skipped_minutes();
+}
+
 EpochSeconds TimeframeBuilder::resume_point() const {
     std::optional<EpochSeconds> earliest;
     for (const auto& [timeframe, track] : _tracks) {

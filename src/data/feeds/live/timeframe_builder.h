@@ -23,6 +23,7 @@ public:
     void seed(const QString& timeframe, const Bars& bars);
 
     Bars tail(const QString& timeframe) const;
+    bool has_skipped_minutes(const QString& timeframe) const;
     // The minute from which a new connection must resume to leave no hole; 0 for any.
     EpochSeconds resume_point() const;
 

@@ -31,6 +31,7 @@ EpochSeconds bar_open_at(EpochSeconds broker_time, EpochSeconds bar_seconds) {
 void TimeframeTrack::restart(const Bars& bars, const std::optional<CandlePayload>& latest_minute) {
     _tail = newest_bars(bars);
     _counted.reset();
+    _skipped_minutes = false;
     if (latest_minute && !_tail.empty())
         _counted = {latest_minute->broker_open_ts, latest_minute->volume};
 }
@@ -41,7 +42,8 @@ void TimeframeTrack::seed(const Bars& bars) {
         return;
     const auto progress = [](const CandlePayload& bar) { return std::pair(bar.time, bar.volume); };
     if (!_counted || progress(_tail.back()) < progress(seeded.back())) {
-        restart(seeded, std::nullopt);
+        _tail = newest_bars(seeded);
+        _counted.reset();
         return;
     }
     const EpochSeconds seed_end = seeded.back().time;
@@ -58,6 +60,8 @@ void TimeframeTrack::fold(const Bars& minutes, EpochSeconds watched_since) {
     if (!_counted && !_tail.empty() && !minutes.empty())
         _align_seed_with(minutes);
     for (const CandlePayload& minute : minutes) {
+        if (!_tail.empty() && minute.broker_open_ts > _next_minute())
+            _skipped_minutes = true;
         const EpochSeconds open_ts = bar_open_at(minute.broker_open_ts, _bar_seconds);
         if (_tail.empty() ? open_ts >= watched_since : open_ts > _tail.back().broker_open_ts)
             _begin_bar(open_ts, minute);
@@ -70,6 +74,11 @@ std::optional<EpochSeconds> TimeframeTrack::resume_point() const {
     if (_counted)
         return _counted->open_ts;
     return _tail.empty() ? std::nullopt : std::optional(_tail.back().identity());
+}
+
+EpochSeconds TimeframeTrack::_next_minute() const {
+    return _counted ? _counted->open_ts + SECONDS_PER_MINUTE
+                    : _tail.back().broker_open_ts + _bar_seconds;
 }
 
 // Nobody knows how far a seeded bar had got. It is taken to hold the minutes seen so far, which is

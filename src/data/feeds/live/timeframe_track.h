@@ -29,6 +29,9 @@ public:
     const Bars& tail() const { return _tail; }
     // The first minute that the track still needs; nothing while it has no bars.
     std::optional<EpochSeconds> resume_point() const;
+    // Whether the stream has jumped over minutes since the last history. They may have been lost,
+    // or the market may have stood still: only history can tell.
+    bool has_skipped_minutes() const { return _skipped_minutes; }
 
 private:
     struct CountedMinute {
@@ -36,6 +39,7 @@ private:
         double volume = 0.0;
     };
 
+    EpochSeconds _next_minute() const;
     void _align_seed_with(const Bars& minutes);
     void _begin_bar(EpochSeconds open_ts, const CandlePayload& minute);
     void _extend_bar(const CandlePayload& minute);
@@ -43,6 +47,7 @@ private:
     EpochSeconds _bar_seconds;
     Bars _tail;
     std::optional<CountedMinute> _counted; // unknown for a seed until minutes have come
+    bool _skipped_minutes = false;
 };
 
 } // namespace morvane
