@@ -1,4 +1,5 @@
 #include "base/core/files.h"
+#include "base/core/json.h"
 #include "base/platform/data_folder.h"
 #include "base/theming/current_theme.h"
 #include "base/theming/icons.h"
@@ -68,6 +69,15 @@ TEST(Theme, SwitchingRestylesAnOpenWindow) {
         EXPECT_EQ(color_at(rows, rows.rect().bottomRight()), tokens.surface.name());
         EXPECT_EQ(plain_label->palette().color(QPalette::WindowText).name(), tokens.text.name());
     }
+}
+
+TEST(Theme, TheDataFolderShowsTheThemeAppliedLast) {
+    ASSERT_TRUE(succeeded(ensure_data_dir()));
+    apply_theme(*qApp, ThemeMode::Dark);
+    apply_theme(*qApp, ThemeMode::Light);
+    EXPECT_EQ(read_file(data_path("last_stylesheet.qss")), qApp->styleSheet().toUtf8());
+    const Json tokens = parse_json(read_file(data_path("last_theme_tokens.json")).value()).value();
+    EXPECT_EQ(QColor(as_text(field(tokens, "window"))), tokens_for(ThemeMode::Light).window);
 }
 
 TEST(Theme, TheStyleSheetLeavesFixedSizesAlone) {

@@ -2,6 +2,7 @@
 
 #include "base/theming/palette.h"
 #include "base/theming/style_sheet.h"
+#include "base/theming/theme_record.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -47,6 +48,7 @@ void apply_theme(QApplication& application, ThemeMode mode) {
             recolor_links(*label);
         widget->update();
     }
+    record_theme(mode);
 }
 
 ThemeMode applied_theme_mode() {
