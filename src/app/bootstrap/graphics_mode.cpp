@@ -1,21 +1,24 @@
 #include "app/bootstrap/graphics_mode.h"
 
 #include "base/core/json.h"
-#include "base/core/text.h"
+#include "base/core/numbers.h"
 #include "base/core/trace.h"
 #include "data/storage/state_repository.h"
 
 namespace morvane {
 namespace {
 
-const QString SAFE_MODE_KEY = "gfx.safe_mode";
+const QString SAFE_STARTS_KEY = "gfx.safe_mode_starts_left";
 const QString VIEWPORT_MODE_KEY = "gfx.native_chart_viewport_mode";
 constexpr char VIEWPORT_MODE[] = "raster";
 
 bool settle_safe_mode(StateRepository& state, bool previous_start_failed) {
-    if (!previous_start_failed)
-        return parse_switch(state.get_state(SAFE_MODE_KEY).value_or(QString())).value_or(false);
-    succeeded_or_traced("save the graphics safe mode", state.set_state(SAFE_MODE_KEY, "1"));
+    const auto stored = parse_integer(state.get_state(SAFE_STARTS_KEY).value_or(QString()));
+    const std::int64_t starts_left = previous_start_failed ? SAFE_MODE_STARTS : stored.value_or(0);
+    if (starts_left <= 0)
+        return false;
+    succeeded_or_traced("save the graphics safe mode",
+                        state.set_state(SAFE_STARTS_KEY, QString::number(starts_left - 1)));
     return true;
 }
 

@@ -8,8 +8,12 @@ namespace morvane {
 
 class StateRepository;
 
-// Charts are always rastered. Safe mode also keeps Qt away from the graphics driver; a start that
-// failed switches it on, and it stays on, or every other start would fail again.
+// A start that failed may only have been killed, so safe mode ends by itself; but not at once, or
+// with a broken driver every other start would fail.
+inline constexpr int SAFE_MODE_STARTS = 10;
+
+// Charts are always rastered. Safe mode, which a failed start switches on, also keeps Qt away from
+// the graphics driver.
 void settle_graphics_mode(StateRepository& state, bool previous_start_failed);
 
 // Picks the profile for this machine, and describes it in MORVANE_RUNTIME_PROFILE_JSON.

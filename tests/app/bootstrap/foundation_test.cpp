@@ -1,5 +1,6 @@
 #include "app/bootstrap/foundation.h"
 
+#include "app/bootstrap/graphics_mode.h"
 #include "base/core/files.h"
 #include "base/core/json.h"
 #include "base/platform/data_folder.h"
@@ -27,7 +28,7 @@ protected:
     ScopedEnvironment no_gl_choice{"QT_XCB_GL_INTEGRATION", ""};
 };
 
-TEST_F(FoundationTest, AStartThatWasKilledSwitchesSafeModeOnForGood) {
+TEST_F(FoundationTest, AStartThatWasKilledSwitchesSafeModeOnForSomeStarts) {
     EXPECT_FALSE(starts_in_safe_mode());
     EXPECT_FALSE(starts_in_safe_mode());
     EXPECT_EQ(qgetenv("QT_XCB_GL_INTEGRATION"), "");
@@ -38,9 +39,10 @@ TEST_F(FoundationTest, AStartThatWasKilledSwitchesSafeModeOnForGood) {
     };
     EXPECT_EXIT(start_and_die(), testing::KilledBySignal(SIGKILL), "");
 
-    EXPECT_TRUE(starts_in_safe_mode());
-    EXPECT_TRUE(starts_in_safe_mode());
+    for (int start = 0; start < SAFE_MODE_STARTS; ++start)
+        EXPECT_TRUE(starts_in_safe_mode()) << start;
     EXPECT_EQ(qgetenv("QT_XCB_GL_INTEGRATION"), "none");
+    EXPECT_FALSE(starts_in_safe_mode());
 }
 
 TEST_F(FoundationTest, WhatCannotBeOpenedIsNamedAndLeftAlone) {
