@@ -1,5 +1,6 @@
 #include "data/storage/chart_cache_writer.h"
 
+#include "base/core/trace.h"
 #include "data/storage/chart_cache_store.h"
 
 #include <sys/prctl.h>
@@ -105,9 +106,10 @@ void ChartCacheWriterV2::_work(const std::shared_ptr<Queue>& queue) {
             break;
         const Job job = std::move(queue->jobs.front());
         lock.unlock();
-        const Result<> outcome = job.apply(store, queue->db_path);
+        const bool written =
+            succeeded_or_traced("write the chart cache", job.apply(store, queue->db_path));
         lock.lock();
-        queue->job_failed |= !outcome;
+        queue->job_failed |= !written;
         queue->jobs.pop_front();
         queue->changed.notify_all();
     }
