@@ -150,7 +150,8 @@ FeedStats DpChartFeed::get_stats() const {
     const bool is_live = _live.is_connected();
     const std::optional<Millis> age = _live.last_data_age();
     FeedStats stats{.connected = is_live || !_connected_pairs.empty(),
-                    .bytes_down = _history.bytes_down() + _repair.client().bytes_down() + _live.bytes_down(),
+                    .bytes_down =
+                        _history.bytes_down() + _repair.client().bytes_down() + _live.bytes_down(),
                     .bytes_up = _history.bytes_up() + _repair.client().bytes_up(),
                     .source = SOURCE_NAME,
                     .last_live_data_wall_ts = static_cast<double>(_live.last_data_at()) / 1000.0};

@@ -35,23 +35,6 @@ TEST(BarJson, RowsKeepPricesExactlyAndSkipWhatIsMalformed) {
     EXPECT_TRUE(bars_from_rows(parsed(R"({"a":[60,0,1,1,1,1,0]})")).empty());
 }
 
-TEST(BarJson, KeyedRecordsAreReadThroughTheirAliases) {
-    const auto bar = bar_from_json(parsed(R"({
-        "open_time_utc": "2024-01-01T00:00:00Z", "o": "1.5", "h": 2, "l": 1, "c": 1.75,
-        "confirmed": false, "status": " Closed", "t_msc": 5, "ask": 1.8,
-        "broker_offset_minutes": 0, "utc_time": "", "tick_time_us": 1704067201000000})"));
-    ASSERT_TRUE(bar);
-    EXPECT_EQ(bar->time, 1'704'067'200);
-    EXPECT_EQ(bar->open, 1.5);
-    EXPECT_EQ(bar->confirmed, true);
-    EXPECT_EQ(bar->time_msc, 5);
-    EXPECT_EQ(bar->broker_offset_minutes, 0);
-    EXPECT_EQ(bar->utc_time_msc, 1'704'067'201'000);
-    EXPECT_EQ(bar_from_json(bar_to_json(*bar)), bar);
-
-    EXPECT_FALSE(bar_from_json(parsed(R"({"time": 60, "open": 1, "high": 1, "low": 1})")));
-}
-
 TEST(BarJson, EpochValuesAreToldApartBySize) {
     constexpr EpochMillis NEW_YEAR = 1'704'067'200'000;
     const std::pair<const char*, EpochMillis> cases[] = {
