@@ -82,7 +82,9 @@ bool order_fills(const PendingOrderRow& order, const std::optional<Tick>& baseli
 OrderScan scan_order(const PendingOrderRow& order, const std::optional<Tick>& baseline,
                      EpochMillis mark, std::span<const Tick> stored_bars, double point) {
     for (const Tick& bar : bars_ending_after(stored_bars, std::max(mark, order.time_setup_msc))) {
-        if (!pending_trigger_from_range(order, bar, point))
+        // Even the close of such a bar may be older than the order.
+        const bool may_predate_order = bar.is_partial && bar.bar_start < order.time_setup_msc;
+        if (may_predate_order || !pending_trigger_from_range(order, bar, point))
             mark = std::max(mark, bar.bar_start);
         else if (order_fills(order, baseline, bar, point))
             return {std::max(bar.bar_start, order.time_setup_msc), mark};

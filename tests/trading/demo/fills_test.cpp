@@ -111,6 +111,20 @@ TEST_F(DemoFills, StoredBarsCatchUpWhatHappenedWhileTheProgramWasClosed) {
     EXPECT_EQ(account().balance, STARTING_BALANCE - 1000);
 }
 
+TEST_F(DemoFills, ABarStoredHalfWayDoesNotFillALaterOrderByItsOldClose) {
+    const EpochSeconds hour = minute();
+    store_bars({bar(hour, 1.085, 1.1, 1.088)}, ":EURUSD", "H1");
+    execute("UPDATE candles SET confirmed = 0");
+    clock.advance(40min);
+    quote(1.1);
+    place(BuyLimit, 1.09);
+    EXPECT_TRUE(positions().empty());
+
+    clock.advance(20min);
+    execute("UPDATE candles SET confirmed = 1");
+    EXPECT_EQ(positions().size(), 1u);
+}
+
 TEST_F(DemoFills, AMovedLevelCountsFromTheNextStoredBar) {
     const EpochSeconds start = minute();
     quote(1.1);
