@@ -1,12 +1,8 @@
 #include "trading/commands/partial_close_trace.h"
 
-#include "base/core/clock.h"
-#include "base/core/text.h"
-#include "base/core/trace.h"
 #include "trading/commands/order_replies.h"
 #include "trading/commands/trade_transport.h"
-
-#include <QCoreApplication>
+#include "trading/model/trade_traces.h"
 
 namespace morvane {
 namespace {
@@ -23,21 +19,6 @@ void copy_fields(Json& target, const Json& source, std::initializer_list<const c
 }
 
 } // namespace
-
-void broker_partial_trace(const QString& stage, const Json& fields) {
-    const Trace trace(text_or(qEnvironmentVariable("MORVANE_BROKER_PARTIAL_TRACE_FILE").trimmed(),
-                              diagnosis_file("broker_partial_close_trace.jsonl")),
-                      {"MORVANE_BROKER_PARTIAL_TRACE"});
-    if (!trace.is_enabled())
-        return;
-    Json record{{"component", "windows_app"},
-                {"stage", stage},
-                {"ts_ms", SystemClock().now_ms()},
-                {"pid", QCoreApplication::applicationPid()}};
-    if (fields.is_object())
-        record.update(fields);
-    trace.write(with_sorted_keys(record));
-}
 
 void trace_close_request(const QString& host, const Json& request) {
     Json record = close_identity(host, request);

@@ -58,6 +58,7 @@ TEST(TradeRows, APendingKindIsReadFromNameNumberOrWords) {
              {"{'type':0,'type_name':'buy_limit'}", BuyLimit},
              {"{'type':'ORDER_TYPE_SELL_STOP_LIMIT'}", SellStopLimit},
              {"{'type':'stop','side':'long'}", BuyStop},
+             {"{'order_kind':'sell_limit'}", SellLimit},
              {"{'type':1}", Sell},
              {"{'type':'limit'}", std::nullopt},
              {"{'type':99}", std::nullopt},
