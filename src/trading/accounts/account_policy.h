@@ -3,16 +3,10 @@
 #pragma once
 
 #include "trading/model/account_selection.h"
+#include "trading/model/release_gates.h"
 #include "trading/model/trade_session.h"
 
 namespace morvane {
-
-struct ReleaseGates {
-    bool remote_broker_disabled = false;
-    bool remote_under_development = false;
-};
-
-inline constexpr ReleaseGates RELEASE_GATES{.remote_broker_disabled = true};
 
 enum class GateNotice { None, RemoteBrokerDisabled, RemoteUnderDevelopment };
 QString gate_notice_text(GateNotice notice);

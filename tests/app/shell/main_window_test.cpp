@@ -42,7 +42,7 @@ protected:
     FakeClock clock;
     FakeScheduler scheduler{clock};
     CurrentTheme theme;
-    MainWindow window{theme, scheduler};
+    MainWindow window{theme, scheduler, RELEASE_GATES};
     EdgeDocks& docks = window.docks();
     int contents_built = 0;
 };

@@ -18,8 +18,8 @@ constexpr QSize RESTORED_SIZE(1400, 850);
 
 } // namespace
 
-MainWindow::MainWindow(CurrentTheme& theme, Scheduler& scheduler)
-    : _menus(build_menus(*menuBar(), _commands)),
+MainWindow::MainWindow(CurrentTheme& theme, Scheduler& scheduler, ReleaseGates gates)
+    : _menus(build_menus(*menuBar(), _commands, gates)),
       _top_bar(new TopBar(_commands, theme, *menuBar())),
       _public_message_bar(new PublicMessageBar(menuBar()->sizeHint().height())),
       _workspace_area(new WorkspaceArea),

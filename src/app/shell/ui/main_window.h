@@ -21,7 +21,7 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    MainWindow(CurrentTheme& theme, Scheduler& scheduler);
+    MainWindow(CurrentTheme& theme, Scheduler& scheduler, ReleaseGates gates);
 
     WindowCommands& commands() { return _commands; }
     const Menus& menus() const { return _menus; }

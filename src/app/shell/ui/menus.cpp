@@ -2,7 +2,6 @@
 
 #include "app/shell/ui/command_button.h"
 #include "app/shell/ui/window_commands.h"
-#include "trading/model/release_switches.h"
 
 #include <QActionGroup>
 #include <QMenu>
@@ -33,12 +32,12 @@ void add_red_entry(QMenu& menu, QAction& action) {
     follow_action(*button, action);
 }
 
-void mark_unreleased_accounts(WindowCommands& commands) {
+void mark_unreleased_accounts(WindowCommands& commands, ReleaseGates gates) {
     QAction* remote = commands.action(Command::RemoteAccounts);
-    if (REMOTE_AND_BROKER_ACCOUNTS_TEMPORARILY_DISABLED) {
+    if (gates.remote_broker_disabled) {
         remote->setText("Morvane Remote Account (Temporarily Disabled)");
         commands.action(Command::BrokerAccounts)->setText("Broker Account (Temporarily Disabled)");
-    } else if (REMOTE_ACCOUNTS_UNDER_DEVELOPMENT) {
+    } else if (gates.remote_under_development) {
         remote->setText("Morvane – Remote Account (Under Development)");
     }
 }
@@ -55,12 +54,11 @@ void add_trade_accounts_menu(Menus& menus, QMenuBar& bar, WindowCommands& comman
     add_commands(*menus.trade_accounts, commands,
                  {Command::DemoAccounts, Command::RemoteAccounts, Command::BrokerAccounts});
     menus.trade_accounts->addSeparator();
-    mark_unreleased_accounts(commands);
 }
 
 } // namespace
 
-Menus build_menus(QMenuBar& bar, WindowCommands& commands) {
+Menus build_menus(QMenuBar& bar, WindowCommands& commands, ReleaseGates gates) {
     Menus menus;
     add_commands(*bar.addMenu("File"), commands, {Command::Exit});
     add_commands(*bar.addMenu("Storage"), commands, {Command::ResetCache});
@@ -75,6 +73,7 @@ Menus build_menus(QMenuBar& bar, WindowCommands& commands) {
                   Command::SessionsSettings, Command::RealServerSettings});
 
     add_trade_accounts_menu(menus, bar, commands);
+    mark_unreleased_accounts(commands, gates);
     return menus;
 }
 

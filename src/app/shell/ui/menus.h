@@ -1,6 +1,8 @@
 // Lays the window's commands out as menus.
 #pragma once
 
+#include "trading/model/release_gates.h"
+
 class QActionGroup;
 class QMenu;
 class QMenuBar;
@@ -17,6 +19,6 @@ struct Menus {
     QActionGroup* trade_accounts_group = nullptr;
 };
 
-Menus build_menus(QMenuBar& bar, WindowCommands& commands);
+Menus build_menus(QMenuBar& bar, WindowCommands& commands, ReleaseGates gates);
 
 } // namespace morvane

@@ -39,7 +39,7 @@ Services::Services(const Environment& environment)
       symbols(store->symbols(), store->state()),
       tradable_symbols(store->state(), workers),
       symbol_mapping(status),
-      window(theme, scheduler),
+      window(theme, scheduler, environment.gates),
       tray(window),
       panel_host(panels),
       chart_sync(store, panels, scheduler),

@@ -4,6 +4,7 @@
 
 #include "data/auth/site.h"
 #include "data/settings/runtime_profile.h"
+#include "trading/model/release_gates.h"
 
 #include <memory>
 
@@ -22,6 +23,7 @@ struct Environment {
     std::shared_ptr<CandleStore> store;
     Site site;
     RuntimeProfile profile = runtime_profile(ProfileKind::Balanced);
+    ReleaseGates gates = RELEASE_GATES;
 };
 
 // Closing the window, or destroying the workstation, stops everything in order. The store is left

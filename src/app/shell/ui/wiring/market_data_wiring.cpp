@@ -150,8 +150,8 @@ void wire_loading(Services& s) {
 
 void wire_demo_engine(Services& s) {
     QObject::connect(&s.loading.events(), &LoadingEvents::demo_quote,
-                     [&s](const PairKey& pair, const CandlePayload& bar) {
-                         s.demo_engine->push_live_bar(pair.symbol, pair.timeframe, bar);
+                     [engine = s.demo_engine](const PairKey& pair, const CandlePayload& bar) {
+                         engine->push_live_bar(pair.symbol, pair.timeframe, bar);
                      });
 }
 
