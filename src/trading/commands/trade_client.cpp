@@ -84,7 +84,7 @@ Json deal_record(const DealRow& deal) {
     return {{"ticket", deal.ticket},
             {"order", deal.order},
             {"position_id", deal.position},
-{"position", deal.position},
+            {"position", deal.position},
             {"symbol", deal.symbol},
             {"type", std::to_underlying(deal.side)},
             {"entry", std::to_underlying(deal.entry)},

@@ -98,7 +98,7 @@ Tick read_bar(const SqlRow& row, EpochMillis length) {
             .bar_length = length,
             .quoted_at = start,
             .seen_at = start,
-.is_partial = row.integer(5) == 0};
+            .is_partial = row.integer(5) == 0};
 }
 
 std::vector<Tick> read_bars_after(Sql& sql, const QString& symbol, EpochMillis time) {
@@ -116,7 +116,7 @@ std::vector<Tick> read_bars_after(Sql& sql, const QString& symbol, EpochMillis t
         if (pair.timeframe != timeframe)
             continue;
         SqlStatement rows = sql.prepare("SELECT t, o, h, l, c, confirmed FROM candles "
-"WHERE symbol = ? AND tf = ? AND t > ? AND c > 0");
+                                        "WHERE symbol = ? AND tf = ? AND t > ? AND c > 0");
         for (rows.bind(pair.key, timeframe, after); rows.next();)
             by_time[rows.int64(0)] = read_bar(rows, length);
         // A bar that is still running may be among the candles already.

@@ -27,7 +27,8 @@ std::optional<DemoSymbolSpec> spec_for_symbol(Database& db, const QString& symbo
 // The best stored price, for a symbol that no chart has pushed.
 std::optional<Tick> stored_price(Database& db, const QString& symbol);
 
-// The bars that end after a time, but for the current one, oldest first, at the shortest stored timeframe.
+// The bars that end after a time, but for the current one, oldest first, at the shortest stored
+// timeframe.
 std::vector<Tick> stored_bars_after(Database& db, const QString& symbol, EpochMillis time);
 
 } // namespace morvane::demo

@@ -17,7 +17,7 @@ struct Tick {
     EpochMillis bar_length = 0;
     EpochMillis quoted_at = 0; // By the server's clock; the bar's start when it did not say.
     EpochMillis seen_at = 0;   // By our clock, when it was pushed; a stored bar's start.
-    bool is_partial = false; // Stored while it was still running.
+    bool is_partial = false;   // Stored while it was still running.
 
     EpochMillis bar_end() const { return bar_start + bar_length; }
     EpochMillis effective_time() const { return std::max({seen_at, quoted_at, bar_start}); }

@@ -62,7 +62,8 @@ std::optional<OrderKind> order_kind_in(const QString& text) {
 
 // A pending kind's name wins over the type number, and that over loose words.
 std::optional<OrderKind> order_kind_of(const Json& row) {
-    const QString name = first_text(row, {"type_name", "TypeName", "order_kind", "order_type", "orderType"});
+    const QString name =
+        first_text(row, {"type_name", "TypeName", "order_kind", "order_type", "orderType"});
     if (const auto named = parse_order_kind(name); named && !is_market_order(*named))
         return named;
     const std::int64_t code = as_integer(field(row, "type")).value_or(-1);

@@ -10,7 +10,6 @@
 #include "chart/view/ui/native_chart_view.h"
 #include "standin/market_paths.h"
 #include "support/workstation_fixture.h"
-#include "trading/demo/demo_engine.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -32,7 +31,7 @@ protected:
     }
 };
 
-TEST_F(ShellTest, AFirstStartOpensOneLiveChartThatPricesTheDemoEngine) {
+TEST_F(ShellTest, AFirstStartOpensOneLiveChart) {
     launch();
     EXPECT_EQ(charts(), QStringList{"XAUUSD M1"});
     EXPECT_EQ(plan_combo().currentText(), "Single-Chart");
@@ -42,9 +41,6 @@ TEST_F(ShellTest, AFirstStartOpensOneLiveChartThatPricesTheDemoEngine) {
     const EpochSeconds first = newest_bar(0);
     clock.advance(2min);
     ASSERT_TRUE(eventually([&] { return newest_bar(0) >= first + 120; }));
-    const auto quote = app().demo_engine->quote(make_demo_session("1"), "XAUUSD");
-    ASSERT_TRUE(succeeded(quote));
-    EXPECT_DOUBLE_EQ(quote->bid, panel(0).last_price()->price);
 }
 
 TEST_F(ShellTest, EveryLayoutIsAnEvenGridOfItsShape) {

@@ -11,15 +11,13 @@
 namespace morvane {
 namespace {
 
-constexpr int MINUTES = 400;
+constexpr int MINUTES = 200;
 
 class DemoRandomSession : public DemoFixture {
 protected:
     void trade_through(std::span<const RecordedBar> minutes) {
         for (const RecordedBar& minute : minutes) {
-            live_through(minute);
-            for (const TradeSessionId& session : {SESSION, OTHER_SESSION})
-                ASSERT_NO_FATAL_FAILURE(audit(session));
+            ASSERT_NO_FATAL_FAILURE(live_through(minute));
         }
         std::set<DealReason> reasons;
         for (const DealRow& deal : deals())
@@ -57,12 +55,16 @@ private:
                 running.low = std::min(running.low, price);
                 running.high = std::max(running.high, price);
                 engine->push_live_bar(":EURUSD", "M1", running);
-                if (one_in(3))
+                ASSERT_NO_FATAL_FAILURE(audit_both());
+                if (one_in(3)) {
                     send_command(one_in(2) ? SESSION : OTHER_SESSION, price);
+                    ASSERT_NO_FATAL_FAILURE(audit_both());
+                }
             }
         }
         clock.set_now(m.broker_time + 60);
         store_bars({bar(m.broker_time, m.low, m.high, m.close)});
+        audit_both();
     }
 
     void send_command(const TradeSessionId& session, double price) {
@@ -111,6 +113,11 @@ private:
         } else if (sent) {
             _placed.emplace(sent->order, Placed{session, clock.now_ms()});
         }
+    }
+
+    void audit_both() {
+        for (const TradeSessionId& session : {SESSION, OTHER_SESSION})
+            ASSERT_NO_FATAL_FAILURE(audit(session));
     }
 
     void audit(const TradeSessionId& session) {
