@@ -218,5 +218,19 @@ TEST(StreamGate, ReadinessBelongsToAPairOrToAChartWhileItShowsThatPair) {
     EXPECT_EQ(gate.ready_pairs(), Pairs{});
 }
 
+TEST_F(Live, ASocketThatFirstSpeaksLongAfterTheHistoryLosesNoMinutes) {
+    server.live().set_stalled(true);
+    feed.set_live_chart_targets({{1, EURUSD_H1}});
+    feed.mark_stream_ready(EURUSD_H1);
+    ASSERT_TRUE(eventually([&] { return server.server().open_sockets(standin::LIVE_PATH) == 1; }));
+    feed.send_chart_handshake(EURUSD_H1, LIVE_TAIL_LIMIT);
+    next(log.batches);
+
+    clock.advance(20min);
+    server.live().set_stalled(false);
+    const auto expected = values_of(served(EURUSD_H1, LIVE_TAIL_LIMIT));
+    EXPECT_TRUE(eventually([&] { return values_of(log.tails[EURUSD_H1]) == expected; }));
+}
+
 } // namespace
 } // namespace morvane

@@ -54,7 +54,12 @@ std::optional<Millis> LiveStreams::last_data_age() const {
 
 std::unique_ptr<ReconnectingSocket> LiveStreams::_make_socket(const QString& symbol) {
     auto socket = std::make_unique<ReconnectingSocket>(_scheduler, [this, symbol] {
-        return live_request(_access, symbol, builder(symbol).resume_point());
+        const EpochSeconds resume_point = builder(symbol).resume_point();
+        if (resume_point == 0)
+            _awaiting_greeting.insert(symbol);
+        else
+            _awaiting_greeting.erase(symbol);
+        return live_request(_access, symbol, resume_point);
     });
     connect(socket.get(), &ReconnectingSocket::message_received, this,
             [this, symbol](const QByteArray& utf8) { _on_message(symbol, utf8); });
@@ -77,6 +82,14 @@ void LiveStreams::_on_message(const QString& symbol, const QByteArray& utf8) {
         return;
 
     if (!message->minutes.empty()) {
+        // History that came while the socket was silent may end before its first minutes begin.
+        if (_awaiting_greeting.erase(symbol) > 0) {
+            const EpochSeconds needed = builder(symbol).resume_point();
+            if (needed > 0 && needed < message->minutes.front().broker_open_ts) {
+                _open(*_sockets.at(symbol));
+                return;
+            }
+        }
         _last_data_at = _clock.now_ms();
         _last_data_monotonic = _clock.monotonic();
         builder(symbol).apply(message->minutes);

@@ -54,6 +54,8 @@ private:
     Scheduler& _scheduler;
     std::map<QString, std::unique_ptr<ReconnectingSocket>> _sockets;
     std::map<QString, TimeframeBuilder> _builders;
+    // Symbols whose socket was opened without a resume point and has brought no bars yet.
+    std::set<QString> _awaiting_greeting;
     std::optional<ProviderState> _provider_state;
     qint64 _bytes_down = 0;
     EpochMillis _last_data_at = 0;
