@@ -82,6 +82,45 @@ TEST_F(ChartSyncTest, ClearAllReachesTheOwnersAndItsUndoBringsEverythingBack) {
     EXPECT_EQ(drawn(), "ab|ab|c");
 }
 
+TEST_F(ChartSyncTest, ClearAllCallsUpNoDrawingsOfAPanelThatHasLeftTheSymbol) {
+    draw(0, "a");
+    panel(2).pick("EURUSD");
+    draw(2, "z");
+    panel(2).pick("XAUUSD");
+    launch();
+    ASSERT_TRUE(charts_go_live());
+    ASSERT_EQ(drawn(), "a|a|");
+
+    press(0, PanelCommand::ClearAll);
+    EXPECT_EQ(drawn(), "||");
+    EXPECT_TRUE(document(0).undo());
+    EXPECT_EQ(drawn(), "a|a|");
+}
+
+TEST_F(ChartSyncTest, AChartCanAskForTheLastDeletionOfItsSymbolToBeUndone) {
+    draw(0, "a");
+    draw(2, "c");
+    press(0, PanelCommand::ClearAll);
+    press(2, PanelCommand::ClearAll);
+
+    Q_EMIT view(1).undo_requested();
+    EXPECT_EQ(drawn(), "a|a|");
+    EXPECT_EQ(app().panels.last_interacted_slot(), 1);
+    Q_EMIT view(0).redo_requested();
+    EXPECT_EQ(drawn(), "||");
+}
+
+TEST_F(ChartSyncTest, DraggedPositionLinesArePassedOnWithTheirChart) {
+    QStringList heard;
+    QObject listener;
+    QObject::connect(
+        &app().chart_sync.persistence(), &DrawingsPersistence::trade_positions_changed, &listener,
+        [&](int chart_id, const QString& symbol) { heard << QString::number(chart_id) + symbol; });
+    Q_EMIT view(2).trade_positions_changed(" xauusd", {});
+    Q_EMIT view(0).trade_positions_changed("", {});
+    EXPECT_EQ(heard, QStringList{"3XAUUSD"});
+}
+
 TEST_F(ChartSyncTest, TheCrosshairShowsOnTheOtherChartsOfItsSymbol) {
     const auto visible_items = [&](int slot) {
         return std::ranges::count_if(view(slot).canvas().plot().items(), &QGraphicsItem::isVisible);

@@ -42,6 +42,13 @@ void DrawingsPersistence::on_panel_drawings(int slot, const QString& reported_sy
         broadcast_synced_drawings(panels[slot].symbol);
 }
 
+void DrawingsPersistence::on_panel_trade_positions(int slot, const QString& reported_symbol,
+                                                   const DrawingsPayload& positions) {
+    const QString symbol = normalized_symbol(reported_symbol);
+    if (slot >= 0 && slot < std::ssize(_panels.panel_states()) && !symbol.isEmpty())
+        Q_EMIT trade_positions_changed(chart_id_of_slot(slot), symbol, positions);
+}
+
 void DrawingsPersistence::apply_drawings_to_panel(int slot) {
     const PanelStates panels = _panels.panel_states();
     if (slot < 0 || slot >= std::ssize(panels) || panels[slot].symbol.isEmpty())
@@ -107,9 +114,13 @@ void DrawingsPersistence::_store_report(int slot, const QString& symbol, ShapeLi
         shapes.removeIf([&](const DrawingShape& shape) { return chart.ids.contains(shape.id); });
     }
 
-    const int panel_count = static_cast<int>(_panels.panel_states().size());
-    const OwnedLists lists =
-        lists_after_report(_owned.load_owned_drawings(symbol).lists(), shapes, held, panel_count);
+    const PanelStates panels = _panels.panel_states();
+    const OwnedLists lists = lists_after_report(_owned.load_owned_drawings(symbol).lists(), shapes,
+                                                held, static_cast<int>(panels.size()));
+    // Or deleting the last drawing would let a panel beside this one adopt others, which would
+    // appear here from nowhere and cost this chart the step that undoes the deletion.
+    if (panels[slot].symbol == symbol)
+        _owned.mark_in_use(symbol, owners_shown_on(panels, slot));
     for (const auto& [owner, owned] : lists)
         _deleted[symbol].record(_owned.persist_owned_drawings(owner, symbol, owned));
     if (std::ranges::any_of(shapes, is_auto_rr_drawing_shape))

@@ -22,6 +22,9 @@ public:
     // A chart's drawings, all of them, after the user changed any.
     void on_panel_drawings(int slot, const QString& symbol, const QString& timeframe,
                            const drawings::DrawingsPayload& payload);
+    // Position lines are never stored, only passed on.
+    void on_panel_trade_positions(int slot, const QString& symbol,
+                                  const drawings::DrawingsPayload& positions);
 
     // Call it when the panel gets its chart, another symbol or new bars, and when its Sync Tools
     // is switched. The panels that it shares or shared drawings with follow.
@@ -43,6 +46,9 @@ Q_SIGNALS:
     // Every report, trade lines included, after it is stored and before other panels get it.
     void drawings_reported(int chart_id, const QString& symbol, const QString& timeframe,
                            const morvane::drawings::DrawingsPayload& payload);
+    // All position lines of a chart, after one was dragged on it.
+    void trade_positions_changed(int chart_id, const QString& symbol,
+                                 const morvane::drawings::DrawingsPayload& positions);
 
 private:
     // What a chart was last given or has reported since.

@@ -33,6 +33,11 @@ void OwnedDrawings::reload_if_empty(int slot, const QString& symbol) {
         _read(symbol, entry, slot);
 }
 
+void OwnedDrawings::mark_in_use(const QString& symbol, const std::vector<int>& owners) {
+    for (const int slot : owners)
+        _symbols[symbol].drawings.mark_in_use(slot);
+}
+
 ShapeList OwnedDrawings::persist_owned_drawings(int slot, const QString& symbol,
                                                 const ShapeList& shapes) {
     Entry& entry = _symbols[symbol];

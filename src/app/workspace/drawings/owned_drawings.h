@@ -22,6 +22,8 @@ public:
     const drawings::SymbolDrawings& load_owned_drawings(const QString& symbol);
     // Lets stored rows win over the slot's empty list, unless they are merely behind it.
     void reload_if_empty(int slot, const QString& symbol);
+    // These slots adopt nothing of the symbol for the rest of the run.
+    void mark_in_use(const QString& symbol, const std::vector<int>& owners);
 
     // Replaces a list and returns the drawings that this deletes. A burst of changes is saved once,
     // `SAVE_DELAY` after the first; a deletion is saved at once.

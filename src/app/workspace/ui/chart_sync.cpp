@@ -53,6 +53,18 @@ void ChartSync::_attach(int slot, NativeChartView* view) {
                 _panels.note_interaction(slot);
                 _persistence.on_panel_drawings(slot, symbol, timeframe, payload);
             });
+    connect(view, &NativeChartView::trade_positions_changed, this,
+            [this, slot](const QString& symbol, const drawings::DrawingsPayload& positions) {
+                _persistence.on_panel_trade_positions(slot, symbol, positions);
+            });
+    connect(view, &NativeChartView::undo_requested, this, [this, slot] {
+        _panels.note_interaction(slot);
+        _persistence.undo_last_deletion(_panels.at(slot)->symbol());
+    });
+    connect(view, &NativeChartView::redo_requested, this, [this, slot] {
+        _panels.note_interaction(slot);
+        _persistence.redo_last_deletion(_panels.at(slot)->symbol());
+    });
     connect(view, &NativeChartView::view_state_changed, this,
             [this, slot](const QString& symbol, const QString& timeframe, const QString& state) {
                 _panels.note_interaction(slot);

@@ -36,6 +36,8 @@ public:
     // drawings return to a first owner among them. Then, while no list in use has any drawing, a
     // slot without a list adopts those of the slots that do not show the symbol.
     void distribute(const std::vector<int>& showing);
+    // The slot has a list from now on, even an empty one.
+    void mark_in_use(int slot) { _slots_in_use.insert(slot); }
 
     // Deletions are named, never inferred from what a list lacks: a list that is incomplete, after
     // a failed read for instance, cannot cost a drawing.

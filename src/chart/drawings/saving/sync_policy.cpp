@@ -13,16 +13,19 @@ std::vector<int> slots_showing(const PanelStates& panels, const QString& symbol)
     return showing;
 }
 
+std::vector<int> owners_shown_on(const PanelStates& panels, int slot) {
+    if (!panels[slot].sync_tools_enabled)
+        return {slot};
+    std::vector<int> owners = slots_showing(panels, panels[slot].symbol);
+    std::erase_if(owners, [&](int other) { return !panels[other].sync_tools_enabled; });
+    return owners;
+}
+
 DrawingsPayload drawings_for_panel(const SymbolDrawings& drawings, const PanelStates& panels,
                                    int slot) {
-    if (!panels[slot].sync_tools_enabled)
-        return {.shapes = drawings.list(slot)};
-
     DrawingsPayload merged;
-    for (const int other : slots_showing(panels, panels[slot].symbol)) {
-        if (panels[other].sync_tools_enabled)
-            merged.shapes += drawings.list(other);
-    }
+    for (const int owner : owners_shown_on(panels, slot))
+        merged.shapes += drawings.list(owner);
     return merged;
 }
 

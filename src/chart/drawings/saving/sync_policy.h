@@ -15,8 +15,10 @@ using PanelStates = std::vector<PanelState>;
 
 std::vector<int> slots_showing(const PanelStates& panels, const QString& symbol);
 
-// With Sync Tools on, the lists of all panels of its symbol that have it on, in slot order;
-// otherwise its own list alone.
+// With Sync Tools on, all panels of its symbol that have it on, in slot order; otherwise the panel
+// alone.
+std::vector<int> owners_shown_on(const PanelStates& panels, int slot);
+
 DrawingsPayload drawings_for_panel(const SymbolDrawings& drawings, const PanelStates& panels,
                                    int slot);
 

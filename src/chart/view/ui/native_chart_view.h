@@ -123,6 +123,13 @@ Q_SIGNALS:
     // All of the chart's drawings, at once after every change made on it.
     void drawings_changed(const QString& symbol, const QString& timeframe,
                           const morvane::drawings::DrawingsPayload& payload);
+    // All of the chart's position lines, after one was dragged.
+    void trade_positions_changed(const QString& symbol,
+                                 const morvane::drawings::DrawingsPayload& positions);
+    // Ask the host to bring back the symbol's last deleted drawing, and to delete it again. No key
+    // raises them: Ctrl+Z and Ctrl+Y work on the chart's own undo steps.
+    void undo_requested();
+    void redo_requested();
     void timeframe_minutes_requested(int minutes);
     void price_alert_add_requested(const QString& symbol, const QString& timeframe, double price);
     void price_alert_update_requested(std::int64_t alert_id, double price);

@@ -50,6 +50,17 @@ struct Model {
         }
     }
 
+    // An edit gives a list, if only an empty one, to every panel that shares with the edited one.
+    void note_edit(const PanelStates& panels, int slot) {
+        const PanelState& edited = panels[slot];
+        for (int other = 0; other < std::ssize(panels); ++other) {
+            if (panels[other].symbol == edited.symbol && panels[other].sync_tools_enabled &&
+                edited.sync_tools_enabled)
+                used[edited.symbol].insert(other);
+        }
+        used[edited.symbol].insert(slot);
+    }
+
     Prices shown(const PanelStates& panels, int slot) const {
         Prices prices;
         for (const auto& [id, drawing] : drawings) {
@@ -81,6 +92,7 @@ protected:
     void edit(int slot) {
         const ShapeList& shapes = charts[slot].shapes;
         const double price = ++serial;
+        model.note_edit(panels, slot);
         if (shapes.isEmpty() || below(3) == 0) {
             const QString id = QString::number(serial);
             model.drawings[id] = {panels[slot].symbol, slot, slot, price};
