@@ -79,6 +79,8 @@ void DrawingsPersistence::set_active_account_key(const QString& account_key) {
 }
 
 void DrawingsPersistence::undo_last_deletion(const QString& symbol) {
+    if (symbol.isEmpty())
+        return;
     const SymbolDrawings& stored = _owned.load_owned_drawings(symbol);
     const std::optional<DrawingShape> shape = _take_last_deleted(symbol);
     if (!shape || stored.holds(shape->id))
