@@ -18,12 +18,16 @@ public:
     explicit TrayIcon(const QWidget& window);
     ~TrayIcon();
 
+    // The text is shown as it is, never as markup.
     // False when the desktop has no tray that shows messages. It may have one by the next call.
     bool show_message(const QString& title, const QString& text, Millis duration);
 
 private:
+    void _ensure_tray();
+
     const QWidget& _window;
     std::unique_ptr<QSystemTrayIcon> _tray;
+    bool _escapes_text = false;
 };
 
 } // namespace morvane
