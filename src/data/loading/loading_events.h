@@ -16,10 +16,11 @@ public:
 
 Q_SIGNALS:
     // One render of a whole series into a panel, in this order.
-    void saved_view_wanted(int slot);           // hand the view its saved zoom and pan, if any
-    void session_time_context_wanted(int slot); // just before the bars are set
-    void drawings_wanted(int slot);             // just after
-    void chart_rendered(int slot);              // for whatever else is laid over the bars
+    void saved_view_wanted(int slot); // hand the view its saved zoom and pan, if any,
+    void shown_view_wanted(int slot); // or those that it has now
+    void session_time_context_wanted(int slot, const morvane::Bars& bars); // before they are set
+    void drawings_wanted(int slot);                                        // just after
+    void chart_rendered(int slot); // for whatever else is laid over the bars
 
     // The price alerts of a bare symbol should be put on its charts again.
     void alerts_refresh_wanted(const QString& symbol);

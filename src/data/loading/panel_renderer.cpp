@@ -33,9 +33,11 @@ bool PanelRenderer::render(int slot, LoadablePanel& panel, const Bars& bars, Pan
     prepare(panel, bars.empty() ? 0.0 : bars.back().close);
     if (reset_view || _slots.skips_saved_view(slot))
         view->clear_pending_view_state();
+    else if (framing == PanelFraming::ShownView)
+        Q_EMIT _events.shown_view_wanted(slot);
     else
         Q_EMIT _events.saved_view_wanted(slot);
-    Q_EMIT _events.session_time_context_wanted(slot);
+    Q_EMIT _events.session_time_context_wanted(slot, bars);
 
     const bool is_shown = panel.set_bars(bars);
     trace_reload("render_panel_set_bars_done", pair,

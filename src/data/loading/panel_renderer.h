@@ -12,6 +12,7 @@ class SymbolPrecision;
 enum class PanelFraming {
     Default,   // the chart's end at the default zoom
     SavedView, // the saved zoom and pan, unless the slot is marked to skip them
+    ShownView, // the same, but a chart that shows bars keeps its own
 };
 
 class PanelRenderer {

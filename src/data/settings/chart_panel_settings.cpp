@@ -107,7 +107,7 @@ Json merge_settings(Json base, const Json& overrides) {
     return base;
 }
 
-ChartPanelSettings load_chart_panel_defaults() {
+ChartPanelSettings load_defaults() {
     const Result<QByteArray> content = read_file(data_path(DEFAULT_FILE));
     if (!content)
         return {};

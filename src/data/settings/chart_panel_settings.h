@@ -68,7 +68,7 @@ ChartPanelSettings normalize_settings(const Json& record);
 Json merge_settings(Json base, const Json& overrides);
 
 // From the defaults file in the data folder; the built-in ones when that cannot be read.
-ChartPanelSettings load_chart_panel_defaults();
+ChartPanelSettings load_defaults();
 // The user's edits over the defaults.
 ChartPanelSettings load_chart_panel_settings(StateRepository& state,
                                              const ChartPanelSettings& defaults);

@@ -1,34 +1,19 @@
 #include "data/storage/candle_repository.h"
 
+#include "data/market/utc_offset.h"
 #include "data/storage/candle_tables.h"
 #include "data/storage/database.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace morvane {
 namespace {
 
 constexpr EpochSeconds MIN_FUTURE_TOLERANCE = 10;
-constexpr EpochSeconds MAX_UTC_OFFSET = SECONDS_PER_WEEK;
 const QString UTC_OFFSET_PREFIX = "utc_offset_sec:";
 
 QString utc_offset_key(const PairKey& pair) {
     return UTC_OFFSET_PREFIX + pair.symbol + ':' + pair.timeframe;
-}
-
-std::optional<int> plausible_offset(std::optional<std::int64_t> seconds) {
-    if (!seconds || std::abs(*seconds) > MAX_UTC_OFFSET)
-        return std::nullopt;
-    return static_cast<int>(*seconds);
-}
-
-std::optional<int> utc_offset_of(const CandlePayload& bar) {
-    if (bar.broker_open_ts > 0)
-        return plausible_offset(bar.broker_open_ts - bar.time);
-    if (bar.broker_offset_minutes)
-        return plausible_offset(*bar.broker_offset_minutes * SECONDS_PER_MINUTE);
-    return std::nullopt;
 }
 
 std::optional<int> newest_utc_offset(const Bars& bars, EpochSeconds latest) {

@@ -170,7 +170,7 @@ TEST_F(SettingsTest, SessionEditsCountAtOnceAndKeepTheServersHoursOut) {
     asia_start.selectAll();
     QTest::keyClicks(&asia_start, " 02:30");
     pick_color(dialog, "#22C55E", Qt::blue);
-    app().sessions.on_session_times_updated({.asia = {"04:00", "07:00"}});
+    app().sessions.on_panel_session_times_updated({.asia = {"04:00", "07:00"}});
     for (const bool restarted : {false, true}) {
         if (restarted)
             start();
@@ -197,9 +197,10 @@ TEST_F(SettingsTest, PeriodsBeginOnTheClockOfEachChartsBroker) {
         .time = time, .broker_open_ts = time - 16200, .open = 1, .high = 1, .low = 1, .close = 1};
     store->candles().upsert_bars({":GBPUSD", "M1"}, {bar}).value();
     start();
-    EXPECT_EQ(sessions(0).calendar_tz, "UTC");
+    ASSERT_TRUE(charts_go_live());
+    EXPECT_EQ(sessions(0).calendar_tz, "fixed:+02:00") << "as the server's bars tell";
     panel(0).pick("GBPUSD", "H4");
-    EXPECT_EQ(sessions(0).calendar_tz, "fixed:-04:30");
+    EXPECT_EQ(sessions(0).calendar_tz, "fixed:-04:30") << "as stored, until bars come";
 }
 
 TEST_F(SettingsTest, OnlyTheSharedSwitchesAreStored) {

@@ -144,8 +144,10 @@ TEST_F(ChartSyncTest, TheViewIsSavedAtCloseAndAReloadInPlaceKeepsIt) {
         range.x = {range.x.high - 100 - bars, range.x.high - 100};
         view(0).canvas().set_view_range(range);
     };
-    zoom_to(50);
+    zoom_to(80);
     scheduler.advance(10s); // The default of "Auto-save view".
+    EXPECT_NE(store->state().get_kv("view_state:EURUSD:M5").value(), "");
+    zoom_to(50); // Not saved yet when the reload comes.
     bool is_rendered = false;
     QObject listener;
     QObject::connect(&app().loading.events(), &LoadingEvents::chart_rendered, &listener,

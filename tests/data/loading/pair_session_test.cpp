@@ -30,6 +30,7 @@ TEST_F(PairSessionTest, AFirstLoadIsCoveredUntilItsAnswerAndThenGoesLive) {
     record(&LoadingEvents::drawings_wanted, "drawings");
     record(&LoadingEvents::chart_rendered, "rendered");
     record(&LoadingEvents::saved_view_wanted, "saved view");
+    record(&LoadingEvents::shown_view_wanted, "shown view");
     EXPECT_TRUE(panel.is_covered && panel.is_busy);
     EXPECT_EQ(panel.status, "Loading today and bridge history from server... Queued 1...");
     EXPECT_EQ(feed.last().count, 1440);
@@ -49,10 +50,10 @@ TEST_F(PairSessionTest, AFirstLoadIsCoveredUntilItsAnswerAndThenGoesLive) {
     EXPECT_EQ(times_of(feed.seeded), times_of(hours_in(NOW - 10 * HOUR, NOW + HOUR)));
 }
 
-TEST_F(PairSessionTest, WithoutAResetTheSavedViewComesBackUnlessItIsSkippedOnce) {
+TEST_F(PairSessionTest, WithoutAResetTheViewIsKeptUnlessItIsSkippedOnce) {
     FakePanel& panel = open_live("EURUSD", "H1", TODAYS_HOURS);
     int restored = 0;
-    QObject::connect(&loading->events(), &LoadingEvents::saved_view_wanted, [&] { ++restored; });
+    QObject::connect(&loading->events(), &LoadingEvents::shown_view_wanted, [&] { ++restored; });
     loading->force_reset_view_once(0);
     for (const int expected : {0, 1}) {
         loading->reload_chart_data(0, {.reset_view = false});

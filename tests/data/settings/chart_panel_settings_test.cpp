@@ -43,12 +43,12 @@ TEST(ChartPanelSettings, OddValuesAreBroughtWithinTheirLimits) {
 }
 
 TEST_F(ChartSettingsTest, ABrokenDefaultsFileGivesTheBuiltInLookAndAnEmptyOneTheLightLook) {
-    EXPECT_EQ(load_chart_panel_defaults().dark.background_color, "#0b0f14");
+    EXPECT_EQ(load_defaults().dark.background_color, "#0b0f14");
     const std::pair<const char*, const char*> cases[] = {
         {R"({"dark": {"backgr)", "#0b0f14"}, {"", "#ffffff"}, {"[1]", "#ffffff"}};
     for (const auto& [content, background] : cases) {
         ASSERT_TRUE(succeeded(write_file(data_path("default-chart-panel/default.json"), content)));
-        EXPECT_EQ(load_chart_panel_defaults().dark.background_color, background) << content;
+        EXPECT_EQ(load_defaults().dark.background_color, background) << content;
     }
 }
 

@@ -15,7 +15,7 @@ AppearanceController::AppearanceController(StateRepository& state, const OpenPan
       _panels(panels),
       _theme(theme),
       _status(status),
-      _defaults(load_chart_panel_defaults()),
+      _defaults(load_defaults()),
       _settings(load_chart_panel_settings(state, _defaults)),
       _overrides(state) {}
 

@@ -9,17 +9,12 @@
 #include "base/core/json.h"
 #include "base/platform/time_zones.h"
 #include "base/theming/current_theme.h"
+#include "data/market/utc_offset.h"
 #include "data/settings/settings.h"
 #include "data/storage/candle_repository.h"
 
 namespace morvane {
 namespace {
-
-int symbol_broker_offset_sec(CandleRepository& candles, const QString& symbol,
-                             const QString& timeframe) {
-    const int offset = candles.get_utc_offset({full_symbol(symbol), timeframe}).value_or(0);
-    return offset != 0 ? offset : candles.get_utc_offset({full_symbol(symbol), "M1"}).value_or(0);
-}
 
 SessionHourTexts texts_of(const SessionTimes& times) {
     return session_hour_texts(session_times_to_json(times));
@@ -43,8 +38,14 @@ void SessionsController::apply_to_panel(ChartPanel& panel) const {
 }
 
 void SessionsController::refresh_panel_session_time_context(ChartPanel& panel) const {
-    const int offset = symbol_broker_offset_sec(_candles, panel.symbol(), panel.timeframe());
+    const int offset = _symbol_broker_offset_sec(panel.symbol(), panel.timeframe());
     panel.sessions().set_calendar_zone(offset == 0 ? "UTC" : fixed_offset_zone_id(offset));
+}
+
+void SessionsController::adopt_broker_offset(ChartPanel& panel, const Bars& bars) {
+    if (const auto offset = bars.empty() ? std::nullopt : utc_offset_of(bars.back()))
+        _broker_offsets.insert(panel.symbol(), *offset);
+    refresh_panel_session_time_context(panel);
 }
 
 void SessionsController::open_sessions_settings(QWidget& window) {
@@ -61,7 +62,7 @@ void SessionsController::open_sessions_settings(QWidget& window) {
     _dialog->activateWindow();
 }
 
-void SessionsController::on_session_times_updated(const SessionTimes& times) {
+void SessionsController::on_panel_session_times_updated(const SessionTimes& times) {
     if (!_settings.automatic || !has_any_time(times))
         return;
     SessionsSettings settings = _settings;
@@ -76,6 +77,14 @@ void SessionsController::_on_sessions_settings_changed(const SessionsSettings& s
     report_settings_save(_status, save_sessions_settings(_settings));
     for (ChartPanel* panel : _panels.all())
         apply_to_panel(*panel);
+}
+
+int SessionsController::_symbol_broker_offset_sec(const QString& symbol,
+                                                  const QString& timeframe) const {
+    if (_broker_offsets.contains(symbol))
+        return _broker_offsets.value(symbol);
+    const int offset = _candles.get_utc_offset({full_symbol(symbol), timeframe}).value_or(0);
+    return offset != 0 ? offset : _candles.get_utc_offset({full_symbol(symbol), "M1"}).value_or(0);
 }
 
 SessionHourTexts SessionsController::_legacy_hours() const {

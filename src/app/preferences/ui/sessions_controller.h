@@ -2,8 +2,10 @@
 // the calendar of the panel's broker.
 #pragma once
 
+#include "data/market/candle_payload.h"
 #include "data/settings/sessions_settings.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 
@@ -26,15 +28,19 @@ public:
                        const OpenPanels& panels, const CurrentTheme& theme, StatusMessages& status);
 
     void apply_to_panel(ChartPanel& panel) const;
-    // For whenever the panel's pair or bars have changed: the bars tell the broker's offset.
+    // For whenever the panel's pair has changed.
     void refresh_panel_session_time_context(ChartPanel& panel) const;
+    // The store knows the broker's offset only from its candle tables, which stay empty while
+    // history is kept in day files. So it is also taken from the bars that a panel is given.
+    void adopt_broker_offset(ChartPanel& panel, const Bars& bars);
 
     // The dialog does not block. There is only one, which is raised when it is open already.
     void open_sessions_settings(QWidget& window);
-    void on_session_times_updated(const SessionTimes& times);
+    void on_panel_session_times_updated(const SessionTimes& times);
 
 private:
     void _on_sessions_settings_changed(const SessionsSettings& settings);
+    int _symbol_broker_offset_sec(const QString& symbol, const QString& timeframe) const;
     SessionHourTexts _legacy_hours() const;
 
     const Settings& _general;
@@ -43,6 +49,7 @@ private:
     const CurrentTheme& _theme;
     StatusMessages& _status;
     SessionsSettings _settings;
+    QHash<QString, int> _broker_offsets; // by symbol
     QPointer<SessionsSettingsDialog> _dialog;
 };
 

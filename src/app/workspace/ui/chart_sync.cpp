@@ -32,6 +32,16 @@ void ChartSync::apply_view_state_to_panel(int slot) {
         view->set_pending_view_state(state);
 }
 
+void ChartSync::keep_shown_view(int slot) {
+    NativeChartView* view = _panels.view_at(slot);
+    if (!view)
+        return;
+    if (const QString shown = view->get_view_state_json(); view_state_json_is_usable(shown))
+        view->set_pending_view_state(shown);
+    else
+        apply_view_state_to_panel(slot);
+}
+
 drawings::PanelStates ChartSync::panel_states() const {
     drawings::PanelStates states;
     for (const ChartPanel* panel : _panels.all())

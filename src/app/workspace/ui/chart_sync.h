@@ -21,6 +21,9 @@ public:
 
     // Gives the slot's chart the saved zoom and pan of its pair, if any, for its next bars.
     void apply_view_state_to_panel(int slot);
+    // For a reload in place. The saved view would not do: it lags behind a pan and behind the live
+    // bars, and may be another chart's. Only a chart without bars falls back on it.
+    void keep_shown_view(int slot);
 
 private:
     drawings::PanelStates panel_states() const override;

@@ -60,7 +60,7 @@ bool SessionPanels::render_snapshot_to_panel(int slot, const Bars& bars) {
     if (!panel)
         return false;
     const bool reset_view = std::ranges::find(_subscribers, slot, &Subscriber::slot)->reset_view;
-    const PanelFraming framing = reset_view ? PanelFraming::Default : PanelFraming::SavedView;
+    const PanelFraming framing = reset_view ? PanelFraming::Default : PanelFraming::ShownView;
 
     // One broken panel must not keep the bars from the others, nor the pair in its queue place.
     bool is_shown = false;

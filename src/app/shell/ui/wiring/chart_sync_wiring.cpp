@@ -11,6 +11,8 @@ void wire_chart_sync(Services& s) {
                      &DrawingsPersistence::apply_drawings_to_panel);
     QObject::connect(&s.loading.events(), &LoadingEvents::saved_view_wanted, &s.chart_sync,
                      &ChartSync::apply_view_state_to_panel);
+    QObject::connect(&s.loading.events(), &LoadingEvents::shown_view_wanted, &s.chart_sync,
+                     &ChartSync::keep_shown_view);
     s.panel_host.set_saved_view_lookup([&s](const QString& symbol, const QString& timeframe) {
         return !s.chart_sync.view_states().get_saved_view_state({symbol, timeframe}).isEmpty();
     });

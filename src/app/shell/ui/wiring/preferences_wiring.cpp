@@ -38,15 +38,17 @@ void wire_sessions(Services& s) {
         s.switches.apply_to_panel(*panel);
     });
 
-    const auto refresh_calendar = [&s](int slot) {
+    QObject::connect(&s.panels, &OpenPanels::selection_changed, &s.sessions, [&s](int slot) {
         if (ChartPanel* panel = s.panels.at(slot))
             s.sessions.refresh_panel_session_time_context(*panel);
-    };
-    QObject::connect(&s.panels, &OpenPanels::selection_changed, &s.sessions, refresh_calendar);
+    });
     QObject::connect(&s.loading.events(), &LoadingEvents::session_time_context_wanted, &s.sessions,
-                     refresh_calendar);
+                     [&s](int slot, const Bars& bars) {
+                         if (ChartPanel* panel = s.panels.at(slot))
+                             s.sessions.adopt_broker_offset(*panel, bars);
+                     });
     QObject::connect(&s.session_times, &SessionTimesSource::session_times_updated, &s.sessions,
-                     &SessionsController::on_session_times_updated);
+                     &SessionsController::on_panel_session_times_updated);
 
     s.window.commands().bind(Command::SessionsSettings, [&s] {
         open_or_warn(s, "Sessions", "Failed to open sessions settings: ", [&s] {
