@@ -3,7 +3,9 @@
 #include "drawing_fixture.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QMenu>
+#include <QSignalSpy>
 
 namespace morvane::drawings {
 namespace {
@@ -30,6 +32,21 @@ TEST_F(Editing, AHandleMovesOneEndEvenOverAnOrdersLine) {
         layer.document.delete_selected_shape();
     }
     EXPECT_EQ(shapes(), ShapeList{stop});
+}
+
+TEST_F(Editing, WhatIsDraggedStaysUnderThePointerThroughAZoom) {
+    const QPoint by(40, 50);
+    for (const auto& [tool, grip] :
+         {std::pair{ToolMode::Trend, QPoint()}, std::pair{ToolMode::Text, QPoint(6, -8)}}) {
+        scroll_to({200, 300});
+        const QPoint start = place_of(draw(tool)).toPoint();
+        begin_drag(start + grip, by / 2);
+        scroll_to({100, 300});
+        move_to(start + grip + by);
+        release(start + grip + by);
+        EXPECT_LE(QLineF(place_of(shapes().constLast()), start + by).length(), pixels_per_bar());
+        layer.document.delete_selected_shape();
+    }
 }
 
 TEST_F(Editing, ARaysHandlePutsItsStartUnderThePointer) {
@@ -65,6 +82,20 @@ TEST_F(Editing, ControlInsertsAVertexAndItsMenuRemovesIt) {
     menu->close();
     EXPECT_EQ(shapes()[0].points().size(), 2);
     EXPECT_EQ(layer.document.history().undo_count(), 4U);
+}
+
+TEST_F(Editing, ARightClickOnAVertexBesideThePriceAxisAsksForNoAlert) {
+    const QPoint vertex(static_cast<int>(canvas.mapping().area.right()) - 12, TO.y());
+    draw(ToolMode::Path, FROM, vertex);
+    scheduler.advance(1s);
+    const QSignalSpy alerts(&view, &NativeChartView::price_alert_add_requested);
+    const auto alerts_after_menu_at = [&](QPoint pos) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, pos);
+        QCoreApplication::sendEvent(canvas.plot().viewport(), &event);
+        return alerts.size();
+    };
+    EXPECT_EQ(alerts_after_menu_at(vertex), 0);
+    EXPECT_EQ(alerts_after_menu_at(vertex + QPoint(0, 40)), 1);
 }
 
 TEST_F(Editing, ADuplicateReleasedWhereItBeganLeavesNothing) {
@@ -221,17 +252,17 @@ TEST_F(Editing, TheClipboardHoldsTheExactTextAndBadTextPastesNothing) {
           prefix + R"({"shape": {"type": "hline", "p": "inf"}})", prefix + R"({"shape": [1]})",
           prefix + R"({"shape": {"type": "hline", "p": 1, "style": {"tag": "trade_sltp"}}})"}) {
         QGuiApplication::clipboard()->setText(text);
-        EXPECT_FALSE(layer.clipboard.paste_shape()) << text.toStdString();
+        EXPECT_FALSE(layer.clipboard.paste_shape_from_clipboard()) << text.toStdString();
     }
 
     layer.document.append_shape(level("a", 1.5, R"({"text": "é"})"));
-    ASSERT_TRUE(layer.clipboard.copy_selected_shape());
+    ASSERT_TRUE(layer.clipboard.copy_selected_shape_to_clipboard());
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
               prefix + R"({"v": 1, "shape": {"id": "a", "type": "hline", "src": 0, )"
                        R"("locked": false, "style": {"text": "é"}, "p": 1.5}})");
 
     QGuiApplication::clipboard()->setText("something else");
-    EXPECT_TRUE(layer.clipboard.paste_shape());
+    EXPECT_TRUE(layer.clipboard.paste_shape_from_clipboard());
 }
 
 } // namespace

@@ -119,9 +119,7 @@ TEST_F(Regions, ThePickBandKeepsItsPixelsAtEveryZoom) {
 TEST_F(Regions, VerticesAreInsertedNearASegmentAndRemovedDownToTwo) {
     auto& path = add<PolylineRegion>(QPolygonF{{10, 20}, {50, 20}});
     EXPECT_FALSE(path.insert_point_from_scene_pos(at(30, 20) + QPointF(0, 12.5)));
-    click(at(30, 20));
-    EXPECT_EQ(path.points().size(), 2);
-    click(at(30, 20), Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_TRUE(path.insert_point_from_scene_pos(at(30, 20)));
     EXPECT_EQ(path.points(), (QPolygonF{{10, 20}, {30, 20}, {50, 20}}));
     EXPECT_EQ(path.handles().size(), 3U);
 

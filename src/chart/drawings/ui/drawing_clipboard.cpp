@@ -10,7 +10,7 @@
 
 namespace morvane::drawings {
 
-bool DrawingClipboard::copy_selected_shape() {
+bool DrawingClipboard::copy_selected_shape_to_clipboard() {
     const DrawingShape* shape = _document.selected_shape();
     if (!shape || !is_copyable_drawing_shape(*shape))
         return false;
@@ -23,7 +23,7 @@ bool DrawingClipboard::copy_selected_shape() {
     return true;
 }
 
-bool DrawingClipboard::paste_shape() {
+bool DrawingClipboard::paste_shape_from_clipboard() {
     const ShapeHome home = home_of(_canvas);
     std::optional<DrawingShape> source =
         shape_from_clipboard_text(QGuiApplication::clipboard()->text(), home);

@@ -19,9 +19,9 @@ public:
         : _canvas(canvas), _document(document) {}
 
     // Both tell whether there was a drawing to take.
-    bool copy_selected_shape();
+    bool copy_selected_shape_to_clipboard();
     // While the clipboard holds none, the one last copied on this chart is pasted.
-    bool paste_shape();
+    bool paste_shape_from_clipboard();
 
 private:
     const ChartCanvas& _canvas;

@@ -34,7 +34,7 @@ void DrawingRenderer::_for_each_item(Action action) {
 
 DrawingRenderer::DrawingRenderer(ChartCanvas& canvas, const DrawingsDocument& document)
     : _canvas(canvas), _document(document) {
-    connect(&document, &DrawingsDocument::changed, this, &DrawingRenderer::_render);
+    connect(&document, &DrawingsDocument::changed, this, &DrawingRenderer::_render_drawings);
     connect(&canvas, &ChartCanvas::context_set, this, &DrawingRenderer::_follow_bars);
     connect(&canvas, &ChartCanvas::index_rebuilt, this, &DrawingRenderer::_follow_bars);
     connect(&canvas, &ChartCanvas::candles_changed, this, &DrawingRenderer::_on_candles_changed);
@@ -81,7 +81,7 @@ void DrawingRenderer::show_stored(const QString& id) {
         show_live(entry->shape);
 }
 
-void DrawingRenderer::_render() {
+void DrawingRenderer::_render_drawings() {
     _take_focus();
     if (!_shapes.isSharedWith(_document.payload().shapes))
         _take_shapes();

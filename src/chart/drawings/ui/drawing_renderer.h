@@ -63,7 +63,7 @@ private:
         double x = 0.0;
     };
 
-    void _render();
+    void _render_drawings();
     void _take_shapes();
     void _take_shape(Entry& entry, const DrawingShape& shape);
     void _take_focus();

@@ -36,13 +36,6 @@ bool PolylineRegion::remove_point(int index) {
     return true;
 }
 
-bool PolylineRegion::mouse_click(const ClickEvent& event) {
-    if (_insert_enabled && event.button == Qt::LeftButton &&
-        event.modifiers.testFlag(Qt::ControlModifier))
-        insert_point_from_scene_pos(event.scene_pos);
-    return RegionItem::mouse_click(event);
-}
-
 bool PolylineRegion::handle_click(int handle, const ClickEvent& event) {
     if (event.button != Qt::RightButton)
         return RegionItem::handle_click(handle, event);

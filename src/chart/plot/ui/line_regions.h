@@ -16,7 +16,7 @@ public:
     void set_ends(QPointF start, QPointF end) { store_points({start, end}); }
 };
 
-// A Ctrl+click near a segment inserts a vertex, and a right click on a vertex offers its removal.
+// A right click on a vertex offers its removal.
 class PolylineRegion : public RegionItem {
     Q_OBJECT
 
@@ -27,13 +27,10 @@ public:
 
     void set_points(const QPolygonF& points) { store_points(points); }
 
-    void set_insert_enabled(bool enabled) { _insert_enabled = enabled; }
     // Both count as edits by the user, and answer whether there was one. Two vertices always
     // remain.
     bool insert_point_from_scene_pos(QPointF scene_pos);
     bool remove_point(int index);
-
-    bool mouse_click(const ClickEvent& event) override;
 
 protected:
     bool handle_click(int handle, const ClickEvent& event) override;
@@ -41,8 +38,6 @@ protected:
 private:
     bool _can_remove_point() const { return points().size() > 2; }
     void _offer_removal(int index, QPointF scene_pos);
-
-    bool _insert_enabled = true;
 };
 
 } // namespace morvane::plot

@@ -15,8 +15,10 @@ RegionItem::RegionItem(PlotWidget& plot) : StrokedItem(plot) {
 }
 
 void RegionItem::shift_x(double offset) {
-    if (_drag)
+    if (_drag) {
         _drag->points_at_press.translate(offset, 0.0);
+        _drag->press.rx() += offset;
+    }
     if (_max_bounds)
         _max_bounds->translate(offset, 0.0);
     store_points(_points.translated(offset, 0.0));
@@ -113,7 +115,7 @@ bool RegionItem::follow_drag(const DragEvent& event, std::optional<int> handle) 
     if (event.phase == DragPhase::Start) {
         if (event.button != Qt::LeftButton)
             return false;
-        _drag = Drag{_points, handle};
+        _drag = Drag{_points, mapping().to_plot(event.press_pos), handle};
         Q_EMIT change_started();
     }
     if (!_drag)
@@ -125,7 +127,7 @@ bool RegionItem::follow_drag(const DragEvent& event, std::optional<int> handle) 
         _drag.reset();
         Q_EMIT change_finished();
     } else {
-        store_points(_dragged_points(mapping().to_plot_offset(event.travel())));
+        store_points(_dragged_points(mapping().to_plot(event.scene_pos) - _drag->press));
         Q_EMIT changed();
     }
     return true;

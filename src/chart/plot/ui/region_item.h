@@ -35,8 +35,6 @@ public:
     void set_handle_style(double diameter, const QColor& color);
 
     bool dragging() const { return _drag.has_value(); }
-    // The handle being dragged, if the drag is not of the body.
-    std::optional<int> dragged_handle() const { return _drag ? _drag->handle : std::nullopt; }
 
     void sync_geometry() override;
     bool mouse_click(const ClickEvent& event) override;
@@ -69,6 +67,8 @@ private:
 
     struct Drag {
         QPolygonF points_at_press;
+        // In plot units, so that what was grabbed stays under the pointer through a zoom.
+        QPointF press;
         std::optional<int> handle;
     };
 

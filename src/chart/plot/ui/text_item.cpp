@@ -86,6 +86,7 @@ bool TextItem::mouse_drag(const DragEvent& event) {
         if (!_movable || event.button != Qt::LeftButton)
             return false;
         _position_at_press = _position;
+        _grip = event.press_pos - mapping().to_scene(_position);
         Q_EMIT move_started();
     }
     if (!_position_at_press)
@@ -97,7 +98,7 @@ bool TextItem::mouse_drag(const DragEvent& event) {
         _position_at_press.reset();
         Q_EMIT move_finished();
     } else {
-        set_position(*_position_at_press + mapping().to_plot_offset(event.travel()));
+        set_position(mapping().to_plot(event.scene_pos - _grip));
         Q_EMIT moved();
     }
     return true;

@@ -69,6 +69,7 @@ private:
     bool _clickable = false;
     bool _movable = false;
     std::optional<QPointF> _position_at_press;
+    QPointF _grip; // From the position to where a drag holds the text, in pixels.
 };
 
 } // namespace morvane::plot

@@ -49,14 +49,14 @@ bool DraftGesture::press(const PointerEvent& event) {
     if (!kind || !event.is_left() ||
         (!is_freehand(*kind) && _canvas.is_in_price_scale_area(event.scene_pos)))
         return false;
-    _begin(*kind, event);
+    _begin_draft(*kind, event);
     return true;
 }
 
 bool DraftGesture::move(const PointerEvent& event) {
     if (!_draft)
         return false;
-    _follow(event);
+    _update_draft(event);
     _preview.show(*_draft);
     return true;
 }
@@ -65,8 +65,8 @@ bool DraftGesture::release(const PointerEvent& event) {
     if (!_draft)
         return false;
     if (event.is_left() && !_is_drafting_path()) {
-        _follow(event);
-        _commit();
+        _update_draft(event);
+        _commit_draft();
     }
     return true;
 }
@@ -80,10 +80,10 @@ void DraftGesture::interrupt() {
 bool DraftGesture::_press_for_path(const PointerEvent& event) {
     if (event.is_left()) {
         if (_is_drafting_path())
-            _add_path_vertex(
+            _append_path_draft_point(
                 frame_of(_canvas).stroke_point_at(_canvas.mapping().to_plot(event.scene_pos)));
         else
-            _begin(ShapeKind::Path, event);
+            _begin_draft(ShapeKind::Path, event);
         return true;
     }
     if (event.button != Qt::RightButton)
@@ -93,7 +93,7 @@ bool DraftGesture::_press_for_path(const PointerEvent& event) {
     if (_is_drafting_path()) {
         points_of(*_draft).removeLast();
         if (is_drawable(*_draft))
-            _commit();
+            _commit_draft();
         else
             _set_draft(std::nullopt);
     }
@@ -102,7 +102,7 @@ bool DraftGesture::_press_for_path(const PointerEvent& event) {
 }
 
 // The second press of a double click repeats the vertex before it, and adds none.
-void DraftGesture::_add_path_vertex(StrokePoint vertex) {
+void DraftGesture::_append_path_draft_point(StrokePoint vertex) {
     QList<StrokePoint>& points = points_of(*_draft);
     points.last() = vertex;
     if (!geometry_equivalent(PointList{{points[points.size() - 2]}}, PointList{{vertex}},
@@ -111,7 +111,7 @@ void DraftGesture::_add_path_vertex(StrokePoint vertex) {
     _preview.show(*_draft);
 }
 
-void DraftGesture::_begin(ShapeKind kind, const PointerEvent& event) {
+void DraftGesture::_begin_draft(ShapeKind kind, const PointerEvent& event) {
     // Without its own bars the chart cannot tell which time or price is meant.
     if (!_canvas.time_index_ready())
         return;
@@ -145,7 +145,7 @@ Geometry DraftGesture::_geometry_at_press(ShapeKind kind, QPointF plot_point) co
     return NoGeometry{};
 }
 
-void DraftGesture::_follow(const PointerEvent& event) {
+void DraftGesture::_update_draft(const PointerEvent& event) {
     const ChartFrame frame = frame_of(_canvas);
     const QPointF plot_point = frame.pixels.to_plot(event.scene_pos);
     if (auto* ends = std::get_if<TwoPoints>(&_draft->geometry)) {
@@ -159,7 +159,7 @@ void DraftGesture::_follow(const PointerEvent& event) {
     }
 }
 
-void DraftGesture::_commit() {
+void DraftGesture::_commit_draft() {
     DrawingShape shape = *_draft;
     if (is_freehand(shape.kind))
         points_of(shape) = simplify_freehand_points(shape.points(), frame_of(_canvas));

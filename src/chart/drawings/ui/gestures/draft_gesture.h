@@ -40,11 +40,11 @@ Q_SIGNALS:
 private:
     bool _is_drafting_path() const { return _draft && _draft->kind == ShapeKind::Path; }
     bool _press_for_path(const PointerEvent& event);
-    void _add_path_vertex(StrokePoint vertex);
-    void _begin(ShapeKind kind, const PointerEvent& event);
+    void _append_path_draft_point(StrokePoint vertex);
+    void _begin_draft(ShapeKind kind, const PointerEvent& event);
     Geometry _geometry_at_press(ShapeKind kind, QPointF plot_point) const;
-    void _follow(const PointerEvent& event);
-    void _commit();
+    void _update_draft(const PointerEvent& event);
+    void _commit_draft();
     void _add(const DrawingShape& shape);
     void _set_draft(std::optional<DrawingShape> draft);
 

@@ -17,9 +17,10 @@ DrawingDrag::DrawingDrag(ChartCanvas& canvas, DrawingsDocument& document, Drawin
       _renderer(renderer),
       _magnet(magnet),
       _source_of_duplicate(canvas) {
-    connect(&renderer, &DrawingRenderer::edit_started, this, &DrawingDrag::_begin);
-    connect(&renderer, &DrawingRenderer::edit_moved, this, &DrawingDrag::_follow);
-    connect(&renderer, &DrawingRenderer::edit_finished, this, &DrawingDrag::_finish);
+    connect(&renderer, &DrawingRenderer::edit_started, this, &DrawingDrag::_begin_drawing_move);
+    connect(&renderer, &DrawingRenderer::edit_moved, this,
+            &DrawingDrag::_on_drawing_position_changed);
+    connect(&renderer, &DrawingRenderer::edit_finished, this, &DrawingDrag::_on_drawing_changed);
     connect(&renderer, &DrawingRenderer::rendered, this, &DrawingDrag::_on_document_changed);
 }
 
@@ -36,7 +37,7 @@ bool DrawingDrag::move(const PointerEvent& event) {
     if (_session && !event.buttons.testFlag(Qt::LeftButton)) {
         const QString id = _session->live.id;
         _release_item(id);
-        _finish(id);
+        _on_drawing_changed(id);
     }
     return false;
 }
@@ -52,10 +53,10 @@ void DrawingDrag::interrupt() {
     if (!_session)
         return;
     _release_item(_session->live.id);
-    _end_session();
+    _end_drawing_move();
 }
 
-void DrawingDrag::_begin(const QString& id, bool by_drag) {
+void DrawingDrag::_begin_drawing_move(const QString& id, bool by_drag) {
     const DrawingShape* shape = _document.payload().find(id);
     // Since the press it may have been locked or deselected, or the release may have gone
     // elsewhere.
@@ -75,7 +76,7 @@ void DrawingDrag::_begin(const QString& id, bool by_drag) {
     _document.set_moving(id);
 }
 
-void DrawingDrag::_follow(const QString& id) {
+void DrawingDrag::_on_drawing_position_changed(const QString& id) {
     if (!_is_dragging(id))
         return;
     _canvas.interaction().mark_active();
@@ -87,9 +88,9 @@ void DrawingDrag::_follow(const QString& id) {
     _renderer.show_live(_session->live);
 }
 
-void DrawingDrag::_finish(const QString& id) {
+void DrawingDrag::_on_drawing_changed(const QString& id) {
     if (_is_dragging(id))
-        _store(_end_session());
+        _store(_end_drawing_move());
 }
 
 // Whatever takes the drawing out of the hand ends the drag: a new document, an undo, a lock, or
@@ -160,7 +161,7 @@ void DrawingDrag::_release_item(const QString& id) {
     }
 }
 
-DrawingDrag::Session DrawingDrag::_end_session() {
+DrawingDrag::Session DrawingDrag::_end_drawing_move() {
     Session session = *std::exchange(_session, std::nullopt);
     _source_of_duplicate.clear();
     _renderer.show_stored(session.live.id);

@@ -47,9 +47,9 @@ private:
         std::optional<TrendShiftEditSession> shift_edit;
     };
 
-    void _begin(const QString& id, bool by_drag);
-    void _follow(const QString& id);
-    void _finish(const QString& id);
+    void _begin_drawing_move(const QString& id, bool by_drag);
+    void _on_drawing_position_changed(const QString& id);
+    void _on_drawing_changed(const QString& id);
     void _on_document_changed();
 
     bool _is_dragging(const QString& id) const { return _session && _session->live.id == id; }
@@ -57,7 +57,7 @@ private:
     DrawingShape _filtered(DrawingShape shape, Stage stage) const;
     void _store(const Session& session);
     void _release_item(const QString& id);
-    Session _end_session();
+    Session _end_drawing_move();
 
     ChartCanvas& _canvas;
     DrawingsDocument& _document;

@@ -19,9 +19,9 @@ bool DrawingKeys::key_press(const QKeyEvent& event) {
         _document.redo();
         return true;
     case Qt::Key_C:
-        return !shift && _clipboard.copy_selected_shape();
+        return !shift && _clipboard.copy_selected_shape_to_clipboard();
     case Qt::Key_V:
-        return !shift && _clipboard.paste_shape();
+        return !shift && _clipboard.paste_shape_from_clipboard();
     default:
         return false;
     }

@@ -25,4 +25,10 @@ bool SelectGesture::press(const PointerEvent& event) {
     return event.modifiers.testFlag(Qt::ControlModifier) && item->insert_vertex(event.scene_pos);
 }
 
+// A vertex opens its own menu at the release. Near the price axis an alert would come first.
+bool SelectGesture::context_menu(QPointF scene_pos) {
+    const DrawingItem* item = _renderer.item(_document.focus().selected_id);
+    return item && item->has_vertex_at(scene_pos);
+}
+
 } // namespace morvane::drawings

@@ -20,6 +20,7 @@ public:
         : _canvas(canvas), _document(document), _renderer(renderer) {}
 
     bool press(const PointerEvent& event) override;
+    bool context_menu(QPointF scene_pos) override;
 
 private:
     ChartCanvas& _canvas;

@@ -66,6 +66,8 @@ public:
     // A line takes a press before every other item under it, unless it is told to leave it.
     virtual void set_takes_press(bool /*takes*/) {}
     virtual bool is_handle(const QGraphicsItem& part) const;
+    // Whether a vertex that can be edited lies there.
+    virtual bool has_vertex_at(QPointF /*scene_pos*/) const { return false; }
     // Counts as an edit, and tells whether there was one.
     virtual bool insert_vertex(QPointF /*scene_pos*/) { return false; }
 

@@ -37,7 +37,7 @@ std::unique_ptr<DrawingItem> blank_item(ChartCanvas& canvas, ShapeKind kind) {
     case ShapeKind::Pen:
         return std::make_unique<StrokeItem>(canvas);
     case ShapeKind::Path:
-        return std::make_unique<PathItem>(canvas);
+        return std::make_unique<EditablePathROI>(canvas);
     case ShapeKind::Unknown:
         break;
     }

@@ -5,6 +5,9 @@
 #include "chart/drawings/ui/items/freehand_stroke_item.h"
 #include "chart/plot/geometry.h"
 #include "chart/plot/ui/line_regions.h"
+#include "chart/plot/ui/region_handle.h"
+
+#include <algorithm>
 
 namespace morvane::drawings {
 
@@ -39,24 +42,27 @@ QPolygonF PointListItem::plot_points() const {
     return points;
 }
 
-PathItem::PathItem(ChartCanvas& canvas)
-    : PathItem(canvas, new plot::PolylineRegion(canvas.plot(), {})) {}
+EditablePathROI::EditablePathROI(ChartCanvas& canvas)
+    : EditablePathROI(canvas, new plot::PolylineRegion(canvas.plot(), {})) {}
 
-PathItem::PathItem(ChartCanvas& canvas, plot::PolylineRegion* path)
-    : PointListItem(canvas, path), _path(path) {
-    // The press inserts a vertex already, through `insert_vertex`.
-    _path->set_insert_enabled(false);
+EditablePathROI::EditablePathROI(ChartCanvas& canvas, plot::PolylineRegion* path)
+    : PointListItem(canvas, path), _path(path) {}
+
+bool EditablePathROI::has_vertex_at(QPointF scene_pos) const {
+    return std::ranges::any_of(_path->handles(), [scene_pos](const plot::RegionHandle* handle) {
+        return handle->isVisible() && handle->contains(scene_pos);
+    });
 }
 
-bool PathItem::insert_vertex(QPointF scene_pos) {
+bool EditablePathROI::insert_vertex(QPointF scene_pos) {
     return state().can_edit && _path->insert_point_from_scene_pos(scene_pos);
 }
 
-void PathItem::restyle() {
+void EditablePathROI::restyle() {
     style_region(*_path);
 }
 
-void PathItem::place() {
+void EditablePathROI::place() {
     _path->set_points(plot_points());
 }
 

@@ -28,10 +28,11 @@ private:
 };
 
 // Each vertex has a handle.
-class PathItem : public PointListItem {
+class EditablePathROI : public PointListItem {
 public:
-    explicit PathItem(ChartCanvas& canvas);
+    explicit EditablePathROI(ChartCanvas& canvas);
 
+    bool has_vertex_at(QPointF scene_pos) const override;
     bool insert_vertex(QPointF scene_pos) override;
 
 protected:
@@ -39,7 +40,7 @@ protected:
     void place() override;
 
 private:
-    PathItem(ChartCanvas& canvas, plot::PolylineRegion* path);
+    EditablePathROI(ChartCanvas& canvas, plot::PolylineRegion* path);
 
     plot::PolylineRegion* _path;
 };

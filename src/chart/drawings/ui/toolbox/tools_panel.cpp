@@ -83,19 +83,19 @@ ToolsPanel::ToolsPanel(ChartCanvas& canvas, QWidget& view)
     connect(&canvas, &ChartCanvas::appearance_changed, this, &ToolsPanel::_apply_theme);
     view.installEventFilter(this);
     _apply_theme();
-    _place();
+    _position_tools_panel();
     _show_tool(canvas.tool_mode());
 }
 
 void ToolsPanel::set_anchor(const QRect& anchor) {
     _anchor = QRect(std::max(0, anchor.x()), std::max(0, anchor.y()),
                     std::max(MIN_ANCHOR_WIDTH, anchor.width()), std::max(0, anchor.height()));
-    _place();
+    _position_tools_panel();
 }
 
 bool ToolsPanel::eventFilter(QObject*, QEvent* event) {
     if (event->type() == QEvent::Resize)
-        _place();
+        _position_tools_panel();
     return false;
 }
 
@@ -162,7 +162,7 @@ QList<int> ToolsPanel::_look() const {
     return look;
 }
 
-void ToolsPanel::_place() {
+void ToolsPanel::_position_tools_panel() {
     constexpr QMargins BORDER{1, 1, 1, 1};
     const QSize content = _column->sizeHint();
     setGeometry(panel_geometry(content.grownBy(BORDER), _anchor, parentWidget()->size()));

@@ -41,7 +41,7 @@ private:
     void _apply_theme();
     void _show_tool(ToolMode tool);
     QList<int> _look() const;
-    void _place();
+    void _position_tools_panel();
 
     ChartCanvas& _canvas;
     QScrollArea* _scroll_area;
