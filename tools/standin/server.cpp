@@ -87,6 +87,13 @@ QString Server::base_url() const {
     return (_secure ? "https://127.0.0.1:" : "http://127.0.0.1:") + QString::number(_port);
 }
 
+void Server::drop_stalled_requests() {
+    for (const QPointer<QTcpSocket>& connection : std::exchange(_stalled, {})) {
+        if (connection)
+            connection->abort();
+    }
+}
+
 void Server::drop_sockets(const QString& path_prefix) {
     for (QWebSocket* socket : _sockets(path_prefix))
         socket->abort();
@@ -141,6 +148,8 @@ void Server::_apply(const Fault& fault, QTcpSocket& connection, const Request& r
         send_and_close(connection, serialize(response).chopped((response.body.size() + 1) / 2));
     } else if (std::holds_alternative<fault::Drop>(fault)) {
         connection.abort();
+    } else {
+        _stalled.emplace_back(&connection);
     }
 }
 

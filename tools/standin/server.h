@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSslConfiguration>
 
 #include <functional>
@@ -50,6 +51,8 @@ public:
     const QString& token() const { return _token; }
 
     FaultScript& faults() { return _faults; }
+    // Hangs up on the requests that a Stall has left unanswered.
+    void drop_stalled_requests();
     // Cuts the open WebSockets whose path starts with the prefix.
     void drop_sockets(const QString& path_prefix = {});
     int open_sockets(const QString& path_prefix = {}) const;
@@ -83,6 +86,7 @@ private:
     quint16 _port = 0;
     std::vector<Route> _routes;
     FaultScript _faults;
+    std::vector<QPointer<QTcpSocket>> _stalled;
     QHash<QString, int> _requests_by_path;
     std::unique_ptr<QTcpServer> _listener;
 };

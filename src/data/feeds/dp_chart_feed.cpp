@@ -162,6 +162,10 @@ FeedStats DpChartFeed::get_stats() const {
     return stats;
 }
 
+bool DpChartFeed::has_open_requests() const {
+    return _history.has_open_queries() || _repair.client().has_open_queries();
+}
+
 QString DpChartFeed::_send(HistoryQuery query) {
     if (_stopped || display_symbol_from_full(query.pair.symbol).isEmpty())
         return {};

@@ -55,6 +55,8 @@ public:
     void seed_chart_tail(const PairKey& pair, const Bars& bars) override;
 
     FeedStats get_stats() const override;
+    // Whether any history request still waits for its answer.
+    bool has_open_requests() const;
 
 private:
     QString _send(HistoryQuery query);

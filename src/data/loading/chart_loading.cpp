@@ -103,6 +103,10 @@ void ChartLoading::reload_chart_data(int slot, const LoadRequest& request) {
     _parts->lifecycle.reload_chart_data(slot, request);
 }
 
+void ChartLoading::reload_all_charts(const LoadRequest& request) {
+    _parts->lifecycle.reload_all_charts(request);
+}
+
 void ChartLoading::on_load_data(int slot) {
     _parts->lifecycle.on_load_data(slot);
 }

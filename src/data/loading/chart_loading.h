@@ -41,6 +41,8 @@ public:
     // Both ask the host whether the chart may change, and give the panel its chart body if needed.
     void load_panel_data(int slot, LoadReason reason = LoadReason::Load);
     void reload_chart_data(int slot, const LoadRequest& request = {});
+    // Asks once for all of them. Does nothing before the first load, which is still to come then.
+    void reload_all_charts(const LoadRequest& request);
     // The panel's Reload Data button.
     void on_load_data(int slot);
     // The view's `history_before_requested`. The answer may come before this returns.

@@ -1,6 +1,8 @@
 #include "data/loading/symbol_precision.h"
 
 #include "base/core/text.h"
+#include "base/net/url.h"
+#include "data/feeds/catalog/symbol_catalog_sync.h"
 #include "data/loading/loading_host.h"
 #include "data/market/symbol.h"
 #include "data/storage/candle_store.h"
@@ -13,18 +15,11 @@ constexpr PricePrecision THREE_DIGITS{3, 0.001};
 constexpr double FIVE_DIGITS_BELOW = 5.0;
 constexpr double THREE_DIGITS_BELOW = 50.0;
 
-QString without_trailing_slashes(const QString& url) {
-    QString base = url.trimmed();
-    while (base.endsWith('/'))
-        base.chop(1);
-    return base;
-}
-
 // After a failed download the stored rows are the best there is, whichever server sent them.
 bool metadata_suits_server(StateRepository& state, const QString& api_base) {
     const auto read = [&](const char* key) { return state.get_state(key).value_or(QString()); };
-    return without_trailing_slashes(read("chart_symbol_metadata_sync_last_api_base")) == api_base ||
-           trimmed_lower(read("chart_symbol_metadata_sync_last_status")).startsWith("fallback:");
+    return normalized_base(read(METADATA_SYNC_API_BASE_KEY)) == api_base ||
+           trimmed_lower(read(METADATA_SYNC_STATUS_KEY)).startsWith("fallback:");
 }
 
 } // namespace
@@ -35,7 +30,7 @@ SymbolPrecision::SymbolPrecision(CandleStore& store, const LoadingHost& host)
 std::optional<ChartSymbolMetadata>
 SymbolPrecision::chart_symbol_metadata_for(const QString& symbol) const {
     const QString bare = display_symbol_from_full(symbol);
-    const QString api_base = without_trailing_slashes(_host.api_base_url());
+    const QString api_base = normalized_base(_host.api_base_url());
     if (bare.isEmpty() || api_base.isEmpty() || !metadata_suits_server(_store.state(), api_base))
         return std::nullopt;
     const auto row = _store.symbols().get_chart_symbol_metadata(bare).value_or(std::nullopt);

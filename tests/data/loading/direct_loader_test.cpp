@@ -186,6 +186,20 @@ TEST_F(DirectLoaderTest, OlderBarsAreFetchedOneRequestAtATime) {
     EXPECT_EQ(feed.requests.size(), 6);
 }
 
+TEST_F(DirectLoaderTest, AChartThatHasJustChangedItsPairStillGetsItsOlderBars) {
+    FakePanel& panel = open_live("EURUSD", "H1", {bar_at(NOW)});
+    scroll_back(0, "old");
+    const auto old_request = feed.last();
+    change(0, "GBPUSD", "H1");
+    feed.answer(feed.last(), {bar_at(NOW)});
+    scroll_back(0, "new");
+
+    feed.answer_page(old_request, {.bars = {bar_at(NOW - 2 * HOUR)}});
+    feed.answer_page(feed.last(), {.bars = {bar_at(NOW - HOUR)}});
+    EXPECT_EQ(panel.view.answered, QStringList{"new"});
+    EXPECT_TRUE(shows(panel, hours_in(NOW - HOUR, NOW + HOUR)));
+}
+
 TEST_F(DirectLoaderTest, AResetReportClearsThePairAndLoadsItAfresh) {
     FakePanel& panel = open_live("EURUSD", "M1", last_minutes(10));
     Q_EMIT feed.history_reset_required(EURUSD_M1);

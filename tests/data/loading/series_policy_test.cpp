@@ -16,13 +16,6 @@ TEST(SeriesPolicy, TheRightSeriesWinsAndBarsWithoutIdentityGo) {
     EXPECT_EQ(merge_series(right, left).back().close, 1.0);
 }
 
-TEST(SeriesPolicy, TheTailIsTheNewestElevenBarsWithAUtcTime) {
-    Bars bars = bars_in(NOW, NOW + 15 * MINUTE);
-    bars.back().time = 0;
-    std::ranges::reverse(bars);
-    EXPECT_EQ(tail_window(bars), bars_in(NOW + 3 * MINUTE, NOW + 14 * MINUTE));
-}
-
 TEST(SeriesPolicy, AServerPageReachesALocalOneByOverlapOrOneStep) {
     const Bars local = bars_in(NOW - 5 * MINUTE, NOW + MINUTE);
     const struct {

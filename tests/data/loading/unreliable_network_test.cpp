@@ -27,8 +27,12 @@ constexpr int BROKER_OFFSET_MINUTES = 180;
 constexpr int PANEL_COUNT = 4;
 constexpr int ROUNDS_PER_RUN = 3;
 constexpr int STEPS_PER_ROUND = 40;
-// In real time, unlike the rest: stalled requests must not hold every connection for long.
-constexpr Millis HISTORY_TIMEOUT = 8s;
+// Shorter than a load's time-out, so that a request survives the tick that starts it.
+constexpr Millis SETTLING_TICK = 8s;
+// These three are in real time. Only a broken program ever waits the long ones out.
+constexpr Millis FIRST_PATIENCE = 60ms;
+constexpr Millis LAST_PATIENCE = 30s;
+constexpr Millis ANSWER_LIMIT = 3min;
 const QStringList SYMBOLS{"EURUSD", "XAUUSD"};
 const QStringList TIMEFRAMES{"M1", "M5", "H1", "H4", "D1"};
 
@@ -51,7 +55,7 @@ struct Client {
         : settings(store->state()),
           feed(
               store->candles(), [&server] { return server.token(); }, clock, scheduler,
-              HISTORY_TIMEOUT),
+              ANSWER_LIMIT),
           control([&server] { return server.token(); }, clock, scheduler),
           loading(window, feed, control, *store, settings, clock, scheduler,
                   {.history_root = store.file_path("hist")}) {
@@ -122,6 +126,8 @@ protected:
             server.live().set_stalled(below(2) == 0);
         else if (choice < 70)
             server.control().set_stalled(below(2) == 0);
+        else if (choice < 72)
+            server.server().drop_stalled_requests();
         else if (choice < 97)
             scheduler.advance(Millis(below(14'000)));
         else
@@ -133,31 +139,36 @@ protected:
     }
 
     // Mends the network and lets time pass until the charts have caught up. Reload is pressed only
-    // where the panel says that its load has failed.
+    // where the panel says that its load has failed. The clock stands still while a request is open
+    // and the sockets get ever more time, so a slow machine makes this take longer but not fail.
     bool settle() {
         server.faults().clear();
+        server.server().drop_stalled_requests();
         server.live().set_stalled(false);
         server.control().set_stalled(false);
-        for (int attempt = 0; attempt < 30; ++attempt) {
+        for (Millis patience = FIRST_PATIENCE; patience < LAST_PATIENCE; patience += patience / 3) {
             // Comparing whole charts is too slow to poll with.
-            if (wait_until([&] { return charts_end_up_to_date(); }, 100ms + attempt * 50ms) &&
+            if (wait_until([&] { return charts_end_up_to_date(); }, patience) &&
                 std::ranges::all_of(
                     window.panels, [&](const auto& panel) { return bool(matches_server(*panel)); }))
                 return true;
-            scheduler.advance(7s);
-            for (int slot = 0; slot < PANEL_COUNT; ++slot) {
-                const FakePanel& panel = window.panel_at(slot);
-                if (!panel.accepts_live && !panel.status.contains("..."))
-                    client->loading.on_load_data(slot);
-            }
+            if (!wait_until([&] { return is_answered(); }, ANSWER_LIMIT))
+                return false;
+            scheduler.advance(SETTLING_TICK);
+            reload_failed_charts();
         }
-        std::ignore = wait_until([&] { return charts_end_up_to_date(); });
         return false;
     }
 
-    void scroll_all_back() {
-        for (int slot = 0; slot < PANEL_COUNT; ++slot)
+    // On a sound network no request for older bars may fail or be left waiting.
+    void check_scrolling_back() {
+        for (int slot = 0; slot < PANEL_COUNT; ++slot) {
+            FakeView& view = window.panel_at(slot).view;
+            const int count_before = view.candle_count();
             scroll_back(slot);
+            EXPECT_TRUE(wait_until([&] { return is_answered(); }, ANSWER_LIMIT));
+            EXPECT_TRUE(view.candle_count() > count_before || view.is_exhausted) << slot;
+        }
     }
 
     void check_charts() {
@@ -172,7 +183,6 @@ protected:
                 const int count = panel->view.candle_count();
                 EXPECT_LE(served(*panel, count + 1).size(), count);
             }
-            pages_shown += static_cast<int>(std::exchange(panel->view.answered, {}).size());
         }
     }
 
@@ -203,7 +213,6 @@ protected:
     FakeWindow window;
     std::optional<Client> client;
     std::set<std::pair<PairKey, EpochSeconds>> stored_days;
-    int pages_shown = 0;
 
 private:
     int below(int limit) { return static_cast<int>(_random() % static_cast<unsigned>(limit)); }
@@ -212,6 +221,19 @@ private:
     void run_events() {
         QCoreApplication::processEvents();
         scheduler.run_due();
+    }
+
+    bool is_answered() {
+        run_events();
+        return !client->feed.has_open_requests();
+    }
+
+    void reload_failed_charts() {
+        for (int slot = 0; slot < PANEL_COUNT; ++slot) {
+            const FakePanel& panel = window.panel_at(slot);
+            if (!panel.accepts_live && !panel.status.contains("..."))
+                client->loading.on_load_data(slot);
+        }
     }
 
     void change_chart(int slot) {
@@ -258,8 +280,7 @@ private:
         return same_bars(newest_bars(panel.view.bars, expected.size()), expected);
     }
     bool charts_end_up_to_date() {
-        run_events();
-        return std::ranges::all_of(window.panels, [&](const auto& panel) {
+        return is_answered() && std::ranges::all_of(window.panels, [&](const auto& panel) {
             const FakeView& view = panel->view;
             return panel->accepts_live && !view.is_waiting && !view.bars.empty() &&
                    same_bars({view.bars.back()}, served(*panel, 1));
@@ -285,14 +306,15 @@ TEST_P(UnreliableNetworkTest, ChartsAndDayFilesEndUpWithExactlyTheServersBars) {
             ASSERT_FALSE(HasFailure());
             scheduler.advance(7min);
         }
+        check_charts();
         ASSERT_GT(server.market().now().broker_time(), GetParam().midnight);
-        scroll_all_back();
+        check_scrolling_back();
         check_charts();
         check_day_files();
+        ASSERT_FALSE(HasFailure());
         client.reset();
         clock.advance(std::chrono::days(GetParam().days_away));
     }
-    EXPECT_GT(pages_shown, 0);
     EXPECT_THAT(stored_days, testing::Not(testing::IsEmpty()));
 }
 

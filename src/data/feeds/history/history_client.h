@@ -22,6 +22,7 @@ public:
     void resend_all();
     void cancel_all();
 
+    bool has_open_queries() const { return !_open.empty(); }
     qint64 bytes_down() const { return _bytes_down; }
     qint64 bytes_up() const { return _bytes_up; }
 

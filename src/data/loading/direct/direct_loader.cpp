@@ -1,5 +1,6 @@
 #include "data/loading/direct/direct_loader.h"
 
+#include "data/feeds/chart_feed.h"
 #include "data/loading/chart_diagnostics.h"
 #include "data/loading/loading_host.h"
 #include "data/loading/panel_renderer.h"

@@ -23,17 +23,13 @@ FallbackLazyQueue::FallbackLazyQueue(const LoaderTools& tools, StoredCandles& st
     : _tools(tools), _stored(stored), _timeout(tools.scheduler) {}
 
 void FallbackLazyQueue::on_lazy_load_requested(int slot, const OlderBarsAsk& ask) {
-    const Millis now = _tools.clock.monotonic();
-    if (_taken_at.contains(slot) && now - _taken_at[slot] < REPEAT_GUARD)
-        return;
     const PairKey pair(full_symbol(ask.symbol), ask.timeframe);
-    if (!pair.is_valid() || ask.before_t <= 0)
+    if (!pair.is_valid() || ask.before_t <= 0 || _is_repeat(slot, pair))
         return;
 
     const QString id = text_or(ask.request_id.trimmed(),
                                format_text("mvapp_lazy_{}_{}", _tools.clock.now_ms(), slot));
-    _taken_at[slot] = now;
-    _waiting.push_back({slot, pair, ask.before_t, ask.count > 0 ? ask.count : DEFAULT_COUNT, id});
+    _waiting.push_back({slot, pair, ask.before_t, ask.count > 0 ? ask.count : DEFAULT_COUNT, id, _tools.clock.monotonic()});
     _pump();
 }
 
@@ -64,8 +60,17 @@ void FallbackLazyQueue::clear() {
     _waiting.clear();
     _active.reset();
     _unasked.clear();
-    _taken_at.clear();
     _timeout.stop();
+}
+
+// Only for the same pair: a view never hears the end of what it asked for its previous one, and
+// would wait for ever if its new request were dropped.
+bool FallbackLazyQueue::_is_repeat(int slot, const PairKey& pair) const {
+    const auto is_recent = [&](const Request& request) {
+        return request.slot == slot && request.pair == pair &&
+               _tools.clock.monotonic() - request.taken_at < REPEAT_GUARD;
+    };
+    return (_active && is_recent(*_active)) || std::ranges::any_of(_waiting, is_recent);
 }
 
 void FallbackLazyQueue::_pump() {
@@ -107,7 +112,6 @@ void FallbackLazyQueue::_fail_active() {
 // Before the view hears of the end, since it may ask again from inside.
 FallbackLazyQueue::Request FallbackLazyQueue::_take_active() {
     _timeout.stop();
-    _taken_at.erase(_active->slot);
     return *std::exchange(_active, std::nullopt);
 }
 

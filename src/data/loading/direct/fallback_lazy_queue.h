@@ -24,6 +24,7 @@ public:
         EpochSeconds before_t;
         int count;
         QString id;
+        Millis taken_at{0}; // on the monotonic clock
     };
 
     FallbackLazyQueue(const LoaderTools& tools, StoredCandles& stored);
@@ -36,6 +37,7 @@ public:
     void clear();
 
 private:
+    bool _is_repeat(int slot, const PairKey& pair) const;
     void _pump();
     bool _send(const Request& request);
     void _deliver(const Request& request, const Bars& bars, const HistoryPageResponse& answer);
@@ -49,7 +51,6 @@ private:
     std::deque<Request> _waiting;
     std::optional<Request> _active;
     std::map<int, Request> _unasked;
-    std::map<int, Millis> _taken_at; // of each slot's current request
     Timer _timeout;
 };
 

@@ -55,6 +55,13 @@ void ChartLifecycleController::reload_chart_data(int slot, const LoadRequest& re
         reload_without_asking(slot, request);
 }
 
+void ChartLifecycleController::reload_all_charts(const LoadRequest& request) {
+    if (!_is_ready || _is_closed || !confirm_reload())
+        return;
+    for (int slot = 0; slot < _slots.count(); ++slot)
+        reload_without_asking(slot, request);
+}
+
 void ChartLifecycleController::reload_without_asking(int slot, const LoadRequest& request) {
     if (_is_closed)
         return;

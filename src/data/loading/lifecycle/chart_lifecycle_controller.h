@@ -23,6 +23,7 @@ public:
     // Whether the charts may be reloaded, which ends a replay. The host may ask the user.
     bool confirm_reload();
     void reload_chart_data(int slot, const LoadRequest& request);
+    void reload_all_charts(const LoadRequest& request);
     void reload_without_asking(int slot, const LoadRequest& request);
     void on_load_data(int slot);
 

@@ -1,6 +1,7 @@
 #include "data/loading/rules/series_policy.h"
 
 #include "base/core/text.h"
+#include "data/feeds/chart_feed.h"
 
 #include <algorithm>
 #include <iterator>
@@ -37,10 +38,8 @@ Bars newest_bars(BarSpan series, std::size_t count) {
     return {newest.begin(), newest.end()};
 }
 
-Bars tail_window(BarSpan series, int limit) {
-    Bars timed = bars_where(series, [](const CandlePayload& bar) { return bar.time > 0; });
-    std::ranges::stable_sort(timed, {}, &CandlePayload::identity);
-    return newest_bars(timed, static_cast<std::size_t>(std::max(limit, 1)));
+Bars tail_window(BarSpan series) {
+    return newest_bars(series, LIVE_TAIL_LIMIT);
 }
 
 std::optional<CandlePayload> latest_bar(BarSpan series) {

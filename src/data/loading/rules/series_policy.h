@@ -1,7 +1,6 @@
 // The rules by which series of bars from different places are compared, combined and labelled.
 #pragma once
 
-#include "data/feeds/chart_feed.h"
 #include "data/market/candle_payload.h"
 
 #include <optional>
@@ -17,8 +16,8 @@ Bars merge_series(BarSpan left, BarSpan right);
 // The last `count` bars, in the order that they have.
 Bars newest_bars(BarSpan series, std::size_t count);
 
-// The newest bars that have a UTC time, ascending by identity.
-Bars tail_window(BarSpan series, int limit = LIVE_TAIL_LIMIT);
+// As many of an ascending series' newest bars as a live tail holds.
+Bars tail_window(BarSpan series);
 
 std::optional<CandlePayload> latest_bar(BarSpan series);
 

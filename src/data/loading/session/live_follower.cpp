@@ -1,5 +1,6 @@
 #include "data/loading/session/live_follower.h"
 
+#include "data/feeds/chart_feed.h"
 #include "data/loading/chart_diagnostics.h"
 #include "data/loading/loading_events.h"
 #include "data/loading/reload_trace.h"
@@ -50,7 +51,7 @@ void LiveFollower::sync_stream_binding() {
         mark_stream_pending();
         return;
     }
-    const Bars& window = _series.live_window();
+    const Bars window = _series.live_window();
     const auto first_fit = std::find_if_not(window.rbegin(), window.rend(), may_seed_the_feed);
     if (const Bars seed(first_fit.base(), window.end()); !seed.empty())
         _feed.seed_chart_tail(_pair, seed);

@@ -76,8 +76,8 @@ private:
     SessionPanels _panels;
     SessionSeries _series;
     bool _base_ready = false; // some panel has shown the series
-    bool _preserved_visible_reload_base =
-        false; // the series is what was on screen before the reload
+    // The series is what was on screen before the reload.
+    bool _preserved_visible_reload_base = false;
     int _bootstrap_seed_count;
     EpochSeconds _asked_at = 0; // the broker's time when the running request was sent
 

@@ -10,11 +10,6 @@ constexpr std::size_t RECENT_SPAN_SLACK = 4;
 
 } // namespace
 
-void SessionSeries::replace(Bars bars) {
-    _base = std::move(bars);
-    _reset_live_window();
-}
-
 void SessionSeries::merge_recovered(const Bars& bars) {
     replace(merge_series(_base, bars));
 }
@@ -36,11 +31,6 @@ void SessionSeries::merge_live(const Bars& bars) {
         else if (place != recent || place == _base.end())
             _base.insert(place, bar);
     }
-    _reset_live_window();
-}
-
-void SessionSeries::_reset_live_window() {
-    _live_window = newest_bars(_base, LIVE_TAIL_LIMIT);
 }
 
 } // namespace morvane

@@ -5,14 +5,14 @@
 
 namespace morvane {
 
-// Both are ascending and unique by identity, and so must be all bars that are given.
+// It is ascending and unique by identity, and so must be all bars that are given.
 class SessionSeries {
 public:
     const Bars& base_snapshot() const { return _base; }
-    const Bars& live_window() const { return _live_window; }
+    Bars live_window() const { return tail_window(_base); }
     bool empty() const { return _base.empty(); }
 
-    void replace(Bars bars);
+    void replace(Bars bars) { _base = std::move(bars); }
     // The given bars win over those that are held.
     void merge_recovered(const Bars& bars);
     // Bars that are held keep their values.
@@ -21,10 +21,7 @@ public:
     void merge_live(const Bars& bars);
 
 private:
-    void _reset_live_window();
-
     Bars _base;
-    Bars _live_window;
 };
 
 } // namespace morvane

@@ -13,7 +13,6 @@ namespace morvane {
 namespace {
 
 constexpr QPoint SERVER_PANEL_GAP(8, 6);
-constexpr char RELOAD_QUESTION[] = "Reloading chart data will stop the active replay. Continue?";
 
 // It opens above the speed label, which was pressed.
 void toggle_server_panel(ServerPanel& panel, ServerManager& servers, const StatusLine& line) {
@@ -43,12 +42,7 @@ void reload_charts(Services& s, const LoadRequest& request,
 
 void wire_reloads(Services& s) {
     QObject::connect(&s.data_server, &DataServerLink::source_changed, &s.panels, [&s] {
-        // Asked here, so that a refusal is not asked again for every chart.
-        if (!s.loading.is_ready_for_charts() || !s.panels.can_change_chart_context(RELOAD_QUESTION))
-            return;
-        for (int slot = 0; slot < s.panels.count(); ++slot)
-            s.loading.reload_chart_data(
-                slot, {.clear_existing = false, .reason = LoadReason::SourceChange});
+        s.loading.reload_all_charts({.clear_existing = false, .reason = LoadReason::SourceChange});
     });
 
     constexpr LoadRequest in_place{.reset_view = false, .clear_existing = false};
