@@ -69,14 +69,18 @@ function(morvane_program name)
     target_link_libraries(${name} PRIVATE ${arg_USES})
 endfunction()
 
-# morvane_tests(<name> USES ...): the folder's files as the test program <name>_tests.
+# morvane_tests(<name> [TIMEOUT <seconds>] USES ...): the folder's files as the test program
+# <name>_tests. The time-out is for each test, and only keeps a broken one from hanging.
 function(morvane_tests name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" USES)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" TIMEOUT USES)
+    if(NOT arg_TIMEOUT)
+        set(arg_TIMEOUT 600)
+    endif()
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS *.h *.cpp)
     add_executable(${name}_tests ${sources})
     _morvane_configure(${name}_tests tests test_main ${arg_USES})
     gtest_discover_tests(${name}_tests TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST
-                         DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 600)
+                         DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT ${arg_TIMEOUT})
 endfunction()
 
 # morvane_bench(<name> USES ...): adds <name>_bench.cpp to morvane-bench. The target bench_<name>

@@ -281,10 +281,10 @@ private:
     }
     bool charts_end_up_to_date() {
         return is_answered() && std::ranges::all_of(window.panels, [&](const auto& panel) {
-            const FakeView& view = panel->view;
-            return panel->accepts_live && !view.is_waiting && !view.bars.empty() &&
-                   same_bars({view.bars.back()}, served(*panel, 1));
-        });
+                   const FakeView& view = panel->view;
+                   return panel->accepts_live && !view.is_waiting && !view.bars.empty() &&
+                          same_bars({view.bars.back()}, served(*panel, 1));
+               });
     }
 
     // `--gtest_random_seed=N` tries other days.

@@ -29,7 +29,8 @@ void FallbackLazyQueue::on_lazy_load_requested(int slot, const OlderBarsAsk& ask
 
     const QString id = text_or(ask.request_id.trimmed(),
                                format_text("mvapp_lazy_{}_{}", _tools.clock.now_ms(), slot));
-    _waiting.push_back({slot, pair, ask.before_t, ask.count > 0 ? ask.count : DEFAULT_COUNT, id, _tools.clock.monotonic()});
+    _waiting.push_back({slot, pair, ask.before_t, ask.count > 0 ? ask.count : DEFAULT_COUNT, id,
+                        _tools.clock.monotonic()});
     _pump();
 }
 
