@@ -60,9 +60,10 @@ void CandleCountdown::clear() {
 
 void CandleCountdown::update_candle_countdown_clock(const StorageTime& record) {
     // Samples differ by their travel time, which would make a running countdown jitter.
-    if (_anchor && _server_clock.now_ms())
-        return;
-    _server_clock.take_sample(record);
+    if (_anchor)
+        _server_clock.catch_up_with(record);
+    else
+        _server_clock.take_sample(record);
     _refresh();
 }
 
@@ -75,8 +76,7 @@ void CandleCountdown::set_real_server_spread_text(const QString& text) {
 }
 
 void CandleCountdown::_anchor_on(const CandlePayload& bar, Millis period) {
-    if (!_server_clock.now_ms())
-        _server_clock.take_sample(bar);
+    _server_clock.catch_up_with(bar);
 
     const EpochMillis open = bar.time * 1000;
     if (_anchor && (open < _anchor->open || (open == _anchor->open && !_anchor->predicted)))

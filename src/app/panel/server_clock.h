@@ -18,10 +18,22 @@ public:
     void take_sample(const StorageTime& record);
     void take_sample(const CandlePayload& bar);
 
+    // A sample can be late but never early, so one that is well ahead shows that this clock has
+    // fallen behind: its own sample was old, or the computer slept. Other samples change nothing.
+    template <class Sample>
+    void catch_up_with(const Sample& sample) {
+        const std::optional<EpochMillis> before = _origin;
+        take_sample(sample);
+        if (before && Millis(*_origin - *before) <= TRAVEL_TIME_SPREAD)
+            _origin = before;
+    }
+
     // Nothing before the first sample.
     std::optional<EpochMillis> now_ms() const;
 
 private:
+    static constexpr Millis TRAVEL_TIME_SPREAD = 2s;
+
     void _remember(EpochMillis time);
     std::optional<EpochMillis> _broker_time_in_utc(EpochMillis broker_time) const;
 

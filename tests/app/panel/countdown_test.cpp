@@ -103,16 +103,26 @@ TEST_F(CountdownTest, ABarOnTheBrokersClockTakesTheBrokersTimeUnconverted) {
     EXPECT_EQ(countdown.short_text(), "14:00");
 }
 
-TEST_F(CountdownTest, LaterSamplesReplaceTheServersTimeOnlyWhileNothingIsCounted) {
+TEST_F(CountdownTest, ARunningCountdownIgnoresSamplesThatDifferByTheirTravelTime) {
     countdown.seed("M1", {.time = NOON});
     countdown.update_candle_countdown_clock({.utc_time_msc = NOON_MS + 10'000});
-    countdown.update_candle_countdown_clock({.utc_time_msc = NOON_MS + 30'000});
+    countdown.update_candle_countdown_clock({.utc_time_msc = NOON_MS + 11'500});
+    countdown.update_candle_countdown_clock({.utc_time_msc = NOON_MS + 1'000});
     EXPECT_EQ(after(1s), "Close: 00:49.000");
 
     countdown.clear();
-    countdown.update_candle_countdown_clock({.utc_time_msc = NOON_MS + 30'000});
+    countdown.update_candle_countdown_clock({.utc_time_msc = NOON_MS + 5'000});
     countdown.seed("M1", {.time = NOON, .utc_time_msc = NOON_MS + 1});
-    EXPECT_EQ(countdown.short_text(), "00:30");
+    EXPECT_EQ(countdown.short_text(), "00:55");
+}
+
+TEST_F(CountdownTest, CatchesUpAfterAnOldFirstSampleAndAfterTheComputerSlept) {
+    countdown.update_candle_countdown_clock({.utc_time_msc = NOON_MS - THREE_HOURS_MS});
+    countdown.seed("H1", {.time = NOON, .utc_time_msc = NOON_MS + 20'000});
+    EXPECT_EQ(countdown.short_text(), "00:59:40");
+
+    countdown.update_candle_countdown_clock({.utc_time_msc = NOON_MS + 1'800'000});
+    EXPECT_EQ(countdown.short_text(), "00:30:00");
 }
 
 TEST_F(CountdownTest, TheSpreadShowsOnlyBesideARunningCountdown) {
