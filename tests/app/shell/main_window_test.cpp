@@ -95,6 +95,16 @@ TEST_F(MainWindowTest, ATabTogglesItsDockAndHidesTheOthersOfItsStrip) {
     EXPECT_EQ(contents_built, 3);
 }
 
+TEST_F(MainWindowTest, ADockThatGoesAwayDoesNotLeaveTheKeyboardInThePlanCombo) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    docks.show_dock(Symbols);
+    docks.hide_dock(Symbols);
+    EXPECT_EQ(window.focusWidget(), window.centralWidget());
+    docks.show_dock(Symbols);
+    docks.dock(Symbols)->setFloating(true);
+    EXPECT_EQ(window.focusWidget(), window.centralWidget());
+}
+
 TEST_F(MainWindowTest, MinimisingHidesLiveTradesForGood) {
     docks.show_dock(LiveTrades);
     docks.show_dock(Accounts);

@@ -61,11 +61,11 @@ WorkspaceArea::LoadingOverlay::~LoadingOverlay() {
 }
 
 WorkspaceArea::WorkspaceArea(QWidget* parent)
-    : QWidget(parent), _placeholder(new QLabel), _loading_overlay(make_loading_overlay(this)) {
+    : QWidget(parent), _column(new QVBoxLayout(this)), _placeholder(new QLabel), _loading_overlay(make_loading_overlay(this)) {
+    _placeholder->setTextFormat(Qt::PlainText);
     _placeholder->setAlignment(Qt::AlignCenter);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins({});
-    layout->addWidget(_placeholder);
+    _column->setContentsMargins({});
+    _column->addWidget(_placeholder);
 }
 
 void WorkspaceArea::install(LayoutGrid grid, std::span<QWidget* const> panels) {
@@ -83,20 +83,20 @@ void WorkspaceArea::install(LayoutGrid grid, std::span<QWidget* const> panels) {
         }
     }
     _placeholder->hide();
-    layout()->addWidget(_container);
+    _column->addWidget(_container, 1);
 }
 
 void WorkspaceArea::clear() {
     if (!_container)
         return;
-    layout()->removeWidget(_container);
+    _column->removeWidget(_container);
     _container->hide();
     std::exchange(_container, nullptr)->deleteLater();
-    _placeholder->show();
 }
 
 void WorkspaceArea::set_placeholder(const QString& text) {
     _placeholder->setText(text);
+    _placeholder->show();
 }
 
 } // namespace morvane

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <span>
 
+class QBoxLayout;
 class QLabel;
 
 namespace morvane {
@@ -33,10 +34,11 @@ public:
     // Destroys the panels at the next turn of the event loop, since a handler of theirs may be
     // running.
     void clear();
-    // The text is seen only while there are no panels.
+    // Shown above the panels, if there are any, until the next workspace is installed.
     void set_placeholder(const QString& text);
 
 private:
+    QBoxLayout* _column;
     QLabel* _placeholder;
     QWidget* _loading_overlay;
     QWidget* _container = nullptr;

@@ -109,7 +109,12 @@ void EdgeDocks::_build_dock(EdgeDock key) {
     built->setWidget(content);
     built->hide();
     _docks[key] = built;
-    connect(built, &QDockWidget::visibilityChanged, this, &EdgeDocks::_sync_tabs);
+    connect(built, &QDockWidget::visibilityChanged, this, [this, built](bool visible) {
+        // Qt would pass the keyboard on to the plan combo, where an arrow key replaces the charts.
+        if (!visible && built->isAncestorOf(_window.focusWidget()))
+            _window.centralWidget()->setFocus();
+        _sync_tabs();
+    });
 
     if (is_wide_sidebar(key)) {
         auto* grip = new DockGripTitleBar(built);
