@@ -61,6 +61,15 @@ void LiveFeedStatus::set_error(const PairKey& pair, const QString& message) {
     _show({BadgeKind::Error, {pair_part(pair), {text}}, LiveLineState::Red});
 }
 
+BadgeContent LiveFeedStatus::brief_content() const {
+    if (_content.parts.empty())
+        return _content;
+    const BadgePart& last = _content.parts.back();
+    return {_content.kind,
+            {last.is_price ? BadgePart{describe(*_content.dot).second} : last},
+            _content.dot};
+}
+
 void LiveFeedStatus::_show(BadgeContent content) {
     if (content == _content)
         return;

@@ -29,6 +29,8 @@ public:
 
     bool accepts_live_bars() const { return _accepting; }
     const BadgeContent& content() const { return _content; }
+    // The state alone, without the pair and the prices.
+    BadgeContent brief_content() const;
 
 Q_SIGNALS:
     void changed();

@@ -9,9 +9,13 @@ constexpr int EDGE = 3;
 constexpr int WIDE_EDGE = 8;
 constexpr int GAP = 6;
 constexpr int TIME_AXIS_CLEARANCE = 40;
+constexpr int BOTTOM_BAR_CLEARANCE = 72;
+constexpr int TOOLS_WIDTH = 42;
 
-// The strip left of the trade panel belongs to the drawing tools.
-constexpr QPoint TRADE_PANEL_CORNER{51, PANEL_HEADER_HEIGHT + GAP};
+bool is_narrow(const PanelFrame& frame) {
+    constexpr int NARROW_BELOW = 400;
+    return frame.size.width() < NARROW_BELOW;
+}
 
 } // namespace
 
@@ -20,9 +24,11 @@ QRect chart_area(const PanelFrame& frame) {
             std::max(0, frame.size.height() - PANEL_HEADER_HEIGHT)};
 }
 
-bool is_cramped(const PanelFrame& frame) {
-    constexpr QSize ROOMY{520, 360};
-    return frame.size.width() < ROOMY.width() || frame.size.height() < ROOMY.height();
+PanelRoom panel_room(const PanelFrame& frame) {
+    constexpr QSize AMPLE{520, 360};
+    if (is_narrow(frame))
+        return PanelRoom::Narrow;
+    return frame.size.expandedTo(AMPLE) == frame.size ? PanelRoom::Ample : PanelRoom::Cramped;
 }
 
 QRect bottom_bar_rect(const PanelFrame& frame, QSize wanted) {
@@ -33,9 +39,10 @@ QRect bottom_bar_rect(const PanelFrame& frame, QSize wanted) {
 }
 
 QRect trade_panel_rect(const PanelFrame& frame, QSize wanted) {
-    const QSize room =
-        frame.size - QSize(TRADE_PANEL_CORNER.x() + EDGE, TRADE_PANEL_CORNER.y() + EDGE);
-    return {TRADE_PANEL_CORNER, wanted.boundedTo(room).expandedTo({0, 0})};
+    const QPoint corner(is_narrow(frame) ? EDGE : EDGE + TOOLS_WIDTH + GAP,
+                        PANEL_HEADER_HEIGHT + GAP);
+    const QSize room = frame.size - QSize(corner.x() + EDGE, corner.y() + EDGE);
+    return {corner, wanted.boundedTo(room).expandedTo({0, 0})};
 }
 
 BadgeColumn badge_column(const PanelFrame& frame, const QRect& trade_panel) {
@@ -43,10 +50,13 @@ BadgeColumn badge_column(const PanelFrame& frame, const QRect& trade_panel) {
     constexpr int RIGHT_MARGIN = 10;
     constexpr int NO_ROOM = 40;
     constexpr int ROOM_FOR_TWO_PRICES = 190;
+    constexpr int ROOM_FOR_A_SHORT_MESSAGE = 100;
 
     const int right = frame.size.width() - RIGHT_MARGIN - frame.price_scale_width;
     const QPoint beside(trade_panel.right() + LEFT_MARGIN, trade_panel.top());
     const int room = right - beside.x();
+    if (is_narrow(frame))
+        return {beside, room >= ROOM_FOR_A_SHORT_MESSAGE ? room : 0};
     if (room <= NO_ROOM)
         return {beside, 0};
     if (room >= ROOM_FOR_TWO_PRICES)
@@ -58,10 +68,9 @@ BadgeColumn badge_column(const PanelFrame& frame, const QRect& trade_panel) {
 QRect gateway_monitor_room(const PanelFrame& frame, const QRect& taken_above) {
     constexpr int LEFT = 56;
     constexpr int RIGHT_MARGIN = 12;
-    constexpr int BOTTOM_MARGIN = 72; // clears the bottom bar
     return {QPoint(LEFT, taken_above.bottom() + EDGE),
             QPoint(frame.size.width() - RIGHT_MARGIN - frame.price_scale_width - 1,
-                   frame.size.height() - BOTTOM_MARGIN - 1)};
+                   frame.size.height() - BOTTOM_BAR_CLEARANCE - 1)};
 }
 
 int toast_max_width(const PanelFrame& frame) {
@@ -95,11 +104,13 @@ QRect loading_label_rect(const PanelFrame& frame, QSize wanted) {
             wanted};
 }
 
-QRect tools_panel_anchor(const PanelFrame& frame) {
-    constexpr int WIDTH = 42;
+QRect tools_panel_anchor(const PanelFrame& frame, const QRect& trade_panel) {
     constexpr int MIN_HEIGHT = 48;
-    const int height = chart_area(frame).height() - GAP - EDGE - TIME_AXIS_CLEARANCE;
-    return {EDGE, GAP, WIDTH, std::max(MIN_HEIGHT, height)};
+    const bool narrow = is_narrow(frame);
+    const int top = GAP + (narrow ? trade_panel.bottom() - PANEL_HEADER_HEIGHT : 0);
+    const int clearance = narrow ? BOTTOM_BAR_CLEARANCE : EDGE + TIME_AXIS_CLEARANCE;
+    const int height = chart_area(frame).height() - top - clearance;
+    return {EDGE, top, TOOLS_WIDTH, std::max(MIN_HEIGHT, height)};
 }
 
 QPoint replay_controls_position(const PanelFrame& frame, const QRect& trade_panel) {

@@ -15,8 +15,15 @@ struct PanelFrame {
 // Everything below the header.
 QRect chart_area(const PanelFrame& frame);
 
-// In a small panel the trade panel at its usual size would cover the newest bars.
-bool is_cramped(const PanelFrame& frame);
+enum class PanelRoom {
+    Ample,
+    // The trade panel at its usual size would cover the newest bars.
+    Cramped,
+    // Side by side, the drawing tools and the trade panel would cover the chart up to its price
+    // scale. They stand one above the other, and are put away until the user asks for them.
+    Narrow,
+};
+PanelRoom panel_room(const PanelFrame& frame);
 
 QRect bottom_bar_rect(const PanelFrame& frame, QSize wanted);
 // Empty when there is no room at all.
@@ -41,7 +48,7 @@ int loading_message_width(int panel_width, int text_width);
 QRect loading_label_rect(const PanelFrame& frame, QSize wanted);
 
 // For the view's own floating controls, which take these as view coordinates.
-QRect tools_panel_anchor(const PanelFrame& frame);
+QRect tools_panel_anchor(const PanelFrame& frame, const QRect& trade_panel);
 QPoint replay_controls_position(const PanelFrame& frame, const QRect& trade_panel);
 
 } // namespace morvane

@@ -3,6 +3,7 @@
 
 #include "app/panel/session_times_source.h"
 #include "app/panel/ui/chart_panel.h"
+#include "app/panel/ui/trade_panel.h"
 #include "support/fake_time.h"
 #include "support/testing.h"
 
@@ -26,6 +27,7 @@ protected:
     PanelFixture() {
         panel.resize(1000, 600);
         panel.show();
+        panel.trade_panel().set_trading_enabled(true);
         QObject::connect(&panel, &ChartPanel::selection_changed,
                          [this](const QString& symbol, const QString& timeframe) {
                              picks.append(symbol + ' ' + timeframe);

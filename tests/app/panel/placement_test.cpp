@@ -2,6 +2,7 @@
 #include "app/panel/ui/gateway_monitor.h"
 #include "app/panel/ui/panel_header.h"
 #include "app/panel/ui/status_toast.h"
+#include "base/core/json.h"
 #include "chart/canvas/ui/chart_canvas.h"
 #include "chart/view/ui/native_chart_view.h"
 #include "panel_fixture.h"
@@ -49,9 +50,35 @@ TEST_F(PlacementTest, TheBadgesMakeDoWithTheRoomThatTheTradePanelLeaves) {
     panel.resize(450, 600);
     EXPECT_GT(badge.y(), box.geometry().bottom());
     panel.resize(320, 600);
-    EXPECT_TRUE(badge.isHidden());
-    click("Collapse / Expand");
     EXPECT_TRUE(badge.isVisible());
+    EXPECT_EQ(badge.height(), one_line);
+    click("Collapse / Expand");
+    EXPECT_TRUE(badge.isHidden());
+}
+
+TEST_F(PlacementTest, ANarrowPanelPutsItsToolsAwayUntilAskedAndThenKeepsThemOffTheScale) {
+    panel.ensure_chart_body();
+    go_live();
+    int reported = 0;
+    QObject::connect(&panel, &ChartPanel::trade_ui_changed, [&] { ++reported; });
+    const auto shown = [&] {
+        return std::pair(button("Buy").isVisible(), panel.view()->tools_shown());
+    };
+
+    panel.resize(panel.minimumSizeHint().width(), 335);
+    panel.apply_chart_panel_settings({{"shared", {{"toolsOpen", true}}}}, ThemeMode::Dark);
+    EXPECT_EQ(shown(), std::pair(false, false));
+    panel.resize(1000, 600);
+    EXPECT_EQ(shown(), std::pair(true, true));
+
+    panel.resize(panel.minimumSizeHint().width(), 335);
+    click("Collapse / Expand");
+    click("Toggle Tools");
+    panel.resize(panel.width(), 336);
+    EXPECT_EQ(shown(), std::pair(true, true));
+    EXPECT_LT(child("tradePanel").geometry().right(),
+              panel.view()->canvas().right_axis_scene_rect().left());
+    EXPECT_EQ(reported, 0);
 }
 
 TEST_F(PlacementTest, TheControlsKeepClearOfAPriceScaleThatGrows) {

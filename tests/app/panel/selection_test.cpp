@@ -1,6 +1,7 @@
 #include "app/panel/candle_countdown.h"
 #include "app/panel/live_feed_status.h"
 #include "app/panel/ui/trade_panel.h"
+#include "base/theming/plain_tooltip.h"
 #include "chart/view/ui/native_chart_view.h"
 #include "panel_fixture.h"
 
@@ -27,7 +28,7 @@ TEST_F(SelectionTest, FillingAndSelectingKeepTheShownSymbolAndReportNothing) {
     EXPECT_THAT(entries(), ElementsAre("EURUSD", "XAUUSD"));
     panel.set_symbol_tooltips({{" gbpusd", "Broker: One"}});
     EXPECT_EQ(symbols().currentText(), "GBPUSD");
-    EXPECT_EQ(symbols().toolTip(), "Broker: One");
+    EXPECT_EQ(symbols().toolTip(), plain_tooltip("Broker: One"));
 
     panel.set_symbols({"eurusd", "EURUSD ", "", "xauusd"});
     EXPECT_THAT(entries(), ElementsAre("EURUSD", "XAUUSD", "GBPUSD"));

@@ -37,6 +37,7 @@ TEST_F(ShellTest, AFirstStartOpensOneLiveChart) {
     EXPECT_EQ(plan_combo().currentText(), "Single-Chart");
     ASSERT_TRUE(charts_go_live());
     EXPECT_TRUE(eventually([&] { return server_label() == "connected"; }));
+    EXPECT_TRUE(panel(0).view()->isAncestorOf(window().focusWidget())) << "digits set a timeframe";
 
     const EpochSeconds first = newest_bar(0);
     clock.advance(2min);
@@ -77,6 +78,10 @@ TEST_F(ShellTest, APickReloadsItsChartAndSurvivesARestart) {
 
     launch();
     EXPECT_EQ(plan_combo().currentText(), "HC2");
+    const auto says_so = [](QLabel* label) {
+        return label->isVisible() && label->text() == "No plans.";
+    };
+    EXPECT_TRUE(std::ranges::any_of(window().findChildren<QLabel*>(), says_so));
     EXPECT_EQ(charts(), (QStringList{"EURUSD M5", "USDJPY M15"}));
 }
 

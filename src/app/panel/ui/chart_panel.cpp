@@ -19,6 +19,9 @@
 namespace morvane {
 namespace {
 
+// The header and the open trade panel still fit beside the price scale.
+constexpr QSize SMALLEST_SIZE{236, 150};
+
 Json merged_settings(const Json& settings, ThemeMode theme, const Json& overrides) {
     Json merged = Json::object();
     for (const Json* section : {&field(settings, theme_mode_name(theme).toStdString()),
@@ -52,6 +55,9 @@ struct ChartPanel::Parts {
     ViewportContract reset_view;
     std::optional<PricePrecision> precision;
     Json overrides;
+
+    // While the panel is narrow: whether the drawing tools were shown before it became so.
+    std::optional<bool> tools_shown_when_wide;
 
     // Last, so that nothing it emits while it is destroyed reaches a part that is gone.
     std::optional<NativeChartView> view;
@@ -173,10 +179,11 @@ void ChartPanel::apply_chart_panel_settings(const Json& settings, ThemeMode them
         PanelAppearance::from_json(merged_settings(settings, theme, _parts->overrides));
     if (view())
         view()->apply_chart_panel_settings(appearance);
-    if (appearance.show_price_scale) {
+    if (appearance.show_price_scale)
         _parts->controls.bottom_bar.show_price_scale(*appearance.show_price_scale);
-        _parts->controls.place_all();
-    }
+    // The settings have just said whether the drawing tools are shown.
+    _parts->tools_shown_when_wide.reset();
+    _arrange();
 }
 
 void ChartPanel::set_panel_overrides(const Json& overrides) {
@@ -203,6 +210,10 @@ QPoint ChartPanel::replay_default_position() const {
         controls.frame(), trade_panel_rect(controls.frame(), controls.trade_panel.sizeHint()));
 }
 
+QSize ChartPanel::minimumSizeHint() const {
+    return SMALLEST_SIZE;
+}
+
 LoadableView* ChartPanel::loadable_view() {
     return _parts->loadable_view ? &*_parts->loadable_view : nullptr;
 }
@@ -218,7 +229,8 @@ bool ChartPanel::ensure_chart_body() {
     body.lower();
     body.show();
     // Until now the keyboard could only go to the header, where an arrow key changes the symbol.
-    if (const QWidget* focused = window()->focusWidget(); !focused || isAncestorOf(focused))
+    const QWidget* focused = window()->focusWidget();
+    if (!focused || isAncestorOf(focused) || focused->isAncestorOf(this))
         body.setFocus();
     Q_EMIT view_created(&body);
     return true;
@@ -301,9 +313,7 @@ void ChartPanel::seed_live_countdown(const QString& symbol, const QString& timef
 
 void ChartPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (view())
-        _place_view(*view());
-    _parts->controls.place_all();
+    _arrange();
 }
 
 void ChartPanel::_wire_header() {
@@ -322,7 +332,7 @@ void ChartPanel::_wire_header() {
 
 void ChartPanel::_wire_trade_panel() {
     TradePanel* trade = &trade_panel();
-    connect(trade, &TradePanel::size_hint_changed, this, [this] { _parts->controls.place_all(); });
+    connect(trade, &TradePanel::size_hint_changed, this, &ChartPanel::_arrange);
     connect(trade, &TradePanel::trade_ui_changed, this, &ChartPanel::trade_ui_changed);
     connect(trade, &TradePanel::order_clicked, this, [this, trade](Side side, double volume) {
         if (_selection.is_valid())
@@ -334,10 +344,7 @@ void ChartPanel::_wire_trade_panel() {
 void ChartPanel::_wire_status() {
     connect(&loading_overlay(), &LoadingOverlay::reload_requested, this,
             &ChartPanel::load_data_requested);
-    connect(&_parts->live_status, &LiveFeedStatus::changed, this, [this] {
-        _parts->controls.live_badge.set_content(live_status().content());
-        _parts->controls.place_badges();
-    });
+    connect(&_parts->live_status, &LiveFeedStatus::changed, this, &ChartPanel::_show_live_status);
     connect(&countdown(), &CandleCountdown::changed, this, [this] {
         BadgeContent content{.kind = BadgeKind::Live};
         for (const QString& part :
@@ -399,11 +406,36 @@ void ChartPanel::_brief_view(NativeChartView& view) {
         view.set_price_precision(precision->digits, precision->min_move);
 }
 
+void ChartPanel::_arrange() {
+    _parts->controls.place_all();
+    _show_live_status();
+    if (view())
+        _place_view(*view());
+}
+
 void ChartPanel::_place_view(NativeChartView& view) {
     const PanelFrame frame = _parts->controls.frame();
     view.setGeometry(chart_area(frame));
-    const QRect anchor = tools_panel_anchor(frame);
+    const QRect anchor = tools_panel_anchor(frame, trade_panel().geometry());
     view.set_tools_panel_anchor(anchor.x(), anchor.y(), anchor.width(), anchor.height());
+
+    std::optional<bool>& shown_when_wide = _parts->tools_shown_when_wide;
+    const bool narrow = panel_room(frame) == PanelRoom::Narrow;
+    if (narrow && !shown_when_wide) {
+        shown_when_wide = view.tools_shown();
+        view.set_tools_shown(false);
+    } else if (!narrow && shown_when_wide) {
+        view.set_tools_shown(*shown_when_wide || view.tools_shown());
+        shown_when_wide.reset();
+    }
+}
+
+void ChartPanel::_show_live_status() {
+    PanelControls& controls = _parts->controls;
+    const bool narrow = panel_room(controls.frame()) == PanelRoom::Narrow;
+    controls.live_badge.set_content(narrow ? live_status().brief_content()
+                                           : live_status().content());
+    controls.place_badges();
 }
 
 PairKey ChartPanel::_completed(const QString& symbol, const QString& timeframe) const {

@@ -92,6 +92,8 @@ public:
     // Where the view's replay controls start out.
     QPoint replay_default_position() const;
 
+    QSize minimumSizeHint() const override;
+
     // For chart loading.
     LoadableView* loadable_view() override;
     bool ensure_chart_body() override;
@@ -140,7 +142,9 @@ private:
     void _wire_bottom_bar();
     void _wire_view(NativeChartView& view);
     void _brief_view(NativeChartView& view);
+    void _arrange();
     void _place_view(NativeChartView& view);
+    void _show_live_status();
 
     PairKey _completed(const QString& symbol, const QString& timeframe) const;
     void _select(const PairKey& pair);

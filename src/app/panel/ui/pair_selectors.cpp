@@ -2,12 +2,12 @@
 
 #include "base/core/scoped_flag.h"
 #include "base/core/text.h"
+#include "base/theming/plain_tooltip.h"
 #include "base/theming/ui/better_combo_box.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QTextDocument>
 #include <algorithm>
 
 namespace morvane {
@@ -22,11 +22,6 @@ constexpr int TIMEFRAME_WIDTH = 62;
 void show_text(QComboBox& combo, const QString& text) {
     combo.setCurrentIndex(combo.findText(text));
     combo.setEditText(text);
-}
-
-// The texts come from the server's catalog, and a tool tip would read them as markup.
-QString plain_tooltip(const QString& text) {
-    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text) : text;
 }
 
 } // namespace

@@ -36,7 +36,7 @@ void PanelControls::place_all() {
     const PanelFrame room = frame();
     header.setGeometry(0, 0, room.size.width(), PANEL_HEADER_HEIGHT);
     bottom_bar.setGeometry(bottom_bar_rect(room, bottom_bar.sizeHint()));
-    trade_panel.set_compact(is_cramped(room));
+    trade_panel.set_room(panel_room(room));
     trade_panel.setGeometry(trade_panel_rect(room, trade_panel.sizeHint()));
     place_badges();
     loading.set_frame(room);
@@ -45,9 +45,12 @@ void PanelControls::place_all() {
 
 void PanelControls::place_badges() {
     const BadgeColumn column = badge_column(frame(), trade_panel.geometry());
-    live_badge.place(column.top_left, column.width, MIN_LIVE_BADGE_WIDTH);
+    const bool narrow = panel_room(frame()) == PanelRoom::Narrow;
+    live_badge.place(column.top_left, column.width, narrow ? 0 : MIN_LIVE_BADGE_WIDTH);
+    // The price scale shows the countdown as well.
+    const bool spares_countdown = narrow && bottom_bar.price_scale_on();
     countdown_badge.place({column.top_left.x(), live_badge.geometry().bottom() + BADGE_GAP},
-                          column.width, live_badge.width());
+                          spares_countdown ? 0 : column.width, live_badge.width());
 
     QRect taken = trade_panel.geometry();
     for (const StatusBadge* badge : {&live_badge, &countdown_badge}) {

@@ -54,6 +54,10 @@ constexpr auto TRADE_PANEL_RULES = R"(
     QPushButton[side="sell"]:hover:!pressed { background: rgba(239,83,80,160); }
     QPushButton[side="buy"] { background: rgba(38,166,154,128); }
     QPushButton[side="buy"]:hover:!pressed { background: rgba(38,166,154,160); }
+QToolButton[role="tradeMini"]:disabled, QPushButton[role="tradeAction"]:disabled,
+QDoubleSpinBox#tradeLotInput:disabled {
+    background: ${soft_bg}; border-color: ${panel_border}; color: ${disabled_text};
+}
 )";
 
 } // namespace
@@ -86,6 +90,7 @@ QString trade_panel_style(ThemeMode theme) {
                         {"panel_border", "rgba(0,0,0,31)", "rgba(255,255,255,31)"},
                         {"ctl_border", "rgba(0,0,0,46)", "rgba(255,213,74,140)"},
                         {"divider", "rgba(0,0,0,28)", "rgba(255,255,255,28)"},
+                        {"disabled_text", "#9ca3af", "#5f6977"},
                         {"action_text", "#111827", "#ffffff"}},
                        theme);
 }

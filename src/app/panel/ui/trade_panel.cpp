@@ -27,7 +27,7 @@ struct Metrics {
     bool dividers;
 };
 constexpr Metrics REGULAR{{56, 18}, {25, 25}, {49, 22}, {70, 22}, {8, 8, 34, 8}, 6, 7, true};
-constexpr Metrics COMPACT{{44, 18}, {22, 22}, {38, 20}, {56, 20}, {6, 6, 28, 6}, 2, 4, false};
+constexpr Metrics COMPACT{{42, 18}, {22, 22}, {36, 20}, {54, 20}, {5, 5, 26, 5}, 2, 4, false};
 
 constexpr QSize COLLAPSE_BUTTON_SIZE{24, 24};
 constexpr QSize COLLAPSE_ICON_SIZE{18, 18};
@@ -63,8 +63,8 @@ QWidget* make_divider() {
     return divider;
 }
 
-const Metrics& metrics_for(bool compact) {
-    return compact ? COMPACT : REGULAR;
+const Metrics& metrics_for(PanelRoom room) {
+    return room == PanelRoom::Ample ? REGULAR : COMPACT;
 }
 
 QDoubleSpinBox* make_lot_input() {
@@ -102,9 +102,9 @@ TradePanel::TradePanel(QWidget* parent) : QWidget(parent) {
     _collapse_button->setParent(this);
     _collapse_button->setToolTip("Collapse / Expand");
     _collapse_button->setIconSize(COLLAPSE_ICON_SIZE);
-    connect(_collapse_button, &QToolButton::clicked, this,
-            [this] { _change_by_user({!_state.open, _state.trade_type}); });
+    connect(_collapse_button, &QToolButton::clicked, this, &TradePanel::_on_collapse_clicked);
 
+    set_trading_enabled(false);
     _show_state();
 }
 
@@ -118,6 +118,11 @@ void TradePanel::set_trade_ui_state(const TradeUiState& state) {
         set_parallel_tool_active(false);
     if (is_tool_active(TradeTool::Magic))
         set_magic_tool_active(true);
+}
+
+void TradePanel::set_trading_enabled(bool enabled) {
+    _tool_row->setEnabled(enabled);
+    _order_row->setEnabled(enabled);
 }
 
 bool TradePanel::is_tool_active(TradeTool tool) const {
@@ -155,9 +160,12 @@ void TradePanel::cancel_magic_drops_from(QWidget& surface) {
     surface.installEventFilter(this);
 }
 
-void TradePanel::set_compact(bool compact) {
-    if (std::exchange(_compact, compact) != compact)
-        _arrange_rows();
+void TradePanel::set_room(PanelRoom room) {
+    if (std::exchange(_room, room) == room)
+        return;
+    _put_away = room == PanelRoom::Narrow;
+    _show_collapse_icon();
+    _arrange_rows();
 }
 
 void TradePanel::apply_theme(ThemeMode theme) {
@@ -237,6 +245,13 @@ QPushButton* TradePanel::_make_order_button(Side side, const QString& text, cons
     return button;
 }
 
+void TradePanel::_on_collapse_clicked() {
+    if (std::exchange(_put_away, false) && _state.open)
+        _show_state();
+    else
+        _change_by_user({!_state.open, _state.trade_type});
+}
+
 void TradePanel::_change_by_user(const TradeUiState& state) {
     if (state == _state)
         return;
@@ -253,7 +268,7 @@ void TradePanel::_show_state() {
 }
 
 void TradePanel::_arrange_rows() {
-    const Metrics& metrics = metrics_for(_compact);
+    const Metrics& metrics = metrics_for(_room);
     for (QAbstractButton* button : _type_buttons->buttons())
         button->setFixedSize(metrics.type_button);
     for (QWidget* button : {_magic_button, _parallel_button})
@@ -262,16 +277,17 @@ void TradePanel::_arrange_rows() {
         button->setFixedSize(metrics.order_button);
     _lot_input->setFixedSize(metrics.lot_input);
 
-    const bool takes_orders = _state.open && _is_market();
-    _type_row->setVisible(_state.open);
-    _tool_divider->setVisible(_state.open && metrics.dividers);
-    _tool_row->setVisible(_state.open);
+    const bool open = _looks_open();
+    const bool takes_orders = open && _is_market();
+    _type_row->setVisible(open);
+    _tool_divider->setVisible(open && metrics.dividers);
+    _tool_row->setVisible(open);
     _order_divider->setVisible(takes_orders && metrics.dividers);
     _order_row->setVisible(takes_orders);
 
     // Collapsed, the margins alone make up the square around the button.
     const int half_square = metrics.collapse_inset + COLLAPSE_BUTTON_SIZE.width() / 2;
-    layout()->setContentsMargins(_state.open ? metrics.padding : QMargins() + half_square);
+    layout()->setContentsMargins(open ? metrics.padding : QMargins() + half_square);
     layout()->setSpacing(metrics.row_gap);
     // The panel is placed at once, before Qt would get round to measuring the rows again.
     for (QWidget* row : {_type_row, _tool_row, _order_row})
@@ -280,12 +296,12 @@ void TradePanel::_arrange_rows() {
 }
 
 void TradePanel::_show_collapse_icon() {
-    const QString chevron = _state.open ? "chevron_up" : "chevron_down";
+    const QString chevron = _looks_open() ? "chevron_up" : "chevron_down";
     _collapse_button->setIcon(first_themed_icon({chevron + "_bold", chevron}, _theme));
 }
 
 void TradePanel::_place_collapse_button() {
-    const int inset = metrics_for(_compact).collapse_inset;
+    const int inset = metrics_for(_room).collapse_inset;
     _collapse_button->move(std::max(inset, width() - _collapse_button->width() - inset), inset);
 }
 

@@ -2,6 +2,7 @@
 // and Buy. It decides nothing about trading; the view carries out the tools' gestures.
 #pragma once
 
+#include "app/panel/placement_policy.h"
 #include "app/panel/trade_ui_state.h"
 #include "base/theming/theme_mode.h"
 
@@ -26,6 +27,9 @@ public:
     // Does not emit `trade_ui_changed`.
     void set_trade_ui_state(const TradeUiState& state);
 
+    // The two tools, Sell, the lot size and Buy are disabled until something carries them out.
+    void set_trading_enabled(bool enabled);
+
     bool is_tool_active(TradeTool tool) const;
     // Each switches the other off. Parallel exists only for market orders.
     void set_magic_tool_active(bool active);
@@ -38,8 +42,9 @@ public:
     // before the surface hears of the release.
     void cancel_magic_drops_from(QWidget& surface);
 
-    // The same controls, packed more tightly.
-    void set_compact(bool compact);
+    // With less room the same controls are packed more tightly. In a narrow panel the box looks
+    // collapsed until its button is clicked, which is no change of its `TradeUiState`.
+    void set_room(PanelRoom room);
     void apply_theme(ThemeMode theme);
 
 Q_SIGNALS:
@@ -61,6 +66,8 @@ private:
     QPushButton* _make_order_button(Side side, const QString& text, const char* position);
 
     bool _is_market() const { return _state.trade_type == TradeType::Market; }
+    bool _looks_open() const { return _state.open && !_put_away; }
+    void _on_collapse_clicked();
     void _change_by_user(const TradeUiState& state);
     void _show_state();
     void _arrange_rows();
@@ -68,7 +75,8 @@ private:
     void _place_collapse_button();
 
     TradeUiState _state;
-    bool _compact = false;
+    PanelRoom _room = PanelRoom::Ample;
+    bool _put_away = false;
     ThemeMode _theme = ThemeMode::Dark;
 
     QButtonGroup* _type_buttons = nullptr;

@@ -61,7 +61,10 @@ WorkspaceArea::LoadingOverlay::~LoadingOverlay() {
 }
 
 WorkspaceArea::WorkspaceArea(QWidget* parent)
-    : QWidget(parent), _column(new QVBoxLayout(this)), _placeholder(new QLabel), _loading_overlay(make_loading_overlay(this)) {
+    : QWidget(parent),
+      _column(new QVBoxLayout(this)),
+      _placeholder(new QLabel),
+      _loading_overlay(make_loading_overlay(this)) {
     _placeholder->setTextFormat(Qt::PlainText);
     _placeholder->setAlignment(Qt::AlignCenter);
     _column->setContentsMargins({});

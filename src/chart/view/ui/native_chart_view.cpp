@@ -72,9 +72,12 @@ void NativeChartView::apply_chart_panel_settings(const PanelAppearance& settings
     _parts->drawing_controls.tools_panel.setVisible(settings.tools_open);
 }
 
-void NativeChartView::toggle_tools() {
-    QWidget& panel = _parts->drawing_controls.tools_panel;
-    panel.setVisible(panel.isHidden());
+bool NativeChartView::tools_shown() const {
+    return !_parts->drawing_controls.tools_panel.isHidden();
+}
+
+void NativeChartView::set_tools_shown(bool shown) {
+    _parts->drawing_controls.tools_panel.setVisible(shown);
 }
 
 void NativeChartView::set_tools_panel_anchor(int left, int top, int width, int height) {

@@ -55,7 +55,9 @@ public:
 
     // The panel of drawing tools. Its anchor is the room that the host leaves for it, in this
     // view's coordinates; a height of 0 sets no limit.
-    void toggle_tools();
+    bool tools_shown() const;
+    void set_tools_shown(bool shown);
+    void toggle_tools() { set_tools_shown(!tools_shown()); }
     void set_tools_panel_anchor(int left, int top, int width, int height);
     // Without this store there are no templates, and new drawings have the built-in styles.
     void set_tool_templates(std::shared_ptr<drawings::ToolThemeBridge> store);
