@@ -2,6 +2,7 @@
 #include "chart/plot/ui/infinite_line.h"
 #include "chart/plot/ui/text_item.h"
 
+#include <QScreen>
 #include <QSignalSpy>
 #include <cmath>
 
@@ -21,6 +22,24 @@ TEST_F(Plot, RangeChangesAreLimitedAndAnnouncedInsideTheCall) {
     box.set_y_range({NAN, 3});
     EXPECT_EQ(box.y_range(), (Range{0, 50}));
     EXPECT_EQ(changes.size(), 1);
+}
+
+TEST_F(Plot, ANewRangeIsPaintedWholeEvenIfACornerIsPaintedFirst) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+    const auto on_screen = [&] { return plot.screen()->grabWindow(plot.winId()).toImage(); };
+    const auto is_up_to_date = [&] {
+        const QImage shown = on_screen();
+        return shown == plot.grab().toImage().convertToFormat(shown.format());
+    };
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(is_up_to_date());
+
+    // As when a badge over the plot changes its text in the same turn of the event loop.
+    plot.view_box().set_y_range({200, 900});
+    plot.viewport()->repaint(0, 0, 10, 10);
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(is_up_to_date());
 }
 
 TEST_F(Plot, AxesTakeTheirRoomFromTheDataArea) {

@@ -26,7 +26,7 @@ PlotWidget::PlotWidget(ViewportMode mode, QWidget* parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 
     // Connected before any item, so that their own repaint requests find one pending and are free.
-    connect(&_view_box, &ViewBox::mapping_changed, this, [this] { _scene.update(); });
+    connect(&_view_box, &ViewBox::mapping_changed, this, &PlotWidget::_repaint_all);
 
     _bottom_axis = new AxisItem(*this, Qt::Horizontal);
     _right_axis = new AxisItem(*this, Qt::Vertical);
@@ -41,7 +41,7 @@ PlotWidget::~PlotWidget() = default;
 
 void PlotWidget::set_background(const QColor& color) {
     _background = color.isValid() ? QColor(color.rgb()) : QColor(Qt::black);
-    _scene.update();
+    _repaint_all();
 }
 
 QRegion PlotWidget::exposed_region() const {
@@ -76,6 +76,13 @@ bool PlotWidget::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::Leave)
         Q_EMIT pointer_left();
     return handled;
+}
+
+void PlotWidget::_repaint_all() {
+    _scene.update();
+    // The scene passes its request on at the next turn of the event loop, and forgets it if any
+    // part of the view is painted before that, as happens under a translucent widget.
+    viewport()->update();
 }
 
 void PlotWidget::_lay_out() {

@@ -53,6 +53,7 @@ protected:
 
 private:
     void _lay_out();
+    void _repaint_all();
 
     ViewBox _view_box;
     PlotScene _scene;
