@@ -78,10 +78,6 @@ TEST_F(ShellTest, APickReloadsItsChartAndSurvivesARestart) {
 
     launch();
     EXPECT_EQ(plan_combo().currentText(), "HC2");
-    const auto says_so = [](QLabel* label) {
-        return label->isVisible() && label->text() == "No plans.";
-    };
-    EXPECT_TRUE(std::ranges::any_of(window().findChildren<QLabel*>(), says_so));
     EXPECT_EQ(charts(), (QStringList{"EURUSD M5", "USDJPY M15"}));
 }
 
@@ -106,6 +102,10 @@ TEST_F(ShellTest, APlanThatIsGoneLeavesTheWorkspaceAndTheComboAsTheyWere) {
 
     plan_combo().setCurrentIndex(2);
     EXPECT_EQ(&panel(0), before);
+    const auto says_so = [](QLabel* label) {
+        return label->isVisible() && label->text() == "No plans.";
+    };
+    EXPECT_TRUE(std::ranges::any_of(window().findChildren<QLabel*>(), says_so));
     EXPECT_EQ(plan_combo().currentText(), "HC2");
     EXPECT_FALSE(window().findChild<QWidget*>("zellPlanLoadingOverlay")->isVisible());
 }
