@@ -200,6 +200,16 @@ TEST_F(DirectLoaderTest, AChartThatHasJustChangedItsPairStillGetsItsOlderBars) {
     EXPECT_TRUE(shows(panel, hours_in(NOW - HOUR, NOW + HOUR)));
 }
 
+TEST_F(DirectLoaderTest, OnlyItsOwnRecoveriesReachAChart) {
+    cache(bars_in(NOW - 9 * MINUTE, NOW - 4 * MINUTE));
+    FakePanel& panel = open("EURUSD", "M1");
+    const auto own = feed.last();
+    feed.request_chart_sync_broker(EURUSD_M1, NOW - HOUR, {});
+    feed.answer(feed.last(), {bar_at(NOW - HOUR)});
+    feed.answer(own, last_minutes(6));
+    EXPECT_TRUE(shows(panel, last_minutes(10)));
+}
+
 TEST_F(DirectLoaderTest, AResetReportClearsThePairAndLoadsItAfresh) {
     FakePanel& panel = open_live("EURUSD", "M1", last_minutes(10));
     Q_EMIT feed.history_reset_required(EURUSD_M1);

@@ -24,11 +24,12 @@ DirectLoader::DirectLoader(const LoaderTools& tools, LoadingHost& host, CandleRe
     : _tools(tools),
       _host(host),
       _stored(candles, tools.guard),
+      _syncs(tools.feed),
       _live_tails(tools, _stored),
       _initial_loads(tools, _live_tails),
       _live_attach(tools),
       _older_pages(tools, _stored),
-      _expansion(tools, _stored, _older_pages),
+      _expansion(tools, _stored, _older_pages, _syncs),
       _view_resets(tools.scheduler) {}
 
 LoaderTraits DirectLoader::traits() const {
@@ -89,7 +90,7 @@ void DirectLoader::_attach_live_feed_to_loaded_panel(int slot, LoadablePanel& pa
 
 void DirectLoader::_request_sync(const PairKey& pair, EpochSeconds baseline_t) {
     const EpochSeconds from = baseline_t - 2 * timeframe_seconds(pair.timeframe);
-    _tools.feed.request_chart_sync(pair, std::max<EpochSeconds>(from, 0), baseline_t, {});
+    _syncs.send(pair, std::max<EpochSeconds>(from, 0), baseline_t);
 }
 
 void DirectLoader::handle_lazy_request(int slot, LoadablePanel&, const OlderBarsAsk& ask) {
@@ -98,7 +99,7 @@ void DirectLoader::handle_lazy_request(int slot, LoadablePanel&, const OlderBars
 
 // A preload's bars come again as a snapshot.
 void DirectLoader::handle_history_batch(const PairKey& pair, const HistoryBatchResponse& answer) {
-    if (answer.mode != HistoryMode::Recover)
+    if (!_syncs.take(answer) || answer.mode != HistoryMode::Recover)
         return;
     const Bars bars = _tools.guard.sanitize_bar_series_for_chart(pair.timeframe, answer.bars);
     _stored.upsert(pair, bars);
@@ -174,6 +175,7 @@ void DirectLoader::handle_last_bar(const PairKey& pair, const CandlePayload& bar
 }
 
 void DirectLoader::forget_panels() {
+    _syncs.clear();
     _live_tails.clear();
     _initial_loads.clear();
     _live_attach.clear();

@@ -9,6 +9,7 @@
 #include "data/loading/direct/initial_load_queue.h"
 #include "data/loading/direct/live_attach.h"
 #include "data/loading/direct/stored_candles.h"
+#include "data/loading/direct/sync_requests.h"
 
 namespace morvane {
 
@@ -47,6 +48,7 @@ private:
     LoaderTools _tools;
     LoadingHost& _host;
     StoredCandles _stored;
+    SyncRequests _syncs;
     DirectLiveTails _live_tails;
     InitialLoadQueue _initial_loads;
     LiveAttach _live_attach;

@@ -4,6 +4,7 @@
 #include "data/feeds/chart_feed.h"
 #include "data/loading/direct/fallback_lazy_queue.h"
 #include "data/loading/direct/stored_candles.h"
+#include "data/loading/direct/sync_requests.h"
 #include "data/loading/panel_slots.h"
 #include "data/settings/settings.h"
 
@@ -25,17 +26,19 @@ int within_chart_limits(int count) {
 } // namespace
 
 HistoryExpansion::HistoryExpansion(const LoaderTools& tools, StoredCandles& stored,
-                                   FallbackLazyQueue& pages)
+                                   FallbackLazyQueue& pages, SyncRequests& syncs)
     : _tools(tools),
       _stored(stored),
       _pages(pages),
+      _syncs(syncs),
       _expansions(tools.scheduler),
       _repairs(tools.scheduler) {}
 
 void HistoryExpansion::schedule_panel_history_expand(int slot) {
     const int target = within_chart_limits(_tools.settings.get_chart_load_candles());
-    _expansions.start(slot, FIRST_STEP_DELAY,
-                      [this, slot, run = ++_last_run, target] { _expand(slot, run, target); });
+    _expansions.start(slot, FIRST_STEP_DELAY, [this, slot, run = ++_last_run, target] {
+        _run_panel_history_expand(slot, run, target);
+    });
 }
 
 void HistoryExpansion::clear() {
@@ -43,13 +46,13 @@ void HistoryExpansion::clear() {
     _repairs.stop_all();
 }
 
-void HistoryExpansion::_expand(int slot, int run, int target) {
+void HistoryExpansion::_run_panel_history_expand(int slot, int run, int target) {
     LoadableView* view = _tools.slots.view(slot);
     if (!view || view->candle_count() == 0)
         return;
     const int missing = target - view->candle_count();
     if (missing <= 0) {
-        _schedule_startup_repair(slot);
+        _schedule_panel_startup_repair(slot);
         return;
     }
 
@@ -61,30 +64,31 @@ void HistoryExpansion::_expand(int slot, int run, int target) {
         view->prepend_candles(page.bars, format_text("startup_expand_local_{}_{}", slot, run),
                               page.has_more);
         if (page.has_more && !view->is_in_replay()) {
-            _expansions.start(slot, NEXT_STEP_DELAY,
-                              [this, slot, run, target] { _expand(slot, run, target); });
+            _expansions.start(slot, NEXT_STEP_DELAY, [this, slot, run, target] {
+                _run_panel_history_expand(slot, run, target);
+            });
         }
     } else if (_tools.feed.get_stats().connected) {
         _pages.send_unasked({slot, pair, first_time, missing,
                              format_text("startup_expand_remote_{}_{}", slot, run)});
     } else {
-        _schedule_startup_repair(slot);
+        _schedule_panel_startup_repair(slot);
     }
 }
 
-void HistoryExpansion::_schedule_startup_repair(int slot) {
-    _repairs.start(slot, REPAIR_DELAY, [this, slot] { _run_startup_repair(slot); });
+void HistoryExpansion::_schedule_panel_startup_repair(int slot) {
+    _repairs.start(slot, REPAIR_DELAY, [this, slot] { _run_panel_startup_repair(slot); });
 }
 
-void HistoryExpansion::_run_startup_repair(int slot) {
+void HistoryExpansion::_run_panel_startup_repair(int slot) {
     const LoadableView* view = _tools.slots.view(slot);
     if (!view || view->candle_count() == 0 || !_tools.feed.get_stats().connected)
         return;
     const PairKey pair = _tools.slots.pair(slot);
     const EpochSeconds from = view->first_candle_time() - 2 * timeframe_seconds(pair.timeframe);
     const int wanted = within_chart_limits(view->candle_count());
-    _tools.feed.request_chart_sync(pair, std::max<EpochSeconds>(from, 0), 0,
-                                   {.limit = within_chart_limits(wanted + REPAIR_MARGIN_BARS)});
+    _syncs.send(pair, std::max<EpochSeconds>(from, 0), 0,
+                {.limit = within_chart_limits(wanted + REPAIR_MARGIN_BARS)});
 }
 
 } // namespace morvane

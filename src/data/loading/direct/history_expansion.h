@@ -1,5 +1,4 @@
-// Brings a chart that was drawn from stored candles to its full depth, then has the server check
-// it.
+// Brings a chart drawn from stored candles to its full depth, then has the server check it.
 #pragma once
 
 #include "data/loading/loader_tools.h"
@@ -9,23 +8,26 @@ namespace morvane {
 
 class FallbackLazyQueue;
 class StoredCandles;
+class SyncRequests;
 
 class HistoryExpansion {
 public:
-    HistoryExpansion(const LoaderTools& tools, StoredCandles& stored, FallbackLazyQueue& pages);
+    HistoryExpansion(const LoaderTools& tools, StoredCandles& stored, FallbackLazyQueue& pages,
+                     SyncRequests& syncs);
 
     // Replaces the slot's earlier expansion.
     void schedule_panel_history_expand(int slot);
     void clear();
 
 private:
-    void _expand(int slot, int run, int target);
-    void _schedule_startup_repair(int slot);
-    void _run_startup_repair(int slot);
+    void _run_panel_history_expand(int slot, int run, int target);
+    void _schedule_panel_startup_repair(int slot);
+    void _run_panel_startup_repair(int slot);
 
     LoaderTools _tools;
     StoredCandles& _stored;
     FallbackLazyQueue& _pages;
+    SyncRequests& _syncs;
     int _last_run = 0;
     SlotTimers _expansions;
     SlotTimers _repairs;

@@ -15,7 +15,7 @@ LazyOverlay::LazyOverlay(const SessionPanels& panels, Scheduler& scheduler)
     : _panels(panels), _next_steps(scheduler) {}
 
 void LazyOverlay::show_lazy_loading(int slot) {
-    LoadablePanel* panel = _panels.panel_for(slot);
+    LoadablePanel* panel = _panels.panel_for_idx(slot);
     if (!panel || panel->loadable_view()->is_in_replay())
         return;
     panel->set_loading_message(LOADING_TEXT);
@@ -27,12 +27,12 @@ void LazyOverlay::show_lazy_loading(int slot) {
 
 void LazyOverlay::arm_lazy_render_overlay(int slot, const QString& request_id) {
     _next_steps.stop(slot);
-    if (LoadablePanel* panel = _panels.panel_for(slot))
+    if (LoadablePanel* panel = _panels.panel_for_idx(slot))
         panel->arm_loading_until_render(LOADING_TEXT, request_id);
 }
 
 void LazyOverlay::show_lazy_no_more(int slot, const QString& request_id) {
-    LoadablePanel* panel = _panels.panel_for(slot);
+    LoadablePanel* panel = _panels.panel_for_idx(slot);
     if (!panel)
         return;
     panel->release_loading_until_render(request_id, {.hide = false});
@@ -45,14 +45,14 @@ void LazyOverlay::show_lazy_no_more(int slot, const QString& request_id) {
 
 void LazyOverlay::hide_lazy_overlay(int slot, const QString& request_id) {
     _next_steps.stop(slot);
-    LoadablePanel* panel = _panels.panel_for(slot);
+    LoadablePanel* panel = _panels.panel_for_idx(slot);
     if (panel && !panel->release_loading_until_render(request_id, {}))
         panel->set_loading(false);
 }
 
 void LazyOverlay::_later(Millis delay, int slot, std::function<void(LoadablePanel&)> step) {
     _next_steps.start(slot, delay, [this, slot, step = std::move(step)] {
-        if (LoadablePanel* panel = _panels.panel_for(slot))
+        if (LoadablePanel* panel = _panels.panel_for_idx(slot))
             step(*panel);
     });
 }

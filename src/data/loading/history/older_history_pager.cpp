@@ -47,12 +47,12 @@ void OlderHistoryPager::request_lazy(int slot, EpochSeconds before_t, int count,
 
 void OlderHistoryPager::start_lazy() {
     _holds_place = true;
-    if (_waiting.empty()) {
+    if (_pending_lazy.empty()) {
         _pass_place_on();
         return;
     }
-    _running = std::move(_waiting.front());
-    _waiting.pop_front();
+    _running = std::move(_pending_lazy.front());
+    _pending_lazy.pop_front();
 
     // The feed picks the id, because a new view numbers its requests from 1 again and would take
     // its predecessor's late answer for its own.
@@ -84,7 +84,7 @@ void OlderHistoryPager::on_history_before(const HistoryPageResponse& answer) {
 }
 
 void OlderHistoryPager::abandon() {
-    _waiting.clear();
+    _pending_lazy.clear();
     _running.reset();
     _holds_place = false;
     _timeout.stop();
@@ -101,7 +101,7 @@ void OlderHistoryPager::_deliver(const LazyRequest& request, const BarPage& page
     if (!_series.empty() && reaches_back_to(_series.base_snapshot().front().time, request))
         _series.merge_older(page.bars);
 
-    LoadablePanel* panel = _panels.panel_for(request.slot);
+    LoadablePanel* panel = _panels.panel_for_idx(request.slot);
     if (!panel)
         return;
     LoadableView& view = *panel->loadable_view();
@@ -129,13 +129,13 @@ void OlderHistoryPager::_enqueue(LazyRequest request) {
         _fail(request);
         return;
     }
-    _waiting.push_back(std::move(request));
+    _pending_lazy.push_back(std::move(request));
     _line.request(_pair);
 }
 
 void OlderHistoryPager::_fail(const LazyRequest& request) {
     _overlay.hide_lazy_overlay(request.slot, request.request_id);
-    if (LoadablePanel* panel = _panels.panel_for(request.slot))
+    if (LoadablePanel* panel = _panels.panel_for_idx(request.slot))
         panel->loadable_view()->lazy_load_error(request.request_id);
 }
 
@@ -154,7 +154,7 @@ void OlderHistoryPager::_pass_place_on() {
         return;
     _line.release(_pair);
     // The queue ignored these while the pair held its place.
-    if (!_waiting.empty())
+    if (!_pending_lazy.empty())
         _line.request(_pair);
 }
 

@@ -50,7 +50,7 @@ private:
     WorkLine& _line;
     Millis _timeout_after;
     LazyOverlay _overlay;
-    std::deque<LazyRequest> _waiting;
+    std::deque<LazyRequest> _pending_lazy;
     std::optional<LazyRequest> _running;
     QString _running_feed_id;
     bool _holds_place = false;

@@ -30,12 +30,12 @@ void BodyAttachQueue::queue_panel_body_attach(int slot, const LoadRequest& reque
     panel->set_loading_message("Preparing chart...");
     _slots.set_queued(slot, SlotQueue::BodyAttach, true);
     _slots.sync_panel_reload_guard_state(slot);
-    _pump();
+    _pump_panel_body_attach_queue();
 }
 
 void BodyAttachQueue::allow() {
     _is_allowed = true;
-    _pump();
+    _pump_panel_body_attach_queue();
 }
 
 void BodyAttachQueue::clear() {
@@ -43,7 +43,7 @@ void BodyAttachQueue::clear() {
     _next_turn.stop();
 }
 
-void BodyAttachQueue::_pump() {
+void BodyAttachQueue::_pump_panel_body_attach_queue() {
     if (_is_allowed && !_is_attaching && !_jobs.empty() && !_next_turn.is_active())
         _next_turn.start(0ms, [this] { _execute_panel_body_attach(); });
 }
@@ -62,7 +62,7 @@ void BodyAttachQueue::_execute_panel_body_attach() {
     const bool is_queued_again = std::ranges::find(_jobs, job.slot, &Job::slot) != _jobs.end();
     _slots.set_queued(job.slot, SlotQueue::BodyAttach, is_queued_again);
     _scheduler.post(&_lifetime, [this, job] { _slots.sync_panel_reload_guard_state(job.slot); });
-    _pump();
+    _pump_panel_body_attach_queue();
 }
 
 bool BodyAttachQueue::_attach(const Job& job) {

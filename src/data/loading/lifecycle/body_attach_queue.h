@@ -33,7 +33,7 @@ private:
         LoadRequest request;
     };
 
-    void _pump();
+    void _pump_panel_body_attach_queue();
     void _execute_panel_body_attach();
     bool _attach(const Job& job);
 

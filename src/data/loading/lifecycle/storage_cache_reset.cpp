@@ -60,19 +60,20 @@ StorageCacheReset::StorageCacheReset(CandleRepository& candles, ChartLoader& loa
     : _candles(candles), _loader(loader), _lifecycle(lifecycle), _slots(slots) {}
 
 void StorageCacheReset::run(UserPrompts& prompts) {
-    if (!prompts.confirm(TITLE, _count().question()) || !_lifecycle.confirm_reload())
+    if (!prompts.confirm(TITLE, _count_storage_cache_records().question()) ||
+        !_lifecycle.confirm_reload())
         return;
     _loader.reset_runtime_state();
-    const Result<Counts> deleted = _clear();
+    const Result<Counts> deleted = _reset_storage_cache_records();
     // After a failure too, since the charts have lost their sessions either way.
-    _reload_charts();
+    _reload_charts_after_storage_reset();
     if (deleted)
         prompts.inform(TITLE, deleted->report());
     else
         prompts.warn(TITLE, "Failed to reset cache:\n" + deleted.error().message);
 }
 
-StorageCacheReset::Counts StorageCacheReset::_count() {
+StorageCacheReset::Counts StorageCacheReset::_count_storage_cache_records() {
     Counts counts;
     if (HistoryFileStore* day_files = _loader.history_store())
         counts.days = day_files->count_history_cache_records().value_or(HistoryCacheCounts{});
@@ -80,7 +81,7 @@ StorageCacheReset::Counts StorageCacheReset::_count() {
     return counts;
 }
 
-Result<StorageCacheReset::Counts> StorageCacheReset::_clear() {
+Result<StorageCacheReset::Counts> StorageCacheReset::_reset_storage_cache_records() {
     HistoryFileStore* day_files = _loader.history_store();
     const Result<HistoryCacheCounts> days =
         day_files ? day_files->clear_history_cache() : HistoryCacheCounts{};
@@ -92,7 +93,7 @@ Result<StorageCacheReset::Counts> StorageCacheReset::_clear() {
     return Counts{*days, *candles};
 }
 
-void StorageCacheReset::_reload_charts() {
+void StorageCacheReset::_reload_charts_after_storage_reset() {
     for (int slot = 0; slot < _slots.count(); ++slot) {
         LoadablePanel& panel = *_slots.panel(slot);
         panel.set_loading_message("Loading ...");

@@ -26,9 +26,9 @@ public:
 private:
     struct Counts;
 
-    Counts _count();
-    Result<Counts> _clear();
-    void _reload_charts();
+    Counts _count_storage_cache_records();
+    Result<Counts> _reset_storage_cache_records();
+    void _reload_charts_after_storage_reset();
 
     CandleRepository& _candles;
     ChartLoader& _loader;

@@ -32,10 +32,13 @@ void SymbolChangeGuard::arm(int slot) {
 }
 
 void SymbolChangeGuard::_check_after(Millis delay, int slot, const PairKey& pair, int attempt) {
-    _checks.start(slot, delay, [this, slot, pair, attempt] { _check(slot, pair, attempt); });
+    _checks.start(slot, delay, [this, slot, pair, attempt] {
+        _maybe_symbol_change_reload_guard(slot, pair, attempt);
+    });
 }
 
-void SymbolChangeGuard::_check(int slot, const PairKey& pair, int attempt) {
+void SymbolChangeGuard::_maybe_symbol_change_reload_guard(int slot, const PairKey& pair,
+                                                          int attempt) {
     LoadablePanel* panel = _slots.panel(slot);
     if (!panel || pair_of(*panel) != pair ||
         panel_rendered_candle_count(*panel) >= MIN_RENDERED_CANDLES)

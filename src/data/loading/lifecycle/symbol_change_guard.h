@@ -26,7 +26,7 @@ public:
 
 private:
     void _check_after(Millis delay, int slot, const PairKey& pair, int attempt);
-    void _check(int slot, const PairKey& pair, int attempt);
+    void _maybe_symbol_change_reload_guard(int slot, const PairKey& pair, int attempt);
 
     PanelSlots& _slots;
     std::function<void(int)> _reload;

@@ -62,11 +62,11 @@ bool BootstrapRequest::send(int count) {
                   {"request_id", _expected_request_id},
                   {"count", count},
                   {"baseline_broker", _plan->baseline_broker_open_ts}});
-    _timeout.start(_settings.bootstrap_timeout, [this] { _on_timeout(); });
+    _timeout.start(_settings.bootstrap_timeout, [this] { _on_bootstrap_timeout(); });
     return true;
 }
 
-bool BootstrapRequest::matches(const HistoryBatchResponse& answer) const {
+bool BootstrapRequest::matches_remote_payload(const HistoryBatchResponse& answer) const {
     return _expected_request_id.isEmpty() || answer.request_id == _expected_request_id;
 }
 
@@ -85,7 +85,7 @@ void BootstrapRequest::abandon() {
     _holds_place = false;
 }
 
-void BootstrapRequest::_on_timeout() {
+void BootstrapRequest::_on_bootstrap_timeout() {
     if (_attempts < _settings.bootstrap_max_attempts) {
         _holds_place = false;
         _line.requeue_front(_pair);

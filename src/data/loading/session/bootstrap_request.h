@@ -28,7 +28,7 @@ public:
 
     // When the queue has given the pair its place. False when the feed took no request.
     bool send(int count);
-    bool matches(const HistoryBatchResponse& answer) const;
+    bool matches_remote_payload(const HistoryBatchResponse& answer) const;
 
     // Gives the queue place back.
     void finish();
@@ -36,7 +36,7 @@ public:
     void abandon();
 
 private:
-    void _on_timeout();
+    void _on_bootstrap_timeout();
     void _trace_queue(const char* event) const;
 
     PairKey _pair;

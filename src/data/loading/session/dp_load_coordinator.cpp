@@ -110,7 +110,7 @@ void DpLoadCoordinator::handle_lazy_request(int slot, LoadablePanel& panel,
         panel.loadable_view()->lazy_load_error(ask.request_id);
         return;
     }
-    if (!session->panels().panel_for(slot))
+    if (!session->panels().panel_for_idx(slot))
         _move_slot_to(slot, pair)->panels().bind_panel(slot, panel, false, LoadReason::Lazy);
     const int count = ask.count > 0 ? ask.count : _limits.lazy_page_size;
     session->older_history().request_lazy(slot, ask.before_t, count, ask.request_id);

@@ -132,7 +132,7 @@ Bars PairSession::_bars_kept_on_screen() const {
         return _series.base_snapshot();
     const int offset = _services.guard.storage_broker_offset_minutes().value_or(0);
     return _services.guard.sanitize_bar_series_for_chart(
-        _pair.timeframe, bars_from_view(_panels.visible_reload_candles(), offset));
+        _pair.timeframe, bars_from_view(_panels.visible_reload_snapshot(), offset));
 }
 
 void PairSession::_load_day_files_first(LoadReason reason) {
@@ -236,11 +236,11 @@ bool PairSession::start_bootstrap(int position) {
 
 void PairSession::on_history_batch(const HistoryBatchResponse& answer) {
     if (answer.mode == HistoryMode::Recover) {
-        if (_state == SessionState::Recovering && _bootstrap.matches(answer))
+        if (_state == SessionState::Recovering && _bootstrap.matches_remote_payload(answer))
             _on_recover_batch(answer);
     } else if (_state != SessionState::Preloading) {
         trace_reload("preload_ignored_state", _pair, {{"state", state_name(_state)}});
-    } else if (!_bootstrap.matches(answer)) {
+    } else if (!_bootstrap.matches_remote_payload(answer)) {
         trace_reload("preload_ignored_request", _pair, {{"request_id", answer.request_id}});
     } else {
         _on_preload_response(answer);

@@ -18,7 +18,7 @@ bool SessionPanels::Subscriber::is_in_nonblocking_reload() const {
 template <class Action>
 void SessionPanels::_for_each_panel(Action action) const {
     for (const int slot : bound_slots()) {
-        if (LoadablePanel* panel = panel_for(slot))
+        if (LoadablePanel* panel = panel_for_idx(slot))
             action(slot, *panel);
     }
 }
@@ -50,13 +50,13 @@ std::vector<int> SessionPanels::bound_slots() const {
     return slots;
 }
 
-LoadablePanel* SessionPanels::panel_for(int slot) const {
+LoadablePanel* SessionPanels::panel_for_idx(int slot) const {
     const auto bound = std::ranges::find(_subscribers, slot, &Subscriber::slot);
     return bound != _subscribers.end() ? bound->panel.get() : nullptr;
 }
 
 bool SessionPanels::render_snapshot_to_panel(int slot, const Bars& bars) {
-    LoadablePanel* panel = panel_for(slot);
+    LoadablePanel* panel = panel_for_idx(slot);
     if (!panel)
         return false;
     const bool reset_view = std::ranges::find(_subscribers, slot, &Subscriber::slot)->reset_view;
@@ -130,7 +130,7 @@ bool SessionPanels::has_nonblocking_reload_subscriber() const {
     return std::ranges::any_of(_subscribers, &Subscriber::is_in_nonblocking_reload);
 }
 
-Bars SessionPanels::visible_reload_candles() const {
+Bars SessionPanels::visible_reload_snapshot() const {
     const auto reloading =
         std::ranges::find_if(_subscribers, &Subscriber::is_in_nonblocking_reload);
     if (reloading == _subscribers.end())

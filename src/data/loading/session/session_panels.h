@@ -23,7 +23,7 @@ public:
     bool has_subscribers() const;
     std::vector<int> bound_slots() const;
     // Null for a slot that is not bound or whose panel is gone.
-    LoadablePanel* panel_for(int slot) const;
+    LoadablePanel* panel_for_idx(int slot) const;
 
     bool render_snapshot_to_panel(int slot, const Bars& bars);
     // True, and the reload guard lifted, when at least one panel shows the bars.
@@ -40,7 +40,7 @@ public:
     // A panel that is being reloaded while it shows bars keeps them on screen, uncovered.
     bool has_nonblocking_reload_subscriber() const;
     // The candles of the first such panel.
-    Bars visible_reload_candles() const;
+    Bars visible_reload_snapshot() const;
 
 private:
     struct Subscriber {
