@@ -157,6 +157,8 @@ protected:
             scheduler.advance(SETTLING_TICK);
             reload_failed_charts();
         }
+        // So that the failure names the wrong bar, and not one that the last tick has just moved.
+        std::ignore = wait_until([&] { return charts_end_up_to_date(); });
         return false;
     }
 
