@@ -53,6 +53,18 @@ TEST_F(BetterComboBoxTest, AClickOnTheTextOpensTheListInTheThemesColors) {
     }
 }
 
+TEST_F(BetterComboBoxTest, TheListOutlastsTheClickThatOpensItAndTheNextOnePicks) {
+    // Through the window, which hands the release to the list as it does a real one.
+    QTest::mouseClick(combo.windowHandle(), Qt::LeftButton, {}, combo.rect().center());
+    QAbstractItemView* list = combo.view();
+    ASSERT_TRUE(list->isVisible());
+
+    const QPoint row = list->visualRect(list->model()->index(2, 0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(combo.currentText(), "BTCUSD");
+}
+
 TEST_F(BetterComboBoxTest, TypingChangesNothingButArrowKeysStillPick) {
     QTest::keyClicks(combo.lineEdit(), "abc");
     QTest::keyClicks(&combo, "abc");

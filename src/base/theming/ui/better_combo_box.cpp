@@ -5,7 +5,7 @@
 #include "base/theming/ui/apply_theme.h"
 
 #include <QAbstractItemView>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
@@ -68,18 +68,18 @@ void BetterComboBox::mousePressEvent(QMouseEvent* event) {
         QComboBox::mousePressEvent(event);
         return;
     }
-    _request_show_popup();
+    _request_show_popup(*event);
     event->accept();
 }
 
 bool BetterComboBox::eventFilter(QObject* watched, QEvent* event) {
     if (watched != lineEdit())
-        return QComboBox::eventFilter(watched, event);
+        return _ends_opening_click(*event) || QComboBox::eventFilter(watched, event);
 
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         if (is_left_button(event))
-            _request_show_popup();
+            _request_show_popup(*static_cast<QMouseEvent*>(event));
         return is_left_button(event);
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
@@ -92,11 +92,26 @@ bool BetterComboBox::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-void BetterComboBox::_request_show_popup() {
+void BetterComboBox::_request_show_popup(const QMouseEvent& press) {
     if (view()->isVisible() || !_repeat_guard.hasExpired())
         return;
     _repeat_guard.setRemainingTime(SAME_CLICK_WINDOW);
     showPopup();
+    _opening_press = press.globalPosition();
+    view()->window()->installEventFilter(this);
+    view()->viewport()->installEventFilter(this);
+}
+
+// The list gets the release of the click that opened it, and would close at once. A release after a
+// drag is left to it, since that picks an entry.
+bool BetterComboBox::_ends_opening_click(const QEvent& event) {
+    if (event.type() == QEvent::MouseButtonPress || event.type() == QEvent::Hide)
+        _opening_press.reset();
+    if (event.type() != QEvent::MouseButtonRelease || !_opening_press)
+        return false;
+    const QPointF moved = static_cast<const QMouseEvent&>(event).globalPosition() - *_opening_press;
+    _opening_press.reset();
+    return moved.manhattanLength() < QApplication::startDragDistance();
 }
 
 void BetterComboBox::_apply_popup_theme() {

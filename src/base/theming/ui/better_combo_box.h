@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <optional>
 
 namespace morvane {
 
@@ -23,12 +24,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void _request_show_popup();
+    void _request_show_popup(const QMouseEvent& press);
+    bool _ends_opening_click(const QEvent& event);
     void _apply_popup_theme();
     void _position_popup();
 
     bool _opening = false;
     QDeadlineTimer _repeat_guard;
+    std::optional<QPointF> _opening_press;
 };
 
 } // namespace morvane
