@@ -2,15 +2,12 @@
 
 #include "app/panel/session_times_source.h"
 #include "base/core/json.h"
+#include "base/core/json_records.h"
 #include "base/core/text.h"
 #include "data/settings/sessions_settings.h"
 
 namespace morvane {
 namespace {
-
-bool flag_or_true(const Json& settings, const char* key) {
-    return !settings.contains(key) || is_truthy(field(settings, key));
-}
 
 bool& switch_in(SessionsConfig& config, SessionSwitch which) {
     if (which == SessionSwitch::DaySeparators)

@@ -1,6 +1,7 @@
 #include "app/panel/session_times.h"
 
 #include "base/core/json.h"
+#include "base/core/json_records.h"
 #include "base/core/text.h"
 #include "base/platform/data_folder.h"
 #include "data/settings/sessions_settings.h"
@@ -90,9 +91,7 @@ Result<> update_sessions_settings_json(const SessionTimes& times) {
     // Writing over a file that cannot be read would lose the user's colours.
     if (!stored)
         return fail(stored.error());
-    Json settings = parse_json(*stored).value_or(Json());
-    if (!settings.is_object())
-        settings = Json::object();
+    Json settings = object_or_empty(parse_json(*stored).value_or(Json()));
     if (field(settings, "auto") == Json(false))
         return {};
     settings["times"] = session_times_to_json(times);

@@ -1,6 +1,7 @@
 #include "app/workspace/saved_view_states.h"
 
 #include "base/core/json.h"
+#include "base/core/json_records.h"
 #include "base/core/text.h"
 #include "base/core/trace.h"
 #include "chart/series/view_state_policy.h"
@@ -11,10 +12,6 @@ namespace {
 
 QString view_state_db_key(const PairKey& pair) {
     return format_text("view_state:{}:{}", pair.symbol, pair.timeframe);
-}
-
-bool is_pair(const Json& value) {
-    return value.is_array() && value.size() == 2;
 }
 
 bool is_pair_of_numbers(const Json& value) {

@@ -7,12 +7,6 @@ namespace morvane {
 
 inline const QString APP_NAME = "Morvane";
 
-// How drawings are kept: "db" makes their database rows the only lasting copy.
-inline const QString DRAWINGS_ENGINE = "db";
-
-// How many deleted drawings can be brought back, per symbol.
-inline constexpr int DRAWINGS_TRASH_LIMIT = 100;
-
 // Minutes between two checks for updates and public messages.
 inline constexpr int CHECK_PUBLIC_MESSAGE = 2;
 

@@ -2,10 +2,9 @@
 
 #include "base/core/guarded_call.h"
 #include "base/core/trace.h"
+#include "data/market/price.h"
 #include "data/market/symbol.h"
 #include "data/storage/alert_repository.h"
-
-#include <cmath>
 
 namespace morvane {
 
@@ -14,7 +13,7 @@ AlertController::AlertController(AlertRepository& store, const Clock& clock)
 
 void AlertController::maybe_check_price_alerts(const QString& symbol, double price) {
     const QString key = normalized_symbol(symbol);
-    if (key.isEmpty() || !std::isfinite(price) || price <= 0.0)
+    if (key.isEmpty() || !is_price(price))
         return;
     const std::optional<double> previous = last_price(key);
     _last_price.insert(key, price);

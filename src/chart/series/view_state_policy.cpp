@@ -1,6 +1,7 @@
 #include "chart/series/view_state_policy.h"
 
 #include "base/core/json.h"
+#include "base/core/json_records.h"
 
 #include <cmath>
 
@@ -8,10 +9,6 @@ namespace morvane {
 namespace {
 
 constexpr const char* ENGINE = "native";
-
-bool is_pair(const Json& value) {
-    return value.is_array() && value.size() == 2;
-}
 
 std::optional<Range> read_range(const Json& pair) {
     if (!is_pair(pair))

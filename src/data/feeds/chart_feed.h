@@ -76,10 +76,6 @@ public:
 
     // Makes the newest LIVE_TAIL_LIMIT bars the pair's remembered tail, which live data continues.
     virtual void seed_chart_tail(const PairKey& pair, const Bars& bars) = 0;
-    void seed_chart_anchor(const PairKey& pair, const std::optional<CandlePayload>& bar) {
-        if (bar)
-            seed_chart_tail(pair, {*bar});
-    }
 
     // Whether a pair may go live as soon as its snapshot is shown.
     virtual bool snapshot_live_allowed(const PairKey&) const { return true; }

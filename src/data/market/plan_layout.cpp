@@ -1,9 +1,11 @@
 #include "data/market/plan_layout.h"
 
+#include "base/core/text.h"
+
 namespace morvane {
 
 const PlanLayout* find_layout(const QString& code) {
-    const QString wanted = code.trimmed().toUpper();
+    const QString wanted = trimmed_upper(code);
     for (const PlanLayout& layout : LAYOUTS) {
         if (wanted == QLatin1String(layout.code))
             return &layout;

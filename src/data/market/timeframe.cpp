@@ -1,5 +1,7 @@
 #include "data/market/timeframe.h"
 
+#include "base/core/text.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -42,7 +44,7 @@ int timeframe_minutes(const QString& timeframe) {
 }
 
 int parse_timeframe_seconds(const QString& timeframe, int fallback) {
-    const QString code = timeframe.trimmed().toUpper();
+    const QString code = trimmed_upper(timeframe);
     for (const TimeframeLength& unit : UNITS) {
         const QLatin1String prefix(unit.code);
         if (!code.startsWith(prefix))

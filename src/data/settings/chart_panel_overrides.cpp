@@ -1,5 +1,6 @@
 #include "data/settings/chart_panel_overrides.h"
 
+#include "base/core/json_records.h"
 #include "data/settings/color_text.h"
 #include "data/storage/state_repository.h"
 
@@ -13,10 +14,6 @@ constexpr std::pair<const char*, QString PanelColors::*> COLOR_KEYS[] = {
     {"upColor", &PanelColors::up},
     {"downColor", &PanelColors::down},
 };
-
-Json object_or_empty(const Json& value) {
-    return value.is_object() ? value : Json::object();
-}
 
 Json stored_entries(StateRepository& state) {
     return object_or_empty(parse_json_text(state.get_kv(STORE_KEY).value_or("")).value_or(Json()));

@@ -1,6 +1,7 @@
 #include "data/settings/chart_panel_settings.h"
 
 #include "base/core/json.h"
+#include "base/core/json_records.h"
 #include "base/core/numbers.h"
 #include "base/core/text.h"
 #include "base/platform/data_folder.h"
@@ -27,10 +28,6 @@ int whole_number_of(const Json& section, const setting::Whole& setting) {
     const std::int64_t number =
         (value.is_string() ? parse_integer(as_text(value)) : as_integer(value)).value_or(0);
     return number == 0 ? setting.default_value : setting.clamped(saturate_to_int(number));
-}
-
-bool switch_of(const Json& section, const char* key) {
-    return !section.contains(key) || is_truthy(field(section, key));
 }
 
 QString grid_color_for(const QString& background) {
@@ -89,9 +86,9 @@ ChartPanelSettings normalize_settings(const Json& record) {
     return {.light = theme_from_json(field(record, "light")),
             .dark = theme_from_json(field(record, "dark")),
             .shared = {.default_zoom = whole_number_of(shared, setting::PANEL_DEFAULT_ZOOM),
-                       .show_price_time_bar = switch_of(shared, "showPriceTimeBar"),
-                       .tools_open = switch_of(shared, "toolsOpen"),
-                       .show_grid = switch_of(shared, "showGrid")}};
+                       .show_price_time_bar = flag_or_true(shared, "showPriceTimeBar"),
+                       .tools_open = flag_or_true(shared, "toolsOpen"),
+                       .show_grid = flag_or_true(shared, "showGrid")}};
 }
 
 Json merge_settings(Json base, const Json& overrides) {

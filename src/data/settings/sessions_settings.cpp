@@ -1,6 +1,7 @@
 #include "data/settings/sessions_settings.h"
 
 #include "base/core/json.h"
+#include "base/core/json_records.h"
 #include "base/core/text.h"
 #include "base/platform/data_folder.h"
 
@@ -10,10 +11,6 @@ namespace morvane {
 namespace {
 
 constexpr int FILE_INDENT = 2;
-
-bool flag_of(const Json& record, const char* key) {
-    return !record.contains(key) || is_truthy(field(record, key));
-}
 
 Json color_to_json(const SessionColorSetting& setting) {
     Json entry = Json::object();
@@ -28,8 +25,8 @@ Json color_to_json(const SessionColorSetting& setting) {
 
 SessionsSettings SessionsSettings::from_json(const Json& record) {
     SessionsSettings settings;
-    settings.automatic = flag_of(record, "auto");
-    settings.show_times = flag_of(record, "show_times");
+    settings.automatic = flag_or_true(record, "auto");
+    settings.show_times = flag_or_true(record, "show_times");
     settings.base_tz = text_or(first_text(record, {"base_tz"}), DEFAULT_SESSIONS_ZONE);
     settings.times = session_hour_texts(field(record, "times"));
     if (const Json& colors = field(record, "colors"); colors.is_object()) {

@@ -2,6 +2,7 @@
 
 #include "base/core/files.h"
 #include "base/core/json.h"
+#include "base/core/json_records.h"
 
 #include <QFile>
 #include <utility>
@@ -41,7 +42,7 @@ Result<Json> SettingsFile::_load() const {
     if (!content)
         return fail(content.error());
     Result<Json> parsed = parse_json(*content);
-    return parsed && parsed->is_object() ? std::move(*parsed) : Json::object();
+    return object_or_empty(parsed.value_or(Json()));
 }
 
 QString SettingsFile::_read_text(const char* key) const {

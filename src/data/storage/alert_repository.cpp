@@ -1,5 +1,6 @@
 #include "data/storage/alert_repository.h"
 
+#include "data/market/price.h"
 #include "data/market/symbol.h"
 #include "data/storage/database.h"
 
@@ -44,10 +45,6 @@ PriceAlertEventRecord event_from(const SqlRow& row) {
             .created_at = row.int64(8)};
 }
 
-bool is_alert_price(double price) {
-    return std::isfinite(price) && price > 0.0;
-}
-
 } // namespace
 
 Result<std::vector<PriceAlertRecord>>
@@ -69,7 +66,7 @@ Result<std::optional<PriceAlertRecord>> AlertRepository::get_price_alert(std::in
 
 Result<std::int64_t> AlertRepository::create_price_alert(const PriceAlertRecord& alert) {
     const QString symbol = normalized_symbol(alert.symbol);
-    if (symbol.isEmpty() || !is_alert_price(alert.price))
+    if (symbol.isEmpty() || !is_price(alert.price))
         return fail("An alert needs a symbol and a positive price.");
     return _database.write([&](Sql& sql) {
         sql.execute("INSERT INTO price_alerts (symbol, price, condition, is_active, is_one_shot,"
@@ -85,7 +82,7 @@ Result<std::int64_t> AlertRepository::create_price_alert(const PriceAlertRecord&
 Result<> AlertRepository::update_price_alert(std::int64_t id, PriceAlertChanges changes) {
     if (id <= 0)
         return fail(NOT_AN_ALERT_ID);
-    if (changes.price && !is_alert_price(*changes.price))
+    if (changes.price && !is_price(*changes.price))
         changes.price.reset();
     if (changes == PriceAlertChanges{})
         return fail("There is nothing to change in the alert.");

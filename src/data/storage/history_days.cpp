@@ -1,5 +1,6 @@
 #include "data/storage/history_days.h"
 
+#include "base/core/text.h"
 #include "data/market/timeframe.h"
 
 #include <algorithm>
@@ -39,7 +40,7 @@ int expected_count(const QString& timeframe) {
 }
 
 int page_days(const QString& timeframe) {
-    const QString code = timeframe.trimmed().toUpper();
+    const QString code = trimmed_upper(timeframe);
     for (const PageLength& page : PAGE_LENGTHS) {
         if (code == QLatin1String(page.timeframe))
             return page.days;

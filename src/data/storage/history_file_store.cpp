@@ -1,5 +1,6 @@
 #include "data/storage/history_file_store.h"
 
+#include "data/storage/candle_tables.h"
 #include "data/storage/database.h"
 #include "data/storage/day_file.h"
 
@@ -7,14 +8,12 @@
 #include <QDirIterator>
 
 #include <algorithm>
-#include <limits>
 
 namespace morvane {
 namespace {
 
 constexpr int DAYS_SEARCHED_FOR_LATEST = 128;
 constexpr int DAYS_SEARCHED_FOR_RECENT = 256;
-constexpr EpochSeconds END_OF_TIME = std::numeric_limits<EpochSeconds>::max();
 
 const QString COMPLETE = "complete";
 const QString INVALID = "invalid";
@@ -201,10 +200,12 @@ Result<bool> HistoryFileStore::has_complete_saturday(const QString& symbol) {
 }
 
 Result<Bars> HistoryFileStore::get_recent_bars_with_current(const PairKey& pair, int limit) {
-    const auto days = _complete_days_before(pair, END_OF_TIME, DAYS_SEARCHED_FOR_RECENT);
+    const auto days =
+        _complete_days_before(pair, candle_tables::END_OF_TIME, DAYS_SEARCHED_FOR_RECENT);
     if (!days)
         return fail(days.error());
-    Result<BarPage> page = _newest_bars(pair, *days, END_OF_TIME, std::max(1, limit));
+    Result<BarPage> page =
+        _newest_bars(pair, *days, candle_tables::END_OF_TIME, std::max(1, limit));
     if (!page)
         return fail(page.error());
     return std::move(page->bars);

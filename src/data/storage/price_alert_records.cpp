@@ -1,5 +1,7 @@
 #include "data/storage/price_alert_records.h"
 
+#include "base/core/text.h"
+
 namespace morvane {
 
 QString alert_condition_name(AlertCondition condition) {
@@ -15,7 +17,7 @@ QString alert_condition_name(AlertCondition condition) {
 }
 
 AlertCondition alert_condition_from_name(const QString& name) {
-    const QString wanted = name.trimmed().toLower();
+    const QString wanted = trimmed_lower(name);
     for (const AlertCondition condition : {AlertCondition::cross_up, AlertCondition::cross_down}) {
         if (wanted == alert_condition_name(condition))
             return condition;

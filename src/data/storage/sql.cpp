@@ -69,14 +69,6 @@ std::optional<std::int64_t> SqlStatement::optional_int64(int column) const {
     return is_null(column) ? std::nullopt : std::optional(int64(column));
 }
 
-int SqlStatement::column_count() const {
-    return _statement->getColumnCount();
-}
-
-QString SqlStatement::column_name(int column) const {
-    return QString::fromUtf8(_statement->getColumnName(column));
-}
-
 void Sql::run_script(const char* sql) {
     _connection.exec(sql);
 }

@@ -58,9 +58,6 @@ public:
     bool is_null(int column) const;
     std::optional<std::int64_t> optional_int64(int column) const;
 
-    int column_count() const;
-    QString column_name(int column) const;
-
 private:
     void _bind_integer(int index, std::int64_t value);
 

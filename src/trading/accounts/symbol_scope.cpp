@@ -1,7 +1,5 @@
 #include "trading/accounts/symbol_scope.h"
 
-#include "base/core/text.h"
-
 namespace morvane {
 
 MappingScope selected_mapping_scope(const SelectedTradeAccount& selection,
@@ -21,15 +19,6 @@ TradeAccountKey trade_account_scoped_storage_key(std::int64_t account_id,
             return account.key;
     }
     return make_morvane_remote_key(account_id);
-}
-
-QStringList normalized_symbol_list(const QStringList& values) {
-    QStringList symbols;
-    for (const QString& value : values)
-        symbols << trimmed_upper(value);
-    symbols.removeAll(QString());
-    symbols.removeDuplicates();
-    return symbols;
 }
 
 } // namespace morvane

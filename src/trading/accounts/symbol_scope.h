@@ -3,8 +3,6 @@
 
 #include "trading/model/account_selection.h"
 
-#include <QStringList>
-
 namespace morvane {
 
 // Remote and broker accounts are numbered apart, so an id alone names no account.
@@ -26,8 +24,5 @@ MappingScope selected_mapping_scope(const SelectedTradeAccount& selection,
 TradeAccountKey trade_account_scoped_storage_key(std::int64_t account_id,
                                                  const QString& storage_key = {},
                                                  const SelectedTradeAccount& selection = {});
-
-// In upper case, each once, in the order of first appearance.
-QStringList normalized_symbol_list(const QStringList& values);
 
 } // namespace morvane

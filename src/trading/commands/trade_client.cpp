@@ -1,6 +1,7 @@
 #include "trading/commands/trade_client.h"
 
 #include "base/core/clock.h"
+#include "base/core/json_records.h"
 #include "base/core/numbers.h"
 #include "base/core/text.h"
 #include "trading/commands/command_catalog.h"
@@ -46,7 +47,7 @@ auto read_data(TradeEngineResult<Json> data, Read read)
     -> TradeEngineResult<std::invoke_result_t<Read, const Json&>> {
     if (!data)
         return std::unexpected(std::move(data.error()));
-    return read(data->is_object() ? *data : Json::object());
+    return read(object_or_empty(*data));
 }
 
 TradeEngineResult<OrderResult> read_order(TradeEngineResult<Json> data,
@@ -216,8 +217,8 @@ TradeClient::pending_orders_list(const Connection& connection, const QString& sy
         });
 }
 
-TradeEngineResult<std::vector<Json>> TradeClient::history_get(const Connection& connection,
-                                                              const HistoryQuery& query) const {
+TradeEngineResult<std::vector<Json>>
+TradeClient::history_get(const Connection& connection, const TradeHistoryQuery& query) const {
     if (is_demo_session(connection.session)) {
         const auto deals = _demo->history(connection.session, query.from, query.to, query.symbol);
         if (!deals)

@@ -16,7 +16,7 @@ namespace morvane {
 class Clock;
 class DemoEngine;
 
-struct HistoryQuery {
+struct TradeHistoryQuery {
     EpochSeconds from = 0;
     EpochSeconds to = 0;
     QString symbol;
@@ -65,7 +65,8 @@ public:
     TradeEngineResult<std::vector<PendingOrderRow>>
     pending_orders_list(const Connection&, const QString& symbol = {}) const;
     // The rows as they came: besides trades they can be deposits, reversals or orders.
-    TradeEngineResult<std::vector<Json>> history_get(const Connection&, const HistoryQuery&) const;
+    TradeEngineResult<std::vector<Json>> history_get(const Connection&,
+                                                     const TradeHistoryQuery&) const;
     TradeEngineResult<TradeAccountInfo> account_info(const Connection&) const;
     // The record of the broker's clock and its offset from UTC.
     TradeEngineResult<Json> broker_time(const Connection&, bool force = false) const;

@@ -1,10 +1,10 @@
 #include "trading/demo/live_quotes.h"
 
 #include "base/core/text.h"
+#include "data/market/price.h"
 #include "data/market/timeframe.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace morvane::demo {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 constexpr int WARMUP_PUSHES = 2;
 
 double positive_or(double value, double fallback) {
-    return std::isfinite(value) && value > 0 ? value : fallback;
+    return is_price(value) ? value : fallback;
 }
 
 double price_of(const CandlePayload& bar) {

@@ -2,6 +2,7 @@
 
 #include "base/core/numbers.h"
 #include "base/core/text.h"
+#include "data/market/price.h"
 #include "trading/demo/fill_policy.h"
 
 #include <algorithm>
@@ -23,10 +24,6 @@ Result<Levels> rounded_levels(double sl, double tp, const DemoSymbolSpec& spec) 
     if (!std::isfinite(sl) || !std::isfinite(tp) || sl < 0 || tp < 0)
         return fail(INVALID_STOPS);
     return Levels{spec.round_price(sl), spec.round_price(tp)};
-}
-
-bool is_price(double price) {
-    return std::isfinite(price) && price > 0;
 }
 
 QString order_comment(const OrderRequest& request) {

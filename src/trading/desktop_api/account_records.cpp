@@ -1,5 +1,6 @@
 #include "trading/desktop_api/account_records.h"
 
+#include "base/core/json_records.h"
 #include "base/core/numbers.h"
 #include "base/core/text.h"
 #include "trading/desktop_api/gateway_urls.h"
@@ -109,7 +110,7 @@ void set_provisioning(Json& account, const Json& item) {
     account["mt5_binding_message"] =
         first_text(item, {"mt5_binding_message", "meta_trader_account_binding_message",
                           "metatrader_account_binding_message", "binding_message"});
-    account["is_active"] = !item.contains("is_active") || is_truthy(field(item, "is_active"));
+    account["is_active"] = flag_or_true(item, "is_active");
 }
 
 } // namespace

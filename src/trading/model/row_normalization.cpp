@@ -1,5 +1,6 @@
 #include "trading/model/row_normalization.h"
 
+#include "base/core/json_records.h"
 #include "base/core/numbers.h"
 #include "base/core/text.h"
 
@@ -12,10 +13,6 @@ namespace {
 
 const Json& unwrapped(const Json& value) {
     return value.is_object() ? first_present(value, {"value", "Value"}) : value;
-}
-
-Json object_copy(const Json& value) {
-    return value.is_object() ? value : Json::object();
 }
 
 // A field that holds a value is left exactly as it came.
@@ -111,7 +108,7 @@ void fill_times(Json& row) {
 // An order result in the making, with the records nested in it to draw on, outermost first.
 class OrderResultFields {
 public:
-    explicit OrderResultFields(const Json& source) : _fields(object_copy(source)) {
+    explicit OrderResultFields(const Json& source) : _fields(object_or_empty(source)) {
         const JsonKeys nests{"result", "data", "metamanager", "order", "position", "request"};
         _add_nested(source, nests);
         for (std::size_t i = 0; i < _nested.size(); ++i)
@@ -241,7 +238,7 @@ double proxy_row_volume_lots(const Json& row) {
 }
 
 Json normalize_proxy_trade_row_fields(const Json& source) {
-    Json row = object_copy(source);
+    Json row = object_or_empty(source);
     fill_identity(row);
     fill_type(row);
     fill_volumes(row);
@@ -255,7 +252,7 @@ Json normalize_proxy_trade_row_fields(const Json& source) {
 }
 
 Json normalize_proxy_account_info_fields(const Json& source) {
-    Json info = object_copy(source);
+    Json info = object_or_empty(source);
     fill(info, "login", {"login", "Login"}, proxy_row_int);
     fill(info, "balance", {"balance", "Balance"}, proxy_row_float);
     fill(info, "equity", {"equity", "Equity"}, proxy_row_float);

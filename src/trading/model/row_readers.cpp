@@ -1,5 +1,6 @@
 #include "trading/model/row_readers.h"
 
+#include "base/core/json_records.h"
 #include "base/core/numbers.h"
 #include "base/core/text.h"
 #include "trading/model/row_normalization.h"
@@ -182,7 +183,7 @@ std::optional<Side> known_side(const PositionRow& position) {
 }
 
 Json current_fields(const PositionRow& position) {
-    Json row = position.fields.is_object() ? position.fields : Json::object();
+    Json row = object_or_empty(position.fields);
     row["symbol"] = position.symbol;
     for (const auto& [key, value] : {std::pair{"volume", position.volume},
                                      {"price_open", position.price_open},

@@ -5,6 +5,7 @@
 #include "data/storage/candle_store.h"
 #include "data/storage/database.h"
 #include "support/testing.h"
+#include "support/child_widget.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,14 +13,6 @@
 #include <QTimer>
 
 namespace morvane {
-
-template <class Widget>
-Widget& child(const QWidget& parent, const QString& object_name = {}) {
-    auto* widget = parent.findChild<Widget*>(object_name);
-    if (!widget)
-        throw std::runtime_error("no widget named " + object_name.toStdString());
-    return *widget;
-}
 
 // The first button in sight with this text.
 inline void click(const QWidget& parent, const QString& text) {

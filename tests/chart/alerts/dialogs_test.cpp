@@ -1,5 +1,5 @@
 #include "base/core/date_text.h"
-#include "chart/alerts/ui/dialog_parts.h"
+#include "base/theming/ui/form_widgets.h"
 #include "chart/alerts/ui/price_alerts_dialog.h"
 #include "chart/fixtures/modal_dialogs.h"
 #include "data/storage/alert_repository.h"
@@ -21,7 +21,7 @@ protected:
     void open(std::optional<double> last_price = 2351.25) {
         auto* dialog = new PriceAlertsDialog(alerts, "XAUUSD", last_price, 3, &window);
         QObject::connect(dialog, &PriceAlertsDialog::changed, [this] { ++changes; });
-        alert_ui::show_modal(dialog);
+        show_modal(dialog);
     }
 
     std::int64_t add(double price) {

@@ -2,19 +2,12 @@
 #pragma once
 
 #include "support/testing.h"
+#include "support/child_widget.h"
 
 #include <QColorDialog>
 #include <QListView>
-#include <stdexcept>
 
 namespace morvane::test {
-
-template <class Widget>
-Widget& child(const QWidget& parent, const QString& name = {}) {
-    if (auto* found = parent.findChild<Widget*>(name))
-        return *found;
-    throw std::runtime_error("no such child: " + name.toStdString());
-}
 
 // Null when none is open.
 template <class Dialog>

@@ -165,8 +165,6 @@ TEST_F(Plot, TextKeepsItsSizeAndItsAnchorAndIsNeverMarkup) {
     plot.view_box().set_range({40, 80}, {20, 30});
     EXPECT_EQ(text->boundingRect().size(), size);
     EXPECT_LE(QLineF(text->boundingRect().bottomLeft(), at(50, 25)).length(), 1.0);
-    text->set_angle(90);
-    EXPECT_LE(QLineF(text->boundingRect().topLeft(), at(50, 25)).length(), 1.0);
 
     QSignalSpy starts(text, &TextItem::move_started);
     text->set_movable(true);

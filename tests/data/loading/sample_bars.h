@@ -3,6 +3,7 @@
 
 #include "data/market/candle_payload.h"
 #include "support/fake_time.h"
+#include "support/bar_times.h"
 
 #include <algorithm>
 #include <iterator>
@@ -42,12 +43,6 @@ inline Bars bars_in(EpochSeconds start, EpochSeconds end, EpochSeconds step = MI
 inline Bars operator+(Bars left, const Bars& right) {
     left.insert(left.end(), right.begin(), right.end());
     return left;
-}
-
-inline std::vector<EpochSeconds> times_of(const Bars& bars) {
-    std::vector<EpochSeconds> times;
-    std::ranges::transform(bars, std::back_inserter(times), &CandlePayload::time);
-    return times;
 }
 
 } // namespace morvane

@@ -4,6 +4,7 @@
 #include "support/fake_time.h"
 #include "support/temporary_store.h"
 #include "support/testing.h"
+#include "support/bar_times.h"
 
 namespace morvane {
 
@@ -19,13 +20,6 @@ inline Bars make_bars(EpochSeconds first, int count, EpochSeconds step = 60, dou
         bars.push_back({time, time + BROKER_OFFSET, 1.25, 2.0, 1.0, close, 10.0});
     }
     return bars;
-}
-
-inline std::vector<EpochSeconds> times_of(const Bars& bars) {
-    std::vector<EpochSeconds> times;
-    for (const CandlePayload& bar : bars)
-        times.push_back(bar.time);
-    return times;
 }
 
 template <class T>

@@ -6,6 +6,7 @@
 #include "trading/accounts/account_policy.h"
 #include "trading/accounts/account_trading.h"
 #include "trading/demo/demo_engine.h"
+#include "support/refusal.h"
 
 #include <deque>
 
@@ -60,11 +61,6 @@ public:
 private:
     standin::TradeDesk& _desk;
 };
-
-template <class T>
-QString refusal(const TradeEngineResult<T>& result) {
-    return result ? "(accepted)" : result.error().message;
-}
 
 // Our GOLD is the broker's XAUUSD, and our XAUUSD its BTCUSD: mapping twice hits the wrong one.
 class AccountTrade : public testing::Test {

@@ -7,17 +7,13 @@
 #include "trading/commands/broker_gateway.h"
 #include "trading/commands/trade_client.h"
 #include "trading/demo/demo_engine.h"
+#include "support/refusal.h"
 
 #include <QFile>
 #include <cmath>
 
 namespace morvane {
 namespace {
-
-template <class T>
-QString refusal(const TradeEngineResult<T>& result) {
-    return result ? "(accepted)" : result.error().message;
-}
 
 class TradeCommands : public testing::Test {
 protected:

@@ -6,15 +6,11 @@
 #include "support/fake_time.h"
 #include "support/testing.h"
 #include "trading/demo/demo_engine.h"
+#include "support/refusal.h"
 
 #include <QTemporaryDir>
 
 namespace morvane {
-
-template <class T>
-QString refusal(const Result<T>& result) {
-    return result ? "(accepted)" : result.error().message;
-}
 
 class DemoFixture : public testing::Test {
 protected:

@@ -4,6 +4,7 @@
 #include "base/core/text.h"
 #include "base/theming/plain_tooltip.h"
 #include "base/theming/ui/better_combo_box.h"
+#include "base/theming/ui/form_widgets.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -17,12 +18,6 @@ constexpr int MIN_SYMBOL_WIDTH = 78;
 constexpr int MAX_SYMBOL_WIDTH = 260;
 constexpr int ROOM_AROUND_SYMBOL = 44;
 constexpr int TIMEFRAME_WIDTH = 62;
-
-// Without an entry the index becomes -1, so that whichever entry is picked next is a change.
-void show_text(QComboBox& combo, const QString& text) {
-    combo.setCurrentIndex(combo.findText(text));
-    combo.setEditText(text);
-}
 
 } // namespace
 

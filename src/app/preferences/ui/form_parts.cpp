@@ -2,11 +2,9 @@
 
 #include "base/core/text.h"
 
-#include <QBoxLayout>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QSpinBox>
 
 namespace morvane {
@@ -18,13 +16,6 @@ constexpr double OPACITY_STEP = 0.05;
 
 } // namespace
 
-QVBoxLayout* make_column(QWidget& owner, int margin, int spacing) {
-    auto* column = new QVBoxLayout(&owner);
-    column->setContentsMargins(margin, margin, margin, margin);
-    column->setSpacing(spacing);
-    return column;
-}
-
 QFormLayout* make_form(int row_spacing) {
     auto* form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -33,36 +24,10 @@ QFormLayout* make_form(int row_spacing) {
     return form;
 }
 
-QHBoxLayout* make_row(std::initializer_list<QWidget*> widgets, int spacing) {
-    auto* row = new QHBoxLayout;
-    row->setSpacing(spacing);
-    for (QWidget* widget : widgets) {
-        if (widget)
-            row->addWidget(widget);
-        else
-            row->addStretch(1);
-    }
-    return row;
-}
-
 QLabel* make_heading(const QString& text, int pixel_size) {
     auto* heading = new QLabel(text);
     heading->setStyleSheet(format_text("font-size: {}px; font-weight: 700;", pixel_size));
     return heading;
-}
-
-QPushButton* make_button(const QString& text, const QString& tool_tip) {
-    auto* button = new QPushButton(text);
-    button->setAutoDefault(false);
-    button->setToolTip(tool_tip);
-    return button;
-}
-
-QPushButton* make_main_button(const QString& text) {
-    auto* button = new QPushButton(text);
-    button->setProperty("role", "primary");
-    button->setDefault(true);
-    return button;
 }
 
 QSpinBox* make_spin_box(const setting::Whole& setting, int width) {

@@ -3,6 +3,7 @@
 #include "app/shell/symbols/symbol_account.h"
 #include "app/workspace/symbol_list_json.h"
 #include "base/core/json.h"
+#include "base/core/json_records.h"
 #include "base/core/trace.h"
 #include "base/core/workers.h"
 #include "data/storage/state_repository.h"
@@ -17,7 +18,7 @@ Result<Json> read_cache(StateRepository& state) {
     if (!text)
         return fail(text.error());
     const Json cache = parse_json_text(*text).value_or(Json());
-    return cache.is_object() ? cache : Json::object();
+    return object_or_empty(cache);
 }
 
 } // namespace

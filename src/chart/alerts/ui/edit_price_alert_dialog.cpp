@@ -1,6 +1,7 @@
 #include "chart/alerts/ui/edit_price_alert_dialog.h"
 
 #include "base/theming/ui/better_combo_box.h"
+#include "base/theming/ui/form_widgets.h"
 #include "chart/alerts/alert_texts.h"
 #include "chart/alerts/ui/dialog_parts.h"
 
@@ -17,7 +18,6 @@ namespace {
 using namespace alert_ui;
 
 constexpr QSize INITIAL_SIZE{520, 220};
-constexpr int PRICE_DECIMALS = 8;
 constexpr double MAX_PRICE = 1e9;
 constexpr double PRICE_STEP = 0.01;
 constexpr int LABEL_SPACING = 16;
@@ -65,8 +65,8 @@ EditPriceAlertDialog::EditPriceAlertDialog(const PriceAlertRecord& alert,
     _note->setObjectName("note");
     _note->setPlaceholderText("Optional note (e.g., 'breakout')");
 
-    QPushButton* cancel = make_button("Cancel");
-    QPushButton* save = make_button("Save");
+    QPushButton* cancel = make_wide_button("Cancel");
+    QPushButton* save = make_wide_button("Save");
     save->setProperty("role", "primary");
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(save, &QPushButton::clicked, this, &QDialog::accept);
@@ -129,7 +129,7 @@ QFormLayout* EditPriceAlertDialog::_make_form(const SuggestedPrices& prices) {
 
 QPushButton* EditPriceAlertDialog::_make_price_button(const QString& text,
                                                       std::optional<double> price) {
-    QPushButton* button = make_button(text);
+    QPushButton* button = make_wide_button(text);
     button->setEnabled(price.has_value());
     if (price)
         connect(button, &QPushButton::clicked, this, [this, price] { _price->setValue(*price); });

@@ -6,6 +6,7 @@
 #include "base/core/trace.h"
 #include "base/theming/icons.h"
 #include "base/theming/theme_tokens.h"
+#include "base/theming/ui/form_widgets.h"
 #include "chart/alerts/alert_policy.h"
 #include "chart/alerts/alert_texts.h"
 #include "chart/alerts/ui/dialog_parts.h"
@@ -27,7 +28,6 @@ using namespace alert_ui;
 constexpr QSize INITIAL_SIZE{860, 420};
 constexpr int TAB_SPACING = 10;
 constexpr int COLUMN_SLACK = 20;
-constexpr int PRICE_DECIMALS = 8;
 constexpr int MAX_LISTED_EVENTS = 250;
 constexpr int ACTIVE_COLUMN = 0;
 constexpr int ALERT_ID_ROLE = Qt::UserRole;
@@ -108,7 +108,7 @@ PriceAlertsDialog::PriceAlertsDialog(AlertRepository& store, const QString& symb
             refresh_history();
     });
 
-    QPushButton* close = make_button("Close");
+    QPushButton* close = make_wide_button("Close");
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
     QVBoxLayout* layout = make_dialog_layout(*this);
@@ -152,9 +152,9 @@ void PriceAlertsDialog::refresh_history() {
 }
 
 QWidget* PriceAlertsDialog::_make_alerts_tab() {
-    QPushButton* add = make_button("Add");
-    QPushButton* edit = make_button("Edit");
-    QPushButton* remove = make_button("Delete");
+    QPushButton* add = make_wide_button("Add");
+    QPushButton* edit = make_wide_button("Edit");
+    QPushButton* remove = make_wide_button("Delete");
     add->setProperty("role", "primary");
     connect(add, &QPushButton::clicked, this, &PriceAlertsDialog::_add);
     connect(edit, &QPushButton::clicked, this, &PriceAlertsDialog::_edit);
@@ -170,8 +170,8 @@ QWidget* PriceAlertsDialog::_make_alerts_tab() {
 }
 
 QWidget* PriceAlertsDialog::_make_history_tab() {
-    QPushButton* reload = make_button("Refresh");
-    QPushButton* clear = make_button("Clear history");
+    QPushButton* reload = make_wide_button("Refresh");
+    QPushButton* clear = make_wide_button("Clear history");
     connect(reload, &QPushButton::clicked, this, &PriceAlertsDialog::refresh_history);
     connect(clear, &QPushButton::clicked, this, &PriceAlertsDialog::_clear_history);
 

@@ -42,7 +42,6 @@ public:
 
     void clear();
     std::size_t undo_count() const { return _undo.size(); }
-    std::size_t redo_count() const { return _redo.size(); }
 
 private:
     struct Action {

@@ -11,7 +11,6 @@ struct DrawingFocus {
 
     bool is_selected(const QString& id) const { return !id.isEmpty() && id == selected_id; }
     bool is_moving(const QString& id) const { return !id.isEmpty() && id == moving_id; }
-    bool is_any_moving() const { return !moving_id.isEmpty(); }
     // A drawing has its normal look while it is dragged.
     bool looks_selected(const QString& id) const { return is_selected(id) && !is_moving(id); }
 

@@ -4,8 +4,8 @@
 #include "chart/canvas/ui/chart_canvas.h"
 #include "chart/overlays/ui/axis_badges.h"
 #include "chart/overlays/ui/passive_line.h"
+#include "data/market/price.h"
 
-#include <cmath>
 #include <utility>
 
 namespace morvane {
@@ -15,10 +15,6 @@ constexpr double LAST_PRICE_Z = 206.0;
 constexpr double ASK_PRICE_Z = 205.8;
 constexpr double LINE_WIDTH = 0.8;
 constexpr QColor DEFAULT_ASK_LINE_COLOR(0xa8, 0x55, 0xf7);
-
-bool is_price(double value) {
-    return std::isfinite(value) && value > 0.0;
-}
 
 } // namespace
 

@@ -19,11 +19,6 @@ void TextItem::set_text(const QString& text) {
     _measure();
 }
 
-void TextItem::set_html(const QString& html) {
-    _document.setHtml(html);
-    _measure();
-}
-
 void TextItem::set_font(const QFont& font) {
     _document.setDefaultFont(font);
     _measure();
@@ -57,11 +52,6 @@ void TextItem::set_anchor(QPointF anchor) {
     sync_geometry();
 }
 
-void TextItem::set_angle(double degrees) {
-    _angle = std::isfinite(degrees) ? degrees : 0.0;
-    sync_geometry();
-}
-
 void TextItem::shift_x(double offset) {
     if (_position_at_press)
         _position_at_press->rx() += offset;
@@ -70,15 +60,6 @@ void TextItem::shift_x(double offset) {
 
 void TextItem::sync_geometry() {
     set_bounds_within_area(_box_to_scene().mapRect(_box));
-}
-
-bool TextItem::mouse_click(const ClickEvent& event) {
-    if (!_clickable || event.button != Qt::LeftButton)
-        return false;
-    if (event.double_click)
-        Q_EMIT double_clicked();
-    Q_EMIT clicked();
-    return true;
 }
 
 bool TextItem::mouse_drag(const DragEvent& event) {
@@ -113,7 +94,7 @@ QPainterPath TextItem::shape() const {
 void TextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     clip_to_area(*painter);
     painter->setTransform(_box_to_scene(), true);
-    painter->setRenderHint(QPainter::Antialiasing, _angle != 0.0);
+    painter->setRenderHint(QPainter::Antialiasing, false);
     painter->fillRect(_box, _fill);
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, _color);
@@ -128,13 +109,12 @@ void TextItem::_measure() {
     sync_geometry();
 }
 
-// Whole pixels keep upright text sharp.
+// Whole pixels keep the text sharp.
 QTransform TextItem::_box_to_scene() const {
     const QPointF at = mapping().to_scene(_position);
     if (!std::isfinite(at.x()) || !std::isfinite(at.y()))
         return QTransform::fromScale(0.0, 0.0);
     return QTransform::fromTranslate(std::round(at.x()), std::round(at.y()))
-        .rotate(_angle)
         .translate(-std::round(_box.width() * _anchor.x()),
                    -std::round(_box.height() * _anchor.y()));
 }

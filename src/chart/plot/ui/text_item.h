@@ -19,8 +19,6 @@ public:
     QString text() const { return _document.toPlainText(); }
     // Shown as it stands, line breaks and runs of spaces included.
     void set_text(const QString& text);
-    // Only for markup that the program wrote itself.
-    void set_html(const QString& html);
     void set_font(const QFont& font);
     void set_color(const QColor& color);
     void set_fill(const QBrush& fill);
@@ -33,24 +31,17 @@ public:
     // The point of the text's box that sits on the position: (0, 0) is its top-left corner and
     // (1, 1) its bottom-right one.
     void set_anchor(QPointF anchor);
-    // Clockwise, about the anchor.
-    void set_angle(double degrees);
 
-    // A clickable text reports left clicks; otherwise they fall through to what lies below.
-    void set_clickable(bool clickable) { _clickable = clickable; }
     void set_movable(bool movable) { _movable = movable; }
     // Moves the text and the start of its drag, for when the x axis is renumbered.
     void shift_x(double offset);
 
     void sync_geometry() override;
-    bool mouse_click(const ClickEvent& event) override;
     bool mouse_drag(const DragEvent& event) override;
     QPainterPath shape() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
 
 Q_SIGNALS:
-    void clicked();
-    void double_clicked();
     void move_started();
     void moved();
     void move_finished();
@@ -65,8 +56,6 @@ private:
     QBrush _fill;
     QPointF _position;
     QPointF _anchor;
-    double _angle = 0.0;
-    bool _clickable = false;
     bool _movable = false;
     std::optional<QPointF> _position_at_press;
     QPointF _grip; // From the position to where a drag holds the text, in pixels.

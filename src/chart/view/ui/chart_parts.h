@@ -56,7 +56,7 @@ struct NativeChartView::Parts {
     PriceScaleDrag price_scale_drag;
     PriceAlertGesture price_alert_gesture;
 
-    // Last, so that no event reaches a layer that is not yet built or already gone.
+    // Last, so that no event reaches a layer that is still to be built or already gone.
     InputDispatcher dispatcher;
 };
 

@@ -1,8 +1,7 @@
 #include "chart/view/ui/price_alert_gesture.h"
 
 #include "chart/canvas/ui/chart_canvas.h"
-
-#include <cmath>
+#include "data/market/price.h"
 
 namespace morvane {
 
@@ -17,7 +16,7 @@ bool PriceAlertGesture::context_menu(QPointF scene_pos) {
 
     const double price = _canvas.price_for_scene_y(scene_pos.y()).value_or(0.0);
     const PairKey pair = _canvas.context();
-    if (!std::isfinite(price) || price <= 0.0 || !pair.is_valid())
+    if (!is_price(price) || !pair.is_valid())
         return false;
     interaction.arm_context_menu_guard();
     Q_EMIT price_alert_add_requested(pair.symbol, pair.timeframe, price);

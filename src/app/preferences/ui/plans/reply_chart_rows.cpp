@@ -5,6 +5,7 @@
 #include "app/preferences/ui/plans/fixed_list_combo.h"
 #include "base/core/scoped_flag.h"
 #include "base/core/text.h"
+#include "base/theming/ui/form_widgets.h"
 #include "data/market/timeframe.h"
 
 #include <QGridLayout>
@@ -20,18 +21,6 @@ constexpr int NUMBER_WIDTH = 18;
 constexpr int ROW_SPACING = 6;
 
 enum Column { Number, Symbol, Timeframe };
-
-QLabel* make_caption(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setProperty("role", "muted");
-    return label;
-}
-
-// A stored plan may name a symbol that is no longer listed.
-void show_text(QComboBox& combo, const QString& text) {
-    combo.setCurrentIndex(combo.findText(text));
-    combo.setEditText(text);
-}
 
 } // namespace
 

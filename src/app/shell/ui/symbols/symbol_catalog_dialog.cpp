@@ -1,6 +1,7 @@
 #include "app/shell/ui/symbols/symbol_catalog_dialog.h"
 
 #include "app/shell/ui/symbols/symbol_widgets.h"
+#include "base/theming/ui/form_widgets.h"
 #include "data/feeds/catalog/symbol_catalog_sync.h"
 #include "data/storage/symbol_repository.h"
 
@@ -57,11 +58,11 @@ SymbolCatalogDialog::SymbolCatalogDialog(SymbolRepository& symbols, SymbolCatalo
       _symbols(symbols),
       _state(state),
       _table(make_table()),
-      _info(make_hint("symbolCatalogInfo")) {
+      _info(make_named_hint("symbolCatalogInfo")) {
     setWindowTitle("Symbol Catalog");
     resize(DIALOG_SIZE);
 
-    QPushButton* close = make_dialog_button("Close");
+    QPushButton* close = make_button("Close");
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     auto* footer = new QHBoxLayout;
     footer->addWidget(make_refresh_button(sync, *_info));
@@ -71,7 +72,7 @@ SymbolCatalogDialog::SymbolCatalogDialog(SymbolRepository& symbols, SymbolCatalo
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(10);
-    layout->addWidget(make_heading("Symbol Catalog"));
+    layout->addWidget(make_title("Symbol Catalog"));
     layout->addWidget(_table, 1);
     layout->addWidget(_info);
     layout->addLayout(footer);

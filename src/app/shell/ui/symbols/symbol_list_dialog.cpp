@@ -3,6 +3,7 @@
 #include "app/shell/ui/symbols/symbol_widgets.h"
 #include "app/workspace/active_symbols.h"
 #include "base/core/text.h"
+#include "base/theming/ui/form_widgets.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -55,8 +56,8 @@ SymbolListDialog::SymbolListDialog(ActiveSymbols& symbols, SymbolCatalogSync& sy
       _search(make_symbol_search("symbolListSearch")),
       _all(make_list("symbolListWidget")),
       _favorites(make_list("symbolFavWidget")),
-      _all_hint(make_hint("symbolListHint")),
-      _favorites_hint(make_hint("symbolFavHint")) {
+      _all_hint(make_named_hint("symbolListHint")),
+      _favorites_hint(make_named_hint("symbolFavHint")) {
     setObjectName("symbolListModal");
     setWindowTitle("Symbol List");
     resize(DIALOG_SIZE);
@@ -64,7 +65,7 @@ SymbolListDialog::SymbolListDialog(ActiveSymbols& symbols, SymbolCatalogSync& sy
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(10);
-    layout->addWidget(make_heading("Symbol List"));
+    layout->addWidget(make_title("Symbol List"));
     layout->addWidget(_search);
     layout->addLayout(_build_lists(), 1);
     layout->addLayout(_build_footer(sync));
@@ -93,9 +94,9 @@ QLayout* SymbolListDialog::_build_lists() {
 }
 
 QLayout* SymbolListDialog::_build_footer(SymbolCatalogSync& sync) {
-    QPushButton* catalog = make_dialog_button("Symbol Catalog");
+    QPushButton* catalog = make_button("Symbol Catalog");
     connect(catalog, &QPushButton::clicked, this, &SymbolListDialog::catalog_requested);
-    QPushButton* close = make_dialog_button("Close");
+    QPushButton* close = make_button("Close");
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* footer = new QHBoxLayout;
@@ -108,7 +109,7 @@ QLayout* SymbolListDialog::_build_footer(SymbolCatalogSync& sync) {
 
 QWidget* SymbolListDialog::_make_move_button(const QString& text, QListWidget& from,
                                              void (ActiveSymbols::*move)(const QStringList&)) {
-    QPushButton* button = make_dialog_button(text);
+    QPushButton* button = make_button(text);
     button->setEnabled(false);
     connect(&from, &QListWidget::itemSelectionChanged, button,
             [button, &from] { button->setDisabled(from.selectedItems().isEmpty()); });

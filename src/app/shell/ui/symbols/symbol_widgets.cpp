@@ -2,6 +2,7 @@
 
 #include "base/core/text.h"
 #include "base/theming/plain_tooltip.h"
+#include "base/theming/ui/form_widgets.h"
 #include "data/feeds/catalog/symbol_catalog.h"
 #include "data/feeds/catalog/symbol_catalog_sync.h"
 #include "data/storage/state_repository.h"
@@ -13,18 +14,9 @@
 
 namespace morvane {
 
-QLabel* make_heading(const QString& text) {
-    auto* heading = new QLabel(text);
-    heading->setProperty("role", "dialogTitle");
-    return heading;
-}
-
-QLabel* make_hint(const QString& object_name) {
-    auto* hint = new QLabel;
+QLabel* make_named_hint(const QString& object_name) {
+    QLabel* hint = make_hint({});
     hint->setObjectName(object_name);
-    hint->setProperty("role", "muted");
-    hint->setTextFormat(Qt::PlainText);
-    hint->setWordWrap(true);
     return hint;
 }
 
@@ -35,14 +27,8 @@ QLineEdit* make_symbol_search(const QString& object_name) {
     return search;
 }
 
-QPushButton* make_dialog_button(const QString& text) {
-    auto* button = new QPushButton(text);
-    button->setAutoDefault(false);
-    return button;
-}
-
 QPushButton* make_refresh_button(SymbolCatalogSync& sync, QLabel& hint) {
-    QPushButton* button = make_dialog_button("Refresh from server");
+    QPushButton* button = make_button("Refresh from server");
     button->setDisabled(sync.is_busy());
     QObject::connect(button, &QPushButton::clicked, &sync,
                      [&sync] { sync.sync_symbols_from_server(true); });

@@ -15,12 +15,9 @@ class StateRepository;
 class SymbolCatalog;
 class SymbolCatalogSync;
 
-QLabel* make_heading(const QString& text);
-// A muted line of plain text that wraps.
-QLabel* make_hint(const QString& object_name);
+// Empty until its owner has something to tell.
+QLabel* make_named_hint(const QString& object_name);
 QLineEdit* make_symbol_search(const QString& object_name);
-// Never the default button, so that Enter in a search field does not press it.
-QPushButton* make_dialog_button(const QString& text);
 // Starts a catalog sync. While one runs it is disabled, and `hint` tells the sync's progress.
 QPushButton* make_refresh_button(SymbolCatalogSync& sync, QLabel& hint);
 

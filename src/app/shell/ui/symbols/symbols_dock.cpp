@@ -6,6 +6,7 @@
 #include "base/core/scoped_flag.h"
 #include "base/core/text.h"
 #include "base/theming/plain_tooltip.h"
+#include "base/theming/ui/form_widgets.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -51,14 +52,14 @@ SymbolsDock::SymbolsDock(const ActiveSymbols& symbols, SymbolMapping& mapping, T
       _mapping(mapping),
       _search(make_symbol_search("symbolDockSearch")),
       _list(new QListWidget),
-      _hint(make_hint("symbolDockHint")) {
+      _hint(make_named_hint("symbolDockHint")) {
     _list->setObjectName("symbolDockFavWidget");
     _list->setSpacing(ROW_SPACING);
     _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 0, 8, 8);
-    layout->addWidget(make_heading("Symbol List"));
+    layout->addWidget(make_title("Symbol List"));
     layout->addWidget(_search);
     layout->addWidget(_list, 1);
     layout->addWidget(_hint);

@@ -5,6 +5,7 @@
 #include "app/shell/ui/symbols/symbols_dock.h"
 #include "app/shell/ui/wiring/wiring.h"
 #include "base/theming/ui/center_on_main.h"
+#include "base/theming/ui/form_widgets.h"
 
 namespace morvane {
 namespace {
@@ -28,21 +29,19 @@ QWidget* build_symbols_dock(Services& s) {
     return dock;
 }
 
-void show_modal(QDialog& dialog, const MainWindow& window) {
-    dialog.setAttribute(Qt::WA_DeleteOnClose);
-    dialog.setModal(true);
+void show_centered(QDialog& dialog, const MainWindow& window) {
     center_on_main(dialog, window);
-    dialog.show();
+    show_modal(&dialog);
 }
 
 void open_symbol_list_dialog(Services& s) {
     StateRepository& state = s.store->state();
     auto* list = new SymbolListDialog(s.symbols, s.catalog_sync, state, &s.window);
     QObject::connect(list, &SymbolListDialog::catalog_requested, [&s, &state, list] {
-        show_modal(*new SymbolCatalogDialog(s.store->symbols(), s.catalog_sync, state, list),
-                   s.window);
+        show_centered(*new SymbolCatalogDialog(s.store->symbols(), s.catalog_sync, state, list),
+                      s.window);
     });
-    show_modal(*list, s.window);
+    show_centered(*list, s.window);
 }
 
 } // namespace

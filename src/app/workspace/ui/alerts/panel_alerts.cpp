@@ -3,8 +3,8 @@
 #include "app/panel/ui/chart_panel.h"
 #include "app/workspace/ui/open_panels.h"
 #include "base/core/trace.h"
+#include "base/theming/ui/form_widgets.h"
 #include "chart/alerts/alert_controller.h"
-#include "chart/alerts/ui/dialog_parts.h"
 #include "chart/alerts/ui/price_alerts_dialog.h"
 #include "chart/view/ui/native_chart_view.h"
 #include "data/storage/alert_repository.h"
@@ -74,7 +74,7 @@ void PanelAlerts::_on_price_alerts(const ChartPanel& panel) {
         new PriceAlertsDialog(_alerts, pair.symbol, _last_price(pair), panel.chart_id(), &_window);
     connect(dialog, &PriceAlertsDialog::changed, &_controller,
             &AlertController::refresh_price_alerts_for_symbol);
-    alert_ui::show_modal(dialog);
+    show_modal(dialog);
 }
 
 void PanelAlerts::_on_price_alert_add_from_chart(const PairKey& pair, int chart_id, double price) {
@@ -86,7 +86,7 @@ void PanelAlerts::_on_price_alert_add_from_chart(const PairKey& pair, int chart_
         succeeded_or_traced("create a price alert", _alerts.create_price_alert(alert));
         _controller.refresh_price_alerts_for_symbol(alert.symbol);
     });
-    alert_ui::show_modal(editor);
+    show_modal(editor);
 }
 
 void PanelAlerts::_on_price_alert_edit_from_chart(std::int64_t alert_id, const QString& timeframe) {
@@ -100,7 +100,7 @@ void PanelAlerts::_on_price_alert_edit_from_chart(std::int64_t alert_id, const Q
                             _alerts.update_price_alert(alert_id, editor->changes()));
         _controller.refresh_price_alerts_for_symbol(symbol);
     });
-    alert_ui::show_modal(editor);
+    show_modal(editor);
 }
 
 void PanelAlerts::_on_price_alert_update_from_chart(std::int64_t alert_id, double price) {
