@@ -4,8 +4,8 @@
 #include "data/loading/loading_host.h"
 #include "data/storage/candle_store.h"
 #include "data/storage/database.h"
-#include "support/testing.h"
 #include "support/child_widget.h"
+#include "support/testing.h"
 
 #include <QAbstractButton>
 #include <QApplication>

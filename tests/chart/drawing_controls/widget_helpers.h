@@ -1,8 +1,8 @@
 // Finds the controls and dialogs of the widgets under test, and answers them as a user would.
 #pragma once
 
-#include "support/testing.h"
 #include "support/child_widget.h"
+#include "support/testing.h"
 
 #include <QColorDialog>
 #include <QListView>

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "data/market/candle_payload.h"
-#include "support/fake_time.h"
 #include "support/bar_times.h"
+#include "support/fake_time.h"
 
 #include <algorithm>
 #include <iterator>

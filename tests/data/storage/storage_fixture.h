@@ -1,10 +1,10 @@
 // A store in a temporary folder, and made-up bars to put in it.
 #pragma once
 
+#include "support/bar_times.h"
 #include "support/fake_time.h"
 #include "support/temporary_store.h"
 #include "support/testing.h"
-#include "support/bar_times.h"
 
 namespace morvane {
 

@@ -1,12 +1,12 @@
 #include "standin/standin.h"
 #include "support/fake_time.h"
 #include "support/json_literal.h"
+#include "support/refusal.h"
 #include "support/sandbox.h"
 #include "support/temporary_store.h"
 #include "trading/accounts/account_policy.h"
 #include "trading/accounts/account_trading.h"
 #include "trading/demo/demo_engine.h"
-#include "support/refusal.h"
 
 #include <deque>
 

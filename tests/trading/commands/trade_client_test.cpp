@@ -2,12 +2,12 @@
 #include "standin/standin.h"
 #include "support/fake_time.h"
 #include "support/json_literal.h"
+#include "support/refusal.h"
 #include "support/sandbox.h"
 #include "support/temporary_store.h"
 #include "trading/commands/broker_gateway.h"
 #include "trading/commands/trade_client.h"
 #include "trading/demo/demo_engine.h"
-#include "support/refusal.h"
 
 #include <QFile>
 #include <cmath>

@@ -4,9 +4,9 @@
 #include "data/market/candle_payload.h"
 #include "data/storage/database.h"
 #include "support/fake_time.h"
+#include "support/refusal.h"
 #include "support/testing.h"
 #include "trading/demo/demo_engine.h"
-#include "support/refusal.h"
 
 #include <QTemporaryDir>
 
