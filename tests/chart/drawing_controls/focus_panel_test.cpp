@@ -35,6 +35,12 @@ TEST_F(FocusPanelTest, SitsOverTheSelectedDrawingAndStepsAsideWhileItIsDragged) 
     EXPECT_FALSE(panel.isVisible());
 }
 
+TEST_F(FocusPanelTest, LeavesTheFarEndOfAGentlyRisingLineWithinReach) {
+    add(ShapeKind::Trend, {350, 300}, {450, 270});
+    ASSERT_TRUE(panel.isVisible());
+    EXPECT_FALSE(panel.geometry().intersects({350, 270, 100, 30}));
+}
+
 TEST_F(FocusPanelTest, APressOnItsFrameNeitherDeselectsNorPans) {
     const QString id = add(ShapeKind::Box);
     const Range before = x();

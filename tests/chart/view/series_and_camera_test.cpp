@@ -163,6 +163,15 @@ TEST_F(LiveFollow, KeepsStillForAWhileAfterAGesture) {
     EXPECT_TRUE(follows_next_bar());
 }
 
+TEST_F(LiveFollow, KeepsStillUnderADraftHoweverLongItTakes) {
+    canvas.interaction().mark_active();
+    canvas.interaction().set_active(Activity::Draft, true);
+    scheduler.advance(10s);
+    EXPECT_FALSE(follows_next_bar());
+    canvas.interaction().set_active(Activity::Draft, false);
+    EXPECT_TRUE(follows_next_bar());
+}
+
 TEST_F(LiveFollow, LetsGoInHistoryAndTakesHoldNearTheEdge) {
     scroll_to({700, 900});
     EXPECT_FALSE(follows_next_bar());

@@ -22,7 +22,7 @@ LiveCamera::LiveCamera(ChartCanvas& canvas, const ChartNavigator& navigator, con
 
 void LiveCamera::follow(std::size_t new_bars) {
     const bool held = _canvas.holds().camera || _navigator.user_owns_prices() ||
-                      _clock.monotonic() < _still_until;
+                      _canvas.interaction().gesture_running() || _clock.monotonic() < _still_until;
     if (held || !_attached || _canvas.candles().empty())
         return;
 

@@ -8,6 +8,9 @@
 
 #include <QApplication>
 
+#include <algorithm>
+#include <array>
+
 namespace morvane::drawings {
 namespace {
 
@@ -19,6 +22,21 @@ constexpr char BADGE_RULES[] =
 
 QRect rect_with_handles(const DrawingItem& item) {
     return item.scene_rect().toAlignedRect() + (QMargins() + HANDLE_REACH_PX);
+}
+
+// The handles in sight of a line that the panel is placed against by its first point alone.
+QList<QRect> line_handle_rects(const DrawingShape& shape, const ChartFrame& frame, QSize viewport) {
+    QList<QRect> handles;
+    const auto add = [&](auto point) {
+        const QPointF center = frame.pixels.to_scene(frame.plot_point(point));
+        if (QRectF({}, viewport).contains(center))
+            handles.append(QRect(center.toPoint(), QSize(1, 1)) + (QMargins() + HANDLE_REACH_PX));
+    };
+    if (shape.kind == ShapeKind::Path)
+        std::ranges::for_each(shape.points(), add);
+    else if (const auto* ends = std::get_if<TwoPoints>(&shape.geometry))
+        std::ranges::for_each(std::array{ends->first, ends->second}, add);
+    return handles;
 }
 
 } // namespace
@@ -120,6 +138,8 @@ void FocusPanel::_place() {
     // Once the trader has dragged the panel, it may lie over the drawing.
     const QRect drawing = offset.isNull() ? rect_with_handles(*item) : QRect();
     QList<QRect> covered = _covered_rects();
+    if (offset.isNull() && !target->bounds)
+        covered.append(line_handle_rects(*shape, frame_of(_canvas), viewport));
     _panel.move(position_clear_of(covered, {plan.position, _panel.size()}, viewport, drawing));
     _panel.show();
 
