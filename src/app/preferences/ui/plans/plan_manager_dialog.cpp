@@ -11,6 +11,7 @@
 #include <QBoxLayout>
 #include <QInputDialog>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 
 namespace morvane {
@@ -19,6 +20,27 @@ namespace {
 constexpr QSize INITIAL_SIZE(560, 360);
 constexpr int BUTTON_GROUP_GAP = 12;
 constexpr int LAYOUT_COMBO_WIDTH = 280;
+constexpr QSize GRID_ICON_SIZE(26, 16);
+constexpr int GRID_ICON_GAP = 2;
+
+// The layouts' names are in Persian; a picture of the grid speaks to everyone.
+QIcon grid_icon(LayoutGrid grid, const QWidget& shown_in) {
+    const qreal scale = shown_in.devicePixelRatio();
+    QPixmap picture(GRID_ICON_SIZE * scale);
+    picture.setDevicePixelRatio(scale);
+    picture.fill(Qt::transparent);
+
+    const QSize pitch((GRID_ICON_SIZE.width() + GRID_ICON_GAP) / grid.cols,
+                      (GRID_ICON_SIZE.height() + GRID_ICON_GAP) / grid.rows);
+    const QSize cell = pitch - QSize(GRID_ICON_GAP, GRID_ICON_GAP);
+    QPainter painter(&picture);
+    for (int slot = 0; slot < grid.slot_count(); ++slot) {
+        const QPoint corner(slot % grid.cols * pitch.width(), slot / grid.cols * pitch.height());
+        painter.fillRect(QRect(corner, cell), shown_in.palette().text());
+    }
+    painter.end();
+    return picture;
+}
 
 std::optional<QString> prompt_layout(QWidget& parent, const QString& current_code) {
     QDialog dialog(&parent);
@@ -26,8 +48,9 @@ std::optional<QString> prompt_layout(QWidget& parent, const QString& current_cod
 
     BetterComboBox* combo = make_fixed_list_combo();
     combo->setMinimumWidth(LAYOUT_COMBO_WIDTH);
+    combo->setIconSize(GRID_ICON_SIZE);
     for (const PlanLayout& layout : LAYOUTS)
-        combo->addItem(layout.display_name, layout.code);
+        combo->addItem(grid_icon(layout.grid, parent), layout.display_name, layout.code);
     combo->setCurrentIndex(std::max(combo->findData(current_code), 0));
 
     QPushButton* ok = make_main_button("OK");
