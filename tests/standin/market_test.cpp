@@ -83,9 +83,9 @@ TEST_F(StandInMarket, EverySymbolMovesPlausiblyOnItsOwnGridWithoutJumps) {
     }
 }
 
-TEST_F(StandInMarket, HistoryEndsFiveYearsBack) {
+TEST_F(StandInMarket, HistoryEndsSevenYearsBack) {
     const auto oldest = gold().bars(
-        {.period = SECONDS_PER_WEEK, .before = NOW - 5 * 365 * SECONDS_PER_DAY}, NOW_MS);
+        {.period = SECONDS_PER_WEEK, .before = NOW - 7 * 365 * SECONDS_PER_DAY}, NOW_MS);
     EXPECT_EQ(oldest.size(), 1u);
 }
 

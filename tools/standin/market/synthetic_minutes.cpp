@@ -11,7 +11,8 @@ namespace {
 
 constexpr int MINUTES_PER_DAY = 1440;
 constexpr int HOURS_PER_DAY = 24;
-constexpr std::int64_t HISTORY_WEEKS = 261;
+// Enough that a weekly chart opens well clear of the first bar, and so asks for no older ones.
+constexpr std::int64_t HISTORY_WEEKS = 365;
 
 // The walk is pinned every so many days, this many daily moves around the typical price.
 constexpr std::int64_t PIN_DISTANCE_DAYS = 512;

@@ -1,4 +1,4 @@
-// An invented market, five years deep, in which any day can be computed without the days before it.
+// An invented market, seven years deep, in which any day can be computed without the days before.
 #pragma once
 
 #include "standin/market/instruments.h"
