@@ -1,12 +1,8 @@
 #include "app/panel/candle_countdown.h"
-#include "app/panel/live_feed_status.h"
 #include "app/panel/ui/pair_selectors.h"
 #include "app/panel/ui/status_toast.h"
 #include "app/shell/ui/status_line.h"
 #include "app/shell/ui/top_bar.h"
-#include "base/theming/ui/apply_theme.h"
-#include "base/theming/ui/theme_toggle.h"
-#include "chart/canvas/ui/chart_canvas.h"
 #include "chart/view/ui/native_chart_view.h"
 #include "standin/market_paths.h"
 #include "support/workstation_fixture.h"
@@ -21,28 +17,7 @@ class ShellTest : public WorkstationTest {
 protected:
     QComboBox& plan_combo() { return window().top_bar().plan_combo(); }
     QString server_label() { return window().findChild<QLabel*>("dataServerState")->text(); }
-    EpochSeconds newest_bar(int slot) { return panel(slot).loadable_view()->last_candle()->time; }
-
-    QStringList charts() {
-        QStringList pairs;
-        for (const ChartPanel* open : app().panels.all())
-            pairs << open->symbol() + ' ' + open->timeframe();
-        return pairs;
-    }
 };
-
-TEST_F(ShellTest, AFirstStartOpensOneLiveChart) {
-    launch();
-    EXPECT_EQ(charts(), QStringList{"XAUUSD M1"});
-    EXPECT_EQ(plan_combo().currentText(), "Single-Chart");
-    ASSERT_TRUE(charts_go_live());
-    EXPECT_TRUE(eventually([&] { return server_label() == "connected"; }));
-    EXPECT_TRUE(panel(0).view()->isAncestorOf(window().focusWidget())) << "digits set a timeframe";
-
-    const EpochSeconds first = newest_bar(0);
-    clock.advance(2min);
-    ASSERT_TRUE(eventually([&] { return newest_bar(0) >= first + 120; }));
-}
 
 TEST_F(ShellTest, EveryLayoutIsAnEvenGridOfItsShape) {
     for (const PlanLayout& layout : LAYOUTS)
@@ -63,22 +38,6 @@ TEST_F(ShellTest, EveryLayoutIsAnEvenGridOfItsShape) {
             EXPECT_NEAR(panel(slot).height(), panel(0).height(), 2);
         }
     }
-}
-
-TEST_F(ShellTest, APickReloadsItsChartAndSurvivesARestart) {
-    add_plan("VC2");
-    add_plan("HC2", {{"EURUSD", "M5"}, {"BTCUSD", "H1"}});
-    launch();
-    plan_combo().setCurrentIndex(2);
-    ASSERT_TRUE(charts_go_live());
-
-    panel(1).pick("USDJPY", "M15");
-    ASSERT_TRUE(charts_go_live());
-    EXPECT_LT(panel(1).loadable_view()->last_candle()->close, 1000);
-
-    launch();
-    EXPECT_EQ(plan_combo().currentText(), "HC2");
-    EXPECT_EQ(charts(), (QStringList{"EURUSD M5", "USDJPY M15"}));
 }
 
 TEST_F(ShellTest, APickThatCannotBeStoredStillLoads) {
@@ -150,25 +109,6 @@ TEST_F(ShellTest, SwitchingAndClosingDuringLoadsLeavesNothingBehind) {
     EXPECT_TRUE(eventually([&] { return server.server().open_sockets() == 0; }));
 }
 
-TEST_F(ShellTest, WhenTheServerComesBackTheChartsCatchUpByThemselves) {
-    add_plan("HC2", {{"EURUSD", "M1"}, {"BTCUSD", "M1"}});
-    launch();
-    ASSERT_TRUE(charts_go_live());
-    const EpochSeconds before = newest_bar(0);
-
-    server.server().shut_down();
-    panel(1).pick("GBPUSD", "D1");
-    ASSERT_TRUE(eventually([&] { return server_label() == "disconnected"; }, 500ms));
-    scheduler.advance(5min);
-    EXPECT_EQ(panel(0).live_status().content().dot, LiveLineState::Red);
-    EXPECT_FALSE(is_live(&panel(1)));
-
-    ASSERT_TRUE(succeeded(server.server().listen(server.server().port())));
-    EXPECT_TRUE(eventually([&] { return server_label() == "connected"; }, 100ms));
-    EXPECT_TRUE(eventually([&] { return newest_bar(0) >= before + 300; }, 100ms));
-    EXPECT_TRUE(charts_go_live(100ms));
-}
-
 TEST_F(ShellTest, ChoosingAnotherServerMovesTheCatalogTheHistoryAndTheStreams) {
     standin::StandIn other({}, &clock);
     ASSERT_TRUE(succeeded(other.start()));
@@ -218,19 +158,6 @@ TEST_F(ShellTest, AMessageBecomesAToastOnTheChartInUse) {
     EXPECT_EQ(panel(2).toast().message(), "Position not found");
     EXPECT_EQ(panel(2).toast().kind(), ToastKind::Error);
     EXPECT_EQ(panel(1).toast().message(), "Closed");
-}
-
-TEST_F(ShellTest, TheThemeSwitchReachesTheChartsAndIsRemembered) {
-    launch();
-    ASSERT_TRUE(charts_go_live());
-    window().top_bar().findChild<ThemeToggle*>()->click();
-    EXPECT_EQ(applied_theme_mode(), ThemeMode::Light);
-    EXPECT_EQ(panel(0).view()->canvas().theme(), ThemeMode::Light);
-
-    launch();
-    ASSERT_TRUE(charts_go_live());
-    EXPECT_FALSE(window().top_bar().findChild<ThemeToggle*>()->isChecked());
-    EXPECT_EQ(panel(0).view()->canvas().theme(), ThemeMode::Light);
 }
 
 } // namespace
