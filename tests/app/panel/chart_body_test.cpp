@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QSignalSpy>
 
+#include <QPointer>
+
 namespace morvane {
 namespace {
 
@@ -26,8 +28,6 @@ protected:
 };
 
 TEST_F(ChartBodyTest, AViewThatIsMadeLaterLearnsWhatThePanelWasTold) {
-    int created = 0;
-    QObject::connect(&panel, &ChartPanel::view_created, [&] { ++created; });
     panel.set_panel_id(3);
     panel.set_chart_id(4);
     panel.set_selection("XAUUSD", "H1");
@@ -38,8 +38,9 @@ TEST_F(ChartBodyTest, AViewThatIsMadeLaterLearnsWhatThePanelWasTold) {
     EXPECT_EQ(panel.loadable_view(), nullptr);
 
     EXPECT_TRUE(panel.ensure_chart_body());
+    const QPointer<NativeChartView> first = panel.view();
     EXPECT_TRUE(panel.ensure_chart_body());
-    EXPECT_EQ(created, 1);
+    EXPECT_EQ(panel.view(), first.data());
     EXPECT_EQ(canvas().panel_id(), 3);
     EXPECT_EQ(panel.view()->chart_id(), 4);
     EXPECT_EQ(canvas().context(), PairKey("XAUUSD", "H1"));

@@ -232,7 +232,6 @@ bool ChartPanel::ensure_chart_body() {
     const QWidget* focused = window()->focusWidget();
     if (!focused || isAncestorOf(focused) || focused->isAncestorOf(this))
         body.setFocus();
-    Q_EMIT view_created(&body);
     return true;
 }
 

@@ -119,8 +119,6 @@ public:
 
 Q_SIGNALS:
     void selection_changed(const QString& symbol, const QString& timeframe);
-    // Once, when the view has been made and told what the panel knows.
-    void view_created(morvane::NativeChartView* view);
 
     void load_data_requested();
     void sync_tools_toggled(bool enabled);

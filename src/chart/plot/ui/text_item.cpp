@@ -29,11 +29,6 @@ void TextItem::set_color(const QColor& color) {
     update();
 }
 
-void TextItem::set_fill(const QBrush& fill) {
-    _fill = fill;
-    update();
-}
-
 void TextItem::set_text_layout(Qt::Alignment alignment, Qt::LayoutDirection direction) {
     QTextOption option(alignment | Qt::AlignAbsolute);
     option.setTextDirection(direction);
@@ -94,8 +89,6 @@ QPainterPath TextItem::shape() const {
 void TextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     clip_to_area(*painter);
     painter->setTransform(_box_to_scene(), true);
-    painter->setRenderHint(QPainter::Antialiasing, false);
-    painter->fillRect(_box, _fill);
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, _color);
     _document.documentLayout()->draw(painter, context);

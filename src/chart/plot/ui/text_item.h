@@ -3,7 +3,7 @@
 
 #include "chart/plot/ui/plot_item.h"
 
-#include <QBrush>
+#include <QColor>
 #include <QTextDocument>
 
 #include <optional>
@@ -21,7 +21,6 @@ public:
     void set_text(const QString& text);
     void set_font(const QFont& font);
     void set_color(const QColor& color);
-    void set_fill(const QBrush& fill);
     // How the lines of the text sit against each other.
     void set_text_layout(Qt::Alignment alignment, Qt::LayoutDirection direction);
 
@@ -53,7 +52,6 @@ private:
     QTextDocument _document;
     QRectF _box;
     QColor _color = Qt::white;
-    QBrush _fill;
     QPointF _position;
     QPointF _anchor;
     bool _movable = false;

@@ -1,0 +1,66 @@
+#include "app/panel/ui/chart_panel.h"
+#include "app/shell/ui/message_boxes.h"
+#include "app/shell/ui/services.h"
+#include "app/shell/ui/wiring/wiring.h"
+#include "chart/view/ui/native_chart_view.h"
+
+namespace morvane {
+namespace {
+
+// Nobody asked for these reloads, so they must not end a replay.
+void reload_charts(Services& s, const LoadRequest& request,
+                   const std::function<bool(const ChartPanel&)>& is_wanted) {
+    for (int slot = 0; slot < s.panels.count(); ++slot) {
+        ChartPanel& panel = *s.panels.at(slot);
+        const LoadableView* view = panel.loadable_view();
+        if (view && !view->is_in_replay() && is_wanted(panel))
+            s.loading.reload_chart_data(slot, request);
+    }
+}
+
+void wire_reloads(Services& s) {
+    QObject::connect(&s.data_server, &DataServerLink::source_changed, &s.panels, [&s] {
+        s.loading.reload_all_charts({.clear_existing = false, .reason = LoadReason::SourceChange});
+    });
+
+    constexpr LoadRequest in_place{.reset_view = false, .clear_existing = false};
+    // A live chart's stream resumes by itself; one whose load failed meanwhile would stay empty.
+    QObject::connect(&s.data_server, &DataServerLink::reconnected, &s.panels, [&s, in_place] {
+        reload_charts(s, in_place,
+                      [](const ChartPanel& panel) { return !panel.accepts_live_feed_packets(); });
+    });
+    QObject::connect(&s.data_server, &DataServerLink::history_preloaded, &s.panels, [&s, in_place] {
+        reload_charts(s, in_place, [](const ChartPanel&) { return true; });
+    });
+}
+
+void wire_older_bars(Services& s, int slot, NativeChartView& view) {
+    QObject::connect(&view, &NativeChartView::history_before_requested, &s.panels,
+                     [&s, slot](const QString& symbol, const QString& timeframe,
+                                EpochSeconds before, int count, const QString& request_id) {
+                         s.loading.on_lazy_load_requested(
+                             slot, {symbol, timeframe, before, count, request_id});
+                     });
+}
+
+} // namespace
+
+void wire_loading(Services& s) {
+    QObject::connect(&s.window, &MainWindow::shown, &s.panels,
+                     [&s] { s.loading.arm_startup_chart_init(); });
+    QObject::connect(&s.panels, &OpenPanels::panel_opened, [&s](int slot, ChartPanel* panel) {
+        QObject::connect(panel, &ChartPanel::load_data_requested, &s.panels,
+                         [&s, slot] { s.loading.on_load_data(slot); });
+    });
+    QObject::connect(&s.panels, &OpenPanels::view_attached,
+                     [&s](int slot, NativeChartView* view) { wire_older_bars(s, slot, *view); });
+    wire_reloads(s);
+
+    s.window.commands().bind(Command::ResetCache, [&s] {
+        MessageBoxes prompts(s.window);
+        s.loading.on_reset_storage_cache(prompts);
+    });
+    s.shutdown.add(ShutdownStage::Loading, [&s] { s.loading.close(); });
+}
+
+} // namespace morvane
