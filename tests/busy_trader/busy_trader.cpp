@@ -19,6 +19,7 @@ const TradeSessionId SESSION = "demo:1001";
 const QStringList DAY_FILE_TIMEFRAMES{"M15", "M30", "H1", "H2", "H4"};
 constexpr int DRAWING_NAMES = 20;
 constexpr int TURNS_PER_CHART = 20;
+constexpr int FAVOURITE_SAVES_PER_TURN = 30;
 constexpr double LOT = 0.01;
 
 int random_from(int lowest, int highest) {
@@ -47,9 +48,14 @@ void BusyTrader::work() {
         return;
     if (!std::exchange(_is_ready, true))
         _report_found();
-    _draw();
-    _change_settings();
-    _trade();
+    const auto repeat = [this](const char* kind, void (BusyTrader::*save)()) {
+        for (int left = _favourite_kind == kind ? FAVOURITE_SAVES_PER_TURN : 1; left > 0; --left)
+            (this->*save)();
+    };
+    repeat("drawing", &BusyTrader::_draw);
+    repeat("setting", &BusyTrader::_change_setting);
+    repeat("file", &BusyTrader::_change_settings_file);
+    repeat("position", &BusyTrader::_trade);
     _browse_history();
 }
 
@@ -86,11 +92,15 @@ void BusyTrader::_draw() {
     });
 }
 
-void BusyTrader::_change_settings() {
+void BusyTrader::_change_setting() {
     const auto& flush = setting::UPDATE_FLUSH_MS;
     const int value = random_from(flush.minimum, flush.maximum);
-    const QString text = QString::number(value);
-    reported_save("setting", text, [&] { return _app.settings.set(flush, value); });
+    reported_save("setting", QString::number(value),
+                  [&] { return _app.settings.set(flush, value); });
+}
+
+void BusyTrader::_change_settings_file() {
+    const QString text = QString::number(random_from(1, 1000));
     reported_save("file", text,
                   [&] { return _app.settings_file.set_last_notified_update_version(text); });
 }

@@ -15,7 +15,9 @@ public:
     // The workspace must have two charts, the first of them on this symbol.
     static constexpr char SYMBOL[] = "XAUUSD";
 
-    BusyTrader(Services& services, StoredDays& days) : _app(services), _days(days) {}
+    // Saves of the favourite kind fill most of the time, so that a kill is likely to hit one.
+    BusyTrader(Services& services, StoredDays& days, QString favourite_kind)
+        : _app(services), _days(days), _favourite_kind(std::move(favourite_kind)) {}
 
     // One turn. The first that finds the charts open reports what earlier runs have left.
     void work();
@@ -23,12 +25,14 @@ public:
 private:
     void _report_found();
     void _draw();
-    void _change_settings();
+    void _change_setting();
+    void _change_settings_file();
     void _trade();
     void _browse_history();
 
     Services& _app;
     StoredDays& _days;
+    QString _favourite_kind;
     bool _is_ready = false;
     int _turns_on_chart = 0;
 };

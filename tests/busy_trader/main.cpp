@@ -1,5 +1,5 @@
-// morvane-busy-trader SITE TOKEN: the real workstation on the real data folder, saving all the time
-// until it is killed.
+// morvane-busy-trader SITE TOKEN FAVOURITE_KIND: the real workstation on the real data folder,
+// saving all the time until it is killed.
 #include "app/bootstrap/foundation.h"
 #include "app/shell/ui/services.h"
 #include "base/platform/desktop_keyring.h"
@@ -28,7 +28,8 @@ std::int64_t plan_of_two_charts(PlanRepository& plans) {
     return id;
 }
 
-int run(Foundation& foundation, const QString& site, const QString& token) {
+int run(Foundation& foundation, const QString& site, const QString& token,
+        const QString& favourite_kind) {
     DesktopKeyring keyring;
     foundation.unlock_secrets(keyring);
     CandleStore& store = *foundation.store();
@@ -46,7 +47,7 @@ int run(Foundation& foundation, const QString& site, const QString& token) {
         workstation.services().workspace.activate_plan(plan);
     workstation.window().show();
 
-    BusyTrader trader(workstation.services(), days);
+    BusyTrader trader(workstation.services(), days, favourite_kind);
     QTimer turns;
     QObject::connect(&turns, &QTimer::timeout, [&] { trader.work(); });
     turns.start(1ms);
@@ -61,5 +62,6 @@ int main(int argc, char** argv) {
     const auto foundation = morvane::Foundation::open().value();
     const QApplication application(argc, argv);
     const QStringList arguments = QApplication::arguments();
-    return morvane::test::run(*foundation, arguments.value(1), arguments.value(2));
+    return morvane::test::run(*foundation, arguments.value(1), arguments.value(2),
+                              arguments.value(3));
 }

@@ -11,7 +11,6 @@
 namespace morvane::test {
 namespace {
 
-constexpr int ROUNDS = 5;
 constexpr int LONGEST_WORK_MS = 500;
 const QSet<QString> KINDS{"drawing", "setting", "file", "day", "position"};
 
@@ -71,10 +70,10 @@ class Killed : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(succeeded(server.start())); }
 
-    void start() {
+    void start(const QString& favourite_kind = {}) {
         ledger.begin_run();
         trader.emplace(built_program("morvane-busy-trader"),
-                       QStringList{server.base_url(), server.token()});
+                       QStringList{server.base_url(), server.token(), favourite_kind});
     }
 
     void listen() {
@@ -110,15 +109,15 @@ protected:
 
 TEST_F(Killed, EveryCompletedSaveIsThereAtTheNextStart) {
     qint64 time_to_start = LONGEST_WORK_MS;
-    for (int round = 0; round < ROUNDS; ++round) {
-        SCOPED_TRACE(round);
+    for (const QString& kind : KINDS) {
+        SCOPED_TRACE(kind.toStdString());
         // First a kill while it creates the store, or recovers it from the last kill.
         start();
         kill_within(time_to_start);
 
         QElapsedTimer since_start;
         since_start.start();
-        start();
+        start(kind);
         ASSERT_TRUE(runs_until(&Ledger::is_ready));
         time_to_start = since_start.elapsed();
         ASSERT_TRUE(runs_until(&Ledger::has_saved_every_kind));
