@@ -8,8 +8,9 @@
 namespace morvane::drawings {
 namespace {
 
-// Far beyond any date, yet small enough that sums and differences of times cannot overflow.
-constexpr double MAX_TIME = 1e15;
+// Far beyond any date or price, yet small enough that neither a sum of times nor a price in pixels
+// can overflow.
+constexpr double MAX_COORDINATE = 1e15;
 
 bool spells_non_finite(const Json& value) {
     if (value.is_number())
@@ -24,7 +25,7 @@ public:
     Geometry take(GeometryForm form) {
         switch (form) {
         case GeometryForm::AtPrice:
-            return _taken(AtPrice{_price(field(_shape, "p"))}, {"p"});
+            return _taken(AtPrice{_coordinate(field(_shape, "p"))}, {"p"});
         case GeometryForm::AtTime:
             return _taken(AtTime{_time(field(_shape, "t"))}, {"t"});
         case GeometryForm::Anchor:
@@ -48,21 +49,16 @@ private:
         return geometry;
     }
 
-    double _price(const Json& value) {
-        _is_sound = _is_sound && !spells_non_finite(value);
-        return as_number(value).value_or(0.0);
+    double _coordinate(const Json& value) {
+        const double number = as_number(value).value_or(0.0);
+        _is_sound = _is_sound && !spells_non_finite(value) && std::abs(number) <= MAX_COORDINATE;
+        return number;
     }
 
-    double _exact_time(const Json& value) {
-        const double time = _price(value);
-        _is_sound = _is_sound && std::abs(time) <= MAX_TIME;
-        return time;
-    }
-
-    EpochSeconds _time(const Json& value) { return round_to_int(_exact_time(value)); }
+    EpochSeconds _time(const Json& value) { return round_to_int(_coordinate(value)); }
 
     Anchor _anchor(const Json& record, std::string_view time_key, std::string_view price_key) {
-        return {_time(field(record, time_key)), _price(field(record, price_key))};
+        return {_time(field(record, time_key)), _coordinate(field(record, price_key))};
     }
 
     TwoPoints _two_points() {
@@ -93,7 +89,7 @@ private:
         const auto reads = [&](const Json& value) {
             return as_number(value) || (null_is_zero && value.is_null());
         };
-        const StrokePoint point{_exact_time(time), _price(price)};
+        const StrokePoint point{_coordinate(time), _coordinate(price)};
         if (reads(time) && reads(price))
             list.points.append(point);
     }
