@@ -67,7 +67,8 @@ int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray input = bytes_of(data, size);
     harness->run(input, *chart);
     // The parser has so many ways to fail that broken JSON would crowd out all other inputs.
-    const bool is_broken_json = (input.startsWith('{') || input.startsWith('[')) && !morvane::parse_json(input);
+    const bool is_broken_json =
+        (input.startsWith('{') || input.startsWith('[')) && !morvane::parse_json(input);
     return is_broken_json ? LEAVE_OUT_OF_CORPUS : 0;
 }
 

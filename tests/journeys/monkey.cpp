@@ -16,14 +16,33 @@ constexpr int GESTURE_GAP_MS = 1000; // Longer than any double click.
 constexpr int DRAG_MOVES = 3;
 constexpr int WHEEL_NOTCH = 120;
 
-constexpr QKeyCombination KEYS[] = {
-    Qt::Key_Escape,       Qt::Key_Return,       Qt::Key_Delete,       Qt::Key_Backspace,
-    Qt::Key_Tab,          Qt::Key_Left,         Qt::Key_Right,        Qt::Key_Up,
-    Qt::Key_Down,         Qt::Key_Home,         Qt::Key_End,          Qt::Key_PageDown,
-    Qt::Key_F11,          Qt::Key_Space,        Qt::Key_0,            Qt::Key_1,
-    Qt::Key_5,            Qt::Key_9,            Qt::Key_Minus,        Qt::Key_Period,
-    Qt::Key_E,            Qt::Key_U,            Qt::CTRL | Qt::Key_A, Qt::CTRL | Qt::Key_C,
-    Qt::CTRL | Qt::Key_V, Qt::CTRL | Qt::Key_Y, Qt::CTRL | Qt::Key_Z};
+constexpr QKeyCombination KEYS[] = {Qt::Key_Escape,
+                                    Qt::Key_Return,
+                                    Qt::Key_Delete,
+                                    Qt::Key_Backspace,
+                                    Qt::Key_Tab,
+                                    Qt::Key_Left,
+                                    Qt::Key_Right,
+                                    Qt::Key_Up,
+                                    Qt::Key_Down,
+                                    Qt::Key_Home,
+                                    Qt::Key_End,
+                                    Qt::Key_PageDown,
+                                    Qt::Key_F11,
+                                    Qt::Key_Space,
+                                    Qt::Key_0,
+                                    Qt::Key_1,
+                                    Qt::Key_5,
+                                    Qt::Key_9,
+                                    Qt::Key_Minus,
+                                    Qt::Key_Period,
+                                    Qt::Key_E,
+                                    Qt::Key_U,
+                                    Qt::CTRL | Qt::Key_A,
+                                    Qt::CTRL | Qt::Key_C,
+                                    Qt::CTRL | Qt::Key_V,
+                                    Qt::CTRL | Qt::Key_Y,
+                                    Qt::CTRL | Qt::Key_Z};
 
 template <class List>
 auto any_of(const List& list, QRandomGenerator& random) {
@@ -88,7 +107,9 @@ void Monkey::_plan_gesture() {
     _visited.insert(_window->metaObject()->className());
     if (_window->windowType() != Qt::Popup)
         _window->activateWindow();
-    _modifiers = _chance(85) ? Qt::NoModifier : _chance(50) ? Qt::ControlModifier : Qt::ShiftModifier;
+    _modifiers = _chance(85)   ? Qt::NoModifier
+                 : _chance(50) ? Qt::ControlModifier
+                               : Qt::ShiftModifier;
 
     QWidget* widget = _pick_widget(*_window);
     const QPoint at = widget->mapToGlobal(_pick_point(*widget));

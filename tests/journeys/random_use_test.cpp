@@ -62,7 +62,8 @@ TEST_F(RandomUse, BringsNoCrashAndNoWarning) {
         monkey.play(window());
     }
     EXPECT_GT(live_gestures, 0);
-    std::cout << gestures << " gestures (" << live_gestures << " with a live chart), " << starts << " starts, " << switches << " switches, in "
+    std::cout << gestures << " gestures (" << live_gestures << " with a live chart), " << starts
+              << " starts, " << switches << " switches, in "
               << monkey.visited().values().join(' ').toStdString() << '\n';
 }
 

@@ -10,6 +10,8 @@ namespace morvane::drawings {
 namespace {
 
 constexpr char PLAIN_DASH_ID[] = "dash";
+// In line widths. Qt never finishes stroking a pattern whose lengths overflow.
+constexpr double LONGEST_DASH = 10'000.0;
 
 } // namespace
 
@@ -38,7 +40,7 @@ DashPattern normalize_dash_pattern(const Json& value) {
     if (value.is_array()) {
         for (const Json& entry : value) {
             if (const double length = as_number(entry).value_or(0.0); length > 0.0)
-                pattern.append(length);
+                pattern.append(std::min(length, LONGEST_DASH));
         }
     }
     return pattern;
