@@ -6,6 +6,7 @@
 #include "chart/fixtures/chart_view_fixture.h"
 
 #include <QMenu>
+#include <QPushButton>
 
 namespace morvane::test {
 namespace {
@@ -73,6 +74,19 @@ TEST_F(ToolsPanelTest, FollowsItsAnchorStaysInsideTheViewAndScrollsToTheTool) {
     view.set_tools_panel_anchor(500, 40, 42, 0);
     view.resize(340, 300);
     EXPECT_EQ(panel.geometry(), QRect(286, 0, 42, 288));
+}
+
+TEST_F(ToolsPanelTest, OffersTheToolsThatDoNotFit) {
+    auto* more = panel.findChild<QPushButton*>();
+    view.resize(600, 900);
+    EXPECT_FALSE(more->isVisible());
+
+    view.set_tools_panel_anchor(0, 40, 42, 400);
+    ASSERT_TRUE(more->isVisible());
+    QTest::mouseClick(more, Qt::LeftButton);
+    EXPECT_TRUE(is_in_sight("arrow"));
+    QTest::mouseClick(more, Qt::LeftButton);
+    EXPECT_TRUE(is_in_sight("cursor"));
 }
 
 TEST_F(ToolsPanelTest, TheToggleAndTheSettingHideItWithoutChangingTheTool) {

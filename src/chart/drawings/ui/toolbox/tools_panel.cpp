@@ -7,7 +7,9 @@
 #include "chart/drawings/ui/toolbox/magnet_button.h"
 #include "chart/drawings/ui/toolbox/tool_table.h"
 
+#include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -20,6 +22,7 @@ constexpr QMargins CONTENT_MARGINS{4, 6, 4, 6};
 constexpr int SPACING = 4;
 constexpr int DIVIDER_PADDING = 1;
 constexpr int SCROLL_MARGIN = 8;
+constexpr int MORE_BUTTON_HEIGHT = 14;
 
 constexpr QPoint UNANCHORED_POSITION{12, 72};
 constexpr int MIN_ANCHOR_WIDTH = 42;
@@ -29,6 +32,7 @@ constexpr char RULES[] = R"(
     #nativeToolsPanel { background: ${background}; border: 1px solid ${outline}; border-radius: 10px; }
     #nativeToolsScrollArea, #nativeToolsScrollArea > QWidget, #nativeToolsContent { background: transparent; border: 0; }
     #nativeToolsDivider { background: ${rule}; border: 0; }
+    #nativeToolsMore { background: transparent; border: 0; padding: 0; min-width: 0; min-height: 0; }
     QToolButton { background: ${button}; border: 1px solid ${button_outline}; border-radius: 8px; padding: 0; }
     QToolButton:hover { background: ${hovered}; }
     QToolButton:checked { background: ${checked}; border-color: ${checked_outline}; })";
@@ -54,6 +58,7 @@ ToolsPanel::ToolsPanel(ChartCanvas& canvas, QWidget& view)
     : QFrame(&view),
       _canvas(canvas),
       _scroll_area(new QScrollArea(this)),
+      _more(new QPushButton(this)),
       _column(new QVBoxLayout),
       _magnet(new MagnetButton) {
     setObjectName("nativeToolsPanel");
@@ -78,6 +83,13 @@ ToolsPanel::ToolsPanel(ChartCanvas& canvas, QWidget& view)
     _scroll_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll_area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll_area->setWidget(content);
+
+    _more->setObjectName("nativeToolsMore");
+    _more->setFocusPolicy(Qt::NoFocus);
+    connect(_more, &QPushButton::clicked, this, &ToolsPanel::_show_more);
+    const QScrollBar* bar = _scroll_area->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &ToolsPanel::_point_more_button);
+    connect(bar, &QScrollBar::rangeChanged, this, &ToolsPanel::_point_more_button);
 
     connect(&canvas, &ChartCanvas::tool_mode_changed, this, &ToolsPanel::_show_tool);
     connect(&canvas, &ChartCanvas::appearance_changed, this, &ToolsPanel::_apply_theme);
@@ -145,12 +157,28 @@ void ToolsPanel::_apply_theme() {
     setStyleSheet(sheet);
     for (QToolButton* button : findChildren<QToolButton*>())
         button->setIcon(themed_icon(button->objectName(), theme));
+    _point_more_button();
 }
 
 void ToolsPanel::_show_tool(ToolMode tool) {
     for (const auto& [mode, button] : _tool_buttons)
         button->setChecked(mode == tool);
     _scroll_area->ensureWidgetVisible(_tool_buttons.at(tool), 0, SCROLL_MARGIN);
+}
+
+bool ToolsPanel::_is_scrolled_to_end() const {
+    const QScrollBar* bar = _scroll_area->verticalScrollBar();
+    return bar->value() == bar->maximum();
+}
+
+void ToolsPanel::_show_more() {
+    _scroll_area->verticalScrollBar()->triggerAction(
+        _is_scrolled_to_end() ? QScrollBar::SliderToMinimum : QScrollBar::SliderPageStepAdd);
+}
+
+void ToolsPanel::_point_more_button() {
+    _more->setIcon(
+        themed_icon(_is_scrolled_to_end() ? "chevron_up" : "chevron_down", _canvas.theme()));
 }
 
 QList<int> ToolsPanel::_look() const {
@@ -166,7 +194,11 @@ void ToolsPanel::_position_tools_panel() {
     constexpr QMargins BORDER{1, 1, 1, 1};
     const QSize content = _column->sizeHint();
     setGeometry(panel_geometry(content.grownBy(BORDER), _anchor, parentWidget()->size()));
-    _scroll_area->setGeometry(rect() - BORDER);
+    const QRect inside = rect() - BORDER;
+    const int more_height = inside.height() < content.height() ? MORE_BUTTON_HEIGHT : 0;
+    _scroll_area->setGeometry(inside.adjusted(0, 0, 0, -more_height));
+    _more->setGeometry(inside.adjusted(0, inside.height() - MORE_BUTTON_HEIGHT, 0, 0));
+    _more->setVisible(more_height > 0);
     _scroll_area->widget()->resize(_scroll_area->width(), content.height());
 }
 

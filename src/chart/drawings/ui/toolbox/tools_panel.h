@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 
+class QPushButton;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
@@ -40,11 +41,15 @@ private:
     void _add_divider();
     void _apply_theme();
     void _show_tool(ToolMode tool);
+    bool _is_scrolled_to_end() const;
+    void _show_more();
+    void _point_more_button();
     QList<int> _look() const;
     void _position_tools_panel();
 
     ChartCanvas& _canvas;
     QScrollArea* _scroll_area;
+    QPushButton* _more; // Shown only while some of the tools are out of sight.
     QVBoxLayout* _column;
     MagnetButton* _magnet;
     std::map<ToolMode, QToolButton*> _tool_buttons;
