@@ -60,7 +60,7 @@ TEST(Pens, FallBackByKindAndSurviveBadValues) {
         {styled(Box, R"({"dash": " DOTTED", "lineWidth": 2.7})"), "#d4af37", 2, {1, 3}},
         {styled(Ray, R"({"dash": true})"), "#d4af37", 1, {4, 4}},
         {styled(Ray, R"({"dash": [4, 0, "x", 2, 5]})"), "#d4af37", 1, {4, 2, 5, 1}},
-        {styled(Ray, R"({"dash": "wavy", "lineWidth": 1e12})"), "#d4af37", 32766, {}},
+        {styled(Ray, R"({"dash": "wavy", "lineWidth": 1e12})"), "#d4af37", 256, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shape.style.json().dump());

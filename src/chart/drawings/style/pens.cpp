@@ -10,7 +10,8 @@
 namespace morvane::drawings {
 namespace {
 
-constexpr int MAX_LINE_WIDTH = 32767; // The widest that QPen takes.
+// Far above what can be chosen. A curve thousands of pixels wide takes seconds to paint.
+constexpr int MAX_LINE_WIDTH = 256;
 constexpr int MIN_MARKER_WIDTH = 6;
 constexpr int MARKER_ALPHA = 120;
 constexpr int STROKE_SELECTION_ALPHA = 170;
@@ -25,7 +26,7 @@ QPen round_pen(const QColor& color, int width) {
 int shape_line_width(const DrawingShape& shape, bool selected) {
     const int stored = shape.style.get(keys::LINE_WIDTH);
     const int fallback = kind_spec(shape.kind).uses_common_tool_defaults ? 1 : 2;
-    return std::clamp(stored != 0 ? stored : fallback, 1, MAX_LINE_WIDTH - 1) + (selected ? 1 : 0);
+    return std::clamp(stored != 0 ? stored : fallback, 1, MAX_LINE_WIDTH) + (selected ? 1 : 0);
 }
 
 QPen shape_pen(const DrawingShape& shape, ThemeMode theme, bool selected) {
