@@ -1,4 +1,5 @@
 #include "demo_fixture.h"
+#include "trading/demo/market_tables.h"
 
 #include <cmath>
 
@@ -109,6 +110,17 @@ TEST_F(DemoFills, StoredBarsCatchUpWhatHappenedWhileTheProgramWasClosed) {
     EXPECT_EQ(history[1].time_msc, (start + 180) * 1000);
     EXPECT_EQ(history[1].price, 1.08);
     EXPECT_EQ(account().balance, STARTING_BALANCE - 1000);
+}
+
+TEST_F(DemoFills, StoredBarsAreReadUnderTheirOwnSymbolOnly) {
+    const EpochSeconds start = minute();
+    store_bars({bar(start, 1.0, 1.2, 1.1)}, ":EURXUSD");
+    store_bars({bar(start + 60, 1.0, 1.2, 1.1)}, "fx:eur_usd");
+    store_bars({bar(start + 120, 1.0, 1.2, 1.1)}, ":EUR_USDX");
+
+    const std::vector<demo::Tick> bars = demo::stored_bars_after(*store, "EUR_USD", 0);
+    ASSERT_EQ(bars.size(), 1u);
+    EXPECT_EQ(bars[0].bar_start, (start + 60) * 1000);
 }
 
 TEST_F(DemoFills, ABarStoredHalfWayDoesNotFillALaterOrderByItsOldClose) {

@@ -133,6 +133,8 @@ private:
                 continue;
             }
             ASSERT_TRUE(openings.contains(deal.position)) << "closed before it opened";
+            ASSERT_GE(deal.time_msc, openings.at(deal.position).time_msc)
+                << "closed before it opened";
             const double move = deal.price - openings.at(deal.position).price;
             ASSERT_NEAR(deal.profit, (deal.side == Side::Buy ? move : -move) * 1e5 * deal.volume,
                         1e-6);
