@@ -11,7 +11,10 @@ namespace morvane {
 void AccountSymbolMap::set(const QString& system_symbol, const QString& broker_symbol) {
     const Mapping mapping{trimmed_upper(system_symbol), trimmed_upper(broker_symbol)};
     const auto known = std::ranges::find(_mappings, mapping.system_symbol, &Mapping::system_symbol);
-    if (mapping.system_symbol.isEmpty() || mapping.broker_symbol.isEmpty()) {
+    // A symbol that keeps its name is no mapping, and would only shadow a real one when reading
+    // back.
+    if (mapping.system_symbol.isEmpty() || mapping.broker_symbol.isEmpty() ||
+        mapping.broker_symbol == mapping.system_symbol) {
         if (known != _mappings.end())
             _mappings.erase(known);
     } else if (known != _mappings.end()) {

@@ -15,7 +15,7 @@ class SymbolMappingRepository;
 // One account's mappings as a value. Symbols are taken in any case and answered in upper case.
 class AccountSymbolMap {
 public:
-    // An empty broker symbol removes the mapping.
+    // An empty broker symbol, or the system symbol itself, removes the mapping.
     void set(const QString& system_symbol, const QString& broker_symbol);
 
     // Empty when there is none.

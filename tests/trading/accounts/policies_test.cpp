@@ -91,6 +91,15 @@ TEST(SymbolMaps, FollowTheStoreAndSurviveItsFailures) {
     rename("away", table);
     EXPECT_EQ(maps.set_account_broker_symbol_mapping(scope, "EURUSD", "eurusd"), "");
     EXPECT_EQ(sent("EURUSD"), "EURUSD");
+
+    // A pair that keeps the name, as an older store may hold, is dropped when read.
+    ASSERT_TRUE(succeeded(store->database().write([&](Sql& sql) {
+        sql.run_script("INSERT INTO broker_account_symbol_mappings VALUES "
+                       "(5, 'EU', 'eu', 0, 0), (5, 'EURUSD', 'EU', 0, 0)");
+    })));
+    const AccountSymbolMap older = maps.get_account_symbol_map({MappingFamily::Broker, 5});
+    EXPECT_EQ(older.resolve_system_symbol("eu"), "EURUSD");
+    EXPECT_EQ(older.broker_symbol_mapping("EU"), "");
 }
 
 TEST(PositionDisplay, RepairsOnlyWhatCannotBeRight) {
