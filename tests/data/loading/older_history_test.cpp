@@ -72,6 +72,19 @@ TEST_F(DayPagesTest, ADayThatTheCursorOrTheCountCutsIsShownButNotStored) {
     EXPECT_THAT(stored_day(YESTERDAY - DAY), testing::IsEmpty());
 }
 
+TEST_F(DayPagesTest, AChartThatLeavesItsPairPassesItsPlaceInTheQueueOn) {
+    FakePanel& other = open_live("GBPUSD", "H1", since(TODAY));
+    scroll_back(0);
+    scroll_back(1);
+    ASSERT_EQ(feed.requests.size(), 3);
+    change(0, "USDJPY", "H1");
+    ASSERT_EQ(feed.requests.size(), 5);
+    EXPECT_EQ(feed.requests[3].kind, Kind::Page);
+    EXPECT_EQ(feed.requests[3].pair.symbol, ":GBPUSD");
+    feed.answer_page(feed.requests[3], whole_day(YESTERDAY));
+    EXPECT_TRUE(shows(other, since(YESTERDAY)));
+}
+
 TEST_F(DayPagesTest, AMinuteChartAsksForAWholeDay) {
     open_live("EURUSD", "M1", bars_in(TODAY, NOW));
     scroll_back(1);
