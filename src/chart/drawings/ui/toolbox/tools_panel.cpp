@@ -16,7 +16,7 @@
 namespace morvane::drawings {
 namespace {
 
-constexpr QSize BUTTON_SIZE{29, 29};
+constexpr QSize BUTTON_SIZE{26, 29};
 constexpr QSize ICON_SIZE{19, 19};
 constexpr QMargins CONTENT_MARGINS{4, 6, 4, 6};
 constexpr int SPACING = 4;
