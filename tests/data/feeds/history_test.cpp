@@ -1,6 +1,8 @@
 #include "data/market/history_container.h"
 #include "feed_fixture.h"
 
+#include <QtEndian>
+
 namespace morvane {
 namespace {
 
@@ -140,6 +142,15 @@ TEST_F(History, EveryBadAnswerEndsInAFailureWithItsReason) {
             return answer_with(encode_container(kind, {{"bars", Json::parse(bars)}}));
         };
     };
+    // Overwrites the version (0) or the length (1) that follows the magic.
+    const auto with_field = [](int index, quint32 value) {
+        return [index, value](ContainerKind kind) {
+            QByteArray bytes = encode_container(kind, {{"bars", Json::array()}});
+            const qsizetype magic_bytes = kind == ContainerKind::day ? 8 : 9;
+            qToLittleEndian(value, bytes.data() + magic_bytes + 4 * index);
+            return answer_with(bytes);
+        };
+    };
     const auto inflating = [](ContainerKind kind) {
         const std::string padding(MAX_CONTAINER_BODY_BYTES, ' ');
         return answer_with(encode_container(kind, {{"bars", Json::array()}, {"x", padding}}));
@@ -152,6 +163,8 @@ TEST_F(History, EveryBadAnswerEndsInAFailureWithItsReason) {
         {"cut body", always(fault::CutBody{}), "connection", "request-error"},
         {"dropped", always(fault::Drop{}), "connection", "request-error"},
         {"no container", always(answer_with("<html>Sign in</html>")), "", "request-error"},
+        {"version 2", with_field(0, 2), "unsupported version", "request-error"},
+        {"long length", with_field(1, 1 << 20), "wrong length", "request-error"},
         {"inflates", inflating, "", "request-error"},
         {"wrong shape", holding(R"({"a": 1})"), "no list of bars", "request-error"},
         {"short row", holding("[[60,60,1,1,1,1,1],[120,120,1,1]]"), "malformed", "request-error"},
