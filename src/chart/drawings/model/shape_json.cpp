@@ -7,6 +7,8 @@
 #include "chart/drawings/model/geometry_json.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
+#include <limits>
 
 namespace morvane::drawings {
 namespace {
@@ -14,6 +16,9 @@ namespace {
 constexpr char BOX_BASE_FIRST[] = "_boxBaseT1";
 constexpr char BOX_BASE_SECOND[] = "_boxBaseT2";
 constexpr quint64 STORED_ID_RANGE = 1'000'000'000'000'000'000;
+// A slot's chart id is the slot plus one, and has to be a number as well: a drawing that it cannot
+// be stored with would hold up every later save of its symbol.
+constexpr int MAX_OWNER_SLOT = std::numeric_limits<int>::max() - 1;
 
 Json take(Json& record, const char* key) {
     const auto found = record.find(key);
@@ -27,7 +32,7 @@ Json take(Json& record, const char* key) {
 int owner_slot_from(const Json& value, int fallback) {
     // A fractional number is cut, but a text must spell a whole number.
     const auto slot = value.is_string() ? parse_integer(as_text(value)) : as_integer(value);
-    return slot ? saturate_to_int(*slot) : fallback;
+    return slot ? std::min(saturate_to_int(*slot), MAX_OWNER_SLOT) : fallback;
 }
 
 std::optional<BoxBaseTimes> take_box_base(Json& record) {

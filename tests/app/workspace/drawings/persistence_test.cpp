@@ -233,6 +233,16 @@ TEST_F(SavingDrawings, LegacyDrawingsAreGivenUpOnlyOnceTheirRowsAreCommitted) {
     EXPECT_EQ(kv("drawings:XAUUSD"), "{broken");
 }
 
+TEST_F(SavingDrawings, AnOwnerBeyondEveryChartIdSpoilsNoSave) {
+    std::ignore = store->state().set_kv(
+        "drawings:EURUSD", R"({"shapes": [{"id": "far", "type": "hline", "p": 1, "src": 2147483647},
+            {"id": "near", "type": "hline", "p": 1, "src": 99999999999}]})");
+    open({EURO});
+    draw(0, line("a", 0));
+    save();
+    EXPECT_EQ(stored("EURUSD"), "a far near");
+}
+
 TEST_F(SavingDrawings, DeletionsAreUndoneNewestFirstAndAlsoAfterARestart) {
     open({EURO, EURO});
     draw(0, line("a", 0));
