@@ -32,6 +32,9 @@ bool trade_account_can_trade(const SelectedTradeAccount& selection, ReleaseGates
 QString selected_trade_account_unavailable_message(const SelectedTradeAccount& selection,
                                                    ReleaseGates gates);
 
+// Where the chosen account is kept, in `app_state`.
+inline const QString SELECTED_TRADE_ACCOUNT_STATE_KEY = "trade_accounts.selected";
+
 // The selection that a stored key stands for at start.
 struct ResolvedSelection {
     SelectedTradeAccount selection;

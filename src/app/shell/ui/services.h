@@ -52,6 +52,7 @@ struct Services {
     Scheduler& scheduler;
     const std::shared_ptr<CandleStore> store;
     const Site site;
+    const ReleaseGates gates;
     SettingsFile settings_file;
     Settings settings;
     CurrentTheme theme;
