@@ -79,6 +79,8 @@ DrawingsWriter::~DrawingsWriter() {
 
 void DrawingsWriter::submit(DrawingsSnapshot snapshot, std::uint64_t revision) {
     std::unique_lock lock(_queue->mutex);
+    if (_queue->is_stopped)
+        return;
     _queue->tasks.push_back({std::move(snapshot), revision});
     ++_queue->unfinished;
     _queue->changed.notify_all();
@@ -99,6 +101,14 @@ std::optional<std::uint64_t> DrawingsWriter::written_revision(const QString& sym
 void DrawingsWriter::wait_until_idle(Millis limit) {
     std::unique_lock lock(_queue->mutex);
     _queue->changed.wait_for(lock, limit, [this] { return _queue->unfinished == 0; });
+}
+
+void DrawingsWriter::stop() {
+    const std::scoped_lock lock(_queue->mutex);
+    _queue->is_stopped = true;
+    _queue->unfinished -= static_cast<int>(_queue->tasks.size());
+    _queue->tasks.clear();
+    _queue->changed.notify_all();
 }
 
 } // namespace morvane

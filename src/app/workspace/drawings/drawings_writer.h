@@ -24,6 +24,9 @@ public:
     std::optional<std::uint64_t> written_revision(const QString& symbol) const;
 
     void wait_until_idle(Millis limit);
+    // Lets a write that has begun finish, and starts no other: the store is about to close.
+    // Snapshots submitted later are dropped.
+    void stop();
 
 private:
     struct Queue;

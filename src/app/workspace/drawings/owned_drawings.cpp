@@ -69,6 +69,13 @@ bool OwnedDrawings::flush_and_wait(Millis limit) {
         _symbols, [this](auto& symbol) { return _is_saved(symbol.first, symbol.second); });
 }
 
+bool OwnedDrawings::close(Millis limit) {
+    const bool saved = flush_and_wait(limit);
+    _save_timer.stop();
+    _writer.stop();
+    return saved;
+}
+
 void OwnedDrawings::_read(const QString& symbol, Entry& entry, int asking_slot) {
     const auto stored = read_stored_drawings(*_store, symbol, entry.drawings, asking_slot);
     if (!succeeded_or_traced("load the drawings of " + symbol, stored))

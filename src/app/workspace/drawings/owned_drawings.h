@@ -34,6 +34,8 @@ public:
     void flush();
     // Flushes, and tells whether everything was saved within the limit.
     bool flush_and_wait(Millis limit = CLOSE_WAIT);
+    // As `flush_and_wait`, and then nothing more is written, even what the limit cut short.
+    bool close(Millis limit = CLOSE_WAIT);
 
 private:
     struct Entry {

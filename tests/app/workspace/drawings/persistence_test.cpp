@@ -175,6 +175,28 @@ TEST_F(SavingDrawings, ClosingGivesUpOnADatabaseThatBlocks) {
     });
 }
 
+TEST_F(SavingDrawings, NothingIsWrittenAfterTheWriterIsClosed) {
+    open({EURO});
+    draw(0, line("a", 0));
+    EXPECT_TRUE(persistence->owned().close());
+
+    draw(0, line("late", 0));
+    scheduler.advance(OwnedDrawings::SAVE_DELAY);
+    EXPECT_FALSE(persistence->owned().flush_and_wait(20ms));
+    EXPECT_EQ(stored("EURUSD"), "a");
+}
+
+TEST_F(SavingDrawings, AWriteThatOutlastsTheCloseIsTheLastOne) {
+    open({EURO, GOLD});
+    with_writer_held([&] {
+        draw(0, line("a", 0));
+        draw(1, line("b", 1));
+        EXPECT_FALSE(persistence->owned().close(20ms));
+    });
+    EXPECT_FALSE(persistence->owned().flush_and_wait(200ms));
+    EXPECT_TRUE(stored("XAUUSD").isEmpty() || stored("EURUSD").isEmpty());
+}
+
 TEST_F(SavingDrawings, RowsWinOverAnEmptyListUnlessTheyAreBehindIt) {
     open({EURO});
     draw(0, line("a", 0));

@@ -18,7 +18,7 @@ void wire_chart_sync(Services& s) {
     });
 
     s.shutdown.add(ShutdownStage::DrawingsWriter, [&persistence] {
-        if (!persistence.owned().flush_and_wait())
+        if (!persistence.owned().close())
             trace_failure("save the drawings at close", {"not all of them were written"});
     });
 }
