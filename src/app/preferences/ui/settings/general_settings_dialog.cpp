@@ -18,6 +18,7 @@ constexpr int SOUND_WIDTH = 220;
 constexpr int TEST_BUTTON_WIDTH = 70;
 constexpr int ROW_SPACING = 8;
 constexpr int SECTION_GAP = 6;
+constexpr int MAGNET_SECTION_GAP = 4;
 constexpr int SECTION_FONT_SIZE = 13;
 constexpr double SPEED_STEP = 0.05;
 constexpr double INTERVAL_STEP = 0.2;
@@ -103,7 +104,7 @@ void GeneralSettingsDialog::_add_display_rows() {
 }
 
 void GeneralSettingsDialog::_add_navigation_rows() {
-    _add_section("Performance & Navigation");
+    _add_section("Performance & Navigation", SECTION_GAP);
     _add_row("Pointer pan speed (X)", setting::PAN_SPEED_X, &GeneralSettings::pan_speed_x, 2,
              SPEED_STEP);
     _add_row("Pointer pan speed (Y)", setting::PAN_SPEED_Y, &GeneralSettings::pan_speed_y, 2,
@@ -120,7 +121,7 @@ void GeneralSettingsDialog::_add_navigation_rows() {
 }
 
 void GeneralSettingsDialog::_add_magnet_rows() {
-    _add_section("Magnet");
+    _add_section("Magnet", MAGNET_SECTION_GAP);
     _magnet_mode->addItem("Soft", magnet_mode_name(MagnetMode::Soft));
     _magnet_mode->addItem("Hard", magnet_mode_name(MagnetMode::Hard));
     _magnet_mode->setObjectName(setting::MAGNET_MODE.key);
@@ -134,9 +135,9 @@ void GeneralSettingsDialog::_add_magnet_rows() {
              &GeneralSettings::magnet_hard_px);
 }
 
-void GeneralSettingsDialog::_add_section(const QString& title) {
+void GeneralSettingsDialog::_add_section(const QString& title, int gap) {
     QLabel* heading = make_heading(title, SECTION_FONT_SIZE);
-    heading->setContentsMargins(0, SECTION_GAP, 0, 0);
+    heading->setContentsMargins(0, gap, 0, 0);
     _form->addRow(heading);
 }
 

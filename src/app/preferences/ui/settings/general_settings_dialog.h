@@ -35,7 +35,7 @@ private:
     void _add_display_rows();
     void _add_navigation_rows();
     void _add_magnet_rows();
-    void _add_section(const QString& title);
+    void _add_section(const QString& title, int gap);
     QWidget* _add_row(const QString& label, const setting::Whole& setting,
                       int GeneralSettings::* value);
     QWidget* _add_row(const QString& label, const setting::Decimal& setting,
