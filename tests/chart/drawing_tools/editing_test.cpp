@@ -66,6 +66,21 @@ TEST_F(Editing, ShiftSnapsTheDraggedEndOfATrendLineInOneUndoStep) {
     EXPECT_EQ(shapes(), ShapeList{made});
 }
 
+TEST_F(Editing, AShiftEditBroughtBackWhereItBeganIsNoEdit) {
+    const DrawingShape made = draw(ToolMode::Trend);
+    const QPoint end = pixel_of(made.ends().first);
+    begin_drag(end, {-60, 45}, Qt::ShiftModifier);
+    const qsizetype reported = reports.size();
+    move_to(end, Qt::ShiftModifier);
+    release(end, Qt::ShiftModifier);
+
+    EXPECT_EQ(reports.size(), reported);
+    EXPECT_EQ(shapes(), ShapeList{made});
+    EXPECT_EQ(selected_id(), made.id);
+    undo();
+    EXPECT_TRUE(shapes().isEmpty());
+}
+
 TEST_F(Editing, ControlInsertsAVertexAndItsMenuRemovesIt) {
     const DrawingShape made = draw(ToolMode::Path);
     drag(BETWEEN, {}, Qt::ControlModifier);

@@ -143,6 +143,9 @@ void DrawingDrag::_store(const Session& session) {
     const bool moved =
         !came_back && !geometry_equivalent(session.at_press.geometry, session.live.geometry,
                                            _canvas.price_format().min_move);
+    // Redrafting an end and putting it back leaves nothing to report.
+    if (session.shift_edit && !moved)
+        return;
     DrawingShape shape = *stored;
     if (moved)
         shape.geometry = session.live.geometry;
