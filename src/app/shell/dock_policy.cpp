@@ -15,9 +15,9 @@ constexpr int SMALLEST_REMEMBERED_CHANGE = 4;
 // In the order of EdgeDock.
 constexpr std::array<EdgeDockInfo, 5> EDGE_DOCKS{{
     {"Symbols", "symbolListDock", "symbol_list"},
-    {"Accounts", "tradeAccountsDock", "accounts"},
+    {"Accounts", "tradeAccountsDock", nullptr},
     {"Live Trades", "liveTradesDock", "live_trades"},
-    {"Pendings", "pendingOrdersDock", "pendings"},
+    {"Pendings", "pendingOrdersDock", nullptr},
     {"Trade History", "tradeHistoryDock", "trade_history"},
 }};
 

@@ -17,7 +17,7 @@ inline constexpr std::array BOTTOM_EDGE_DOCK_KEYS{EdgeDock::LiveTrades, EdgeDock
 struct EdgeDockInfo {
     const char* title;
     const char* object_name;
-    const char* icon;
+    const char* icon; // Null for a tab whose icon is drawn.
 };
 
 const EdgeDockInfo& edge_dock_info(EdgeDock key);

@@ -95,6 +95,17 @@ TEST_F(MainWindowTest, ATabTogglesItsDockAndHidesTheOthersOfItsStrip) {
     EXPECT_EQ(contents_built, 3);
 }
 
+TEST_F(MainWindowTest, TheDrawnTabIconsTakeTheColourOfTheTheme) {
+    const auto head_colour = [this] {
+        const QImage icon = strip("leftEdgeDockTabBar").tabIcon(1).pixmap(18, 18).toImage();
+        return icon.pixelColor(5, 5).name();
+    };
+    EXPECT_EQ(head_colour(), "#ffd54a");
+    theme.set_mode(ThemeMode::Light);
+    EXPECT_EQ(head_colour(), "#2f3b47");
+    EXPECT_FALSE(strip("bottomEdgeDockTabBar").tabIcon(1).isNull());
+}
+
 TEST_F(MainWindowTest, ADockThatGoesAwayDoesNotLeaveTheKeyboardInThePlanCombo) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     docks.show_dock(Symbols);

@@ -5,6 +5,8 @@
 #include "base/theming/style_sheet.h"
 
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QStyleOptionTab>
 #include <algorithm>
 
@@ -13,6 +15,7 @@ namespace {
 
 constexpr QSize LEFT_ICON_SIZE(12, 12);
 constexpr QSize BOTTOM_ICON_SIZE(13, 13);
+constexpr int DRAWN_ICON_SIZE = 18;
 
 struct TabColors {
     const char* active_text;
@@ -54,6 +57,46 @@ QString tab_style(ThemeMode mode) {
     return rules + fill_tokens("QTabBar::tab:disabled { color: ${text_disabled}; }", mode);
 }
 
+QColor drawn_icon_color(ThemeMode mode) {
+    return QColor(mode == ThemeMode::Light ? "#2f3b47" : "#ffd54a");
+}
+
+// Two heads over two shoulders.
+void draw_accounts(QPainter& painter, const QColor& color) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QRect(3, 3, 5, 5));
+    painter.drawEllipse(QRect(10, 4, 5, 5));
+    painter.drawRoundedRect(QRect(2, 10, 7, 4), 2, 2);
+    painter.drawRoundedRect(QRect(9, 10, 7, 4), 2, 2);
+}
+
+// A ticket with two lines and a dot.
+void draw_pendings(QPainter& painter, const QColor& color) {
+    painter.setPen(QPen(color, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRect(3, 3, 12, 12), 2, 2);
+    painter.drawLine(6, 7, 12, 7);
+    painter.drawLine(6, 10, 12, 10);
+    painter.drawEllipse(QRect(11, 11, 2, 2));
+}
+
+QIcon tab_icon(EdgeDock key, ThemeMode mode) {
+    if (const char* file = edge_dock_info(key).icon)
+        return themed_icon(file, mode);
+
+    QPixmap pixmap(DRAWN_ICON_SIZE, DRAWN_ICON_SIZE);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (key == EdgeDock::Accounts)
+        draw_accounts(painter, drawn_icon_color(mode));
+    else
+        draw_pendings(painter, drawn_icon_color(mode));
+    painter.end();
+    return QIcon(pixmap);
+}
+
 } // namespace
 
 EdgeTabBar::EdgeTabBar(std::span<const EdgeDock> keys, Shape shape) : _keys(keys) {
@@ -81,7 +124,7 @@ void EdgeTabBar::set_marked(std::optional<EdgeDock> key) {
 void EdgeTabBar::apply_theme(ThemeMode mode) {
     setStyleSheet(tab_style(mode));
     for (int index = 0; index < count(); ++index)
-        setTabIcon(index, themed_icon(edge_dock_info(_keys[index]).icon, mode));
+        setTabIcon(index, tab_icon(_keys[index], mode));
 }
 
 void EdgeTabBar::initStyleOption(QStyleOptionTab* option, int index) const {

@@ -27,7 +27,7 @@ constexpr int BUTTON_MAX_WIDTH = 132;
 constexpr char SHARED_STYLE[] = R"(
     QListWidget { font-weight: 600; }
     QListWidget::item { border: 1px solid transparent; border-radius: 8px; padding: 0 6px; }
-    QPushButton { padding: 0 6px; border-radius: 5px; font-size: 9px; font-weight: 700; })";
+    QPushButton { padding: 0 6px; border-radius: 5px; font-size: 8px; font-weight: 700; })";
 
 constexpr char LIGHT_STYLE[] = R"(
     QListWidget::item { color: #111111; }
