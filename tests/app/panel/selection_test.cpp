@@ -91,6 +91,8 @@ TEST_F(SelectionTest, APanelWithoutSymbolsTradesNothingUntilItGetsSome) {
     QStringList traded;
     QObject::connect(&empty, &ChartPanel::trade_action_requested,
                      [&](const TradePanelAction& action) { traded.append(action.symbol); });
+    EXPECT_EQ(empty.symbol(), "");
+    EXPECT_EQ(empty.timeframe(), "M1");
     Q_EMIT empty.trade_panel().order_clicked(Side::Buy, 1.0);
     empty.set_symbols({"btcusd", "EURUSD"});
     Q_EMIT empty.trade_panel().order_clicked(Side::Buy, 1.0);

@@ -97,6 +97,7 @@ TEST_F(TradePanelTest, AStoredStateIsRestoredSilently) {
     EXPECT_EQ(TradeUiState::from_json(stored.to_json()), (TradeUiState{false, TradeType::Limit}));
     trade.set_trade_ui_state(stored);
     EXPECT_EQ(trade.size(), QSize(36, 36));
+    EXPECT_EQ(button("Collapse / Expand").pos(), QPoint(6, 6));
     EXPECT_THAT(states, IsEmpty());
 
     click("Collapse / Expand");
@@ -104,6 +105,8 @@ TEST_F(TradePanelTest, AStoredStateIsRestoredSilently) {
     EXPECT_LT(trade.height(), full.height());
     trade.set_trade_ui_state(TradeUiState::from_json({}));
     EXPECT_EQ(trade.size(), full);
+    // In line with the first row, and as far from the right edge.
+    EXPECT_EQ(button("Collapse / Expand").pos(), QPoint(full.width() - 24 - 8, 8));
 }
 
 TEST_F(TradePanelTest, AMagicDragReleasedOverTheBoxIsCalledOff) {

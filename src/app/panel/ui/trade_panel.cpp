@@ -21,13 +21,14 @@ struct Metrics {
     QSize tool_button;
     QSize order_button;
     QSize lot_input;
-    QMargins padding; // with room on the right for the collapse button
-    int collapse_inset;
+    QMargins padding;        // with room on the right for the collapse button
+    int collapse_inset;      // around the button while collapsed
+    int open_collapse_inset; // from the corner while open, in line with the first row
     int row_gap;
     bool dividers;
 };
-constexpr Metrics REGULAR{{56, 18}, {25, 25}, {49, 22}, {70, 22}, {8, 8, 34, 8}, 6, 7, true};
-constexpr Metrics COMPACT{{42, 18}, {22, 22}, {36, 20}, {54, 20}, {5, 5, 26, 5}, 2, 4, false};
+constexpr Metrics REGULAR{{56, 18}, {25, 25}, {49, 22}, {70, 22}, {8, 8, 34, 8}, 6, 8, 7, true};
+constexpr Metrics COMPACT{{42, 18}, {22, 22}, {36, 20}, {54, 20}, {5, 5, 26, 5}, 2, 2, 4, false};
 
 constexpr QSize COLLAPSE_BUTTON_SIZE{24, 24};
 constexpr QSize COLLAPSE_ICON_SIZE{18, 18};
@@ -301,7 +302,8 @@ void TradePanel::_show_collapse_icon() {
 }
 
 void TradePanel::_place_collapse_button() {
-    const int inset = metrics_for(_room).collapse_inset;
+    const Metrics& metrics = metrics_for(_room);
+    const int inset = _looks_open() ? metrics.open_collapse_inset : metrics.collapse_inset;
     _collapse_button->move(std::max(inset, width() - _collapse_button->width() - inset), inset);
 }
 
