@@ -63,11 +63,14 @@ QString top_bar_style(ThemeMode mode) {
     return format_text(R"(
         QToolButton {{ background: transparent; border: 1px solid {0}; border-radius: 2px; padding: 0; }}
         QToolButton:hover, QToolButton:pressed {{ background: {1}; }}
+        QToolButton:disabled {{ border-color: {2}; }}
         QPushButton {{ padding: 0 10px; }}
         QPushButton#planManagerBtn {{ padding: 0; }}
         QLabel#replyPipeDivider {{ color: {0}; font-weight: 700; }})",
                        light ? "rgba(0,0,0,46)" : "rgba(255,213,74,140)",
-                       light ? "rgba(0,0,0,18)" : "rgba(255,255,255,18)");
+                       light ? "rgba(0,0,0,18)" : "rgba(255,255,255,18)",
+                       // A disabled shortcut must not look like one that answers a click.
+                       light ? "rgba(0,0,0,20)" : "rgba(255,213,74,45)");
 }
 
 } // namespace
