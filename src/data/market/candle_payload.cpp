@@ -23,4 +23,9 @@ Bars sorted_unique_bars(Bars bars) {
     return bars;
 }
 
+Bars newest_bars(BarSpan series, std::size_t count) {
+    const BarSpan newest = series.last(std::min(count, series.size()));
+    return {newest.begin(), newest.end()};
+}
+
 } // namespace morvane

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace morvane {
@@ -46,6 +47,7 @@ struct CandlePayload {
 };
 
 using Bars = std::vector<CandlePayload>;
+using BarSpan = std::span<const CandlePayload>;
 
 // A stretch of history, oldest first.
 struct BarPage {
@@ -55,6 +57,9 @@ struct BarPage {
 
 // Ascending by identity. Of two bars with one identity the later wins; bars without are dropped.
 Bars sorted_unique_bars(Bars bars);
+
+// The last `count` bars, in the order that they have.
+Bars newest_bars(BarSpan series, std::size_t count);
 
 } // namespace morvane
 

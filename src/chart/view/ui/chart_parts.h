@@ -23,8 +23,8 @@
 
 namespace morvane {
 
-// A new layer is a member here, a line in `input_order` for each of its gestures, and a line in
-// `refresh_layers`.
+// A new layer is a member here and a line in `input_order` for each of its gestures. Only what must
+// be placed after the price axis has its width needs a line in `refresh_layers`.
 struct NativeChartView::Parts {
     Parts(NativeChartView& view, const Clock& clock, Scheduler& scheduler);
 

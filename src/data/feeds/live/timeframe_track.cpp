@@ -10,10 +10,6 @@ namespace {
 
 constexpr EpochSeconds FIRST_SUNDAY = 3 * SECONDS_PER_DAY;
 
-Bars newest_bars(const Bars& bars) {
-    return {bars.end() - std::min<std::ptrdiff_t>(std::ssize(bars), LIVE_TAIL_LIMIT), bars.end()};
-}
-
 void copy_quote(CandlePayload& bar, const CandlePayload& from) {
     bar.bid = from.bid;
     bar.ask = from.ask;
@@ -29,7 +25,7 @@ EpochSeconds bar_open_at(EpochSeconds broker_time, EpochSeconds bar_seconds) {
 }
 
 void TimeframeTrack::restart(const Bars& bars, const std::optional<CandlePayload>& latest_minute) {
-    _tail = newest_bars(bars);
+    _tail = newest_bars(bars, LIVE_TAIL_LIMIT);
     _counted.reset();
     _skipped_minutes = false;
     if (latest_minute && !_tail.empty())
@@ -42,7 +38,7 @@ void TimeframeTrack::seed(const Bars& bars) {
         return;
     const auto progress = [](const CandlePayload& bar) { return std::pair(bar.time, bar.volume); };
     if (!_counted || progress(_tail.back()) < progress(seeded.back())) {
-        _tail = newest_bars(seeded);
+        _tail = newest_bars(seeded, LIVE_TAIL_LIMIT);
         _counted.reset();
         return;
     }
@@ -53,7 +49,7 @@ void TimeframeTrack::seed(const Bars& bars) {
         else if (own.time > seed_end)
             seeded.push_back(own);
     }
-    _tail = newest_bars(seeded);
+    _tail = newest_bars(seeded, LIVE_TAIL_LIMIT);
 }
 
 void TimeframeTrack::fold(const Bars& minutes, EpochSeconds watched_since) {

@@ -33,11 +33,6 @@ Bars merge_series(BarSpan left, BarSpan right) {
     return sorted_unique_bars(std::move(all));
 }
 
-Bars newest_bars(BarSpan series, std::size_t count) {
-    const BarSpan newest = series.last(std::min(count, series.size()));
-    return {newest.begin(), newest.end()};
-}
-
 Bars tail_window(BarSpan series) {
     return newest_bars(series, LIVE_TAIL_LIMIT);
 }

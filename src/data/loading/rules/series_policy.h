@@ -4,17 +4,11 @@
 #include "data/market/candle_payload.h"
 
 #include <optional>
-#include <span>
 
 namespace morvane {
 
-using BarSpan = std::span<const CandlePayload>;
-
 // Unique by identity and ascending. The right series wins every tie.
 Bars merge_series(BarSpan left, BarSpan right);
-
-// The last `count` bars, in the order that they have.
-Bars newest_bars(BarSpan series, std::size_t count);
 
 // As many of an ascending series' newest bars as a live tail holds.
 Bars tail_window(BarSpan series);

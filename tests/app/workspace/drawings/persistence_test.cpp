@@ -1,5 +1,5 @@
 #include "app/workspace/drawings/local_drawings.h"
-#include "chart/drawings/model/shape_json.h"
+#include "chart/drawings/sample_shapes.h"
 #include "desk.h"
 
 namespace morvane::drawings {
@@ -11,10 +11,6 @@ const PanelState GOLD{"XAUUSD"};
 constexpr char REFUSE_WRITES[] =
     "CREATE TRIGGER refuse BEFORE INSERT ON drawings BEGIN SELECT RAISE(ABORT, 'full'); END";
 constexpr char ALLOW_WRITES[] = "DROP TRIGGER refuse";
-
-DrawingShape shape_of(const char* json) {
-    return shape_from_json(Json::parse(json), {}).value();
-}
 
 using SavingDrawings = Desk;
 
