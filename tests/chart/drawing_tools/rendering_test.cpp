@@ -1,12 +1,16 @@
 #include "chart/drawings/model/style_keys.h"
 #include "chart/drawings/style/annotation_text.h"
 #include "chart/drawings/ui/items/annotation_label_item.h"
+#include "chart/drawings/ui/items/freehand_stroke_item.h"
 #include "chart/drawings/ui/items/item_factory.h"
 #include "chart/overlays/ui/axis_badges.h"
+#include "chart/plot/geometry.h"
 #include "chart/plot/ui/text_item.h"
 #include "drawing_fixture.h"
 
+#include <QPainter>
 #include <QScreen>
+#include <cmath>
 
 namespace morvane::drawings {
 namespace {
@@ -97,6 +101,38 @@ TEST_F(Rendering, PartialRepaintsLeaveNoTraces) {
     const QImage on_screen = view.screen()->grabWindow(view.winId()).toImage();
     EXPECT_TRUE(on_screen.convertedTo(QImage::Format_RGB32) ==
                 view.grab().toImage().convertedTo(QImage::Format_RGB32));
+}
+
+// A stroke keeps its outline while it only moves, and must still look as Qt draws the line.
+TEST_F(Rendering, AStrokeLooksAsQtDrawsItsLineAfterAPanToo) {
+    plot::PlotWidget& plot = canvas.plot();
+    auto* stroke = new FreehandStrokeItem(plot);
+    QPolygonF wave;
+    for (int step = 0; step < 40; ++step)
+        wave.append({220 + step * 1.5, 1.1 + std::sin(step / 4.0) * 0.001});
+    stroke->set_points(wave);
+
+    for (const int width : {2, 6}) {
+        const QPen pen(Qt::yellow, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        stroke->set_pens(pen, Qt::NoPen);
+        // Panned, then zoomed.
+        for (const auto& [low, high] :
+             {std::pair(200.0, 300.0), {200.37, 300.37}, {210.0, 260.0}}) {
+            scroll_to({low, high});
+            stroke->hide();
+            QImage expected = picture();
+            stroke->show();
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setClipRect(plot.mapping().area.toRect());
+            QPen drawn = pen;
+            drawn.setJoinStyle(width <= 3 ? Qt::BevelJoin : Qt::RoundJoin);
+            painter.setPen(drawn);
+            painter.drawPolyline(plot::to_scene(plot.mapping(), wave));
+            painter.end();
+            EXPECT_EQ(picture(), expected) << width << ' ' << low;
+        }
+    }
 }
 
 TEST_F(Rendering, ALabelLiesWhereItsStyleSays) {

@@ -5,6 +5,8 @@
 #include "chart/plot/ui/region_handle.h"
 
 #include <QMenu>
+#include <QScreen>
+#include <QSignalSpy>
 
 namespace morvane::plot {
 namespace {
@@ -150,6 +152,32 @@ TEST_F(Regions, FiguresPaintInsideTheDataAreaOnly) {
     EXPECT_EQ(image.pixelColor(1057, 350), Qt::black);
     EXPECT_EQ(image.pixelColor(100, 400), Qt::green);
     EXPECT_NE(image.pixelColor(100, 520), Qt::green);
+}
+
+// Stale pixels are what partial repaints get wrong, and only the window's own buffer shows them.
+TEST_F(Regions, AMovedFigureIsRepaintedInOnePaintThatLeavesNoTrail) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+    const auto is_up_to_date = [&] {
+        const QImage shown = plot.screen()->grabWindow(plot.winId()).toImage();
+        return shown == plot.grab().toImage().convertToFormat(shown.format());
+    };
+    auto& box = add<RectRegion>(QRectF(20, 10, 20, 10));
+    box.set_pen(QPen(Qt::red, 2));
+    box.set_fill(Qt::blue);
+    ASSERT_TRUE(wait_until(is_up_to_date));
+
+    // A step aside, a jump across the plot, and a move then out of sight before any paint.
+    const std::vector<std::vector<QRectF>> moves{
+        {{21, 11, 20, 10}}, {{70, 30, 20, 10}}, {{10, 35, 20, 10}, {200, 35, 20, 10}}};
+    for (const auto& steps : moves) {
+        QSignalSpy paints(&plot, &PlotWidget::painted);
+        for (const QRectF& step : steps)
+            box.set_rect(step);
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(paints.size(), 1) << steps.front().x();
+        EXPECT_TRUE(is_up_to_date()) << steps.front().x();
+    }
 }
 
 } // namespace

@@ -109,7 +109,7 @@ void AxisItem::_repaint_labels_under(const QRectF& rect) {
         return;
     for (const Label& label : *_labels) {
         if (label.rect.intersects(rect))
-            scene()->update(label.rect);
+            plot().repaint_later(label.rect);
     }
 }
 

@@ -41,7 +41,7 @@ void PlotItem::set_bounds(const QRectF& bounds) {
         // Qt paints an item with empty bounds as if it stood at the origin, unless told that it has
         // no contents; and once told, it no longer repaints the place where the item was.
         if (scene() && isVisible() && !_bounds.isEmpty())
-            scene()->update(_bounds);
+            _plot.repaint_later(_repainted_with(usable));
         prepareGeometryChange();
         const QRectF previous = std::exchange(_bounds, usable);
         setFlag(ItemHasNoContents, usable.isEmpty());
@@ -49,6 +49,14 @@ void PlotItem::set_bounds(const QRectF& bounds) {
     }
     if (!_bounds.isEmpty())
         update();
+}
+
+// After a short move, one rectangle around both places paints less than their ragged union, in
+// which an item that crosses several of its bands is painted once for each.
+QRectF PlotItem::_repainted_with(const QRectF& next) const {
+    const QRectF both = _bounds | next;
+    const auto area = [](const QRectF& rect) { return rect.width() * rect.height(); };
+    return area(both) <= area(_bounds) + area(next) ? both : _bounds;
 }
 
 void PlotItem::set_bounds_within_area(const QRectF& bounds) {

@@ -49,6 +49,9 @@ protected:
     void clip_to_area(QPainter& painter) const;
 
 private:
+    // What to repaint of the place where the item was, when it moves to `next`.
+    QRectF _repainted_with(const QRectF& next) const;
+
     PlotWidget& _plot;
     QRectF _bounds;
 };

@@ -48,6 +48,12 @@ QRegion PlotWidget::exposed_region() const {
     return _exposed.isEmpty() ? QRegion(viewport()->rect()) : _exposed;
 }
 
+void PlotWidget::repaint_later(const QRectF& scene_rect) {
+    // With the margin that the view gives an item's bounds.
+    viewport()->update(
+        viewportTransform().mapRect(scene_rect).toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
 void PlotWidget::resizeEvent(QResizeEvent* event) {
     _lay_out();
     QGraphicsView::resizeEvent(event);

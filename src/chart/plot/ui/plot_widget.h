@@ -38,6 +38,9 @@ public:
     // While the viewport paints, the pixels being painted; otherwise the whole viewport. Lets a
     // large item skip what a thin repaint, such as a moving line's, does not touch.
     QRegion exposed_region() const;
+    // Repaints part of the scene in the viewport's next paint, along with the items that change
+    // meanwhile. The scene's own `update` would paint it at once, in a paint of its own.
+    void repaint_later(const QRectF& scene_rect);
 
 Q_SIGNALS:
     // After every paint of the viewport, whatever it held.

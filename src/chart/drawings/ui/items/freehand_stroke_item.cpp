@@ -4,6 +4,10 @@
 #include "chart/plot/ui/translucent.h"
 
 #include <QPainter>
+#include <QPainterPathStroker>
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace morvane::drawings {
 namespace {
@@ -12,8 +16,43 @@ constexpr double PICK_PADDING_PX = 8.0;
 // Up to this width a round join cannot be told from a plain one, which costs far less.
 constexpr double WIDEST_PLAIN_JOIN_PX = 3.0;
 constexpr double DOT_LENGTH_PX = 0.01;
+// Far below the 64th of a pixel that Qt rasterizes to, and far above rounding in the mapping.
+constexpr double SAME_SHAPE_PX = 1e-9;
+
+bool same_shape(const QPolygonF& one, const QPolygonF& other) {
+    return one.size() == other.size() &&
+           std::equal(one.begin(), one.end(), other.begin(), [](QPointF a, QPointF b) {
+               return std::abs(a.x() - b.x()) <= SAME_SHAPE_PX &&
+                      std::abs(a.y() - b.y()) <= SAME_SHAPE_PX;
+           });
+}
 
 } // namespace
+
+// Qt outlines a solid pen wider than a pixel by the same means and fills the outline; thinner pens,
+// and the caps that it adds to a line which ends where it began, are its own.
+void FreehandStrokeItem::Outline::stroke(QPainter& painter, const QPen& with,
+                                         const QPolygonF& line) {
+    if (line.size() < 2 || line.constFirst() == line.constLast() || with.isCosmetic() ||
+        with.style() != Qt::SolidLine || with.widthF() <= 1.0) {
+        painter.setPen(with);
+        painter.drawPolyline(line);
+        return;
+    }
+    const QPointF origin = line.constFirst();
+    const QPolygonF moved_shape = line.translated(-origin);
+    if (with != pen || !same_shape(moved_shape, shape)) {
+        QPainterPath centre;
+        centre.addPolygon(moved_shape);
+        pen = with;
+        shape = moved_shape;
+        path = QPainterPathStroker(with).createStroke(centre);
+    }
+    const QTransform kept = painter.transform();
+    painter.translate(origin);
+    painter.fillPath(path, with.brush());
+    painter.setTransform(kept);
+}
 
 void FreehandStrokeItem::set_pens(const QPen& pen, const QPen& selection_pen) {
     _selection_pen = selection_pen;
@@ -29,7 +68,9 @@ QPainterPath FreehandStrokeItem::shape() const {
 
 void FreehandStrokeItem::draw(QPainter& painter) {
     const QPolygonF line = _scene_points();
-    for (const QPen& layer : {_selection_pen, pen()}) {
+    const std::pair<const QPen&, Outline&> layers[] = {{_selection_pen, _selection_outline},
+                                                       {pen(), _outline}};
+    for (const auto& [layer, outline] : layers) {
         if (layer.style() == Qt::NoPen)
             continue;
         plot::paint_translucent(painter, boundingRect(), layer.color(),
@@ -38,8 +79,7 @@ void FreehandStrokeItem::draw(QPainter& painter) {
                                     opaque.setColor(color);
                                     if (opaque.widthF() <= WIDEST_PLAIN_JOIN_PX)
                                         opaque.setJoinStyle(Qt::BevelJoin);
-                                    target.setPen(opaque);
-                                    target.drawPolyline(line);
+                                    outline.stroke(target, opaque, line);
                                 });
     }
 }

@@ -3,6 +3,8 @@
 
 #include "chart/plot/ui/region_item.h"
 
+#include <QPainterPath>
+
 namespace morvane::drawings {
 
 class FreehandStrokeItem : public plot::RegionItem {
@@ -21,9 +23,22 @@ protected:
     void draw(QPainter& painter) override;
 
 private:
+    // The outline of the line under one pen, kept while the line only moves: Qt would outline it
+    // again for every frame of a pan, at more cost than filling it.
+    struct Outline {
+        QPen pen;
+        // Less its first point.
+        QPolygonF shape;
+        QPainterPath path;
+
+        void stroke(QPainter& painter, const QPen& with, const QPolygonF& line);
+    };
+
     QPolygonF _scene_points() const;
 
     QPen _selection_pen{Qt::NoPen};
+    Outline _selection_outline;
+    Outline _outline;
 };
 
 } // namespace morvane::drawings
