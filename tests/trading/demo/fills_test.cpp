@@ -151,6 +151,45 @@ TEST_F(DemoFills, AMovedLevelCountsFromTheNextStoredBar) {
     EXPECT_TRUE(positions().empty());
 }
 
+TEST_F(DemoFills, StoredBarsCloseEitherSideAtEitherLevel) {
+    const struct {
+        OrderKind kind;
+        double sl, tp, low, high; // The range of the bar after the opening one.
+        std::optional<DealReason> reason;
+    } cases[] = {
+        {Buy, 1.095, 1.105, 1.0995, 1.10501, DealReason::TakeProfit},
+        {Buy, 1.095, 1.105, 1.09499, 1.1001, DealReason::StopLoss},
+        {Sell, 1.105, 1.095, 1.0995, 1.10501, DealReason::StopLoss},
+        {Sell, 1.105, 1.095, 1.09499, 1.1001, DealReason::TakeProfit},
+        {Sell, 1.105, 1.095, 1.0951, 1.1049, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << order_kind_name(c.kind).toStdString() << ' ' << c.low << '-' << c.high);
+        clock.advance(1h);
+        const EpochSeconds start = minute();
+        quote(1.1);
+        const auto opened = engine->order_create(SESSION, {"EURUSD", c.kind, 1, {}, c.sl, c.tp});
+        ASSERT_TRUE(succeeded(opened));
+        restart();
+        clock.advance(10min);
+        // The bar in which it opened reaches both levels, but before it existed.
+        store_bars({bar(start, 1.0, 1.2, 1.1), bar(start + 60, c.low, c.high, 1.1)});
+
+        if (!c.reason) {
+            EXPECT_EQ(positions().size(), 1u);
+            ASSERT_TRUE(succeeded(engine->position_close(SESSION, {opened->position})));
+            continue;
+        }
+        EXPECT_TRUE(positions().empty());
+        const DealRow closed = deals().back();
+        EXPECT_EQ(closed.reason, *c.reason);
+        EXPECT_EQ(closed.price, *c.reason == DealReason::StopLoss ? c.sl : c.tp);
+        EXPECT_EQ(closed.time_msc, (start + 60) * 1000);
+        EXPECT_EQ(closed.side, side_of(c.kind));
+    }
+}
+
 TEST_F(DemoFills, NeitherARunningBarNorOneThatReachesBothLevelsClosesAPosition) {
     const EpochSeconds start = minute();
     quote(1.1);
