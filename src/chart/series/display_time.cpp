@@ -37,6 +37,7 @@ QStringList DisplayTime::axis_labels(std::span<const double> ticks, const TimeIn
     const EpochSeconds span = index.visible_time_span_seconds(x);
     QStringList labels;
     QDate previous_day;
+    QString previous_text;
     for (const double tick : ticks) {
         const EpochSeconds time = index.time_for_plot_x(tick);
         const auto shown = time > 0 ? datetime(time) : std::nullopt;
@@ -44,8 +45,12 @@ QStringList DisplayTime::axis_labels(std::span<const double> ticks, const TimeIn
             labels.append(QString());
             continue;
         }
-        labels.append(date_time_text(*shown, label_pattern(span, shown->date() != previous_day)));
+        const QString text =
+            date_time_text(*shown, label_pattern(span, shown->date() != previous_day));
+        // Ticks fall on bars, so two of them can share a day or a month: only the first says so.
+        labels.append(text == previous_text ? QString() : text);
         previous_day = shown->date();
+        previous_text = text;
     }
     return labels;
 }

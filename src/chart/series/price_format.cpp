@@ -12,6 +12,11 @@ PriceFormat PriceFormat::checked(int precision, double min_move) {
             std::isfinite(min_move) ? std::max(0.0, min_move) : DEFAULT_MIN_MOVE};
 }
 
+double PriceFormat::text_step() const {
+    const double last_digit = std::pow(10.0, -precision);
+    return min_move > last_digit * (1.0 - 1e-9) ? min_move : last_digit;
+}
+
 double PriceFormat::quantize(double price) const {
     if (std::isnan(price))
         return 0.0;

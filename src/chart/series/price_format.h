@@ -17,6 +17,9 @@ struct PriceFormat {
     // The minimum move for margins and paddings, which need a step even where the symbol has none.
     double step() const { return min_move > 0.0 ? min_move : DEFAULT_MIN_MOVE; }
 
+    // The finest step between prices that their texts still tell apart.
+    double text_step() const;
+
     double quantize(double price) const;
     // Quantised, with exactly `precision` decimals.
     QString text(double price) const;

@@ -70,6 +70,17 @@ TEST(DisplayTime, LabelsGetCoarserAsTheWindowSpansMoreTime) {
     }
 }
 
+TEST(DisplayTime, ATickInTheDayOrMonthOfTheOneBeforeIsLeftUnlabelled) {
+    const Candles daily{{FIRST_BAR_TIME}, {FIRST_BAR_TIME + 86400}};
+    EXPECT_EQ(DisplayTime("UTC").axis_labels(std::vector<double>{0, 20, 40, 60}, {daily, 86400},
+                                             {0, 200}),
+              QStringList({"2024-03", "", "2024-04", "2024-05"}));
+    const Candles hourly{{FIRST_BAR_TIME}, {FIRST_BAR_TIME + 3600}};
+    EXPECT_EQ(DisplayTime("UTC").axis_labels(std::vector<double>{0, 10, 20, 30}, {hourly, 3600},
+                                             {0, 200}),
+              QStringList({"04 Mar", "", "", "05 Mar"}));
+}
+
 TEST(DisplayTime, AnUnknownZoneShowsLocalTime) {
     const DisplayTime unknown("Nowhere/Land");
     EXPECT_EQ(unknown.zone_id(), "system");

@@ -162,6 +162,28 @@ TEST_F(ChartGestures, LosingTheWindowInMidDragLeavesNothingStuck) {
     EXPECT_EQ(canvas.view_range(), start);
 }
 
+TEST_F(ChartGestures, ANewPairInMidGestureLeavesNothingStuck) {
+    const auto* band = view.findChild<QWidget*>("nativeZoomBox");
+    const std::pair<QPoint, Qt::KeyboardModifiers> gestures[] = {
+        {MIDDLE, {}}, {ON_TIME_AXIS, {}}, {ON_PRICE_AXIS, {}}, {MIDDLE, BOX_KEYS}};
+    for (const auto& [from, keys] : gestures) {
+        press(from, keys);
+        move_to(from - QPoint(40, 40), keys);
+        view.set_context("GBPUSD", "H1");
+        load(wavy_bars(0, 100));
+        move_to(from - QPoint(80, 80), keys);
+        release(from - QPoint(80, 80), keys);
+        scheduler.run_due();
+
+        EXPECT_FALSE(view.has_active_chart_interaction());
+        EXPECT_FALSE(band->isVisible());
+        EXPECT_GE(x().span(), 24);
+        EXPECT_TRUE(y().span() > 0 && std::isfinite(y().span()));
+        view.set_context("EURUSD", "M1");
+        load(wavy_bars(0, 2000));
+    }
+}
+
 TEST_F(ChartGestures, ARightClickBesideThePriceAxisAsksForOneAlert) {
     const QSignalSpy alerts(&view, &NativeChartView::price_alert_add_requested);
     click({800 - 113, 200}, Qt::RightButton);

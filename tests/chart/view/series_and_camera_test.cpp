@@ -1,6 +1,7 @@
 #include "base/core/json.h"
 #include "base/platform/data_folder.h"
 #include "chart/fixtures/chart_view_fixture.h"
+#include "chart/plot/ui/axis_item.h"
 #include "support/sandbox.h"
 
 #include <QFile>
@@ -124,6 +125,20 @@ TEST_F(ChartSeries, PricesMapToPixelsAndTheAxisFitsTheirTexts) {
     view.set_price_scale_visible(false);
     EXPECT_EQ(canvas.plot_data_scene_rect().width(), VIEW_SIZE.width());
     EXPECT_FALSE(canvas.is_in_price_scale_area(ON_PRICE_AXIS));
+}
+
+TEST_F(ChartSeries, NoTwoPriceLabelsReadTheSame) {
+    load(quiet_bars(0, 10));
+    const std::pair<int, double> formats[] = {{2, 0.0}, {2, 0.001}, {0, 0.0}, {5, 0.00001}};
+    for (const auto& [precision, min_move] : formats) {
+        view.set_price_precision(precision, min_move);
+        for (const Range prices : {Range{1.1, 1.13}, Range{1.1, 1.1004}, Range{0.5, 4.5}}) {
+            canvas.set_view_range({x(), prices}, RangeChange::Quiet);
+            const auto& labels = canvas.plot().right_axis().labels();
+            for (std::size_t i = 1; i < labels.size(); ++i)
+                EXPECT_NE(labels[i - 1].text, labels[i].text) << precision << " " << min_move;
+        }
+    }
 }
 
 TEST_F(ChartSeries, TracesALoadOnlyWhenAskedTo) {

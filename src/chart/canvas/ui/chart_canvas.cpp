@@ -53,7 +53,7 @@ void ChartCanvas::set_price_format(const PriceFormat& format) {
     if (format == _price_format)
         return;
     _price_format = format;
-    _plot.right_axis().set_tick_unit(format.min_move);
+    _plot.right_axis().set_tick_unit(format.text_step());
     _plot.right_axis().refresh_labels();
     update_right_axis_width();
     Q_EMIT price_format_changed();
@@ -207,7 +207,7 @@ void ChartCanvas::_label_axes() {
             return QStringList(std::ssize(ticks), QString());
         return _display_time.axis_labels(ticks, time_index(), mapping().x);
     });
-    _plot.right_axis().set_tick_unit(_price_format.min_move);
+    _plot.right_axis().set_tick_unit(_price_format.text_step());
     _plot.right_axis().set_label_source([this](const std::vector<double>& ticks) {
         QStringList labels;
         for (const double price : ticks)
