@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace morvane {
 namespace {
@@ -52,6 +53,11 @@ AlertPart AlertItemLayout::part_at(QPointF pos) const {
 
 AlertItemLayout alert_item_layout(const QRectF& plot, const QRectF& axis, double y,
                                   double text_width) {
+    return alert_item_layout(plot, axis, y, y, text_width);
+}
+
+AlertItemLayout alert_item_layout(const QRectF& plot, const QRectF& axis, double y, double label_y,
+                                  double text_width) {
     const bool has_axis = axis.isValid();
     const double pill_width =
         2 * PILL_PADDING + BELL_SIZE + BELL_TO_TEXT + std::max(MIN_TEXT_WIDTH, text_width);
@@ -59,18 +65,52 @@ AlertItemLayout alert_item_layout(const QRectF& plot, const QRectF& axis, double
     const double pill_left = std::max(plot.left() + PILL_TO_LEFT_EDGE, pill_right - pill_width);
 
     AlertItemLayout layout;
-    layout.pill = centred_on(y, pill_left, pill_width, PILL_HEIGHT);
-    layout.bell = centred_on(y, pill_left + BELL_INSET, BELL_SIZE, BELL_SIZE);
+    layout.pill = centred_on(label_y, pill_left, pill_width, PILL_HEIGHT);
+    layout.bell = centred_on(label_y, pill_left + BELL_INSET, BELL_SIZE, BELL_SIZE);
     layout.pill_text = layout.pill.adjusted(TEXT_INSET, 0, 0, 0);
     layout.close_button = button_left_of(layout.pill);
     layout.edit_button = button_left_of(layout.close_button);
     if (has_axis)
-        layout.badge = centred_on(y, axis.left(), axis.width(), PILL_HEIGHT);
+        layout.badge = centred_on(label_y, axis.left(), axis.width(), PILL_HEIGHT);
 
     const double line_left = plot.left() + LINE_TO_LEFT_EDGE;
     const double line_right = has_axis ? axis.left() : layout.edit_button.left() - LINE_TO_BUTTONS;
     layout.line = {line_left, y, std::max(line_right, line_left + MIN_LINE_LENGTH), y};
     return layout;
+}
+
+std::vector<double> spread_alert_labels(const std::vector<double>& line_ys) {
+    std::vector<std::size_t> order(line_ys.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::ranges::stable_sort(order, {}, [&](std::size_t i) { return line_ys[i]; });
+
+    // Runs of labels that touch, top to bottom; each is centred on the mean of its lines.
+    struct Run {
+        std::size_t first;
+        std::size_t count;
+        double line_sum;
+        double top() const { return line_sum / count - count * PILL_HEIGHT / 2; }
+        double bottom() const { return top() + count * PILL_HEIGHT; }
+    };
+    std::vector<Run> runs;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        runs.push_back({k, 1, line_ys[order[k]]});
+        while (runs.size() > 1 && runs[runs.size() - 2].bottom() > runs.back().top()) {
+            const Run last = runs.back();
+            runs.pop_back();
+            runs.back().count += last.count;
+            runs.back().line_sum += last.line_sum;
+        }
+    }
+
+    std::vector<double> label_ys(line_ys.size());
+    for (const Run& run : runs) {
+        for (std::size_t k = 0; k < run.count; ++k)
+            label_ys[order[run.first + k]] =
+                run.count == 1 ? line_ys[order[run.first]]
+                               : run.top() + (static_cast<double>(k) + 0.5) * PILL_HEIGHT;
+    }
+    return label_ys;
 }
 
 } // namespace morvane
