@@ -1,8 +1,9 @@
 #include "chart/alerts/alert_item_layout.h"
 
+#include "chart/plot/geometry.h"
+
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 namespace morvane {
 namespace {
@@ -80,37 +81,7 @@ AlertItemLayout alert_item_layout(const QRectF& plot, const QRectF& axis, double
 }
 
 std::vector<double> spread_alert_labels(const std::vector<double>& line_ys) {
-    std::vector<std::size_t> order(line_ys.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::ranges::stable_sort(order, {}, [&](std::size_t i) { return line_ys[i]; });
-
-    // Runs of labels that touch, top to bottom; each is centred on the mean of its lines.
-    struct Run {
-        std::size_t first;
-        std::size_t count;
-        double line_sum;
-        double top() const { return line_sum / count - count * PILL_HEIGHT / 2; }
-        double bottom() const { return top() + count * PILL_HEIGHT; }
-    };
-    std::vector<Run> runs;
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        runs.push_back({k, 1, line_ys[order[k]]});
-        while (runs.size() > 1 && runs[runs.size() - 2].bottom() > runs.back().top()) {
-            const Run last = runs.back();
-            runs.pop_back();
-            runs.back().count += last.count;
-            runs.back().line_sum += last.line_sum;
-        }
-    }
-
-    std::vector<double> label_ys(line_ys.size());
-    for (const Run& run : runs) {
-        for (std::size_t k = 0; k < run.count; ++k)
-            label_ys[order[run.first + k]] =
-                run.count == 1 ? line_ys[order[run.first]]
-                               : run.top() + (static_cast<double>(k) + 0.5) * PILL_HEIGHT;
-    }
-    return label_ys;
+    return plot::spread_apart(line_ys, PILL_HEIGHT);
 }
 
 } // namespace morvane

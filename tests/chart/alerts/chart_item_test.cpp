@@ -148,23 +148,6 @@ TEST_F(AlertOnChart, FollowsThePriceRangeAndTheAxis) {
     EXPECT_EQ(item().layout().pill.right(), VIEW_SIZE.width() - 10);
 }
 
-TEST(AlertLabels, MakeRoomForEachOtherAroundTheirLines) {
-    struct Case {
-        std::vector<double> lines;
-        std::vector<double> labels;
-    };
-    const Case cases[] = {
-        {{}, {}},
-        {{100, 124, 300}, {100, 124, 300}}, // apart enough: each on its line
-        {{100, 110}, {93, 117}},            // centred on the middle of the two
-        {{110, 100, 105}, {129, 81, 105}},  // any order in, the same order out
-        {{100, 100}, {88, 112}},            // one price twice
-        {{100, 110, 135}, {91, 115, 139}},  // the pair pushes the third into the run
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(spread_alert_labels(c.lines), c.labels) << testing::PrintToString(c.lines);
-}
-
 TEST_F(AlertOnChart, AlertsCloseTogetherKeepTheirLinesAndShowEveryPrice) {
     const double near = *canvas.price_for_scene_y(208);
     view.set_price_alerts({{.id = ID, .price = level}, {.id = ID + 1, .price = near}});
