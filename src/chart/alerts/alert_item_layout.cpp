@@ -1,5 +1,7 @@
 #include "chart/alerts/alert_item_layout.h"
 
+#include "chart/plot/geometry.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -52,6 +54,11 @@ AlertPart AlertItemLayout::part_at(QPointF pos) const {
 
 AlertItemLayout alert_item_layout(const QRectF& plot, const QRectF& axis, double y,
                                   double text_width) {
+    return alert_item_layout(plot, axis, y, y, text_width);
+}
+
+AlertItemLayout alert_item_layout(const QRectF& plot, const QRectF& axis, double y, double label_y,
+                                  double text_width) {
     const bool has_axis = axis.isValid();
     const double pill_width =
         2 * PILL_PADDING + BELL_SIZE + BELL_TO_TEXT + std::max(MIN_TEXT_WIDTH, text_width);
@@ -59,18 +66,22 @@ AlertItemLayout alert_item_layout(const QRectF& plot, const QRectF& axis, double
     const double pill_left = std::max(plot.left() + PILL_TO_LEFT_EDGE, pill_right - pill_width);
 
     AlertItemLayout layout;
-    layout.pill = centred_on(y, pill_left, pill_width, PILL_HEIGHT);
-    layout.bell = centred_on(y, pill_left + BELL_INSET, BELL_SIZE, BELL_SIZE);
+    layout.pill = centred_on(label_y, pill_left, pill_width, PILL_HEIGHT);
+    layout.bell = centred_on(label_y, pill_left + BELL_INSET, BELL_SIZE, BELL_SIZE);
     layout.pill_text = layout.pill.adjusted(TEXT_INSET, 0, 0, 0);
     layout.close_button = button_left_of(layout.pill);
     layout.edit_button = button_left_of(layout.close_button);
     if (has_axis)
-        layout.badge = centred_on(y, axis.left(), axis.width(), PILL_HEIGHT);
+        layout.badge = centred_on(label_y, axis.left(), axis.width(), PILL_HEIGHT);
 
     const double line_left = plot.left() + LINE_TO_LEFT_EDGE;
     const double line_right = has_axis ? axis.left() : layout.edit_button.left() - LINE_TO_BUTTONS;
     layout.line = {line_left, y, std::max(line_right, line_left + MIN_LINE_LENGTH), y};
     return layout;
+}
+
+std::vector<double> spread_alert_labels(const std::vector<double>& line_ys) {
+    return plot::spread_apart(line_ys, PILL_HEIGHT);
 }
 
 } // namespace morvane

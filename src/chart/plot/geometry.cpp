@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace morvane::plot {
 namespace {
@@ -51,6 +52,44 @@ QPointF offset_within(const QRectF& moved, QPointF offset, const QRectF& bounds)
         clamp_if_possible(offset.x(), bounds.left() - moved.left(), bounds.right() - moved.right()),
         clamp_if_possible(offset.y(), bounds.top() - moved.top(),
                           bounds.bottom() - moved.bottom())};
+}
+
+std::vector<double> spread_apart(const std::vector<double>& centres, double size) {
+    std::vector<std::size_t> order(centres.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::ranges::stable_sort(order, {}, [&](std::size_t i) { return centres[i]; });
+
+    // Runs of labels that touch, top to bottom, each centred on the mean of its wanted centres.
+    struct Run {
+        std::size_t first;
+        std::size_t count;
+        double sum;
+        double top(double size) const {
+            return sum / static_cast<double>(count) - static_cast<double>(count) * size / 2;
+        }
+    };
+    std::vector<Run> runs;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        runs.push_back({k, 1, centres[order[k]]});
+        while (runs.size() > 1) {
+            const Run& above = runs[runs.size() - 2];
+            if (above.top(size) + static_cast<double>(above.count) * size <= runs.back().top(size))
+                break;
+            const Run last = runs.back();
+            runs.pop_back();
+            runs.back().count += last.count;
+            runs.back().sum += last.sum;
+        }
+    }
+
+    std::vector<double> placed(centres.size());
+    for (const Run& run : runs) {
+        for (std::size_t k = 0; k < run.count; ++k)
+            placed[order[run.first + k]] =
+                run.count == 1 ? centres[order[run.first]]
+                               : run.top(size) + (static_cast<double>(k) + 0.5) * size;
+    }
+    return placed;
 }
 
 } // namespace morvane::plot

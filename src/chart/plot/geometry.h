@@ -8,6 +8,7 @@
 #include <QRectF>
 
 #include <optional>
+#include <vector>
 
 namespace morvane::plot {
 
@@ -27,5 +28,10 @@ std::optional<int> nearest_segment(const QPolygonF& vertices, QPointF point, dou
 // The part of `offset` that keeps `moved` inside `bounds`. Along a side on which it cannot fit,
 // it moves freely.
 QPointF offset_within(const QRectF& moved, QPointF offset, const QRectF& bounds);
+
+// Where labels `size` high, each wanted centred at one of `centres`, go so that no two overlap:
+// one that overlaps no neighbour stays, and a crowded run of them is stacked around the middle of
+// its wanted centres, in their order. The result is in the order of `centres`.
+std::vector<double> spread_apart(const std::vector<double>& centres, double size);
 
 } // namespace morvane::plot

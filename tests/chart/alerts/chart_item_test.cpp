@@ -148,5 +148,27 @@ TEST_F(AlertOnChart, FollowsThePriceRangeAndTheAxis) {
     EXPECT_EQ(item().layout().pill.right(), VIEW_SIZE.width() - 10);
 }
 
+TEST_F(AlertOnChart, AlertsCloseTogetherKeepTheirLinesAndShowEveryPrice) {
+    const double near = *canvas.price_for_scene_y(208);
+    view.set_price_alerts({{.id = ID, .price = level}, {.id = ID + 1, .price = near}});
+    std::vector<const PriceAlertOverlayItem*> alerts;
+    for (QGraphicsItem* any : canvas.plot().plot_scene().items()) {
+        if (auto* alert = qobject_cast<PriceAlertOverlayItem*>(any->toGraphicsObject()))
+            alerts.push_back(alert);
+    }
+    ASSERT_EQ(alerts.size(), 2u);
+    const AlertItemLayout& one = alerts[0]->layout();
+    const AlertItemLayout& other = alerts[1]->layout();
+    EXPECT_FALSE(one.pill.intersects(other.pill));
+    EXPECT_FALSE(one.badge.intersects(other.badge));
+    EXPECT_FALSE(one.close_button.intersects(other.close_button));
+    for (const PriceAlertOverlayItem* alert : alerts)
+        EXPECT_NEAR(alert->layout().line.y1(), *canvas.scene_y_for_price(alert->price()), 0.5);
+
+    // Once apart, each sits on its own line again.
+    view.set_price_alerts({{.id = ID, .price = level}});
+    EXPECT_EQ(item().layout().pill.center().y(), item().layout().line.y1());
+}
+
 } // namespace
 } // namespace morvane::test

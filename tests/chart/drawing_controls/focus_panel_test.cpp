@@ -41,6 +41,16 @@ TEST_F(FocusPanelTest, LeavesTheFarEndOfAGentlyRisingLineWithinReach) {
     EXPECT_FALSE(panel.geometry().intersects({350, 270, 100, 30}));
 }
 
+TEST_F(FocusPanelTest, StaysOffTheTimeAxisBelowATallDrawing) {
+    view.resize(800, 330);
+    const double times_top = canvas.plot_data_scene_rect().bottom();
+    for (const int bottom : {250, 270}) {
+        add(ShapeKind::Box, {150, 5}, {250, bottom});
+        ASSERT_TRUE(panel.isVisible());
+        EXPECT_LE(panel.geometry().bottom(), times_top) << bottom;
+    }
+}
+
 TEST_F(FocusPanelTest, APressOnItsFrameNeitherDeselectsNorPans) {
     const QString id = add(ShapeKind::Box);
     const Range before = x();
@@ -78,7 +88,7 @@ TEST_F(FocusPanelTest, ALockedDrawingShowsTheBadgeAndCanStillBeDeleted) {
     EXPECT_FALSE(panel.isVisible() || badge.isVisible());
 }
 
-TEST_F(FocusPanelTest, OnASmallChartNothingHidesAControlAndThePanelSparesTheDrawing) {
+TEST_F(FocusPanelTest, OnASmallChartNothingHidesAControlOrTheTimesAndThePanelSparesTheDrawing) {
     view.resize(341, 330);
     view.set_tools_panel_anchor(4, 40, 42, 250);
     QWidget cover(&view);
@@ -86,13 +96,15 @@ TEST_F(FocusPanelTest, OnASmallChartNothingHidesAControlAndThePanelSparesTheDraw
     view.keep_drawing_panel_clear_of(cover);
     cover.show();
 
-    for (const int top : {10, 60, 150, 280}) {
+    for (const int top : {10, 60, 150, 250, 280}) {
         SCOPED_TRACE(top);
         add(ShapeKind::Box, {20, top}, {120, top + 10});
         document.toggle_selected_shape_lock();
         ASSERT_TRUE(panel.isVisible() && badge.isVisible());
         EXPECT_FALSE(panel.geometry().intersects({20, top, 100, 10}));
-        QRegion free = QRegion(view.rect()) - tools.geometry() - cover.geometry();
+        // Nor do they lie over the time axis.
+        const QRect above_times(0, 0, view.width(), int(canvas.plot_data_scene_rect().bottom()));
+        QRegion free = QRegion(above_times) - tools.geometry() - cover.geometry();
         for (const QRect& rect : {panel.geometry(), badge.geometry()}) {
             EXPECT_TRUE((QRegion(rect) - free).isEmpty());
             free -= rect;

@@ -89,6 +89,23 @@ TEST_F(ToolsPanelTest, OffersTheToolsThatDoNotFit) {
     EXPECT_TRUE(is_in_sight("cursor"));
 }
 
+TEST_F(ToolsPanelTest, TheChevronCutsNoButtonInHalf) {
+    view.resize(600, 900);
+    auto* more = panel.findChild<QPushButton*>();
+    for (int height = 200; height < 600; height += 9) {
+        view.set_tools_panel_anchor(0, 40, 42, height);
+        canvas.set_tool_mode(ToolMode::Pointer);
+        for (int page = 0; page < 4 && more->isVisible(); ++page) {
+            for (const QToolButton* button : panel.findChildren<QToolButton*>()) {
+                const QRect seen = button->visibleRegion().boundingRect();
+                EXPECT_TRUE(seen.isEmpty() || seen.bottom() == button->rect().bottom())
+                    << height << " " << page << " " << button->objectName().toStdString();
+            }
+            QTest::mouseClick(more, Qt::LeftButton);
+        }
+    }
+}
+
 TEST_F(ToolsPanelTest, TheToggleAndTheSettingHideItWithoutChangingTheTool) {
     canvas.set_tool_mode(ToolMode::Pen);
     view.toggle_tools();

@@ -34,6 +34,26 @@ TEST(LevelLayout, FibonacciRunsFromTheSecondAnchorToTheFirst) {
     EXPECT_EQ(bare.lines[0].line.dx(), 10);
 }
 
+TEST(LevelLayout, LabelsOfLevelsCloseTogetherMakeRoomForEachOther) {
+    const auto layout =
+        fib_level_band_layout(spanning(Fib, {bar(60), 102}, {bar(40), 100}), sample_frame(), LOOK);
+    ASSERT_EQ(layout.labels.size(), 6);
+    for (qsizetype i = 1; i < layout.labels.size(); ++i) {
+        const QRectF& below = layout.labels[i - 1].box;
+        const QRectF& above = layout.labels[i].box;
+        EXPECT_LE(above.bottom(), below.top()) << layout.labels[i].text.toStdString();
+        EXPECT_EQ(above.left(), below.left());
+    }
+    // Around the middle of their lines, not pushed all to one side.
+    double lines = 0;
+    double labels = 0;
+    for (qsizetype i = 0; i < layout.labels.size(); ++i) {
+        lines += layout.lines[i].line.y1();
+        labels += layout.labels[i].box.center().y();
+    }
+    EXPECT_NEAR(labels, lines, 1e-6);
+}
+
 TEST(LevelLayout, LevelsAreCutToThePlotAndLabelsPulledInside) {
     const auto layout = fib_level_band_layout(
         spanning(Fib, {bar(-20), 130}, {bar(95), 100}, R"({"fibLevels": [1, 1.1]})"),

@@ -1,3 +1,4 @@
+#include "chart/plot/geometry.h"
 #include "chart/plot/pointer_throttle.h"
 #include "chart/plot/range_limits.h"
 #include "chart/plot/ticks.h"
@@ -50,6 +51,23 @@ TEST(Ticks, MultiplesAreBoundedWhateverTheInput) {
     EXPECT_EQ(multiples_within({0, 1e300}, 1).size(), 10'000U);
     EXPECT_TRUE(multiples_within({0, 10}, 0).empty());
     EXPECT_TRUE(multiples_within({NAN, 10}, 1).empty());
+}
+
+TEST(SpreadApart, KeepsLabelsOnTheirPlaceUnlessTheyOverlapAndThenStacksThemAroundIt) {
+    struct Case {
+        std::vector<double> centres;
+        std::vector<double> placed;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{100, 124, 300}, {100, 124, 300}}, // touching is not overlapping
+        {{100, 110}, {93, 117}},            // around the middle of the two
+        {{110, 100, 105}, {129, 81, 105}},  // any order in, the same order out
+        {{100, 100}, {88, 112}},
+        {{100, 110, 135}, {91, 115, 139}}, // the pair pushes the third into its run
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(spread_apart(c.centres, 24), c.placed) << testing::PrintToString(c.centres);
 }
 
 TEST(PointerThrottle, ForwardsTheFirstAtOnceAndThenOnlyTheNewest) {

@@ -17,6 +17,7 @@ void AlertsLayer::set_price_alerts(const PriceAlerts& alerts) {
     }
     for (const PriceAlertRecord& alert : alerts)
         _add_item(alert);
+    _spread_labels();
 }
 
 void AlertsLayer::flash_price_alert(std::int64_t alert_id) {
@@ -28,6 +29,22 @@ void AlertsLayer::flash_price_alert(std::int64_t alert_id) {
 void AlertsLayer::refresh_price_alert_items() {
     for (PriceAlertOverlayItem* item : _items)
         item->sync_geometry();
+    _spread_labels();
+}
+
+// Only the alerts in sight make room for each other. Where a line lies does not hang on its label.
+void AlertsLayer::_spread_labels() {
+    std::vector<PriceAlertOverlayItem*> shown;
+    std::vector<double> line_ys;
+    for (PriceAlertOverlayItem* item : _items) {
+        if (item->layout().pill.isEmpty())
+            continue;
+        shown.push_back(item);
+        line_ys.push_back(item->layout().line.y1());
+    }
+    const std::vector<double> label_ys = spread_alert_labels(line_ys);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        shown[i]->set_label_offset(label_ys[i] - line_ys[i]);
 }
 
 bool AlertsLayer::claims(QPointF scene_pos) const {

@@ -37,6 +37,8 @@ Q_SIGNALS:
 
 private:
     void _add_item(const PriceAlertRecord& alert);
+    // Moves the pills and badges of alerts that lie close together apart, so that each is read.
+    void _spread_labels();
 
     ChartCanvas& _canvas;
     Scheduler& _scheduler;

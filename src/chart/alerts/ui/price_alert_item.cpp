@@ -36,6 +36,11 @@ PriceAlertOverlayItem::PriceAlertOverlayItem(ChartCanvas& canvas, Scheduler& sch
     PriceAlertOverlayItem::sync_geometry();
 }
 
+void PriceAlertOverlayItem::set_label_offset(double offset) {
+    if (std::exchange(_label_offset, offset) != offset)
+        sync_geometry();
+}
+
 void PriceAlertOverlayItem::flash() {
     _set_flash_active(true);
     _flash_timer.start(FLASH_DURATION, [this] { _set_flash_active(false); });
@@ -45,6 +50,7 @@ void PriceAlertOverlayItem::cancel_press() {
     const std::optional<Press> press = std::exchange(_press, std::nullopt);
     if (!press)
         return;
+    _label_offset = press->start_label_offset;
     _set_price(press->start_price);
     _canvas.interaction().clear_if_idle();
 }
@@ -62,8 +68,9 @@ void PriceAlertOverlayItem::sync_geometry() {
     _look.price_text = _canvas.price_format().text(_price);
     const double text_width = QFontMetricsF(_look.font).horizontalAdvance(_look.price_text);
     // Whole pixels keep the edges sharp.
-    _layout = alert_item_layout(plot_rect, _canvas.right_axis_scene_rect(), std::round(*y),
-                                std::ceil(text_width));
+    const double line_y = std::round(*y);
+    _layout = alert_item_layout(plot_rect, _canvas.right_axis_scene_rect(), line_y,
+                                line_y + _label_offset, std::ceil(text_width));
     const QRectF covered = _layout.line_band() | _layout.edit_button | _layout.pill | _layout.badge;
     set_bounds(covered.adjusted(-BOUNDS_MARGIN, -BOUNDS_MARGIN, BOUNDS_MARGIN, BOUNDS_MARGIN));
 }
@@ -87,7 +94,7 @@ void PriceAlertOverlayItem::hoverLeaveEvent(QGraphicsSceneHoverEvent*) {
 }
 
 void PriceAlertOverlayItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
-    _press = Press{_layout.part_at(event->scenePos()), event->scenePos(), _price};
+    _press = Press{_layout.part_at(event->scenePos()), event->scenePos(), _price, _label_offset};
     if (_press->part == AlertPart::Handle)
         _canvas.interaction().mark_active();
     event->accept();
@@ -105,6 +112,8 @@ void PriceAlertOverlayItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
         return;
     if (std::abs(pos.y() - _press->pos.y()) >= DRAG_THRESHOLD_PX)
         _press->moved = true;
+    // What is dragged stays under the pointer.
+    _label_offset = 0;
     _set_price(price);
 }
 
@@ -127,8 +136,10 @@ void PriceAlertOverlayItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
 void PriceAlertOverlayItem::_finish_drag(const Press& press) {
     if (press.moved && std::abs(_price - press.start_price) > SAME_PRICE)
         Q_EMIT move_finished(_alert_id, _price);
-    else
+    else {
+        _label_offset = press.start_label_offset;
         _set_price(press.start_price);
+    }
 }
 
 void PriceAlertOverlayItem::_set_price(double price) {

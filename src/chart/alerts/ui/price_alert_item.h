@@ -24,6 +24,9 @@ public:
     double price() const { return _price; }
     const AlertItemLayout& layout() const { return _layout; }
 
+    // How far the pill and the badge sit from the line, so as not to cover another alert's.
+    void set_label_offset(double offset);
+
     void flash();
     bool is_flashing() const { return _look.flashing; }
 
@@ -51,6 +54,7 @@ private:
         AlertPart part;
         QPointF pos;
         double start_price;
+        double start_label_offset;
         bool moved = false;
     };
 
@@ -62,6 +66,7 @@ private:
     ChartCanvas& _canvas;
     std::int64_t _alert_id;
     double _price;
+    double _label_offset = 0;
     AlertItemLayout _layout;
     AlertLook _look;
     std::optional<Press> _press;

@@ -6,9 +6,11 @@
 #include "chart/drawings/model/style_keys.h"
 #include "chart/drawings/style/pens.h"
 #include "chart/drawings/style/style_policy.h"
+#include "chart/plot/geometry.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace morvane::drawings {
 namespace {
@@ -78,6 +80,25 @@ QRectF clamp_level_band_label_position(QPointF line_end, QSizeF text_size, const
             std::min(top, clip.bottom() - height), width, height};
 }
 
+// Levels closer together than a label is high would print their labels over each other. A label
+// then moves off its line as little as the others allow, and stays inside the plot.
+void spread_labels(QList<LevelBandLabel>& labels, const QRectF& clip) {
+    if (labels.size() < 2)
+        return;
+    std::vector<double> centres;
+    double height = 0.0;
+    for (const LevelBandLabel& label : labels) {
+        centres.push_back(label.box.center().y());
+        height = std::max(height, label.box.height());
+    }
+    const std::vector<double> placed = plot::spread_apart(centres, height);
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        QRectF& box = labels[i].box;
+        const double top = placed[static_cast<std::size_t>(i)] - box.height() / 2.0;
+        box.moveTop(std::max(clip.top(), std::min(top, clip.bottom() - box.height())));
+    }
+}
+
 struct Level {
     double price = 0.0;
     QString label; // Empty for none.
@@ -99,6 +120,7 @@ LevelBandLayout lay_out(const QList<Level>& levels, plot::Range x, int font_size
                               clamp_level_band_label_position(line->p2(), size, pixels.area),
                               level.color});
     }
+    spread_labels(layout.labels, pixels.area);
     return layout;
 }
 

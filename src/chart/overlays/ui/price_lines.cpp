@@ -13,6 +13,9 @@ namespace {
 
 constexpr double LAST_PRICE_Z = 206.0;
 constexpr double ASK_PRICE_Z = 205.8;
+// The last price is only ever read on the axis, so an alert's badge there (whose price its pill
+// also shows) must not hide it.
+constexpr double LAST_PRICE_BADGE_Z = 221.0;
 constexpr double LINE_WIDTH = 0.8;
 constexpr QColor DEFAULT_ASK_LINE_COLOR(0xa8, 0x55, 0xf7);
 
@@ -24,6 +27,7 @@ LastPriceLine::LastPriceLine(ChartCanvas& canvas, const Clock& clock, Scheduler&
       _line(new_passive_line(canvas, Qt::Horizontal, LAST_PRICE_Z)),
       _badge(new LastPriceOverlayItem(canvas, OutsidePlot::Pin)),
       _countdown_timer(scheduler) {
+    _badge->setZValue(LAST_PRICE_BADGE_Z);
     connect(&canvas, &ChartCanvas::candles_changed, this, [this](CandleSource source) {
         _last_live_update =
             source == CandleSource::Live ? std::optional(_clock.now()) : std::nullopt;

@@ -131,20 +131,26 @@ void FocusPanel::_place() {
     const int left = _tools_panel.isHidden() ? 0 : _viewport_rect_of(_tools_panel).right() + 1;
     _panel.set_available_width(viewport.width() - left - 2 * PANEL_MARGIN_PX);
 
+    // Over the time axis the panel would hide the times that the drawing is read against.
+    const QRectF data = _canvas.plot_data_scene_rect();
+    const QSize room(viewport.width(),
+                     data.isEmpty() ? viewport.height()
+                                    : std::min(viewport.height(), static_cast<int>(data.bottom())));
+
     const QPoint offset = _offsets.saved_offset(*shape);
     const PanelPositionPlan plan =
-        drawing_focus_panel_position_plan(*target, _panel.size(), viewport, offset);
+        drawing_focus_panel_position_plan(*target, _panel.size(), room, offset);
     _placement = plan.placement;
     // Once the trader has dragged the panel, it may lie over the drawing.
     const QRect drawing = offset.isNull() ? rect_with_handles(*item) : QRect();
     QList<QRect> covered = _covered_rects();
     if (offset.isNull() && !target->bounds)
         covered.append(line_handle_rects(*shape, frame_of(_canvas), viewport));
-    _panel.move(position_clear_of(covered, {plan.position, _panel.size()}, viewport, drawing));
+    _panel.move(position_clear_of(covered, {plan.position, _panel.size()}, room, drawing));
     _panel.show();
 
     covered.append(_panel.geometry());
-    _lock_badge.move(position_clear_of(covered, {plan.lock_badge, LOCK_BADGE_SIZE}, viewport));
+    _lock_badge.move(position_clear_of(covered, {plan.lock_badge, LOCK_BADGE_SIZE}, room));
     _lock_badge.setVisible(shape->locked);
 }
 

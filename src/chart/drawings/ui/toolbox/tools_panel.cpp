@@ -172,9 +172,19 @@ bool ToolsPanel::_is_scrolled_to_end() const {
     return bar->value() == bar->maximum();
 }
 
+// A page further on, ending on the last button that then shows whole.
 void ToolsPanel::_show_more() {
-    _scroll_area->verticalScrollBar()->triggerAction(
-        _is_scrolled_to_end() ? QScrollBar::SliderToMinimum : QScrollBar::SliderPageStepAdd);
+    QScrollBar& bar = *_scroll_area->verticalScrollBar();
+    if (_is_scrolled_to_end()) {
+        bar.setValue(bar.minimum());
+        return;
+    }
+    const int sight = _scroll_area->viewport()->height();
+    const int end = _whole_buttons_height(bar.value() + bar.pageStep() + sight);
+    if (end == _whole_buttons_height(_scroll_area->widget()->height()))
+        bar.setValue(bar.maximum());
+    else
+        bar.setValue(end - sight > bar.value() ? end - sight : bar.value() + bar.pageStep());
 }
 
 void ToolsPanel::_point_more_button() {
@@ -196,11 +206,28 @@ void ToolsPanel::_position_tools_panel() {
     const QSize content = _column->sizeHint();
     setGeometry(panel_geometry(content.grownBy(BORDER), _anchor, parentWidget()->size()));
     const QRect inside = rect() - BORDER;
-    const int more_height = inside.height() < content.height() ? MORE_BUTTON_HEIGHT : 0;
-    _scroll_area->setGeometry(inside.adjusted(0, 0, 0, -more_height));
+    const bool scrolls = inside.height() < content.height();
+    QWidget& column = *_scroll_area->widget();
+    column.resize(inside.width(), content.height());
+    _column->setGeometry(column.rect());
+    QRect shown = inside;
+    if (scrolls)
+        shown.setHeight(_whole_buttons_height(inside.height() - MORE_BUTTON_HEIGHT));
+    _scroll_area->setGeometry(shown);
     _more->setGeometry(inside.adjusted(0, inside.height() - MORE_BUTTON_HEIGHT, 0, 0));
-    _more->setVisible(more_height > 0);
-    _scroll_area->widget()->resize(_scroll_area->width(), content.height());
+    _more->setVisible(scrolls);
+}
+
+// A button cut off above the chevron looks as if the chevron covered it, so the tools in sight end
+// on the last button that shows whole.
+int ToolsPanel::_whole_buttons_height(int room) const {
+    int height = 0;
+    for (const QToolButton* button : _scroll_area->widget()->findChildren<QToolButton*>()) {
+        const int below = button->geometry().bottom() + 1 + SPACING;
+        if (below <= room)
+            height = std::max(height, below);
+    }
+    return height > 0 ? height : std::max(0, room);
 }
 
 } // namespace morvane::drawings

@@ -46,6 +46,7 @@ private:
     void _point_more_button();
     QList<int> _look() const;
     void _position_tools_panel();
+    int _whole_buttons_height(int room) const;
 
     ChartCanvas& _canvas;
     QScrollArea* _scroll_area;
