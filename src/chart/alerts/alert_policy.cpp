@@ -36,7 +36,8 @@ PriceAlerts triggered_price_alerts(const PriceAlerts& alerts, double previous, d
 PriceAlerts price_alerts_for_chart(const PriceAlerts& alerts, int chart_id) {
     PriceAlerts drawn;
     std::ranges::copy_if(alerts, std::back_inserter(drawn), [&](const PriceAlertRecord& alert) {
-        return alert.sync_all_charts || alert.owner_chart_id == chart_id;
+        // A stored owner of 0 stands for the first chart.
+        return alert.sync_all_charts || std::max(1, alert.owner_chart_id) == chart_id;
     });
     return drawn;
 }

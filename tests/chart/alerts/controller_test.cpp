@@ -122,5 +122,19 @@ TEST_F(AlertTriggers, PricesAreTestedWithoutTheStoreAndAnnouncedEvenIfItFails) {
     EXPECT_THAT(fired, ElementsAre(id));
 }
 
+TEST(AlertsOfAChart, AreItsOwnAndTheSharedOnesAndAnOwnerOfZeroIsTheFirstChart) {
+    const PriceAlerts alerts{{.id = 1, .owner_chart_id = 0},
+                             {.id = 2, .owner_chart_id = 2},
+                             {.id = 3, .owner_chart_id = 3, .sync_all_charts = true}};
+    const auto ids = [&](int chart_id) {
+        std::vector<std::int64_t> drawn;
+        for (const PriceAlertRecord& alert : price_alerts_for_chart(alerts, chart_id))
+            drawn.push_back(alert.id);
+        return drawn;
+    };
+    EXPECT_THAT(ids(1), ElementsAre(1, 3));
+    EXPECT_THAT(ids(2), ElementsAre(2, 3));
+}
+
 } // namespace
 } // namespace morvane
