@@ -36,6 +36,13 @@ Result<int> usable_schema_version(SQLite::Database& connection, const QString& p
     return version;
 }
 
+bool has_moved(SQLite::Database& connection) {
+    int moved = 0;
+    return sqlite3_file_control(connection.getHandle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) ==
+               SQLITE_OK &&
+           moved != 0;
+}
+
 } // namespace
 
 Result<std::unique_ptr<Database>> Database::open(const QString& path, DatabaseOptions options) {
@@ -96,6 +103,11 @@ Result<> Database::_transact(Access access, const std::function<bool(Sql&)>& wor
         auto undo = qScopeGuard([&] {
             _connection->tryExec(nested ? "ROLLBACK TO nested; RELEASE nested" : "ROLLBACK");
         });
+        // SQLite goes on writing to a file that was deleted or renamed, and all of it would be
+        // lost.
+        if (!nested && access == Access::write && has_moved(*_connection))
+            return failure(_path, DATABASE_FAILED,
+                           "the file has been moved or deleted since it was opened");
         Sql sql(*_connection);
         if (work(sql)) {
             _connection->exec(nested ? "RELEASE nested" : "COMMIT");

@@ -1,6 +1,8 @@
 #include "base/core/files.h"
 #include "storage_fixture.h"
 
+#include <QFile>
+
 #include <latch>
 #include <thread>
 
@@ -109,6 +111,25 @@ TEST_F(DatabaseTest, AFullDiskFailsTheWriteAndKeepsEarlierData) {
     const Bars bars = store->candles().get_bars(pair).value();
     ASSERT_EQ(bars.size(), 5u);
     EXPECT_EQ(bars[0].close, 1.5);
+}
+
+TEST_F(DatabaseTest, WritesToAFileThatWasMovedOrDeletedFailInsteadOfVanishing) {
+    const QString path = store->db_path();
+    const QString aside = store.file_path("aside.sqlite");
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"deleted", [&] { QFile::remove(path); }},
+        {"moved", [&] { QFile::rename(path, aside); }},
+        {"replaced",
+         [&] { QFile::copy(path, aside), QFile::remove(path), QFile::rename(aside, path); }},
+    };
+    for (const auto& [what, disturb] : cases) {
+        const auto opened = CandleStore::open(path, clock, store.secrets()).value();
+        ASSERT_TRUE(opened->state().set_state("key", "kept")) << what;
+        disturb();
+        EXPECT_EQ(error_code(opened->state().set_state("key", "lost")), DATABASE_FAILED) << what;
+        opened->close();
+        QFile::remove(aside);
+    }
 }
 
 TEST_F(DatabaseTest, AFailedReadIsNotAnEmptyOne) {
