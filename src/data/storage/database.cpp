@@ -9,6 +9,8 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
+#include <thread>
+
 namespace morvane {
 namespace {
 
@@ -34,6 +36,23 @@ Result<int> usable_schema_version(SQLite::Database& connection, const QString& p
     if (sqlite3_db_readonly(connection.getHandle(), "main") == 1)
         return failure(path, DATABASE_FAILED, "the file is read-only");
     return version;
+}
+
+// SQLite answers at once, without waiting, when other connections are opening a new file too.
+void use_write_ahead_log(SQLite::Database& connection, std::chrono::milliseconds patience) {
+    constexpr auto PAUSE = std::chrono::milliseconds(10);
+    const auto give_up = std::chrono::steady_clock::now() + patience;
+    while (true) {
+        try {
+            connection.exec("PRAGMA journal_mode=WAL");
+            return;
+        } catch (const SQLite::Exception& exception) {
+            if (exception.getErrorCode() != SQLITE_BUSY ||
+                std::chrono::steady_clock::now() >= give_up)
+                throw;
+        }
+        std::this_thread::sleep_for(PAUSE);
+    }
 }
 
 bool has_moved(SQLite::Database& connection) {
@@ -62,8 +81,8 @@ Result<std::unique_ptr<Database>> Database::open(const QString& path, DatabaseOp
         const Result<int> version = usable_schema_version(*database->_connection, path);
         if (!version)
             return fail(version.error());
-        database->_connection->exec(
-            "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON");
+        use_write_ahead_log(*database->_connection, options.busy_timeout);
+        database->_connection->exec("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON");
         if (*version < latest_schema_version()) {
             if (const Result<> migrated = database->write(migrate); !migrated)
                 return fail(migrated.error());

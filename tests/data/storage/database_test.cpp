@@ -2,6 +2,7 @@
 #include "storage_fixture.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <latch>
 #include <thread>
@@ -82,6 +83,32 @@ TEST_F(DatabaseTest, ThreadsOnSeveralConnectionsLoseNoUpdate) {
             threads.emplace_back(count_up, on);
     }
     EXPECT_EQ(store->state().get_state("count"), QString::number(4 * ROUNDS));
+}
+
+TEST(Database, ConnectionsThatCreateTheFileTogetherWaitForEachOther) {
+    constexpr int ROUNDS = 20; // the connections collide in some rounds only
+    constexpr int CONNECTIONS = 6;
+    for (int round = 0; round < ROUNDS; ++round) {
+        const QTemporaryDir folder;
+        std::latch ready(CONNECTIONS);
+        std::vector<Result<std::unique_ptr<Database>>> opened;
+        for (int i = 0; i < CONNECTIONS; ++i)
+            opened.emplace_back(fail("not run"));
+        {
+            std::vector<std::jthread> threads;
+            for (auto& database : opened)
+                threads.emplace_back([&] {
+                    ready.arrive_and_wait();
+                    database = Database::open(folder.filePath("new.sqlite"));
+                });
+        }
+        for (const auto& database : opened) {
+            ASSERT_TRUE(succeeded(database)) << "round " << round;
+            EXPECT_EQ((*database)->read(
+                          [](Sql& sql) { return sql.row("PRAGMA journal_mode", text_column); }),
+                      "wal");
+        }
+    }
 }
 
 TEST_F(DatabaseTest, AFailedWriteUndoesItselfAndWhatIsNestedInIt) {
