@@ -7,6 +7,10 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QScopeGuard>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace morvane {
 namespace {
@@ -132,6 +136,30 @@ TEST_F(HistoryFilesTest, PagesRunBackOverThePageDaysAndKnowOfOlderOnes) {
 
     QFile::remove(day_file::path_of(root, hourly, DAY));
     EXPECT_EQ(history->latest_complete_day_before(hourly, DAY + SECONDS_PER_DAY), long_ago);
+}
+
+TEST_F(HistoryFilesTest, AFullDiskFailsTheDayAndLeavesNoPartOfItBehind) {
+    ASSERT_EQ(history->write_complete_day(hourly, DAY, hours_from(DAY)), true);
+    const HistoryCacheCounts before = history->count_history_cache_records().value();
+    const Bars next_day = hours_from(DAY + SECONDS_PER_DAY);
+    {
+        // Files may grow no larger than the first bytes of a day: a full disk in all but name.
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto restore = qScopeGuard([&] { setrlimit(RLIMIT_FSIZE, &saved); });
+        const auto signal_before = std::signal(SIGXFSZ, SIG_IGN);
+        const auto restore_signal = qScopeGuard([&] { std::signal(SIGXFSZ, signal_before); });
+        const rlimit small{64, saved.rlim_max};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+
+        EXPECT_FALSE(history->write_complete_day(hourly, DAY,
+                                                 make_bars(DAY - BROKER_OFFSET, 24, HOUR, 1.75)));
+        EXPECT_FALSE(history->write_complete_day(hourly, DAY + SECONDS_PER_DAY, next_day));
+    }
+    EXPECT_EQ(history->count_history_cache_records()->history_cache_files,
+              before.history_cache_files);
+    EXPECT_EQ(history->load_day_if_complete(hourly, DAY).value().front().close, 1.5);
+    EXPECT_FALSE(history->day_status(hourly, DAY + SECONDS_PER_DAY).value());
 }
 
 TEST_F(HistoryFilesTest, ClearingEmptiesTheFolderWithoutFollowingLinks) {
