@@ -3,14 +3,11 @@
 #include "data/storage/day_file.h"
 #include "data/storage/history_file_store.h"
 #include "storage_fixture.h"
+#include "support/full_disk.h"
 #include "support/recorded_bars.h"
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QScopeGuard>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace morvane {
 namespace {
@@ -143,15 +140,7 @@ TEST_F(HistoryFilesTest, AFullDiskFailsTheDayAndLeavesNoPartOfItBehind) {
     const HistoryCacheCounts before = history->count_history_cache_records().value();
     const Bars next_day = hours_from(DAY + SECONDS_PER_DAY);
     {
-        // Files may grow no larger than the first bytes of a day: a full disk in all but name.
-        rlimit saved{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto restore = qScopeGuard([&] { setrlimit(RLIMIT_FSIZE, &saved); });
-        const auto signal_before = std::signal(SIGXFSZ, SIG_IGN);
-        const auto restore_signal = qScopeGuard([&] { std::signal(SIGXFSZ, signal_before); });
-        const rlimit small{64, saved.rlim_max};
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-
+        const FullDisk full(64); // room for the first bytes of a day only
         EXPECT_FALSE(history->write_complete_day(hourly, DAY,
                                                  make_bars(DAY - BROKER_OFFSET, 24, HOUR, 1.75)));
         EXPECT_FALSE(history->write_complete_day(hourly, DAY + SECONDS_PER_DAY, next_day));
