@@ -28,7 +28,10 @@ Result<QByteArray> read_file(const QString& path, qint64 max_size) {
 Result<> write_file(const QString& path, const QByteArray& content) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+    // Flushed first: commit overlooks the bytes that its own flush fails to write, and would put a
+    // cut file in place of the old one.
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
+        !file.flush() || !file.commit())
         return fail(format_text("Cannot write {}: {}", path, file.errorString()));
     return {};
 }

@@ -22,7 +22,7 @@ Result<> write_private_file(const QString& path, const QByteArray& content) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||
         !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
-        file.write(content) != content.size() || !file.commit())
+        file.write(content) != content.size() || !file.flush() || !file.commit())
         return fail("Cannot write " + path + ": " + file.errorString());
     return {};
 }

@@ -9,6 +9,8 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
+#include <thread>
+
 namespace morvane {
 namespace {
 
@@ -36,6 +38,30 @@ Result<int> usable_schema_version(SQLite::Database& connection, const QString& p
     return version;
 }
 
+// SQLite answers at once, without waiting, when other connections are opening a new file too.
+void use_write_ahead_log(SQLite::Database& connection, std::chrono::milliseconds patience) {
+    constexpr auto PAUSE = std::chrono::milliseconds(10);
+    const auto give_up = std::chrono::steady_clock::now() + patience;
+    while (true) {
+        try {
+            connection.exec("PRAGMA journal_mode=WAL");
+            return;
+        } catch (const SQLite::Exception& exception) {
+            if (exception.getErrorCode() != SQLITE_BUSY ||
+                std::chrono::steady_clock::now() >= give_up)
+                throw;
+        }
+        std::this_thread::sleep_for(PAUSE);
+    }
+}
+
+bool has_moved(SQLite::Database& connection) {
+    int moved = 0;
+    return sqlite3_file_control(connection.getHandle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) ==
+               SQLITE_OK &&
+           moved != 0;
+}
+
 } // namespace
 
 Result<std::unique_ptr<Database>> Database::open(const QString& path, DatabaseOptions options) {
@@ -55,8 +81,8 @@ Result<std::unique_ptr<Database>> Database::open(const QString& path, DatabaseOp
         const Result<int> version = usable_schema_version(*database->_connection, path);
         if (!version)
             return fail(version.error());
-        database->_connection->exec(
-            "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON");
+        use_write_ahead_log(*database->_connection, options.busy_timeout);
+        database->_connection->exec("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON");
         if (*version < latest_schema_version()) {
             if (const Result<> migrated = database->write(migrate); !migrated)
                 return fail(migrated.error());
@@ -96,6 +122,11 @@ Result<> Database::_transact(Access access, const std::function<bool(Sql&)>& wor
         auto undo = qScopeGuard([&] {
             _connection->tryExec(nested ? "ROLLBACK TO nested; RELEASE nested" : "ROLLBACK");
         });
+        // SQLite goes on writing to a file that was deleted or renamed, and all of it would be
+        // lost.
+        if (!nested && access == Access::write && has_moved(*_connection))
+            return failure(_path, DATABASE_FAILED,
+                           "the file has been moved or deleted since it was opened");
         Sql sql(*_connection);
         if (work(sql)) {
             _connection->exec(nested ? "RELEASE nested" : "COMMIT");

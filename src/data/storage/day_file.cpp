@@ -36,7 +36,9 @@ Result<> replace_file(const QString& path, const QByteArray& bytes) {
     QFile file(path + ".tmp");
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
         const QString reason = file.errorString();
-        file.remove();
+        // By name: QFile::remove keeps a file whose last bytes it cannot flush.
+        file.close();
+        QFile::remove(file.fileName());
         return fail(format_text("Cannot write {}: {}", path, reason));
     }
     file.close();

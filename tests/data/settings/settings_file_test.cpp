@@ -1,5 +1,6 @@
 #include "base/core/files.h"
 #include "data/settings/settings_file.h"
+#include "support/full_disk.h"
 #include "support/testing.h"
 
 #include <QDir>
@@ -45,6 +46,18 @@ TEST_F(SettingsFileTest, AFailedWriteIsReported) {
     ASSERT_TRUE(QDir().mkpath(path));
     EXPECT_FALSE(file.set_theme_mode(ThemeMode::Light));
     EXPECT_EQ(file.get_theme_mode(), ThemeMode::Dark);
+}
+
+TEST_F(SettingsFileTest, AFullDiskLeavesTheOldFileWhole) {
+    const QByteArray before = R"({"theme": "light", "window": ")" + QByteArray(5000, 'x') + R"("})";
+    ASSERT_TRUE(succeeded(write_file(path, before)));
+    {
+        const FullDisk full(100);
+        EXPECT_FALSE(file.set_last_notified_update_version("1.2.0"));
+    }
+    EXPECT_EQ(read_file(path).value(), before);
+    EXPECT_EQ(QDir(scratch.filePath("data")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"settings.json"});
 }
 
 } // namespace

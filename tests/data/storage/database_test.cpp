@@ -1,6 +1,9 @@
 #include "base/core/files.h"
 #include "storage_fixture.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <latch>
 #include <thread>
 
@@ -82,6 +85,32 @@ TEST_F(DatabaseTest, ThreadsOnSeveralConnectionsLoseNoUpdate) {
     EXPECT_EQ(store->state().get_state("count"), QString::number(4 * ROUNDS));
 }
 
+TEST(Database, ConnectionsThatCreateTheFileTogetherWaitForEachOther) {
+    constexpr int ROUNDS = 20; // the connections collide in some rounds only
+    constexpr int CONNECTIONS = 6;
+    for (int round = 0; round < ROUNDS; ++round) {
+        const QTemporaryDir folder;
+        std::latch ready(CONNECTIONS);
+        std::vector<Result<std::unique_ptr<Database>>> opened;
+        for (int i = 0; i < CONNECTIONS; ++i)
+            opened.emplace_back(fail("not run"));
+        {
+            std::vector<std::jthread> threads;
+            for (auto& database : opened)
+                threads.emplace_back([&] {
+                    ready.arrive_and_wait();
+                    database = Database::open(folder.filePath("new.sqlite"));
+                });
+        }
+        for (const auto& database : opened) {
+            ASSERT_TRUE(succeeded(database)) << "round " << round;
+            EXPECT_EQ((*database)->read(
+                          [](Sql& sql) { return sql.row("PRAGMA journal_mode", text_column); }),
+                      "wal");
+        }
+    }
+}
+
 TEST_F(DatabaseTest, AFailedWriteUndoesItselfAndWhatIsNestedInIt) {
     const auto set_then_fail = [&](const QString& key) {
         return store->database().write([&](Sql&) -> Result<> {
@@ -109,6 +138,25 @@ TEST_F(DatabaseTest, AFullDiskFailsTheWriteAndKeepsEarlierData) {
     const Bars bars = store->candles().get_bars(pair).value();
     ASSERT_EQ(bars.size(), 5u);
     EXPECT_EQ(bars[0].close, 1.5);
+}
+
+TEST_F(DatabaseTest, WritesToAFileThatWasMovedOrDeletedFailInsteadOfVanishing) {
+    const QString path = store->db_path();
+    const QString aside = store.file_path("aside.sqlite");
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"deleted", [&] { QFile::remove(path); }},
+        {"moved", [&] { QFile::rename(path, aside); }},
+        {"replaced",
+         [&] { QFile::copy(path, aside), QFile::remove(path), QFile::rename(aside, path); }},
+    };
+    for (const auto& [what, disturb] : cases) {
+        const auto opened = CandleStore::open(path, clock, store.secrets()).value();
+        ASSERT_TRUE(opened->state().set_state("key", "kept")) << what;
+        disturb();
+        EXPECT_EQ(error_code(opened->state().set_state("key", "lost")), DATABASE_FAILED) << what;
+        opened->close();
+        QFile::remove(aside);
+    }
 }
 
 TEST_F(DatabaseTest, AFailedReadIsNotAnEmptyOne) {

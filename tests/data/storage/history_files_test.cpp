@@ -3,6 +3,7 @@
 #include "data/storage/day_file.h"
 #include "data/storage/history_file_store.h"
 #include "storage_fixture.h"
+#include "support/full_disk.h"
 #include "support/recorded_bars.h"
 
 #include <QCryptographicHash>
@@ -132,6 +133,22 @@ TEST_F(HistoryFilesTest, PagesRunBackOverThePageDaysAndKnowOfOlderOnes) {
 
     QFile::remove(day_file::path_of(root, hourly, DAY));
     EXPECT_EQ(history->latest_complete_day_before(hourly, DAY + SECONDS_PER_DAY), long_ago);
+}
+
+TEST_F(HistoryFilesTest, AFullDiskFailsTheDayAndLeavesNoPartOfItBehind) {
+    ASSERT_EQ(history->write_complete_day(hourly, DAY, hours_from(DAY)), true);
+    const HistoryCacheCounts before = history->count_history_cache_records().value();
+    const Bars next_day = hours_from(DAY + SECONDS_PER_DAY);
+    {
+        const FullDisk full(64); // room for the first bytes of a day only
+        EXPECT_FALSE(history->write_complete_day(hourly, DAY,
+                                                 make_bars(DAY - BROKER_OFFSET, 24, HOUR, 1.75)));
+        EXPECT_FALSE(history->write_complete_day(hourly, DAY + SECONDS_PER_DAY, next_day));
+    }
+    EXPECT_EQ(history->count_history_cache_records()->history_cache_files,
+              before.history_cache_files);
+    EXPECT_EQ(history->load_day_if_complete(hourly, DAY).value().front().close, 1.5);
+    EXPECT_FALSE(history->day_status(hourly, DAY + SECONDS_PER_DAY).value());
 }
 
 TEST_F(HistoryFilesTest, ClearingEmptiesTheFolderWithoutFollowingLinks) {
