@@ -46,6 +46,9 @@ NetResult<QNetworkRequest> network_request(const HttpRequest& request) {
                         QNetworkRequest::ManualRedirectPolicy);
     result.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     result.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // Qt's own guard against a body that inflates without bound ends it as a bare error, or at the
+    // time-out; the body limit ends it at once as TooLarge.
+    result.setDecompressedSafetyCheckThreshold(-1);
     for (const auto& [name, value] : request.headers) {
         if (value.contains('\r') || value.contains('\n'))
             return std::unexpected(net_error(NetFailure::Protocol, "line break in a header"));

@@ -5,6 +5,9 @@
 #include "standin/server.h"
 #include "support/testing.h"
 
+#define ZLIB_CONST
+#include <zlib.h>
+
 #include <future>
 #include <thread>
 
@@ -12,6 +15,33 @@ namespace morvane {
 namespace {
 
 using namespace standin;
+
+// A zlib stream of that many zero bytes, made without holding them.
+QByteArray deflated_zeros(qint64 count) {
+    const QByteArray zeros(1 << 20, '\0');
+    QByteArray stream(1 << 16, Qt::Uninitialized);
+    qsizetype used = 0;
+    z_stream deflater{};
+    deflateInit(&deflater, Z_BEST_SPEED);
+    for (int flush = Z_NO_FLUSH; flush != Z_FINISH;) {
+        const qint64 piece = std::min<qint64>(count, zeros.size());
+        count -= piece;
+        flush = count == 0 ? Z_FINISH : Z_NO_FLUSH;
+        deflater.next_in = reinterpret_cast<const Bytef*>(zeros.constData());
+        deflater.avail_in = static_cast<uInt>(piece);
+        do {
+            if (stream.size() - used < (1 << 15))
+                stream.resize(stream.size() * 2);
+            deflater.next_out = reinterpret_cast<Bytef*>(stream.data() + used);
+            deflater.avail_out = static_cast<uInt>(stream.size() - used);
+            deflate(&deflater, flush);
+            used = stream.size() - deflater.avail_out;
+        } while (deflater.avail_in > 0 || (flush == Z_FINISH && deflater.avail_out == 0));
+    }
+    deflateEnd(&deflater);
+    stream.truncate(used);
+    return stream;
+}
 
 Response redirect_to(const QString& location) {
     return {.status = 302, .headers = {{"Location", location.toUtf8()}}};
@@ -126,6 +156,15 @@ TEST_F(HttpClientTest, TheBodyLimitCountsInflatedBytes) {
         ASSERT_FALSE(answer);
         EXPECT_EQ(answer.error().kind, NetFailure::TooLarge);
     }
+
+    // One that would inflate to 200 MiB must fail at the limit, not later or as something else.
+    server.faults().add("/", fault::Answer{{.headers = {{"Content-Encoding", "deflate"}},
+                                            .body = deflated_zeros(qint64{200} << 20)}});
+    HttpRequest request = get();
+    request.timeout = 5s;
+    const auto answer = http_call(request);
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error().kind, NetFailure::TooLarge);
 }
 
 TEST_F(HttpClientTest, ASinkTakesOnlyTheFinalBody) {

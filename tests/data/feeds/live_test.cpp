@@ -150,12 +150,16 @@ TEST_F(Live, SocketsFollowTheTargetsAndTheServer) {
         [&] { return open_sockets() == 0 && values_of(log.tails[EURUSD_M1]) == expected; }));
 }
 
-TEST_F(Live, MalformedMessagesAreSkipped) {
+TEST_F(Live, MalformedMessagesAndAnotherSymbolsBarsAreSkipped) {
     go_live({EURUSD_M1});
     const QString later = QString::number(broker_now() + SECONDS_PER_HOUR);
-    for (const QString& text : QStringList{
-             "not json", "[]", R"({"type": "bars", "bars": 7})", R"({"type": "news"})",
-             R"({"type": "bars", "bars": [[)" + later + "," + later + R"(,1,null,1,1,1]]})"})
+    const EpochSeconds minute = clock.now() - clock.now() % SECONDS_PER_MINUTE;
+    const QString current = QString::number(minute) + "," + QString::number(minute + OFFSET);
+    for (const QString& text :
+         QStringList{"not json", "[]", R"({"type": "bars", "bars": 7})", R"({"type": "news"})",
+                     R"({"type": "bars", "bars": [[)" + later + "," + later + R"(,1,null,1,1,1]]})",
+                     R"({"type": "bars", "symbol": "XAUUSD", "bars": [[)" + current +
+                         R"(,2300,2300,2300,2300,900]]})"})
         server.live().broadcast(text);
     clock.advance(70s);
     expect_tail_to_match_history(EURUSD_M1);

@@ -23,7 +23,7 @@ Result<LiveMessage> read_minutes(const Json& message) {
         newest.time_msc = coerce_epoch_milliseconds(field(message, "time_msc"));
         newest.utc_time_msc = newest.time_msc;
     }
-    return LiveMessage{.minutes = std::move(*minutes)};
+    return LiveMessage{.minutes = std::move(*minutes), .symbol = as_text(field(message, "symbol"))};
 }
 
 ProviderState read_provider_state(const Json& message) {

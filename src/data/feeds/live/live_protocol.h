@@ -14,7 +14,8 @@ class ProxyAccess;
 
 // Empty for a kind of message that this client does not know.
 struct LiveMessage {
-    Bars minutes; // oldest first; the newest carries the quote
+    Bars minutes;   // oldest first; the newest carries the quote
+    QString symbol; // as the server names it; empty when it does not
     std::optional<ProviderState> provider_state;
 };
 

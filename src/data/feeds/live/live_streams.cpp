@@ -4,6 +4,7 @@
 #include "data/feeds/live/live_protocol.h"
 #include "data/feeds/proxy_access.h"
 #include "data/feeds/reconnecting_socket.h"
+#include "data/market/symbol.h"
 
 #include <algorithm>
 
@@ -80,6 +81,13 @@ void LiveStreams::_on_message(const QString& symbol, const QByteArray& utf8) {
     const Result<LiveMessage> message = read_live_message(utf8);
     if (!succeeded_or_traced("live message", message))
         return;
+    // Another symbol's prices would pass for this one's.
+    if (!message->symbol.isEmpty() &&
+        display_symbol_from_full(message->symbol) != display_symbol_from_full(symbol)) {
+        trace_failure("live message",
+                      {"bars of " + message->symbol + " on the socket of " + symbol});
+        return;
+    }
 
     if (!message->minutes.empty()) {
         // History that came while the socket was silent may end before its first minutes begin.
