@@ -141,16 +141,26 @@ TEST_P(EveryTool, IsDuplicatedPastedAndLocked) {
 }
 
 TEST_P(EveryTool, StaysOnItsBarsWhenOlderOnesArriveInMidDrag) {
-    const QPointF start = place_of(draw_and_leave());
+    const DrawingShape made = draw_and_leave();
+    const QPointF start = place_of(made);
     const QPoint from = grip();
+    int older = 0;
 
-    begin_drag(from, BY / 2);
-    view.prepend_candles(test::wavy_bars(-500, 500));
-    ASSERT_EQ(view.all_candles().size(), 800U);
-    move_to(from + BY);
-    release(from + BY);
+    for (const Qt::KeyboardModifier modifier : {Qt::NoModifier, Qt::ControlModifier}) {
+        view.set_drawings_state({.shapes = {made}});
+        press(from);
+        move_to(from + BY / 2, modifier);
+        older += 500;
+        view.prepend_candles(test::wavy_bars(-older, 500));
+        move_to(from + BY, modifier);
+        release(from + BY, modifier);
 
-    expect_moved(shapes()[0], start, BY);
+        // A copy leaves the source where it was.
+        expect_moved(shapes().constLast(), start, BY);
+        if (modifier)
+            EXPECT_EQ(shapes()[0], made);
+    }
+    EXPECT_EQ(view.all_candles().size(), 1300U);
 }
 
 TEST_P(EveryTool, ADragThatIsCutOffLeavesEverythingAsItWas) {

@@ -18,12 +18,16 @@ protected:
     static constexpr QPoint EMPTY_SPOT{120, 500};
     static constexpr int BARS_BEFORE_WEEKEND = 250;
 
-    void SetUp() override {
-        ChartViewFixture::SetUp();
+    static Bars bars_with_weekend() {
         Bars bars = test::wavy_bars(0, 300);
         for (std::size_t index = BARS_BEFORE_WEEKEND; index < bars.size(); ++index)
             bars[index].time += 2 * SECONDS_PER_DAY;
-        load(bars);
+        return bars;
+    }
+
+    void SetUp() override {
+        ChartViewFixture::SetUp();
+        load(bars_with_weekend());
         scroll_to({200, 300});
         scheduler.advance(1s);
         QObject::connect(&view, &NativeChartView::drawings_changed,

@@ -157,6 +157,133 @@ TEST_F(Editing, SelectingLeavesTimesBetweenBarsAlone) {
     EXPECT_TRUE(reports.isEmpty());
 }
 
+TEST_F(Editing, ADrawingIsUnchangedByBeingSelectedOnAnotherTimeframe) {
+    Bars h4;
+    for (int number = -60; number < 40; ++number) {
+        const double price = 1.1 + 0.002 * std::sin(number / 3.0);
+        h4.push_back(test::bar_at(test::FIRST_BAR_TIME + 4 * 3600 * number, price, price + 0.003,
+                                  price - 0.003, price));
+    }
+    for (const ToolMode tool : {ToolMode::Trend, ToolMode::Ray, ToolMode::Box, ToolMode::Fib,
+                                ToolMode::VLine, ToolMode::Text, ToolMode::Pen, ToolMode::Path}) {
+        view.set_drawings_state({});
+        const DrawingShape made = draw(tool);
+        canvas.set_tool_mode(ToolMode::Pointer);
+        click(EMPTY_SPOT);
+        const qsizetype count = reports.size();
+
+        view.set_context("EURUSD", "H4");
+        load(h4);
+        scroll_to({40, 100});
+        const QPoint at = place_of(made).toPoint();
+        click(tool == ToolMode::VLine  ? QPoint(at.x(), 400)
+              : tool == ToolMode::Text ? at + QPoint(6, -8)
+                                       : at);
+        EXPECT_EQ(selected_id(), made.id) << kind_name(made.kind).toStdString();
+        click(EMPTY_SPOT);
+
+        view.set_context("EURUSD", "M1");
+        load(bars_with_weekend());
+        scroll_to({200, 300});
+        EXPECT_EQ(shapes(), ShapeList{made});
+        EXPECT_EQ(reports.size(), count);
+    }
+}
+
+// Each step of a mixed chain comes back, in order, both ways.
+TEST_F(Editing, UndoAndRedoRetraceAChainOfMixedEdits) {
+    QList<ShapeList> states{shapes()};
+    const auto step = [&] { states.append(shapes()); };
+    draw(ToolMode::Trend);
+    step();
+    draw(ToolMode::Box, {200, 150}, {260, 200});
+    step();
+    canvas.set_tool_mode(ToolMode::Pointer);
+    press({230, 150});
+    move_to({280, 120}, Qt::ControlModifier);
+    release({280, 120}, Qt::ControlModifier);
+    step();
+    press_key(Qt::Key_C, Qt::ControlModifier);
+    press_key(Qt::Key_V, Qt::ControlModifier);
+    step();
+    DrawingShape styled = *layer.document.selected_shape();
+    styled.style.set(keys::COLOR, QString("#ff0000"));
+    layer.document.update_shape(styled, EditOp::Style);
+    step();
+    layer.document.toggle_selected_shape_lock();
+    step();
+    layer.document.delete_selected_shape();
+    step();
+    drag(BETWEEN, {20, 30});
+    step();
+    ASSERT_EQ(shapes().size(), 3);
+    ASSERT_EQ(layer.document.history().undo_count(), std::size_t(states.size() - 1));
+
+    for (qsizetype index = states.size() - 2; index >= 0; --index) {
+        undo();
+        EXPECT_EQ(shapes(), states[index]) << index;
+    }
+    for (qsizetype index = 1; index < states.size(); ++index) {
+        press_key(Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(shapes(), states[index]) << index;
+    }
+}
+
+// Whatever comes in mid-gesture, the gesture ends and leaves no item behind.
+TEST_F(Editing, WhatComesInMidGestureLeavesNoGhostAndNoStuckMode) {
+    const QPoint aside = BETWEEN + QPoint(20, 20);
+    const auto click_with = [&](Qt::MouseButton button) {
+        QTest::mousePress(view.windowHandle(), button, {}, aside);
+        QTest::mouseRelease(view.windowHandle(), button, {}, aside);
+    };
+    const std::pair<const char*, std::function<void()>> interruptions[] = {
+        {"undo", [&] { undo(); }},
+        {"redo", [&] { press_key(Qt::Key_Y, Qt::ControlModifier); }},
+        {"paste", [&] { press_key(Qt::Key_V, Qt::ControlModifier); }},
+        {"delete", [&] { layer.document.delete_selected_shape(); }},
+        {"lock", [&] { layer.document.toggle_selected_shape_lock(); }},
+        {"clear", [&] { view.clear_all_drawings(); }},
+        {"timeframe", [&] { view.set_context("EURUSD", "H4"); }},
+        {"bars", [&] { load(test::wavy_bars(0, 300)); }},
+        {"right button", [&] { click_with(Qt::RightButton); }},
+        {"middle button", [&] { click_with(Qt::MiddleButton); }},
+        {"wheel", [&] { turn_wheel(120); }},
+        {"escape", [&] { press_key(Qt::Key_Escape); }},
+    };
+    const qsizetype bare_count = scene_item_count();
+    for (const auto& [name, interrupt] : interruptions) {
+        for (const bool drafting : {false, true}) {
+            for (const Qt::KeyboardModifier modifier : {Qt::NoModifier, Qt::ControlModifier}) {
+                view.set_context("EURUSD", "M1");
+                load(bars_with_weekend());
+                scroll_to({200, 300});
+                view.set_drawings_state({});
+                draw(ToolMode::Box, {200, 150}, {260, 200});
+                draw(ToolMode::Trend);
+                press_key(Qt::Key_C, Qt::ControlModifier);
+                canvas.set_tool_mode(drafting ? ToolMode::Fib : ToolMode::Pointer);
+                press(BETWEEN);
+                move_to(aside, modifier);
+                interrupt();
+                move_to(aside + QPoint(20, 20), modifier);
+                release(aside + QPoint(20, 20), modifier);
+                scheduler.advance(1s);
+                canvas.set_tool_mode(ToolMode::Pointer);
+                click(EMPTY_SPOT);
+                scheduler.advance(1s);
+
+                const std::string where = std::string(name) + (drafting ? " drafting" : "") +
+                                          (modifier ? " with Ctrl" : "");
+                EXPECT_FALSE(view.has_active_chart_interaction()) << where;
+                EXPECT_FALSE(layer.draft.active()) << where;
+                EXPECT_EQ(layer.drag.moving_shape(), nullptr) << where;
+                view.set_drawings_state({});
+                EXPECT_EQ(scene_item_count(), bare_count) << where;
+            }
+        }
+    }
+}
+
 TEST_F(Editing, OnlyADifferentDocumentEndsTheSelectionAndTheUndoSteps) {
     const DrawingShape made = draw(ToolMode::Trend);
     view.set_drawings_state({.shapes = {made}, .timestamp_ms = 1});

@@ -63,6 +63,24 @@ TEST_F(Rendering, ADrawingWaitsForTheBarsOfItsTimeframeAndFollowsThem) {
     EXPECT_NEAR(canvas.mapping().plot_x(rect_of("v").center().x()), 101, 0.2);
 }
 
+TEST_F(Rendering, ADrawingBeforeTheLoadedBarsLandsOnThemWhenTheyArrive) {
+    const DrawingShape line{
+        .id = "v", .kind = ShapeKind::VLine, .geometry = AtTime{test::minute(-100)}};
+    view.set_drawings_state({.shapes = {line}});
+    scroll_to({-150, 250});
+
+    // With a day missing among them, so that counting back from the first bar would miss.
+    Bars older = test::wavy_bars(-500, 500);
+    for (std::size_t index = 0; index < 300; ++index)
+        older[index].time -= SECONDS_PER_DAY;
+    view.prepend_candles(older);
+    scroll_to({350, 450});
+
+    EXPECT_NEAR(canvas.mapping().plot_x(rect_of("v").center().x()), 400, 0.2);
+    EXPECT_EQ(shapes(), ShapeList{line});
+    EXPECT_TRUE(reports.isEmpty());
+}
+
 TEST_F(Rendering, TicksAndOtherEditsLeaveItemsAndTheirButtonsInPlace) {
     int built = 0;
     QPointer<DrawingItem> buttons;
