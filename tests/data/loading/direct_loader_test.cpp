@@ -54,6 +54,24 @@ TEST_F(DirectLoaderTest, OneSnapshotServesEveryPanelOfItsPairWhichIsThenFramedAn
     EXPECT_EQ(first.status, WAITING_FOR_LIVE);
 }
 
+TEST_F(DirectLoaderTest, AChartThatChangesTimeframeInMidLoadGetsOnlyTheNewOnesBars) {
+    FakePanel& panel = open("EURUSD", "M1");
+    change(0, "EURUSD", "H1");
+    feed.answer(feed.requests[0], last_minutes(10));
+    feed.fail(feed.requests[0], "no-data");
+    EXPECT_TRUE(shows(panel, {}));
+    scheduler.advance(1ms);
+    ASSERT_EQ(feed.requests.size(), 2);
+
+    const Bars hours = bars_in(NOW - 10 * HOUR, NOW + HOUR, HOUR);
+    feed.answer(feed.last(), hours);
+    scheduler.advance(1s);
+    tail(EURUSD_M1, {bar_at(NOW, 1.1017)});
+    EXPECT_TRUE(shows(panel, hours));
+    EXPECT_FALSE(panel.is_covered || panel.is_busy);
+    EXPECT_EQ(panel.status, WAITING_FOR_LIVE);
+}
+
 TEST_F(DirectLoaderTest, ASavedViewIsKeptAndTheStreamAttachedSooner) {
     window.has_saved_view = true;
     FakePanel& panel = window.add("EURUSD", "M1");

@@ -166,6 +166,36 @@ TEST_F(DayPagesTest, APageForAChartThatHasSinceBeenReloadedLeavesNoHole) {
     EXPECT_TRUE(shows(open("EURUSD", "H1"), since(TODAY)));
 }
 
+using PagingWhileLiveTest = LoadingTest;
+
+TEST_F(PagingWhileLiveTest, APageAndAGapRecoveryInFlightTogetherLeaveNoHoleInEitherOrder) {
+    const Bars until_three_hours_ago = hours_in(TODAY, NOW - 2 * HOUR);
+    FakePanel& page_first = open_live("EURUSD", "H1", until_three_hours_ago);
+    FakePanel& recovery_first = open_live("GBPUSD", "H1", until_three_hours_ago);
+    scroll_back(0);
+    scroll_back(1); // waits for the first page
+    const auto first_page = feed.last();
+    tail(EURUSD_H1, {bar_at(NOW)});
+    const auto first_recovery = feed.last();
+    tail({":GBPUSD", "H1"}, {bar_at(NOW)});
+    const auto second_recovery = feed.last();
+    ASSERT_EQ(second_recovery.kind, Kind::Recover);
+
+    const Bars recovered = hours_in(NOW - 3 * HOUR, NOW + HOUR);
+    feed.answer_page(first_page, whole_day(YESTERDAY));
+    const auto second_page = feed.last();
+    ASSERT_EQ(second_page.kind, Kind::Page);
+    feed.answer(first_recovery, recovered);
+    feed.answer(second_recovery, recovered);
+    feed.answer_page(second_page, whole_day(YESTERDAY));
+    for (const FakePanel* panel : {&page_first, &recovery_first}) {
+        EXPECT_TRUE(shows(*panel, hours_in(YESTERDAY, NOW + HOUR)));
+        EXPECT_EQ(panel->status, "Live");
+    }
+    EXPECT_TRUE(shows(open("GBPUSD", "H1"), hours_in(YESTERDAY, NOW + HOUR)));
+    EXPECT_EQ(stored_day(YESTERDAY).size(), 24);
+}
+
 struct CachePagesTest : LoadingTest {
     static constexpr EpochSeconds FIRST = TODAY - 999 * DAY;
 

@@ -116,6 +116,24 @@ TEST_F(PairSessionTest, ASuccessorTakesNeitherTheAnswerNorTheTimeOutOfAForgotten
     EXPECT_TRUE(shows(panel, {}));
 }
 
+// The old pair's session lives on in another panel, and must keep its bars to itself.
+TEST_F(PairSessionTest, APanelThatChangesTimeframeInMidLoadGetsOnlyTheNewOnesBars) {
+    FakePanel& moved = open("EURUSD", "H1");
+    FakePanel& kept = open("EURUSD", "H1");
+    change(0, "EURUSD", "M1");
+    ASSERT_EQ(feed.requests.size(), 2);
+    feed.answer(feed.requests[0], TODAYS_HOURS);
+    EXPECT_TRUE(shows(moved, {}));
+    EXPECT_TRUE(shows(kept, TODAYS_HOURS));
+
+    const Bars minutes = bars_in(NOW - 100 * MINUTE, NOW + MINUTE);
+    feed.answer(feed.requests[1], minutes);
+    tail(EURUSD_H1, {bar_at(NOW, 1.1017)});
+    EXPECT_TRUE(shows(moved, minutes));
+    EXPECT_NE(moved.view.bars.back().close, 1.1017);
+    EXPECT_EQ(kept.view.bars.back().close, 1.1017);
+}
+
 TEST_F(PairSessionTest, ASilentServerIsAskedTwiceAndThenLeftToTheUser) {
     FakePanel& panel = open("EURUSD", "H1");
     scheduler.advance(12s);
