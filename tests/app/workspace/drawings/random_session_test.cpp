@@ -124,6 +124,8 @@ protected:
     // The panel has another symbol, and the chart reports once more under the previous one.
     void report_late(int slot, const QString& symbol) {
         const QString previous = std::exchange(panels[slot].symbol, symbol);
+        if (previous == symbol)
+            model.note_edit(panels, slot);
         persistence->on_panel_drawings(slot, previous, "M1", charts[slot]);
         persistence->apply_drawings_to_panel(slot);
     }
