@@ -28,6 +28,7 @@ void DrawingsPersistence::on_panel_drawings(int slot, const QString& reported_sy
 
     // A copy, since a listener may change the chart's own.
     const DrawingsPayload payload = reported;
+    const QString previous = _charts[slot].symbol;
     if (std::ranges::all_of(payload.shapes, is_finite, &DrawingShape::geometry)) {
         _store_report(slot, symbol, payload.shapes);
         Q_EMIT drawings_reported(chart_id_of_slot(slot), symbol, normalized_timeframe(timeframe),
@@ -40,6 +41,9 @@ void DrawingsPersistence::on_panel_drawings(int slot, const QString& reported_sy
     broadcast_synced_drawings(symbol);
     if (panels[slot].symbol != symbol)
         broadcast_synced_drawings(panels[slot].symbol);
+    // The panels that shared with it before it changed symbol.
+    if (previous != symbol && previous != panels[slot].symbol)
+        broadcast_synced_drawings(previous);
 }
 
 void DrawingsPersistence::on_panel_trade_positions(int slot, const QString& reported_symbol,

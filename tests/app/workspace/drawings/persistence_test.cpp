@@ -99,6 +99,22 @@ TEST_F(SavingDrawings, AChartBetweenTwoSymbolsNeitherDeletesNorMovesDrawings) {
     EXPECT_EQ(stored("EURUSD"), "euro late");
 }
 
+TEST_F(SavingDrawings, APanelThatReportsOnItsNewSymbolFirstLeavesItsOldOneBehind) {
+    const PanelState yen{"USDJPY"};
+    open({yen, yen});
+    draw(1, line("yen", 1));
+    EXPECT_EQ(shown(0), "yen");
+
+    panels[1] = EURO;
+    draw(1, line("euro", 1));
+    persistence->apply_drawings_to_panel(1);
+    EXPECT_EQ(shown(0), "");
+    EXPECT_EQ(shown(1), "euro");
+    save();
+    EXPECT_EQ(stored("USDJPY"), "yen");
+    EXPECT_EQ(stored("EURUSD"), "euro");
+}
+
 TEST_F(SavingDrawings, AReportThatCannotBeWrittenIsDroppedAndSpoilsNoOther) {
     open({EURO});
     draw(0, line("a", 0));

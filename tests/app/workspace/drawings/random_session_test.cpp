@@ -106,11 +106,40 @@ protected:
         }
     }
 
+    // The chart shows the new symbol and reports, perhaps a new drawing, before it gets its
+    // drawings.
+    void report_before_drawings(int slot, const QString& symbol) {
+        panels[slot].symbol = symbol;
+        model.settle(panels);
+        model.note_edit(panels, slot);
+        if (below(2) == 0) {
+            const QString id = QString::number(++serial);
+            model.drawings[id] = {symbol, slot, slot, double(serial)};
+            charts[slot].shapes.append(line(id, slot, serial));
+        }
+        report(slot);
+        persistence->apply_drawings_to_panel(slot);
+    }
+
+    // The panel has another symbol, and the chart reports once more under the previous one.
+    void report_late(int slot, const QString& symbol) {
+        const QString previous = std::exchange(panels[slot].symbol, symbol);
+        if (previous == symbol)
+            model.note_edit(panels, slot);
+        persistence->on_panel_drawings(slot, previous, "M1", charts[slot]);
+        persistence->apply_drawings_to_panel(slot);
+    }
+
     void step() {
         const int slot = below(std::ssize(panels));
-        switch (below(10)) {
+        const QString symbol = SYMBOLS[below(SYMBOLS.size())];
+        switch (below(12)) {
         case 0:
-            return change_symbol(slot, SYMBOLS[below(SYMBOLS.size())]);
+            return change_symbol(slot, symbol);
+        case 10:
+            return report_before_drawings(slot, symbol);
+        case 11:
+            return report_late(slot, symbol);
         case 1:
             panels[slot].timeframe = below(2) == 0 ? "M5" : "H1";
             return persistence->apply_drawings_to_panel(slot);
@@ -166,10 +195,19 @@ TEST_P(RandomSession, NoDrawingIsLostDoubledOrBroughtBack) {
     open(any_workspace());
     for (int round = 0; round < 150 && !HasFailure(); ++round) {
         SCOPED_TRACE(round);
+        // Writes fail for a stretch; a later save makes up for them.
+        const bool refused = below(4) == 0;
+        if (refused)
+            run_sql("CREATE TRIGGER refuse BEFORE INSERT ON drawings"
+                    " BEGIN SELECT RAISE(ABORT, 'full'); END");
         if (below(2) == 0)
             with_writer_held([this] { run_steps(); });
         else
             run_steps();
+        if (refused) {
+            persistence->owned().flush_and_wait();
+            run_sql("DROP TRIGGER refuse");
+        }
 
         if (below(3) == 0) {
             restart(any_workspace());
