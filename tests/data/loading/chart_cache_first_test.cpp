@@ -76,6 +76,26 @@ TEST_F(ChartCacheFirstTest, ARecoveryDoesNotTakeAPreloadForItsAnswer) {
     EXPECT_TRUE(shows(panel, minutes_behind(5)));
 }
 
+// The stale bars are left out of the seed, so a chart that goes live without their repair has a
+// hole in their place until the server has filled it.
+TEST_F(ChartCacheFirstTest, AFailedRepairIsRecoveredFromTheFirstStaleBar) {
+    Bars cached = minutes_behind(0);
+    for (int i = 288; i < 296; ++i)
+        cached[i].confirmed = false;
+    FakePanel& panel = open_cached("EURUSD", cached);
+    ASSERT_EQ(panel.view.candle_count(), 292);
+    ASSERT_EQ(feed.last().kind, Kind::Recover);
+
+    feed.fail(feed.last(), "Service unavailable");
+    EXPECT_TRUE(panel.accepts_live);
+    tail(EURUSD_M1, {bar_at(NOW + MINUTE)});
+    const ScriptedFeed::Request recovery = feed.last();
+    ASSERT_EQ(recovery.kind, Kind::Recover);
+    feed.answer(recovery, bars_in(recovery.cursor, NOW + 2 * MINUTE));
+    EXPECT_TRUE(shows(panel, bars_in(NOW - 299 * MINUTE, NOW + 2 * MINUTE)));
+    EXPECT_TRUE(panel.accepts_live);
+}
+
 TEST_F(ChartCacheFirstTest, AnUnreadableCacheStopsTheLoadAndLeavesThePanelUsable) {
     ASSERT_TRUE(
         succeeded(store->database().write([](Sql& sql) { sql.run_script("DROP TABLE candles"); })));

@@ -79,6 +79,14 @@ std::optional<CacheCatchUp> ChartCacheHistory::plan_catch_up(int count) const {
                     _health.latest_time, _health.latest_broker_open_ts);
 }
 
+std::optional<CandlePayload> ChartCacheHistory::take_first_to_repair() {
+    if (_to_repair.empty())
+        return std::nullopt;
+    const CandlePayload first = _to_repair.front();
+    _to_repair.clear();
+    return first;
+}
+
 void ChartCacheHistory::store_preload(const Bars& bars) {
     if (std::exchange(_replace_on_preload, false))
         _writer.enqueue_replace(_pair, bars);

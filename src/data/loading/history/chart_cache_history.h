@@ -29,6 +29,8 @@ public:
     Result<Bars> load_local_seed(int count, int min_usable_bars);
     // Nothing when those bars are up to date.
     std::optional<CacheCatchUp> plan_catch_up(int count) const;
+    // The oldest of the cached bars that the seed left out to be repaired; given out once.
+    std::optional<CandlePayload> take_first_to_repair();
     // The seed could not be shown, so the next preload takes its place.
     void discard_on_preload() { _replace_on_preload = true; }
 

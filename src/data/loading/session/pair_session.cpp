@@ -309,9 +309,13 @@ void PairSession::on_bootstrap_failed(const QString& message) {
                           text_or(message.trimmed(), "History load failed."));
         return;
     }
-    // Bars that were not live end somewhere in the past, perhaps half-formed.
-    if (!_live.is_ready())
+    // Bars that were not live end somewhere in the past, perhaps half-formed. A cached seed that
+    // left out stale bars for a repair has a hole from the first of them on.
+    if (!_live.is_ready()) {
         _live.gaps().note({.last_known = _series.base_snapshot().back()});
+        if (const auto first = _chart_cache.take_first_to_repair())
+            _live.gaps().note({.last_known = *first});
+    }
     _go_live();
 }
 
