@@ -4,9 +4,10 @@
 #include "base/platform/assets.h"
 #include "base/theming/theme_tokens.h"
 
+#include <QCoreApplication>
+#include <QHash>
 #include <QIconEngine>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QSvgRenderer>
 
 #include <optional>
@@ -16,6 +17,18 @@ namespace morvane {
 namespace {
 
 constexpr double DISABLED_OPACITY = 0.35;
+
+// The pixmap cache is switched off for the style's sake, so rendered icons are kept here. There
+// are few icons, colours and sizes, so the cache stays small.
+QHash<QString, QPixmap>& rendered_icons() {
+    static QHash<QString, QPixmap> rendered;
+    static const bool released_with_the_application = [] {
+        qAddPostRoutine([] { rendered_icons().clear(); });
+        return true;
+    }();
+    Q_UNUSED(released_with_the_application);
+    return rendered;
+}
 
 // Renders at the size that is asked for, so the strokes stay sharp on every screen.
 class TintedIconEngine : public QIconEngine {
@@ -42,12 +55,10 @@ public:
                                 .arg(color.rgba())
                                 .arg(size.width())
                                 .arg(size.height());
-        QPixmap result;
-        if (!QPixmapCache::find(key, &result)) {
-            result = _render(size, color);
-            QPixmapCache::insert(key, result);
-        }
-        return result;
+        auto found = rendered_icons().find(key);
+        if (found == rendered_icons().end())
+            found = rendered_icons().insert(key, _render(size, color));
+        return *found;
     }
 
 private:

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPixmapCache>
 #include <QToolTip>
 #include <QVariant>
 #include <QWidget>
@@ -36,6 +37,12 @@ void apply_theme(QApplication& application, ThemeMode mode) {
     application.setStyleSheet({});
     if (!applied.isValid()) {
         QApplication::setStyle("Fusion");
+        // Fusion keeps what it draws in the pixmap cache under a name that holds the palette's
+        // key, and under a style sheet each control has a palette of its own. Every control ever
+        // built would leave a name behind that neither clearing nor evicting releases, so memory
+        // would grow with each workspace switch. The controls are cheap to draw afresh, and what
+        // the program draws for itself keeps its own caches.
+        QPixmapCache::setCacheLimit(0);
         QApplication::setFont(interface_font());
     }
     const QPalette palette = palette_for(mode);

@@ -3,9 +3,10 @@
 #include "base/core/text.h"
 #include "chart/plot/geometry.h"
 
+#include <QCache>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPixmapCache>
 
 namespace morvane {
 namespace {
@@ -21,6 +22,19 @@ struct BadgeColors {
 };
 constexpr BadgeColors DARK{{16, 19, 22, 232}, {255, 255, 255, 28}};
 constexpr BadgeColors LIGHT{{255, 255, 255, 238}, {17, 24, 39, 32}};
+
+// The pixmap cache is switched off for the style's sake, so the grounds are kept here; their size
+// follows the text, so only the latest few are kept.
+constexpr int KEPT_GROUNDS = 64;
+QCache<QString, QPixmap>& kept_grounds() {
+    static QCache<QString, QPixmap> kept(KEPT_GROUNDS);
+    static const bool released_with_the_application = [] {
+        qAddPostRoutine([] { kept_grounds().clear(); });
+        return true;
+    }();
+    Q_UNUSED(released_with_the_application);
+    return kept;
+}
 
 } // namespace
 
@@ -42,11 +56,10 @@ QPixmap CrosshairBadgeItem::_ground(double ratio) const {
     const bool light = canvas().theme() == ThemeMode::Light;
     const QString key =
         format_text("crosshair-badge {} {} {} {}", size.width(), size.height(), ratio, light);
-    QPixmap pixmap;
-    if (QPixmapCache::find(key, &pixmap))
-        return pixmap;
+    if (const QPixmap* kept = kept_grounds().object(key))
+        return *kept;
 
-    pixmap = QPixmap((size * ratio).toSize());
+    QPixmap pixmap((size * ratio).toSize());
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     {
@@ -57,7 +70,7 @@ QPixmap CrosshairBadgeItem::_ground(double ratio) const {
         painter.setBrush(colors.background);
         painter.drawRoundedRect(plot::grown({QPointF(), size}, -0.5), CORNER_RADIUS, CORNER_RADIUS);
     }
-    QPixmapCache::insert(key, pixmap);
+    kept_grounds().insert(key, new QPixmap(pixmap));
     return pixmap;
 }
 
