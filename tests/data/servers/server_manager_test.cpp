@@ -7,6 +7,8 @@
 #include "support/temporary_store.h"
 #include "support/testing.h"
 
+#include <QRandomGenerator>
+
 namespace morvane {
 namespace {
 
@@ -20,6 +22,8 @@ protected:
     void SetUp() override {
         for (StandIn* server : {&site, &first, &second})
             ASSERT_TRUE(succeeded(server->start()));
+        for (StandIn* server : {&first, &second})
+            ASSERT_TRUE(move_below_the_handed_out_ports(*server));
         listed = {first.base_url(), second.base_url()};
         site.server().route("GET", LIST_PATH, Access::Token, [this](const Request&) {
             Json servers = Json::array();
@@ -27,6 +31,22 @@ protected:
                 servers.push_back({{"base_url", base_url}});
             return json_response({{"servers", servers}});
         });
+    }
+
+    // A server that goes down and comes back must keep its port to itself, and one that the system
+    // hands out could be given to another test's server meanwhile, which would then answer the
+    // pings. So these two move to a port below the range that the system hands out.
+    static bool move_below_the_handed_out_ports(StandIn& server) {
+        constexpr int LOWEST = 20000;
+        constexpr int PORTS = 12000;
+        server.server().shut_down();
+        const int start = QRandomGenerator::global()->bounded(PORTS);
+        for (int step = 0; step < PORTS; ++step) {
+            const auto port = static_cast<quint16>(LOWEST + (start + step) % PORTS);
+            if (succeeded(server.server().listen(port)))
+                return true;
+        }
+        return false;
     }
 
     void start_manager() {
