@@ -36,6 +36,7 @@ void Workstation::_wire() {
     wire_trade_account(s);
     wire_live_trades(s);
     wire_demo_engine(s);
+    wire_trade_history(s);
 }
 
 void Workstation::_start() {
