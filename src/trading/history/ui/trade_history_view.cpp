@@ -80,7 +80,7 @@ std::optional<bool> sign_of(double value) {
 }
 
 QString span(const QString& text, const QString& color, bool bold = false) {
-    return QString("<span style=\"color:%1;%2\">%3</span>")
+    return QString("<span style=\"color:%1;white-space:pre;%2\">%3</span>")
         .arg(color, bold ? "font-weight:700;" : "", text.toHtmlEscaped());
 }
 
