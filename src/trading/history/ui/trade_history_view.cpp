@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -105,6 +106,18 @@ void font_item(QTableWidgetItem& item, bool bold, bool italic) {
     item.setFont(font);
 }
 
+// The table's style sheet draws the items, which would drop the colours of the partial rows.
+class PartialRowDelegate final : public NoNativeSelectionItemDelegate {
+public:
+    using NoNativeSelectionItemDelegate::NoNativeSelectionItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        if (const QVariant ground = index.data(Qt::BackgroundRole); ground.canConvert<QBrush>())
+            painter->fillRect(option.rect, ground.value<QBrush>());
+        NoNativeSelectionItemDelegate::paint(painter, option, index);
+    }
+};
+
 QString status_tool_tip(const QString& key) {
     if (key == "tp")
         return "Closed by Take Profit";
@@ -147,7 +160,7 @@ TradeHistoryView::TradeHistoryView(TradeHistory& history, const AccountSelection
     _table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     _table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
     _table->horizontalHeader()->setSectionsClickable(true);
-    _table->setItemDelegate(new NoNativeSelectionItemDelegate(_table));
+    _table->setItemDelegate(new PartialRowDelegate(_table));
     layout->addWidget(_table, 1);
 
     _hint = new QLabel(HINT_TIP);
