@@ -179,8 +179,9 @@ void ChartPanel::apply_chart_panel_settings(const Json& settings, ThemeMode them
         PanelAppearance::from_json(merged_settings(settings, theme, _parts->overrides));
     if (view())
         view()->apply_chart_panel_settings(appearance);
-    if (appearance.show_price_scale)
-        _parts->controls.bottom_bar.show_price_scale(*appearance.show_price_scale);
+    // A panel's own choice reaches its view, but the switch shows what all charts share.
+    if (const Json& shared = field(settings, "shared"); shared.contains("showPriceTimeBar"))
+        _parts->controls.bottom_bar.show_price_scale(is_truthy(field(shared, "showPriceTimeBar")));
     // The settings have just said whether the drawing tools are shown.
     _parts->tools_shown_when_wide.reset();
     _arrange();
