@@ -416,7 +416,8 @@ void ChartPanel::_arrange() {
 void ChartPanel::_place_view(NativeChartView& view) {
     const PanelFrame frame = _parts->controls.frame();
     view.setGeometry(chart_area(frame));
-    const QRect anchor = tools_panel_anchor(frame, trade_panel().geometry());
+    const QRect anchor =
+        tools_panel_anchor(frame, trade_panel().geometry(), header().tools_button_position());
     view.set_tools_panel_anchor(anchor.x(), anchor.y(), anchor.width(), anchor.height());
 
     std::optional<bool>& shown_when_wide = _parts->tools_shown_when_wide;
