@@ -106,3 +106,5 @@ private:
 };
 
 } // namespace morvane
+
+Q_DECLARE_METATYPE(morvane::ReplayHistoryMaterializationResult)
