@@ -4,6 +4,8 @@
 #include "base/core/text.h"
 #include "base/core/workers.h"
 #include "data/storage/state_repository.h"
+#include "trading/accounts/symbol_maps.h"
+#include "trading/accounts/symbol_scope.h"
 #include "trading/accounts/trade_account_selection.h"
 #include "trading/demo/demo_engine.h"
 #include "trading/history/closed_trades.h"
@@ -287,15 +289,20 @@ void TradeHistory::refresh(const QString& given_source) {
         return;
     }
     // A relay answers over the network, which the GUI thread never waits for.
+    AccountSymbolMap symbols = _parts.symbol_maps.get_account_symbol_map(
+        selected_mapping_scope(_parts.selection.selection()));
     _parts.workers.run(
         this,
-        [client = _parts.client, connection, from,
-         to](std::stop_token stop) -> Result<std::vector<ClosedTradeRow>> {
+        [client = _parts.client, connection, from, to, symbols = std::move(symbols)](
+            std::stop_token stop) -> Result<std::vector<ClosedTradeRow>> {
             const auto deals = client.stoppable_by(stop).history_get(
                 connection, {.from = from, .to = to, .mode = "deals"});
             if (!deals)
                 return fail(deals.error());
-            return closed_trades_from_deals(*deals, from, to);
+            std::vector<ClosedTradeRow> rows = closed_trades_from_deals(*deals, from, to);
+            for (ClosedTradeRow& row : rows)
+                row.symbol = symbols.resolve_system_symbol(row.symbol);
+            return rows;
         },
         [this, token, signature](Result<std::vector<ClosedTradeRow>> rows) {
             _apply(token, signature, false,

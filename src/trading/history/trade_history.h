@@ -17,6 +17,7 @@
 namespace morvane {
 
 class AccountSelection;
+class AccountSymbolMaps;
 class DemoEngine;
 class StateRepository;
 class Workers;
@@ -72,6 +73,7 @@ public:
         StateRepository& state;
         std::shared_ptr<DemoEngine> demo;
         TradeClient client;
+        AccountSymbolMaps& symbol_maps; // A relay's rows come back under the system's symbols.
         LevelTraces& traces;
         Workers& workers;
         const Clock& clock;

@@ -4,6 +4,7 @@
 #include "standin/standin.h"
 #include "support/json_literal.h"
 #include "trading/accounts/accounts_fixture.h"
+#include "trading/accounts/symbol_scope.h"
 
 #include <QDateTime>
 
@@ -72,6 +73,7 @@ protected:
                           .state = store->state(),
                           .demo = demo,
                           .client = TradeClient(demo, TradeTransport(gateway), clock),
+                          .symbol_maps = maps,
                           .traces = traces,
                           .workers = workers,
                           .clock = clock,
@@ -198,6 +200,20 @@ TEST_F(TradeHistoryTest, OneRelayFetchRunsAtATimeWithOneWaitingBehindIt) {
     ASSERT_TRUE(settled());
     EXPECT_TRUE(history.rows().empty());
     EXPECT_EQ(server.relay().requests().size(), 3u);
+}
+
+TEST_F(TradeHistoryTest, ARelaysRowsComeBackUnderTheSystemsSymbols) {
+    connect_relay();
+    ASSERT_TRUE(succeeded(maps.set_account_broker_symbol_mapping(
+        selected_mapping_scope(selection.selection()), "EURUSD", "EURUSD.m")));
+    Json deals = deal_pair(5, 10);
+    for (Json& deal : deals)
+        deal["symbol"] = "eurusd.m";
+    serve_deals(deals);
+    history.refresh();
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(history.rows().size(), 1u);
+    EXPECT_EQ(history.rows()[0].trade.symbol, "EURUSD");
 }
 
 TEST_F(TradeHistoryTest, AStaleOrFailedAnswerLeavesNoRowsOfItsOwn) {

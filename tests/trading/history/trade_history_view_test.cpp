@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QSpinBox>
 
 namespace morvane {
 namespace {
@@ -49,6 +50,7 @@ protected:
                           .state = store->state(),
                           .demo = demo,
                           .client = TradeClient(demo, TradeTransport(gateway), clock),
+                          .symbol_maps = maps,
                           .traces = traces,
                           .workers = workers,
                           .clock = clock,
@@ -105,6 +107,21 @@ TEST_F(TradeHistoryViewTest, PartialClosesExpandAndTheHeaderSorts) {
     click_header("symbol");
     EXPECT_EQ(view.table().horizontalHeaderItem(8)->text(), QString::fromUtf8("P/L ▲2"));
     EXPECT_TRUE(view.hint_text().contains("Sort Symbol ASC &gt; P/L ASC"));
+}
+
+TEST_F(TradeHistoryViewTest, TheOverlayWidthIsTakenOnceABurstOfChangesEnds) {
+    auto& box = *view.findChild<QSpinBox*>("tradeHistoryRrCandlesSpin");
+    box.setValue(5);
+    box.setValue(3);
+    scheduler.advance(200ms);
+    EXPECT_EQ(history.rr_candles(), 3);
+    EXPECT_EQ(store->state().get_state("trade_history_pref:global:rr_candles").value(), "3");
+    box.setValue(7);
+    scheduler.advance(100ms);
+    EXPECT_EQ(history.rr_candles(), 3);
+    scheduler.advance(100ms);
+    EXPECT_EQ(history.rr_candles(), 7);
+    EXPECT_EQ(store->state().get_state("trade_history_pref:global:rr_candles").value(), "7");
 }
 
 TEST_F(TradeHistoryViewTest, TheStatusLineTakesNoMarkup) {

@@ -90,6 +90,7 @@ Services::Services(const Environment& environment)
                      .state = store->state(),
                      .demo = demo_engine,
                      .client = trade_client,
+                     .symbol_maps = account_symbol_maps,
                      .traces = level_traces,
                      .workers = workers,
                      .clock = clock,

@@ -132,7 +132,8 @@ TradeHistoryView::TradeHistoryView(TradeHistory& history, const AccountSelection
       _history(history),
       _selection(selection),
       _theme(theme),
-      _redraw_timer(scheduler) {
+      _redraw_timer(scheduler),
+      _rr_apply_timer(scheduler) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(10, 10, 10, 10);
     outer->setSpacing(0);
@@ -254,9 +255,15 @@ QLayout* TradeHistoryView::_build_filter_bar() {
             _history.on_refresh_clicked();
         });
     });
-    connect(_rr_candles, &QSpinBox::valueChanged, this, [this](int value) {
-        if (!_showing_range)
-            _history.set_rr_candles(value);
+    // A burst of changes applies once.
+    connect(_rr_candles, &QSpinBox::valueChanged, this, [this] {
+        if (_showing_range)
+            return;
+        _rr_apply_timer.start(RR_APPLY_DELAY, [this] {
+            const int candles = std::max(1, _rr_candles->value());
+            if (candles != _history.rr_candles())
+                _history.set_rr_candles(candles);
+        });
     });
     return bar;
 }

@@ -28,6 +28,7 @@ class TradeHistoryView : public QFrame {
 
 public:
     static constexpr Millis REDRAW_DELAY = 30ms;
+    static constexpr Millis RR_APPLY_DELAY = 180ms;
 
     TradeHistoryView(TradeHistory& history, const AccountSelection& selection, Scheduler& scheduler,
                      ThemeMode theme, QWidget* parent = nullptr);
@@ -74,6 +75,7 @@ private:
     std::function<QString()> _zone_id;
     std::function<bool()> _interaction_active;
     Timer _redraw_timer;
+    Timer _rr_apply_timer;
     bool _redraw_pending = false;
     bool _showing_range = false;
 
