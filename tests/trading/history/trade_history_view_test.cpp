@@ -2,8 +2,10 @@
 #include "trading/accounts/ui/trade_table_widgets.h"
 #include "trading/history/ui/trade_history_view.h"
 
+#include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 
 namespace morvane {
@@ -122,6 +124,21 @@ TEST_F(TradeHistoryViewTest, TheOverlayWidthIsTakenOnceABurstOfChangesEnds) {
     scheduler.advance(100ms);
     EXPECT_EQ(history.rr_candles(), 7);
     EXPECT_EQ(store->state().get_state("trade_history_pref:global:rr_candles").value(), "7");
+}
+
+TEST_F(TradeHistoryViewTest, ADateTypedButNotConfirmedCountsForRefresh) {
+    show_loaded();
+    auto* from = view.findChildren<QDateEdit*>().at(0);
+    from->setFocus();
+    from->selectAll();
+    QTest::keyClicks(from, "2026-01-10");
+    EXPECT_EQ(history.shown_from(), from->date()) << "nothing is taken before the refresh";
+    auto* refresh = view.findChild<QPushButton*>();
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    EXPECT_EQ(history.shown_from(), QDate(2026, 1, 10));
+    EXPECT_EQ(history.selected_preset(), "custom");
+    EXPECT_EQ(store->state().get_state("trade_history_pref:morvane:demo:1001:from").value(),
+              "2026-01-10");
 }
 
 TEST_F(TradeHistoryViewTest, TheStatusLineTakesNoMarkup) {
