@@ -2,6 +2,7 @@
 
 #include "app/shell/ui/services.h"
 #include "app/shell/ui/wiring/wiring.h"
+#include "base/platform/app_info.h"
 
 namespace morvane {
 
@@ -35,6 +36,8 @@ void Workstation::_wire() {
     wire_alerts(s);
     wire_trade_account(s);
     wire_demo_engine(s);
+    wire_updates(s);
+    wire_support(s);
 }
 
 void Workstation::_start() {
@@ -45,6 +48,7 @@ void Workstation::_start() {
     s.servers.start();
     s.feed_monitor.start();
     s.workspace.restore_snapshot();
+    s.update_checks.start(CHECK_PUBLIC_MESSAGE);
 }
 
 } // namespace morvane

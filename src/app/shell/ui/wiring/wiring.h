@@ -19,5 +19,7 @@ void wire_status(Services& s);
 void wire_alerts(Services& s);
 void wire_trade_account(Services& s);
 void wire_demo_engine(Services& s);
+void wire_updates(Services& s);
+void wire_support(Services& s);
 
 } // namespace morvane
