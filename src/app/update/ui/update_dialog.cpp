@@ -40,12 +40,12 @@ void show_history(QWidget* parent, const QString& text) {
     dialog.resize(720, 520);
     dialog.setMaximumHeight(screen_height_share(0.9, QWIDGETSIZE_MAX));
     auto* label = new QLabel(text);
+    QScrollArea* scroll = make_text_scroll(*label);
+    // The label sits in a frame of its own, for the margins around the text.
     auto* body = new QWidget;
     auto* body_layout = new QVBoxLayout(body);
     body_layout->setContentsMargins(8, 8, 8, 8);
-    body_layout->addWidget(label);
-    QScrollArea* scroll = make_text_scroll(*label);
-    scroll->takeWidget();
+    body_layout->addWidget(scroll->takeWidget());
     scroll->setWidget(body);
     scroll->setMaximumHeight(screen_height_share(0.7, 520));
     auto* close = make_button("Close");

@@ -49,7 +49,7 @@ private:
         const QRect item = _bar.actionGeometry(_menu.menuAction());
         _dot->setVisible(_on && item.isValid());
         if (item.isValid())
-            _dot->move(item.right() - _dot->width(), item.top() + 2);
+            _dot->move(item.right() - _dot->width() + 3, item.top() + 1);
         _dot->raise();
     }
 
@@ -113,8 +113,11 @@ void wire_updates(Services& s) {
     QObject::connect(
         &s.window, &MainWindow::shown, &s.window,
         [&s] {
-            if (const auto notice = take_update_failure_notice(data_dir()))
-                MessageBoxes(s.window).warn("Update", *notice);
+            // Once the window is on screen, so that the notice has it behind.
+            s.scheduler.after(500ms, &s.window, [&s] {
+                if (const auto notice = take_update_failure_notice(data_dir()))
+                    MessageBoxes(s.window).warn("Update", *notice);
+            });
         },
         Qt::SingleShotConnection);
     s.shutdown.add(ShutdownStage::Updates, [&s] { s.update_checks.stop(); });
