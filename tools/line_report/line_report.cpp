@@ -213,6 +213,11 @@ std::vector<std::pair<QString, ExtStats>> ExtMap::by_file_count() const {
     return sorted;
 }
 
+void merge_dir_ext_stats_into_parent(const ExtMap& child, ExtMap& parent) {
+    for (const auto& [ext, stats] : child.groups())
+        parent[ext].add(stats);
+}
+
 ExtStats sum_dir_totals(const ExtMap& groups) {
     ExtStats sum;
     for (const auto& [ext, stats] : groups.groups())
@@ -385,8 +390,7 @@ std::vector<std::pair<QString, ExtMap>> recursive_totals(const Report& report) {
         const auto parent = index.find(parent_of(totals[i].first));
         if (parent == index.end())
             continue;
-        for (const auto& [ext, stats] : totals[i].second.groups())
-            totals[parent->second].second[ext].add(stats);
+        merge_dir_ext_stats_into_parent(totals[i].second, totals[parent->second].second);
     }
     return totals;
 }

@@ -42,6 +42,8 @@ private:
 };
 
 ExtStats sum_dir_totals(const ExtMap& groups);
+// Adds every group of the child to the parent's, creating those it lacks.
+void merge_dir_ext_stats_into_parent(const ExtMap& child, ExtMap& parent);
 
 enum class Scope { Direct, Recursive };
 

@@ -29,11 +29,11 @@ QString text_of(const Json& entry, std::string_view key) {
     return as_text(field(entry, key)).trimmed();
 }
 
-struct HistoryEntry {
+struct UpdateHistoryEntry {
     QString version, update_time, debug_count, kind, url, notes;
 };
 
-QString block_of(const HistoryEntry& entry) {
+QString block_of(const UpdateHistoryEntry& entry) {
     QString block = format_text("Version: {}   Time: {}   Debug: {}", entry.version,
                                 entry.update_time, entry.debug_count);
     if (!entry.kind.isEmpty())
@@ -46,7 +46,7 @@ QString block_of(const HistoryEntry& entry) {
 } // namespace
 
 QString update_history_text(const Json& document) {
-    std::vector<HistoryEntry> entries;
+    std::vector<UpdateHistoryEntry> entries;
     for (const Json& entry : entry_list(document)) {
         if (!entry.is_object())
             continue;
@@ -58,9 +58,9 @@ QString update_history_text(const Json& document) {
     }
     if (entries.empty())
         return "No updates";
-    std::ranges::stable_sort(entries, std::greater{}, &HistoryEntry::update_time);
+    std::ranges::stable_sort(entries, std::greater{}, &UpdateHistoryEntry::update_time);
     QStringList blocks;
-    for (const HistoryEntry& entry : entries)
+    for (const UpdateHistoryEntry& entry : entries)
         blocks.append(block_of(entry));
     return blocks.join("\n\n");
 }

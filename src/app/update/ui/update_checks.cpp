@@ -43,22 +43,22 @@ UpdateChecks::UpdateChecks(QString site_base, QString data_folder, TokenSource t
       _tray(tray),
       _scheduler(scheduler),
       _manager(manifest_url_of(_site_base), data_folder),
-      _badge_icon(make_red_dot_icon()),
-      _timer(scheduler),
+      _update_badge_icon(make_red_dot_icon()),
+      _check_timer(scheduler),
       _first_round(scheduler) {
-    connect(&_manager, &UpdateManager::checked, this, &UpdateChecks::_on_checked);
-    connect(&_manager, &UpdateManager::failed, this, &UpdateChecks::_on_failed);
+    connect(&_manager, &UpdateManager::checked, this, &UpdateChecks::_on_silent_update_checked);
+    connect(&_manager, &UpdateManager::failed, this, &UpdateChecks::_on_silent_update_failed);
 }
 
 void UpdateChecks::start(int minutes) {
     const Millis interval = std::chrono::minutes(std::max(minutes, 1));
     _pending_public_after_update = false;
-    _timer.start_repeating(interval, [this] { run_periodic_checks(); });
+    _check_timer.start_repeating(interval, [this] { run_periodic_checks(); });
     _first_round.start(FIRST_ROUND, [this] { run_periodic_checks(); });
 }
 
 void UpdateChecks::stop() {
-    _timer.stop();
+    _check_timer.stop();
     _first_round.stop();
     _pending_public_after_update = false;
     _manager.shutdown(SHUTDOWN_WAIT);
@@ -70,28 +70,32 @@ void UpdateChecks::run_periodic_checks() {
         return;
     }
     _pending_public_after_update = true;
-    if (const QString manifest = manifest_url_of(_site_base); !manifest.isEmpty())
-        _manager.set_manifest_url(manifest);
-    _manager.set_user_token(_token());
-    _manager.check();
+    _silent_check_update();
     if (!_manager.is_busy()) {
         _pending_public_after_update = false;
         Q_EMIT public_messages_due();
     }
 }
 
-void UpdateChecks::_on_checked(const UpdateInfo& info) {
+void UpdateChecks::_silent_check_update() {
+    if (const QString manifest = manifest_url_of(_site_base); !manifest.isEmpty())
+        _manager.set_manifest_url(manifest);
+    _manager.set_user_token(_token());
+    _manager.check();
+}
+
+void UpdateChecks::_on_silent_update_checked(const UpdateInfo& info) {
     Q_EMIT badge_changed(info.available);
     if (info.available && _settings_file.get_last_notified_update_version().trimmed() !=
                               info.latest_version.trimmed()) {
-        _notify(info);
+        _notify_update_available(info);
         succeeded_or_traced("remember the announced update",
                             _settings_file.set_last_notified_update_version(info.latest_version));
     }
     _hand_over();
 }
 
-void UpdateChecks::_on_failed() {
+void UpdateChecks::_on_silent_update_failed() {
     _hand_over();
 }
 
@@ -102,7 +106,7 @@ void UpdateChecks::_hand_over() {
     _scheduler.post(this, [this] { Q_EMIT public_messages_due(); });
 }
 
-void UpdateChecks::_notify(const UpdateInfo& info) {
+void UpdateChecks::_notify_update_available(const UpdateInfo& info) {
     QString text = "New update available: " + info.latest_version;
     if (!info.notes.isEmpty())
         text += '\n' + info.notes;

@@ -31,17 +31,18 @@ public:
 
     void run_periodic_checks();
     UpdateManager& manager() { return _manager; }
-    const QIcon& badge_icon() const { return _badge_icon; }
+    const QIcon& badge_icon() const { return _update_badge_icon; }
 
 Q_SIGNALS:
     void badge_changed(bool on);
     void public_messages_due();
 
 private:
-    void _on_checked(const UpdateInfo& info);
-    void _on_failed();
+    void _silent_check_update();
+    void _on_silent_update_checked(const UpdateInfo& info);
+    void _on_silent_update_failed();
     void _hand_over();
-    void _notify(const UpdateInfo& info);
+    void _notify_update_available(const UpdateInfo& info);
 
     QString _site_base;
     TokenSource _token;
@@ -49,8 +50,8 @@ private:
     TrayIcon& _tray;
     Scheduler& _scheduler;
     UpdateManager _manager;
-    QIcon _badge_icon;
-    Timer _timer;
+    QIcon _update_badge_icon;
+    Timer _check_timer;
     Timer _first_round;
     bool _pending_public_after_update = false;
 };

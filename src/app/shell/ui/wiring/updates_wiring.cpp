@@ -84,6 +84,11 @@ void open_update_dialog(Services& s) {
     }
 }
 
+void show_update_failure_if_any(Services& s) {
+    if (const auto notice = take_update_failure_notice(data_dir()))
+        MessageBoxes(s.window).warn("Update", *notice);
+}
+
 void open_bug_report(Services& s) {
     MessageBoxes prompts(s.window);
     const auto opened = guarded_call("open the bug report", [&] {
@@ -114,10 +119,7 @@ void wire_updates(Services& s) {
         &s.window, &MainWindow::shown, &s.window,
         [&s] {
             // Once the window is on screen, so that the notice has it behind.
-            s.scheduler.after(500ms, &s.window, [&s] {
-                if (const auto notice = take_update_failure_notice(data_dir()))
-                    MessageBoxes(s.window).warn("Update", *notice);
-            });
+            s.scheduler.after(500ms, &s.window, [&s] { show_update_failure_if_any(s); });
         },
         Qt::SingleShotConnection);
     s.shutdown.add(ShutdownStage::Updates, [&s] { s.update_checks.stop(); });
