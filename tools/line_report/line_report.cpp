@@ -66,6 +66,60 @@ private:
     int _fd;
 };
 
+bool sample_looks_binary(QByteArrayView bytes) {
+    if (bytes.isEmpty())
+        return false;
+    for (const char* mark : {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"}) {
+        if (bytes.startsWith(QByteArrayView(mark)))
+            return false;
+    }
+    if (bytes.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4)))
+        return false;
+    if (bytes.contains('\0'))
+        return true;
+    qsizetype control = 0;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 && byte != 8 && byte != 9 && byte != 10 && byte != 12 && byte != 13)
+            ++control;
+    }
+    return static_cast<double>(control) / static_cast<double>(bytes.size()) > 0.3;
+}
+
+// Counts the lines of a text file; nothing for one that looks binary or cannot be read.
+class LineCounter {
+public:
+    LineCounter() : _buffer(new char[LINE_CHUNK]) {}
+
+    std::optional<std::int64_t> count(const OpenFile& file, bool sniff) const {
+        if (file.fd() < 0)
+            return std::nullopt;
+        std::int64_t feeds = 0;
+        std::int64_t size = 0;
+        char last = '\n';
+        for (bool first = true;; first = false) {
+            const ssize_t n = file.read(_buffer.get(), LINE_CHUNK);
+            if (n < 0)
+                return std::nullopt;
+            if (first && sniff &&
+                sample_looks_binary(
+                    QByteArrayView(_buffer.get(), std::min<ssize_t>(n, SNIFF_BYTES))))
+                return std::nullopt;
+            if (n == 0)
+                break;
+            feeds += std::count(_buffer.get(), _buffer.get() + n, '\n');
+            size += n;
+            last = _buffer[static_cast<std::size_t>(n - 1)];
+        }
+        if (size == 0)
+            return 0;
+        return last == '\n' ? feeds : feeds + 1;
+    }
+
+private:
+    std::unique_ptr<char[]> _buffer;
+};
+
 QString key_of(const QStringList& parts) {
     return parts.isEmpty() ? QString(".") : parts.join('/');
 }
@@ -83,6 +137,12 @@ struct Walk {
     const Options& options;
     Report& report;
     std::vector<std::pair<dev_t, ino_t>> path;
+    LineCounter counter;
+
+    // A file that is read once: its first piece is also the sample for the binary test.
+    std::optional<std::int64_t> text_lines(const QString& path_text) const {
+        return counter.count(OpenFile(path_text), true);
+    }
 
     void count_file(const QString& path_text, const QString& name, const struct stat* info,
                     ExtMap& folder) {
@@ -99,8 +159,8 @@ struct Walk {
         // Only a regular file is read: a pipe or a device could block for ever.
         const bool regular = info && S_ISREG(info->st_mode);
         std::optional<std::int64_t> lines;
-        if (regular && !BINARY_EXTS.contains(ext) && !looks_binary_by_sniffing(path_text))
-            lines = count_lines_fast(path_text);
+        if (regular && !BINARY_EXTS.contains(ext))
+            lines = text_lines(path_text);
         if (!lines) {
             ++overall.binary_files;
             ++own.binary_files;
@@ -129,11 +189,18 @@ struct Walk {
                 if (name == "." || name == "..")
                     continue;
                 const QString entry_path = folder + '/' + name;
+                if (entry->d_type == DT_DIR) {
+                    folders.push_back(name);
+                    continue;
+                }
                 struct stat link_info{};
-                if (::lstat(native(entry_path).constData(), &link_info) != 0)
+                const QByteArray native_path = native(entry_path);
+                // A plain file needs no second look: only a link can lead elsewhere.
+                if (::lstat(native_path.constData(), &link_info) != 0)
                     continue;
                 struct stat info = link_info;
-                const bool followed = ::stat(native(entry_path).constData(), &info) == 0;
+                const bool followed =
+                    !S_ISLNK(link_info.st_mode) || ::stat(native_path.constData(), &info) == 0;
                 if (followed && S_ISDIR(info.st_mode)) {
                     if (!S_ISLNK(link_info.st_mode) || options.follow_symlinks)
                         folders.push_back(name);
@@ -243,49 +310,11 @@ bool looks_binary_by_sniffing(const QString& path) {
         return true;
     char sample[SNIFF_BYTES];
     const ssize_t size = file.read(sample, sizeof sample);
-    if (size < 0)
-        return true;
-    if (size == 0)
-        return false;
-    const QByteArrayView bytes(sample, size);
-    for (const char* mark : {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF", "\x00\x00\xFE\xFF"}) {
-        const QByteArrayView bom(mark,
-                                 mark[0] == 0 ? 4 : static_cast<qsizetype>(std::strlen(mark)));
-        if (bytes.startsWith(bom))
-            return false;
-    }
-    if (bytes.contains('\0'))
-        return true;
-    qsizetype control = 0;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 32 && byte != 8 && byte != 9 && byte != 10 && byte != 12 && byte != 13)
-            ++control;
-    }
-    return static_cast<double>(control) / static_cast<double>(size) > 0.3;
+    return size < 0 || sample_looks_binary(QByteArrayView(sample, size));
 }
 
 std::optional<std::int64_t> count_lines_fast(const QString& path) {
-    const OpenFile file(path);
-    if (file.fd() < 0)
-        return std::nullopt;
-    const std::unique_ptr<char[]> buffer(new char[LINE_CHUNK]);
-    std::int64_t feeds = 0;
-    std::int64_t size = 0;
-    char last = '\n';
-    for (;;) {
-        const ssize_t n = file.read(buffer.get(), LINE_CHUNK);
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            break;
-        feeds += std::count(buffer.get(), buffer.get() + n, '\n');
-        size += n;
-        last = buffer[static_cast<std::size_t>(n - 1)];
-    }
-    if (size == 0)
-        return 0;
-    return last == '\n' ? feeds : feeds + 1;
+    return LineCounter().count(OpenFile(path), false);
 }
 
 Result<Options> parse_options(const QStringList& arguments, const QString& default_root) {
@@ -367,7 +396,7 @@ Result<Options> parse_options(const QStringList& arguments, const QString& defau
 
 Report scan(const Options& options) {
     Report report;
-    Walk walk{options, report, {}};
+    Walk walk{options, report, {}, {}};
     struct stat info{};
     if (::stat(native(options.root).constData(), &info) == 0 && S_ISDIR(info.st_mode))
         walk.visit(options.root, {}, info.st_dev, info.st_ino);

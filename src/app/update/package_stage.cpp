@@ -102,7 +102,7 @@ Result<> write_member(zip_t* archive, zip_uint64_t index, const QString& path, m
             written += n;
         }
     }
-    if (::fchmod(out, permissions) != 0 || ::fsync(out) != 0)
+    if (::fchmod(out, permissions) != 0)
         return fail(
             format_text("Cannot write {}: {}", path, QString::fromUtf8(std::strerror(errno))));
     return {};
