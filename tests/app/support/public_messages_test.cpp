@@ -1,6 +1,7 @@
 #include "app/support/public_messages.h"
 #include "app/support/ui/public_messages_check.h"
 
+#include "base/core/clock.h"
 #include "base/core/json.h"
 #include "base/core/workers.h"
 #include "standin/standin.h"
@@ -91,7 +92,8 @@ TEST_F(PublicMessagesFetch, asks_the_older_path_when_the_first_is_missing) {
 
 TEST_F(PublicMessagesFetch, the_banner_follows_each_reply_and_hides_without_a_token) {
     QString token = _site.token();
-    PublicMessagesCheck check(_site.base_url(), [&token] { return token; }, _workers);
+    SystemClock clock;
+    PublicMessagesCheck check(_site.base_url(), [&token] { return token; }, _workers, clock);
     QSignalSpy banner(&check, &PublicMessagesCheck::banner_changed);
     _site.support().set_public_messages(json(R"([{"id": 1, "text": "Hello"}])"));
     check.check_public_messages();

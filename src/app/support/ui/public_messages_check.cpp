@@ -1,13 +1,18 @@
 #include "app/support/ui/public_messages_check.h"
 
 #include "app/support/public_messages.h"
+#include "base/core/clock.h"
 #include "base/core/json.h"
 #include "base/core/workers.h"
 
 namespace morvane {
 
-PublicMessagesCheck::PublicMessagesCheck(QString site_base, TokenSource token, Workers& workers)
-    : _site_base(std::move(site_base)), _token(std::move(token)), _workers(workers) {}
+PublicMessagesCheck::PublicMessagesCheck(QString site_base, TokenSource token, Workers& workers,
+                                         const Clock& clock)
+    : _site_base(std::move(site_base)),
+      _token(std::move(token)),
+      _workers(workers),
+      _clock(clock) {}
 
 void PublicMessagesCheck::check_public_messages() {
     const QString token = _token().trimmed();
@@ -38,7 +43,8 @@ void PublicMessagesCheck::check_public_messages() {
 
 void PublicMessagesCheck::show_messages(const Json& messages) {
     Q_EMIT banner_changed(messages.is_array()
-                              ? public_messages_banner(messages, QDateTime::currentDateTimeUtc())
+                              ? public_messages_banner(messages, QDateTime::fromMSecsSinceEpoch(
+                                                                     _clock.now_ms(), Qt::UTC))
                               : QString());
 }
 

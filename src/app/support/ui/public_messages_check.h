@@ -8,6 +8,7 @@
 
 namespace morvane {
 
+class Clock;
 class Workers;
 
 class PublicMessagesCheck : public QObject {
@@ -16,7 +17,7 @@ class PublicMessagesCheck : public QObject {
 public:
     using TokenSource = std::function<QString()>;
 
-    PublicMessagesCheck(QString site_base, TokenSource token, Workers& workers);
+    PublicMessagesCheck(QString site_base, TokenSource token, Workers& workers, const Clock& clock);
 
     // Does nothing while a fetch runs; hides the banner without a token.
     void check_public_messages();
@@ -31,6 +32,7 @@ private:
     QString _site_base;
     TokenSource _token;
     Workers& _workers;
+    const Clock& _clock;
     bool _fetching = false;
 };
 
