@@ -3,6 +3,7 @@
 #include "base/core/json.h"
 #include "base/core/text.h"
 #include "base/net/http_client.h"
+#include "base/net/url.h"
 
 namespace morvane {
 namespace {
@@ -12,9 +13,7 @@ constexpr Millis SEND_TIMEOUT = 20s;
 } // namespace
 
 QUrl bug_report_url(const QString& site_base) {
-    QString base = site_base.trimmed();
-    while (base.endsWith('/'))
-        base.chop(1);
+    const QString base = normalized_base(site_base);
     if (base.isEmpty())
         return {};
     return QUrl(base + '/').resolved(QUrl("api/public/bug-report/"));

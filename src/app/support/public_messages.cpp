@@ -3,6 +3,7 @@
 #include "base/core/json.h"
 #include "base/core/trace.h"
 #include "base/net/http_client.h"
+#include "base/net/url.h"
 #include "data/auth/site.h"
 
 #include <QDir>
@@ -98,9 +99,7 @@ HttpResult get(const QUrl& url, const QString& token, const std::stop_token& sto
 } // namespace
 
 QUrl public_messages_url(const QString& site_base, std::int64_t cursor) {
-    QString base = site_base.trimmed();
-    while (base.endsWith('/'))
-        base.chop(1);
+    const QString base = normalized_base(site_base);
     if (base.isEmpty())
         return {};
     QUrl url = QUrl(base + '/').resolved(QUrl("api/desktop/public-messages/"));

@@ -90,6 +90,11 @@ bool is_plain_version_name(const QString& version) {
                                 [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
+QString update_manifest_url(const QString& site_base) {
+    const QString base = normalized_base(site_base);
+    return base.isEmpty() ? QString() : base + "/updates/latest.json";
+}
+
 bool is_trusted_manifest_url(const QUrl& url) {
     if (url.scheme() == "https" && !url.host().isEmpty())
         return true;

@@ -43,6 +43,9 @@ QString package_kind(const UpdateInfo& info);
 // The version names files and a folder, so it must be a plain file name.
 bool is_plain_version_name(const QString& version);
 
+// The site's manifest; empty without a site base.
+QString update_manifest_url(const QString& site_base);
+
 // A manifest is trusted only from an https or loopback address, since it vouches for the package.
 bool is_trusted_manifest_url(const QUrl& url);
 

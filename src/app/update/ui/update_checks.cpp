@@ -14,13 +14,6 @@ constexpr Millis FIRST_ROUND = 2500ms;
 constexpr Millis SHUTDOWN_WAIT = 6500ms;
 constexpr Millis TRAY_NOTICE = 10000ms;
 
-QString manifest_url_of(const QString& site_base) {
-    QString base = site_base.trimmed();
-    while (base.endsWith('/'))
-        base.chop(1);
-    return base.isEmpty() ? QString() : base + "/updates/latest.json";
-}
-
 } // namespace
 
 QIcon make_red_dot_icon() {
@@ -42,7 +35,7 @@ UpdateChecks::UpdateChecks(QString site_base, QString data_folder, TokenSource t
       _settings_file(settings_file),
       _tray(tray),
       _scheduler(scheduler),
-      _manager(manifest_url_of(_site_base), data_folder),
+      _manager(update_manifest_url(_site_base), data_folder),
       _update_badge_icon(make_red_dot_icon()),
       _check_timer(scheduler),
       _first_round(scheduler) {
@@ -78,7 +71,7 @@ void UpdateChecks::run_periodic_checks() {
 }
 
 void UpdateChecks::_silent_check_update() {
-    if (const QString manifest = manifest_url_of(_site_base); !manifest.isEmpty())
+    if (const QString manifest = update_manifest_url(_site_base); !manifest.isEmpty())
         _manager.set_manifest_url(manifest);
     _manager.set_user_token(_token());
     _manager.check();

@@ -21,13 +21,6 @@ namespace {
 
 constexpr Millis SHUTDOWN_WAIT = 6500ms;
 
-QString manifest_url_of(const QString& site_base) {
-    QString base = site_base.trimmed();
-    while (base.endsWith('/'))
-        base.chop(1);
-    return base.isEmpty() ? QString() : base + "/updates/latest.json";
-}
-
 QLabel* plain_label(const QString& text) {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
@@ -64,7 +57,7 @@ UpdateDialog::UpdateDialog(const UpdateDialogSetup& setup, UserPrompts& prompts,
       _prompts(prompts),
       _workers(workers),
       _token(setup.token.trimmed()),
-      _manifest_url(manifest_url_of(setup.site_base)),
+      _manifest_url(update_manifest_url(setup.site_base)),
       _manager(_manifest_url.toString(), setup.data_folder),
       _current(plain_label("Current version: " +
                            get_current_version(setup.data_folder + "/installed_version.txt"))),
