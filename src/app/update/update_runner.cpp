@@ -13,9 +13,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace morvane {
@@ -121,6 +125,14 @@ Result<> copy_entry(const fs::path& source, const fs::path& destination) {
     if (error)
         return fail(format_text("Cannot copy {}: {}", QString::fromStdString(source.string()),
                                 text_of(error)));
+    // On disk before it is renamed in, so that a power cut cannot leave an empty program behind.
+    const int copy = ::open(destination.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool synced = copy >= 0 && ::fsync(copy) == 0;
+    if (copy >= 0)
+        ::close(copy);
+    if (!synced)
+        return fail(format_text("Cannot copy {}: {}", QString::fromStdString(source.string()),
+                                QString::fromUtf8(std::strerror(errno))));
     return {};
 }
 
