@@ -45,6 +45,8 @@ class OpenFile {
 public:
     explicit OpenFile(const QString& path)
         : _fd(::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
+    OpenFile(int folder, const char* name)
+        : _fd(::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
     ~OpenFile() {
         if (_fd >= 0)
             ::close(_fd);
@@ -91,13 +93,15 @@ class LineCounter {
 public:
     LineCounter() : _buffer(new char[LINE_CHUNK]) {}
 
-    std::optional<std::int64_t> count(const OpenFile& file, bool sniff) const {
+    // With a known size, the read that would only find the end is left out.
+    std::optional<std::int64_t> count(const OpenFile& file, bool sniff,
+                                      std::optional<std::int64_t> known_size = {}) const {
         if (file.fd() < 0)
             return std::nullopt;
         std::int64_t feeds = 0;
         std::int64_t size = 0;
         char last = '\n';
-        for (bool first = true;; first = false) {
+        for (bool first = true; !known_size || size < *known_size; first = false) {
             const ssize_t n = file.read(_buffer.get(), LINE_CHUNK);
             if (n < 0)
                 return std::nullopt;
@@ -140,12 +144,12 @@ struct Walk {
     LineCounter counter;
 
     // A file that is read once: its first piece is also the sample for the binary test.
-    std::optional<std::int64_t> text_lines(const QString& path_text) const {
-        return counter.count(OpenFile(path_text), true);
+    std::optional<std::int64_t> text_lines(int folder, const char* name, std::int64_t size) const {
+        return counter.count(OpenFile(folder, name), true, size);
     }
 
-    void count_file(const QString& path_text, const QString& name, const struct stat* info,
-                    ExtMap& folder) {
+    void count_file(int folder_fd, const char* native_name, const QString& name,
+                    const struct stat* info, ExtMap& folder) {
         const QString ext = normalize_ext(name);
         ExtStats& overall = report.overall[ext];
         ExtStats& own = folder[ext];
@@ -160,7 +164,7 @@ struct Walk {
         const bool regular = info && S_ISREG(info->st_mode);
         std::optional<std::int64_t> lines;
         if (regular && !BINARY_EXTS.contains(ext))
-            lines = text_lines(path_text);
+            lines = text_lines(folder_fd, native_name, info->st_size);
         if (!lines) {
             ++overall.binary_files;
             ++own.binary_files;
@@ -184,29 +188,29 @@ struct Walk {
         const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(native(folder).constData()),
                                                           ::closedir);
         if (listing) {
+            const int folder_fd = ::dirfd(listing.get());
             while (const dirent* entry = ::readdir(listing.get())) {
-                const QString name = QFile::decodeName(entry->d_name);
-                if (name == "." || name == "..")
+                const char* native_name = entry->d_name;
+                if (std::strcmp(native_name, ".") == 0 || std::strcmp(native_name, "..") == 0)
                     continue;
-                const QString entry_path = folder + '/' + name;
+                const QString name = QFile::decodeName(native_name);
                 if (entry->d_type == DT_DIR) {
                     folders.push_back(name);
                     continue;
                 }
                 struct stat link_info{};
-                const QByteArray native_path = native(entry_path);
                 // A plain file needs no second look: only a link can lead elsewhere.
-                if (::lstat(native_path.constData(), &link_info) != 0)
+                if (::fstatat(folder_fd, native_name, &link_info, AT_SYMLINK_NOFOLLOW) != 0)
                     continue;
                 struct stat info = link_info;
                 const bool followed =
-                    !S_ISLNK(link_info.st_mode) || ::stat(native_path.constData(), &info) == 0;
+                    !S_ISLNK(link_info.st_mode) || ::fstatat(folder_fd, native_name, &info, 0) == 0;
                 if (followed && S_ISDIR(info.st_mode)) {
                     if (!S_ISLNK(link_info.st_mode) || options.follow_symlinks)
                         folders.push_back(name);
                     continue;
                 }
-                count_file(entry_path, name, followed ? &info : nullptr,
+                count_file(folder_fd, native_name, name, followed ? &info : nullptr,
                            report.per_directory[slot].second);
             }
         }
