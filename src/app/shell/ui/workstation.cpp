@@ -35,6 +35,7 @@ void Workstation::_wire() {
     wire_alerts(s);
     wire_replay(s);
     wire_trade_account(s);
+    wire_live_trades(s);
     wire_demo_engine(s);
 }
 
@@ -46,6 +47,7 @@ void Workstation::_start() {
     s.servers.start();
     s.feed_monitor.start();
     s.workspace.restore_snapshot();
+    s.trade_accounts_menu.refresh_trade_accounts_menu();
 }
 
 } // namespace morvane
