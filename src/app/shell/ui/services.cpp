@@ -55,6 +55,7 @@ Services::Services(const Environment& environment)
       sessions(settings, store->candles(), panels, theme, status),
       switches(store->state(), panels),
       general_settings(settings, feed, panels, theme, status, clock),
-      demo_engine(std::make_shared<DemoEngine>(store->db_path(), clock)) {}
+      demo_engine(std::make_shared<DemoEngine>(store->db_path(), clock)),
+      gateway_sessions(clock, GatewayUrls(environment.gateway)) {}
 
 } // namespace morvane

@@ -38,6 +38,7 @@
 #include "data/settings/settings.h"
 #include "data/settings/settings_file.h"
 #include "data/storage/candle_store.h"
+#include "trading/desktop_api/gateway_sessions.h"
 
 namespace morvane {
 
@@ -100,6 +101,8 @@ struct Services {
 
     // Trading. Shared, since a trade command's worker may outlive the shutdown.
     const std::shared_ptr<DemoEngine> demo_engine;
+    // Nothing opens a session while the release gates keep broker accounts off.
+    GatewaySessions gateway_sessions;
 };
 
 } // namespace morvane
