@@ -33,11 +33,12 @@ public:
 
 class SessionGateway final : public BrokerGateway {
 public:
-    explicit SessionGateway(GatewaySessions& sessions) : _sessions(sessions) {}
+    explicit SessionGateway(std::shared_ptr<GatewaySessions> sessions)
+        : _sessions(std::move(sessions)) {}
 
     TradeEngineResult<Json> proxy_call(const TradeSessionId& session, const Json& request,
                                        Millis timeout, const std::stop_token& stop) override {
-        GatewayCallResult result = _sessions.proxy_call(session, request, timeout, stop);
+        GatewayCallResult result = _sessions->proxy_call(session, request, timeout, stop);
         if (result.ok)
             return std::move(result.reply);
         const QString code = as_text(field(field(result.reply, "error"), "code")).trimmed();
@@ -45,7 +46,7 @@ public:
             TradeError({result.error, code}, result.delivery, std::move(result.reply)));
     }
     bool socket_connected(const TradeSessionId& session) const override {
-        return _sessions.socket_connected(session);
+        return _sessions->socket_connected(session);
     }
     Result<TradeConnectionContext> ensure_socket_connected(const TradeConnectionContext& connection,
                                                            const QString& symbol,
@@ -73,7 +74,8 @@ public:
     }
 
 private:
-    GatewaySessions& _sessions;
+    // Shared, since a trade command's worker may outlive the shutdown.
+    const std::shared_ptr<GatewaySessions> _sessions;
     DetachedGateway _detached;
 };
 
@@ -83,8 +85,8 @@ std::shared_ptr<BrokerGateway> make_detached_gateway() {
     return std::make_shared<DetachedGateway>();
 }
 
-std::shared_ptr<BrokerGateway> make_session_gateway(GatewaySessions& sessions) {
-    return std::make_shared<SessionGateway>(sessions);
+std::shared_ptr<BrokerGateway> make_session_gateway(std::shared_ptr<GatewaySessions> sessions) {
+    return std::make_shared<SessionGateway>(std::move(sessions));
 }
 
 } // namespace morvane

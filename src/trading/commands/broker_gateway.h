@@ -51,6 +51,6 @@ class GatewaySessions;
 
 // Commands travel over the sessions' command sockets. Reconnects and the broker's clock answer as
 // the detached gateway does.
-std::shared_ptr<BrokerGateway> make_session_gateway(GatewaySessions& sessions);
+std::shared_ptr<BrokerGateway> make_session_gateway(std::shared_ptr<GatewaySessions> sessions);
 
 } // namespace morvane

@@ -43,7 +43,7 @@ protected:
         timings.warmup_wait = 500ms;
         timings.reconnect_spacing = 0ms;
         GatewayFixture::SetUp();
-        client.emplace(nullptr, TradeTransport(make_session_gateway(*sessions), LONGEST_WAIT),
+        client.emplace(nullptr, TradeTransport(make_session_gateway(sessions), LONGEST_WAIT),
                        clock);
         reopen();
     }

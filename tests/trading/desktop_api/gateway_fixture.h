@@ -74,7 +74,7 @@ protected:
         gateway_server = std::make_unique<standin::Server>(TOKEN, leaf_tls(folder.path()));
         gateway = std::make_unique<standin::GatewayService>(*gateway_server, site.desk());
         ASSERT_TRUE(succeeded(gateway_server->listen()));
-        sessions = std::make_unique<GatewaySessions>(clock, urls(), timings);
+        sessions = std::make_shared<GatewaySessions>(clock, urls(), timings);
     }
 
     void TearDown() override {
@@ -137,7 +137,7 @@ protected:
     std::unique_ptr<standin::GatewayService> gateway;
     SystemClock clock;
     GatewayTimings timings;
-    std::unique_ptr<GatewaySessions> sessions;
+    std::shared_ptr<GatewaySessions> sessions;
 };
 
 } // namespace morvane

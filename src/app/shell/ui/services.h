@@ -14,6 +14,7 @@
 #include "app/shell/symbols/tradable_symbols.h"
 #include "app/shell/ui/main_window.h"
 #include "app/shell/ui/symbols/symbol_mapping.h"
+#include "app/shell/ui/trade_accounts_menu.h"
 #include "app/shell/ui/workstation.h"
 #include "app/workspace/active_symbols.h"
 #include "app/workspace/reply_plan_selection.h"
@@ -38,6 +39,10 @@
 #include "data/settings/settings.h"
 #include "data/settings/settings_file.h"
 #include "data/storage/candle_store.h"
+#include "trading/accounts/live_book.h"
+#include "trading/accounts/live_trades_monitor.h"
+#include "trading/accounts/symbol_maps.h"
+#include "trading/accounts/trade_account_selection.h"
 #include "trading/desktop_api/gateway_sessions.h"
 
 namespace morvane {
@@ -102,7 +107,14 @@ struct Services {
     // Trading. Shared, since a trade command's worker may outlive the shutdown.
     const std::shared_ptr<DemoEngine> demo_engine;
     // Nothing opens a session while the release gates keep broker accounts off.
-    GatewaySessions gateway_sessions;
+    const std::shared_ptr<GatewaySessions> gateway_sessions;
+    const std::shared_ptr<BrokerGateway> broker_gateway;
+    const TradeClient trade_client;
+    AccountSymbolMaps account_symbol_maps;
+    AccountSelection trade_account;
+    LiveBook live_book;
+    LiveTradesMonitor live_trades;
+    TradeAccountsMenu trade_accounts_menu;
 };
 
 } // namespace morvane

@@ -5,7 +5,7 @@ namespace morvane {
 
 void wire_broker_gateway(Services& s) {
     // Ends every session's threads; each session closes within a fraction of a second.
-    s.shutdown.add(ShutdownStage::TradeConnection, [&s] { s.gateway_sessions.shutdown(); });
+    s.shutdown.add(ShutdownStage::TradeConnection, [&s] { s.gateway_sessions->shutdown(); });
 }
 
 } // namespace morvane

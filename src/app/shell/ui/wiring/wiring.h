@@ -18,6 +18,7 @@ void wire_symbols(Services& s);
 void wire_status(Services& s);
 void wire_alerts(Services& s);
 void wire_trade_account(Services& s);
+void wire_live_trades(Services& s);
 void wire_demo_engine(Services& s);
 void wire_broker_gateway(Services& s);
 
