@@ -605,4 +605,27 @@ GatewayProbeResult GatewaySessions::probe_status(const QString& session, Millis 
             text_or(probe.error, "broker gateway status probe failed")};
 }
 
+GatewayAccountTest test_broker_gateway_account(GatewaySessions& sessions,
+                                               const QString& session_open_url,
+                                               const SessionOpenRequest& request,
+                                               const std::stop_token& stop) {
+    GatewayAccountTest test;
+    test.opened = open_broker_gateway_session(sessions.urls(), session_open_url, request, stop);
+    if (!test.opened.ok) {
+        test.sockets = fail(test.opened.error, test.opened.reason_code);
+        return test;
+    }
+    GatewayConnectRequest connect = connect_request_for(test.opened, request.symbol, 20s, 0ms);
+    connect.reconnect_url.clear();
+    connect.reconnect_token.clear();
+    const auto key = sessions.connect(connect);
+    if (!key) {
+        test.sockets = fail(key.error());
+        return test;
+    }
+    sessions.close(*key);
+    test.sockets = {};
+    return test;
+}
+
 } // namespace morvane

@@ -185,6 +185,17 @@ private:
     std::vector<Job> _jobs;
 };
 
+// The test of a new broker account: opens a session, connects its two sockets without a reconnect
+// token and closes them at once, so that no session stays connected. Blocking.
+struct GatewayAccountTest {
+    BrokerGatewayOpenSessionResult opened;
+    Result<> sockets; // Not tried when the session did not open.
+};
+GatewayAccountTest test_broker_gateway_account(GatewaySessions& sessions,
+                                               const QString& session_open_url,
+                                               const SessionOpenRequest& request,
+                                               const std::stop_token& stop = {});
+
 // The fingerprint by which the duplicate guard knows a repeated change; empty for a value that is
 // not a map.
 QString mutation_fingerprint(const Json& request);

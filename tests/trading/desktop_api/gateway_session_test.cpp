@@ -69,5 +69,23 @@ TEST_F(GatewaySession, OpensConnectsTradesAndCloses) {
     EXPECT_EQ(sessions->connection_status(*key).error, "broker gateway socket is not connected");
 }
 
+TEST_F(GatewaySession, AnAccountTestLeavesNoSessionConnected) {
+    const GatewayAccountTest passed =
+        off_thread([&] { return test_broker_gateway_account(*sessions, open_url(), login()); });
+    EXPECT_TRUE(passed.opened.ok);
+    EXPECT_TRUE(succeeded(passed.sockets));
+    EXPECT_EQ(passed.opened.manager_server, "standin-manager");
+    EXPECT_EQ(sessions->registered_sessions(), 0);
+    EXPECT_EQ(GatewayLink::alive(), 0);
+
+    gateway->set_hello_override({{"connection_type", "STREAM"}});
+    const GatewayAccountTest refused =
+        off_thread([&] { return test_broker_gateway_account(*sessions, open_url(), login()); });
+    EXPECT_TRUE(refused.opened.ok);
+    ASSERT_FALSE(refused.sockets);
+    EXPECT_EQ(refused.sockets.error().message, "broker gateway security mismatch: socket role");
+    EXPECT_EQ(GatewayLink::alive(), 0);
+}
+
 } // namespace
 } // namespace morvane
