@@ -4,6 +4,9 @@
 #include "standin/trade_desk.h"
 #include "trading/desktop_api/wire_form.h"
 
+#include <QFile>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTimer>
 #include <QUuid>
 #include <QWebSocket>
@@ -27,6 +30,25 @@ QString socket_url(const Server& server, const QString& path, const QString& tic
 }
 
 } // namespace
+
+Result<QSslConfiguration> gateway_tls_from_files(const QString& cert_file,
+                                                 const QString& key_file) {
+    QFile key_bytes(key_file);
+    if (!key_bytes.open(QIODevice::ReadOnly))
+        return fail("cannot read " + key_file);
+    const QByteArray pem = key_bytes.readAll();
+    QSslKey key(pem, QSsl::Ec);
+    if (key.isNull())
+        key = QSslKey(pem, QSsl::Rsa);
+    const QList<QSslCertificate> chain = QSslCertificate::fromPath(cert_file);
+    if (key.isNull() || chain.isEmpty())
+        return fail("no certificate and key in " + cert_file + " and " + key_file);
+    QSslConfiguration tls;
+    tls.setPrivateKey(key);
+    tls.setLocalCertificateChain(chain);
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return tls;
+}
 
 GatewayService::GatewayService(Server& server, TradeDesk& desk) : _server(server), _desk(desk) {
     const auto json_route = [this](const QString& path, auto handler) {

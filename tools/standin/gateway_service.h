@@ -4,7 +4,10 @@
 #pragma once
 
 #include "base/core/json.h"
+#include "base/core/result.h"
 #include "base/core/time_units.h"
+
+#include <QSslConfiguration>
 
 #include <QObject>
 #include <QPointer>
@@ -19,6 +22,9 @@ namespace morvane::standin {
 
 class Server;
 class TradeDesk;
+
+// A server's TLS from a PEM certificate (chain) and its key.
+Result<QSslConfiguration> gateway_tls_from_files(const QString& cert_file, const QString& key_file);
 
 class GatewayService : public QObject {
     Q_OBJECT

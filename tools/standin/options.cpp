@@ -44,10 +44,14 @@ Result<Options> parse_options(const QStringList& arguments) {
     const QCommandLineOption bars("bars", "Serve a file of recorded minutes for a symbol.",
                                   "SYMBOL=FILE");
 
+    const QCommandLineOption gateway_cert(
+        "gateway-cert", "Serve a broker gateway with this PEM certificate.", "FILE");
+    const QCommandLineOption gateway_key("gateway-key", "The gateway certificate's key.", "FILE");
+
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Stands in for Morvane's site and data servers, on loopback only.");
-    parser.addOptions({port, token, offset, weekends, bars});
+    parser.addOptions({port, token, offset, weekends, bars, gateway_cert, gateway_key});
     const auto refuse = [&parser](const QString& reason) {
         return fail(reason + "\n\n" + parser.helpText());
     };
@@ -73,6 +77,10 @@ Result<Options> parse_options(const QStringList& arguments) {
     if (!files)
         return refuse(files.error().message);
     options.recorded_bars = *files;
+    options.gateway_cert = parser.value(gateway_cert);
+    options.gateway_key = parser.value(gateway_key);
+    if (options.gateway_cert.isEmpty() != options.gateway_key.isEmpty())
+        return refuse("--gateway-cert and --gateway-key go together.");
     return options;
 }
 

@@ -16,6 +16,9 @@ struct Options {
     MarketOptions market;
     // The file of recorded minutes that takes the place of a symbol's synthetic ones.
     std::map<QString, QString> recorded_bars;
+    // With both, a broker gateway is served over TLS on a port of its own.
+    QString gateway_cert;
+    QString gateway_key;
 };
 
 // Reads the program's arguments, its own name first. A failure's message ends with the usage.
