@@ -218,7 +218,8 @@ void GatewayLink::stop() {
         return;
     _command_open = false;
     _stream_open = false;
-    auto shut = [this] {
+    auto done = std::make_shared<std::promise<void>>();
+    auto shut = [this, done] {
         for (Lines::Line* slot : {&_lines->command, &_lines->stream}) {
             if (slot->client) {
                 slot->client->close();
@@ -230,7 +231,9 @@ void GatewayLink::stop() {
         delete _lines->keepalive;
         _lines->keepalive = nullptr;
         _lines->handlers = {};
+        _lines->early_frames.clear();
         _thread.quit();
+        done->set_value();
     };
     if (on_link_thread()) {
         shut();
@@ -238,6 +241,11 @@ void GatewayLink::stop() {
     }
     if (_thread.isRunning()) {
         QMetaObject::invokeMethod(_lines->context, shut, Qt::QueuedConnection);
+        // The promise, unlike the thread's end, orders the link thread's writes before ours for
+        // the race detector too.
+        const auto shut_down = done->get_future();
+        while (shut_down.wait_for(10ms) != std::future_status::ready && !_thread.isFinished()) {
+        }
         _thread.wait();
     }
 }

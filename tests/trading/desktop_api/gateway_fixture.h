@@ -9,7 +9,6 @@
 #include "trading/desktop_api/gateway_sessions.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTemporaryDir>
@@ -18,26 +17,10 @@
 
 namespace morvane {
 
-// Writes a test authority and a leaf for 127.0.0.1 that it signs: ca.pem, leaf.key, leaf.pem.
-inline bool make_test_authority(const QString& folder) {
-    const auto run = [&](const QStringList& arguments) {
-        QProcess openssl;
-        openssl.setWorkingDirectory(folder);
-        openssl.start("openssl", arguments);
-        return openssl.waitForFinished() && openssl.exitCode() == 0;
-    };
-    QFile extensions(folder + "/leaf.ext");
-    if (!extensions.open(QIODevice::WriteOnly))
-        return false;
-    extensions.write("subjectAltName=IP:127.0.0.1\n");
-    extensions.close();
-    return run({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
-                "-subj", "/CN=test authority", "-days", "2", "-keyout", "ca.key", "-out",
-                "ca.pem"}) &&
-           run({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-subj",
-                "/CN=127.0.0.1", "-keyout", "leaf.key", "-out", "leaf.csr"}) &&
-           run({"x509", "-req", "-in", "leaf.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-                "-CAcreateserial", "-days", "2", "-extfile", "leaf.ext", "-out", "leaf.pem"});
+// The folder of a test authority made when the build was configured: ca.pem, and leaf.key and
+// leaf.pem for 127.0.0.1, signed by it. "ours" or "stranger".
+inline QString test_authority(const QString& name) {
+    return QString(MORVANE_TEST_AUTHORITIES) + '/' + name;
 }
 
 inline QSslConfiguration leaf_tls(const QString& folder) {
@@ -69,9 +52,8 @@ protected:
     static inline const QString CLIENT_ID = "client-instance-1";
 
     void SetUp() override {
-        ASSERT_TRUE(make_test_authority(folder.path()));
         ASSERT_TRUE(succeeded(site.start()));
-        gateway_server = std::make_unique<standin::Server>(TOKEN, leaf_tls(folder.path()));
+        gateway_server = std::make_unique<standin::Server>(TOKEN, leaf_tls(test_authority("ours")));
         gateway = std::make_unique<standin::GatewayService>(*gateway_server, site.desk());
         ASSERT_TRUE(succeeded(gateway_server->listen()));
         sessions = std::make_shared<GatewaySessions>(clock, urls(), timings);
@@ -90,7 +72,7 @@ protected:
             {.public_host = "127.0.0.1",
              .public_tls_port = gateway_server->port(),
              .internal_hosts = {},
-             .ca_cert_path = ca_file.isEmpty() ? folder.filePath("ca.pem") : ca_file});
+             .ca_cert_path = ca_file.isEmpty() ? test_authority("ours") + "/ca.pem" : ca_file});
     }
 
     QString open_url() const {

@@ -126,10 +126,9 @@ TEST_F(SessionOpen, AStallOrAForeignCertificateFailsWithoutAStatus) {
     EXPECT_EQ(stalled.status_code, 0);
     gateway_server->drop_stalled_requests();
 
-    const QTemporaryDir other;
-    ASSERT_TRUE(make_test_authority(other.path()));
     const auto untrusted = off_thread([&] {
-        return open_broker_gateway_session(urls(other.filePath("ca.pem")), open_url(), login());
+        return open_broker_gateway_session(urls(test_authority("stranger") + "/ca.pem"), open_url(),
+                                           login());
     });
     EXPECT_TRUE(untrusted.error.startsWith("secure connection failed"))
         << untrusted.error.toStdString();
