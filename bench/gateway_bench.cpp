@@ -52,7 +52,8 @@ void gateway_command(benchmark::State& state) {
              .client_instance_id = "bench",
              .broker_email = standin::GatewayService::EMAIL,
              .broker_password = standin::GatewayService::PASSWORD});
-        const auto key = sessions.connect(connect_request_for(opened, "EURUSD", 20s, 4s));
+        const auto key =
+            sessions.connect_broker_gateway_socket(connect_request_for(opened, "EURUSD", 20s, 4s));
         if (!key) {
             state.SkipWithError(key.error().message.toStdString().c_str());
         } else {
@@ -64,7 +65,8 @@ void gateway_command(benchmark::State& state) {
                                     {"order_type", "buy"},
                                     {"volume", 0.01},
                                     {"sl", 1.0 - double(++n) * 1e-7}};
-                const GatewayCallResult result = sessions.proxy_call(*key, order, 10s);
+                const GatewayCallResult result =
+                    sessions.broker_gateway_proxy_call(*key, order, 10s);
                 if (!result.ok) {
                     state.SkipWithError(result.error.toStdString().c_str());
                     break;
@@ -88,7 +90,7 @@ BENCHMARK(gateway_command)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Decoding one position change and folding it into a session that holds positions and orders.
 void stream_fold(benchmark::State& state) {
     const SystemClock clock;
-    GatewayBundle bundle(clock, {.session_key = "broker-gateway:bench"}, nullptr);
+    BrokerGatewaySocketBundle bundle(clock, {.session_key = "broker-gateway:bench"}, nullptr);
     Json positions = Json::array();
     for (std::int64_t i = 0; i < state.range(0); ++i)
         positions.push_back({{"ticket", 1000 + i},

@@ -38,7 +38,8 @@ public:
 
     TradeEngineResult<Json> proxy_call(const TradeSessionId& session, const Json& request,
                                        Millis timeout, const std::stop_token& stop) override {
-        GatewayCallResult result = _sessions->proxy_call(session, request, timeout, stop);
+        GatewayCallResult result =
+            _sessions->broker_gateway_proxy_call(session, request, timeout, stop);
         if (result.ok)
             return std::move(result.reply);
         const QString code = as_text(field(field(result.reply, "error"), "code")).trimmed();
@@ -46,7 +47,7 @@ public:
             TradeError({result.error, code}, result.delivery, std::move(result.reply)));
     }
     bool socket_connected(const TradeSessionId& session) const override {
-        return _sessions->socket_connected(session);
+        return _sessions->broker_gateway_socket_connected(session);
     }
     Result<TradeConnectionContext> ensure_socket_connected(const TradeConnectionContext& connection,
                                                            const QString& symbol,

@@ -125,11 +125,12 @@ struct GatewayIdentity {
     QString trading_account;
 };
 
-class GatewayBundle : public std::enable_shared_from_this<GatewayBundle> {
+class BrokerGatewaySocketBundle : public std::enable_shared_from_this<BrokerGatewaySocketBundle> {
 public:
-    GatewayBundle(const Clock& clock, GatewayIdentity identity, std::unique_ptr<GatewayLink> link);
+    BrokerGatewaySocketBundle(const Clock& clock, GatewayIdentity identity,
+                              std::unique_ptr<GatewayLink> link);
     // Closes the sockets and ends the I/O thread. Never the last owner on that thread.
-    ~GatewayBundle();
+    ~BrokerGatewaySocketBundle();
 
     const Clock& clock;
     const GatewayIdentity identity;
@@ -214,39 +215,43 @@ public:
 
 // Takes a frame's status into the bundle, for the command or the stream line.
 enum class GatewayLine { Command, Stream };
-void apply_broker_status_payload(GatewayBundle& bundle, const Json& frame, GatewayLine line);
+void apply_broker_status_payload(BrokerGatewaySocketBundle& bundle, const Json& frame,
+                                 GatewayLine line);
 
 // The record for a registered bundle. May record the first moment the session is ready.
-BrokerGatewayConnectionStatus bundle_connection_status(GatewayBundle& bundle);
+BrokerGatewayConnectionStatus bundle_connection_status(BrokerGatewaySocketBundle& bundle);
 // What the error memory keeps of a dropped or failed bundle.
-BrokerGatewayConnectionStatus remembered_gateway_status(const GatewayBundle& bundle,
+BrokerGatewayConnectionStatus remembered_gateway_status(const BrokerGatewaySocketBundle& bundle,
                                                         const QString& error);
 
-GatewayReadiness bundle_trade_ready(GatewayBundle& bundle);
+GatewayReadiness bundle_trade_ready(BrokerGatewaySocketBundle& bundle);
 // Polls until ready, the time passed or the bundle stopped. The deadline reads the bundle's clock.
-GatewayReadiness wait_bundle_trade_ready(GatewayBundle& bundle, Millis timeout, Millis poll = 50ms);
-GatewayReadiness warmup_status(GatewayBundle& bundle, std::int64_t now_ms, bool connected,
-                               bool command_fresh, bool stream_fresh, bool session_live);
+GatewayReadiness wait_bundle_trade_ready(BrokerGatewaySocketBundle& bundle, Millis timeout,
+                                         Millis poll = 50ms);
+GatewayReadiness warmup_status(BrokerGatewaySocketBundle& bundle, std::int64_t now_ms,
+                               bool connected, bool command_fresh, bool stream_fresh,
+                               bool session_live);
 
 // The counters that the stream fold records for every message, in this order.
-void record_stream_event_timing(GatewayBundle&, const Json& message, const QString& type,
-                                std::int64_t now_ms);
-void record_position_event_timing(GatewayBundle&, const Json& message, const QString& type,
-                                  std::int64_t now_ms);
-void record_snapshot_timing(GatewayBundle&, const Json& message, const QString& type,
+void record_stream_event_timing(BrokerGatewaySocketBundle&, const Json& message,
+                                const QString& type, std::int64_t now_ms);
+void record_position_event_timing(BrokerGatewaySocketBundle&, const Json& message,
+                                  const QString& type, std::int64_t now_ms);
+void record_snapshot_timing(BrokerGatewaySocketBundle&, const Json& message, const QString& type,
                             std::int64_t now_ms);
-void record_common_timing(GatewayBundle&, const Json& message, const QString& type,
+void record_common_timing(BrokerGatewaySocketBundle&, const Json& message, const QString& type,
                           std::int64_t now_ms);
-void record_warmup_event(GatewayBundle&, const Json& message, const QString& type,
+void record_warmup_event(BrokerGatewaySocketBundle&, const Json& message, const QString& type,
                          std::int64_t now_ms);
-void record_command_first_response_timing(GatewayBundle&, const Json& message, std::int64_t now_ms);
+void record_command_first_response_timing(BrokerGatewaySocketBundle&, const Json& message,
+                                          std::int64_t now_ms);
 bool payload_has_broker_time_context(const Json& message);
 
-void track_command_pending(GatewayBundle&, const QString& id, std::int64_t sent_perf_ms,
+void track_command_pending(BrokerGatewaySocketBundle&, const QString& id, std::int64_t sent_perf_ms,
                            std::int64_t sent_wall_ms);
-void forget_command_pending(GatewayBundle&, const QString& id);
-void record_command_api_ack_timing(GatewayBundle&, const QString& id);
+void forget_command_pending(BrokerGatewaySocketBundle&, const QString& id);
+void record_command_api_ack_timing(BrokerGatewaySocketBundle&, const QString& id);
 // The caller holds command_timing_lock.
-void prune_command_pending_locked(GatewayBundle&, std::int64_t now_perf_ms);
+void prune_command_pending_locked(BrokerGatewaySocketBundle&, std::int64_t now_perf_ms);
 
 } // namespace morvane

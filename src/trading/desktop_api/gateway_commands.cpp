@@ -16,12 +16,12 @@ const QString NOT_CONNECTED = "broker gateway socket is not connected";
 const QString COMMAND_NOT_CONNECTED = "broker gateway command socket is not connected";
 const QString TIMED_OUT = "broker gateway command timed out";
 // Nothing went out, so nothing can be carried out.
-const QString ACK_TIMEOUT_UNSENT =
+const QString MUTATION_COMMAND_ACK_TIMEOUT_ERROR =
     "Order canceled because the 2-second acknowledgement timeout expired.";
 // The frame went out; the gateway may still carry it out.
 const QString ACK_TIMEOUT_SENT = "No acknowledgement within 2 seconds; the order may still be "
                                  "carried out. Check the live trades before sending it again.";
-const QString WARMUP_TIMEOUT =
+const QString MUTATION_WARMUP_WAIT_TIMEOUT_ERROR =
     "Order canceled because the 2-second broker readiness timeout expired.";
 const QString DUPLICATE = "Duplicate broker command suppressed while previous order is still "
                           "settling";
@@ -77,7 +77,7 @@ GatewayCallResult failed(const QString& error, Delivery delivery) {
     return {false, Json::object(), error, delivery};
 }
 
-void pop_waiter(GatewayBundle& bundle, const QString& id, const CommandWaiter* waiter) {
+void pop_waiter(BrokerGatewaySocketBundle& bundle, const QString& id, const CommandWaiter* waiter) {
     const std::lock_guard lock(bundle.command_reader_lock);
     const auto found = bundle.command_waiters.find(id);
     if (found != bundle.command_waiters.end() && (!waiter || found->second.get() == waiter))
@@ -206,7 +206,7 @@ QString format_socket_transport_error(const QString& raw) {
     return raw;
 }
 
-void fail_command_waiters(GatewayBundle& bundle, const QString& error) {
+void fail_command_waiters(BrokerGatewaySocketBundle& bundle, const QString& error) {
     const QString text = text_or(error.trimmed(), "broker gateway command socket failed");
     std::map<QString, std::shared_ptr<CommandWaiter>> waiters;
     {
@@ -222,7 +222,7 @@ void fail_command_waiters(GatewayBundle& bundle, const QString& error) {
     }
 }
 
-FrameOutcome handle_command_frame(GatewayBundle& bundle, const QString& frame) {
+FrameOutcome handle_command_frame(BrokerGatewaySocketBundle& bundle, const QString& frame) {
     auto read = read_wire_frame(frame);
     if (!read)
         return {false, format_socket_transport_error(read.error().message), "command_reader"};
@@ -288,13 +288,14 @@ FrameOutcome handle_command_frame(GatewayBundle& bundle, const QString& frame) {
 // The calls that need the registry's private steps.
 struct GatewayCommands {
     static GatewayCallResult call(GatewaySessions& sessions,
-                                  const std::shared_ptr<GatewayBundle>& bundle, Json request,
-                                  Millis timeout, const std::stop_token& stop) {
+                                  const std::shared_ptr<BrokerGatewaySocketBundle>& bundle,
+                                  Json request, Millis timeout, const std::stop_token& stop) {
         return sessions._command_on_bundle(bundle, std::move(request), timeout, stop);
     }
 };
 
-ProbeOutcome status_probe(GatewaySessions& sessions, const std::shared_ptr<GatewayBundle>& bundle,
+ProbeOutcome status_probe(GatewaySessions& sessions,
+                          const std::shared_ptr<BrokerGatewaySocketBundle>& bundle,
                           Millis timeout) {
     const Json probe = {{"type", "status"},
                         {"id", "status-" + new_hex_id()},
@@ -312,7 +313,8 @@ ProbeOutcome status_probe(GatewaySessions& sessions, const std::shared_ptr<Gatew
     return outcome;
 }
 
-bool GatewaySessions::_reserve_mutation(const GatewayBundle& bundle, const QString& fingerprint) {
+bool GatewaySessions::_reserve_mutation_send(const BrokerGatewaySocketBundle& bundle,
+                                             const QString& fingerprint) {
     if (fingerprint.isEmpty())
         return true;
     const QString account =
@@ -374,7 +376,7 @@ GatewayCallResult GatewaySessions::_command_on_bundle(const BundlePtr& bundle, J
     std::unique_lock send_lock(bundle->command_send_lock, std::defer_lock);
     if (!send_lock.try_lock_for(std::max(lock_limit - _clock.monotonic(), Millis(0)))) {
         give_up();
-        const QString error = mutating ? ACK_TIMEOUT_UNSENT : TIMED_OUT;
+        const QString error = mutating ? MUTATION_COMMAND_ACK_TIMEOUT_ERROR : TIMED_OUT;
         bundle->command_last_error.set(error);
         trace("bgw_command_send_timeout", {{"err", error}});
         return refused_locally(
@@ -384,10 +386,10 @@ GatewayCallResult GatewaySessions::_command_on_bundle(const BundlePtr& bundle, J
     if (mutating && _clock.monotonic() >= ack_deadline) {
         send_lock.unlock();
         give_up();
-        bundle->command_last_error.set(ACK_TIMEOUT_UNSENT);
-        trace("bgw_command_not_sent_ack_deadline", {{"err", ACK_TIMEOUT_UNSENT}});
-        return refused_locally(id, "BROKER_GATEWAY_ACK_TIMEOUT", ACK_TIMEOUT_UNSENT, true,
-                               Delivery::NotSent);
+        bundle->command_last_error.set(MUTATION_COMMAND_ACK_TIMEOUT_ERROR);
+        trace("bgw_command_not_sent_ack_deadline", {{"err", MUTATION_COMMAND_ACK_TIMEOUT_ERROR}});
+        return refused_locally(id, "BROKER_GATEWAY_ACK_TIMEOUT", MUTATION_COMMAND_ACK_TIMEOUT_ERROR,
+                               true, Delivery::NotSent);
     }
     if (!bundle->command_socket_open()) {
         send_lock.unlock();
@@ -464,16 +466,18 @@ GatewayCallResult GatewaySessions::_command_on_bundle(const BundlePtr& bundle, J
     return {false, answer, text, Delivery::Refused};
 }
 
-GatewayCallResult GatewaySessions::command_call(const QString& session, const Json& request,
-                                                Millis timeout, const std::stop_token& stop) {
+GatewayCallResult GatewaySessions::broker_gateway_command_call(const QString& session,
+                                                               const Json& request, Millis timeout,
+                                                               const std::stop_token& stop) {
     const BundlePtr bundle = _bundle_for(session);
     if (!bundle)
         return failed(COMMAND_NOT_CONNECTED, Delivery::NotSent);
     return _command_on_bundle(bundle, request, timeout, stop);
 }
 
-GatewayCallResult GatewaySessions::proxy_call(const QString& session, const Json& request_in,
-                                              Millis timeout, const std::stop_token& stop) {
+GatewayCallResult GatewaySessions::broker_gateway_proxy_call(const QString& session,
+                                                             const Json& request_in, Millis timeout,
+                                                             const std::stop_token& stop) {
     Json request = request_in.is_object() ? request_in : Json::object();
     const QString cmd = payload_text(request, {"cmd", "command", "type"});
     CallTrace trace{payload_text(request, {"client_tag", "id"}), cmd, tail16(session), {}};
@@ -502,7 +506,7 @@ GatewayCallResult GatewaySessions::proxy_call(const QString& session, const Json
         if (!readiness.ready)
             readiness = wait_bundle_trade_ready(*bundle, _timings.warmup_wait);
         if (!readiness.ready) {
-            QString message = WARMUP_TIMEOUT;
+            QString message = MUTATION_WARMUP_WAIT_TIMEOUT_ERROR;
             if (!readiness.missing.isEmpty())
                 message += ": " + readiness.missing.mid(0, 4).join(", ");
             trace("bgw_proxy_warmup_timeout", {{"missing", readiness.to_json()["missing"]},
@@ -512,7 +516,7 @@ GatewayCallResult GatewaySessions::proxy_call(const QString& session, const Json
                                    Delivery::NotSent, readiness.to_json());
         }
         const QString fingerprint = mutation_fingerprint(request);
-        if (!_reserve_mutation(*bundle, fingerprint)) {
+        if (!_reserve_mutation_send(*bundle, fingerprint)) {
             trace("bgw_proxy_duplicate_block", {{"fingerprint", fingerprint}});
             return refused_locally(id, "BROKER_GATEWAY_DUPLICATE_COMMAND_SUPPRESSED", DUPLICATE,
                                    false, Delivery::NotSent);

@@ -13,7 +13,8 @@ constexpr std::size_t PENDING_LIMIT = 256;
 constexpr std::size_t PENDING_STALE_BATCH = 64;
 constexpr std::size_t PENDING_KEEP = 192;
 
-void record(GatewayBundle& bundle, TimingGroup& group, const QString& type, std::int64_t now_ms) {
+void record(BrokerGatewaySocketBundle& bundle, TimingGroup& group, const QString& type,
+            std::int64_t now_ms) {
     const std::int64_t now_perf = bundle.perf_ms();
     const std::int64_t previous = group.last_perf_ms.load();
     const std::int64_t base = previous > 0 ? previous : bundle.session_connected_perf_ms.load();
@@ -38,14 +39,15 @@ bool holds_broker_time(const Json& value, int depth) {
     return holds_broker_time(field(value, "data"), depth + 1);
 }
 
-PendingCommand* find_pending(GatewayBundle& bundle, const QString& id) {
+PendingCommand* find_pending(BrokerGatewaySocketBundle& bundle, const QString& id) {
     const auto found = std::ranges::find(bundle.command_pending, id, &PendingCommand::id);
     return found == bundle.command_pending.end() ? nullptr : &*found;
 }
 
 enum class Mark { ApiAck, FirstResponse };
 
-void record_command_mark(GatewayBundle& bundle, const QString& id, Mark mark, std::int64_t now_ms) {
+void record_command_mark(BrokerGatewaySocketBundle& bundle, const QString& id, Mark mark,
+                         std::int64_t now_ms) {
     if (id.isEmpty())
         return;
     const std::lock_guard lock(bundle.command_timing_lock);
@@ -72,8 +74,9 @@ void record_command_mark(GatewayBundle& bundle, const QString& id, Mark mark, st
 
 } // namespace
 
-GatewayReadiness warmup_status(GatewayBundle& bundle, std::int64_t now_ms, bool connected,
-                               bool command_fresh, bool stream_fresh, bool session_live) {
+GatewayReadiness warmup_status(BrokerGatewaySocketBundle& bundle, std::int64_t now_ms,
+                               bool connected, bool command_fresh, bool stream_fresh,
+                               bool session_live) {
     GatewayReadiness readiness;
     const std::int64_t connected_at = bundle.session_connected_at_ms;
     readiness.elapsed_ms = connected_at > 0 ? std::max<std::int64_t>(0, now_ms - connected_at) : 0;
@@ -116,7 +119,7 @@ GatewayReadiness warmup_status(GatewayBundle& bundle, std::int64_t now_ms, bool 
     return readiness;
 }
 
-GatewayReadiness bundle_trade_ready(GatewayBundle& bundle) {
+GatewayReadiness bundle_trade_ready(BrokerGatewaySocketBundle& bundle) {
     const std::int64_t now = bundle.now_ms();
     const bool command_fresh = bundle.command_fresh(now);
     const bool stream_fresh = bundle.stream_fresh(now);
@@ -125,7 +128,8 @@ GatewayReadiness bundle_trade_ready(GatewayBundle& bundle) {
                          stream_fresh, live);
 }
 
-GatewayReadiness wait_bundle_trade_ready(GatewayBundle& bundle, Millis timeout, Millis poll) {
+GatewayReadiness wait_bundle_trade_ready(BrokerGatewaySocketBundle& bundle, Millis timeout,
+                                         Millis poll) {
     timeout = std::max(timeout, 0ms);
     poll = poll <= 0ms ? 50ms : std::clamp(poll, Millis(10), Millis(250));
     const Millis deadline = bundle.clock.monotonic() + timeout;
@@ -142,7 +146,7 @@ GatewayReadiness wait_bundle_trade_ready(GatewayBundle& bundle, Millis timeout, 
     }
 }
 
-void record_stream_event_timing(GatewayBundle& bundle, const Json&, const QString& type,
+void record_stream_event_timing(BrokerGatewaySocketBundle& bundle, const Json&, const QString& type,
                                 std::int64_t now_ms) {
     const QString name = type.trimmed();
     if (name.isEmpty() || name == "pong" || name == "refresh" || name == "connected" ||
@@ -151,8 +155,8 @@ void record_stream_event_timing(GatewayBundle& bundle, const Json&, const QStrin
     record(bundle, bundle.stream_event, name, now_ms);
 }
 
-void record_position_event_timing(GatewayBundle& bundle, const Json& message, const QString& type,
-                                  std::int64_t now_ms) {
+void record_position_event_timing(BrokerGatewaySocketBundle& bundle, const Json& message,
+                                  const QString& type, std::int64_t now_ms) {
     const bool counts = type == "positions.snapshot" || type == "position.upsert" ||
                         type == "position.closed" || type == "position.partial_closed" ||
                         (type == "snapshot" && !deferred(message) && message.contains("positions"));
@@ -160,14 +164,14 @@ void record_position_event_timing(GatewayBundle& bundle, const Json& message, co
         record(bundle, bundle.position_event, type, now_ms);
 }
 
-void record_snapshot_timing(GatewayBundle& bundle, const Json& message, const QString& type,
-                            std::int64_t now_ms) {
+void record_snapshot_timing(BrokerGatewaySocketBundle& bundle, const Json& message,
+                            const QString& type, std::int64_t now_ms) {
     if (type == "positions.snapshot" || (type == "snapshot" && !deferred(message)))
         record(bundle, bundle.snapshot, type, now_ms);
 }
 
-void record_common_timing(GatewayBundle& bundle, const Json& message, const QString& type,
-                          std::int64_t now_ms) {
+void record_common_timing(BrokerGatewaySocketBundle& bundle, const Json& message,
+                          const QString& type, std::int64_t now_ms) {
     if (type != "quote.tick")
         return;
     const bool common =
@@ -182,8 +186,8 @@ bool payload_has_broker_time_context(const Json& message) {
     return holds_broker_time(message, 0);
 }
 
-void record_warmup_event(GatewayBundle& bundle, const Json& message, const QString& type,
-                         std::int64_t now_ms) {
+void record_warmup_event(BrokerGatewaySocketBundle& bundle, const Json& message,
+                         const QString& type, std::int64_t now_ms) {
     if (payload_has_broker_time_context(message))
         bundle.warmup_broker_time_seen_ms = now_ms;
     if (type == "broker.time")
@@ -200,13 +204,13 @@ void record_warmup_event(GatewayBundle& bundle, const Json& message, const QStri
         bundle.warmup_state_seen_ms = now_ms;
 }
 
-void record_command_first_response_timing(GatewayBundle& bundle, const Json& message,
+void record_command_first_response_timing(BrokerGatewaySocketBundle& bundle, const Json& message,
                                           std::int64_t now_ms) {
     record_command_mark(bundle, first_text(message, {"command_id"}), Mark::FirstResponse, now_ms);
 }
 
-void track_command_pending(GatewayBundle& bundle, const QString& id, std::int64_t sent_perf_ms,
-                           std::int64_t sent_wall_ms) {
+void track_command_pending(BrokerGatewaySocketBundle& bundle, const QString& id,
+                           std::int64_t sent_perf_ms, std::int64_t sent_wall_ms) {
     if (id.isEmpty())
         return;
     const std::lock_guard lock(bundle.command_timing_lock);
@@ -216,16 +220,16 @@ void track_command_pending(GatewayBundle& bundle, const QString& id, std::int64_
     prune_command_pending_locked(bundle, sent_perf_ms);
 }
 
-void forget_command_pending(GatewayBundle& bundle, const QString& id) {
+void forget_command_pending(BrokerGatewaySocketBundle& bundle, const QString& id) {
     const std::lock_guard lock(bundle.command_timing_lock);
     std::erase_if(bundle.command_pending, [&](const PendingCommand& p) { return p.id == id; });
 }
 
-void record_command_api_ack_timing(GatewayBundle& bundle, const QString& id) {
+void record_command_api_ack_timing(BrokerGatewaySocketBundle& bundle, const QString& id) {
     record_command_mark(bundle, id.trimmed(), Mark::ApiAck, bundle.now_ms());
 }
 
-void prune_command_pending_locked(GatewayBundle& bundle, std::int64_t now_perf_ms) {
+void prune_command_pending_locked(BrokerGatewaySocketBundle& bundle, std::int64_t now_perf_ms) {
     auto& pending = bundle.command_pending;
     if (pending.empty())
         return;

@@ -140,11 +140,11 @@ GatewayConnectRequest connect_request_for(const BrokerGatewayOpenSessionResult& 
             .wait_ready = wait_ready};
 }
 
-GatewayBundle::GatewayBundle(const Clock& clock_, GatewayIdentity identity_,
-                             std::unique_ptr<GatewayLink> link_)
+BrokerGatewaySocketBundle::BrokerGatewaySocketBundle(const Clock& clock_, GatewayIdentity identity_,
+                                                     std::unique_ptr<GatewayLink> link_)
     : clock(clock_), identity(std::move(identity_)), link(std::move(link_)) {}
 
-GatewayBundle::~GatewayBundle() {
+BrokerGatewaySocketBundle::~BrokerGatewaySocketBundle() {
     mark_stopped();
     if (link)
         link->stop();
@@ -233,7 +233,8 @@ GatewaySessions::BundlePtr GatewaySessions::_bundle_for(const QString& session) 
     return found == _sessions.end() ? nullptr : found->second;
 }
 
-Result<QString> GatewaySessions::connect(const GatewayConnectRequest& request) {
+Result<QString>
+GatewaySessions::connect_broker_gateway_socket(const GatewayConnectRequest& request) {
     {
         const std::lock_guard lock(_lock);
         if (_shut_down)
@@ -287,7 +288,8 @@ GatewaySessions::_connect_bundle(const GatewayConnectRequest& request) {
         .broker_slug = payload_text(hello, {"broker_slug"}),
         .trading_account = payload_text(hello, {"trading_account", "account"}),
     };
-    auto bundle = std::make_shared<GatewayBundle>(_clock, std::move(identity), std::move(link));
+    auto bundle =
+        std::make_shared<BrokerGatewaySocketBundle>(_clock, std::move(identity), std::move(link));
     {
         const std::lock_guard lock(_memory_lock);
         _last_error_status.erase(bundle->identity.session_key);
@@ -346,7 +348,7 @@ void GatewaySessions::_register(const BundlePtr& bundle) {
         _close_bundle(*replaced);
 }
 
-void GatewaySessions::close(const QString& session) {
+void GatewaySessions::close_broker_gateway_socket(const QString& session) {
     BundlePtr bundle;
     {
         const std::lock_guard lock(_lock);
@@ -359,14 +361,15 @@ void GatewaySessions::close(const QString& session) {
     _close_bundle(*bundle);
 }
 
-void GatewaySessions::_close_bundle(GatewayBundle& bundle) {
+void GatewaySessions::_close_bundle(BrokerGatewaySocketBundle& bundle) {
     bundle.mark_stopped();
     fail_command_waiters(bundle, NOT_CONNECTED);
     if (!bundle.link->on_link_thread())
         bundle.link->stop();
 }
 
-void GatewaySessions::_remember_error(const GatewayBundle& bundle, const QString& error) {
+void GatewaySessions::_remember_error(const BrokerGatewaySocketBundle& bundle,
+                                      const QString& error) {
     const QString text = text_or(error.trimmed(), bundle.error_text());
     if (text.isEmpty())
         return;
@@ -400,7 +403,7 @@ void GatewaySessions::_drop_bundle(const BundlePtr& bundle) {
     _close_bundle(*bundle);
 }
 
-void GatewaySessions::_detach_stream(GatewayBundle& bundle) {
+void GatewaySessions::_detach_stream(BrokerGatewaySocketBundle& bundle) {
     const std::lock_guard lock(bundle.stream_lock);
     bundle.link->close_line(GatewayLine::Stream);
 }
@@ -459,20 +462,21 @@ bool GatewaySessions::_light_reconnect(const BundlePtr& bundle, const QString& r
     return true;
 }
 
-void GatewaySessions::_on_command_failure(const std::weak_ptr<GatewayBundle>& weak,
+void GatewaySessions::_on_command_failure(const std::weak_ptr<BrokerGatewaySocketBundle>& weak,
                                           const QString& error, const QString& reason) {
     _post([this, weak, error, reason] {
         const BundlePtr bundle = weak.lock();
         if (!bundle || bundle->stopped)
             return;
-        bundle->command_last_error.set(error);
-        fail_command_waiters(*bundle, error);
+        const QString text = text_or(error, "broker gateway command response failed");
+        bundle->command_last_error.set(text);
+        fail_command_waiters(*bundle, text);
         if (!_light_reconnect(bundle, reason))
             _drop_bundle(bundle);
     });
 }
 
-void GatewaySessions::_on_stream_failure(const std::weak_ptr<GatewayBundle>& weak,
+void GatewaySessions::_on_stream_failure(const std::weak_ptr<BrokerGatewaySocketBundle>& weak,
                                          const QString& error) {
     _post([this, weak, error] {
         const BundlePtr bundle = weak.lock();
@@ -487,14 +491,14 @@ void GatewaySessions::_on_stream_failure(const std::weak_ptr<GatewayBundle>& wea
     });
 }
 
-void GatewaySessions::_on_dead_session(const std::weak_ptr<GatewayBundle>& weak) {
+void GatewaySessions::_on_dead_session(const std::weak_ptr<BrokerGatewaySocketBundle>& weak) {
     _post([this, weak] {
         if (const BundlePtr bundle = weak.lock(); bundle && !bundle->stopped)
             _drop_bundle(bundle);
     });
 }
 
-void GatewaySessions::_run_keepalive(const std::weak_ptr<GatewayBundle>& weak) {
+void GatewaySessions::_run_keepalive(const std::weak_ptr<BrokerGatewaySocketBundle>& weak) {
     _post([this, weak] {
         const BundlePtr bundle = weak.lock();
         if (!bundle || bundle->stopped)
@@ -510,8 +514,8 @@ void GatewaySessions::_run_keepalive(const std::weak_ptr<GatewayBundle>& weak) {
 }
 
 void GatewaySessions::_attach_handlers(const BundlePtr& bundle) {
-    const std::weak_ptr<GatewayBundle> weak = bundle;
-    GatewayBundle* raw = bundle.get(); // The bundle outlives its link's thread.
+    const std::weak_ptr<BrokerGatewaySocketBundle> weak = bundle;
+    BrokerGatewaySocketBundle* raw = bundle.get(); // The bundle outlives its link's thread.
     bundle->link->set_handlers({
         .frame =
             [this, weak, raw](GatewayLine line, const QString& frame) {
@@ -553,7 +557,7 @@ void GatewaySessions::_attach_handlers(const BundlePtr& bundle) {
 }
 
 std::optional<GatewayReconnectMetadata>
-GatewaySessions::reconnect_metadata(const QString& session) const {
+GatewaySessions::broker_gateway_session_reconnect_metadata(const QString& session) const {
     const BundlePtr bundle = _bundle_for(session);
     if (!bundle)
         return std::nullopt;
@@ -575,7 +579,8 @@ GatewaySessions::reconnect_metadata(const QString& session) const {
         .updated_at_ms = _clock.now_ms()};
 }
 
-BrokerGatewayConnectionStatus GatewaySessions::connection_status(const QString& session) const {
+BrokerGatewayConnectionStatus
+GatewaySessions::broker_gateway_connection_status(const QString& session) const {
     if (const BundlePtr bundle = _bundle_for(session))
         return bundle_connection_status(*bundle);
     const std::lock_guard lock(_memory_lock);
@@ -583,7 +588,7 @@ BrokerGatewayConnectionStatus GatewaySessions::connection_status(const QString& 
     return found == _last_error_status.end() ? not_connected_gateway_status() : found->second;
 }
 
-bool GatewaySessions::socket_connected(const QString& session) const {
+bool GatewaySessions::broker_gateway_socket_connected(const QString& session) const {
     const BundlePtr bundle = _bundle_for(session);
     if (!bundle || bundle->stopped)
         return false;
@@ -591,17 +596,18 @@ bool GatewaySessions::socket_connected(const QString& session) const {
     return bundle->command_fresh(now) && bundle->stream_fresh(now) && bundle->session_live();
 }
 
-GatewayProbeResult GatewaySessions::probe_status(const QString& session, Millis timeout) {
+GatewayProbeResult GatewaySessions::broker_gateway_probe_status(const QString& session,
+                                                                Millis timeout) {
     const BundlePtr bundle = _bundle_for(session);
     if (!bundle)
-        return {false, connection_status(session), NOT_CONNECTED};
+        return {false, broker_gateway_connection_status(session), NOT_CONNECTED};
     const ProbeOutcome probe = status_probe(*this, bundle, timeout);
     if (probe.ok)
-        return {true, connection_status(session), {}};
+        return {true, broker_gateway_connection_status(session), {}};
     bundle->command_last_error.set(probe.error);
     if (!_light_reconnect(bundle, "probe_status"))
         _drop_bundle(bundle);
-    return {false, connection_status(session),
+    return {false, broker_gateway_connection_status(session),
             text_or(probe.error, "broker gateway status probe failed")};
 }
 
@@ -618,12 +624,12 @@ GatewayAccountTest test_broker_gateway_account(GatewaySessions& sessions,
     GatewayConnectRequest connect = connect_request_for(test.opened, request.symbol, 20s, 0ms);
     connect.reconnect_url.clear();
     connect.reconnect_token.clear();
-    const auto key = sessions.connect(connect);
+    const auto key = sessions.connect_broker_gateway_socket(connect);
     if (!key) {
         test.sockets = fail(key.error());
         return test;
     }
-    sessions.close(*key);
+    sessions.close_broker_gateway_socket(*key);
     test.sockets = {};
     return test;
 }

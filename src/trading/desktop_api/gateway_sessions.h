@@ -104,30 +104,34 @@ public:
     const GatewayUrls& urls() const { return _urls; }
 
     // Blocking, for worker threads: the session key, or why not.
-    Result<QString> connect(const GatewayConnectRequest& request);
-    void close(const QString& session);
+    Result<QString> connect_broker_gateway_socket(const GatewayConnectRequest& request);
+    void close_broker_gateway_socket(const QString& session);
     // Closes everything and joins every thread; later connects fail.
     void shutdown();
 
-    std::optional<GatewayReconnectMetadata> reconnect_metadata(const QString& session) const;
-    BrokerGatewayConnectionStatus connection_status(const QString& session) const;
-    bool socket_connected(const QString& session) const;
-    GatewayProbeResult probe_status(const QString& session, Millis timeout = 5s);
+    std::optional<GatewayReconnectMetadata>
+    broker_gateway_session_reconnect_metadata(const QString& session) const;
+    BrokerGatewayConnectionStatus broker_gateway_connection_status(const QString& session) const;
+    bool broker_gateway_socket_connected(const QString& session) const;
+    GatewayProbeResult broker_gateway_probe_status(const QString& session, Millis timeout = 5s);
 
     // A trade command: keys `session` and `token` removed, warm-up wait and duplicate guard for
     // commands that change the account. Blocks until the answer or a deadline.
-    GatewayCallResult proxy_call(const QString& session, const Json& request, Millis timeout = 45s,
-                                 const std::stop_token& stop = {});
+    GatewayCallResult broker_gateway_proxy_call(const QString& session, const Json& request,
+                                                Millis timeout = 45s,
+                                                const std::stop_token& stop = {});
     // The map as it is, without those guards.
-    GatewayCallResult command_call(const QString& session, const Json& request,
-                                   Millis timeout = 45s, const std::stop_token& stop = {});
+    GatewayCallResult broker_gateway_command_call(const QString& session, const Json& request,
+                                                  Millis timeout = 45s,
+                                                  const std::stop_token& stop = {});
 
     // Both follow the symbol when another one is given, with a subscribe posted to the link.
     std::vector<BrokerGatewayStreamEvent>
-    drain_stream_events(const QString& session, const QString& symbol = {}, int limit = 1000);
-    std::optional<StreamSnapshotCopy> stream_snapshot(const QString& session,
+    broker_gateway_drain_stream_events(const QString& session, const QString& symbol = {},
+                                       int limit = 1000);
+    StreamSnapshotCopy broker_gateway_stream_snapshot(const QString& session,
                                                       const QString& symbol = {});
-    bool subscribe_stream(const QString& session, const QString& symbol);
+    bool subscribe_broker_gateway_stream(const QString& session, const QString& symbol);
 
     // Threads that run now: each bundle's link and each background job. For tests.
     int running_threads() const;
@@ -136,32 +140,34 @@ public:
 private:
     friend struct GatewayCommands;
     friend struct GatewayStream;
-    using BundlePtr = std::shared_ptr<GatewayBundle>;
+    using BundlePtr = std::shared_ptr<BrokerGatewaySocketBundle>;
 
     BundlePtr _bundle_for(const QString& session) const;
     Result<BundlePtr> _connect_bundle(const GatewayConnectRequest& request);
     void _register(const BundlePtr& bundle);
-    void _close_bundle(GatewayBundle& bundle);
+    void _close_bundle(BrokerGatewaySocketBundle& bundle);
     void _drop_bundle(const BundlePtr& bundle);
     bool _light_reconnect(const BundlePtr& bundle, const QString& reason);
-    void _remember_error(const GatewayBundle& bundle, const QString& error = {});
-    void _detach_stream(GatewayBundle& bundle);
+    void _remember_error(const BrokerGatewaySocketBundle& bundle, const QString& error = {});
+    void _detach_stream(BrokerGatewaySocketBundle& bundle);
 
     // What happens off the link's thread after a failure there.
     void _post(std::function<void()> job);
     void _reap_jobs();
-    void _on_command_failure(const std::weak_ptr<GatewayBundle>& bundle, const QString& error,
-                             const QString& reason);
-    void _on_stream_failure(const std::weak_ptr<GatewayBundle>& bundle, const QString& error);
-    void _on_dead_session(const std::weak_ptr<GatewayBundle>& bundle);
-    void _run_keepalive(const std::weak_ptr<GatewayBundle>& bundle);
+    void _on_command_failure(const std::weak_ptr<BrokerGatewaySocketBundle>& bundle,
+                             const QString& error, const QString& reason);
+    void _on_stream_failure(const std::weak_ptr<BrokerGatewaySocketBundle>& bundle,
+                            const QString& error);
+    void _on_dead_session(const std::weak_ptr<BrokerGatewaySocketBundle>& bundle);
+    void _run_keepalive(const std::weak_ptr<BrokerGatewaySocketBundle>& bundle);
     void _attach_handlers(const BundlePtr& bundle);
 
     GatewayCallResult _command_on_bundle(const BundlePtr& bundle, Json request, Millis timeout,
                                          const std::stop_token& stop);
     // Refuses an identical change of the same account within the window; kept per broker and
     // account, so that a reconnect does not forget it.
-    bool _reserve_mutation(const GatewayBundle& bundle, const QString& fingerprint);
+    bool _reserve_mutation_send(const BrokerGatewaySocketBundle& bundle,
+                                const QString& fingerprint);
 
     const Clock& _clock;
     GatewayUrls _urls;

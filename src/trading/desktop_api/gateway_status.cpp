@@ -132,23 +132,23 @@ GatewayTimingFigures TimingGroup::figures() const {
             .last_received_ms = last_received_ms.load()};
 }
 
-bool GatewayBundle::command_socket_open() const {
+bool BrokerGatewaySocketBundle::command_socket_open() const {
     return link && link->is_open(GatewayLine::Command);
 }
 
-bool GatewayBundle::stream_socket_open() const {
+bool BrokerGatewaySocketBundle::stream_socket_open() const {
     return link && link->is_open(GatewayLine::Stream);
 }
 
-bool GatewayBundle::session_authoritative() const {
+bool BrokerGatewaySocketBundle::session_authoritative() const {
     return broker_status.get().contains("session");
 }
 
-bool GatewayBundle::session_live() const {
+bool BrokerGatewaySocketBundle::session_live() const {
     return !session_authoritative() || session_state_allows_monitoring(session_status.get());
 }
 
-QString GatewayBundle::error_text() const {
+QString BrokerGatewaySocketBundle::error_text() const {
     for (const QString& text : {security_last_error.get(), session_last_error.get(),
                                 command_last_error.get(), stream_last_error.get()}) {
         if (!text.trimmed().isEmpty() && !is_transient_broker_time_error(Json(text)))
@@ -165,17 +165,17 @@ bool fresh(bool open, std::int64_t seen, std::int64_t now_ms) {
 
 } // namespace
 
-bool GatewayBundle::command_fresh(std::int64_t now_ms) const {
+bool BrokerGatewaySocketBundle::command_fresh(std::int64_t now_ms) const {
     return fresh(command_socket_open(),
                  std::max(command_last_update_ms.load(), command_last_pong_ms.load()), now_ms);
 }
 
-bool GatewayBundle::stream_fresh(std::int64_t now_ms) const {
+bool BrokerGatewaySocketBundle::stream_fresh(std::int64_t now_ms) const {
     return fresh(stream_socket_open(),
                  std::max(stream_last_message_ms.load(), stream_last_update_ms.load()), now_ms);
 }
 
-void GatewayBundle::mark_stopped() {
+void BrokerGatewaySocketBundle::mark_stopped() {
     {
         const std::lock_guard lock(stop_mutex);
         stopped = true;
@@ -183,12 +183,13 @@ void GatewayBundle::mark_stopped() {
     stop_condition.notify_all();
 }
 
-bool GatewayBundle::wait_stopped(Millis duration) {
+bool BrokerGatewaySocketBundle::wait_stopped(Millis duration) {
     std::unique_lock lock(stop_mutex);
     return stop_condition.wait_for(lock, duration, [this] { return stopped.load(); });
 }
 
-void apply_broker_status_payload(GatewayBundle& bundle, const Json& frame, GatewayLine line) {
+void apply_broker_status_payload(BrokerGatewaySocketBundle& bundle, const Json& frame,
+                                 GatewayLine line) {
     const Json status = status_from_payload(frame);
     const std::int64_t now = bundle.now_ms();
     if (line == GatewayLine::Stream) {
@@ -217,7 +218,7 @@ void apply_broker_status_payload(GatewayBundle& bundle, const Json& frame, Gatew
         bundle.session_status.set(gateway_session_status(field(status, "session")));
 }
 
-BrokerGatewayConnectionStatus bundle_connection_status(GatewayBundle& bundle) {
+BrokerGatewayConnectionStatus bundle_connection_status(BrokerGatewaySocketBundle& bundle) {
     const std::int64_t now = bundle.now_ms();
     const bool command_fresh = bundle.command_fresh(now);
     const bool stream_fresh = bundle.stream_fresh(now);
@@ -265,7 +266,7 @@ BrokerGatewayConnectionStatus bundle_connection_status(GatewayBundle& bundle) {
     return status;
 }
 
-BrokerGatewayConnectionStatus remembered_gateway_status(const GatewayBundle& bundle,
+BrokerGatewayConnectionStatus remembered_gateway_status(const BrokerGatewaySocketBundle& bundle,
                                                         const QString& error) {
     BrokerGatewayConnectionStatus status;
     status.stream_line = status.route_stream_line = bundle.stream_line_status.get();

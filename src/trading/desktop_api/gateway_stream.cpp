@@ -247,7 +247,7 @@ void keep_symbol(BrokerGatewayStreamSnapshot& snapshot, const Json& message,
     snapshot.symbol = text_or(symbol, text_or(snapshot.symbol, stream_symbol));
 }
 
-void queue(GatewayBundle& bundle, Json message, std::int64_t now) {
+void queue(BrokerGatewaySocketBundle& bundle, Json message, std::int64_t now) {
     if (!message.contains("received_at_ms"))
         message["received_at_ms"] = now;
     bundle.stream_events.push_back(std::make_shared<const Json>(std::move(message)));
@@ -255,7 +255,7 @@ void queue(GatewayBundle& bundle, Json message, std::int64_t now) {
         bundle.stream_events.pop_front();
 }
 
-void send_subscribe_later(GatewayBundle& bundle, const QString& symbol) {
+void send_subscribe_later(BrokerGatewaySocketBundle& bundle, const QString& symbol) {
     const QString wanted = symbol.trimmed().toUpper();
     if (wanted.isEmpty() || wanted == bundle.stream_symbol.get())
         return;
@@ -267,7 +267,7 @@ void send_subscribe_later(GatewayBundle& bundle, const QString& symbol) {
 
 } // namespace
 
-bool send_stream_subscribe(GatewayBundle& bundle, const QString& symbol) {
+bool send_stream_subscribe(BrokerGatewaySocketBundle& bundle, const QString& symbol) {
     if (!bundle.stream_socket_open())
         return false;
     const QString wanted = text_or(text_or(symbol.trimmed(), bundle.stream_symbol.get()), "EURUSD")
@@ -283,7 +283,7 @@ bool send_stream_subscribe(GatewayBundle& bundle, const QString& symbol) {
     return true;
 }
 
-StreamOutcome handle_stream_frame(GatewayBundle& bundle, const QString& frame) {
+StreamOutcome handle_stream_frame(BrokerGatewaySocketBundle& bundle, const QString& frame) {
     auto message = read_wire_frame(frame);
     if (!message) {
         const std::lock_guard lock(bundle.stream_lock);
@@ -302,7 +302,7 @@ StreamOutcome handle_stream_frame(GatewayBundle& bundle, const QString& frame) {
     return StreamOutcome::Folded;
 }
 
-void apply_stream_payload(GatewayBundle& bundle, const Json& message) {
+void apply_stream_payload(BrokerGatewaySocketBundle& bundle, const Json& message) {
     const std::lock_guard lock(bundle.stream_lock);
     const QString type = as_text(field(message, "type")).trimmed();
     const BrokerGatewayStreamSnapshot before = bundle.stream_snapshot;
@@ -484,7 +484,8 @@ void apply_stream_payload(GatewayBundle& bundle, const Json& message) {
 }
 
 std::vector<BrokerGatewayStreamEvent>
-GatewaySessions::drain_stream_events(const QString& session, const QString& symbol, int limit) {
+GatewaySessions::broker_gateway_drain_stream_events(const QString& session, const QString& symbol,
+                                                    int limit) {
     const BundlePtr bundle = _bundle_for(session);
     if (!bundle)
         return {};
@@ -500,11 +501,11 @@ GatewaySessions::drain_stream_events(const QString& session, const QString& symb
     return events;
 }
 
-std::optional<StreamSnapshotCopy> GatewaySessions::stream_snapshot(const QString& session,
+StreamSnapshotCopy GatewaySessions::broker_gateway_stream_snapshot(const QString& session,
                                                                    const QString& symbol) {
     const BundlePtr bundle = _bundle_for(session);
     if (!bundle)
-        return std::nullopt;
+        return {.error = "broker gateway stream is not connected"};
     send_subscribe_later(*bundle, symbol);
     const std::lock_guard lock(bundle->stream_lock);
     StreamSnapshotCopy copy;
@@ -520,7 +521,8 @@ std::optional<StreamSnapshotCopy> GatewaySessions::stream_snapshot(const QString
     return copy;
 }
 
-bool GatewaySessions::subscribe_stream(const QString& session, const QString& symbol) {
+bool GatewaySessions::subscribe_broker_gateway_stream(const QString& session,
+                                                      const QString& symbol) {
     const BundlePtr bundle = _bundle_for(session);
     return bundle && send_stream_subscribe(*bundle, symbol);
 }

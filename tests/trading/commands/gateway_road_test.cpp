@@ -71,9 +71,10 @@ protected:
 
     std::vector<std::int64_t> snapshot_tickets() {
         std::vector<std::int64_t> tickets;
-        if (const auto copy = sessions->stream_snapshot(connection.session))
-            for (const StreamRow& row : copy->state.positions)
-                tickets.push_back(first_integer(*row, {"ticket"}).value_or(0));
+        const StreamSnapshotCopy copy =
+            sessions->broker_gateway_stream_snapshot(connection.session);
+        for (const StreamRow& row : copy.state.positions)
+            tickets.push_back(first_integer(*row, {"ticket"}).value_or(0));
         std::ranges::sort(tickets);
         return tickets;
     }
@@ -185,9 +186,10 @@ TEST_F(GatewayRoad, NoOrderGoesOutTwiceOrIsReportedOtherwiseThanItWent) {
                     {.session_id = last_open.session_id,
                      .session_epoch = last_open.session_epoch,
                      .client_instance_id = last_open.client_instance_id,
-                     .reconnect_token = sessions->reconnect_metadata(connection.session)
-                                            .value_or(GatewayReconnectMetadata{})
-                                            .reconnect_token});
+                     .reconnect_token =
+                         sessions->broker_gateway_session_reconnect_metadata(connection.session)
+                             .value_or(GatewayReconnectMetadata{})
+                             .reconnect_token});
             });
             if (resumed.ok)
                 ASSERT_TRUE(succeeded(connect(resumed, 0ms)));
@@ -238,13 +240,13 @@ TEST_F(GatewayRoad, NoOrderGoesOutTwiceOrIsReportedOtherwiseThanItWent) {
         gateway->set_planner({});
         // A session whose reconnect was refused is dropped; the trader then opens a new one.
         ASSERT_TRUE(wait_until([&] {
-            return sessions->socket_connected(connection.session) ||
+            return sessions->broker_gateway_socket_connected(connection.session) ||
                    sessions->registered_sessions() == 0;
         }));
         if (sessions->registered_sessions() == 0)
             reopen();
         ASSERT_TRUE(wait_until([&] {
-            return sessions->connection_status(connection.session).trade_ready() &&
+            return sessions->broker_gateway_connection_status(connection.session).trade_ready() &&
                    snapshot_tickets() == desk_tickets("positions.list", "positions");
         }));
         ASSERT_TRUE(wait_until([&] {
@@ -254,7 +256,7 @@ TEST_F(GatewayRoad, NoOrderGoesOutTwiceOrIsReportedOtherwiseThanItWent) {
         EXPECT_EQ(sessions->registered_sessions(), 1);
     }
     off_thread([&] {
-        sessions->close(connection.session);
+        sessions->close_broker_gateway_socket(connection.session);
         return 0;
     });
     EXPECT_EQ(GatewayLink::alive(), 0);

@@ -91,7 +91,8 @@ TEST_F(GatewayFaults, EachFateMatchesWhatTheDeskDid) {
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(wait_until([&] { return sessions->connection_status(key).trade_ready(); }));
+        ASSERT_TRUE(wait_until(
+            [&] { return sessions->broker_gateway_connection_status(key).trade_ready(); }));
         plan_next(c.plan);
         const QString id = QString("case-%1").arg(++n);
         const GatewayCallResult result = call(key, order(id, 0.01 * n), 1500ms);
@@ -114,7 +115,7 @@ TEST_F(GatewayFaults, ARefusedReconnectDropsTheSessionAndRemembersWhy) {
     EXPECT_EQ(result.delivery, Delivery::Unknown);
     ASSERT_TRUE(wait_until([&] { return sessions->registered_sessions() == 0; }));
     ASSERT_TRUE(wait_until([&] { return sessions->running_threads() == 0; }));
-    const BrokerGatewayConnectionStatus status = sessions->connection_status(key);
+    const BrokerGatewayConnectionStatus status = sessions->broker_gateway_connection_status(key);
     EXPECT_FALSE(status.connected);
     EXPECT_EQ(status.session, "Disconnected");
     EXPECT_FALSE(status.error.isEmpty());
@@ -132,7 +133,7 @@ TEST_F(GatewayFaults, AForeignHelloRegistersNothingAndLeavesTheWorkingSessionAlo
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, "broker gateway security mismatch: trading_account");
     EXPECT_EQ(sessions->registered_sessions(), 1);
-    EXPECT_TRUE(sessions->socket_connected(key));
+    EXPECT_TRUE(sessions->broker_gateway_socket_connected(key));
     EXPECT_EQ(GatewayLink::alive(), 1);
 }
 
@@ -142,7 +143,8 @@ TEST_F(GatewayFaults, ASecondConnectOfTheSameSessionReplacesTheFirst) {
     ASSERT_TRUE(succeeded(first));
     plan_next({.answer = false});
     std::optional<GatewayCallResult> waiting;
-    std::thread caller([&] { waiting = sessions->proxy_call(*first, order("held"), 20s); });
+    std::thread caller(
+        [&] { waiting = sessions->broker_gateway_proxy_call(*first, order("held"), 20s); });
     ASSERT_TRUE(wait_until([&] { return gateway->executions().contains("held"); }));
     const auto resumed = off_thread([&] {
         return reconnect_broker_gateway_session(urls(), opened.reconnect_url,

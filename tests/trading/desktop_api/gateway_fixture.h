@@ -95,7 +95,8 @@ protected:
 
     Result<QString> connect(const BrokerGatewayOpenSessionResult& opened, Millis wait_ready = 4s) {
         return off_thread([&] {
-            return sessions->connect(connect_request_for(opened, "EURUSD", 20s, wait_ready));
+            return sessions->connect_broker_gateway_socket(
+                connect_request_for(opened, "EURUSD", 20s, wait_ready));
         });
     }
 
@@ -105,12 +106,14 @@ protected:
         EXPECT_TRUE(opened.ok) << opened.error.toStdString();
         const auto key = connect(opened);
         EXPECT_TRUE(succeeded(key));
-        EXPECT_TRUE(wait_until([&] { return sessions->connection_status(*key).trade_ready(); }));
+        EXPECT_TRUE(wait_until(
+            [&] { return sessions->broker_gateway_connection_status(*key).trade_ready(); }));
         return key.value_or(QString());
     }
 
     GatewayCallResult call(const QString& session, const Json& request, Millis timeout = 10s) {
-        return off_thread([&] { return sessions->proxy_call(session, request, timeout); });
+        return off_thread(
+            [&] { return sessions->broker_gateway_proxy_call(session, request, timeout); });
     }
 
     QTemporaryDir folder;

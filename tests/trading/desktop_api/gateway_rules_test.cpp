@@ -11,7 +11,7 @@ namespace {
 class GatewayRules : public testing::Test {
 protected:
     FakeClock clock;
-    GatewayBundle bundle{clock, {.session_key = "broker-gateway:s1"}, nullptr};
+    BrokerGatewaySocketBundle bundle{clock, {.session_key = "broker-gateway:s1"}, nullptr};
 
     void fold(const QString& literal) { apply_stream_payload(bundle, json_literal(literal)); }
     QStringList tickets(const StreamRows& rows) {

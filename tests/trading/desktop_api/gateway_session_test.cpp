@@ -17,14 +17,15 @@ TEST_F(GatewaySession, OpensConnectsTradesAndCloses) {
     const auto key = connect(opened);
     ASSERT_TRUE(succeeded(key));
     EXPECT_EQ(*key, "broker-gateway:" + opened.session_id);
-    ASSERT_TRUE(wait_until([&] { return sessions->connection_status(*key).trade_ready(); }));
-    const BrokerGatewayConnectionStatus status = sessions->connection_status(*key);
+    ASSERT_TRUE(
+        wait_until([&] { return sessions->broker_gateway_connection_status(*key).trade_ready(); }));
+    const BrokerGatewayConnectionStatus status = sessions->broker_gateway_connection_status(*key);
     EXPECT_TRUE(status.connected);
     EXPECT_EQ(status.session, "Ready");
     EXPECT_EQ(status.command_line, "BRG");
-    EXPECT_TRUE(sessions->socket_connected(opened.session_id));
+    EXPECT_TRUE(sessions->broker_gateway_socket_connected(opened.session_id));
 
-    const auto metadata = sessions->reconnect_metadata(*key);
+    const auto metadata = sessions->broker_gateway_session_reconnect_metadata(*key);
     ASSERT_TRUE(metadata);
     EXPECT_FALSE(metadata->command_url.contains('?'));
     EXPECT_FALSE(metadata->stream_url.contains("ticket"));
@@ -53,20 +54,21 @@ TEST_F(GatewaySession, OpensConnectsTradesAndCloses) {
     EXPECT_FALSE(gateway->executions().contains("order-2"));
 
     ASSERT_TRUE(wait_until([&] {
-        const auto copy = sessions->stream_snapshot(*key);
-        return copy && copy->ok && copy->state.positions.size() == 1;
+        const auto copy = sessions->broker_gateway_stream_snapshot(*key);
+        return copy.ok && copy.state.positions.size() == 1;
     }));
 
-    const auto probe = off_thread([&] { return sessions->probe_status(*key); });
+    const auto probe = off_thread([&] { return sessions->broker_gateway_probe_status(*key); });
     EXPECT_TRUE(probe.ok) << probe.error.toStdString();
 
     off_thread([&] {
-        sessions->close(*key);
+        sessions->close_broker_gateway_socket(*key);
         return 0;
     });
     EXPECT_EQ(GatewayLink::alive(), 0);
-    EXPECT_FALSE(sessions->socket_connected(*key));
-    EXPECT_EQ(sessions->connection_status(*key).error, "broker gateway socket is not connected");
+    EXPECT_FALSE(sessions->broker_gateway_socket_connected(*key));
+    EXPECT_EQ(sessions->broker_gateway_connection_status(*key).error,
+              "broker gateway socket is not connected");
 }
 
 TEST_F(GatewaySession, AnAccountTestLeavesNoSessionConnected) {
