@@ -266,6 +266,12 @@ void GatewayService::broadcast(const Json& message) {
         _send(stream, message);
 }
 
+void GatewayService::broadcast_text(const QString& text) {
+    for (auto& [stream, symbol] : _streams)
+        if (stream)
+            stream->sendTextMessage(text);
+}
+
 void GatewayService::_send(QWebSocket* socket, const Json& message) {
     if (socket)
         socket->sendTextMessage(compact_json(message));

@@ -63,6 +63,8 @@ public:
     void refuse_reconnects(bool refuse) { _refuse_reconnects = refuse; }
     // Pushes a message to every open stream.
     void broadcast(const Json& message);
+    // Sends the text as it is, to play a gateway that writes bad frames.
+    void broadcast_text(const QString& text);
     void send_quote(const QString& symbol);
 
     // How often each command id was carried out, and every frame the command sockets read.

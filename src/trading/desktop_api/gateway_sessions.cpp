@@ -548,6 +548,10 @@ void GatewaySessions::_attach_handlers(const BundlePtr& bundle) {
                     raw->command_last_error.set(shown);
                     fail_command_waiters(*raw, shown);
                     _on_command_failure(weak, shown, "command_reader");
+                } else if (error.kind == NetFailure::TooLarge) {
+                    // An undecodable frame: the line stays detached, as for bad JSON.
+                    const std::lock_guard lock(raw->stream_lock);
+                    raw->stream_last_error.set("bad stream payload: " + text);
                 } else {
                     _on_stream_failure(weak, text);
                 }

@@ -164,5 +164,30 @@ TEST_F(GatewayFaults, ASecondConnectOfTheSameSessionReplacesTheFirst) {
     EXPECT_EQ(GatewayLink::alive(), 1);
 }
 
+TEST_F(GatewayFaults, ABadStreamFrameDetachesTheStreamAndKeepsTheSession) {
+    for (const QString& frame :
+         {QString(R"({"type":"snapshot"})"), QString("[[[[" + QString(200, '[')),
+          QString(R"({"$":1,"_":{"a":"u","m":{"R":7}}})")}) {
+        const QString key = ready_session();
+        gateway->broadcast_text(frame);
+        if (frame.contains("$")) {
+            // A well-formed frame of an odd shape folds without failing.
+            QTest::qWait(100);
+            EXPECT_TRUE(sessions->broker_gateway_socket_connected(key));
+            continue;
+        }
+        ASSERT_TRUE(wait_until([&] { return !sessions->broker_gateway_socket_connected(key); }));
+        const auto status = sessions->broker_gateway_connection_status(key);
+        EXPECT_TRUE(status.stream_error.startsWith("bad stream payload: "))
+            << status.stream_error.toStdString();
+        EXPECT_EQ(status.stream_socket, "Dead");
+        EXPECT_EQ(sessions->registered_sessions(), 1);
+        off_thread([&] {
+            sessions->close_broker_gateway_socket(key);
+            return 0;
+        });
+    }
+}
+
 } // namespace
 } // namespace morvane
