@@ -64,12 +64,15 @@ Result<Options> parse_options(const QStringList& arguments) {
     const QCommandLineOption update_package(
         "update-package", "The update's package: a file as it is, or a folder as a ZIP.", "FILE");
     const QCommandLineOption public_message("public-message", "Publish a public message.", "TEXT");
+    const QCommandLineOption gateway_cert(
+        "gateway-cert", "Serve a broker gateway with this PEM certificate.", "FILE");
+    const QCommandLineOption gateway_key("gateway-key", "The gateway certificate's key.", "FILE");
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Stands in for Morvane's site and data servers, on loopback only.");
-    parser.addOptions(
-        {port, token, offset, weekends, bars, update_version, update_package, public_message});
+    parser.addOptions({port, token, offset, weekends, bars, update_version, update_package,
+                       public_message, gateway_cert, gateway_key});
     const auto refuse = [&parser](const QString& reason) {
         return fail(reason + "\n\n" + parser.helpText());
     };
@@ -106,6 +109,10 @@ Result<Options> parse_options(const QStringList& arguments) {
             PublishedUpdate{.version = parser.value(update_version).trimmed(), .package = *package};
     }
     options.public_messages = parser.values(public_message);
+    options.gateway_cert = parser.value(gateway_cert);
+    options.gateway_key = parser.value(gateway_key);
+    if (options.gateway_cert.isEmpty() != options.gateway_key.isEmpty())
+        return refuse("--gateway-cert and --gateway-key go together.");
     return options;
 }
 

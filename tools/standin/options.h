@@ -20,6 +20,9 @@ struct Options {
     // Published at start, for trying the updater by hand.
     std::optional<PublishedUpdate> update;
     QStringList public_messages;
+    // With both, a broker gateway is served over TLS on a port of its own.
+    QString gateway_cert;
+    QString gateway_key;
 };
 
 // Reads the program's arguments, its own name first. A failure's message ends with the usage.

@@ -62,7 +62,9 @@ Services::Services(const Environment& environment)
       switches(store->state(), panels),
       general_settings(settings, feed, panels, theme, status, clock),
       demo_engine(std::make_shared<DemoEngine>(store->db_path(), clock)),
-      broker_gateway(make_detached_gateway()),
+      gateway_sessions(std::make_shared<GatewaySessions>(clock, GatewayUrls(environment.gateway))),
+      broker_gateway(gates.remote_broker_disabled ? make_detached_gateway()
+                                                  : make_session_gateway(gateway_sessions)),
       trade_client(demo_engine, TradeTransport(broker_gateway), clock),
       account_symbol_maps(store->symbol_mappings()),
       trade_account({.state = store->state(),

@@ -46,6 +46,7 @@
 #include "trading/accounts/live_trades_monitor.h"
 #include "trading/accounts/symbol_maps.h"
 #include "trading/accounts/trade_account_selection.h"
+#include "trading/desktop_api/gateway_sessions.h"
 
 namespace morvane {
 
@@ -113,6 +114,8 @@ struct Services {
 
     // Trading. Shared, since a trade command's worker may outlive the shutdown.
     const std::shared_ptr<DemoEngine> demo_engine;
+    // Nothing opens a session while the release gates keep broker accounts off.
+    const std::shared_ptr<GatewaySessions> gateway_sessions;
     const std::shared_ptr<BrokerGateway> broker_gateway;
     const TradeClient trade_client;
     AccountSymbolMaps account_symbol_maps;

@@ -40,6 +40,7 @@ void Workstation::_wire() {
     wire_demo_engine(s);
     wire_updates(s);
     wire_support(s);
+    wire_broker_gateway(s);
 }
 
 void Workstation::_start() {
