@@ -133,7 +133,8 @@ TradeHistoryView::TradeHistoryView(TradeHistory& history, const AccountSelection
       _selection(selection),
       _theme(theme),
       _redraw_timer(scheduler),
-      _rr_apply_timer(scheduler) {
+      _rr_apply_timer(scheduler),
+      _visible_refresh(scheduler) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(10, 10, 10, 10);
     outer->setSpacing(0);
@@ -297,7 +298,7 @@ void TradeHistoryView::showEvent(QShowEvent* event) {
     QFrame::showEvent(event);
     _redraw_now();
     if (!_history.in_flight() && (_history.rows().empty() || !_history.last_error().isEmpty()))
-        _redraw_timer.start(0ms, [this] { _history.refresh(); });
+        _visible_refresh.start(0ms, [this] { _history.refresh(); });
 }
 
 void TradeHistoryView::refresh_window(bool deferred) {

@@ -76,6 +76,7 @@ private:
     std::function<bool()> _interaction_active;
     Timer _redraw_timer;
     Timer _rr_apply_timer;
+    Timer _visible_refresh;
     bool _redraw_pending = false;
     bool _showing_range = false;
 
