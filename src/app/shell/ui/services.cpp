@@ -68,6 +68,7 @@ Services::Services(const Environment& environment)
                      .status = status,
                      .clock = clock,
                      .gates = gates}),
+      symbol_account(trade_account, account_symbol_maps, trade_client),
       live_trades({.selection = trade_account,
                    .book = live_book,
                    .client = trade_client,

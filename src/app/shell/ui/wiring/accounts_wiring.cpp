@@ -65,6 +65,14 @@ QWidget* build_live_trades_dock(Services& s) {
 // connected again once the docks exist.
 void wire_trade_account(Services& s) {
     AccountSelection& selection = s.trade_account;
+    selection.set_symbol_lookups(
+        [&s](const SelectedTradeAccount& account) {
+            return s.tradable_symbols.cached_symbols_for_account(account);
+        },
+        [&s](const QString& symbol) { return s.symbol_account.resolve_trade_symbol(symbol); });
+    s.symbol_mapping.set_account(&s.symbol_account);
+    QObject::connect(&selection, &AccountSelection::selection_changed, &s.symbol_mapping,
+                     [&s] { s.symbol_mapping.set_account(&s.symbol_account); });
     QObject::connect(&selection, &AccountSelection::selection_changed, &s.chart_sync,
                      [&s](const SelectedTradeAccount& selected) {
                          s.chart_sync.persistence().set_active_account_key(
