@@ -37,6 +37,7 @@ public:
 
     // "system", "utc", an IANA name or a fixed offset, for `resolve_zone_id`.
     QString get_time_zone() const;
+    QString get_relay_probe_password() const;
     Result<QString> set_time_zone(const QString& zone_id);
 
     // The name by which the broker gateway knows this installation, made on first use.

@@ -12,8 +12,7 @@ class AccountSymbolMaps;
 
 class SelectedSymbolAccount final : public SymbolAccount {
 public:
-    SelectedSymbolAccount(AccountSelection& selection, AccountSymbolMaps& maps,
-                          TradeClient client)
+    SelectedSymbolAccount(AccountSelection& selection, AccountSymbolMaps& maps, TradeClient client)
         : _selection(selection), _maps(maps), _client(std::move(client)) {}
 
     SelectedTradeAccount selection() const override;
