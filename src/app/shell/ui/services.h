@@ -44,6 +44,7 @@
 #include "trading/accounts/live_trades_monitor.h"
 #include "trading/accounts/symbol_maps.h"
 #include "trading/accounts/trade_account_selection.h"
+#include "trading/desktop_api/gateway_urls.h"
 
 namespace morvane {
 
@@ -107,6 +108,7 @@ struct Services {
     // Trading. Shared, since a trade command's worker may outlive the shutdown.
     const std::shared_ptr<DemoEngine> demo_engine;
     const std::shared_ptr<BrokerGateway> broker_gateway;
+    const GatewayUrls gateway_urls{packaged_gateway_deployment()};
     const TradeClient trade_client;
     AccountSymbolMaps account_symbol_maps;
     AccountSelection trade_account;

@@ -1,5 +1,7 @@
 #include "trading/accounts/ui/trade_accounts_dialog.h"
 
+#include "trading/accounts/ui/account_message_box.h"
+
 #include "base/core/date_text.h"
 #include "base/core/numbers.h"
 #include "base/core/workers.h"
@@ -117,13 +119,31 @@ TradeAccountsDialog::TradeAccountsDialog(TradeAccountsDialogParts parts, QWidget
 
     _tabs = new QTabWidget(this);
     _tabs->addTab(_build_demo_tab(), "Morvane – Demo Account");
-    _tabs->addTab(_build_disabled_tab("Remote accounts are managed on the Morvane website."),
-                  "Morvane – Remote Account");
-    _tabs->addTab(_build_disabled_tab("Broker accounts are stored locally in this app."),
-                  "Broker Account");
-    // Only the demo tab is built here; the other two stay closed whatever the switch says.
+    if (_parts.linked) {
+        LinkedAccountTabParts linked = *_parts.linked;
+        linked.disabled = _remote_broker_disabled;
+        _remote = new RemoteAccountsTab(linked, this);
+        _broker = new BrokerAccountsTab(linked, this);
+        _tabs->addTab(_remote, "Morvane – Remote Account");
+        _tabs->addTab(_broker, "Broker Account");
+        connect(_remote, &RemoteAccountsTab::accounts_changed, this,
+                &TradeAccountsDialog::accounts_changed);
+        connect(_broker, &BrokerAccountsTab::accounts_changed, this,
+                &TradeAccountsDialog::accounts_changed);
+        const auto pick = [this](const QString& key) {
+            Q_EMIT selection_requested(key);
+            accept();
+        };
+        connect(_remote, &RemoteAccountsTab::selection_requested, this, pick);
+        connect(_broker, &BrokerAccountsTab::selection_requested, this, pick);
+    } else {
+        _tabs->addTab(_build_disabled_tab("Remote accounts are managed on the Morvane website."),
+                      "Morvane – Remote Account");
+        _tabs->addTab(_build_disabled_tab("Broker accounts are stored locally in this app."),
+                      "Broker Account");
+    }
     for (const int tab : {1, 2}) {
-        _tabs->setTabEnabled(tab, false);
+        _tabs->setTabEnabled(tab, _parts.linked && !_remote_broker_disabled);
         if (_remote_broker_disabled)
             _tabs->setTabToolTip(tab, plain_tooltip(DISABLED_MESSAGE));
     }
@@ -134,8 +154,18 @@ TradeAccountsDialog::TradeAccountsDialog(TradeAccountsDialogParts parts, QWidget
     });
 
     _load_demo_list();
-    _tabs->setCurrentIndex(0);
-    _title_hint->setText(_tabs->tabText(0));
+    int initial = 1;
+    if (_initial_section == "demo")
+        initial = 0;
+    else if (_initial_section == "broker" || _initial_section == "tarnix")
+        initial = 2;
+    if (!_tabs->isTabEnabled(initial))
+        initial = 0;
+    _tabs->setCurrentIndex(initial);
+    _title_hint->setText(_tabs->tabText(initial));
+    if (_remote && initial == 1)
+        QMetaObject::invokeMethod(_remote, &RemoteAccountsTab::refresh_from_site,
+                                  Qt::QueuedConnection);
 }
 
 QWidget* TradeAccountsDialog::_build_disabled_tab(const QString& hint) {
@@ -223,10 +253,30 @@ QString TradeAccountsDialog::demo_status() const {
 
 void TradeAccountsDialog::set_current_selection_key(const QString& key) {
     const SelectedTradeAccount selection = parse_selected_trade_account_state(key);
+    const bool closed = _remote_broker_disabled || !_remote;
     if (selection.is_demo()) {
         _current_demo_account_no = selection.account_no;
         _tabs->setCurrentIndex(0);
         _load_demo_list();
+    } else if (selection.is_remote()) {
+        if (closed) {
+            _tabs->setCurrentIndex(0);
+            return;
+        }
+        _remote->remember(selection.local_account_id > 0 ? std::optional(selection.local_account_id)
+                                                         : std::nullopt);
+        _tabs->setCurrentIndex(1);
+        _remote->load_remote_list();
+    } else if (selection.is_broker()) {
+        if (closed) {
+            _tabs->setCurrentIndex(0);
+            return;
+        }
+        _broker->remember(selection.local_account_id);
+        _tabs->setCurrentIndex(2);
+        _broker->load_broker_list();
+    } else if (selection.is_tarnix()) {
+        _tabs->setCurrentIndex(closed ? 0 : 2);
     }
 }
 
@@ -373,17 +423,7 @@ void TradeAccountsDialog::select_current_demo_account() {
 
 void TradeAccountsDialog::_message(bool warning, const QString& title, const QString& text,
                                    const QString& informative, const QString& details) {
-    auto* box =
-        new QMessageBox(warning ? QMessageBox::Warning : QMessageBox::Information,
-                        title.isEmpty() ? QString("Message") : title, text, QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setTextFormat(Qt::PlainText);
-    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    if (!informative.isEmpty())
-        box->setInformativeText(informative);
-    if (!details.isEmpty())
-        box->setDetailedText(details);
-    box->open();
+    show_account_message(this, warning, title, text, informative, details);
 }
 
 } // namespace morvane
