@@ -48,6 +48,8 @@ public:
             snapshot = poll.fetch();
         }));
         thread->start();
+        // The stand-in answers on this thread.
+        EXPECT_TRUE(wait_until([&] { return thread->isFinished(); }));
         thread->wait();
         poll.done(snapshot);
         return snapshot;
