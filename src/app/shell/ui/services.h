@@ -25,6 +25,7 @@
 #include "app/workspace/ui/open_panels.h"
 #include "app/workspace/ui/panel_host.h"
 #include "app/workspace/ui/plan_selector.h"
+#include "app/workspace/ui/replay/replay_window_host.h"
 #include "app/workspace/ui/tray_icon.h"
 #include "app/workspace/ui/workspace.h"
 #include "base/core/status_messages.h"
@@ -90,6 +91,7 @@ struct Services {
     PanelHost panel_host;
     ChartSync chart_sync;
     ChartLoading loading;
+    ReplayWindowHost replay;
     Workspace workspace;
     PlanSelector plan_selector;
     ReplyPlanSelection reply_plan;

@@ -33,6 +33,7 @@ void Workstation::_wire() {
     wire_symbols(s);
     wire_status(s);
     wire_alerts(s);
+    wire_replay(s);
     wire_trade_account(s);
     wire_live_trades(s);
     wire_demo_engine(s);
