@@ -53,30 +53,23 @@ bool is_broker_gateway_account(const Json& account) {
 }
 
 RemoteProbeFailure remote_probe_failure_status(const QString& error) {
-    const QString text = error.toLower();
-    if (contains_any(text, {"mt5_error", "initialize failed", "ipc timeout", "no ipc",
-                            "terminal is offline", "not logged", "not connected", "account_info",
-                            "broker connection", "trade server"})) {
+    switch (remote_failure_group(error, true)) {
+    case RemoteFailureGroup::Terminal:
         return {"connected", "not_connected",
                 "MetaTrader is not connected for this remote account. Open the Remote Accounts "
                 "page and complete the account setup.",
                 "MT5-BINDING-NOT-READY"};
-    }
-    if (contains_any(text, {"unauthorized", "forbidden", "invalid token", "missing token",
-                            "access token"})) {
+    case RemoteFailureGroup::Access:
         return {"not_ready", "unknown",
                 "Remote account access is not ready. Refresh from the website, then try again.",
                 "REMOTE-AUTH-NOT-READY"};
-    }
-    if (contains_any(text, {"connection refused", "actively refused", "timed out", "timeout",
-                            "empty response", "invalid json", "connection reset", "forcibly closed",
-                            "no route", "network is unreachable", "host is unreachable",
-                            "not reachable", "remote socket", "remote relay", "remote ssh",
-                            "winerror 10061", "winerror 10054"})) {
+    case RemoteFailureGroup::Network:
         return {"disconnected", "unknown",
                 "The remote container is not reachable right now. Try again, or contact support "
                 "with the support code.",
                 "REMOTE-CONTAINER-OFFLINE"};
+    case RemoteFailureGroup::Unknown:
+        break;
     }
     return {"unknown", "unknown",
             "Remote account status could not be confirmed. Contact support with the support code.",

@@ -4,6 +4,7 @@
 #include "data/storage/linked_account_repository.h"
 #include "trading/accounts/account_labels.h"
 #include "trading/accounts/broker_gateway_tester.h"
+#include "trading/accounts/ui/account_form_parts.h"
 #include "trading/accounts/ui/account_message_box.h"
 #include "trading/accounts/ui/linked_account_tabs.h"
 #include "trading/desktop_api/gateway_urls.h"
@@ -33,13 +34,6 @@ struct SupportedBroker {
 };
 const SupportedBroker BROKERS[] = {{"tarnix-finance", "TARNIX-Finance"}};
 
-QPushButton* hand_button(const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAutoDefault(false);
-    return button;
-}
-
 } // namespace
 
 BrokerAccountsTab::BrokerAccountsTab(LinkedAccountTabParts parts, QWidget* parent)
@@ -52,27 +46,20 @@ BrokerAccountsTab::BrokerAccountsTab(LinkedAccountTabParts parts, QWidget* paren
     hint->setWordWrap(true);
     layout->addWidget(hint);
 
-    auto* splitter = new QSplitter(Qt::Horizontal, this);
-    splitter->setChildrenCollapsible(false);
-    auto* left = new QWidget(splitter);
+    const auto [splitter, left, right] = make_account_panes(this);
     auto* left_layout = new QVBoxLayout(left);
     _list = new QListWidget(left);
     _list->setObjectName("brokerAccountsList");
     left_layout->addWidget(_list, 1);
-    auto* new_button = hand_button("New", left);
-    _delete = hand_button("Delete", left);
+    auto* new_button = make_hand_button("New", left);
+    _delete = make_hand_button("Delete", left);
     auto* left_buttons = new QHBoxLayout;
     left_buttons->addWidget(new_button);
     left_buttons->addWidget(_delete);
     left_layout->addLayout(left_buttons);
 
-    auto* right = new QWidget(splitter);
     auto* right_layout = new QVBoxLayout(right);
-    auto* form = new QFormLayout;
-    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    form->setFormAlignment(Qt::AlignTop);
-    form->setHorizontalSpacing(10);
-    form->setVerticalSpacing(8);
+    QFormLayout* form = make_account_form();
     const QString public_base = _parts.gateway_urls.public_http_base();
     _server_field = new QLineEdit(right);
     _server_field->setPlaceholderText(public_base);
@@ -97,16 +84,15 @@ BrokerAccountsTab::BrokerAccountsTab(LinkedAccountTabParts parts, QWidget* paren
     _status->setTextFormat(Qt::PlainText);
     right_layout->addWidget(_status);
     right_layout->addStretch(1);
-    _test = hand_button("Test && Add", right);
-    _select = hand_button("Select This Account", right);
-    auto* close = hand_button("Close", right);
+    _test = make_hand_button("Test && Add", right);
+    _select = make_hand_button("Select This Account", right);
+    auto* close = make_hand_button("Close", right);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(_test);
     buttons->addWidget(_select);
     buttons->addStretch(1);
     buttons->addWidget(close);
     right_layout->addLayout(buttons);
-    splitter->setSizes({320, 540});
     layout->addWidget(splitter, 1);
 
     const auto fill_server = [this] {

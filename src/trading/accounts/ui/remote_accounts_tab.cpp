@@ -6,6 +6,7 @@
 #include "trading/accounts/broker_gateway_tester.h"
 #include "trading/accounts/relay_probes.h"
 #include "trading/accounts/remote_account_texts.h"
+#include "trading/accounts/ui/account_form_parts.h"
 #include "trading/accounts/ui/account_message_box.h"
 #include "trading/accounts/ui/linked_account_tabs.h"
 #include "trading/desktop_api/account_lists.h"
@@ -37,13 +38,6 @@ const QStringList ROWS{"Remote Account",
                        "Website Status",
                        "Meta Trader Account Binding Status",
                        "Container"};
-
-QPushButton* hand_button(const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAutoDefault(false);
-    return button;
-}
 
 QString dash_or(const QString& text) {
     return text.trimmed().isEmpty() ? QString("-") : text.trimmed();
@@ -93,28 +87,18 @@ RemoteAccountsTab::RemoteAccountsTab(LinkedAccountTabParts parts, QWidget* paren
     hint->setWordWrap(true);
     layout->addWidget(hint);
 
-    auto* splitter = new QSplitter(Qt::Horizontal, this);
-    splitter->setChildrenCollapsible(false);
-    auto* left = new QWidget(splitter);
+    const auto [splitter, left, right] = make_account_panes(this);
     auto* left_layout = new QVBoxLayout(left);
     _list = new QListWidget(left);
     _list->setObjectName("remoteAccountsList");
     left_layout->addWidget(_list, 1);
-    _refresh = hand_button("Refresh From Site", left);
+    _refresh = make_hand_button("Refresh From Site", left);
     left_layout->addWidget(_refresh);
 
-    auto* right = new QWidget(splitter);
     auto* right_layout = new QVBoxLayout(right);
-    auto* form = new QFormLayout;
-    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    form->setFormAlignment(Qt::AlignTop);
-    form->setHorizontalSpacing(10);
-    form->setVerticalSpacing(8);
+    QFormLayout* form = make_account_form();
     for (const QString& row : ROWS) {
-        auto* value = new QLabel("-", right);
-        value->setWordWrap(true);
-        value->setTextFormat(Qt::PlainText);
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        QLabel* value = make_value_label(right);
         value->setMinimumHeight(24);
         value->setContentsMargins(0, 2, 0, 2);
         _values[row] = value;
@@ -138,17 +122,16 @@ RemoteAccountsTab::RemoteAccountsTab(LinkedAccountTabParts parts, QWidget* paren
     _status->setTextFormat(Qt::PlainText);
     right_layout->addWidget(_status);
     right_layout->addStretch(1);
-    _open_page = hand_button("Open Remote Accounts Page", right);
-    _check = hand_button("Check Status", right);
-    _select = hand_button("Select This Account", right);
-    auto* close = hand_button("Close", right);
+    _open_page = make_hand_button("Open Remote Accounts Page", right);
+    _check = make_hand_button("Check Status", right);
+    _select = make_hand_button("Select This Account", right);
+    auto* close = make_hand_button("Close", right);
     auto* buttons = new QHBoxLayout;
     for (QPushButton* button : {_open_page, _check, _select})
         buttons->addWidget(button);
     buttons->addStretch(1);
     buttons->addWidget(close);
     right_layout->addLayout(buttons);
-    splitter->setSizes({320, 540});
     layout->addWidget(splitter, 1);
 
     connect(_refresh, &QPushButton::clicked, this, &RemoteAccountsTab::refresh_from_site);

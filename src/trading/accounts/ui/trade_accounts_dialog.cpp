@@ -1,5 +1,6 @@
 #include "trading/accounts/ui/trade_accounts_dialog.h"
 
+#include "trading/accounts/ui/account_form_parts.h"
 #include "trading/accounts/ui/account_message_box.h"
 
 #include "base/core/date_text.h"
@@ -37,21 +38,6 @@ QString or_dash(const QString& text) {
 
 QString status_text(int status) {
     return status > 0 ? QString::number(status) : QString("-");
-}
-
-QLabel* value_label(QWidget* parent) {
-    auto* label = new QLabel("-", parent);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
-
-QPushButton* hand_button(const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAutoDefault(false);
-    return button;
 }
 
 } // namespace
@@ -188,34 +174,27 @@ QWidget* TradeAccountsDialog::_build_demo_tab() {
     hint->setWordWrap(true);
     layout->addWidget(hint);
 
-    auto* splitter = new QSplitter(Qt::Horizontal, tab);
-    splitter->setChildrenCollapsible(false);
-    auto* left = new QWidget(splitter);
+    const auto [splitter, left, right] = make_account_panes(tab);
     auto* left_layout = new QVBoxLayout(left);
     _demo_list = new QListWidget(left);
     _demo_list->setObjectName("demoAccountsList");
     left_layout->addWidget(_demo_list, 1);
-    _fetch = hand_button("Fetch", left);
-    _select_demo = hand_button("Select This Account", left);
+    _fetch = make_hand_button("Fetch", left);
+    _select_demo = make_hand_button("Select This Account", left);
     _select_demo->setEnabled(false);
     auto* left_buttons = new QHBoxLayout;
     left_buttons->addWidget(_fetch);
     left_buttons->addWidget(_select_demo);
     left_layout->addLayout(left_buttons);
 
-    auto* right = new QWidget(splitter);
     auto* right_layout = new QVBoxLayout(right);
-    auto* form = new QFormLayout;
-    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    form->setFormAlignment(Qt::AlignTop);
-    form->setHorizontalSpacing(10);
-    form->setVerticalSpacing(8);
-    _name = value_label(right);
-    _email = value_label(right);
-    _number = value_label(right);
-    _margin = value_label(right);
-    _leverage = value_label(right);
-    _fetched_at = value_label(right);
+    QFormLayout* form = make_account_form();
+    _name = make_value_label(right);
+    _email = make_value_label(right);
+    _number = make_value_label(right);
+    _margin = make_value_label(right);
+    _leverage = make_value_label(right);
+    _fetched_at = make_value_label(right);
     form->addRow("Display Name", _name);
     form->addRow("Connected Email", _email);
     form->addRow("Account No", _number);
@@ -228,12 +207,11 @@ QWidget* TradeAccountsDialog::_build_demo_tab() {
     _demo_status->setTextFormat(Qt::PlainText);
     right_layout->addWidget(_demo_status);
     right_layout->addStretch(1);
-    auto* close = hand_button("Close", right);
+    auto* close = make_hand_button("Close", right);
     auto* right_buttons = new QHBoxLayout;
     right_buttons->addStretch(1);
     right_buttons->addWidget(close);
     right_layout->addLayout(right_buttons);
-    splitter->setSizes({320, 540});
     layout->addWidget(splitter, 1);
 
     connect(_fetch, &QPushButton::clicked, this, &TradeAccountsDialog::fetch_demo_accounts);
