@@ -14,7 +14,10 @@
 #include "app/shell/symbols/tradable_symbols.h"
 #include "app/shell/ui/main_window.h"
 #include "app/shell/ui/symbols/symbol_mapping.h"
+#include "app/shell/ui/trade_accounts_menu.h"
 #include "app/shell/ui/workstation.h"
+#include "app/support/ui/public_messages_check.h"
+#include "app/update/ui/update_checks.h"
 #include "app/workspace/active_symbols.h"
 #include "app/workspace/reply_plan_selection.h"
 #include "app/workspace/ui/alerts/alert_announcer.h"
@@ -23,6 +26,7 @@
 #include "app/workspace/ui/open_panels.h"
 #include "app/workspace/ui/panel_host.h"
 #include "app/workspace/ui/plan_selector.h"
+#include "app/workspace/ui/replay/replay_window_host.h"
 #include "app/workspace/ui/tray_icon.h"
 #include "app/workspace/ui/workspace.h"
 #include "base/core/status_messages.h"
@@ -38,6 +42,11 @@
 #include "data/settings/settings.h"
 #include "data/settings/settings_file.h"
 #include "data/storage/candle_store.h"
+#include "trading/accounts/live_book.h"
+#include "trading/accounts/live_trades_monitor.h"
+#include "trading/accounts/symbol_maps.h"
+#include "trading/accounts/trade_account_selection.h"
+#include "trading/desktop_api/gateway_sessions.h"
 
 namespace morvane {
 
@@ -83,6 +92,7 @@ struct Services {
     PanelHost panel_host;
     ChartSync chart_sync;
     ChartLoading loading;
+    ReplayWindowHost replay;
     Workspace workspace;
     PlanSelector plan_selector;
     ReplyPlanSelection reply_plan;
@@ -92,6 +102,10 @@ struct Services {
     AlertAnnouncer alert_announcer;
     PanelAlerts panel_alerts;
 
+    // Updates and the site's notices.
+    UpdateChecks update_checks;
+    PublicMessagesCheck public_messages;
+
     // The user's settings, as applied to the charts.
     AppearanceController appearance;
     SessionsController sessions;
@@ -100,6 +114,15 @@ struct Services {
 
     // Trading. Shared, since a trade command's worker may outlive the shutdown.
     const std::shared_ptr<DemoEngine> demo_engine;
+    // Nothing opens a session while the release gates keep broker accounts off.
+    const std::shared_ptr<GatewaySessions> gateway_sessions;
+    const std::shared_ptr<BrokerGateway> broker_gateway;
+    const TradeClient trade_client;
+    AccountSymbolMaps account_symbol_maps;
+    AccountSelection trade_account;
+    LiveBook live_book;
+    LiveTradesMonitor live_trades;
+    TradeAccountsMenu trade_accounts_menu;
 };
 
 } // namespace morvane

@@ -17,7 +17,12 @@ void wire_preferences(Services& s);
 void wire_symbols(Services& s);
 void wire_status(Services& s);
 void wire_alerts(Services& s);
+void wire_replay(Services& s);
 void wire_trade_account(Services& s);
+void wire_live_trades(Services& s);
 void wire_demo_engine(Services& s);
+void wire_updates(Services& s);
+void wire_support(Services& s);
+void wire_broker_gateway(Services& s);
 
 } // namespace morvane
