@@ -2,6 +2,7 @@
 
 #include "app/panel/ui/chart_panel.h"
 #include "app/shell/ui/top_bar.h"
+#include "base/core/files.h"
 #include "data/auth/credentials.h"
 #include "trading/commands/broker_gateway.h"
 #include "trading/demo/demo_engine.h"
@@ -53,6 +54,9 @@ Services::Services(const Environment& environment)
       alerts(store->alerts(), clock),
       alert_announcer(alert_sounds, settings, tray, status, clock, scheduler),
       panel_alerts(panels, alerts, store->alerts(), store->candles(), window),
+      update_checks(site.get_auth_base_url(), data_dir(), saved_token(*store), settings_file, tray,
+                    scheduler),
+      public_messages(site.get_auth_base_url(), saved_token(*store), workers, clock),
       appearance(store->state(), panels, theme, status),
       sessions(settings, store->candles(), panels, theme, status),
       switches(store->state(), panels),

@@ -16,6 +16,8 @@
 #include "app/shell/ui/symbols/symbol_mapping.h"
 #include "app/shell/ui/trade_accounts_menu.h"
 #include "app/shell/ui/workstation.h"
+#include "app/support/ui/public_messages_check.h"
+#include "app/update/ui/update_checks.h"
 #include "app/workspace/active_symbols.h"
 #include "app/workspace/reply_plan_selection.h"
 #include "app/workspace/ui/alerts/alert_announcer.h"
@@ -99,6 +101,10 @@ struct Services {
     AlertController alerts;
     AlertAnnouncer alert_announcer;
     PanelAlerts panel_alerts;
+
+    // Updates and the site's notices.
+    UpdateChecks update_checks;
+    PublicMessagesCheck public_messages;
 
     // The user's settings, as applied to the charts.
     AppearanceController appearance;
