@@ -67,6 +67,7 @@ Services::Services(const Environment& environment)
       gateway_sessions(std::make_shared<GatewaySessions>(clock, GatewayUrls(environment.gateway))),
       broker_gateway(gates.remote_broker_disabled ? make_detached_gateway()
                                                   : make_session_gateway(gateway_sessions)),
+      gateway_urls(environment.gateway),
       trade_client(demo_engine, TradeTransport(broker_gateway), clock),
       account_symbol_maps(store->symbol_mappings()),
       trade_account({.state = store->state(),
@@ -77,6 +78,7 @@ Services::Services(const Environment& environment)
                      .status = status,
                      .clock = clock,
                      .gates = gates}),
+      symbol_account(trade_account, account_symbol_maps, trade_client),
       live_trades({.selection = trade_account,
                    .book = live_book,
                    .client = trade_client,
