@@ -508,7 +508,7 @@ void OrderEntry::_send_pending(const RiskRequest& request, const RiskTradePlan& 
                 .placed_ms = now,
                 .ignore_until = _parts.clock.monotonic() + PENDING_IGNORE_AFTER_PLACING,
                 .risk_sizing = plan.meta};
-            _pending.put(state);
+            _parts.pending.put(state);
             if (_follow_up) {
                 _follow_up->pending_order_placed(state, on_demo);
                 _follow_up->kick_sync_burst();

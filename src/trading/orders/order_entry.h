@@ -48,6 +48,7 @@ public:
         StatusMessages& status;
         StateRepository& state;
         const LocalTradeMath& local_math;
+        PendingOrderStates& pending;
         ReleaseGates gates;
         Sleeper sleep; // Pauses the search for a just-opened position.
         // The last price that price alerts saw for a symbol; 0 when none.
@@ -69,7 +70,7 @@ public:
     void request_parallel_trade(int chart_id, double stop);
     void request_classic_order(int chart_id, const ClassicOrder& order);
 
-    const PendingOrderStates& pending_orders() const { return _pending; }
+    const PendingOrderStates& pending_orders() const { return _parts.pending; }
 
 Q_SIGNALS:
     // A market order of ours opened a position; emitted after the follow-up has been told.
@@ -104,7 +105,6 @@ private:
     OrderAccountSource* _account = nullptr;
     OrderCharts* _charts = nullptr;
     OrderFollowUp* _follow_up = nullptr;
-    PendingOrderStates _pending;
     // Identical demo pending orders, by when each was last sent (monotonic).
     QHash<QString, Millis> _demo_pending_sent;
 };

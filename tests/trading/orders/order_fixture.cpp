@@ -8,11 +8,19 @@ namespace morvane {
 
 DemoAccount::DemoAccount(std::shared_ptr<DemoEngine> engine, const Clock& clock)
     : connected{DEMO_LOCAL_HOST, DEMO_LOCAL_PORT, "demo:1001"},
+      _engine(engine),
       _selection(parse_selected_trade_account_state(MORVANE_DEMO_PREFIX + "1001")),
       _client(std::move(engine), TradeTransport(make_detached_gateway()), clock) {}
 
 AccountTrading DemoAccount::trading() const {
-    return {_client, AccountSnapshot{.selection = _selection, .connection = connected}};
+    AccountSnapshot snapshot{.selection = _selection, .connection = connected};
+    if (polled) {
+        snapshot.positions =
+            _engine->positions(connected.session).value_or(std::vector<PositionRow>{});
+        snapshot.pending_orders =
+            _engine->pending_orders(connected.session).value_or(std::vector<PendingOrderRow>{});
+    }
+    return {_client, snapshot};
 }
 
 std::optional<QString> Charts::symbol(int chart_id) const {
@@ -62,6 +70,22 @@ void OrderFixture::settle() {
         if (!workers.is_idle())
             ASSERT_TRUE(wait_until([&] { return workers.is_idle(); }));
     }
+}
+
+Ticket PositionFixture::open(Side side, double volume, double price, std::optional<double> sl,
+                             std::optional<double> tp) {
+    quote("EURUSD", price);
+    const OrderRequest order{
+        "EURUSD", side == Side::Buy ? OrderKind::Buy : OrderKind::Sell, volume, {}, sl, tp};
+    return engine->order_create(SESSION, order).value().position;
+}
+
+PositionRow PositionFixture::position(Ticket ticket) {
+    for (const PositionRow& row : positions()) {
+        if (row.ticket == ticket)
+            return row;
+    }
+    return {};
 }
 
 } // namespace morvane

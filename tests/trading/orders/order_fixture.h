@@ -11,6 +11,7 @@
 #include "trading/demo/demo_engine.h"
 #include "trading/orders/local_trade_math.h"
 #include "trading/orders/order_entry.h"
+#include "trading/orders/position_actions.h"
 
 #include <map>
 
@@ -28,8 +29,11 @@ public:
     int live_trade_price_digits(const QString&) const override { return 5; }
 
     TradeConnectionContext connected;
+    // Whether the snapshot carries the book as the live poll last saw it.
+    bool polled = true;
 
 private:
+    std::shared_ptr<DemoEngine> _engine;
     SelectedTradeAccount _selection;
     TradeClient _client;
 };
@@ -87,15 +91,71 @@ protected:
     Charts charts;
     FollowUp follow_up;
     std::vector<Millis> pauses;
+    PendingOrderStates pending;
     OrderEntry entry{{.clock = clock,
                       .scheduler = scheduler,
                       .workers = workers,
                       .status = status,
                       .state = store->state(),
                       .local_math = local_math,
+                      .pending = pending,
                       .gates = {},
                       .sleep = [this](Millis pause) { pauses.push_back(pause); }}};
     std::vector<ToastRequest> toasts;
+};
+
+// The lines and the live book as position actions tell them.
+class Lines final : public PositionFollowUp {
+public:
+    struct Shown {
+        Ticket ticket;
+        std::optional<double> sl;
+        std::optional<double> tp;
+    };
+
+    std::optional<LinePosition> line_position(Ticket, const QString&) const override { return {}; }
+    void show_levels(Ticket ticket, const QString&, std::optional<double> sl,
+                     std::optional<double> tp) override {
+        shown.push_back({ticket, sl, tp});
+    }
+    void levels_modified(Ticket ticket, const QString&, std::optional<double>,
+                         std::optional<double>) override {
+        modified.push_back(ticket);
+    }
+    void position_closed(Ticket ticket, const QString&) override { closed.push_back(ticket); }
+    void position_missing(Ticket ticket, const QString&) override { missing.push_back(ticket); }
+    void partial_close_started(Ticket, const QString&, double expected) override {
+        volumes.push_back(expected);
+    }
+    void partial_close_ended(Ticket, const QString&, bool, double volume) override {
+        volumes.push_back(volume);
+    }
+    void pending_order_canceled(const QString& tag, Ticket, const QString&,
+                                const QString&) override {
+        canceled.push_back(tag);
+    }
+    void kick_sync_burst() override { ++bursts; }
+
+    std::vector<Shown> shown;
+    std::vector<Ticket> modified, closed, missing;
+    std::vector<double> volumes;
+    std::vector<QString> canceled;
+    int bursts = 0;
+};
+
+class PositionFixture : public OrderFixture {
+protected:
+    PositionFixture() {
+        actions.set_account_source(&account);
+        actions.set_follow_up(&lines);
+    }
+
+    Ticket open(Side side, double volume, double price, std::optional<double> sl = {},
+                std::optional<double> tp = {});
+    PositionRow position(Ticket ticket);
+
+    Lines lines;
+    PositionActions actions{{workers, status, store->state(), local_math, pending}};
 };
 
 } // namespace morvane

@@ -3,7 +3,10 @@
 #include "app/panel/ui/chart_panel.h"
 #include "app/shell/ui/top_bar.h"
 #include "data/auth/credentials.h"
+#include "data/loading/symbol_precision.h"
 #include "trading/demo/demo_engine.h"
+
+#include <thread>
 
 namespace morvane {
 namespace {
@@ -55,6 +58,24 @@ Services::Services(const Environment& environment)
       sessions(settings, store->candles(), panels, theme, status),
       switches(store->state(), panels),
       general_settings(settings, feed, panels, theme, status, clock),
-      demo_engine(std::make_shared<DemoEngine>(store->db_path(), clock)) {}
+      demo_engine(std::make_shared<DemoEngine>(store->db_path(), clock)),
+      order_math(store->symbols(), demo_engine,
+                 [this](const QString& symbol) {
+                     return loading.symbol_precision().chart_symbol_metadata_for(symbol);
+                 }),
+      order_charts(panels),
+      order_entry(
+          {.clock = clock,
+           .scheduler = scheduler,
+           .workers = workers,
+           .status = status,
+           .state = store->state(),
+           .local_math = order_math,
+           .pending = pending_orders,
+           .gates = gates,
+           .sleep = [](Millis pause) { std::this_thread::sleep_for(pause); },
+           .alert_last_price =
+               [this](const QString& symbol) { return alerts.last_price(symbol).value_or(0.0); }}),
+      position_actions({workers, status, store->state(), order_math, pending_orders}) {}
 
 } // namespace morvane

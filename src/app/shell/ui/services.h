@@ -13,6 +13,7 @@
 #include "app/shell/shutdown_sequence.h"
 #include "app/shell/symbols/tradable_symbols.h"
 #include "app/shell/ui/main_window.h"
+#include "app/shell/ui/panel_order_charts.h"
 #include "app/shell/ui/symbols/symbol_mapping.h"
 #include "app/shell/ui/workstation.h"
 #include "app/workspace/active_symbols.h"
@@ -38,6 +39,9 @@
 #include "data/settings/settings.h"
 #include "data/settings/settings_file.h"
 #include "data/storage/candle_store.h"
+#include "trading/orders/local_trade_math.h"
+#include "trading/orders/order_entry.h"
+#include "trading/orders/position_actions.h"
 
 namespace morvane {
 
@@ -100,6 +104,13 @@ struct Services {
 
     // Trading. Shared, since a trade command's worker may outlive the shutdown.
     const std::shared_ptr<DemoEngine> demo_engine;
+
+    // Order entry. It trades once the selected account is attached to it.
+    LocalTradeMath order_math;
+    PanelOrderCharts order_charts;
+    PendingOrderStates pending_orders;
+    OrderEntry order_entry;
+    PositionActions position_actions;
 };
 
 } // namespace morvane
