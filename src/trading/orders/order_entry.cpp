@@ -507,7 +507,7 @@ void OrderEntry::_send_pending(const RiskRequest& request, const RiskTradePlan& 
                 .created_ms = now,
                 .placed_ms = now,
                 .ignore_until = _parts.clock.monotonic() + PENDING_IGNORE_AFTER_PLACING,
-                .risk_sizing = plan.meta};
+                .risk_sizing_meta = plan.risk_sizing_meta};
             _parts.pending.put(state);
             if (_follow_up) {
                 _follow_up->pending_order_placed(state, on_demo);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
+#include <tuple>
 
 namespace morvane {
 namespace {
@@ -272,38 +273,14 @@ std::optional<VolumeChoice> choose_volume_for_risk(double target_volume, double 
     if (rows.empty())
         return std::nullopt;
     const double eps = risk_eps(target_risk);
-    const auto nearness = [&](const VolumeChoice& row) {
-        return std::abs(row.volume - target_volume);
+    // Within the target: the smallest shortfall, then the volume nearest the target volume, then
+    // the larger. Only when none is within: the smallest excess, then the nearest volume.
+    const auto rank = [&](const VolumeChoice& row) {
+        return std::tuple(row.actual_risk > target_risk + eps,
+                          std::abs(target_risk - row.actual_risk),
+                          std::abs(row.volume - target_volume), -row.volume);
     };
-    std::optional<VolumeChoice> best;
-    for (const VolumeChoice& row : rows) {
-        if (row.actual_risk > target_risk + eps)
-            continue;
-        if (!best) {
-            best = row;
-            continue;
-        }
-        const double shortfall = target_risk - row.actual_risk;
-        const double best_shortfall = target_risk - best->actual_risk;
-        if (shortfall < best_shortfall ||
-            (shortfall == best_shortfall &&
-             (nearness(row) < nearness(*best) ||
-              (nearness(row) == nearness(*best) && row.volume > best->volume))))
-            best = row;
-    }
-    if (best)
-        return best;
-    for (const VolumeChoice& row : rows) {
-        if (!best) {
-            best = row;
-            continue;
-        }
-        const double excess = row.actual_risk - target_risk;
-        const double best_excess = best->actual_risk - target_risk;
-        if (excess < best_excess || (excess == best_excess && nearness(row) < nearness(*best)))
-            best = row;
-    }
-    return best;
+    return *std::ranges::min_element(rows, {}, rank);
 }
 
 SideFromLevels risk_trade_market_side_from_levels(const QString& source,
@@ -540,7 +517,7 @@ std::expected<RiskTradePlan, RiskRefusal> plan_risk_trade(const RiskTradeInputs&
     meta.target_volume = target_volume;
     meta.risk_default_tp = plan.take_profit;
     meta.risk_account_value = account_value;
-    plan.meta = meta;
+    plan.risk_sizing_meta = meta;
     return plan;
 }
 

@@ -140,7 +140,7 @@ struct RiskTradePlan {
     double point = 0;
     // Absent when the server sizes the trade.
     std::optional<VolumeChoice> volume;
-    std::optional<RiskSizingMeta> meta;
+    std::optional<RiskSizingMeta> risk_sizing_meta;
 };
 
 std::expected<RiskTradePlan, RiskRefusal> plan_risk_trade(const RiskTradeInputs& inputs);

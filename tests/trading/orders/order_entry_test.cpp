@@ -138,9 +138,9 @@ TEST_F(RiskTrades, APendingLimitIsPlacedOnceAndKeepsHowItWasSized) {
     EXPECT_EQ(state.client_tag.size(), 16);
     EXPECT_EQ(state.order_ticket, order.ticket);
     EXPECT_EQ(state.chart_id, 1);
-    ASSERT_TRUE(state.risk_sizing);
-    EXPECT_EQ(state.risk_sizing->risk_account_value, 10000.0);
-    EXPECT_DOUBLE_EQ(state.risk_sizing->risk_actual, 99.0);
+    ASSERT_TRUE(state.risk_sizing_meta);
+    EXPECT_EQ(state.risk_sizing_meta->risk_account_value, 10000.0);
+    EXPECT_DOUBLE_EQ(state.risk_sizing_meta->risk_actual, 99.0);
     EXPECT_EQ(follow_up.placed.size(), 1u);
 
     // The same order drawn again within 3 s is not sent twice; 3.5 s later it is.

@@ -80,7 +80,7 @@ TEST_F(RelayTrades, APendingStopKeepsTheStopsLevelFromTheQuote) {
     settle();
     EXPECT_THAT(last_message().toStdString(), testing::HasSubstr("Magic BUY STOP placed"));
     ASSERT_FALSE(pending.all().empty());
-    const RiskSizingMeta& meta = *pending.all().back().risk_sizing;
+    const RiskSizingMeta& meta = *pending.all().back().risk_sizing_meta;
     EXPECT_DOUBLE_EQ(meta.commission_per_lot, 7.0) << "a charge of -7 is 7 per lot";
     EXPECT_NEAR(meta.risk_per_lot_total, meta.risk_per_lot + 7.0, 1e-9);
 }

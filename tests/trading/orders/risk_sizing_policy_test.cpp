@@ -88,9 +88,9 @@ TEST(RiskTrade, SizesFromTheStopDistanceWithBoost) {
     EXPECT_EQ(plan->side, Side::Buy);
     EXPECT_DOUBLE_EQ(plan->volume->volume, 0.22);
     EXPECT_NEAR(plan->volume->actual_risk, 48.40, 1e-9);
-    EXPECT_NEAR(plan->meta->risk_per_lot, 200, 1e-9);
-    EXPECT_NEAR(plan->meta->risk_per_lot_total, 220, 1e-9);
-    EXPECT_EQ(plan->meta->to_json().at("risk_default_tp"), nullptr);
+    EXPECT_NEAR(plan->risk_sizing_meta->risk_per_lot, 200, 1e-9);
+    EXPECT_NEAR(plan->risk_sizing_meta->risk_per_lot_total, 220, 1e-9);
+    EXPECT_EQ(plan->risk_sizing_meta->to_json().at("risk_default_tp"), nullptr);
 }
 
 TEST(RiskTrade, TheChartsPriceReplacesAQuoteBeyondTheGap) {
@@ -121,7 +121,7 @@ TEST(RiskTrade, PercentRiskNeedsAnAccountValue) {
     const auto plan = plan_risk_trade(in);
     ASSERT_TRUE(plan);
     EXPECT_DOUBLE_EQ(plan->target_risk, 50.0);
-    EXPECT_EQ(plan->meta->risk_account_value, 5000.0);
+    EXPECT_EQ(plan->risk_sizing_meta->risk_account_value, 5000.0);
 }
 
 TEST(RiskTrade, RefusesWhatCannotBeSized) {

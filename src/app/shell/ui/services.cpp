@@ -4,6 +4,7 @@
 #include "app/shell/ui/top_bar.h"
 #include "data/auth/credentials.h"
 #include "data/loading/symbol_precision.h"
+#include "trading/commands/broker_gateway.h"
 #include "trading/demo/demo_engine.h"
 
 #include <thread>
@@ -48,6 +49,7 @@ Services::Services(const Environment& environment)
       panel_host(panels),
       chart_sync(store, panels, scheduler),
       loading(panel_host, feed, control, *store, settings, clock, scheduler),
+      replay(window, panels, status, theme, *store, feed, loading, scheduler),
       workspace(*store, symbols, panels, window.workspace_area(), loading, panel_factory(*this)),
       plan_selector(window.top_bar().plan_combo(), workspace),
       reply_plan(store->state()),
@@ -59,10 +61,33 @@ Services::Services(const Environment& environment)
       switches(store->state(), panels),
       general_settings(settings, feed, panels, theme, status, clock),
       demo_engine(std::make_shared<DemoEngine>(store->db_path(), clock)),
+      broker_gateway(make_detached_gateway()),
+      trade_client(demo_engine, TradeTransport(broker_gateway), clock),
+      account_symbol_maps(store->symbol_mappings()),
+      trade_account({.state = store->state(),
+                     .demo_accounts = store->demo_accounts(),
+                     .linked_accounts = store->linked_accounts(),
+                     .demo_engine = demo_engine,
+                     .gateway = broker_gateway,
+                     .status = status,
+                     .clock = clock,
+                     .gates = gates}),
+      live_trades({.selection = trade_account,
+                   .book = live_book,
+                   .client = trade_client,
+                   .symbol_maps = account_symbol_maps,
+                   .linked_accounts = store->linked_accounts(),
+                   .workers = workers,
+                   .clock = clock,
+                   .scheduler = scheduler}),
+      trade_accounts_menu(window.menus(), window.commands(), trade_account, store->demo_accounts(),
+                          store->linked_accounts()),
       order_math(store->symbols(), demo_engine,
                  [this](const QString& symbol) {
                      return loading.symbol_precision().chart_symbol_metadata_for(symbol);
                  }),
+      order_account({trade_account, live_book, trade_client, account_symbol_maps,
+                     store->linked_accounts(), order_math}),
       order_charts(panels),
       order_entry(
           {.clock = clock,

@@ -15,6 +15,7 @@
 #include "app/shell/ui/main_window.h"
 #include "app/shell/ui/panel_order_charts.h"
 #include "app/shell/ui/symbols/symbol_mapping.h"
+#include "app/shell/ui/trade_accounts_menu.h"
 #include "app/shell/ui/workstation.h"
 #include "app/workspace/active_symbols.h"
 #include "app/workspace/reply_plan_selection.h"
@@ -24,6 +25,7 @@
 #include "app/workspace/ui/open_panels.h"
 #include "app/workspace/ui/panel_host.h"
 #include "app/workspace/ui/plan_selector.h"
+#include "app/workspace/ui/replay/replay_window_host.h"
 #include "app/workspace/ui/tray_icon.h"
 #include "app/workspace/ui/workspace.h"
 #include "base/core/status_messages.h"
@@ -39,9 +41,14 @@
 #include "data/settings/settings.h"
 #include "data/settings/settings_file.h"
 #include "data/storage/candle_store.h"
+#include "trading/accounts/live_book.h"
+#include "trading/accounts/live_trades_monitor.h"
+#include "trading/accounts/symbol_maps.h"
+#include "trading/accounts/trade_account_selection.h"
 #include "trading/orders/local_trade_math.h"
 #include "trading/orders/order_entry.h"
 #include "trading/orders/position_actions.h"
+#include "trading/orders/selected_account_source.h"
 
 namespace morvane {
 
@@ -87,6 +94,7 @@ struct Services {
     PanelHost panel_host;
     ChartSync chart_sync;
     ChartLoading loading;
+    ReplayWindowHost replay;
     Workspace workspace;
     PlanSelector plan_selector;
     ReplyPlanSelection reply_plan;
@@ -104,9 +112,17 @@ struct Services {
 
     // Trading. Shared, since a trade command's worker may outlive the shutdown.
     const std::shared_ptr<DemoEngine> demo_engine;
+    const std::shared_ptr<BrokerGateway> broker_gateway;
+    const TradeClient trade_client;
+    AccountSymbolMaps account_symbol_maps;
+    AccountSelection trade_account;
+    LiveBook live_book;
+    LiveTradesMonitor live_trades;
+    TradeAccountsMenu trade_accounts_menu;
 
-    // Order entry. It trades once the selected account is attached to it.
+    // Order entry, on the selected account.
     LocalTradeMath order_math;
+    SelectedAccountSource order_account;
     PanelOrderCharts order_charts;
     PendingOrderStates pending_orders;
     OrderEntry order_entry;

@@ -16,6 +16,7 @@ NativeChartView::Parts::Parts(NativeChartView& view, const Clock& clock, Schedul
       drawings_layer(canvas),
       drawing_controls(canvas, drawings_layer, scheduler, view),
       alerts(canvas, scheduler),
+      replay(canvas, navigator, clock, scheduler, view),
       quick_input(canvas, scheduler),
       pan_and_zoom(canvas, navigator, history),
       time_axis_drag(canvas, navigator, history),
@@ -34,6 +35,7 @@ std::vector<InputHandler*> NativeChartView::Parts::input_order() {
     return {
         &quick_input,           // digits; any press closes it
         &pan_and_zoom,          // the middle button and the zoom keys
+        &replay,                // the start line follows the pointer; its click picks the start
         &time_axis_drag,        // a press on the time axis, even through a drawing
         &zoom_box,              // Control and Shift, whatever the tool
         &drawings_layer.keys,   // undo, redo, copy and paste
@@ -62,6 +64,7 @@ void NativeChartView::Parts::refresh_after_range_change() {
 void NativeChartView::Parts::refresh_layers() {
     canvas.update_right_axis_width();
     alerts.refresh_price_alert_items();
+    replay.refresh_marks();
 }
 
 } // namespace morvane

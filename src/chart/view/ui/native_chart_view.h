@@ -19,6 +19,7 @@ namespace morvane {
 
 class ChartCanvas;
 class ChartNavigator;
+class ChartReplayLayer;
 
 namespace drawings {
 struct DrawingsLayer;
@@ -38,6 +39,8 @@ public:
     const ChartCanvas& canvas() const;
     ChartNavigator& navigator();
     drawings::DrawingsLayer& drawings_layer();
+    // Its operations are the view's replay: a session drives it, and it replays alone without one.
+    ChartReplayLayer& replay_layer();
 
     // Identity and look. Context and precision come before the bars, which are snapped as they
     // enter.
@@ -137,6 +140,9 @@ Q_SIGNALS:
     void price_alert_update_requested(std::int64_t alert_id, double price);
     void price_alert_edit_requested(std::int64_t alert_id);
     void price_alert_delete_requested(std::int64_t alert_id);
+    // "started", "tick" or "stopped", with the time of the cursor bar.
+    void replay_event(const QString& symbol, const QString& timeframe, const QString& name,
+                      morvane::EpochSeconds time);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

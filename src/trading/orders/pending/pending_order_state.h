@@ -33,7 +33,7 @@ struct PendingOrderState {
     EpochMillis placed_ms = 0;
     // Until then the chart's echoes of its lines are not acted on; on the monotonic clock.
     Millis ignore_until{0};
-    std::optional<RiskSizingMeta> risk_sizing;
+    std::optional<RiskSizingMeta> risk_sizing_meta;
     Json extra = Json::object(); // Keys that others added, kept as they are.
 };
 

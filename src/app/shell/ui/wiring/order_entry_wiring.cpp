@@ -54,10 +54,22 @@ void open_money_management(Services& s) {
     show_modal(dialog);
 }
 
+// Buy, Sell and the chart's trade tools are offered while the selection can trade.
+void enable_trading(Services& s) {
+    for (ChartPanel* panel : s.panels.all()) {
+        if (panel)
+            panel->trade_panel().set_trading_enabled(s.order_entry.can_trade());
+    }
+}
+
 } // namespace
 
 void wire_order_entry(Services& s) {
+    s.order_entry.set_account_source(&s.order_account);
     s.order_entry.set_charts(&s.order_charts);
+    s.position_actions.set_account_source(&s.order_account);
+    QObject::connect(&s.trade_account, &AccountSelection::selection_changed, &s.order_entry,
+                     [&s] { enable_trading(s); });
     QObject::connect(&s.panels, &OpenPanels::panel_opened,
                      [&s](int, ChartPanel* panel) { wire_trade_panel(s, *panel); });
     s.window.commands().bind(Command::MoneyManagement, [&s] { open_money_management(s); });

@@ -17,7 +17,9 @@ void wire_preferences(Services& s);
 void wire_symbols(Services& s);
 void wire_status(Services& s);
 void wire_alerts(Services& s);
+void wire_replay(Services& s);
 void wire_trade_account(Services& s);
+void wire_live_trades(Services& s);
 void wire_demo_engine(Services& s);
 void wire_order_entry(Services& s);
 
