@@ -2,6 +2,7 @@
 
 #include "base/core/json.h"
 #include "base/core/numbers.h"
+#include "trading/orders/pending/pending_order_policy.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,12 +138,6 @@ std::expected<double, RiskRefusal> risk_target(const RiskTradeInputs& in,
     if (positive_or_zero(target) == 0)
         return refuse("Calculated risk amount is invalid.");
     return target;
-}
-
-OrderKind pending_kind(Side side, RiskOrderType type) {
-    if (type == RiskOrderType::Limit)
-        return side == Side::Buy ? OrderKind::BuyLimit : OrderKind::SellLimit;
-    return side == Side::Buy ? OrderKind::BuyStop : OrderKind::SellStop;
 }
 
 // Where a pending order must lie against the quote, with `gap` as the least distance.
@@ -411,7 +406,7 @@ std::expected<RiskTradePlan, RiskRefusal> plan_risk_trade(const RiskTradeInputs&
             plan.side = Side::Sell;
         else
             return refuse("Entry and stop are too close. Draw a clear risk distance.");
-        plan.kind = pending_kind(plan.side, in.order_type);
+        plan.kind = *normalize_pending_order_kind(plan.side, in.order_type);
         if (auto refusal = pending_quote_refusal(plan.kind, entry, quote, tolerance, data.digits))
             return std::unexpected(*refusal);
         plan.order_price = entry;
