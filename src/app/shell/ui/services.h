@@ -45,6 +45,7 @@
 #include "trading/accounts/live_trades_monitor.h"
 #include "trading/accounts/symbol_maps.h"
 #include "trading/accounts/trade_account_selection.h"
+#include "trading/orders/live_follow_up.h"
 #include "trading/orders/local_trade_math.h"
 #include "trading/orders/order_entry.h"
 #include "trading/orders/position_actions.h"
@@ -124,6 +125,7 @@ struct Services {
     LocalTradeMath order_math;
     SelectedAccountSource order_account;
     PanelOrderCharts order_charts;
+    LiveFollowUp order_follow_up;
     PendingOrderStates pending_orders;
     OrderEntry order_entry;
     PositionActions position_actions;

@@ -67,7 +67,9 @@ void enable_trading(Services& s) {
 void wire_order_entry(Services& s) {
     s.order_entry.set_account_source(&s.order_account);
     s.order_entry.set_charts(&s.order_charts);
+    s.order_entry.set_follow_up(&s.order_follow_up);
     s.position_actions.set_account_source(&s.order_account);
+    s.position_actions.set_follow_up(&s.order_follow_up);
     QObject::connect(&s.trade_account, &AccountSelection::selection_changed, &s.order_entry,
                      [&s] { enable_trading(s); });
     QObject::connect(&s.panels, &OpenPanels::panel_opened,
