@@ -102,6 +102,10 @@ Services::Services(const Environment& environment)
            .sleep = [](Millis pause) { std::this_thread::sleep_for(pause); },
            .alert_last_price =
                [this](const QString& symbol) { return alerts.last_price(symbol).value_or(0.0); }}),
-      position_actions({workers, status, store->state(), order_math, pending_orders}) {}
+      position_actions({workers, status, store->state(), order_math, pending_orders}),
+      managed_positions(store->state()),
+      money_management({clock, scheduler, store->state(), managed_positions, order_math,
+                        position_actions, [this] { return trade_account.monitor_account_key(); }}),
+      money_management_steps(money_management) {}
 
 } // namespace morvane

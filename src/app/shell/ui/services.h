@@ -47,6 +47,7 @@
 #include "trading/accounts/trade_account_selection.h"
 #include "trading/orders/live_follow_up.h"
 #include "trading/orders/local_trade_math.h"
+#include "trading/orders/money/money_management_steps.h"
 #include "trading/orders/order_entry.h"
 #include "trading/orders/position_actions.h"
 #include "trading/orders/selected_account_source.h"
@@ -129,6 +130,10 @@ struct Services {
     PendingOrderStates pending_orders;
     OrderEntry order_entry;
     PositionActions position_actions;
+    PositionManagementStore managed_positions;
+    MoneyManagement money_management;
+    // Until the trade lines take the live poll's steps, money management has them alone.
+    MoneyManagementSteps money_management_steps;
 };
 
 } // namespace morvane

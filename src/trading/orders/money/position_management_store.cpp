@@ -81,6 +81,15 @@ Result<> PositionManagementStore::save(const QString& uid, const Json& record) {
     return _write();
 }
 
+std::vector<QString> PositionManagementStore::uids() {
+    std::vector<QString> uids;
+    if (!_load())
+        return uids;
+    for (const auto& [uid, record] : _cache->items())
+        uids.push_back(QString::fromStdString(uid));
+    return uids;
+}
+
 Result<> PositionManagementStore::remove(const QString& uid) {
     const std::string key = uid.trimmed().toStdString();
     if (key.empty())

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace morvane {
 
@@ -35,6 +36,8 @@ public:
     // be read must not be written over.
     Result<> save(const QString& uid, const Json& record);
     Result<> remove(const QString& uid);
+    // Every stored uid; empty when the store could not be read.
+    std::vector<QString> uids();
 
 private:
     // Reads the store at the first use after a successful read; until then each use tries again.

@@ -70,6 +70,9 @@ void wire_order_entry(Services& s) {
     s.order_entry.set_follow_up(&s.order_follow_up);
     s.position_actions.set_account_source(&s.order_account);
     s.position_actions.set_follow_up(&s.order_follow_up);
+    s.live_trades.set_apply_steps(&s.money_management_steps);
+    QObject::connect(&s.order_entry, &OrderEntry::position_opened, &s.money_management,
+                     &MoneyManagement::register_opened);
     QObject::connect(&s.trade_account, &AccountSelection::selection_changed, &s.order_entry,
                      [&s] { enable_trading(s); });
     QObject::connect(&s.panels, &OpenPanels::panel_opened,
