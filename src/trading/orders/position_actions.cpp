@@ -209,6 +209,8 @@ void PositionActions::_send_modify(Modify modify, Completion done) {
                     _follow_up->levels_modified(sent.ticket, sent.symbol, sent.effective_sl,
                                                 sent.effective_tp);
                 }
+                Q_EMIT levels_modified(sent.ticket, sent.symbol, sent.effective_sl,
+                                       sent.effective_tp);
             }
             if (done)
                 done(ok);

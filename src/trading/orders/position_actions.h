@@ -91,6 +91,11 @@ public:
 
     bool close_in_flight(Ticket ticket) const { return _closing.contains(ticket); }
 
+Q_SIGNALS:
+    // A modification took; the levels now in force, absent where none.
+    void levels_modified(morvane::Ticket ticket, const QString& symbol, std::optional<double> sl,
+                         std::optional<double> tp);
+
 private:
     struct Modify;
 

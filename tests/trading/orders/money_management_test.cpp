@@ -91,5 +91,22 @@ TEST_F(Automation, AnOpenGetsItsTakeProfitFromThePostOpenRuns) {
     EXPECT_TRUE(automation.record(uid(plain)).empty()) << "with every automation off";
 }
 
+TEST_F(Automation, AStopGivenByTheTraderBringsThePositionIn) {
+    QObject::connect(&actions, &PositionActions::levels_modified, &automation,
+                     &MoneyManagement::register_after_level_modify);
+    store_settings(R"({"defaults": {"trail": {"enabled": true, "value": 1},
+                      "auto_rr": {"enabled": false}}})");
+    const Ticket ticket = open(Side::Buy, 0.1, 1.1);
+    pass();
+    EXPECT_TRUE(automation.record(uid(ticket)).empty()) << "no stop, no record";
+    actions.proxy_position_modify(ticket, "EURUSD", 1.095, 1.12);
+    settle();
+    const Json record = automation.record(uid(ticket));
+    ASSERT_FALSE(record.empty());
+    EXPECT_EQ(record.at("discovered_via"), "level_modify");
+    EXPECT_EQ(record.at("initial_sl"), 1.095);
+    EXPECT_FALSE(records.get(uid(ticket)).empty());
+}
+
 } // namespace
 } // namespace morvane

@@ -80,10 +80,63 @@ void MoneyManagement::register_opened(const OpenedPosition& position) {
     if (!_live.contains(uid))
         return;
     const bool chart_trade = position.kind != OpenTradeKind::Classic;
-    for (const int delay : chart_trade ? std::array{1100, 2600, 4600} : std::array{650, 1800, 3400})
-        _parts.scheduler.after(Millis(delay), this, [this, uid, ticket = position.ticket] {
-            _post_open_run(uid, ticket);
-        });
+    _schedule_post_open_runs(uid, position.ticket,
+                             chart_trade ? std::array{1100, 2600, 4600}
+                                         : std::array{650, 1800, 3400});
+}
+
+void MoneyManagement::_schedule_post_open_runs(const QString& uid, Ticket ticket,
+                                               std::array<int, 3> delays) {
+    for (const int delay : delays)
+        _parts.scheduler.after(Millis(delay), this,
+                               [this, uid, ticket] { _post_open_run(uid, ticket); });
+}
+
+void MoneyManagement::register_after_level_modify(Ticket ticket, const QString& symbol,
+                                                  std::optional<double> sl,
+                                                  std::optional<double> tp) {
+    if (ticket <= 0 || !sl || !positive(*sl))
+        return;
+    const QString key = _parts.account_key ? _parts.account_key() : QString();
+    const QString uid = position_uid(key, ticket);
+    const auto row = std::ranges::find(_polled, ticket, &PositionRow::ticket);
+    if (row == _polled.end())
+        return;
+    const QString name = symbol.trimmed().isEmpty() ? row->symbol : symbol.trimmed();
+    if (name.isEmpty() || !positive(row->price_open) || !positive(row->volume))
+        return;
+    Json known = record(uid);
+    if (known.empty())
+        known = _parts.store.get(uid);
+    QString kind = open_trade_kind_from_comment(row->comment);
+    if (kind.isEmpty())
+        kind = as_text(field(known, "open_trade_kind"));
+    const double take_profit = tp ? tp.value_or(0.0) : row->tp;
+    _register({.symbol = name,
+               .side = row->side,
+               .volume = row->volume,
+               .ticket = ticket,
+               .entry = row->price_open,
+               .sl = *sl,
+               .tp = take_profit,
+               .account_key = key,
+               .kind = kind.isEmpty() ? QString("classic") : kind,
+               .comment = row->comment,
+               .open_time = row->time_msc / 1000,
+               .discovered_via = "level_modify"});
+    const auto live = _live.find(uid);
+    if (live == _live.end())
+        return;
+    // A take-profit that the trader set counts as the default take-profit done.
+    if (positive(take_profit) &&
+        is_truthy(field(field(live->second, "mm"), "default_tp_enabled"))) {
+        live->second["default_tp_applied"] = true;
+        live->second["default_tp_target"] = take_profit;
+        if (!positive(number(live->second, "initial_tp")))
+            live->second["initial_tp"] = take_profit;
+    }
+    _save(uid);
+    _schedule_post_open_runs(uid, ticket, {900, 2200, 4200});
 }
 
 void MoneyManagement::_register(const Registration& in) {

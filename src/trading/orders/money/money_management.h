@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QObject>
 #include <QSet>
+#include <array>
 #include <map>
 
 namespace morvane {
@@ -39,6 +40,9 @@ public:
 
     // A position that order entry has just opened, with the runs that follow an open.
     void register_opened(const OpenedPosition& position);
+    // A stop set by a modification brings its position in, with the runs that follow.
+    void register_after_level_modify(Ticket ticket, const QString& symbol, std::optional<double> sl,
+                                     std::optional<double> tp);
     // The pass over the positions of the latest poll of the account.
     void process_positions(const std::vector<PositionRow>& rows);
     // When the monitor stops: the live records go, the stored ones stay.
@@ -68,6 +72,7 @@ private:
     void _apply_default_tp(const QString& uid, const PositionRow& row);
     void _apply_trail(const QString& uid, const PositionRow& row);
     void _post_open_run(const QString& uid, Ticket ticket);
+    void _schedule_post_open_runs(const QString& uid, Ticket ticket, std::array<int, 3> delays);
     void _cleanup(const QSet<QString>& active, const QString& account_key);
     void _save(const QString& uid);
 

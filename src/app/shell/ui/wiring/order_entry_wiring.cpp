@@ -73,6 +73,8 @@ void wire_order_entry(Services& s) {
     s.live_trades.set_apply_steps(&s.money_management_steps);
     QObject::connect(&s.order_entry, &OrderEntry::position_opened, &s.money_management,
                      &MoneyManagement::register_opened);
+    QObject::connect(&s.position_actions, &PositionActions::levels_modified, &s.money_management,
+                     &MoneyManagement::register_after_level_modify);
     QObject::connect(&s.trade_account, &AccountSelection::selection_changed, &s.order_entry,
                      [&s] { enable_trading(s); });
     QObject::connect(&s.panels, &OpenPanels::panel_opened,
