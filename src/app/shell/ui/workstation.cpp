@@ -2,6 +2,7 @@
 
 #include "app/shell/ui/services.h"
 #include "app/shell/ui/wiring/wiring.h"
+#include "base/platform/app_info.h"
 
 namespace morvane {
 
@@ -37,6 +38,9 @@ void Workstation::_wire() {
     wire_trade_account(s);
     wire_live_trades(s);
     wire_demo_engine(s);
+    wire_updates(s);
+    wire_support(s);
+    wire_broker_gateway(s);
     wire_order_entry(s);
 }
 
@@ -49,6 +53,7 @@ void Workstation::_start() {
     s.feed_monitor.start();
     s.workspace.restore_snapshot();
     s.trade_accounts_menu.refresh_trade_accounts_menu();
+    s.update_checks.start(CHECK_PUBLIC_MESSAGE);
 }
 
 } // namespace morvane
