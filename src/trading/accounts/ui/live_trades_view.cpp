@@ -169,6 +169,8 @@ void LiveTradesView::showEvent(QShowEvent* event) {
 
 std::vector<PositionRow> LiveTradesView::_shown_rows() const {
     std::vector<PositionRow> rows = _book.positions();
+    if (_display_rows)
+        rows = _display_rows(std::move(rows));
     std::ranges::stable_sort(
         rows, [](const PositionRow& a, const PositionRow& b) { return row_time(a) > row_time(b); });
     return rows;
