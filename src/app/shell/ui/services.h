@@ -12,6 +12,7 @@
 #include "app/shell/feed_monitor.h"
 #include "app/shell/shutdown_sequence.h"
 #include "app/shell/symbols/tradable_symbols.h"
+#include "app/shell/ui/history_apply_steps.h"
 #include "app/shell/ui/main_window.h"
 #include "app/shell/ui/symbols/selected_symbol_account.h"
 #include "app/shell/ui/symbols/symbol_mapping.h"
@@ -49,6 +50,9 @@
 #include "trading/accounts/trade_account_selection.h"
 #include "trading/desktop_api/gateway_sessions.h"
 #include "trading/desktop_api/gateway_urls.h"
+#include "trading/history/level_traces.h"
+#include "trading/history/trade_history.h"
+#include "trading/lines/classic_latency.h"
 
 namespace morvane {
 
@@ -127,6 +131,12 @@ struct Services {
     LiveBook live_book;
     LiveTradesMonitor live_trades;
     TradeAccountsMenu trade_accounts_menu;
+
+    // Closed trades, the history of each position's levels, and the provisional order records.
+    LevelTraces level_traces;
+    ClassicLatency classic_latency;
+    TradeHistory trade_history;
+    HistoryApplySteps history_steps;
 };
 
 } // namespace morvane
