@@ -5,7 +5,7 @@
 
 #include "base/core/scheduler.h"
 #include "data/servers/server_choice_policy.h"
-#include "trading/accounts/live_apply_steps_list.h"
+#include "trading/accounts/live_apply_steps.h"
 #include "trading/commands/trade_client.h"
 
 #include <QObject>
@@ -85,14 +85,8 @@ public:
     };
     explicit LiveTradesMonitor(Parts parts);
 
-    // Each part that follows the book adds its steps; they run in the order of adding. Setting
-    // replaces all that were added; null leaves none.
-    void add_apply_steps(LiveApplySteps& steps) { _steps_list.add(steps); }
-    void set_apply_steps(LiveApplySteps* steps) {
-        _steps_list.clear();
-        if (steps)
-            _steps_list.add(*steps);
-    }
+    // Null for none: every step does nothing.
+    void set_apply_steps(LiveApplySteps* steps) { _steps = steps ? steps : &_no_steps; }
     void set_gateway(LiveGateway* gateway) { _gateway = gateway; }
     void set_poll_runner(PollRunner runner) { _runner = std::move(runner); }
     // The symbol of the first chart, for the gateway's stream.
@@ -135,8 +129,8 @@ private:
     void _clear_quote_lines_and_strips();
 
     Parts _parts;
-    LiveApplyStepsList _steps_list;
-    LiveApplySteps* _steps = &_steps_list;
+    LiveApplySteps _no_steps;
+    LiveApplySteps* _steps = &_no_steps;
     LiveGateway* _gateway = nullptr;
     PollRunner _runner;
     std::function<QString()> _primary_symbol;

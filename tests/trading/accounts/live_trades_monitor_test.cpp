@@ -304,37 +304,3 @@ TEST_F(GatewayMonitorTest, QuotesMoveOnlyTheProfitsOfTheRowsShown) {
 
 } // namespace
 } // namespace morvane
-
-namespace morvane {
-namespace {
-
-// Drops one ticket, and counts what reaches it.
-struct DroppingSteps : LiveApplySteps {
-    explicit DroppingSteps(Ticket dropped) : dropped(dropped) {}
-    std::vector<PositionRow>
-    filter_recently_closed_positions(std::vector<PositionRow> positions) override {
-        std::erase_if(positions, [&](const PositionRow& row) { return row.ticket == dropped; });
-        return positions;
-    }
-    void process_money_management_positions(const std::vector<PositionRow>& rows) override {
-        seen = rows.size();
-    }
-    Ticket dropped;
-    std::size_t seen = 0;
-};
-
-TEST_F(MonitorTest, EveryPartThatFollowsTheBookGetsEachStepInTurn) {
-    DroppingSteps first(1);
-    DroppingSteps second(2);
-    monitor.set_apply_steps(nullptr);
-    monitor.add_apply_steps(first);
-    monitor.add_apply_steps(second);
-    selection.select_demo("1001");
-    monitor.apply_live_trades_snapshot(snapshot({position(1), position(2), position(3)}));
-    EXPECT_EQ(tickets(book.positions()), std::vector<Ticket>{3});
-    EXPECT_EQ(first.seen, 1u);
-    EXPECT_EQ(second.seen, 1u);
-}
-
-} // namespace
-} // namespace morvane

@@ -1,6 +1,6 @@
-// Several parts follow the live book, each overriding the steps that are its own. This hands every
-// step to each of them in the order in which they were added: filters in a chain, questions
-// answered by the first that says yes, holds by the first that holds.
+// The parts that follow the live book, as the one set of steps that the monitor calls: each step
+// goes to every part in the order given, a filter passes its rows from one part to the next, and a
+// question takes the first part's answer that is not the default.
 #pragma once
 
 #include "trading/accounts/live_apply_steps.h"
@@ -9,10 +9,9 @@
 
 namespace morvane {
 
-class LiveApplyStepsList final : public LiveApplySteps {
+class LiveApplyStepsChain final : public LiveApplySteps {
 public:
-    void clear() { _parts.clear(); }
-    void add(LiveApplySteps& part) { _parts.push_back(&part); }
+    explicit LiveApplyStepsChain(std::vector<LiveApplySteps*> parts) : _parts(std::move(parts)) {}
 
     std::vector<PositionRow>
     filter_recently_closed_positions(std::vector<PositionRow> positions) override;
@@ -66,12 +65,6 @@ public:
     void clear_money_management_states() override;
 
 private:
-    template <class Step>
-    void _each(Step step) {
-        for (LiveApplySteps* part : _parts)
-            step(*part);
-    }
-
     std::vector<LiveApplySteps*> _parts;
 };
 
