@@ -188,6 +188,8 @@ void GatewayService::_on_command(QWebSocket& socket, const Session&, const Json&
     const QString type = first_text(frame, {"type"});
     const QString id = first_text(frame, {"id"});
     if (type == "status" || type == "ping") {
+        if (!_answer_probes)
+            return;
         _send(&socket, {{"type", "status"},
                         {"id", id},
                         {"ok", true},

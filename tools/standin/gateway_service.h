@@ -61,6 +61,8 @@ public:
     // Makes every session unknown, as after a restart of the gateway.
     void forget_sessions() { _sessions.clear(); }
     void refuse_reconnects(bool refuse) { _refuse_reconnects = refuse; }
+    // Leaves status probes unanswered, as a gateway that hangs.
+    void answer_probes(bool answer) { _answer_probes = answer; }
     // Pushes a message to every open stream.
     void broadcast(const Json& message);
     // Sends the text as it is, to play a gateway that writes bad frames.
@@ -100,6 +102,7 @@ private:
     Planner _planner;
     Json _hello_override = Json::object();
     bool _refuse_reconnects = false;
+    bool _answer_probes = true;
     std::map<QString, Session> _sessions;
     std::map<QString, Json> _answers;
     std::map<QString, int> _executions;

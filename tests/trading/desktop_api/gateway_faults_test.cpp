@@ -189,5 +189,35 @@ TEST_F(GatewayFaults, ABadStreamFrameDetachesTheStreamAndKeepsTheSession) {
     }
 }
 
+class GatewayKeepAlive : public GatewayFaults {
+protected:
+    void SetUp() override {
+        timings.keepalive_interval = 150ms;
+        timings.status_timeout = 300ms;
+        GatewayFaults::SetUp();
+    }
+
+    int probes() const {
+        return int(std::ranges::count_if(gateway->commands(), [](const Json& frame) {
+            return field(frame, "type") == "status";
+        }));
+    }
+};
+
+TEST_F(GatewayKeepAlive, ProbesTheSessionAndEndsOneThatFallsSilent) {
+    const QString key = ready_session();
+    ASSERT_TRUE(wait_until([&] { return probes() >= 2; }));
+    EXPECT_TRUE(sessions->broker_gateway_socket_connected(key));
+
+    // Unanswered probes lead to a light reconnect; when that is refused too, the session goes.
+    gateway->answer_probes(false);
+    gateway->refuse_reconnects(true);
+    ASSERT_TRUE(wait_until([&] { return sessions->registered_sessions() == 0; }));
+    ASSERT_TRUE(wait_until([&] { return sessions->running_threads() == 0; }));
+    const auto status = sessions->broker_gateway_connection_status(key);
+    EXPECT_FALSE(status.connected);
+    EXPECT_EQ(status.command_error, "broker gateway command timed out");
+}
+
 } // namespace
 } // namespace morvane
