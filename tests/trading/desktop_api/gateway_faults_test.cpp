@@ -137,6 +137,38 @@ TEST_F(GatewayFaults, AForeignHelloRegistersNothingAndLeavesTheWorkingSessionAlo
     EXPECT_EQ(GatewayLink::alive(), 1);
 }
 
+TEST_F(GatewayFaults, AHelloMustConfirmAndMatchTheOpenedSession) {
+    const struct {
+        Json hello;
+        const char* error;
+    } cases[] = {
+        {{{"ok", false}}, "socket did not confirm the connection"},
+        {{{"connection_type", "stream"}}, "broker gateway security mismatch: socket role"},
+        {{{"session_epoch", 0}, {"epoch", nullptr}},
+         "broker gateway security mismatch: session_epoch"},
+        {{{"session_uuid", "other"}}, "broker gateway security mismatch: session_uuid"},
+        {{{"broker_slug", "another-firm"}}, "broker gateway security mismatch: broker_slug"},
+    };
+    for (const auto& [hello, error] : cases) {
+        const auto opened = open(login());
+        gateway->set_hello_override(hello);
+        const auto refused = connect(opened, 0ms);
+        ASSERT_FALSE(refused) << error;
+        EXPECT_EQ(refused.error().message, error);
+        EXPECT_EQ(sessions->registered_sessions(), 0);
+        EXPECT_EQ(GatewayLink::alive(), 0);
+    }
+    // A hello without a role, and an epoch that comes as a number under its older name, pass.
+    const auto opened = open(login());
+    gateway->set_hello_override(
+        {{"connection_type", nullptr}, {"session_epoch", nullptr}, {"epoch", 1}});
+    EXPECT_TRUE(succeeded(connect(opened, 0ms)));
+    const auto empty = off_thread([&] {
+        return sessions->connect_broker_gateway_socket({.command_url = opened.command_url});
+    });
+    EXPECT_EQ(empty.error().message, "broker gateway requires both command and stream socket URLs");
+}
+
 TEST_F(GatewayFaults, ASecondConnectOfTheSameSessionReplacesTheFirst) {
     const auto opened = open(login());
     const auto first = connect(opened);
