@@ -1,5 +1,7 @@
 #include "app/shell/ui/services.h"
 
+#include "trading/accounts/trade_texts.h"
+
 #include "app/panel/ui/chart_panel.h"
 #include "app/shell/ui/top_bar.h"
 #include "base/core/files.h"
@@ -65,6 +67,7 @@ Services::Services(const Environment& environment)
       gateway_sessions(std::make_shared<GatewaySessions>(clock, GatewayUrls(environment.gateway))),
       broker_gateway(gates.remote_broker_disabled ? make_detached_gateway()
                                                   : make_session_gateway(gateway_sessions)),
+      gateway_urls(environment.gateway),
       trade_client(demo_engine, TradeTransport(broker_gateway), clock),
       account_symbol_maps(store->symbol_mappings()),
       trade_account({.state = store->state(),
@@ -75,6 +78,7 @@ Services::Services(const Environment& environment)
                      .status = status,
                      .clock = clock,
                      .gates = gates}),
+      symbol_account(trade_account, account_symbol_maps, trade_client),
       live_trades({.selection = trade_account,
                    .book = live_book,
                    .client = trade_client,
@@ -84,6 +88,21 @@ Services::Services(const Environment& environment)
                    .clock = clock,
                    .scheduler = scheduler}),
       trade_accounts_menu(window.menus(), window.commands(), trade_account, store->demo_accounts(),
-                          store->linked_accounts()) {}
+                          store->linked_accounts()),
+      level_traces(store->state(), clock,
+                   [this](EpochMillis time) {
+                       return format_trade_time_text(double(time), settings.get_time_zone());
+                   }),
+      classic_latency(clock),
+      trade_history({.selection = trade_account,
+                     .state = store->state(),
+                     .demo = demo_engine,
+                     .client = trade_client,
+                     .symbol_maps = account_symbol_maps,
+                     .traces = level_traces,
+                     .workers = workers,
+                     .clock = clock,
+                     .scheduler = scheduler}),
+      history_steps(trade_history, level_traces, classic_latency) {}
 
 } // namespace morvane

@@ -12,7 +12,9 @@
 #include "app/shell/feed_monitor.h"
 #include "app/shell/shutdown_sequence.h"
 #include "app/shell/symbols/tradable_symbols.h"
+#include "app/shell/ui/history_apply_steps.h"
 #include "app/shell/ui/main_window.h"
+#include "app/shell/ui/symbols/selected_symbol_account.h"
 #include "app/shell/ui/symbols/symbol_mapping.h"
 #include "app/shell/ui/trade_accounts_menu.h"
 #include "app/shell/ui/workstation.h"
@@ -47,6 +49,10 @@
 #include "trading/accounts/symbol_maps.h"
 #include "trading/accounts/trade_account_selection.h"
 #include "trading/desktop_api/gateway_sessions.h"
+#include "trading/desktop_api/gateway_urls.h"
+#include "trading/history/level_traces.h"
+#include "trading/history/trade_history.h"
+#include "trading/lines/classic_latency.h"
 
 namespace morvane {
 
@@ -117,12 +123,20 @@ struct Services {
     // Nothing opens a session while the release gates keep broker accounts off.
     const std::shared_ptr<GatewaySessions> gateway_sessions;
     const std::shared_ptr<BrokerGateway> broker_gateway;
+    const GatewayUrls gateway_urls;
     const TradeClient trade_client;
     AccountSymbolMaps account_symbol_maps;
     AccountSelection trade_account;
+    SelectedSymbolAccount symbol_account;
     LiveBook live_book;
     LiveTradesMonitor live_trades;
     TradeAccountsMenu trade_accounts_menu;
+
+    // Closed trades, the history of each position's levels, and the provisional order records.
+    LevelTraces level_traces;
+    ClassicLatency classic_latency;
+    TradeHistory trade_history;
+    HistoryApplySteps history_steps;
 };
 
 } // namespace morvane
