@@ -51,6 +51,7 @@ Result<QSslConfiguration> gateway_tls_from_files(const QString& cert_file,
 }
 
 GatewayService::GatewayService(Server& server, TradeDesk& desk) : _server(server), _desk(desk) {
+    _since_start.start();
     const auto json_route = [this](const QString& path, auto handler) {
         _server.route("POST", path, Access::Public, [this, handler](const Request& request) {
             auto body = parse_json(request.body);
@@ -185,6 +186,7 @@ void GatewayService::_accept(QWebSocket& socket, const QString& ticket, bool com
 
 void GatewayService::_on_command(QWebSocket& socket, const Session&, const Json& frame) {
     _commands.push_back(frame);
+    _command_times.push_back(_since_start.elapsed());
     const QString type = first_text(frame, {"type"});
     const QString id = first_text(frame, {"id"});
     if (type == "status" || type == "ping") {

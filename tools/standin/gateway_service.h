@@ -9,6 +9,7 @@
 
 #include <QSslConfiguration>
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -72,6 +73,8 @@ public:
     // How often each command id was carried out, and every frame the command sockets read.
     const std::map<QString, int>& executions() const { return _executions; }
     const std::vector<Json>& commands() const { return _commands; }
+    // When each of those frames came, in ms of a clock that only moves forward.
+    const std::vector<qint64>& command_times() const { return _command_times; }
     int open_command_sockets() const;
 
 private:
@@ -107,6 +110,8 @@ private:
     std::map<QString, Json> _answers;
     std::map<QString, int> _executions;
     std::vector<Json> _commands;
+    std::vector<qint64> _command_times;
+    QElapsedTimer _since_start;
     std::vector<QPointer<QWebSocket>> _command_sockets;
     std::vector<std::pair<QPointer<QWebSocket>, QString>> _streams;
     std::map<std::int64_t, Json> _known_positions;
