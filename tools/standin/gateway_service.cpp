@@ -97,6 +97,11 @@ Json GatewayService::_reconnect(const Json& body, int& status) {
         first_text(body, {"client_instance_id"}) != session.client_instance_id)
         return refusal(status, 401, "SESSION_RECONNECT_TOKEN_INVALID",
                        "reconnect token is not valid");
+    if (_renew_on_reconnect) {
+        Session renewed = session;
+        renewed.id = QString("gw%1").arg(++_last_session);
+        return _session_reply(_sessions[renewed.id] = renewed);
+    }
     return _session_reply(session);
 }
 

@@ -62,6 +62,8 @@ public:
     // Makes every session unknown, as after a restart of the gateway.
     void forget_sessions() { _sessions.clear(); }
     void refuse_reconnects(bool refuse) { _refuse_reconnects = refuse; }
+    // Answers a reconnect with a new session, as a gateway that lost the old one might.
+    void renew_on_reconnect(bool renew) { _renew_on_reconnect = renew; }
     // Leaves status probes unanswered, as a gateway that hangs.
     void answer_probes(bool answer) { _answer_probes = answer; }
     // Pushes a message to every open stream.
@@ -105,6 +107,7 @@ private:
     Planner _planner;
     Json _hello_override = Json::object();
     bool _refuse_reconnects = false;
+    bool _renew_on_reconnect = false;
     bool _answer_probes = true;
     std::map<QString, Session> _sessions;
     std::map<QString, Json> _answers;

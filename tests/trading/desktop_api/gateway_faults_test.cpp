@@ -251,5 +251,29 @@ TEST_F(GatewayKeepAlive, ProbesTheSessionAndEndsOneThatFallsSilent) {
     EXPECT_EQ(status.command_error, "broker gateway command timed out");
 }
 
+TEST_F(GatewayFaults, TheDuplicateGuardOutlivesALightReconnect) {
+    const QString key = ready_session();
+    ASSERT_TRUE(call(key, order("first")).ok);
+    gateway_server->drop_sockets(standin::GatewayService::COMMAND_PATH);
+    ASSERT_TRUE(wait_until([&] {
+        return gateway->open_command_sockets() == 1 &&
+               sessions->broker_gateway_connection_status(key).trade_ready();
+    }));
+    const GatewayCallResult again = call(key, order("again"));
+    EXPECT_EQ(again.delivery, Delivery::NotSent);
+    EXPECT_EQ(field(field(again.reply, "error"), "code"),
+              "BROKER_GATEWAY_DUPLICATE_COMMAND_SUPPRESSED");
+}
+
+TEST_F(GatewayFaults, AReconnectIntoAnotherSessionDropsTheOldOne) {
+    const QString key = ready_session();
+    gateway->renew_on_reconnect(true);
+    gateway_server->drop_sockets(standin::GatewayService::COMMAND_PATH);
+    ASSERT_TRUE(wait_until([&] { return sessions->registered_sessions() == 0; }));
+    ASSERT_TRUE(wait_until([&] { return sessions->running_threads() == 0; }));
+    EXPECT_FALSE(sessions->broker_gateway_socket_connected(key));
+    EXPECT_EQ(gateway->open_command_sockets(), 0);
+}
+
 } // namespace
 } // namespace morvane
