@@ -78,7 +78,6 @@ void wire_trade_history(Services& s) {
     TradeHistory& history = s.trade_history;
     // Runs before the selection is applied again, so that its first fetch takes this range.
     history.apply_startup_pref();
-    s.live_trades.set_apply_steps(&s.history_steps);
     QObject::connect(&s.trade_account, &AccountSelection::trade_history_reset, &history,
                      [&history] { history.reset(); });
     QObject::connect(&s.trade_account, &AccountSelection::trade_history_refresh_requested, &history,
