@@ -16,6 +16,7 @@ NativeChartView::Parts::Parts(NativeChartView& view, const Clock& clock, Schedul
       drawings_layer(canvas),
       drawing_controls(canvas, drawings_layer, scheduler, view),
       alerts(canvas, scheduler),
+      trade_marks(canvas, drawings_layer, scheduler),
       quick_input(canvas, scheduler),
       pan_and_zoom(canvas, navigator, history),
       time_axis_drag(canvas, navigator, history),
@@ -33,12 +34,15 @@ NativeChartView::Parts::Parts(NativeChartView& view, const Clock& clock, Schedul
 std::vector<InputHandler*> NativeChartView::Parts::input_order() {
     return {
         &quick_input,           // digits; any press closes it
+        &trade_marks,           // Shift and Escape; a press closes the menus of trade lines
         &pan_and_zoom,          // the middle button and the zoom keys
         &time_axis_drag,        // a press on the time axis, even through a drawing
+        &trade_marks.magic,     // Magic and the cursor's ruler, also over a trade line's strip
         &zoom_box,              // Control and Shift, whatever the tool
         &drawings_layer.keys,   // undo, redo, copy and paste
         &drawings_layer.drag,   // takes nothing, but must know the modifiers
         &drawings_layer.select, // lets the press go on to the drawing that it selects
+        &trade_marks.bracket,   // a stop or target dragged out of an entry or order line
         &drawings_layer.draft,  // every press of a drawing tool, but few on the price axis
         &alerts,                // claims the presses and right clicks on its items
         &price_scale_drag,      // an item on the price axis must claim its press before this
@@ -62,6 +66,7 @@ void NativeChartView::Parts::refresh_after_range_change() {
 void NativeChartView::Parts::refresh_layers() {
     canvas.update_right_axis_width();
     alerts.refresh_price_alert_items();
+    trade_marks.refresh_strips();
 }
 
 } // namespace morvane

@@ -10,6 +10,7 @@
 #include "chart/overlays/ui/chart_sessions_overlay_item.h"
 #include "chart/overlays/ui/crosshair.h"
 #include "chart/overlays/ui/price_lines.h"
+#include "chart/trade_marks/ui/trade_marks_layer.h"
 #include "chart/view/ui/axis_drags.h"
 #include "chart/view/ui/history_pager.h"
 #include "chart/view/ui/input_dispatcher.h"
@@ -48,6 +49,7 @@ struct NativeChartView::Parts {
     drawings::DrawingsLayer drawings_layer;
     drawings::DrawingControls drawing_controls;
     AlertsLayer alerts;
+    TradeMarksLayer trade_marks;
 
     TimeframeQuickInput quick_input;
     PanAndZoom pan_and_zoom;

@@ -1,0 +1,86 @@
+// The strip at the right end of a trade line: its label with the running profit, its buttons and,
+// for an entry line, a menu of further actions. It holds no trading logic: its owner says what it
+// shows and what a click means.
+#pragma once
+
+#include "chart/canvas/chart_appearance.h"
+#include "chart/plot/ui/plot_item.h"
+#include "chart/trade_marks/strip_layout_policy.h"
+
+#include <QFont>
+
+namespace morvane {
+
+class ChartCanvas;
+class TradeActionStrip;
+
+// The strips' owner keeps which of them are pressed and which have their menu open, so that a menu
+// stays open while the strip is rebuilt, and the lines under the hand are not.
+class StripOwner {
+public:
+    virtual StripState strip_state(const QString& shape_id) const = 0;
+    virtual bool strip_menu_is_open(const QString& shape_id) const = 0;
+    virtual void set_strip_pressed(const QString& shape_id, bool pressed) = 0;
+    virtual void set_strip_menu_open(const QString& shape_id, bool open) = 0;
+    // The strips laid out before this one, in the owner's order.
+    virtual std::vector<StripNeighbour> strip_neighbours(const TradeActionStrip& strip) const = 0;
+
+protected:
+    ~StripOwner() = default;
+};
+
+class TradeActionStrip : public plot::PlotItem {
+    Q_OBJECT
+
+public:
+    static constexpr double Z = 205.0;
+
+    TradeActionStrip(ChartCanvas& canvas, StripOwner& owner, QString shape_id);
+
+    const QString& shape_id() const { return _shape_id; }
+    const StripLayout& layout() const { return _layout; }
+    const QString& role() const { return _role; }
+
+    void set_theme(ThemeMode theme);
+    // One layout pass; it also runs by itself whenever the chart's window moves.
+    void sync_geometry() override;
+    void hide_menu();
+    bool contains_scene_pos(QPointF scene_pos) const;
+    // Forgets a press whose release will not come, and tells the owner that it ended.
+    void cancel_press();
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
+
+Q_SIGNALS:
+    void action_requested(const QString& shape_id, const QString& action_id);
+
+protected:
+    void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    // A press whose release will not come, as when the item is hidden under the button.
+    bool sceneEvent(QEvent* event) override;
+    // Strips lie above every trade line, whoever stacks them.
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+
+private:
+    void _paint_button(QPainter& painter, const QRectF& rect, const StripAction& action,
+                       bool hovered) const;
+    void _paint_label(QPainter& painter) const;
+    const StripAction* _action(const QString& id) const;
+
+    ChartCanvas& _canvas;
+    StripOwner& _owner;
+    QString _shape_id;
+    ThemeMode _theme;
+    QFont _font;
+    StripState _state;
+    StripLayout _layout;
+    QString _role;
+    QString _hover;
+    std::optional<QString> _pressed;
+    bool _press_reported = false;
+};
+
+} // namespace morvane

@@ -1,0 +1,455 @@
+#include "chart/trade_marks/ui/trade_marks_layer.h"
+
+#include "chart/canvas/ui/chart_canvas.h"
+#include "chart/drawings/model/shape_tags.h"
+#include "chart/drawings/model/style_keys.h"
+#include "chart/drawings/ui/drawings_layer.h"
+#include "chart/plot/ui/guide_line_item.h"
+#include "chart/trade_marks/bracket_policy.h"
+#include "chart/trade_marks/pending_level_policy.h"
+#include "chart/trade_marks/trade_action_policy.h"
+#include "chart/trade_marks/ui/pending_strip_item.h"
+
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace morvane {
+namespace {
+
+namespace keys = drawings::keys;
+using drawings::DrawingShape;
+
+constexpr Millis STRIP_REFRESH_INTERVAL = 80ms;
+constexpr double SOURCE_REACH = 6.0;
+
+QPen preview_pen(double width = 1.0) {
+    QPen pen(QColor(TRADE_PREVIEW_COLOR), width);
+    pen.setCosmetic(true);
+    pen.setDashPattern({2, 4});
+    return pen;
+}
+
+} // namespace
+
+TradeMarksLayer::TradeMarksLayer(ChartCanvas& canvas, drawings::DrawingsLayer& drawings,
+                                 Scheduler& scheduler)
+    : _canvas(canvas),
+      _drawings(drawings),
+      _strip_refresh(scheduler),
+      magic(canvas, drawings.magnet, *this),
+      bracket(canvas, drawings.magnet, *this) {
+    drawings.renderer.set_action_item_factory(
+        [this](const DrawingShape& shape) { return _make_pending_strip(shape); });
+    drawings.drag.set_pending_line_filter(
+        [this](DrawingShape line, drawings::DrawingDrag::Stage stage) {
+            return _filter_pending_line(std::move(line),
+                                        stage == drawings::DrawingDrag::Stage::Released);
+        });
+    connect(&drawings.document, &drawings::DrawingsDocument::changed, this,
+            &TradeMarksLayer::_follow_pending_drag);
+    connect(&canvas, &ChartCanvas::appearance_changed, this, [this] {
+        magic.refresh_cursor();
+        refresh_strips(true);
+    });
+}
+
+TradeMarksLayer::~TradeMarksLayer() = default;
+
+bool TradeMarksLayer::is_over_trade_panel(QPointF scene_pos) const {
+    if (!_trade_panel || !_trade_panel->isVisible())
+        return false;
+    const QPoint global = _canvas.plot().viewport()->mapToGlobal(scene_pos.toPoint());
+    return _trade_panel->rect().contains(_trade_panel->mapFromGlobal(global));
+}
+
+// The tools.
+
+void TradeMarksLayer::set_magic_trade_mode(bool enabled, const QString& order_type) {
+    if (enabled)
+        _remove_parallel_draft(false);
+    magic.set_armed(enabled, order_type);
+    Q_EMIT trade_tool_mode_changed("magic", enabled);
+}
+
+void TradeMarksLayer::set_parallel_trade_mode(bool enabled) {
+    if (enabled) {
+        magic.set_armed(false, magic.order_type());
+        _show_parallel_draft();
+    } else {
+        _remove_parallel_draft(false);
+    }
+    magic.refresh_cursor();
+    Q_EMIT trade_tool_mode_changed("parallel", enabled);
+}
+
+void TradeMarksLayer::clear_parallel_trade_draft() {
+    _remove_parallel_draft(false);
+}
+
+void TradeMarksLayer::_show_parallel_draft() {
+    double price = _parallel_line ? _parallel_line->value() : 0.0;
+    if (!(price > 0.0)) {
+        const CandleSpan candles = _canvas.candles();
+        price = !candles.empty() && candles.back().close > 0.0 ? candles.back().close : 1.0;
+    }
+    if (!_parallel_line) {
+        _parallel_line = new plot::GuideLineItem(_canvas.plot(), Qt::Horizontal,
+                                                 plot::GuideLineItem::Interactive::Yes);
+        _parallel_line->setZValue(140.0);
+        connect(_parallel_line, &plot::InfiniteLine::position_changed, this,
+                [this] { refresh_strips(); });
+        connect(_parallel_line, &plot::GuideLineItem::released, this,
+                [this] { refresh_strips(true); });
+    }
+    _parallel_line->set_pen(preview_pen());
+    _parallel_line->set_hover_pen(preview_pen(1.3));
+    _parallel_line->set_movable(true);
+    _parallel_line->set_value(price);
+    _parallel_line->show();
+    if (!_parallel_strip) {
+        _parallel_strip = _add_strip(PARALLEL_DRAFT_ID);
+    }
+    _parallel_strip->set_theme(_canvas.theme());
+    _parallel_strip->sync_geometry();
+}
+
+void TradeMarksLayer::_remove_parallel_draft(bool notify) {
+    const bool shown = _parallel_line != nullptr;
+    if (_parallel_line) {
+        _parallel_line->cancel_drag();
+        std::exchange(_parallel_line, nullptr)->discard();
+    }
+    if (_parallel_strip) {
+        _parallel_strip->cancel_press();
+        std::exchange(_parallel_strip, nullptr)->discard();
+    }
+    if (notify && shown)
+        Q_EMIT trade_tool_mode_changed("parallel", false);
+}
+
+// Keys and presses.
+
+bool TradeMarksLayer::key_press(const QKeyEvent& event) {
+    if (event.key() == Qt::Key_Shift) {
+        if (!magic.armed() && !magic.held())
+            return false;
+        magic.set_armed(false, magic.order_type());
+        Q_EMIT trade_tool_mode_changed("magic", false);
+        return true;
+    }
+    if (event.key() != Qt::Key_Escape)
+        return false;
+    _collapse_menus();
+    bool consumed = false;
+    if (magic.armed() || magic.held()) {
+        magic.set_armed(false, magic.order_type());
+        Q_EMIT trade_tool_mode_changed("magic", false);
+        consumed = true;
+    }
+    if (bracket.held()) {
+        bracket.cancel(true);
+        consumed = true;
+    }
+    if (_parallel_line) {
+        _remove_parallel_draft(true);
+        consumed = true;
+    }
+    return consumed;
+}
+
+bool TradeMarksLayer::press(const PointerEvent& event) {
+    if (event.is_left() && !hits_strip(event.scene_pos))
+        _collapse_menus();
+    return false;
+}
+
+// The window went to the background in the middle of a gesture: nothing may stay held, and what
+// waited for the hand to let go is drawn now.
+void TradeMarksLayer::interrupt() {
+    magic.interrupt();
+    bracket.interrupt();
+    for (TradeActionStrip* strip : _strips())
+        strip->cancel_press();
+    _collapse_menus();
+    if (!_moving_id.isEmpty()) {
+        if (auto line = _lines.find(_moving_id); line != _lines.end())
+            line->item->cancel_drag();
+        _end_line_move(_moving_id);
+    }
+    _pressed_ids.clear();
+    _open_menu_ids.clear();
+    _flush_deferred_render();
+}
+
+// Strips.
+
+std::unique_ptr<drawings::DrawingItem>
+TradeMarksLayer::_make_pending_strip(const DrawingShape& shape) {
+    if (drawings::shape_tag(shape) != drawings::ShapeTag::PendingOrderLine ||
+        shape.style.choice(keys::ROLE) != "order")
+        return nullptr;
+    auto item = std::make_unique<PendingStripItem>(_canvas, *this, shape.id);
+    TradeActionStrip& strip = item->strip();
+    connect(&strip, &TradeActionStrip::action_requested, this, &TradeMarksLayer::_on_action);
+    std::erase_if(_pending_strips,
+                  [](const QPointer<TradeActionStrip>& each) { return !each || !each->scene(); });
+    _pending_strips.emplace_back(&strip);
+    return item;
+}
+
+TradeActionStrip* TradeMarksLayer::_add_strip(const QString& id) {
+    auto* strip = new TradeActionStrip(_canvas, *this, id);
+    connect(strip, &TradeActionStrip::action_requested, this, &TradeMarksLayer::_on_action);
+    return strip;
+}
+
+// Position lines, drawing lines, then the Parallel draft: the order in which they make room.
+std::vector<TradeActionStrip*> TradeMarksLayer::_strips() const {
+    std::vector<TradeActionStrip*> strips;
+    for (const DrawingShape& shape : _positions.shapes) {
+        const auto line = _lines.constFind(shape.id.trimmed());
+        if (line != _lines.cend() && line->strip &&
+            std::ranges::find(strips, line->strip) == strips.end())
+            strips.push_back(line->strip);
+    }
+    for (const QPointer<TradeActionStrip>& strip : _pending_strips) {
+        if (strip && strip->scene())
+            strips.push_back(strip.data());
+    }
+    if (_parallel_strip)
+        strips.push_back(_parallel_strip);
+    return strips;
+}
+
+void TradeMarksLayer::refresh_strips(bool force) {
+    if (!force) {
+        if (!_strip_refresh.is_active())
+            _strip_refresh.start(STRIP_REFRESH_INTERVAL, [this] { refresh_strips(true); });
+        return;
+    }
+    for (TradeActionStrip* strip : _strips()) {
+        strip->set_theme(_canvas.theme());
+        strip->sync_geometry();
+    }
+}
+
+void TradeMarksLayer::_sync_strip(const QString& id) {
+    const QString key = id.trimmed();
+    if (const auto line = _lines.constFind(key); line != _lines.cend() && line->strip) {
+        line->strip->set_theme(_canvas.theme());
+        line->strip->sync_geometry();
+        return;
+    }
+    for (const QPointer<TradeActionStrip>& strip : _pending_strips) {
+        if (strip && strip->scene() && strip->shape_id() == key)
+            strip->sync_geometry();
+    }
+}
+
+bool TradeMarksLayer::hits_strip(QPointF scene_pos) const {
+    return std::ranges::any_of(_strips(), [&](const TradeActionStrip* strip) {
+        return strip->contains_scene_pos(scene_pos);
+    });
+}
+
+void TradeMarksLayer::_collapse_menus() {
+    for (TradeActionStrip* strip : _strips())
+        strip->hide_menu();
+}
+
+bool TradeMarksLayer::_hand_on_lines() const {
+    return !_moving_id.isEmpty() || !_pressed_ids.isEmpty() || !_open_menu_ids.isEmpty();
+}
+
+void TradeMarksLayer::_flush_deferred_render() {
+    if (_render_deferred && !_hand_on_lines())
+        _render_positions();
+}
+
+StripState TradeMarksLayer::strip_state(const QString& shape_id) const {
+    const QString id = shape_id.trimmed();
+    if (id == PARALLEL_DRAFT_ID)
+        return parallel_draft_strip_state(_parallel_line ? std::optional(_parallel_line->value())
+                                                         : std::nullopt);
+    const DrawingShape* shape = managed_shape(id);
+    return shape ? trade_line_strip_state(*shape, live_price(id), _canvas.theme()) : StripState{};
+}
+
+bool TradeMarksLayer::strip_menu_is_open(const QString& shape_id) const {
+    return !shape_id.isEmpty() && _open_menu_ids.contains(shape_id);
+}
+
+void TradeMarksLayer::set_strip_pressed(const QString& shape_id, bool pressed) {
+    if (shape_id.isEmpty())
+        return;
+    if (pressed) {
+        _pressed_ids.insert(shape_id);
+        _canvas.interaction().mark_active();
+        return;
+    }
+    _pressed_ids.remove(shape_id);
+    _flush_deferred_render();
+}
+
+void TradeMarksLayer::set_strip_menu_open(const QString& shape_id, bool open) {
+    if (shape_id.isEmpty())
+        return;
+    if (open) {
+        _open_menu_ids.insert(shape_id);
+        return;
+    }
+    _open_menu_ids.remove(shape_id);
+    _flush_deferred_render();
+}
+
+std::vector<StripNeighbour> TradeMarksLayer::strip_neighbours(const TradeActionStrip& self) const {
+    std::vector<StripNeighbour> others;
+    for (const TradeActionStrip* strip : _strips()) {
+        if (strip == &self || !strip->isVisible() || strip->layout().is_empty())
+            continue;
+        others.push_back(
+            {strip->shape_id(), strip->role(), strip->layout().label, strip->layout().body()});
+    }
+    return others;
+}
+
+void TradeMarksLayer::_on_action(const QString& raw_id, const QString& action_id) {
+    const QString id = raw_id.trimmed();
+    const QString action = action_id.trimmed().toLower();
+    if (id == PARALLEL_DRAFT_ID) {
+        if (action == "parallel_set" && _parallel_line)
+            Q_EMIT parallel_trade_requested(_parallel_line->value());
+        if (action == "parallel_set" || action == "parallel_cancel")
+            _remove_parallel_draft(true);
+        return;
+    }
+    const DrawingShape* shape = managed_shape(id);
+    if (!shape)
+        return;
+    const TradeLineRequest request = trade_line_request(*shape, action, _canvas.context().symbol);
+    switch (request.kind) {
+    case TradeLineRequest::Kind::PendingSet:
+        Q_EMIT pending_order_set_requested(request.client_tag, request.price);
+        break;
+    case TradeLineRequest::Kind::PendingCancel:
+        Q_EMIT pending_order_cancel_requested(request.client_tag, request.ticket, request.symbol);
+        break;
+    case TradeLineRequest::Kind::Position:
+        Q_EMIT trade_line_action_requested(request.ticket, request.symbol, request.action);
+        break;
+    case TradeLineRequest::Kind::None:
+        break;
+    }
+}
+
+// Lookups.
+
+const DrawingShape* TradeMarksLayer::managed_shape(const QString& raw_id) const {
+    const QString id = raw_id.trimmed();
+    if (id.isEmpty())
+        return nullptr;
+    if (const DrawingShape* position = _position(id))
+        return position;
+    const DrawingShape* drawing = _drawings.document.payload().find(id);
+    return drawing && drawings::is_managed_trade_overlay_shape(*drawing) ? drawing : nullptr;
+}
+
+std::optional<double> TradeMarksLayer::live_price(const QString& id) const {
+    std::optional<double> value;
+    if (const auto line = _lines.constFind(id); line != _lines.cend() && line->item)
+        value = line->item->value();
+    else if (const drawings::DrawingItem* item = _drawings.renderer.item(id)) {
+        const drawings::Geometry geometry = item->live_geometry();
+        if (const auto* at = std::get_if<drawings::AtPrice>(&geometry))
+            value = at->price;
+    }
+    return value && std::isfinite(*value) && *value > 0.0 ? value : std::nullopt;
+}
+
+std::optional<DrawingShape> TradeMarksLayer::bracket_source_at(QPointF scene_pos) const {
+    if (!_canvas.plot_data_scene_rect().contains(scene_pos) || hits_strip(scene_pos))
+        return std::nullopt;
+    const DrawingShape* best = nullptr;
+    double best_distance = SOURCE_REACH;
+    for (const drawings::ShapeList* shapes :
+         {&_positions.shapes, &_drawings.document.payload().shapes}) {
+        for (const DrawingShape& shape : *shapes) {
+            if (!is_bracket_source(shape))
+                continue;
+            const auto y = _canvas.scene_y_for_price(shape.price());
+            if (!y)
+                continue;
+            const double distance = std::abs(*y - scene_pos.y());
+            if (distance < best_distance || (!best && distance <= best_distance)) {
+                best = &shape;
+                best_distance = distance;
+            }
+        }
+    }
+    return best ? std::optional(*best) : std::nullopt;
+}
+
+void TradeMarksLayer::write_bracket_level(const QString& source_id, const QString& role,
+                                          double price) {
+    const DrawingShape* found = managed_shape(source_id);
+    if (!found)
+        return;
+    const DrawingShape source = *found;
+    const bool pending = drawings::shape_tag(source) == drawings::ShapeTag::PendingOrderLine;
+    const drawings::ShapeList& shapes =
+        pending ? _drawings.document.payload().shapes : _positions.shapes;
+    const BracketUpsert upsert =
+        upsert_bracket_level(shapes, source, role, price, _canvas.context().symbol,
+                             _canvas.panel_id(), _canvas.price_format().min_move);
+    if (!upsert.changed)
+        return;
+    if (pending) {
+        const DrawingShape* level = nullptr;
+        for (const DrawingShape& shape : upsert.shapes) {
+            if (shape.id == upsert.level_id)
+                level = &shape;
+        }
+        if (level)
+            _drawings.document.put_managed_shapes({*level});
+        return;
+    }
+    _positions.shapes = upsert.shapes;
+    _render_positions();
+    _emit_positions();
+}
+
+// Pending-order lines while they are dragged.
+
+DrawingShape TradeMarksLayer::_filter_pending_line(DrawingShape line, bool released) const {
+    const drawings::ShapeList& shapes = _drawings.document.payload().shapes;
+    const DrawingShape* order = pending_order_line(shapes, line);
+    const auto price =
+        constrain_pending_level_price(line, order, line.price(), _canvas.price_format().min_move);
+    if (!price)
+        return line;
+    line.geometry = drawings::AtPrice{*price};
+    if (released)
+        return with_pending_level_live_style(std::move(line), order, *price);
+    const QString role = line.style.choice(keys::ROLE);
+    if (role == "sl" || role == "tp")
+        line.style.set(keys::TEXT, pending_level_label(line, order, *price));
+    return line;
+}
+
+void TradeMarksLayer::_follow_pending_drag() {
+    const QString& moving = _drawings.document.focus().moving_id;
+    const DrawingShape* shape =
+        moving.isEmpty() ? nullptr : _drawings.document.payload().find(moving);
+    const QString now = shape && drawings::shape_tag(*shape) == drawings::ShapeTag::PendingOrderLine
+                            ? moving
+                            : QString();
+    if (now == _pending_drag_id)
+        return;
+    if (!_pending_drag_id.isEmpty())
+        Q_EMIT trade_tool_mode_changed("pending_line_drag", false);
+    _pending_drag_id = now;
+    if (!now.isEmpty())
+        Q_EMIT trade_tool_mode_changed("pending_line_drag", true);
+}
+
+} // namespace morvane
