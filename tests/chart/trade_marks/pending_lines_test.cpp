@@ -48,8 +48,8 @@ protected:
 
 const auto PLACED = pending_line("pending-c1-order", 1.100, "order",
                                  "'state': 'placed', 'side': 'buy', 'text': 'BUY LIMIT'");
-const auto TARGET =
-    pending_line("pending-c1-tp", 1.105, "tp", "'point': 0.0001, 'text': 'TP', 'strokeColor': '#34C759'");
+const auto TARGET = pending_line("pending-c1-tp", 1.105, "tp",
+                                 "'point': 0.0001, 'text': 'TP', 'strokeColor': '#34C759'");
 
 TEST_F(PendingLines, OnlyTheOrderLineHasAStripAndItsButtonsAsk) {
     QSignalSpy set_spy(&view, &NativeChartView::pending_order_set_requested);

@@ -32,9 +32,10 @@ QPen preview_pen(double width = 1.0) {
 } // namespace
 
 TradeMarksLayer::TradeMarksLayer(ChartCanvas& canvas, drawings::DrawingsLayer& drawings,
-                                 Scheduler& scheduler)
+                                 const Clock& clock, Scheduler& scheduler)
     : _canvas(canvas),
       _drawings(drawings),
+      _clock(clock),
       _strip_refresh(scheduler),
       magic(canvas, drawings.magnet, *this),
       bracket(canvas, drawings.magnet, *this) {
@@ -416,6 +417,32 @@ void TradeMarksLayer::write_bracket_level(const QString& source_id, const QStrin
     _positions.shapes = upsert.shapes;
     _render_positions();
     _emit_positions();
+}
+
+// Automatic risk/reward boxes. They follow the position, so undo never touches them.
+
+bool TradeMarksLayer::create_auto_rr(double entry, double stop, int candles,
+                                     const AutoRrMeta& meta) {
+    const CandleSpan bars = _canvas.candles();
+    const AutoRrPlace place{drawings::ShapeHome{_canvas.panel_id(), _canvas.timeframe_seconds()},
+                            _canvas.context().symbol, _canvas.theme(),
+                            bars.empty() ? 0 : bars.back().time, _clock.now()};
+    const auto box = auto_rr_box(entry, stop, candles, meta, _canvas.time_index(), place);
+    if (!box)
+        return false;
+    remove_auto_rr(&meta);
+    _drawings.document.put_managed_shapes({*box});
+    return _drawings.document.payload().find(box->id) != nullptr;
+}
+
+void TradeMarksLayer::remove_auto_rr(const AutoRrMeta* meta) {
+    drawings::ShapeIds ids;
+    for (const DrawingShape& shape : _drawings.document.payload().shapes) {
+        if (auto_rr_matches_meta(shape, meta))
+            ids.insert(shape.id);
+    }
+    if (!ids.isEmpty())
+        _drawings.document.remove_shapes(ids);
 }
 
 // Pending-order lines while they are dragged.

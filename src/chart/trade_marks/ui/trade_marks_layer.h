@@ -3,9 +3,11 @@
 // It never trades: every wish leaves as a signal, and the host answers with new lines.
 #pragma once
 
+#include "base/core/clock.h"
 #include "base/core/scheduler.h"
 #include "chart/canvas/input_handler.h"
 #include "chart/drawings/model/payload.h"
+#include "chart/trade_marks/auto_rr_policy.h"
 #include "chart/trade_marks/trade_amount_policy.h"
 #include "chart/trade_marks/ui/bracket_gesture.h"
 #include "chart/trade_marks/ui/magic_gesture.h"
@@ -41,7 +43,8 @@ class TradeMarksLayer : public QObject, public InputHandler, public StripOwner {
     Q_OBJECT
 
 public:
-    TradeMarksLayer(ChartCanvas& canvas, drawings::DrawingsLayer& drawings, Scheduler& scheduler);
+    TradeMarksLayer(ChartCanvas& canvas, drawings::DrawingsLayer& drawings, const Clock& clock,
+                    Scheduler& scheduler);
     ~TradeMarksLayer() override;
 
     // Without it, lines that bring no money figures are priced by the currency-pair rule only.
@@ -63,6 +66,11 @@ public:
     // A Magic drag let go over it asks for nothing.
     void set_trade_panel(QWidget* panel) { _trade_panel = panel; }
     bool is_over_trade_panel(QPointF scene_pos) const;
+
+    // The risk/reward box of a managed position replaces the position's earlier ones; neither
+    // is an undo step. Without a meta every automatic box goes.
+    bool create_auto_rr(double entry, double stop, int candles, const AutoRrMeta& meta);
+    void remove_auto_rr(const AutoRrMeta* meta);
 
     // Places every strip again; unless forced, at most once in 80 ms.
     void refresh_strips(bool force = false);
@@ -148,6 +156,7 @@ private:
 
     ChartCanvas& _canvas;
     drawings::DrawingsLayer& _drawings;
+    const Clock& _clock;
     SymbolSpecLookup _specs;
 
     drawings::DrawingsPayload _positions;

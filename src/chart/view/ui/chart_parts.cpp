@@ -16,7 +16,7 @@ NativeChartView::Parts::Parts(NativeChartView& view, const Clock& clock, Schedul
       drawings_layer(canvas),
       drawing_controls(canvas, drawings_layer, scheduler, view),
       alerts(canvas, scheduler),
-      trade_marks(canvas, drawings_layer, scheduler),
+      trade_marks(canvas, drawings_layer, clock, scheduler),
       quick_input(canvas, scheduler),
       pan_and_zoom(canvas, navigator, history),
       time_axis_drag(canvas, navigator, history),

@@ -21,6 +21,7 @@ namespace morvane {
 class ChartCanvas;
 class ChartNavigator;
 class TradeMarksLayer;
+struct AutoRrMeta;
 struct ProfitBadgeUpdate;
 
 namespace drawings {
@@ -126,6 +127,9 @@ public:
     void set_symbol_specs(SymbolSpecLookup specs);
     // A Magic drag let go over this widget of the host asks for nothing.
     void set_trade_panel(QWidget* panel);
+    // Both answer before they return. Without a meta every automatic box goes.
+    bool create_auto_rr(double entry_price, double stop_price, int candles, const AutoRrMeta& meta);
+    void remove_auto_rr(const AutoRrMeta* meta = nullptr);
 
 Q_SIGNALS:
     // After every paint, from inside it.

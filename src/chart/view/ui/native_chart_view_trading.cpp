@@ -40,6 +40,15 @@ void NativeChartView::set_trade_panel(QWidget* panel) {
     trade_marks().set_trade_panel(panel);
 }
 
+bool NativeChartView::create_auto_rr(double entry_price, double stop_price, int candles,
+                                     const AutoRrMeta& meta) {
+    return trade_marks().create_auto_rr(entry_price, stop_price, candles, meta);
+}
+
+void NativeChartView::remove_auto_rr(const AutoRrMeta* meta) {
+    trade_marks().remove_auto_rr(meta);
+}
+
 void NativeChartView::_forward_trade_signals() {
     using View = NativeChartView;
     using Layer = TradeMarksLayer;
