@@ -8,6 +8,7 @@
 #include "chart/trade_marks/bracket_policy.h"
 #include "chart/trade_marks/pending_level_policy.h"
 #include "chart/trade_marks/trade_action_policy.h"
+#include "chart/trade_marks/ui/history_markers_item.h"
 #include "chart/trade_marks/ui/pending_strip_item.h"
 
 #include <QKeyEvent>
@@ -36,6 +37,7 @@ TradeMarksLayer::TradeMarksLayer(ChartCanvas& canvas, drawings::DrawingsLayer& d
     : _canvas(canvas),
       _drawings(drawings),
       _clock(clock),
+      _history(new HistoryMarkersItem(canvas)),
       _strip_refresh(scheduler),
       magic(canvas, drawings.magnet, *this),
       bracket(canvas, drawings.magnet, *this) {
@@ -417,6 +419,14 @@ void TradeMarksLayer::write_bracket_level(const QString& source_id, const QStrin
     _positions.shapes = upsert.shapes;
     _render_positions();
     _emit_positions();
+}
+
+void TradeMarksLayer::set_history_trade_overlays(QList<HistoryTradeMarker> trades) {
+    _history->set_trades(std::move(trades));
+}
+
+void TradeMarksLayer::clear_history_trade_overlays() {
+    _history->clear();
 }
 
 // Automatic risk/reward boxes. They follow the position, so undo never touches them.

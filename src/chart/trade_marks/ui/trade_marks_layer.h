@@ -8,6 +8,7 @@
 #include "chart/canvas/input_handler.h"
 #include "chart/drawings/model/payload.h"
 #include "chart/trade_marks/auto_rr_policy.h"
+#include "chart/trade_marks/history_marker_policy.h"
 #include "chart/trade_marks/trade_amount_policy.h"
 #include "chart/trade_marks/ui/bracket_gesture.h"
 #include "chart/trade_marks/ui/magic_gesture.h"
@@ -26,6 +27,7 @@ struct DrawingsLayer;
 namespace plot {
 class GuideLineItem;
 }
+class HistoryMarkersItem;
 
 // A new running profit for an entry line, found by its id, else by its position.
 struct ProfitBadgeUpdate {
@@ -71,6 +73,11 @@ public:
     // is an undo step. Without a meta every automatic box goes.
     bool create_auto_rr(double entry, double stop, int candles, const AutoRrMeta& meta);
     void remove_auto_rr(const AutoRrMeta* meta);
+
+    // The closed trades of the symbol, while the trade history is shown on charts.
+    void set_history_trade_overlays(QList<HistoryTradeMarker> trades);
+    void clear_history_trade_overlays();
+    const HistoryMarkersItem& history_markers() const { return *_history; }
 
     // Places every strip again; unless forced, at most once in 80 ms.
     void refresh_strips(bool force = false);
@@ -170,6 +177,7 @@ private:
     QString _pending_drag_id;
 
     QPointer<QWidget> _trade_panel;
+    HistoryMarkersItem* _history;
     plot::GuideLineItem* _parallel_line = nullptr;
     TradeActionStrip* _parallel_strip = nullptr;
 

@@ -22,6 +22,7 @@ class ChartCanvas;
 class ChartNavigator;
 class TradeMarksLayer;
 struct AutoRrMeta;
+struct HistoryTradeMarker;
 struct ProfitBadgeUpdate;
 
 namespace drawings {
@@ -130,6 +131,8 @@ public:
     // Both answer before they return. Without a meta every automatic box goes.
     bool create_auto_rr(double entry_price, double stop_price, int candles, const AutoRrMeta& meta);
     void remove_auto_rr(const AutoRrMeta* meta = nullptr);
+    void set_history_trade_overlays(const QList<HistoryTradeMarker>& trades);
+    void clear_history_trade_overlays();
 
 Q_SIGNALS:
     // After every paint, from inside it.

@@ -49,6 +49,14 @@ void NativeChartView::remove_auto_rr(const AutoRrMeta* meta) {
     trade_marks().remove_auto_rr(meta);
 }
 
+void NativeChartView::set_history_trade_overlays(const QList<HistoryTradeMarker>& trades) {
+    trade_marks().set_history_trade_overlays(trades);
+}
+
+void NativeChartView::clear_history_trade_overlays() {
+    trade_marks().clear_history_trade_overlays();
+}
+
 void NativeChartView::_forward_trade_signals() {
     using View = NativeChartView;
     using Layer = TradeMarksLayer;
