@@ -48,6 +48,7 @@ Services::Services(const Environment& environment)
       workspace(*store, symbols, panels, window.workspace_area(), loading, panel_factory(*this)),
       plan_selector(window.top_bar().plan_combo(), workspace),
       reply_plan(store->state()),
+      quote_lines(panels, store->state()),
       alerts(store->alerts(), clock),
       alert_announcer(alert_sounds, settings, tray, status, clock, scheduler),
       panel_alerts(panels, alerts, store->alerts(), store->candles(), window),

@@ -23,6 +23,7 @@
 #include "app/workspace/ui/open_panels.h"
 #include "app/workspace/ui/panel_host.h"
 #include "app/workspace/ui/plan_selector.h"
+#include "app/workspace/ui/quote_lines.h"
 #include "app/workspace/ui/tray_icon.h"
 #include "app/workspace/ui/workspace.h"
 #include "base/core/status_messages.h"
@@ -86,6 +87,7 @@ struct Services {
     Workspace workspace;
     PlanSelector plan_selector;
     ReplyPlanSelection reply_plan;
+    QuoteLines quote_lines;
 
     // Price alerts.
     AlertController alerts;

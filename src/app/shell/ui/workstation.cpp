@@ -35,6 +35,7 @@ void Workstation::_wire() {
     wire_alerts(s);
     wire_trade_account(s);
     wire_demo_engine(s);
+    wire_quote_lines(s);
 }
 
 void Workstation::_start() {

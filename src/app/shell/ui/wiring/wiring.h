@@ -19,5 +19,6 @@ void wire_status(Services& s);
 void wire_alerts(Services& s);
 void wire_trade_account(Services& s);
 void wire_demo_engine(Services& s);
+void wire_quote_lines(Services& s);
 
 } // namespace morvane
