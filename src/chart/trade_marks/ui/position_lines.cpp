@@ -116,7 +116,7 @@ const DrawingShape* TradeMarksLayer::_position(const QString& id) const {
 }
 
 void TradeMarksLayer::_render_positions() {
-    if (_hand_on_lines()) {
+    if (hand_on_lines()) {
         _render_deferred = true;
         return;
     }

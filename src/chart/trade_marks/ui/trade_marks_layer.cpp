@@ -260,12 +260,12 @@ void TradeMarksLayer::_collapse_menus() {
         strip->hide_menu();
 }
 
-bool TradeMarksLayer::_hand_on_lines() const {
+bool TradeMarksLayer::hand_on_lines() const {
     return !_moving_id.isEmpty() || !_pressed_ids.isEmpty() || !_open_menu_ids.isEmpty();
 }
 
 void TradeMarksLayer::_flush_deferred_render() {
-    if (_render_deferred && !_hand_on_lines())
+    if (_render_deferred && !hand_on_lines())
         _render_positions();
 }
 

@@ -87,6 +87,9 @@ public:
     bool press(const PointerEvent& event) override;
     void interrupt() override;
 
+    // While a position line is dragged, a strip pressed or its menu open, the lines wait.
+    bool hand_on_lines() const;
+
     // Whether a strip lies there.
     bool hits_strip(QPointF scene_pos) const;
     // The line that a drag of a stop or target could start from, within 6 px of the point.
@@ -149,7 +152,6 @@ private:
     std::vector<TradeActionStrip*> _strips() const;
     void _sync_strip(const QString& id);
     void _collapse_menus();
-    bool _hand_on_lines() const;
     void _flush_deferred_render();
     void _on_action(const QString& shape_id, const QString& action_id);
 
