@@ -115,11 +115,8 @@ bool MagicGesture::release(const PointerEvent& event) {
     if (!event.is_left())
         return false;
     if (_drag) {
-        // Let go over the trade panel, the trader changed their mind.
-        if (_layer.is_over_trade_panel(event.scene_pos))
-            cancel(false);
-        else
-            _finish();
+        // A release over the trade box has called the gesture off before it comes here.
+        _finish();
         return true;
     }
     if (_ruler && !_ruler->magic) {

@@ -12,7 +12,6 @@
 #include "chart/trade_marks/ui/pending_strip_item.h"
 
 #include <QKeyEvent>
-#include <QWidget>
 
 namespace morvane {
 namespace {
@@ -57,13 +56,6 @@ TradeMarksLayer::TradeMarksLayer(ChartCanvas& canvas, drawings::DrawingsLayer& d
 }
 
 TradeMarksLayer::~TradeMarksLayer() = default;
-
-bool TradeMarksLayer::is_over_trade_panel(QPointF scene_pos) const {
-    if (!_trade_panel || !_trade_panel->isVisible())
-        return false;
-    const QPoint global = _canvas.plot().viewport()->mapToGlobal(scene_pos.toPoint());
-    return _trade_panel->rect().contains(_trade_panel->mapFromGlobal(global));
-}
 
 // The tools.
 

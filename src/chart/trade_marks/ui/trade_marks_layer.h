@@ -65,10 +65,6 @@ public:
     void clear_parallel_trade_draft();
     bool parallel_shown() const { return _parallel_line != nullptr; }
 
-    // A Magic drag let go over it asks for nothing.
-    void set_trade_panel(QWidget* panel) { _trade_panel = panel; }
-    bool is_over_trade_panel(QPointF scene_pos) const;
-
     // The risk/reward box of a managed position replaces the position's earlier ones; neither
     // is an undo step. Without a meta every automatic box goes.
     bool create_auto_rr(double entry, double stop, int candles, const AutoRrMeta& meta);
@@ -178,7 +174,6 @@ private:
     std::vector<QPointer<TradeActionStrip>> _pending_strips;
     QString _pending_drag_id;
 
-    QPointer<QWidget> _trade_panel;
     HistoryMarkersItem* _history;
     plot::GuideLineItem* _parallel_line = nullptr;
     TradeActionStrip* _parallel_strip = nullptr;

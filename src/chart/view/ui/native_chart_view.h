@@ -126,8 +126,6 @@ public:
     void clear_parallel_trade_draft();
     // What the demo account knows of symbols, for lines without money figures.
     void set_symbol_specs(SymbolSpecLookup specs);
-    // A Magic drag let go over this widget of the host asks for nothing.
-    void set_trade_panel(QWidget* panel);
     // Both answer before they return. Without a meta every automatic box goes.
     bool create_auto_rr(double entry_price, double stop_price, int candles, const AutoRrMeta& meta);
     void remove_auto_rr(const AutoRrMeta* meta = nullptr);

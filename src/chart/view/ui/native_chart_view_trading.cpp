@@ -36,10 +36,6 @@ void NativeChartView::set_symbol_specs(SymbolSpecLookup specs) {
     trade_marks().set_symbol_specs(std::move(specs));
 }
 
-void NativeChartView::set_trade_panel(QWidget* panel) {
-    trade_marks().set_trade_panel(panel);
-}
-
 bool NativeChartView::create_auto_rr(double entry_price, double stop_price, int candles,
                                      const AutoRrMeta& meta) {
     return trade_marks().create_auto_rr(entry_price, stop_price, candles, meta);
