@@ -36,6 +36,7 @@ void Workstation::_wire() {
     wire_trade_account(s);
     wire_demo_engine(s);
     wire_quote_lines(s);
+    wire_trade_marks(s);
 }
 
 void Workstation::_start() {

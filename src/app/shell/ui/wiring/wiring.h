@@ -20,5 +20,6 @@ void wire_alerts(Services& s);
 void wire_trade_account(Services& s);
 void wire_demo_engine(Services& s);
 void wire_quote_lines(Services& s);
+void wire_trade_marks(Services& s);
 
 } // namespace morvane

@@ -3,8 +3,24 @@
 #include "app/shell/ui/services.h"
 #include "app/shell/ui/wiring/wiring.h"
 #include "base/core/guarded_call.h"
+#include "chart/view/ui/native_chart_view.h"
+#include "trading/demo/demo_engine.h"
 
 namespace morvane {
+
+// Position lines without money figures of their own are priced as the demo account would.
+void wire_trade_marks(Services& s) {
+    const std::weak_ptr<DemoEngine> engine = s.demo_engine;
+    QObject::connect(&s.panels, &OpenPanels::view_attached, [engine](int, NativeChartView* view) {
+        view->set_symbol_specs([engine](const QString& symbol) -> std::optional<TradeSymbolSpec> {
+            const std::shared_ptr<DemoEngine> demo = engine.lock();
+            const auto spec = demo ? demo->spec_for_symbol(symbol) : std::nullopt;
+            if (!spec)
+                return std::nullopt;
+            return TradeSymbolSpec{spec->pip_size(), spec->pip_value, spec->contract_size};
+        });
+    });
+}
 
 // Nothing applies a quote yet: that waits for the live trades of a broker account.
 void wire_quote_lines(Services& s) {
