@@ -230,6 +230,8 @@ void MagicGesture::_start_ruler(QPointF scene_pos, bool magic) {
     shape.geometry = drawings::TwoPoints{*point, *point};
     _ruler = Ruler{magic, shape, nullptr};
     _canvas.interaction().set_active(Activity::TransientRuler, true);
+    if (_hide_crosshair)
+        _hide_crosshair();
     refresh_cursor();
     _render_ruler();
 }
@@ -248,8 +250,11 @@ void MagicGesture::_end_ruler(bool restore_cursor) {
     _ruler.reset();
     _canvas.interaction().set_active(Activity::TransientRuler, false);
     _canvas.interaction().clear_if_idle_after(0ms);
-    if (restore_cursor)
+    if (restore_cursor) {
         refresh_cursor();
+        if (_show_crosshair && !_armed)
+            _show_crosshair();
+    }
 }
 
 void MagicGesture::_render_ruler() {

@@ -7,6 +7,7 @@
 
 #include <QCursor>
 #include <QHash>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -38,6 +39,11 @@ public:
     void set_armed(bool armed, const QString& order_type);
     // Ends a held drag; the tool stays armed.
     void cancel(bool notify);
+    // The chart's crosshair stands aside while a ruler measures, and comes back after.
+    void set_crosshair(std::function<void()> hide, std::function<void()> show) {
+        _hide_crosshair = std::move(hide);
+        _show_crosshair = std::move(show);
+    }
     // Shows the cursor that the tool and the pointer call for.
     void refresh_cursor();
 
@@ -80,6 +86,8 @@ private:
     std::optional<Ruler> _ruler;
     QGraphicsPixmapItem* _icon = nullptr;
     QHash<QString, QCursor> _cursors;
+    std::function<void()> _hide_crosshair;
+    std::function<void()> _show_crosshair;
 };
 
 } // namespace morvane

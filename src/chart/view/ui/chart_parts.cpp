@@ -28,6 +28,8 @@ NativeChartView::Parts::Parts(NativeChartView& view, const Clock& clock, Schedul
             [this] { refresh_after_range_change(); });
     connect(&canvas, &ChartCanvas::layers_outdated, &dispatcher, [this] { refresh_layers(); });
     crosshair.set_snap([this](QPointF point) { return drawings_layer.magnet.hover_point(point); });
+    trade_marks.magic.set_crosshair([this] { crosshair.hide_local_crosshair(); },
+                                    [this] { crosshair.refresh_hover(); });
 }
 
 // Who is offered an event first. The scene's items come after all of these, and a pan after those.
