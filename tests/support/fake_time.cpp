@@ -6,7 +6,7 @@ namespace morvane {
 
 void FakeClock::advance(Millis duration) {
     _now_ms += duration.count();
-    _monotonic_ms += duration.count();
+    _monotonic_us += Micros(duration).count();
 }
 
 void FakeScheduler::after(Millis delay, QObject* owner, Task task) {

@@ -19,15 +19,20 @@ public:
     explicit FakeClock(EpochSeconds start = DEFAULT_START) : _now_ms(start * 1000) {}
 
     EpochMillis now_ms() const override { return _now_ms; }
-    Millis monotonic() const override { return Millis(_monotonic_ms); }
+    Millis monotonic() const override {
+        return std::chrono::floor<Millis>(Micros(_monotonic_us.load()));
+    }
+    Micros monotonic_fine() const override { return Micros(_monotonic_us); }
 
     void advance(Millis duration);
+    // Moves the monotonic clock alone by less than a millisecond.
+    void advance_fine(Micros duration) { _monotonic_us += duration.count(); }
     // Sets the wall clock alone, as a user would.
     void set_now(EpochSeconds time) { _now_ms = time * 1000; }
 
 private:
     std::atomic<EpochMillis> _now_ms;
-    std::atomic<std::int64_t> _monotonic_ms = 1'000'000;
+    std::atomic<std::int64_t> _monotonic_us = 1'000'000'000;
 };
 
 class FakeScheduler final : public Scheduler {

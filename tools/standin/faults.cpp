@@ -12,9 +12,25 @@ void FaultScript::add(const QString& path_prefix, Fault fault, int times) {
     _entries.push_back({path_prefix, std::move(fault), times});
 }
 
+void FaultScript::add_for_parameter(const QString& path_prefix, const QString& parameter,
+                                    const QString& value, Fault fault, int times) {
+    _entries.push_back({path_prefix, std::move(fault), times, parameter, value});
+}
+
 std::optional<Fault> FaultScript::take(const QString& path) {
+    return _take(path, nullptr);
+}
+
+std::optional<Fault> FaultScript::take(const Request& request) {
+    return _take(request.path, &request);
+}
+
+std::optional<Fault> FaultScript::_take(const QString& path, const Request* request) {
     const auto entry = std::ranges::find_if(_entries, [&](const Entry& candidate) {
-        return candidate.times_left != 0 && path.startsWith(candidate.path_prefix);
+        const bool query_matches =
+            candidate.parameter.isEmpty() ||
+            (request && request->parameter(candidate.parameter) == candidate.value);
+        return candidate.times_left != 0 && path.startsWith(candidate.path_prefix) && query_matches;
     });
     if (entry == _entries.end())
         return std::nullopt;

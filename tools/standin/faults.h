@@ -40,16 +40,25 @@ public:
     // Applies to the next `times` requests whose path starts with the prefix, after the faults
     // that were added earlier.
     void add(const QString& path_prefix, Fault fault, int times = 1);
+    // The same, only for requests whose query parameter has that value, such as one symbol's
+    // history while another's is answered.
+    void add_for_parameter(const QString& path_prefix, const QString& parameter,
+                           const QString& value, Fault fault, int times = 1);
     void clear() { _entries.clear(); }
 
     std::optional<Fault> take(const QString& path);
+    std::optional<Fault> take(const Request& request);
 
 private:
     struct Entry {
         QString path_prefix;
         Fault fault;
         int times_left;
+        QString parameter; // none when empty
+        QString value;
     };
+
+    std::optional<Fault> _take(const QString& path, const Request* request);
     std::vector<Entry> _entries;
 };
 

@@ -131,7 +131,7 @@ void Server::_on_readable(QTcpSocket& connection) {
     disconnect(&connection, &QTcpSocket::readyRead, this, nullptr);
     ++_requests_by_path[request->path];
     Q_EMIT request_received(*request);
-    if (const auto fault = _faults.take(request->path))
+    if (const auto fault = _faults.take(*request))
         _apply(*fault, connection, *request);
     else
         _serve(connection, *request);

@@ -43,6 +43,19 @@ Json listed(const std::map<std::int64_t, Json>& rows, const Json& request) {
     return list;
 }
 
+// The deals whose time lies in [from, to], where each bound that is given and positive holds.
+Json deals_between(const Json& deals, const Json& request) {
+    const std::int64_t from = first_integer(request, {"from"}).value_or(0);
+    const std::int64_t to = first_integer(request, {"to"}).value_or(0);
+    Json kept = Json::array();
+    for (const Json& deal : deals) {
+        const std::int64_t time = first_integer(deal, {"time"}).value_or(0);
+        if ((from <= 0 || time >= from) && (to <= 0 || time <= to))
+            kept.push_back(deal);
+    }
+    return kept;
+}
+
 Json modify(std::map<std::int64_t, Json>& rows, const Json& request, const char* ticket_key) {
     const auto row = rows.find(first_integer(request, {ticket_key}).value_or(0));
     if (row == rows.end())
@@ -93,7 +106,7 @@ Result<Json> TradeDesk::_query(const QString& command, const Json& request) cons
     if (command == "orders.pending")
         return Json{{"orders", listed(_orders, request)}};
     if (command == "history.get")
-        return Json{{"items", listed(_deals, request)}};
+        return Json{{"items", deals_between(listed(_deals, request), request)}};
     if (command == "account.info") {
         const Json account{{"login", ACCOUNT_NUMBER}, {"currency", "USD"},
                            {"balance", BALANCE},      {"equity", BALANCE},
@@ -209,14 +222,26 @@ Json TradeDesk::_close(const Json& request) {
 
 std::int64_t TradeDesk::_add_deal(const Json& position, bool closes, double volume, double price) {
     const bool position_is_sell = is_truthy(field(position, "type"));
+    double profit = 0;
+    if (closes) {
+        const Instrument& instrument = _market.find(first_text(position, {"symbol"}))->instrument();
+        const double move = (price - number(position, "price_open")) * (position_is_sell ? -1 : 1);
+        profit =
+            round_to(move * instrument.points_per_unit() * instrument.point_value_usd * volume, 2);
+    }
     const std::int64_t ticket = ++_last_ticket;
     _deals[ticket] = {{"ticket", ticket},
                       {"position_id", field(position, "ticket")},
                       {"symbol", field(position, "symbol")},
                       {"type", position_is_sell != closes ? 1 : 0},
                       {"entry", closes ? 1 : 0},
+                      {"reason", 0},
                       {"volume", volume},
                       {"price", price},
+                      {"profit", profit},
+                      {"commission", 0.0},
+                      {"swap", 0.0},
+                      {"comment", field(position, "comment")},
                       {"time", _market.now().broker_time()},
                       {"time_msc", _market.now().broker_ms()}};
     return ticket;

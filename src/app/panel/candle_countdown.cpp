@@ -59,11 +59,11 @@ void CandleCountdown::clear() {
 }
 
 void CandleCountdown::update_candle_countdown_clock(const StorageTime& record) {
-    // Samples differ by their travel time, which would make a running countdown jitter.
-    if (_anchor)
-        _server_clock.catch_up_with(record);
-    else
-        _server_clock.take_sample(record);
+    // Samples differ by their travel time, which would make a running countdown jitter, so once
+    // one counts on the server's time it is carried on by the monotonic clock alone.
+    if (_anchor && _server_clock.now_ms())
+        return;
+    _server_clock.take_sample(record);
     _refresh();
 }
 

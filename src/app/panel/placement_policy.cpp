@@ -104,13 +104,24 @@ QRect loading_label_rect(const PanelFrame& frame, QSize wanted) {
             wanted};
 }
 
-QRect tools_panel_anchor(const PanelFrame& frame, const QRect& trade_panel) {
+QRect tools_panel_anchor(const PanelFrame& frame, const QRect& trade_panel, QPoint tools_button) {
     constexpr int MIN_HEIGHT = 48;
-    const bool narrow = is_narrow(frame);
-    const int top = GAP + (narrow ? trade_panel.bottom() - PANEL_HEADER_HEIGHT : 0);
-    const int clearance = narrow ? BOTTOM_BAR_CLEARANCE : EDGE + TIME_AXIS_CLEARANCE;
-    const int height = chart_area(frame).height() - top - clearance;
-    return {EDGE, top, TOOLS_WIDTH, std::max(MIN_HEIGHT, height)};
+    if (is_narrow(frame)) {
+        // Under the trade panel, which takes the corner.
+        const int top = GAP + trade_panel.bottom() - PANEL_HEADER_HEIGHT;
+        const int height = chart_area(frame).height() - top - BOTTOM_BAR_CLEARANCE;
+        return {EDGE, top, TOOLS_WIDTH, std::max(MIN_HEIGHT, height)};
+    }
+    // Level with the trade panel, in the gutter left of it.
+    constexpr int ABOVE_TRADE_PANEL = 27;
+    constexpr int GAP_TO_TRADE_PANEL = 5;
+    constexpr double SHARE_OF_GUTTER = 0.9;
+    constexpr int BOTTOM_MARGIN = 6;
+    const int left = tools_button.x();
+    const int top = trade_panel.top() - ABOVE_TRADE_PANEL;
+    const int right = std::max(left + TOOLS_WIDTH, trade_panel.left() - GAP_TO_TRADE_PANEL);
+    const int width = std::max(TOOLS_WIDTH, static_cast<int>((right - left) * SHARE_OF_GUTTER));
+    return {left, top, width, std::max(MIN_HEIGHT, frame.size.height() - top - BOTTOM_MARGIN)};
 }
 
 QPoint replay_controls_position(const PanelFrame& frame, const QRect& trade_panel) {

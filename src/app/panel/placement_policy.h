@@ -47,8 +47,9 @@ QRect toast_rect(const PanelFrame& frame, QSize wanted);
 int loading_message_width(int panel_width, int text_width);
 QRect loading_label_rect(const PanelFrame& frame, QSize wanted);
 
-// For the view's own floating controls, which take these as view coordinates.
-QRect tools_panel_anchor(const PanelFrame& frame, const QRect& trade_panel);
+// For the view's own floating controls, which take these as view coordinates. The tools stand
+// under the header's button that shows them.
+QRect tools_panel_anchor(const PanelFrame& frame, const QRect& trade_panel, QPoint tools_button);
 QPoint replay_controls_position(const PanelFrame& frame, const QRect& trade_panel);
 
 } // namespace morvane

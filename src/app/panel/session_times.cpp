@@ -39,8 +39,9 @@ SessionTimes session_times_from_json(const Json& record) {
     if (!record.is_object())
         return {};
     Json renamed = Json::object();
+    // Older versions stored a zero or false for an hour that was not set.
     for (const auto& entry : record.items())
-        renamed[own_key(entry.key())] = entry.value();
+        renamed[own_key(entry.key())] = is_truthy(entry.value()) ? entry.value() : Json("");
     return SessionTimes::from_json(renamed);
 }
 

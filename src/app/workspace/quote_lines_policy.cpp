@@ -28,8 +28,8 @@ const Json& lower_or_upper(const Json& quote, std::string_view lower, std::strin
 
 } // namespace
 
-BrokerQuote read_broker_quote(const Json& quote) {
-    BrokerQuote read;
+RealServerQuote read_real_server_quote(const Json& quote) {
+    RealServerQuote read;
     if (!quote.is_object())
         return read;
     read.bid = first_price(quote, {"bid", "BID", "Bid", "]"});
@@ -45,7 +45,7 @@ BrokerQuote read_broker_quote(const Json& quote) {
     return read;
 }
 
-int infer_price_digits(std::initializer_list<double> prices) {
+int real_server_infer_digits(std::initializer_list<double> prices) {
     int most = 0;
     for (double price : prices) {
         if (!std::isfinite(price) || !(price > 0.0))
@@ -58,8 +58,8 @@ int infer_price_digits(std::initializer_list<double> prices) {
     return std::clamp(most, 0, 8);
 }
 
-QuotePrecision quote_precision(const BrokerQuote& quote, const QString& symbol,
-                               const QuotePrecisionLookup& metadata) {
+QuotePrecision real_server_quote_precision(const RealServerQuote& quote, const QString& symbol,
+                                           const QuotePrecisionLookup& metadata) {
     QuotePrecision precision{quote.digits, quote.point};
     if ((precision.digits <= 0 || !(precision.point > 0.0)) && metadata) {
         if (const auto known = metadata(symbol)) {
@@ -70,7 +70,8 @@ QuotePrecision quote_precision(const BrokerQuote& quote, const QString& symbol,
         }
     }
     if (precision.digits <= 0)
-        precision.digits = infer_price_digits({quote.bid.value_or(0.0), quote.ask.value_or(0.0)});
+        precision.digits =
+            real_server_infer_digits({quote.bid.value_or(0.0), quote.ask.value_or(0.0)});
     if (!(precision.point > 0.0) && precision.digits > 0)
         precision.point = std::pow(10.0, -precision.digits);
     if (!(precision.point > 0.0))
@@ -79,7 +80,7 @@ QuotePrecision quote_precision(const BrokerQuote& quote, const QString& symbol,
     return precision;
 }
 
-QString broker_spread_text(const BrokerQuote& quote, double point) {
+QString format_real_server_spread_text(const RealServerQuote& quote, double point) {
     if (!quote.bid || !quote.ask || !(point > 0.0))
         return {};
     const double spread = std::abs(*quote.ask - *quote.bid);
@@ -90,16 +91,16 @@ QString broker_spread_text(const BrokerQuote& quote, double point) {
     return trimmed_text(points, decimals);
 }
 
-QString broker_price_text(double price, int digits) {
+QString format_real_server_price_text(double price, int digits) {
     if (digits <= 0)
-        digits = infer_price_digits({price});
+        digits = real_server_infer_digits({price});
     if (digits > 0)
         return fixed_text(price, std::min(digits, 8));
     // A whole number, never in the exponent form.
     return trimmed_text(price, 0);
 }
 
-QSet<QString> quote_symbol_variants(const QString& symbol) {
+QSet<QString> real_server_symbol_variants(const QString& symbol) {
     QSet<QString> variants;
     const QString upper = symbol.trimmed().toUpper();
     if (!upper.isEmpty())
@@ -112,8 +113,8 @@ QSet<QString> quote_symbol_variants(const QString& symbol) {
     return variants;
 }
 
-bool quote_symbols_match(const QString& a, const QString& b) {
-    return quote_symbol_variants(a).intersects(quote_symbol_variants(b));
+bool real_server_symbols_match(const QString& a, const QString& b) {
+    return real_server_symbol_variants(a).intersects(real_server_symbol_variants(b));
 }
 
 } // namespace morvane

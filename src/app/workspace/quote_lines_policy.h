@@ -11,7 +11,7 @@
 
 namespace morvane {
 
-struct BrokerQuote {
+struct RealServerQuote {
     std::optional<double> bid;
     std::optional<double> ask;
     QString symbol;
@@ -20,10 +20,10 @@ struct BrokerQuote {
 };
 
 // Prices are those above 0 under the first key that has one, the short wire keys last.
-BrokerQuote read_broker_quote(const Json& quote);
+RealServerQuote read_real_server_quote(const Json& quote);
 
 // The most decimals that any of the prices needs, at most 8.
-int infer_price_digits(std::initializer_list<double> prices);
+int real_server_infer_digits(std::initializer_list<double> prices);
 
 struct QuotePrecision {
     int digits = 0;
@@ -32,16 +32,16 @@ struct QuotePrecision {
 // What the symbol's metadata knows of it, for a quote that does not say.
 using QuotePrecisionLookup = std::function<std::optional<QuotePrecision>(const QString& symbol)>;
 // The point is always above 0.
-QuotePrecision quote_precision(const BrokerQuote& quote, const QString& symbol,
-                               const QuotePrecisionLookup& metadata);
+QuotePrecision real_server_quote_precision(const RealServerQuote& quote, const QString& symbol,
+                                           const QuotePrecisionLookup& metadata);
 
 // Empty without both prices; "12", "12.5" or "0.34" points.
-QString broker_spread_text(const BrokerQuote& quote, double point);
+QString format_real_server_spread_text(const RealServerQuote& quote, double point);
 // In the given digits, else in as many as the price needs; a whole number without decimals.
-QString broker_price_text(double price, int digits);
+QString format_real_server_price_text(double price, int digits);
 
 // "XAUUSD" matches the same name behind any exchange and colon.
-QSet<QString> quote_symbol_variants(const QString& symbol);
-bool quote_symbols_match(const QString& a, const QString& b);
+QSet<QString> real_server_symbol_variants(const QString& symbol);
+bool real_server_symbols_match(const QString& a, const QString& b);
 
 } // namespace morvane

@@ -16,4 +16,8 @@ Millis SystemClock::monotonic() const {
     return duration_cast<Millis>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
+Micros SystemClock::monotonic_fine() const {
+    return duration_cast<Micros>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
 } // namespace morvane

@@ -15,12 +15,15 @@ public:
 
     // Time since an arbitrary origin that only moves forward: for measuring how long things take.
     virtual Millis monotonic() const = 0;
+    // The same, finer, for timing what takes less than a millisecond.
+    virtual Micros monotonic_fine() const { return monotonic(); }
 };
 
 class SystemClock final : public Clock {
 public:
     EpochMillis now_ms() const override;
     Millis monotonic() const override;
+    Micros monotonic_fine() const override;
 };
 
 } // namespace morvane

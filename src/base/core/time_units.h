@@ -9,6 +9,7 @@ namespace morvane {
 using EpochSeconds = std::int64_t;
 using EpochMillis = std::int64_t;
 using Millis = std::chrono::milliseconds;
+using Micros = std::chrono::microseconds;
 
 using namespace std::chrono_literals;
 

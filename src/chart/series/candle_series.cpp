@@ -90,6 +90,16 @@ CandleSpan visible_candles_for_range(CandleSpan candles, Range x) {
     return candles.subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(end - first));
 }
 
+CandleSpan candles_in_window(CandleSpan candles, Range x) {
+    constexpr double HALF_SLOT = 0.5;
+    const auto count = static_cast<double>(candles.size());
+    const double first = std::clamp(std::floor(x.low - HALF_SLOT) + 1.0, 0.0, count);
+    const double end = std::clamp(std::ceil(x.high + HALF_SLOT), 0.0, count);
+    if (!(first < end))
+        return {};
+    return candles.subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(end - first));
+}
+
 Range price_extent(CandleSpan candles) {
     Range extent{candles.front().low, candles.front().high};
     for (const Candle& candle : candles) {

@@ -59,6 +59,8 @@ private:
 
 // The bars that a window touches, and one more on each side.
 CandleSpan visible_candles_for_range(CandleSpan candles, Range x);
+// The bars whose slots, a bar wide around each, overlap the window: those that can be seen.
+CandleSpan candles_in_window(CandleSpan candles, Range x);
 
 // From the lowest low to the highest high of a list that is not empty.
 Range price_extent(CandleSpan candles);

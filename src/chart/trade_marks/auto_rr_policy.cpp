@@ -35,7 +35,7 @@ bool differ(const QString& a, const QString& b) {
 
 } // namespace
 
-bool auto_rr_matches_meta(const drawings::DrawingShape& shape, const AutoRrMeta* meta) {
+bool auto_rr_shape_matches_meta(const drawings::DrawingShape& shape, const AutoRrMeta* meta) {
     if (!drawings::is_auto_rr_drawing_shape(shape))
         return false;
     if (!meta || meta->is_empty())

@@ -26,7 +26,7 @@ struct AutoRrMeta {
 };
 
 // Nothing matches a shape that is no automatic box; an empty meta matches every one.
-bool auto_rr_matches_meta(const drawings::DrawingShape& shape, const AutoRrMeta* meta);
+bool auto_rr_shape_matches_meta(const drawings::DrawingShape& shape, const AutoRrMeta* meta);
 
 struct AutoRrPlace {
     drawings::ShapeHome home;

@@ -81,7 +81,7 @@ ShapeStyle level_style(const DrawingShape& source, const QString& role,
 
 } // namespace
 
-QString bracket_side_for_source(const DrawingShape& source) {
+QString trade_bracket_drag_side_for_style(const DrawingShape& source) {
     const ShapeStyle& style = source.style;
     const QString side = style.choice(keys::SIDE);
     if (side == "buy" || side == "sell")
@@ -100,7 +100,7 @@ QString bracket_side_for_source(const DrawingShape& source) {
     return "buy";
 }
 
-QString bracket_role_for_price(const QString& side, double entry_price, double price) {
+QString trade_bracket_role_for_price(const QString& side, double entry_price, double price) {
     if (side == "sell")
         return price > entry_price ? "sl" : "tp";
     return price < entry_price ? "sl" : "tp";
@@ -142,7 +142,7 @@ QString stable_slug(const QString& raw, const QString& fallback) {
     return head + "-" + QString::fromLatin1(digest.left(DIGEST_DIGITS));
 }
 
-QString bracket_level_id(const DrawingShape& source, const QString& role) {
+QString trade_position_shape_id_for_role(const DrawingShape& source, const QString& role) {
     const QString id = source.id.trimmed();
     if (id.endsWith("-entry") || id.endsWith("-order"))
         return id.chopped(6) + "-" + role;
@@ -156,8 +156,8 @@ QString bracket_level_id(const DrawingShape& source, const QString& role) {
     return "trade-" + (ticket > 0 ? QString::number(ticket) : QString("position")) + "-" + role;
 }
 
-bool is_bracket_level_of(const DrawingShape& shape, const QString& role,
-                         const DrawingShape& source) {
+bool trade_position_shape_matches_role(const DrawingShape& shape, const QString& role,
+                                       const DrawingShape& source) {
     if (shape.kind != drawings::ShapeKind::HLine || drawings::shape_tag(shape) == ShapeTag::None ||
         drawings::shape_tag(shape) != drawings::shape_tag(source) ||
         shape.style.choice(keys::ROLE) != role)
@@ -176,10 +176,10 @@ bool is_bracket_level_of(const DrawingShape& shape, const QString& role,
     return account.isEmpty() || other_account.isEmpty() || account == other_account;
 }
 
-BracketUpsert upsert_bracket_level(const drawings::ShapeList& shapes, const DrawingShape& source,
-                                   const QString& raw_role, double price,
-                                   const QString& chart_symbol, int panel_slot,
-                                   double price_min_move) {
+BracketUpsert upsert_trade_bracket_level(const drawings::ShapeList& shapes,
+                                         const DrawingShape& source, const QString& raw_role,
+                                         double price, const QString& chart_symbol, int panel_slot,
+                                         double price_min_move) {
     const QString role = raw_role.trimmed().toLower();
     BracketUpsert result{shapes};
     if (role != "sl" && role != "tp")
@@ -187,7 +187,7 @@ BracketUpsert upsert_bracket_level(const drawings::ShapeList& shapes, const Draw
     const ShapeStyle style = level_style(source, role, chart_symbol);
 
     for (DrawingShape& target : result.shapes) {
-        if (!is_bracket_level_of(target, role, source))
+        if (!trade_position_shape_matches_role(target, role, source))
             continue;
         result.level_id = target.id;
         if (!drawings::geometry_equivalent(target.geometry, drawings::AtPrice{price},
@@ -208,7 +208,7 @@ BracketUpsert upsert_bracket_level(const drawings::ShapeList& shapes, const Draw
     }
 
     DrawingShape level;
-    level.id = bracket_level_id(source, role);
+    level.id = trade_position_shape_id_for_role(source, role);
     level.kind = drawings::ShapeKind::HLine;
     level.owner_slot = source.owner_slot > 0 ? source.owner_slot : panel_slot;
     level.style = style;

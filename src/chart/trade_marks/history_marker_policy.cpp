@@ -31,7 +31,7 @@ bool finite(double value) {
     return std::isfinite(value);
 }
 
-MarkerPlan plan_simple(const HistoryTradeMarker& trade, const MarkerFrame& frame) {
+MarkerPlan plan_simple(const HistoryTradeOverlayPayload& trade, const MarkerFrame& frame) {
     MarkerPlan plan;
     const QColor link = colour_or(trade.neutral_color, neutral(frame.theme));
     const QColor result = colour_or(trade.result_color, neutral(frame.theme));
@@ -50,7 +50,7 @@ struct Level {
     int stack = 0;
 };
 
-MarkerPlan plan_ladder(const HistoryTradeMarker& trade, const MarkerFrame& frame) {
+MarkerPlan plan_ladder(const HistoryTradeOverlayPayload& trade, const MarkerFrame& frame) {
     MarkerPlan plan;
     const double risk = std::abs(trade.entry - trade.stop);
     if (!(risk > 0.0) || trade.open_time <= 0)
@@ -111,7 +111,7 @@ MarkerPlan plan_ladder(const HistoryTradeMarker& trade, const MarkerFrame& frame
 
 } // namespace
 
-MarkerPlan plan_history_marker(const HistoryTradeMarker& trade, const MarkerFrame& frame) {
+MarkerPlan plan_history_marker(const HistoryTradeOverlayPayload& trade, const MarkerFrame& frame) {
     const QString kind = trade.kind.trimmed().toLower();
     if (!frame.x_for_time)
         return {};

@@ -21,7 +21,7 @@ struct HistoryTradePoint {
 };
 
 // One closed trade as the trade history hands it over. Empty texts take their defaults.
-struct HistoryTradeMarker {
+struct HistoryTradeOverlayPayload {
     QString kind; // "rr" or "no_sl"; anything else draws nothing
     EpochSeconds open_time = 0;
     EpochSeconds close_time = 0;
@@ -74,6 +74,6 @@ struct MarkerFrame {
     ThemeMode theme = ThemeMode::Dark;
 };
 
-MarkerPlan plan_history_marker(const HistoryTradeMarker& trade, const MarkerFrame& frame);
+MarkerPlan plan_history_marker(const HistoryTradeOverlayPayload& trade, const MarkerFrame& frame);
 
 } // namespace morvane

@@ -45,8 +45,8 @@ std::optional<double> either(const DrawingShape& level, const DrawingShape* orde
 
 } // namespace
 
-const DrawingShape* pending_order_line(const drawings::ShapeList& shapes,
-                                       const DrawingShape& level) {
+const DrawingShape* pending_entry_shape(const drawings::ShapeList& shapes,
+                                        const DrawingShape& level) {
     const QString tag = level.style.get(keys::CLIENT_TAG).trimmed();
     const std::int64_t ticket = order_ticket(level.style);
     const QString account = level.style.get(keys::ACCOUNT_KEY).trimmed();
@@ -89,7 +89,7 @@ QString pending_trade_side(const ShapeStyle& level, const ShapeStyle* order) {
     return {};
 }
 
-std::optional<double> constrain_pending_level_price(const DrawingShape& level,
+std::optional<double> pending_constrain_level_price(const DrawingShape& level,
                                                     const DrawingShape* order, double price,
                                                     double chart_min_move) {
     if (!std::isfinite(price))
@@ -108,8 +108,8 @@ std::optional<double> constrain_pending_level_price(const DrawingShape& level,
     return above ? std::max(price, at + step) : std::min(price, at - step);
 }
 
-std::optional<PendingLevelBadge> pending_level_badge(const DrawingShape& level,
-                                                     const DrawingShape* order, double price) {
+std::optional<PendingLevelBadge> pending_level_live_badge(const DrawingShape& level,
+                                                          const DrawingShape* order, double price) {
     if (!is_level(level))
         return std::nullopt;
     const double at = order_price(level, order);
@@ -129,8 +129,9 @@ std::optional<PendingLevelBadge> pending_level_badge(const DrawingShape& level,
     // The role gives the sign: a target is what may be won, a stop what may be lost.
     amount = level.style.choice(keys::ROLE) == "tp" ? std::abs(amount) : -std::abs(amount);
 
-    const bool broker = is_broker_account_style(level.style, order ? &order->style : nullptr);
-    const QString figure = format_trade_amount(amount, broker ? std::optional(2) : std::nullopt);
+    const bool broker = trade_level_is_broker_account(level.style, order ? &order->style : nullptr);
+    const QString figure =
+        trade_level_format_amount(amount, broker ? std::optional(2) : std::nullopt);
     if (amount > 1e-9)
         return PendingLevelBadge{"P/L +" + figure, "rgba(52,199,89,0.14)", "#34C759", "#6DFF98"};
     if (amount < -1e-9)
@@ -138,11 +139,12 @@ std::optional<PendingLevelBadge> pending_level_badge(const DrawingShape& level,
     return PendingLevelBadge{"P/L " + figure, "rgba(154,164,178,0.14)", "#9AA4B2", "#D0D7E2"};
 }
 
-QString pending_level_label(const DrawingShape& level, const DrawingShape* order, double price) {
+QString pending_level_live_label(const DrawingShape& level, const DrawingShape* order,
+                                 double price) {
     if (!is_level(level))
         return level.style.get(keys::TEXT).trimmed();
     const QString name = level.style.choice(keys::ROLE).toUpper();
-    const auto badge = pending_level_badge(level, order, price);
+    const auto badge = pending_level_live_badge(level, order, price);
     return badge && !badge->text.isEmpty() ? name + "  " + badge->text : name;
 }
 
@@ -150,7 +152,7 @@ DrawingShape with_pending_level_live_style(DrawingShape level, const DrawingShap
                                            double price) {
     if (!is_level(level))
         return level;
-    level.style.set(keys::TEXT, pending_level_label(level, order, price));
+    level.style.set(keys::TEXT, pending_level_live_label(level, order, price));
     level.style.remove(keys::PROFIT_BADGE_TEXT)
         .remove(keys::PROFIT_BADGE_FILL)
         .remove(keys::PROFIT_BADGE_STROKE)

@@ -9,15 +9,15 @@
 namespace morvane {
 
 // The order line of the same order, or null.
-const drawings::DrawingShape* pending_order_line(const drawings::ShapeList& shapes,
-                                                 const drawings::DrawingShape& level);
+const drawings::DrawingShape* pending_entry_shape(const drawings::ShapeList& shapes,
+                                                  const drawings::DrawingShape& level);
 // "buy", "sell" or empty: the side that either line names, else the kind of order.
 QString pending_trade_side(const drawings::ShapeStyle& level,
                            const drawings::ShapeStyle* order = nullptr);
 
 // A level stays at least one step on its own side of the order price. Nothing for a price that is
 // not finite; other lines keep their price.
-std::optional<double> constrain_pending_level_price(const drawings::DrawingShape& level,
+std::optional<double> pending_constrain_level_price(const drawings::DrawingShape& level,
                                                     const drawings::DrawingShape* order,
                                                     double price, double chart_min_move);
 
@@ -27,12 +27,12 @@ struct PendingLevelBadge {
     QString stroke;
     QString text_color;
 };
-std::optional<PendingLevelBadge> pending_level_badge(const drawings::DrawingShape& level,
-                                                     const drawings::DrawingShape* order,
-                                                     double price);
+std::optional<PendingLevelBadge> pending_level_live_badge(const drawings::DrawingShape& level,
+                                                          const drawings::DrawingShape* order,
+                                                          double price);
 // "SL  P/L -12.50", or "SL" alone; other lines keep their text.
-QString pending_level_label(const drawings::DrawingShape& level,
-                            const drawings::DrawingShape* order, double price);
+QString pending_level_live_label(const drawings::DrawingShape& level,
+                                 const drawings::DrawingShape* order, double price);
 // The level as it is stored after a drag: its new text, and no badge until the host sends one.
 drawings::DrawingShape with_pending_level_live_style(drawings::DrawingShape level,
                                                      const drawings::DrawingShape* order,

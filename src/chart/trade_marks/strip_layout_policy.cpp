@@ -181,7 +181,7 @@ StripLayout lay_out_strip(const StripState& state, const StripPlace& place, bool
     return layout;
 }
 
-void resolve_strip_collisions(StripLayout& layout, const QString& shape_id, const QString& role,
+void resolve_label_collisions(StripLayout& layout, const QString& shape_id, const QString& role,
                               const std::vector<StripNeighbour>& others) {
     const int own = layout_priority(role);
     if (layout.label.isEmpty() || own == 0)
@@ -208,7 +208,7 @@ void resolve_strip_collisions(StripLayout& layout, const QString& shape_id, cons
     }
 }
 
-QString strip_target_at(const StripLayout& layout, QPointF scene_pos) {
+QString action_at(const StripLayout& layout, QPointF scene_pos) {
     for (const auto* list : {&layout.menu_entries, &layout.buttons}) {
         for (const StripRect& entry : *list) {
             if (entry.rect.contains(scene_pos))

@@ -88,11 +88,11 @@ struct StripNeighbour {
 
 // Entry and order strips stay; a stop or target sits just left of its entry's strip, and of two
 // others at one height the loser moves left of the winner.
-void resolve_strip_collisions(StripLayout& layout, const QString& shape_id, const QString& role,
+void resolve_label_collisions(StripLayout& layout, const QString& shape_id, const QString& role,
                               const std::vector<StripNeighbour>& others);
 
 // What a point of the strip would act on: a menu entry's or a button's id, LABEL_TARGET, or empty.
 inline constexpr char STRIP_LABEL_TARGET[] = "\x01label";
-QString strip_target_at(const StripLayout& layout, QPointF scene_pos);
+QString action_at(const StripLayout& layout, QPointF scene_pos);
 
 } // namespace morvane

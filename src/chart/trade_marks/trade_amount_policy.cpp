@@ -81,12 +81,12 @@ std::optional<double> trade_style_number(const ShapeStyle& style, drawings::Styl
     return value && std::isfinite(*value) ? value : std::nullopt;
 }
 
-bool is_broker_account_style(const ShapeStyle& style, const ShapeStyle* entry_style) {
+bool trade_level_is_broker_account(const ShapeStyle& style, const ShapeStyle* entry_style) {
     return is_broker_account_key(style.get(keys::ACCOUNT_KEY)) ||
            (entry_style && is_broker_account_key(entry_style->get(keys::ACCOUNT_KEY)));
 }
 
-QString format_trade_amount(double value, std::optional<int> decimals) {
+QString trade_level_format_amount(double value, std::optional<int> decimals) {
     if (std::isnan(value))
         return "0.00";
     const double amount = std::abs(value);
@@ -97,12 +97,12 @@ QString format_trade_amount(double value, std::optional<int> decimals) {
     return trimmed_text(amount, amount >= 0.01 ? 3 : 5);
 }
 
-QString format_signed_trade_amount(double value, std::optional<int> decimals) {
+QString trade_level_format_signed_amount(double value, std::optional<int> decimals) {
     if (value > 1e-9)
-        return "+" + format_trade_amount(value, decimals);
+        return "+" + trade_level_format_amount(value, decimals);
     if (value < -1e-9)
-        return "-" + format_trade_amount(value, decimals);
-    return format_trade_amount(0.0, decimals);
+        return "-" + trade_level_format_amount(value, decimals);
+    return trade_level_format_amount(0.0, decimals);
 }
 
 bool is_probable_currency_pair(const QString& raw) {
@@ -119,8 +119,8 @@ bool is_probable_currency_pair(const QString& raw) {
     return currencies.contains(symbol.left(3)) && currencies.contains(symbol.right(3));
 }
 
-const DrawingShape* position_entry_shape(const drawings::ShapeList& shapes,
-                                         const DrawingShape& line) {
+const DrawingShape* trade_position_entry_shape(const drawings::ShapeList& shapes,
+                                               const DrawingShape& line) {
     const QString uid = line.style.get(keys::UID).trimmed();
     const std::int64_t ticket = line.style.get(keys::TICKET);
     const QString account = line.style.get(keys::ACCOUNT_KEY).trimmed();
@@ -143,8 +143,9 @@ const DrawingShape* position_entry_shape(const drawings::ShapeList& shapes,
     return nullptr;
 }
 
-QString position_level_label(const DrawingShape& line, const DrawingShape* entry, double price,
-                             const PriceFormat& format, const SymbolSpecLookup& specs) {
+QString trade_position_live_level_label(const DrawingShape& line, const DrawingShape* entry,
+                                        double price, const PriceFormat& format,
+                                        const SymbolSpecLookup& specs) {
     const QString role = line.style.choice(keys::ROLE);
     if (role != "sl" && role != "tp")
         return line.style.get(keys::TEXT).trimmed();
@@ -166,8 +167,9 @@ QString position_level_label(const DrawingShape& line, const DrawingShape* entry
         level_money(d, volume > 0.0 ? *volume : 1.0, line.style, entry_style, price, specs);
     if (!money)
         return name;
-    const bool broker = is_broker_account_style(line.style, entry_style);
-    return role + format_signed_trade_amount(*money, broker ? std::optional(2) : std::nullopt);
+    const bool broker = trade_level_is_broker_account(line.style, entry_style);
+    return role +
+           trade_level_format_signed_amount(*money, broker ? std::optional(2) : std::nullopt);
 }
 
 } // namespace morvane

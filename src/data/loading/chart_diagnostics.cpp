@@ -1,13 +1,16 @@
 #include "data/loading/chart_diagnostics.h"
 
 #include "base/core/clock.h"
+#include "base/core/numbers.h"
 #include "base/core/text.h"
 
 namespace morvane {
 namespace {
 
-QString duration_text(Millis duration) {
-    return duration > 0ms ? format_text("{}ms", duration.count()) : "-";
+QString duration_text(Micros duration) {
+    if (duration <= 0us)
+        return "-";
+    return format_text("{}ms", round_to_int(static_cast<double>(duration.count()) / 1000.0));
 }
 
 } // namespace
@@ -16,7 +19,7 @@ ChartDiagnostics::ChartDiagnostics(const Clock& clock) : _clock(clock) {}
 
 void ChartDiagnostics::mark_chart_reload_started(const PairKey& pair) {
     if (pair.is_valid())
-        _chart_reload_started[pair] = _clock.monotonic();
+        _chart_reload_started[pair] = _clock.monotonic_fine();
 }
 
 void ChartDiagnostics::forget_chart_reload_started(const PairKey& pair) {
@@ -25,13 +28,13 @@ void ChartDiagnostics::forget_chart_reload_started(const PairKey& pair) {
 
 void ChartDiagnostics::mark_chart_snapshot_arrived(const PairKey& pair) {
     const auto started = _chart_reload_started.extract(pair);
-    _last_snapshot_duration = started ? _clock.monotonic() - started.mapped() : 0ms;
+    _last_snapshot_duration = started ? _clock.monotonic_fine() - started.mapped() : 0us;
     _last_snapshot_pair = pair;
     _announce();
 }
 
 void ChartDiagnostics::mark_chart_live_update(const PairKey& pair) {
-    const Millis now = _clock.monotonic();
+    const Micros now = _clock.monotonic_fine();
     _last_live_gap = now - _last_live_at.value_or(now);
     _last_live_at = now;
     _last_live_pair = pair;

@@ -48,11 +48,12 @@ private:
     bool _is_untouched = true;
     QString _source_display = "Morvane";
     QString _source_reason = "startup default";
-    std::map<PairKey, Millis> _chart_reload_started;
-    Millis _last_snapshot_duration{0};
+    // Finer than the shown milliseconds, so that their rounding is fair.
+    std::map<PairKey, Micros> _chart_reload_started;
+    Micros _last_snapshot_duration{0};
     std::optional<PairKey> _last_snapshot_pair;
-    std::optional<Millis> _last_live_at;
-    Millis _last_live_gap{0};
+    std::optional<Micros> _last_live_at;
+    Micros _last_live_gap{0};
     std::optional<PairKey> _last_live_pair;
 };
 

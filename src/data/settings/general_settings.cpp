@@ -1,5 +1,7 @@
 #include "data/settings/general_settings.h"
 
+#include "base/core/numbers.h"
+
 #include <algorithm>
 
 namespace morvane {
@@ -29,6 +31,13 @@ PerfTuning current_perf_tuning(const Settings& settings) {
     tuning.viewstate_save_interval_s =
         std::max(tuning.viewstate_save_interval_s, profile.viewstate_save_interval_s);
     return tuning;
+}
+
+Millis view_state_save_delay(const PerfTuning& tuning) {
+    constexpr double SHORTEST_S = 0.2;
+    constexpr double LONGEST_S = 120.0;
+    return Millis(
+        round_to_int(std::clamp(tuning.viewstate_save_interval_s, SHORTEST_S, LONGEST_S) * 1000));
 }
 
 Result<> save_general_settings(Settings& settings, const GeneralSettings& values,

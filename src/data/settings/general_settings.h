@@ -1,6 +1,7 @@
 // All the general settings as one value, for the dialog that edits them together.
 #pragma once
 
+#include "base/core/time_units.h"
 #include "data/settings/settings.h"
 
 namespace morvane {
@@ -31,6 +32,8 @@ GeneralSettings load_general_settings(const Settings& settings);
 // What the charts and the feed run on: the settings, held back to what the profile allows.
 using PerfTuning = GeneralSettings;
 PerfTuning current_perf_tuning(const Settings& settings);
+// How long a chart waits after a zoom or pan before it reports its view for saving.
+Millis view_state_save_delay(const PerfTuning& tuning);
 
 // Writing back a lowered count that the user never chose would lose the stored one.
 enum class CandleCount { Keep, Write };

@@ -1,6 +1,9 @@
 #include "data/storage/sql.h"
 
+#include "base/core/json.h"
+
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <cmath>
 
 #include <cstdint>
 
@@ -63,6 +66,26 @@ QString SqlStatement::text(int column) const {
 
 bool SqlStatement::is_null(int column) const {
     return _statement->isColumnNull(column);
+}
+
+int SqlStatement::column_count() const {
+    return _statement->getColumnCount();
+}
+
+QString SqlStatement::column_name(int column) const {
+    return QString::fromUtf8(_statement->getColumnName(column));
+}
+
+Json SqlStatement::value(int column) const {
+    const SQLite::Column cell = _statement->getColumn(column);
+    if (cell.isNull())
+        return nullptr;
+    if (cell.isInteger())
+        return cell.getInt64();
+    if (cell.isFloat() && std::isfinite(cell.getDouble()))
+        return cell.getDouble();
+    const QByteArray bytes(static_cast<const char*>(cell.getBlob()), cell.getBytes());
+    return QString::fromUtf8(bytes).toStdString();
 }
 
 std::optional<std::int64_t> SqlStatement::optional_int64(int column) const {

@@ -2,6 +2,8 @@
 // A failure throws here and becomes a Result there.
 #pragma once
 
+#include "base/core/json_fwd.h"
+
 #include <QString>
 
 #include <concepts>
@@ -57,6 +59,12 @@ public:
     QString text(int column) const;
     bool is_null(int column) const;
     std::optional<std::int64_t> optional_int64(int column) const;
+
+    // For rows whose columns are not known in advance.
+    int column_count() const;
+    QString column_name(int column) const;
+    // An integer, a finite real, a text or null; anything else as its text.
+    Json value(int column) const;
 
 private:
     void _bind_integer(int index, std::int64_t value);

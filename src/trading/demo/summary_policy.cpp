@@ -63,15 +63,23 @@ std::optional<ClosedTradeRow> summarize_closed_trade(const Position& position,
             row.profit += deal.profit;
             row.swap += deal.swap;
             row.commission += deal.commission;
-            row.partials.push_back(deal);
+            row.partials.push_back({.deal_ticket = deal.ticket,
+                                    .time_msc = deal.time_msc,
+                                    .volume = deal.volume,
+                                    .price = deal.price,
+                                    .profit = deal.profit,
+                                    .swap = deal.swap,
+                                    .commission = deal.commission,
+                                    .reason = deal.reason,
+                                    .status = deal.reason});
         }
     }
     if (row.partials.empty())
         return std::nullopt;
-    const DealRow last = row.partials.back();
+    const PartialClose last = row.partials.back();
     row.partials.pop_back();
 
-    row.deal_ticket = last.ticket;
+    row.deal_ticket = last.deal_ticket;
     row.volume = position.initial_volume;
     if (row.volume <= NO_VOLUME)
         row.volume = opened.volume > NO_VOLUME ? opened.volume : closed.volume;
@@ -80,6 +88,7 @@ std::optional<ClosedTradeRow> summarize_closed_trade(const Position& position,
     row.close_time_msc = position.close_time_msc != 0 ? position.close_time_msc : last.time_msc;
     row.close_reason =
         position.close_reason != DealReason::Client ? position.close_reason : last.reason;
+    row.status = row.close_reason;
     count_level_changes(row, position, events, point);
     return row;
 }

@@ -69,6 +69,19 @@ struct DealRow {
     Json fields;
 };
 
+// One closing deal of a position, with the share of the opening commission that it bears.
+struct PartialClose {
+    Ticket deal_ticket = 0;
+    EpochMillis time_msc = 0;
+    double volume = 0; // What this deal closed.
+    double price = 0;
+    double profit = 0;
+    double swap = 0;
+    double commission = 0;
+    DealReason reason = DealReason::Client; // The code that the deal carried, whatever it is.
+    DealReason status = DealReason::Client; // Stop-loss, take-profit or manual; a comment wins.
+};
+
 // One position from its opening to its final close.
 struct ClosedTradeRow {
     Ticket position = 0;
@@ -83,12 +96,19 @@ struct ClosedTradeRow {
     double profit = 0;
     EpochMillis open_time_msc = 0;
     EpochMillis close_time_msc = 0;
-    DealReason close_reason = DealReason::Client;
+    DealReason close_reason = DealReason::Client; // As the final deal carried it.
+    DealReason status = DealReason::Client;       // Stop-loss, take-profit or manual.
     QString comment;
-    std::vector<DealRow> partials; // The closing deals before the final one.
+    std::vector<PartialClose> partials; // The closes before the final one.
     int sl_move_count = 0;
     int sl_worse_count = 0; // Moves that risked more than the initial stop-loss.
     int tp_change_count = 0;
+    // The money management's record of the risk, null when the trade has none; the three numbers
+    // are read from it, 0 when it lacks them.
+    Json money_management;
+    double risk_actual = 0;
+    double risk_target = 0;
+    double risk_calculation_ms = 0;
 };
 
 struct TradeAccountInfo {

@@ -73,6 +73,27 @@ TEST_F(ChartBodyTest, OverridesWinOverSharedSettingsAndThoseOverTheThemes) {
     EXPECT_TRUE(has_price_axis());
 }
 
+TEST_F(ChartBodyTest, ThePriceScaleSwitchFollowsOnlyTheSharedSettings) {
+    panel.ensure_chart_body();
+    const auto& price_scale = button("Price Scale");
+    const struct {
+        const char* shared;
+        const char* overrides;
+        bool switch_on;
+        bool axis_shown;
+    } cases[] = {
+        {R"({"showPriceTimeBar": false})", R"({"showPriceTimeBar": true})", false, true},
+        {R"({"showPriceTimeBar": true})", R"({"showPriceTimeBar": false})", true, false},
+        {R"({})", R"({"showPriceTimeBar": false})", true, false},
+    };
+    for (const auto& entry : cases) {
+        panel.set_panel_overrides(*parse_json(entry.overrides));
+        panel.apply_chart_panel_settings({{"shared", *parse_json(entry.shared)}}, ThemeMode::Dark);
+        EXPECT_EQ(price_scale.isChecked(), entry.switch_on) << entry.shared << entry.overrides;
+        EXPECT_EQ(has_price_axis(), entry.axis_shown) << entry.shared << entry.overrides;
+    }
+}
+
 TEST_F(ChartBodyTest, ChartLoadingReadsBackTheBarsAndResetViewFramesTheNewest) {
     panel.ensure_chart_body();
     panel.set_precision(4, 0.0001);

@@ -116,13 +116,15 @@ TEST_F(CountdownTest, ARunningCountdownIgnoresSamplesThatDifferByTheirTravelTime
     EXPECT_EQ(countdown.short_text(), "00:55");
 }
 
-TEST_F(CountdownTest, CatchesUpAfterAnOldFirstSampleAndAfterTheComputerSlept) {
+TEST_F(CountdownTest, ABarCatchesUpAfterAnOldFirstSampleButLaterRecordsAreIgnored) {
     countdown.update_candle_countdown_clock({.utc_time_msc = NOON_MS - THREE_HOURS_MS});
     countdown.seed("H1", {.time = NOON, .utc_time_msc = NOON_MS + 20'000});
     EXPECT_EQ(countdown.short_text(), "00:59:40");
 
-    countdown.update_candle_countdown_clock({.utc_time_msc = NOON_MS + 1'800'000});
-    EXPECT_EQ(countdown.short_text(), "00:30:00");
+    for (const Millis ahead : {Millis(3s), Millis(30min)}) {
+        countdown.update_candle_countdown_clock({.utc_time_msc = NOON_MS + 20'000 + ahead.count()});
+        EXPECT_EQ(countdown.short_text(), "00:59:40") << ahead.count();
+    }
 }
 
 TEST_F(CountdownTest, TheSpreadShowsOnlyBesideARunningCountdown) {

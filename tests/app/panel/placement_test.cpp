@@ -81,6 +81,18 @@ TEST_F(PlacementTest, ANarrowPanelPutsItsToolsAwayUntilAskedAndThenKeepsThemOffT
     EXPECT_EQ(reported, 0);
 }
 
+TEST_F(PlacementTest, TheToolsStandUnderTheirButtonAndRunDownToTheViewsEdge) {
+    panel.ensure_chart_body();
+    const QWidget& tools = child("nativeToolsPanel");
+    const int tools_button_x = button("Toggle Tools").x();
+    panel.resize(1000, 1200);
+    EXPECT_EQ(tools.pos(), QPoint(tools_button_x, 7));
+    EXPECT_EQ(tools.width(), 42);
+
+    panel.resize(1000, 400);
+    EXPECT_EQ(tools.geometry().bottom() + 1, panel.view()->height() - 12);
+}
+
 TEST_F(PlacementTest, TheControlsKeepClearOfAPriceScaleThatGrows) {
     panel.resize(338, 335);
     panel.ensure_chart_body();

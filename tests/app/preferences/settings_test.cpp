@@ -184,11 +184,17 @@ TEST_F(SettingsTest, SessionEditsCountAtOnceAndKeepTheServersHoursOut) {
 }
 
 TEST_F(SettingsTest, HoursCachedByAnEarlierVersionFillAnEmptyDialog) {
-    const QString payload = R"({"session_setting": {"NEWYORK_END_TIME": "22:00"}})";
+    const QString payload = R"({"session_setting": {"NEWYORK_END_TIME": "22:00",
+        "asia_start_time": 0, "AsiaEnd": false, "london_start_time": null, "LondonEnd": 0.0}})";
     store->state().set_state("sessions_payload_cache", payload).value();
     start();
-    EXPECT_EQ(child<QLineEdit>(open_sessions(), "NyEnd").text(), "22:00");
-    EXPECT_EQ(sessions(0).times.ny.end, "22:00");
+    QDialog& dialog = open_sessions();
+    EXPECT_EQ(child<QLineEdit>(dialog, "NyEnd").text(), "22:00");
+    for (const char* blank : {"AsiaStart", "AsiaEnd", "LondonStart", "LondonEnd"})
+        EXPECT_EQ(child<QLineEdit>(dialog, blank).text(), "") << blank;
+    EXPECT_EQ(sessions(0).times,
+              (SessionTimes{.asia = {"", ""}, .london = {"", ""}, .ny = {"", "22:00"}}));
+    EXPECT_EQ(load_sessions_settings().times, (SessionHourTexts{{"NyEnd", "22:00"}}));
 }
 
 TEST_F(SettingsTest, PeriodsBeginOnTheClockOfEachChartsBroker) {

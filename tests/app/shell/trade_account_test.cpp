@@ -39,6 +39,9 @@ protected:
 
 TEST_F(SelectedAccountAtStart, ShowsOnlyItsOwnRiskRewardBoxes) {
     const TradeAccountKey demo = make_morvane_demo_key("1001");
+    // Only a cached demo account is selected again.
+    ASSERT_TRUE(succeeded(
+        store->demo_accounts().replace_demo_accounts_cache({Json{{"account_no", "1001"}}})));
     select(demo);
     launch();
     ASSERT_TRUE(charts_go_live());

@@ -160,8 +160,19 @@ TEST_F(Rendering, ALabelLiesWhereItsStyleSays) {
     circle.kind = ShapeKind::Circle;
 
     for (const DrawingShape& shape : {box, circle}) {
+        // A label at the top stands above its point, which lies inside the zone's corner; the
+        // label's box is a few pixels larger than its text.
         const QRectF corner = label_rect(shape, R"({"textAlign": "left", "textVAlign": "top"})");
-        EXPECT_TRUE(QRectF(zone.topLeft() + QPointF(5, 5), zone.size() / 2.3).contains(corner));
+        const QPointF point = corner.bottomLeft();
+        EXPECT_TRUE(QRectF(zone.topLeft(), zone.size() / 2).contains(point));
+        if (shape.kind == ShapeKind::Box) {
+            EXPECT_NEAR(point.x(), zone.left() + 0.03 * zone.width(), 6);
+            EXPECT_NEAR(point.y(), zone.top() + 0.06 * zone.height(), 8);
+        } else {
+            QPainterPath ellipse;
+            ellipse.addEllipse(zone);
+            EXPECT_TRUE(ellipse.contains(point));
+        }
         const QRectF below =
             label_rect(shape, R"({"textVAlign": "bottom", "textPlacement": "outside"})");
         EXPECT_GT(below.top(), zone.bottom());

@@ -1,4 +1,5 @@
 #include "chart/drawings/layout/arrow_layout.h"
+#include "chart/drawings/layout/label_layout.h"
 #include "chart/drawings/layout/level_layout.h"
 #include "chart/drawings/layout/ruler_layout.h"
 #include "chart/drawings/layout/zone_layout.h"
@@ -114,6 +115,64 @@ TEST(ZoneLayout, HasALeastSizeAndOnlyABoxExtends) {
               QRectF(10, 100, 70, 10));
     EXPECT_EQ(rect(Circle, {bar(20), 110}, {bar(10), 100}, R"({"extendSide": "both"})"),
               QRectF(10, 100, 10, 10));
+}
+
+TEST(ZoneLayout, ALabelLiesWhereItsAlignmentAndPlacementSay) {
+    // Bars 10 to 30 and prices 100 to 120: gaps of 0.6 bars and 1.2, a circle's inner radii of
+    // 9.4 bars and 8.8, whose ellipse the diagonal through the centre meets 6.42 from it.
+    const double diagonal = 1.0 / std::sqrt(1.0 / (9.4 * 9.4) + 1.0 / (8.8 * 8.8));
+    const struct {
+        ShapeKind kind;
+        const char* style;
+        QPointF position;
+        QPointF anchor;
+    } cases[] = {
+        {Box, R"({"textAlign": "left", "textVAlign": "top"})", {10.6, 118.8}, {0, 1}},
+        {Box, R"({"textAlign": "right", "textVAlign": "bottom"})", {29.4, 101.2}, {1, 0}},
+        {Box, R"({"textAlign": "right", "textVAlign": "top"})", {29.4, 118.8}, {1, 1}},
+        {Box, R"({"textAlign": "left", "textVAlign": "bottom"})", {10.6, 101.2}, {0, 0}},
+        {Box, "{}", {20, 110}, {0.5, 0.5}},
+        {Box,
+         R"({"textAlign": "right", "textVAlign": "bottom", "textPlacement": "outside"})",
+         {29.4, 98.8},
+         {1, 0}},
+        {Box,
+         R"({"textAlign": "left", "textVAlign": "middle", "textPlacement": "outside"})",
+         {10.6, 121.2},
+         {0, 1}},
+        {Circle,
+         R"({"textAlign": "left", "textVAlign": "top"})",
+         {20 - diagonal, 110 + diagonal},
+         {0, 1}},
+        {Circle,
+         R"({"textAlign": "right", "textVAlign": "bottom"})",
+         {20 + diagonal, 110 - diagonal},
+         {1, 0}},
+        {Circle,
+         R"({"textAlign": "right", "textVAlign": "top"})",
+         {20 + diagonal, 110 + diagonal},
+         {1, 1}},
+        {Circle,
+         R"({"textAlign": "left", "textVAlign": "bottom"})",
+         {20 - diagonal, 110 - diagonal},
+         {0, 0}},
+        {Circle, R"({"textAlign": "left", "textVAlign": "middle"})", {10.6, 110}, {0, 0.5}},
+        {Circle, R"({"textVAlign": "top"})", {20, 118.8}, {0.5, 1}},
+        {Circle,
+         R"({"textAlign": "right", "textVAlign": "bottom", "textPlacement": "outside"})",
+         {30.6, 98.8},
+         {0, 0}},
+        {Circle, R"({"textAlign": "left", "textPlacement": "outside"})", {9.4, 110}, {1, 0.5}},
+    };
+    for (const auto& entry : cases) {
+        DrawingShape shape = spanning(entry.kind, {bar(30), 100}, {bar(10), 120});
+        shape.style = style_of(entry.style);
+        const LabelPlace place = entry.kind == Box ? box_label_place(shape, sample_frame())
+                                                   : circle_label_place(shape, sample_frame());
+        EXPECT_NEAR(place.position.x(), entry.position.x(), 1e-9) << entry.style;
+        EXPECT_NEAR(place.position.y(), entry.position.y(), 1e-9) << entry.style;
+        EXPECT_EQ(place.anchor, entry.anchor) << entry.style;
+    }
 }
 
 TEST(ArrowLayout, TheHeadGrowsWithThePen) {

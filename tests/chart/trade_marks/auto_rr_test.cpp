@@ -40,13 +40,13 @@ TEST(AutoRrMatching, TheStrongestKeyOfTheMetaDecides) {
         {"another symbol", {.symbol = "GBPUSD"}, false, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(auto_rr_matches_meta(u1, &c.meta), c.u1) << c.what;
-        EXPECT_EQ(auto_rr_matches_meta(other_account, &c.meta), c.other_account) << c.what;
-        EXPECT_FALSE(auto_rr_matches_meta(not_auto, &c.meta)) << c.what;
+        EXPECT_EQ(auto_rr_shape_matches_meta(u1, &c.meta), c.u1) << c.what;
+        EXPECT_EQ(auto_rr_shape_matches_meta(other_account, &c.meta), c.other_account) << c.what;
+        EXPECT_FALSE(auto_rr_shape_matches_meta(not_auto, &c.meta)) << c.what;
     }
     // A differing uid refuses the match even when the tickets agree.
     const AutoRrMeta same_ticket{.uid = "u9", .ticket = 5};
-    EXPECT_FALSE(auto_rr_matches_meta(u1, &same_ticket));
+    EXPECT_FALSE(auto_rr_shape_matches_meta(u1, &same_ticket));
 }
 
 class AutoRrBoxes : public ChartViewFixture {

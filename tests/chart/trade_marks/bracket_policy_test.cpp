@@ -16,17 +16,19 @@ TEST(BracketPolicy, RoleFollowsTheSideOfTheEntry) {
     const Case cases[] = {{"buy", 99, "sl"},   {"buy", 101, "tp"}, {"buy", 100, "tp"},
                           {"sell", 101, "sl"}, {"sell", 99, "tp"}, {"sell", 100, "tp"}};
     for (const Case& c : cases)
-        EXPECT_EQ(bracket_role_for_price(c.side, 100, c.price), c.role) << c.side << c.price;
+        EXPECT_EQ(trade_bracket_role_for_price(c.side, 100, c.price), c.role) << c.side << c.price;
 }
 
 TEST(BracketPolicy, SideFromSideThenOrderKindThenText) {
-    EXPECT_EQ(bracket_side_for_source(position_line("e", 1, "entry", "'side': 'SELL '")), "sell");
-    EXPECT_EQ(
-        bracket_side_for_source(position_line("e", 1, "entry", "'side': '', 'text': 'Sell 1'")),
-        "sell");
-    EXPECT_EQ(bracket_side_for_source(position_line("e", 1, "entry", "'side': ''")), "buy");
+    EXPECT_EQ(trade_bracket_drag_side_for_style(position_line("e", 1, "entry", "'side': 'SELL '")),
+              "sell");
+    EXPECT_EQ(trade_bracket_drag_side_for_style(
+                  position_line("e", 1, "entry", "'side': '', 'text': 'Sell 1'")),
+              "sell");
+    EXPECT_EQ(trade_bracket_drag_side_for_style(position_line("e", 1, "entry", "'side': ''")),
+              "buy");
     // An order's kind speaks before its text.
-    EXPECT_EQ(bracket_side_for_source(
+    EXPECT_EQ(trade_bracket_drag_side_for_style(
                   pending_line("o", 1, "order", "'order_kind': 'sell_limit', 'text': 'BUY?'")),
               "sell");
 }
@@ -40,12 +42,16 @@ TEST(BracketPolicy, SourcesAreEntriesAndPlacedOrders) {
 }
 
 TEST(BracketPolicy, IdsAreTheHostsOwn) {
-    EXPECT_EQ(bracket_level_id(position_line("trade-u7-entry", 1, "entry"), "sl"), "trade-u7-sl");
-    EXPECT_EQ(bracket_level_id(pending_line("x", 1, "order", "'client_tag': 'mv 1/2'"), "tp"),
+    EXPECT_EQ(trade_position_shape_id_for_role(position_line("trade-u7-entry", 1, "entry"), "sl"),
+              "trade-u7-sl");
+    EXPECT_EQ(trade_position_shape_id_for_role(
+                  pending_line("x", 1, "order", "'client_tag': 'mv 1/2'"), "tp"),
               "pending-mv-1-2-tp");
-    EXPECT_EQ(bracket_level_id(position_line("x", 1, "entry", "'uid': 'Ünï—x'"), "tp"),
-              "trade-Ünï-x-tp");
-    EXPECT_EQ(bracket_level_id(position_line("x", 1, "entry", "'uid': '', 'ticket': 0"), "sl"),
+    EXPECT_EQ(
+        trade_position_shape_id_for_role(position_line("x", 1, "entry", "'uid': 'Ünï—x'"), "tp"),
+        "trade-Ünï-x-tp");
+    EXPECT_EQ(trade_position_shape_id_for_role(
+                  position_line("x", 1, "entry", "'uid': '', 'ticket': 0"), "sl"),
               "trade-position-sl");
     EXPECT_EQ(stable_slug(" -- ", "fallback"), "fallback");
     EXPECT_EQ(stable_slug(""), "shape");
@@ -62,7 +68,7 @@ TEST(BracketPolicy, MovesTheExistingLevelKeepingItsOtherKeys) {
     auto stop = position_line("host-stop", 98, "sl", "'profitBadgeText': 'P/L -2'");
     stop.locked = true;
     const BracketUpsert moved =
-        upsert_bracket_level({entry, stop}, entry, "sl", 99, "EURUSD", 1, 0.01);
+        upsert_trade_bracket_level({entry, stop}, entry, "sl", 99, "EURUSD", 1, 0.01);
     ASSERT_TRUE(moved.changed);
     ASSERT_EQ(moved.shapes.size(), 2);
     const drawings::DrawingShape& level = moved.shapes[1];
@@ -72,9 +78,11 @@ TEST(BracketPolicy, MovesTheExistingLevelKeepingItsOtherKeys) {
     EXPECT_EQ(level.style.get(keys::PROFIT_BADGE_TEXT), "P/L -2");
     EXPECT_EQ(level.style.get(keys::STROKE_COLOR), "#FF3B30");
 
-    EXPECT_FALSE(upsert_bracket_level(moved.shapes, entry, "sl", 99, "EURUSD", 1, 0.01).changed);
+    EXPECT_FALSE(
+        upsert_trade_bracket_level(moved.shapes, entry, "sl", 99, "EURUSD", 1, 0.01).changed);
 
-    const BracketUpsert added = upsert_bracket_level({entry}, entry, "tp", 101, "EURUSD", 1, 0.01);
+    const BracketUpsert added =
+        upsert_trade_bracket_level({entry}, entry, "tp", 101, "EURUSD", 1, 0.01);
     ASSERT_EQ(added.shapes.size(), 2);
     EXPECT_EQ(added.shapes[1].id, "trade-u7-tp");
     EXPECT_EQ(added.shapes[1].style.get(keys::TICKET), 7);
@@ -84,7 +92,8 @@ TEST(BracketPolicy, MovesTheExistingLevelKeepingItsOtherKeys) {
 TEST(BracketPolicy, APendingLevelNamesItsOrder) {
     const auto order = pending_line("pending-c1-order", 1.1, "order",
                                     "'state': 'placed', 'order_kind': 'buy_limit'");
-    const BracketUpsert added = upsert_bracket_level({order}, order, "sl", 1.09, "EURUSD", 2, 0);
+    const BracketUpsert added =
+        upsert_trade_bracket_level({order}, order, "sl", 1.09, "EURUSD", 2, 0);
     ASSERT_EQ(added.shapes.size(), 2);
     const drawings::DrawingShape& level = added.shapes[1];
     EXPECT_EQ(level.id, "pending-c1-sl");

@@ -1,7 +1,7 @@
 #include "chart/drawings/model/style_keys.h"
 #include "chart/fixtures/chart_view_fixture.h"
 #include "chart/trade_marks/trade_action_policy.h"
-#include "chart/trade_marks/ui/trade_action_strip.h"
+#include "chart/trade_marks/ui/managed_trade_action_overlay_item.h"
 #include "chart/trade_marks/ui/trade_marks_layer.h"
 #include "trade_shapes.h"
 
@@ -31,16 +31,16 @@ protected:
 
     int y_of(double price) const { return static_cast<int>(*canvas.scene_y_for_price(price)); }
 
-    const TradeActionStrip* strip(const QString& id) const {
+    const ManagedTradeActionOverlayItem* strip(const QString& id) const {
         for (QGraphicsItem* item : canvas.plot().plot_scene().items()) {
-            auto* strip = dynamic_cast<TradeActionStrip*>(item);
+            auto* strip = dynamic_cast<ManagedTradeActionOverlayItem*>(item);
             if (strip && strip->shape_id() == id && strip->isVisible())
                 return strip;
         }
         return nullptr;
     }
     QPoint button(const QString& id, const QString& action) const {
-        const TradeActionStrip* found = strip(id);
+        const ManagedTradeActionOverlayItem* found = strip(id);
         for (const auto* list : {&found->layout().buttons, &found->layout().menu_entries}) {
             for (const StripRect& rect : *list) {
                 if (rect.id == action)

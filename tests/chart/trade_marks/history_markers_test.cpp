@@ -17,8 +17,8 @@ MarkerFrame hourly_frame(double px_per_price = 10.0) {
             ThemeMode::Dark};
 }
 
-HistoryTradeMarker ladder(const char* side, double entry, double stop, int levels) {
-    HistoryTradeMarker trade;
+HistoryTradeOverlayPayload ladder(const char* side, double entry, double stop, int levels) {
+    HistoryTradeOverlayPayload trade;
     trade.kind = " RR ";
     trade.side = side;
     trade.open_time = T0 + 3600;
@@ -39,7 +39,7 @@ QStringList levels_of(const MarkerPlan& plan) {
 
 TEST(HistoryMarkerPlans, LaddersAtWholeMultiplesOfTheRisk) {
     struct Case {
-        HistoryTradeMarker trade;
+        HistoryTradeOverlayPayload trade;
         QStringList levels;
     };
     const Case cases[] = {
@@ -57,14 +57,14 @@ TEST(HistoryMarkerPlans, LaddersAtWholeMultiplesOfTheRisk) {
         EXPECT_EQ(plan.lines[0].dash, (QList<qreal>{6, 3, 1, 3}));
     }
     EXPECT_TRUE(plan_history_marker(ladder("buy", 100, 100, 1), hourly_frame()).lines.empty());
-    HistoryTradeMarker unknown = ladder("buy", 100, 98, 1);
+    HistoryTradeOverlayPayload unknown = ladder("buy", 100, 98, 1);
     unknown.kind = "box";
     EXPECT_TRUE(plan_history_marker(unknown, hourly_frame()).texts.empty());
 }
 
 TEST(HistoryMarkerPlans, CloseLabelsAreSetSideBySide) {
     // At 4 px a price unit: S 98 and E 100 lie 8 px apart, 1 at 102 another 8 px.
-    HistoryTradeMarker trade = ladder("buy", 100, 98, 3);
+    HistoryTradeOverlayPayload trade = ladder("buy", 100, 98, 3);
     trade.tp_levels_visible = 1;
     trade.close_time = 0;
     const MarkerPlan plan = plan_history_marker(trade, hourly_frame(4.0));
@@ -78,7 +78,7 @@ TEST(HistoryMarkerPlans, CloseLabelsAreSetSideBySide) {
 }
 
 TEST(HistoryMarkerPlans, ATradeWithoutAStopIsLinkedFromEntryToClose) {
-    HistoryTradeMarker trade;
+    HistoryTradeOverlayPayload trade;
     trade.kind = "no_sl";
     trade.open_time = T0;
     trade.close_time = T0 + 7200;
@@ -99,7 +99,7 @@ class HistoryMarkers : public ChartViewFixture {};
 
 TEST_F(HistoryMarkers, FollowTheBarsAndGoWhenCleared) {
     load(quiet_bars(10, 50));
-    HistoryTradeMarker trade = ladder("buy", 1.1, 1.099, 1);
+    HistoryTradeOverlayPayload trade = ladder("buy", 1.1, 1.099, 1);
     trade.open_time = minute(20);
     trade.close_time = minute(22);
     view.set_history_trade_overlays({trade});

@@ -25,8 +25,8 @@ TEST(TradeAmounts, FreeFormatAndBrokerCents) {
         {-98765.432, 2, "-98,765.43"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(format_signed_trade_amount(c.value, c.decimals), c.text) << c.value;
-    EXPECT_EQ(format_trade_amount(std::nan(""), std::nullopt), "0.00");
+        EXPECT_EQ(trade_level_format_signed_amount(c.value, c.decimals), c.text) << c.value;
+    EXPECT_EQ(trade_level_format_amount(std::nan(""), std::nullopt), "0.00");
 }
 
 struct LabelCase {
@@ -76,9 +76,10 @@ TEST(PositionLevelLabels, WorkedByHand) {
     };
     for (const LabelCase& c : cases) {
         const drawings::ShapeList shapes = {c.entry, c.line};
-        const drawings::DrawingShape* entry = position_entry_shape(shapes, c.line);
+        const drawings::DrawingShape* entry = trade_position_entry_shape(shapes, c.line);
         ASSERT_NE(entry, nullptr) << c.what;
-        EXPECT_EQ(position_level_label(c.line, entry, c.price, five, {}), c.label) << c.what;
+        EXPECT_EQ(trade_position_live_level_label(c.line, entry, c.price, five, {}), c.label)
+            << c.what;
     }
 }
 
@@ -90,8 +91,10 @@ TEST(PositionLevelLabels, DemoSpecBeforeTheGuessAndNoEntryShowsThePrice) {
             return TradeSymbolSpec{0.1, 10.0, 100.0};
         return std::nullopt;
     };
-    EXPECT_EQ(position_level_label(line, &entry, 2000.0, {2, 0.01}, specs), "sl-1000.00");
-    EXPECT_EQ(position_level_label(line, nullptr, 2000.0, {2, 0.01}, specs), "SL 2000.00");
+    EXPECT_EQ(trade_position_live_level_label(line, &entry, 2000.0, {2, 0.01}, specs),
+              "sl-1000.00");
+    EXPECT_EQ(trade_position_live_level_label(line, nullptr, 2000.0, {2, 0.01}, specs),
+              "SL 2000.00");
 }
 
 TEST(PendingLevels, StayAStepOnTheirSide) {
@@ -116,10 +119,10 @@ TEST(PendingLevels, StayAStepOnTheirSide) {
         {"no order line", pending_line("s", 0, "sl"), nullptr, 1.2, 0.00001, 1.2},
     };
     for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(*constrain_pending_level_price(c.level, c.order, c.price, c.chart_step),
+        EXPECT_DOUBLE_EQ(*pending_constrain_level_price(c.level, c.order, c.price, c.chart_step),
                          c.kept)
             << c.what;
-    EXPECT_FALSE(constrain_pending_level_price(pending_line("s", 0, "sl"), &buy, std::nan(""), 0));
+    EXPECT_FALSE(pending_constrain_level_price(pending_line("s", 0, "sl"), &buy, std::nan(""), 0));
 }
 
 TEST(PendingLevels, LabelsTakeTheirSignFromTheRole) {
@@ -130,15 +133,15 @@ TEST(PendingLevels, LabelsTakeTheirSignFromTheRole) {
                                           "'account_key': 'x:broker:local:3', 'point': 0.00001, "
                                           "'point_value_usd': 1");
     // A target on the wrong side still reads as a gain.
-    EXPECT_EQ(pending_level_label(target, &order, 1.099), "TP  P/L +200.00");
+    EXPECT_EQ(pending_level_live_label(target, &order, 1.099), "TP  P/L +200.00");
     // Without a point value the amount is the price distance.
-    EXPECT_EQ(pending_level_label(stop, &order, 1.095), "SL  P/L -0.005");
-    EXPECT_EQ(pending_level_label(broker_stop, &order, 1.09), "SL  P/L -2,000.00");
-    const auto zero = pending_level_badge(stop, &order, 1.1);
+    EXPECT_EQ(pending_level_live_label(stop, &order, 1.095), "SL  P/L -0.005");
+    EXPECT_EQ(pending_level_live_label(broker_stop, &order, 1.09), "SL  P/L -2,000.00");
+    const auto zero = pending_level_live_badge(stop, &order, 1.1);
     ASSERT_TRUE(zero);
     EXPECT_EQ(zero->text, "P/L 0");
     EXPECT_EQ(zero->stroke, "#9AA4B2");
-    EXPECT_EQ(pending_level_label(stop, nullptr, 1.0), "SL");
+    EXPECT_EQ(pending_level_live_label(stop, nullptr, 1.0), "SL");
 
     auto badged = stop;
     badged.style.set(keys::PROFIT_BADGE_TEXT, "old").set(keys::PROFIT_BADGE_FILL, "#000");

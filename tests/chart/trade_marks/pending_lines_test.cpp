@@ -1,7 +1,7 @@
 #include "chart/drawings/model/style_keys.h"
 #include "chart/drawings/ui/drawings_layer.h"
 #include "chart/fixtures/chart_view_fixture.h"
-#include "chart/trade_marks/ui/trade_action_strip.h"
+#include "chart/trade_marks/ui/managed_trade_action_overlay_item.h"
 #include "trade_shapes.h"
 
 #include <QSignalSpy>
@@ -29,9 +29,9 @@ protected:
 
     int y_of(double price) const { return static_cast<int>(*canvas.scene_y_for_price(price)); }
 
-    const TradeActionStrip* strip(const QString& id) const {
+    const ManagedTradeActionOverlayItem* strip(const QString& id) const {
         for (QGraphicsItem* item : canvas.plot().plot_scene().items()) {
-            auto* strip = dynamic_cast<TradeActionStrip*>(item);
+            auto* strip = dynamic_cast<ManagedTradeActionOverlayItem*>(item);
             if (strip && strip->shape_id() == id && strip->isVisible())
                 return strip;
         }
@@ -59,7 +59,7 @@ TEST_F(PendingLines, OnlyTheOrderLineHasAStripAndItsButtonsAsk) {
     show_lines({PLACED, TARGET, draft});
     ASSERT_TRUE(strip("pending-c1-order"));
     EXPECT_FALSE(strip("pending-c1-tp"));
-    const TradeActionStrip* draft_strip = strip("pending-c2-order");
+    const ManagedTradeActionOverlayItem* draft_strip = strip("pending-c2-order");
     ASSERT_TRUE(draft_strip);
     ASSERT_EQ(draft_strip->layout().buttons.size(), 2u);
 

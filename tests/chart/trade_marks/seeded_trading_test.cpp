@@ -3,7 +3,7 @@
 #include "chart/drawings/model/style_keys.h"
 #include "chart/fixtures/chart_view_fixture.h"
 #include "chart/trade_marks/trade_action_policy.h"
-#include "chart/trade_marks/ui/trade_action_strip.h"
+#include "chart/trade_marks/ui/managed_trade_action_overlay_item.h"
 #include "chart/trade_marks/ui/trade_marks_layer.h"
 #include "trade_shapes.h"
 
@@ -89,24 +89,30 @@ protected:
     }
 
     int y_of(double price) const { return static_cast<int>(*canvas.scene_y_for_price(price)); }
+    // New bars may move the prices in sight; a line out of sight is not to be grabbed.
+    bool in_sight(double price) const {
+        const auto y = canvas.scene_y_for_price(price);
+        const QRectF area = canvas.plot_data_scene_rect();
+        return y && *y > area.top() + 50 && *y < area.bottom() - 50;
+    }
     double price_between(double low, double high) {
         return std::uniform_real_distribution<double>(low, high)(random);
     }
     int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); }
 
-    std::vector<const TradeActionStrip*> strips() const {
-        std::vector<const TradeActionStrip*> found;
+    std::vector<const ManagedTradeActionOverlayItem*> strips() const {
+        std::vector<const ManagedTradeActionOverlayItem*> found;
         for (QGraphicsItem* item : canvas.plot().plot_scene().items()) {
-            auto* strip = dynamic_cast<TradeActionStrip*>(item);
+            auto* strip = dynamic_cast<ManagedTradeActionOverlayItem*>(item);
             if (strip && strip->isVisible() && strip->shape_id() != PARALLEL_DRAFT_ID)
                 found.push_back(strip);
         }
         return found;
     }
 
-    const TradeActionStrip* top_strip_at(QPoint at) const {
+    const ManagedTradeActionOverlayItem* top_strip_at(QPoint at) const {
         for (QGraphicsItem* item : canvas.plot().plot_scene().items(at)) {
-            if (auto* strip = dynamic_cast<TradeActionStrip*>(item))
+            if (auto* strip = dynamic_cast<ManagedTradeActionOverlayItem*>(item))
                 return strip;
         }
         return nullptr;
@@ -128,12 +134,12 @@ protected:
         SCOPED_TRACE(step);
         // The lines shown are those of the newest lines, each once.
         QSet<QString> shown;
-        for (const TradeActionStrip* strip : strips())
+        for (const ManagedTradeActionOverlayItem* strip : strips())
             shown.insert(strip->shape_id());
         const auto held = view.export_trade_positions_state();
         EXPECT_EQ(shown, drawings::payload_shape_ids(held));
         EXPECT_EQ(drawings::payload_shape_ids(held).size(), held.shapes.size());
-        EXPECT_FALSE(view.trade_marks().hand_on_lines());
+        EXPECT_FALSE(view.trade_marks().managed_trade_action_interaction_active());
         EXPECT_FALSE(view.has_blocking_chart_interaction());
         // Every drag that began has ended, once.
         for (const QString tool : {"trade_line_drag", "trade_bracket_drag", "pending_line_drag"}) {
@@ -199,6 +205,8 @@ TEST_F(SeededTrading, WhatTheChartShowsAndAsksForStaysTrue) {
             if (levels.empty())
                 break;
             const DrawingShape& level = levels[pick(static_cast<int>(levels.size()))];
+            if (!in_sight(level.price()))
+                break;
             const QPoint from{200, y_of(level.price())};
             press(from);
             move_to(from + QPoint(0, 8));
@@ -210,6 +218,8 @@ TEST_F(SeededTrading, WhatTheChartShowsAndAsksForStaysTrue) {
             if (book.empty())
                 break;
             const auto chosen = std::next(book.begin(), pick(static_cast<int>(book.size())));
+            if (!in_sight(chosen->second.entry))
+                break;
             const QPoint from{150, y_of(chosen->second.entry)};
             const int by = pick(2) == 0 ? -(4 + pick(40)) : 4 + pick(40);
             bracket_on = std::pair(chosen->first, chosen->second.buy);
@@ -224,14 +234,16 @@ TEST_F(SeededTrading, WhatTheChartShowsAndAsksForStaysTrue) {
             const auto shown = strips();
             if (shown.empty())
                 break;
-            const TradeActionStrip* aimed = shown[pick(static_cast<int>(shown.size()))];
+            const ManagedTradeActionOverlayItem* aimed =
+                shown[pick(static_cast<int>(shown.size()))];
             const bool on_label = aimed->layout().label_clickable && pick(2) == 0;
             const QPoint at = (on_label ? aimed->layout().label.center()
                                         : aimed->layout().buttons.front().rect.center())
                                   .toPoint();
             // Entry strips at one height lie over each other: the one on top takes the click.
-            const TradeActionStrip* strip = top_strip_at(at);
-            const DrawingShape* shape = view.trade_marks().managed_shape(strip->shape_id());
+            const ManagedTradeActionOverlayItem* strip = top_strip_at(at);
+            const DrawingShape* shape =
+                view.trade_marks().managed_trade_shape_by_id(strip->shape_id());
             clicked_ticket = shape->style.get(keys::TICKET);
             if (!on_label) {
                 click(at);
@@ -279,7 +291,7 @@ TEST_F(SeededTrading, WhatTheChartShowsAndAsksForStaysTrue) {
                 view.set_parallel_trade_mode(false);
             break;
         case 7: // the window goes to the background in the middle of a drag
-            if (!book.empty()) {
+            if (!book.empty() && in_sight(book.begin()->second.entry)) {
                 const QPoint from{150, y_of(book.begin()->second.entry)};
                 press(from);
                 move_to(from + QPoint(0, 20));

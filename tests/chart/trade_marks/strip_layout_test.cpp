@@ -69,7 +69,7 @@ TEST(StripCollisions, AStopIsPinnedBesideItsEntry) {
     const StripState stop_state = trade_line_strip_state(
         position_line("p-sl", 1.09, "sl", "'text': 'sl-5.00'"), std::nullopt, ThemeMode::Dark);
     StripLayout stop = laid_out(stop_state, 203);
-    resolve_strip_collisions(stop, "p-sl", "sl", {{"p-entry", "entry", entry.label, entry.body()}});
+    resolve_label_collisions(stop, "p-sl", "sl", {{"p-entry", "entry", entry.label, entry.body()}});
     EXPECT_DOUBLE_EQ(stop.body().right(), entry.body().left() - 5);
 }
 
@@ -81,23 +81,23 @@ TEST(StripCollisions, TheLoserMovesJustLeftOfTheWinnerOnce) {
     StripLayout first = laid_out(state("a-sl"), 200);
     StripLayout second = laid_out(state("b-sl"), 202);
     const double winner_left = first.label.left();
-    resolve_strip_collisions(second, "b-sl", "sl", {{"a-sl", "sl", first.label, first.body()}});
+    resolve_label_collisions(second, "b-sl", "sl", {{"a-sl", "sl", first.label, first.body()}});
     EXPECT_DOUBLE_EQ(second.body().right(), winner_left - 6);
 
     // The winner keeps its place, and a strip far to its left is not pushed further.
-    resolve_strip_collisions(first, "a-sl", "sl", {{"b-sl", "sl", second.label, second.body()}});
+    resolve_label_collisions(first, "a-sl", "sl", {{"b-sl", "sl", second.label, second.body()}});
     EXPECT_DOUBLE_EQ(first.label.left(), winner_left);
     StripLayout third = second;
-    resolve_strip_collisions(third, "c-sl", "sl", {{"a-sl", "sl", first.label, first.body()}});
+    resolve_label_collisions(third, "c-sl", "sl", {{"a-sl", "sl", first.label, first.body()}});
     EXPECT_EQ(third.label, second.label);
 }
 
 TEST(StripTargets, MenuEntriesComeBeforeButtonsAndTheLabel) {
     const StripLayout layout = laid_out(entry_state(), 200, true);
-    EXPECT_EQ(strip_target_at(layout, layout.buttons[0].rect.center()), "trade_close");
-    EXPECT_EQ(strip_target_at(layout, layout.label.topLeft()), STRIP_LABEL_TARGET);
-    EXPECT_EQ(strip_target_at(layout, layout.menu_entries[2].rect.center()), "trade_close_25");
-    EXPECT_EQ(strip_target_at(layout, {5, 5}), "");
+    EXPECT_EQ(action_at(layout, layout.buttons[0].rect.center()), "trade_close");
+    EXPECT_EQ(action_at(layout, layout.label.topLeft()), STRIP_LABEL_TARGET);
+    EXPECT_EQ(action_at(layout, layout.menu_entries[2].rect.center()), "trade_close_25");
+    EXPECT_EQ(action_at(layout, {5, 5}), "");
 }
 
 TEST(TradeLineActions, ByTagRoleAndState) {

@@ -158,6 +158,29 @@ TEST_F(ChartSeries, TracesALoadOnlyWhenAskedTo) {
     log.remove();
 }
 
+TEST_F(ChartSeries, AResetFitsThePricesToTheBarsInItsWindowAndAgainAfterTheFirstMove) {
+    auto bars = quiet_bars(0, 1000);
+    bars[799].low = 1.09;  // just left of the window that the reset frames
+    bars[805].low = 1.098; // inside it, until the first live bar moves it on
+    bars[808].high = 1.1013;
+    bars[900].low = 1.0985;
+    load(bars);
+    view.reset_view_to_chart_end(200, 20);
+    scheduler.run_due();
+    ASSERT_EQ(x(), (Range{799.5, 1019.5}));
+    EXPECT_NEAR(y().low, 1.098 - 0.125 * 0.0033, 1e-9);
+
+    view.update_candles_live_tail({quiet_bar(1000)});
+    ASSERT_GT(x().low, 805.5);
+    EXPECT_NEAR(y().low, 1.0985 - 0.125 * 0.0028, 1e-9);
+    EXPECT_NEAR(y().high, 1.1013 + 0.125 * 0.0028, 1e-9);
+
+    const ViewRange fitted = canvas.view_range();
+    view.update_candles_live_tail({quiet_bar(1001)});
+    EXPECT_GT(x().low, fitted.x.low);
+    EXPECT_EQ(y(), fitted.y) << "only the first move refits";
+}
+
 TEST_F(LiveFollow, MovesQuietlyButRefreshesTheLayers) {
     const QSignalSpy announced(&canvas, &ChartCanvas::range_changed);
     const QSignalSpy refreshes(&canvas, &ChartCanvas::layers_outdated);

@@ -164,5 +164,21 @@ TEST(ChartDiagnosticsLabels, ShowTheLastSnapshotTimeAndLiveGap) {
     EXPECT_EQ(diagnostics.source_label().text, "Chart : MVDP");
 }
 
+TEST(ChartDiagnosticsLabels, RoundFractionsOfAMillisecondToTheNearestHalvesToEven) {
+    for (const auto& [elapsed, shown] : {std::pair{Micros(400), "snap:0ms | live:0ms"},
+                                         {Micros(2'500), "snap:2ms | live:2ms"},
+                                         {Micros(3'500), "snap:4ms | live:4ms"},
+                                         {Micros(2'501), "snap:3ms | live:3ms"}}) {
+        FakeClock clock;
+        ChartDiagnostics diagnostics(clock);
+        diagnostics.mark_chart_reload_started(EURUSD_M1);
+        diagnostics.mark_chart_live_update(EURUSD_M1);
+        clock.advance_fine(elapsed);
+        diagnostics.mark_chart_snapshot_arrived(EURUSD_M1);
+        diagnostics.mark_chart_live_update(EURUSD_M1);
+        EXPECT_EQ(diagnostics.diagnostics_label().text, shown) << elapsed.count();
+    }
+}
+
 } // namespace
 } // namespace morvane

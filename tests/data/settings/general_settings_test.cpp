@@ -24,5 +24,19 @@ TEST(GeneralSettings, EveryValueIsStoredAndTheProfileOnlyHoldsThemBack) {
     EXPECT_EQ(tuning.viewstate_save_interval_s, 18.0);
 }
 
+TEST(GeneralSettings, TheViewStateSaveDelayStaysWithinItsLimits) {
+    FakeClock clock;
+    TemporaryStore store{clock};
+    for (const auto& [stored, profile, delay] : {std::tuple{10.0, 0.0, 10'000ms},
+                                                 {0.2, 0.0, 200ms},
+                                                 {0.2, 18.0, 18'000ms},
+                                                 {10.0, 300.0, 120'000ms},
+                                                 {0.25, 0.0, 250ms}}) {
+        Settings settings(store->state(), {.viewstate_save_interval_s = profile});
+        settings.set(setting::VIEWSTATE_SAVE_INTERVAL_S, stored).value();
+        EXPECT_EQ(view_state_save_delay(current_perf_tuning(settings)), delay) << profile;
+    }
+}
+
 } // namespace
 } // namespace morvane

@@ -72,7 +72,15 @@ TEST_P(OnEitherRoad, APositionIsOpenedChangedAndClosed) {
     ASSERT_TRUE(client.position_close(link, {.ticket = opened.position, .side = Side::Buy}));
     EXPECT_TRUE(has_fields(sent(), "{'volume':null,'fastExecute':null}"));
     EXPECT_EQ(refusal(client.position_close(link, {opened.position})), "position not found");
-    EXPECT_EQ(client.history_get(link, {.to = clock.now()})->size(), 3);
+    // The desk's deals carry the broker's time, which is ahead of UTC.
+    const auto deals = client.history_get(link, {.to = clock.now() + 86'400}).value();
+    ASSERT_EQ(deals.size(), 3);
+    EXPECT_TRUE(
+        has_fields(deals[2], "{'entry':1,'reason':0,'volume':0.2,'commission':0,'swap':0}"));
+    EXPECT_NEAR(as_number(field(deals[1], "profit")).value() +
+                    as_number(field(deals[2], "profit")).value(),
+                (client.symbol_tick(link, "EURUSD")->bid - opened.price) * 100'000 * 0.3, 0.02);
+    EXPECT_TRUE(client.history_get(link, {.from = clock.now() + 86'400})->empty());
 }
 
 TEST_P(OnEitherRoad, APendingOrderIsPlacedMovedAndCancelled) {

@@ -179,8 +179,9 @@ void ChartPanel::apply_chart_panel_settings(const Json& settings, ThemeMode them
         PanelAppearance::from_json(merged_settings(settings, theme, _parts->overrides));
     if (view())
         view()->apply_chart_panel_settings(appearance);
-    if (appearance.show_price_scale)
-        _parts->controls.bottom_bar.show_price_scale(*appearance.show_price_scale);
+    // A panel's own choice reaches its view, but the switch shows what all charts share.
+    if (const Json& shared = field(settings, "shared"); shared.contains("showPriceTimeBar"))
+        _parts->controls.bottom_bar.show_price_scale(is_truthy(field(shared, "showPriceTimeBar")));
     // The settings have just said whether the drawing tools are shown.
     _parts->tools_shown_when_wide.reset();
     _arrange();
@@ -433,7 +434,8 @@ void ChartPanel::_arrange() {
 void ChartPanel::_place_view(NativeChartView& view) {
     const PanelFrame frame = _parts->controls.frame();
     view.setGeometry(chart_area(frame));
-    const QRect anchor = tools_panel_anchor(frame, trade_panel().geometry());
+    const QRect anchor =
+        tools_panel_anchor(frame, trade_panel().geometry(), header().tools_button_position());
     view.set_tools_panel_anchor(anchor.x(), anchor.y(), anchor.width(), anchor.height());
 
     std::optional<bool>& shown_when_wide = _parts->tools_shown_when_wide;

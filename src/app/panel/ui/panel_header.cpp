@@ -61,6 +61,10 @@ QAction& PanelHeader::action(PanelCommand command) const {
     return *_buttons.at(static_cast<std::size_t>(command))->defaultAction();
 }
 
+QPoint PanelHeader::tools_button_position() const {
+    return _buttons.front()->pos();
+}
+
 void PanelHeader::set_reload_in_progress(bool busy) {
     QAction& reload = action(PanelCommand::ReloadData);
     reload.setEnabled(!busy);

@@ -34,6 +34,7 @@ public:
 
     PairSelectors& selectors() { return *_selectors; }
     QAction& action(PanelCommand command) const;
+    QPoint tools_button_position() const;
 
     void set_reload_in_progress(bool busy);
     void apply_theme(ThemeMode theme);

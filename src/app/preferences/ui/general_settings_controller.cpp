@@ -4,7 +4,6 @@
 #include "app/preferences/save_report.h"
 #include "app/preferences/ui/settings/general_settings_dialog.h"
 #include "app/workspace/ui/open_panels.h"
-#include "base/core/numbers.h"
 #include "base/theming/current_theme.h"
 #include "chart/view/ui/native_chart_view.h"
 #include "data/feeds/chart_feed.h"
@@ -25,7 +24,7 @@ void tune_panel(ChartPanel& panel, const PerfTuning& tuning) {
                              .magnet_soft_px = tuning.magnet_soft_px,
                              .magnet_hard_px = tuning.magnet_hard_px});
     view->set_time_zone(tuning.time_zone);
-    view->set_view_state_persist_ms(Millis(round_to_int(tuning.viewstate_save_interval_s * 1000)));
+    view->set_view_state_persist_ms(view_state_save_delay(tuning));
 }
 
 } // namespace

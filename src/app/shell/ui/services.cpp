@@ -3,6 +3,7 @@
 #include "app/panel/ui/chart_panel.h"
 #include "app/shell/ui/top_bar.h"
 #include "data/auth/credentials.h"
+#include "trading/commands/broker_gateway.h"
 #include "trading/demo/demo_engine.h"
 
 namespace morvane {
@@ -45,6 +46,7 @@ Services::Services(const Environment& environment)
       panel_host(panels),
       chart_sync(store, panels, scheduler),
       loading(panel_host, feed, control, *store, settings, clock, scheduler),
+      replay(window, panels, status, theme, *store, feed, loading, scheduler),
       workspace(*store, symbols, panels, window.workspace_area(), loading, panel_factory(*this)),
       plan_selector(window.top_bar().plan_combo(), workspace),
       reply_plan(store->state()),
@@ -56,6 +58,27 @@ Services::Services(const Environment& environment)
       sessions(settings, store->candles(), panels, theme, status),
       switches(store->state(), panels),
       general_settings(settings, feed, panels, theme, status, clock),
-      demo_engine(std::make_shared<DemoEngine>(store->db_path(), clock)) {}
+      demo_engine(std::make_shared<DemoEngine>(store->db_path(), clock)),
+      broker_gateway(make_detached_gateway()),
+      trade_client(demo_engine, TradeTransport(broker_gateway), clock),
+      account_symbol_maps(store->symbol_mappings()),
+      trade_account({.state = store->state(),
+                     .demo_accounts = store->demo_accounts(),
+                     .linked_accounts = store->linked_accounts(),
+                     .demo_engine = demo_engine,
+                     .gateway = broker_gateway,
+                     .status = status,
+                     .clock = clock,
+                     .gates = gates}),
+      live_trades({.selection = trade_account,
+                   .book = live_book,
+                   .client = trade_client,
+                   .symbol_maps = account_symbol_maps,
+                   .linked_accounts = store->linked_accounts(),
+                   .workers = workers,
+                   .clock = clock,
+                   .scheduler = scheduler}),
+      trade_accounts_menu(window.menus(), window.commands(), trade_account, store->demo_accounts(),
+                          store->linked_accounts()) {}
 
 } // namespace morvane

@@ -14,6 +14,7 @@
 #include "app/shell/symbols/tradable_symbols.h"
 #include "app/shell/ui/main_window.h"
 #include "app/shell/ui/symbols/symbol_mapping.h"
+#include "app/shell/ui/trade_accounts_menu.h"
 #include "app/shell/ui/workstation.h"
 #include "app/workspace/active_symbols.h"
 #include "app/workspace/reply_plan_selection.h"
@@ -24,6 +25,7 @@
 #include "app/workspace/ui/panel_host.h"
 #include "app/workspace/ui/plan_selector.h"
 #include "app/workspace/ui/quote_lines.h"
+#include "app/workspace/ui/replay/replay_window_host.h"
 #include "app/workspace/ui/tray_icon.h"
 #include "app/workspace/ui/workspace.h"
 #include "base/core/status_messages.h"
@@ -39,6 +41,10 @@
 #include "data/settings/settings.h"
 #include "data/settings/settings_file.h"
 #include "data/storage/candle_store.h"
+#include "trading/accounts/live_book.h"
+#include "trading/accounts/live_trades_monitor.h"
+#include "trading/accounts/symbol_maps.h"
+#include "trading/accounts/trade_account_selection.h"
 
 namespace morvane {
 
@@ -84,6 +90,7 @@ struct Services {
     PanelHost panel_host;
     ChartSync chart_sync;
     ChartLoading loading;
+    ReplayWindowHost replay;
     Workspace workspace;
     PlanSelector plan_selector;
     ReplyPlanSelection reply_plan;
@@ -102,6 +109,13 @@ struct Services {
 
     // Trading. Shared, since a trade command's worker may outlive the shutdown.
     const std::shared_ptr<DemoEngine> demo_engine;
+    const std::shared_ptr<BrokerGateway> broker_gateway;
+    const TradeClient trade_client;
+    AccountSymbolMaps account_symbol_maps;
+    AccountSelection trade_account;
+    LiveBook live_book;
+    LiveTradesMonitor live_trades;
+    TradeAccountsMenu trade_accounts_menu;
 };
 
 } // namespace morvane

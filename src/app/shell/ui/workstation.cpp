@@ -33,7 +33,9 @@ void Workstation::_wire() {
     wire_symbols(s);
     wire_status(s);
     wire_alerts(s);
+    wire_replay(s);
     wire_trade_account(s);
+    wire_live_trades(s);
     wire_demo_engine(s);
     wire_quote_lines(s);
     wire_trade_marks(s);
@@ -47,6 +49,7 @@ void Workstation::_start() {
     s.servers.start();
     s.feed_monitor.start();
     s.workspace.restore_snapshot();
+    s.trade_accounts_menu.refresh_trade_accounts_menu();
 }
 
 } // namespace morvane

@@ -52,9 +52,9 @@ void QuoteLines::apply(const QString& broker_symbol, const Json& quote) {
 }
 
 void QuoteLines::_apply(const QString& symbol, const Json& quote) {
-    const BrokerQuote read = read_broker_quote(quote);
-    const QuotePrecision precision = quote_precision(read, symbol, _precision);
-    const QString spread = broker_spread_text(read, precision.point);
+    const RealServerQuote read = read_real_server_quote(quote);
+    const QuotePrecision precision = real_server_quote_precision(read, symbol, _precision);
+    const QString spread = format_real_server_spread_text(read, precision.point);
     if (spread.isEmpty() && !read.ask && !read.bid)
         return;
     _last_symbol = symbol;
@@ -63,7 +63,7 @@ void QuoteLines::_apply(const QString& symbol, const Json& quote) {
     const RealServerSettings settings = load_real_server_settings(_state);
     const QString bid_colour = settings.apply_bid_line_color ? settings.bid_line_color : QString();
     for (ChartPanel* panel : _panels.all()) {
-        if (!panel || !quote_symbols_match(panel->symbol(), symbol) ||
+        if (!panel || !real_server_symbols_match(panel->symbol(), symbol) ||
             panel->symbol().trimmed().isEmpty())
             continue;
         if (!spread.isEmpty())
@@ -79,7 +79,7 @@ void QuoteLines::_apply(const QString& symbol, const Json& quote) {
             view->clear_last_price_line_override();
         else if (read.bid)
             view->set_last_price_line_override(
-                *read.bid, broker_price_text(*read.bid, precision.digits), bid_colour);
+                *read.bid, format_real_server_price_text(*read.bid, precision.digits), bid_colour);
     }
 }
 

@@ -4,7 +4,10 @@
 #include "base/core/scoped_flag.h"
 #include "chart/canvas/reload_trace.h"
 #include "chart/canvas/ui/chart_canvas.h"
+#include "chart/series/candle_series.h"
 #include "chart/series/y_autofit_policy.h"
+
+#include <utility>
 
 namespace morvane {
 namespace {
@@ -129,8 +132,16 @@ void ChartNavigator::maybe_autofit_visible_y() {
     const Range x = _canvas.view_range().x;
     if (!_last_fit_x)
         _last_fit_x = x;
-    else if (moved_enough_to_refit(*_last_fit_x, x, _canvas.plot_scene_rect().width()))
+    else if (moved_enough_to_refit(*_last_fit_x, x, _canvas.plot_scene_rect().width())) {
+        _refit_after_camera = false;
         _fit_visible_prices();
+    }
+}
+
+void ChartNavigator::live_camera_moved() {
+    if (!std::exchange(_refit_after_camera, false) || user_owns_prices())
+        return;
+    _fit_visible_prices();
 }
 
 void ChartNavigator::_apply_x_zoom_limits() {
@@ -143,6 +154,7 @@ void ChartNavigator::_apply_x_zoom_limits() {
 // afterwards.
 void ChartNavigator::_reset_to(const Framing& framing) {
     _release_prices();
+    _refit_after_camera = true;
     _fit_after_reset.start(0ms, [this] {
         if (user_owns_prices())
             return;
@@ -164,7 +176,7 @@ void ChartNavigator::_release_prices() {
 void ChartNavigator::_fit_visible_prices() {
     const Range x = _canvas.view_range().x;
     _last_fit_x = x;
-    if (const CandleSpan visible = _canvas.visible_candles(); !visible.empty())
+    if (const CandleSpan visible = candles_in_window(_canvas.candles(), x); !visible.empty())
         _canvas.set_view_range({x, fitted_price_range(visible, _canvas.price_format().step())},
                                RangeChange::Quiet);
 }

@@ -41,6 +41,9 @@ public:
     void set_vertical_pan_enabled(bool enabled) { _vertical_pan_unlocked = enabled; }
     void maybe_autofit_visible_y();
     void reset_auto_fit_tracking() { _last_fit_x.reset(); }
+    // The first move of the live camera after a framing can take bars out of sight that the fit
+    // of the framing took in, so the prices are fitted once more after it.
+    void live_camera_moved();
 
 Q_SIGNALS:
     // A reset has ended any drag of an axis.
@@ -58,6 +61,7 @@ private:
     bool _manual_y_zoom_locked = false;
     std::optional<Range> _last_fit_x;
     Timer _fit_after_reset;
+    bool _refit_after_camera = false;
 };
 
 } // namespace morvane

@@ -6,7 +6,6 @@
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace morvane::drawings {
 namespace {
@@ -144,8 +143,9 @@ LabelPlace box_label_place(const DrawingShape& shape, const ChartFrame& frame) {
     const Zone zone = zone_of(shape, frame);
     const auto [x, y] = zone.alignment;
     const double plot_x = inside(zone.x, x, zone.x_gap);
+    // Inside, the text stands clear of the left or right edge and above or below its point.
     if (!zone.outside)
-        return {{plot_x, inside(zone.y, y, zone.y_gap)}, anchor_towards(-x, -y)};
+        return {{plot_x, inside(zone.y, y, zone.y_gap)}, anchor_towards(-x, y)};
 
     const int side = y == BOTTOM ? BOTTOM : TOP;
     return {{plot_x, inside(zone.y, side, -zone.y_gap)}, anchor_towards(-x, side)};
@@ -159,15 +159,23 @@ LabelPlace circle_label_place(const DrawingShape& shape, const ChartFrame& frame
                 anchor_towards(x, y)};
     }
 
-    // In a corner, the point is where the diagonal meets the inner ellipse.
-    const double reach = x != CENTRE && y != CENTRE ? 1.0 / std::numbers::sqrt2 : 1.0;
-    const auto on_inner_ellipse = [reach](plot::Range range, int direction, double gap) {
+    const auto inner_radius = [](plot::Range range, double gap) {
         const double radius = range.span() / 2.0;
-        return range.center() +
-               direction * reach * std::max(radius - gap, MIN_INNER_RADIUS * radius);
+        return std::max(radius - gap, MIN_INNER_RADIUS * radius);
     };
-    return {{on_inner_ellipse(zone.x, x, zone.x_gap), on_inner_ellipse(zone.y, y, zone.y_gap)},
-            anchor_towards(-x, -y)};
+    const double x_radius = inner_radius(zone.x, zone.x_gap);
+    const double y_radius = inner_radius(zone.y, zone.y_gap);
+    const QPointF centre(zone.x.center(), zone.y.center());
+    const QPointF anchor = anchor_towards(-x, y);
+    if (x == CENTRE || y == CENTRE)
+        return {centre + QPointF(x * x_radius, y * y_radius), anchor};
+
+    // In a corner, the point is where the diagonal, of equal steps in bars and in price, meets
+    // the inner ellipse.
+    constexpr double LEAST_SQUARE = 1e-9;
+    const double travel = 1.0 / std::sqrt(1.0 / std::max(x_radius * x_radius, LEAST_SQUARE) +
+                                          1.0 / std::max(y_radius * y_radius, LEAST_SQUARE));
+    return {centre + QPointF(x * travel, y * travel), anchor};
 }
 
 } // namespace morvane::drawings

@@ -38,7 +38,7 @@ bool BracketGesture::press(const PointerEvent& event) {
         _canvas.interaction().is_active(Activity::Draft) ||
         _canvas.is_in_price_scale_area(event.scene_pos))
         return false;
-    const auto source = _layer.bracket_source_at(event.scene_pos);
+    const auto source = _layer.trade_entry_shape_at_scene_pos(event.scene_pos);
     if (!source)
         return false;
     const double entry = std::isfinite(source->price()) ? source->price() : 0.0;
@@ -51,7 +51,7 @@ bool BracketGesture::press(const PointerEvent& event) {
     if (!(entry > 0.0) || ticket <= 0 || symbol.isEmpty())
         return false;
 
-    _drag = Drag{source->id.trimmed(), bracket_side_for_source(*source), entry, entry, {},
+    _drag = Drag{source->id.trimmed(), trade_bracket_drag_side_for_style(*source), entry, entry, {},
                  event.scene_pos};
     _show_preview(std::nullopt, {});
     _canvas.interaction().set_active(Activity::TradeBracketDrag, true);
@@ -72,7 +72,7 @@ bool BracketGesture::move(const PointerEvent& event) {
     if (!std::isfinite(price))
         price = _canvas.mapping().plot_y(event.scene_pos.y());
     _drag->price = price;
-    _drag->role = bracket_role_for_price(_drag->side, _drag->entry, price);
+    _drag->role = trade_bracket_role_for_price(_drag->side, _drag->entry, price);
     _show_preview(price, _drag->role);
     return true;
 }

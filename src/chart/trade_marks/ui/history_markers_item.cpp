@@ -20,7 +20,7 @@ HistoryMarkersItem::HistoryMarkersItem(ChartCanvas& canvas)
     connect(&canvas, &ChartCanvas::appearance_changed, this, &HistoryMarkersItem::rebuild);
 }
 
-void HistoryMarkersItem::set_trades(QList<HistoryTradeMarker> trades) {
+void HistoryMarkersItem::set_trades(QList<HistoryTradeOverlayPayload> trades) {
     _trades = std::move(trades);
     _plans.clear();
     rebuild();
@@ -43,7 +43,7 @@ void HistoryMarkersItem::rebuild() {
         },
         _canvas.theme()};
     _plans.clear();
-    for (const HistoryTradeMarker& trade : _trades)
+    for (const HistoryTradeOverlayPayload& trade : _trades)
         _plans.push_back(plan_history_marker(trade, frame));
     sync_geometry();
 }

@@ -15,8 +15,8 @@ class HistoryMarkersItem : public plot::PlotItem {
 public:
     explicit HistoryMarkersItem(ChartCanvas& canvas);
 
-    const QList<HistoryTradeMarker>& trades() const { return _trades; }
-    void set_trades(QList<HistoryTradeMarker> trades);
+    const QList<HistoryTradeOverlayPayload>& trades() const { return _trades; }
+    void set_trades(QList<HistoryTradeOverlayPayload> trades);
     void clear() { set_trades({}); }
     // After the bars were renumbered; nothing without trades.
     void rebuild();
@@ -27,7 +27,7 @@ public:
 
 private:
     ChartCanvas& _canvas;
-    QList<HistoryTradeMarker> _trades;
+    QList<HistoryTradeOverlayPayload> _trades;
     std::vector<MarkerPlan> _plans;
 };
 

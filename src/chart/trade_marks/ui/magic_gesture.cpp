@@ -127,7 +127,7 @@ bool MagicGesture::release(const PointerEvent& event) {
 }
 
 bool MagicGesture::claims(QPointF scene_pos) const {
-    return _layer.hits_strip(scene_pos);
+    return _layer.scene_hits_managed_trade_action(scene_pos);
 }
 
 void MagicGesture::interrupt() {

@@ -6,7 +6,7 @@
 namespace morvane {
 
 class StripOwner;
-class TradeActionStrip;
+class ManagedTradeActionOverlayItem;
 
 class PendingStripItem : public drawings::DrawingItem {
     Q_OBJECT
@@ -15,7 +15,7 @@ public:
     PendingStripItem(ChartCanvas& canvas, StripOwner& owner, const QString& shape_id);
     ~PendingStripItem() override;
 
-    TradeActionStrip& strip() const { return *_strip; }
+    ManagedTradeActionOverlayItem& strip() const { return *_strip; }
 
 protected:
     void restyle() override {}
@@ -25,7 +25,7 @@ protected:
 
 private:
     StripOwner& _owner;
-    TradeActionStrip* _strip;
+    ManagedTradeActionOverlayItem* _strip;
 };
 
 } // namespace morvane

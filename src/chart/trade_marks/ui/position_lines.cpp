@@ -48,7 +48,7 @@ void TradeMarksLayer::set_trade_positions_state(const drawings::DrawingsPayload&
     if (kept.shapes == _positions.shapes && kept.version == _positions.version)
         return;
     _positions = std::move(kept);
-    _render_positions();
+    _render_trade_positions();
     if (!silent)
         _emit_positions();
 }
@@ -96,7 +96,7 @@ void TradeMarksLayer::set_trade_position_profit_badges(const QList<ProfitBadgeUp
             noted.insert(entry->id.trimmed());
     }
     for (const QString& id : noted)
-        _sync_strip(id);
+        _sync_managed_trade_overlay_item(id);
 }
 
 DrawingShape* TradeMarksLayer::_position(const QString& raw_id) {
@@ -115,8 +115,8 @@ const DrawingShape* TradeMarksLayer::_position(const QString& id) const {
     return const_cast<TradeMarksLayer*>(this)->_position(id);
 }
 
-void TradeMarksLayer::_render_positions() {
-    if (hand_on_lines()) {
+void TradeMarksLayer::_render_trade_positions() {
+    if (managed_trade_action_interaction_active()) {
         _render_deferred = true;
         return;
     }
@@ -145,7 +145,7 @@ void TradeMarksLayer::_render_positions() {
         else
             _create_line(*wanted.value(id));
     }
-    refresh_strips(true);
+    refresh_managed_trade_overlays(true);
 }
 
 void TradeMarksLayer::_style_line(plot::GuideLineItem& item, const DrawingShape& shape) const {
@@ -201,7 +201,7 @@ void TradeMarksLayer::_on_line_moved(const QString& id) {
     const double live = line->item->value();
     if (std::isfinite(live))
         _write_line_price(id, live, false);
-    _sync_strip(id);
+    _sync_managed_trade_overlay_item(id);
 }
 
 void TradeMarksLayer::_on_line_released(const QString& id, bool moved) {
@@ -223,9 +223,9 @@ void TradeMarksLayer::_write_line_price(const QString& id, double price, bool wi
     if (shape) {
         shape->geometry = drawings::AtPrice{price};
         if (with_label && is_level(*shape)) {
-            const DrawingShape* entry = position_entry_shape(_positions.shapes, *shape);
-            shape->style.set(keys::TEXT, position_level_label(*shape, entry, price,
-                                                              _canvas.price_format(), _specs));
+            const DrawingShape* entry = trade_position_entry_shape(_positions.shapes, *shape);
+            shape->style.set(keys::TEXT, trade_position_live_level_label(
+                                             *shape, entry, price, _canvas.price_format(), _specs));
         }
     }
     if (auto line = _lines.find(id); line != _lines.end())
@@ -247,8 +247,8 @@ void TradeMarksLayer::_end_line_move(const QString& id) {
     _canvas.interaction().set_active(Activity::TradeLineDrag, false);
     _canvas.interaction().clear_if_idle_after(0ms);
     Q_EMIT trade_tool_mode_changed("trade_line_drag", false);
-    _flush_deferred_render();
-    _sync_strip(id);
+    _flush_deferred_trade_positions_render_if_idle();
+    _sync_managed_trade_overlay_item(id);
 }
 
 void TradeMarksLayer::_emit_positions() {

@@ -5,6 +5,7 @@
 #include "chart/drawings/model/style_keys.h"
 #include "chart/drawings/ui/drawings_layer.h"
 #include "chart/plot/ui/guide_line_item.h"
+#include "chart/plot/ui/text_item.h"
 #include "chart/trade_marks/bracket_policy.h"
 #include "chart/trade_marks/pending_level_policy.h"
 #include "chart/trade_marks/trade_action_policy.h"
@@ -51,7 +52,7 @@ TradeMarksLayer::TradeMarksLayer(ChartCanvas& canvas, drawings::DrawingsLayer& d
             &TradeMarksLayer::_follow_pending_drag);
     connect(&canvas, &ChartCanvas::appearance_changed, this, [this] {
         magic.refresh_cursor();
-        refresh_strips(true);
+        refresh_managed_trade_overlays(true);
     });
 }
 
@@ -61,7 +62,7 @@ TradeMarksLayer::~TradeMarksLayer() = default;
 
 void TradeMarksLayer::set_magic_trade_mode(bool enabled, const QString& order_type) {
     if (enabled)
-        _remove_parallel_draft(false);
+        _clear_parallel_trade_draft_internal(false);
     magic.set_armed(enabled, order_type);
     Q_EMIT trade_tool_mode_changed("magic", enabled);
 }
@@ -69,19 +70,19 @@ void TradeMarksLayer::set_magic_trade_mode(bool enabled, const QString& order_ty
 void TradeMarksLayer::set_parallel_trade_mode(bool enabled) {
     if (enabled) {
         magic.set_armed(false, magic.order_type());
-        _show_parallel_draft();
+        _ensure_parallel_trade_draft();
     } else {
-        _remove_parallel_draft(false);
+        _clear_parallel_trade_draft_internal(false);
     }
     magic.refresh_cursor();
     Q_EMIT trade_tool_mode_changed("parallel", enabled);
 }
 
 void TradeMarksLayer::clear_parallel_trade_draft() {
-    _remove_parallel_draft(false);
+    _clear_parallel_trade_draft_internal(false);
 }
 
-void TradeMarksLayer::_show_parallel_draft() {
+void TradeMarksLayer::_ensure_parallel_trade_draft() {
     double price = _parallel_line ? _parallel_line->value() : 0.0;
     if (!(price > 0.0)) {
         const CandleSpan candles = _canvas.candles();
@@ -91,35 +92,59 @@ void TradeMarksLayer::_show_parallel_draft() {
         _parallel_line = new plot::GuideLineItem(_canvas.plot(), Qt::Horizontal,
                                                  plot::GuideLineItem::Interactive::Yes);
         _parallel_line->setZValue(140.0);
-        connect(_parallel_line, &plot::InfiniteLine::position_changed, this,
-                [this] { refresh_strips(); });
+        connect(_parallel_line, &plot::InfiniteLine::position_changed, this, [this] {
+            _place_parallel_label();
+            refresh_managed_trade_overlays();
+        });
+        _parallel_label = new plot::TextItem(_canvas.plot());
+        _parallel_label->set_text("Market Stop");
+        _parallel_label->set_color(QColor(TRADE_PREVIEW_COLOR));
+        _parallel_label->set_anchor({1.0, 1.0});
+        _parallel_label->setZValue(140.0);
+        connect(&_canvas.plot().view_box(), &plot::ViewBox::mapping_changed, _parallel_label,
+                [this] { _place_parallel_label(); });
         connect(_parallel_line, &plot::GuideLineItem::released, this,
-                [this] { refresh_strips(true); });
+                [this] { refresh_managed_trade_overlays(true); });
     }
     _parallel_line->set_pen(preview_pen());
     _parallel_line->set_hover_pen(preview_pen(1.3));
     _parallel_line->set_movable(true);
     _parallel_line->set_value(price);
     _parallel_line->show();
+    _place_parallel_label();
     if (!_parallel_strip) {
         _parallel_strip = _add_strip(PARALLEL_DRAFT_ID);
     }
     _parallel_strip->set_theme(_canvas.theme());
     _parallel_strip->sync_geometry();
+    _place_parallel_label();
 }
 
-void TradeMarksLayer::_remove_parallel_draft(bool notify) {
+void TradeMarksLayer::_clear_parallel_trade_draft_internal(bool notify) {
     const bool shown = _parallel_line != nullptr;
     if (_parallel_line) {
         _parallel_line->cancel_drag();
         std::exchange(_parallel_line, nullptr)->discard();
     }
+    if (_parallel_label)
+        std::exchange(_parallel_label, nullptr)->discard();
     if (_parallel_strip) {
         _parallel_strip->cancel_press();
         std::exchange(_parallel_strip, nullptr)->discard();
     }
     if (notify && shown)
         Q_EMIT trade_tool_mode_changed("parallel", false);
+}
+
+// The label sits near the right end of the line, just left of the strip's buttons.
+void TradeMarksLayer::_place_parallel_label() {
+    if (!_parallel_line || !_parallel_label)
+        return;
+    const plot::Mapping& mapping = _canvas.mapping();
+    double x = mapping.x.low + 0.98 * mapping.x.span();
+    if (_parallel_strip && !_parallel_strip->layout().is_empty() && !mapping.area.isEmpty())
+        x = std::min(x, mapping.plot_x(_parallel_strip->layout().body().left() - 6.0));
+    _parallel_label->set_position({x, _parallel_line->value()});
 }
 
 // Keys and presses.
@@ -134,7 +159,7 @@ bool TradeMarksLayer::key_press(const QKeyEvent& event) {
     }
     if (event.key() != Qt::Key_Escape)
         return false;
-    _collapse_menus();
+    _collapse_managed_trade_action_menus();
     bool consumed = false;
     if (magic.armed() || magic.held()) {
         magic.set_armed(false, magic.order_type());
@@ -146,15 +171,15 @@ bool TradeMarksLayer::key_press(const QKeyEvent& event) {
         consumed = true;
     }
     if (_parallel_line) {
-        _remove_parallel_draft(true);
+        _clear_parallel_trade_draft_internal(true);
         consumed = true;
     }
     return consumed;
 }
 
 bool TradeMarksLayer::press(const PointerEvent& event) {
-    if (event.is_left() && !hits_strip(event.scene_pos))
-        _collapse_menus();
+    if (event.is_left() && !scene_hits_managed_trade_action(event.scene_pos))
+        _collapse_managed_trade_action_menus();
     return false;
 }
 
@@ -163,9 +188,9 @@ bool TradeMarksLayer::press(const PointerEvent& event) {
 void TradeMarksLayer::interrupt() {
     magic.interrupt();
     bracket.interrupt();
-    for (TradeActionStrip* strip : _strips())
+    for (ManagedTradeActionOverlayItem* strip : _managed_trade_action_overlay_items())
         strip->cancel_press();
-    _collapse_menus();
+    _collapse_managed_trade_action_menus();
     if (!_moving_id.isEmpty()) {
         if (auto line = _lines.find(_moving_id); line != _lines.end())
             line->item->cancel_drag();
@@ -173,7 +198,7 @@ void TradeMarksLayer::interrupt() {
     }
     _pressed_ids.clear();
     _open_menu_ids.clear();
-    _flush_deferred_render();
+    _flush_deferred_trade_positions_render_if_idle();
 }
 
 // Strips.
@@ -184,30 +209,34 @@ TradeMarksLayer::_make_pending_strip(const DrawingShape& shape) {
         shape.style.choice(keys::ROLE) != "order")
         return nullptr;
     auto item = std::make_unique<PendingStripItem>(_canvas, *this, shape.id);
-    TradeActionStrip& strip = item->strip();
-    connect(&strip, &TradeActionStrip::action_requested, this, &TradeMarksLayer::_on_action);
-    std::erase_if(_pending_strips,
-                  [](const QPointer<TradeActionStrip>& each) { return !each || !each->scene(); });
+    ManagedTradeActionOverlayItem& strip = item->strip();
+    connect(&strip, &ManagedTradeActionOverlayItem::action_requested, this,
+            &TradeMarksLayer::_on_managed_trade_action_requested);
+    std::erase_if(_pending_strips, [](const QPointer<ManagedTradeActionOverlayItem>& each) {
+        return !each || !each->scene();
+    });
     _pending_strips.emplace_back(&strip);
     return item;
 }
 
-TradeActionStrip* TradeMarksLayer::_add_strip(const QString& id) {
-    auto* strip = new TradeActionStrip(_canvas, *this, id);
-    connect(strip, &TradeActionStrip::action_requested, this, &TradeMarksLayer::_on_action);
+ManagedTradeActionOverlayItem* TradeMarksLayer::_add_strip(const QString& id) {
+    auto* strip = new ManagedTradeActionOverlayItem(_canvas, *this, id);
+    connect(strip, &ManagedTradeActionOverlayItem::action_requested, this,
+            &TradeMarksLayer::_on_managed_trade_action_requested);
     return strip;
 }
 
 // Position lines, drawing lines, then the Parallel draft: the order in which they make room.
-std::vector<TradeActionStrip*> TradeMarksLayer::_strips() const {
-    std::vector<TradeActionStrip*> strips;
+std::vector<ManagedTradeActionOverlayItem*>
+TradeMarksLayer::_managed_trade_action_overlay_items() const {
+    std::vector<ManagedTradeActionOverlayItem*> strips;
     for (const DrawingShape& shape : _positions.shapes) {
         const auto line = _lines.constFind(shape.id.trimmed());
         if (line != _lines.cend() && line->strip &&
             std::ranges::find(strips, line->strip) == strips.end())
             strips.push_back(line->strip);
     }
-    for (const QPointer<TradeActionStrip>& strip : _pending_strips) {
+    for (const QPointer<ManagedTradeActionOverlayItem>& strip : _pending_strips) {
         if (strip && strip->scene())
             strips.push_back(strip.data());
     }
@@ -216,65 +245,68 @@ std::vector<TradeActionStrip*> TradeMarksLayer::_strips() const {
     return strips;
 }
 
-void TradeMarksLayer::refresh_strips(bool force) {
+void TradeMarksLayer::refresh_managed_trade_overlays(bool force) {
     if (!force) {
         if (!_strip_refresh.is_active())
-            _strip_refresh.start(STRIP_REFRESH_INTERVAL, [this] { refresh_strips(true); });
+            _strip_refresh.start(STRIP_REFRESH_INTERVAL,
+                                 [this] { refresh_managed_trade_overlays(true); });
         return;
     }
-    for (TradeActionStrip* strip : _strips()) {
+    for (ManagedTradeActionOverlayItem* strip : _managed_trade_action_overlay_items()) {
         strip->set_theme(_canvas.theme());
         strip->sync_geometry();
     }
 }
 
-void TradeMarksLayer::_sync_strip(const QString& id) {
+void TradeMarksLayer::_sync_managed_trade_overlay_item(const QString& id) {
     const QString key = id.trimmed();
     if (const auto line = _lines.constFind(key); line != _lines.cend() && line->strip) {
         line->strip->set_theme(_canvas.theme());
         line->strip->sync_geometry();
         return;
     }
-    for (const QPointer<TradeActionStrip>& strip : _pending_strips) {
+    for (const QPointer<ManagedTradeActionOverlayItem>& strip : _pending_strips) {
         if (strip && strip->scene() && strip->shape_id() == key)
             strip->sync_geometry();
     }
 }
 
-bool TradeMarksLayer::hits_strip(QPointF scene_pos) const {
-    return std::ranges::any_of(_strips(), [&](const TradeActionStrip* strip) {
-        return strip->contains_scene_pos(scene_pos);
-    });
+bool TradeMarksLayer::scene_hits_managed_trade_action(QPointF scene_pos) const {
+    return std::ranges::any_of(_managed_trade_action_overlay_items(),
+                               [&](const ManagedTradeActionOverlayItem* strip) {
+                                   return strip->contains_scene_pos(scene_pos);
+                               });
 }
 
-void TradeMarksLayer::_collapse_menus() {
-    for (TradeActionStrip* strip : _strips())
+void TradeMarksLayer::_collapse_managed_trade_action_menus() {
+    for (ManagedTradeActionOverlayItem* strip : _managed_trade_action_overlay_items())
         strip->hide_menu();
 }
 
-bool TradeMarksLayer::hand_on_lines() const {
+bool TradeMarksLayer::managed_trade_action_interaction_active() const {
     return !_moving_id.isEmpty() || !_pressed_ids.isEmpty() || !_open_menu_ids.isEmpty();
 }
 
-void TradeMarksLayer::_flush_deferred_render() {
-    if (_render_deferred && !hand_on_lines())
-        _render_positions();
+void TradeMarksLayer::_flush_deferred_trade_positions_render_if_idle() {
+    if (_render_deferred && !managed_trade_action_interaction_active())
+        _render_trade_positions();
 }
 
-StripState TradeMarksLayer::strip_state(const QString& shape_id) const {
+StripState TradeMarksLayer::managed_trade_overlay_state(const QString& shape_id) const {
     const QString id = shape_id.trimmed();
     if (id == PARALLEL_DRAFT_ID)
         return parallel_draft_strip_state(_parallel_line ? std::optional(_parallel_line->value())
                                                          : std::nullopt);
-    const DrawingShape* shape = managed_shape(id);
-    return shape ? trade_line_strip_state(*shape, live_price(id), _canvas.theme()) : StripState{};
+    const DrawingShape* shape = managed_trade_shape_by_id(id);
+    return shape ? trade_line_strip_state(*shape, managed_trade_live_price(id), _canvas.theme())
+                 : StripState{};
 }
 
-bool TradeMarksLayer::strip_menu_is_open(const QString& shape_id) const {
+bool TradeMarksLayer::managed_trade_menu_is_open(const QString& shape_id) const {
     return !shape_id.isEmpty() && _open_menu_ids.contains(shape_id);
 }
 
-void TradeMarksLayer::set_strip_pressed(const QString& shape_id, bool pressed) {
+void TradeMarksLayer::set_managed_trade_action_active(const QString& shape_id, bool pressed) {
     if (shape_id.isEmpty())
         return;
     if (pressed) {
@@ -283,10 +315,10 @@ void TradeMarksLayer::set_strip_pressed(const QString& shape_id, bool pressed) {
         return;
     }
     _pressed_ids.remove(shape_id);
-    _flush_deferred_render();
+    _flush_deferred_trade_positions_render_if_idle();
 }
 
-void TradeMarksLayer::set_strip_menu_open(const QString& shape_id, bool open) {
+void TradeMarksLayer::set_managed_trade_menu_open(const QString& shape_id, bool open) {
     if (shape_id.isEmpty())
         return;
     if (open) {
@@ -294,12 +326,13 @@ void TradeMarksLayer::set_strip_menu_open(const QString& shape_id, bool open) {
         return;
     }
     _open_menu_ids.remove(shape_id);
-    _flush_deferred_render();
+    _flush_deferred_trade_positions_render_if_idle();
 }
 
-std::vector<StripNeighbour> TradeMarksLayer::strip_neighbours(const TradeActionStrip& self) const {
+std::vector<StripNeighbour>
+TradeMarksLayer::sibling_overlay_items(const ManagedTradeActionOverlayItem& self) const {
     std::vector<StripNeighbour> others;
-    for (const TradeActionStrip* strip : _strips()) {
+    for (const ManagedTradeActionOverlayItem* strip : _managed_trade_action_overlay_items()) {
         if (strip == &self || !strip->isVisible() || strip->layout().is_empty())
             continue;
         others.push_back(
@@ -308,17 +341,18 @@ std::vector<StripNeighbour> TradeMarksLayer::strip_neighbours(const TradeActionS
     return others;
 }
 
-void TradeMarksLayer::_on_action(const QString& raw_id, const QString& action_id) {
+void TradeMarksLayer::_on_managed_trade_action_requested(const QString& raw_id,
+                                                         const QString& action_id) {
     const QString id = raw_id.trimmed();
     const QString action = action_id.trimmed().toLower();
     if (id == PARALLEL_DRAFT_ID) {
         if (action == "parallel_set" && _parallel_line)
             Q_EMIT parallel_trade_requested(_parallel_line->value());
         if (action == "parallel_set" || action == "parallel_cancel")
-            _remove_parallel_draft(true);
+            _clear_parallel_trade_draft_internal(true);
         return;
     }
-    const DrawingShape* shape = managed_shape(id);
+    const DrawingShape* shape = managed_trade_shape_by_id(id);
     if (!shape)
         return;
     const TradeLineRequest request = trade_line_request(*shape, action, _canvas.context().symbol);
@@ -339,7 +373,7 @@ void TradeMarksLayer::_on_action(const QString& raw_id, const QString& action_id
 
 // Lookups.
 
-const DrawingShape* TradeMarksLayer::managed_shape(const QString& raw_id) const {
+const DrawingShape* TradeMarksLayer::managed_trade_shape_by_id(const QString& raw_id) const {
     const QString id = raw_id.trimmed();
     if (id.isEmpty())
         return nullptr;
@@ -349,7 +383,7 @@ const DrawingShape* TradeMarksLayer::managed_shape(const QString& raw_id) const 
     return drawing && drawings::is_managed_trade_overlay_shape(*drawing) ? drawing : nullptr;
 }
 
-std::optional<double> TradeMarksLayer::live_price(const QString& id) const {
+std::optional<double> TradeMarksLayer::managed_trade_live_price(const QString& id) const {
     std::optional<double> value;
     if (const auto line = _lines.constFind(id); line != _lines.cend() && line->item)
         value = line->item->value();
@@ -361,8 +395,10 @@ std::optional<double> TradeMarksLayer::live_price(const QString& id) const {
     return value && std::isfinite(*value) && *value > 0.0 ? value : std::nullopt;
 }
 
-std::optional<DrawingShape> TradeMarksLayer::bracket_source_at(QPointF scene_pos) const {
-    if (!_canvas.plot_data_scene_rect().contains(scene_pos) || hits_strip(scene_pos))
+std::optional<DrawingShape>
+TradeMarksLayer::trade_entry_shape_at_scene_pos(QPointF scene_pos) const {
+    if (!_canvas.plot_data_scene_rect().contains(scene_pos) ||
+        scene_hits_managed_trade_action(scene_pos))
         return std::nullopt;
     const DrawingShape* best = nullptr;
     double best_distance = SOURCE_REACH;
@@ -386,7 +422,7 @@ std::optional<DrawingShape> TradeMarksLayer::bracket_source_at(QPointF scene_pos
 
 void TradeMarksLayer::write_bracket_level(const QString& source_id, const QString& role,
                                           double price) {
-    const DrawingShape* found = managed_shape(source_id);
+    const DrawingShape* found = managed_trade_shape_by_id(source_id);
     if (!found)
         return;
     const DrawingShape source = *found;
@@ -394,8 +430,8 @@ void TradeMarksLayer::write_bracket_level(const QString& source_id, const QStrin
     const drawings::ShapeList& shapes =
         pending ? _drawings.document.payload().shapes : _positions.shapes;
     const BracketUpsert upsert =
-        upsert_bracket_level(shapes, source, role, price, _canvas.context().symbol,
-                             _canvas.panel_id(), _canvas.price_format().min_move);
+        upsert_trade_bracket_level(shapes, source, role, price, _canvas.context().symbol,
+                                   _canvas.panel_id(), _canvas.price_format().min_move);
     if (!upsert.changed)
         return;
     if (pending) {
@@ -409,11 +445,11 @@ void TradeMarksLayer::write_bracket_level(const QString& source_id, const QStrin
         return;
     }
     _positions.shapes = upsert.shapes;
-    _render_positions();
+    _render_trade_positions();
     _emit_positions();
 }
 
-void TradeMarksLayer::set_history_trade_overlays(QList<HistoryTradeMarker> trades) {
+void TradeMarksLayer::set_history_trade_overlays(QList<HistoryTradeOverlayPayload> trades) {
     _history->set_trades(std::move(trades));
 }
 
@@ -440,7 +476,7 @@ bool TradeMarksLayer::create_auto_rr(double entry, double stop, int candles,
 void TradeMarksLayer::remove_auto_rr(const AutoRrMeta* meta) {
     drawings::ShapeIds ids;
     for (const DrawingShape& shape : _drawings.document.payload().shapes) {
-        if (auto_rr_matches_meta(shape, meta))
+        if (auto_rr_shape_matches_meta(shape, meta))
             ids.insert(shape.id);
     }
     if (!ids.isEmpty())
@@ -451,9 +487,9 @@ void TradeMarksLayer::remove_auto_rr(const AutoRrMeta* meta) {
 
 DrawingShape TradeMarksLayer::_filter_pending_line(DrawingShape line, bool released) const {
     const drawings::ShapeList& shapes = _drawings.document.payload().shapes;
-    const DrawingShape* order = pending_order_line(shapes, line);
+    const DrawingShape* order = pending_entry_shape(shapes, line);
     const auto price =
-        constrain_pending_level_price(line, order, line.price(), _canvas.price_format().min_move);
+        pending_constrain_level_price(line, order, line.price(), _canvas.price_format().min_move);
     if (!price)
         return line;
     line.geometry = drawings::AtPrice{*price};
@@ -461,7 +497,7 @@ DrawingShape TradeMarksLayer::_filter_pending_line(DrawingShape line, bool relea
         return with_pending_level_live_style(std::move(line), order, *price);
     const QString role = line.style.choice(keys::ROLE);
     if (role == "sl" || role == "tp")
-        line.style.set(keys::TEXT, pending_level_label(line, order, *price));
+        line.style.set(keys::TEXT, pending_level_live_label(line, order, *price));
     return line;
 }
 

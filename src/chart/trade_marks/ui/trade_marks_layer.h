@@ -12,7 +12,7 @@
 #include "chart/trade_marks/trade_amount_policy.h"
 #include "chart/trade_marks/ui/bracket_gesture.h"
 #include "chart/trade_marks/ui/magic_gesture.h"
-#include "chart/trade_marks/ui/trade_action_strip.h"
+#include "chart/trade_marks/ui/managed_trade_action_overlay_item.h"
 
 #include <QHash>
 #include <QObject>
@@ -26,7 +26,8 @@ struct DrawingsLayer;
 }
 namespace plot {
 class GuideLineItem;
-}
+class TextItem;
+} // namespace plot
 class HistoryMarkersItem;
 
 // A new running profit for an entry line, found by its id, else by its position.
@@ -71,12 +72,12 @@ public:
     void remove_auto_rr(const AutoRrMeta* meta);
 
     // The closed trades of the symbol, while the trade history is shown on charts.
-    void set_history_trade_overlays(QList<HistoryTradeMarker> trades);
+    void set_history_trade_overlays(QList<HistoryTradeOverlayPayload> trades);
     void clear_history_trade_overlays();
     const HistoryMarkersItem& history_markers() const { return *_history; }
 
     // Places every strip again; unless forced, at most once in 80 ms.
-    void refresh_strips(bool force = false);
+    void refresh_managed_trade_overlays(bool force = false);
 
     // Shift and Escape; and every press closes the menus that it does not land in.
     bool key_press(const QKeyEvent& event) override;
@@ -84,16 +85,16 @@ public:
     void interrupt() override;
 
     // While a position line is dragged, a strip pressed or its menu open, the lines wait.
-    bool hand_on_lines() const;
+    bool managed_trade_action_interaction_active() const;
 
     // Whether a strip lies there.
-    bool hits_strip(QPointF scene_pos) const;
+    bool scene_hits_managed_trade_action(QPointF scene_pos) const;
     // The line that a drag of a stop or target could start from, within 6 px of the point.
-    std::optional<drawings::DrawingShape> bracket_source_at(QPointF scene_pos) const;
+    std::optional<drawings::DrawingShape> trade_entry_shape_at_scene_pos(QPointF scene_pos) const;
     // A position line, else a drawing.
-    const drawings::DrawingShape* managed_shape(const QString& id) const;
+    const drawings::DrawingShape* managed_trade_shape_by_id(const QString& id) const;
     // Where the line of that id is shown now, while it may be dragged.
-    std::optional<double> live_price(const QString& id) const;
+    std::optional<double> managed_trade_live_price(const QString& id) const;
     // Writes the level of a finished bracket drag, and reports the lines that changed.
     void write_bracket_level(const QString& source_id, const QString& role, double price);
     void report_tool_mode(const QString& tool, bool active) {
@@ -101,11 +102,12 @@ public:
     }
 
     // StripOwner
-    StripState strip_state(const QString& shape_id) const override;
-    bool strip_menu_is_open(const QString& shape_id) const override;
-    void set_strip_pressed(const QString& shape_id, bool pressed) override;
-    void set_strip_menu_open(const QString& shape_id, bool open) override;
-    std::vector<StripNeighbour> strip_neighbours(const TradeActionStrip& strip) const override;
+    StripState managed_trade_overlay_state(const QString& shape_id) const override;
+    bool managed_trade_menu_is_open(const QString& shape_id) const override;
+    void set_managed_trade_action_active(const QString& shape_id, bool pressed) override;
+    void set_managed_trade_menu_open(const QString& shape_id, bool open) override;
+    std::vector<StripNeighbour>
+    sibling_overlay_items(const ManagedTradeActionOverlayItem& strip) const override;
 
 Q_SIGNALS:
     void magic_trade_requested(double entry_price, double stop_price, const QString& order_type);
@@ -123,12 +125,12 @@ Q_SIGNALS:
 private:
     struct Line {
         plot::GuideLineItem* item = nullptr;
-        TradeActionStrip* strip = nullptr;
+        ManagedTradeActionOverlayItem* strip = nullptr;
         double last_price = 0.0;
     };
 
     // Position lines.
-    void _render_positions();
+    void _render_trade_positions();
     void _create_line(const drawings::DrawingShape& shape);
     void _update_line(Line& line, const drawings::DrawingShape& shape);
     void _remove_line(Line& line);
@@ -144,20 +146,21 @@ private:
 
     // Strips.
     std::unique_ptr<drawings::DrawingItem> _make_pending_strip(const drawings::DrawingShape& shape);
-    TradeActionStrip* _add_strip(const QString& id);
-    std::vector<TradeActionStrip*> _strips() const;
-    void _sync_strip(const QString& id);
-    void _collapse_menus();
-    void _flush_deferred_render();
-    void _on_action(const QString& shape_id, const QString& action_id);
+    ManagedTradeActionOverlayItem* _add_strip(const QString& id);
+    std::vector<ManagedTradeActionOverlayItem*> _managed_trade_action_overlay_items() const;
+    void _sync_managed_trade_overlay_item(const QString& id);
+    void _collapse_managed_trade_action_menus();
+    void _flush_deferred_trade_positions_render_if_idle();
+    void _on_managed_trade_action_requested(const QString& shape_id, const QString& action_id);
 
     // The pending-order lines as they are dragged.
     drawings::DrawingShape _filter_pending_line(drawings::DrawingShape line, bool released) const;
     void _follow_pending_drag();
 
     // The Parallel draft.
-    void _show_parallel_draft();
-    void _remove_parallel_draft(bool notify);
+    void _ensure_parallel_trade_draft();
+    void _clear_parallel_trade_draft_internal(bool notify);
+    void _place_parallel_label();
 
     ChartCanvas& _canvas;
     drawings::DrawingsLayer& _drawings;
@@ -171,12 +174,13 @@ private:
     QSet<QString> _pressed_ids;
     QSet<QString> _open_menu_ids;
     QSet<QString> _programmatic_ids;
-    std::vector<QPointer<TradeActionStrip>> _pending_strips;
+    std::vector<QPointer<ManagedTradeActionOverlayItem>> _pending_strips;
     QString _pending_drag_id;
 
     HistoryMarkersItem* _history;
     plot::GuideLineItem* _parallel_line = nullptr;
-    TradeActionStrip* _parallel_strip = nullptr;
+    plot::TextItem* _parallel_label = nullptr;
+    ManagedTradeActionOverlayItem* _parallel_strip = nullptr;
 
     Timer _strip_refresh;
 

@@ -17,6 +17,7 @@ NativeChartView::Parts::Parts(NativeChartView& view, const Clock& clock, Schedul
       drawing_controls(canvas, drawings_layer, scheduler, view),
       alerts(canvas, scheduler),
       trade_marks(canvas, drawings_layer, clock, scheduler),
+      replay(canvas, navigator, clock, scheduler, view),
       quick_input(canvas, scheduler),
       pan_and_zoom(canvas, navigator, history),
       time_axis_drag(canvas, navigator, history),
@@ -38,6 +39,7 @@ std::vector<InputHandler*> NativeChartView::Parts::input_order() {
         &quick_input,           // digits; any press closes it
         &trade_marks,           // Shift and Escape; a press closes the menus of trade lines
         &pan_and_zoom,          // the middle button and the zoom keys
+        &replay,                // the start line follows the pointer; its click picks the start
         &time_axis_drag,        // a press on the time axis, even through a drawing
         &trade_marks.magic,     // Magic and the cursor's ruler, also over a trade line's strip
         &zoom_box,              // Control and Shift, whatever the tool
@@ -68,7 +70,8 @@ void NativeChartView::Parts::refresh_after_range_change() {
 void NativeChartView::Parts::refresh_layers() {
     canvas.update_right_axis_width();
     alerts.refresh_price_alert_items();
-    trade_marks.refresh_strips();
+    trade_marks.refresh_managed_trade_overlays();
+    replay.refresh_marks();
 }
 
 } // namespace morvane

@@ -10,6 +10,7 @@
 #include "chart/overlays/ui/chart_sessions_overlay_item.h"
 #include "chart/overlays/ui/crosshair.h"
 #include "chart/overlays/ui/price_lines.h"
+#include "chart/replay/ui/chart_replay_layer.h"
 #include "chart/trade_marks/ui/trade_marks_layer.h"
 #include "chart/view/ui/axis_drags.h"
 #include "chart/view/ui/history_pager.h"
@@ -50,6 +51,7 @@ struct NativeChartView::Parts {
     drawings::DrawingControls drawing_controls;
     AlertsLayer alerts;
     TradeMarksLayer trade_marks;
+    ChartReplayLayer replay;
 
     TimeframeQuickInput quick_input;
     PanAndZoom pan_and_zoom;

@@ -11,7 +11,7 @@ constexpr Millis STILL_AFTER_GESTURE = 2200ms;
 
 } // namespace
 
-LiveCamera::LiveCamera(ChartCanvas& canvas, const ChartNavigator& navigator, const Clock& clock,
+LiveCamera::LiveCamera(ChartCanvas& canvas, ChartNavigator& navigator, const Clock& clock,
                        Scheduler& scheduler)
     : _canvas(canvas), _navigator(navigator), _clock(clock), _later(scheduler) {
     connect(&canvas.interaction(), &InteractionState::marked_active, this, [this] {
@@ -36,6 +36,7 @@ void LiveCamera::follow(std::size_t new_bars) {
     _attached = plan.attached;
     if (plan.range) {
         _canvas.set_view_range(*plan.range, RangeChange::Quiet);
+        _navigator.live_camera_moved();
         _canvas.refresh_layers();
     }
 }

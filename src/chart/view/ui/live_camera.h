@@ -13,7 +13,7 @@ class ChartNavigator;
 
 class LiveCamera : public QObject {
 public:
-    LiveCamera(ChartCanvas& canvas, const ChartNavigator& navigator, const Clock& clock,
+    LiveCamera(ChartCanvas& canvas, ChartNavigator& navigator, const Clock& clock,
                Scheduler& scheduler);
 
     // After a live update that has added `new_bars`.
@@ -28,7 +28,7 @@ public:
 
 private:
     ChartCanvas& _canvas;
-    const ChartNavigator& _navigator;
+    ChartNavigator& _navigator;
     const Clock& _clock;
     Timer _later;
     bool _attached = true;

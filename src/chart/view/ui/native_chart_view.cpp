@@ -42,6 +42,10 @@ drawings::DrawingsLayer& NativeChartView::drawings_layer() {
     return _parts->drawings_layer;
 }
 
+ChartReplayLayer& NativeChartView::replay_layer() {
+    return _parts->replay;
+}
+
 void NativeChartView::set_context(const QString& symbol, const QString& timeframe) {
     canvas().set_context({symbol, timeframe});
 }
@@ -245,6 +249,7 @@ bool NativeChartView::has_blocking_chart_interaction() const {
 void NativeChartView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     _parts->camera.follow_later();
+    _parts->replay.position_replay_controls();
 }
 
 void NativeChartView::contextMenuEvent(QContextMenuEvent* event) {
@@ -276,6 +281,11 @@ void NativeChartView::_forward_signals() {
             &View::price_alert_edit_requested);
     connect(&_parts->alerts, &AlertsLayer::price_alert_delete_requested, this,
             &View::price_alert_delete_requested);
+    connect(&_parts->replay, &ChartReplayLayer::replay_event, this,
+            [this](const QString& name, EpochSeconds time) {
+                const PairKey pair = canvas().context();
+                Q_EMIT replay_event(pair.symbol, pair.timeframe, name, time);
+            });
     connect(&_parts->crosshair, &Crosshair::moved, this,
             [this](EpochSeconds time, double price, bool visible) {
                 const PairKey& pair = canvas().context();

@@ -22,8 +22,9 @@ class ChartCanvas;
 class ChartNavigator;
 class TradeMarksLayer;
 struct AutoRrMeta;
-struct HistoryTradeMarker;
+struct HistoryTradeOverlayPayload;
 struct ProfitBadgeUpdate;
+class ChartReplayLayer;
 
 namespace drawings {
 struct DrawingsLayer;
@@ -43,6 +44,8 @@ public:
     const ChartCanvas& canvas() const;
     ChartNavigator& navigator();
     drawings::DrawingsLayer& drawings_layer();
+    // Its operations are the view's replay: a session drives it, and it replays alone without one.
+    ChartReplayLayer& replay_layer();
 
     // Identity and look. Context and precision come before the bars, which are snapped as they
     // enter.
@@ -129,7 +132,7 @@ public:
     // Both answer before they return. Without a meta every automatic box goes.
     bool create_auto_rr(double entry_price, double stop_price, int candles, const AutoRrMeta& meta);
     void remove_auto_rr(const AutoRrMeta* meta = nullptr);
-    void set_history_trade_overlays(const QList<HistoryTradeMarker>& trades);
+    void set_history_trade_overlays(const QList<HistoryTradeOverlayPayload>& trades);
     void clear_history_trade_overlays();
 
 Q_SIGNALS:
@@ -169,6 +172,9 @@ Q_SIGNALS:
     // "magic" and "parallel" while armed; "trade_line_drag", "trade_bracket_drag" and
     // "pending_line_drag" while a line is dragged.
     void trade_tool_mode_changed(const QString& tool, bool active);
+    // "started", "tick" or "stopped", with the time of the cursor bar.
+    void replay_event(const QString& symbol, const QString& timeframe, const QString& name,
+                      morvane::EpochSeconds time);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -45,7 +45,7 @@ void NativeChartView::remove_auto_rr(const AutoRrMeta* meta) {
     trade_marks().remove_auto_rr(meta);
 }
 
-void NativeChartView::set_history_trade_overlays(const QList<HistoryTradeMarker>& trades) {
+void NativeChartView::set_history_trade_overlays(const QList<HistoryTradeOverlayPayload>& trades) {
     trade_marks().set_history_trade_overlays(trades);
 }
 

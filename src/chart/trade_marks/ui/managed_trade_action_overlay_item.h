@@ -12,30 +12,31 @@
 namespace morvane {
 
 class ChartCanvas;
-class TradeActionStrip;
+class ManagedTradeActionOverlayItem;
 
 // The strips' owner keeps which of them are pressed and which have their menu open, so that a menu
 // stays open while the strip is rebuilt, and the lines under the hand are not.
 class StripOwner {
 public:
-    virtual StripState strip_state(const QString& shape_id) const = 0;
-    virtual bool strip_menu_is_open(const QString& shape_id) const = 0;
-    virtual void set_strip_pressed(const QString& shape_id, bool pressed) = 0;
-    virtual void set_strip_menu_open(const QString& shape_id, bool open) = 0;
+    virtual StripState managed_trade_overlay_state(const QString& shape_id) const = 0;
+    virtual bool managed_trade_menu_is_open(const QString& shape_id) const = 0;
+    virtual void set_managed_trade_action_active(const QString& shape_id, bool pressed) = 0;
+    virtual void set_managed_trade_menu_open(const QString& shape_id, bool open) = 0;
     // The strips laid out before this one, in the owner's order.
-    virtual std::vector<StripNeighbour> strip_neighbours(const TradeActionStrip& strip) const = 0;
+    virtual std::vector<StripNeighbour>
+    sibling_overlay_items(const ManagedTradeActionOverlayItem& strip) const = 0;
 
 protected:
     ~StripOwner() = default;
 };
 
-class TradeActionStrip : public plot::PlotItem {
+class ManagedTradeActionOverlayItem : public plot::PlotItem {
     Q_OBJECT
 
 public:
     static constexpr double Z = 205.0;
 
-    TradeActionStrip(ChartCanvas& canvas, StripOwner& owner, QString shape_id);
+    ManagedTradeActionOverlayItem(ChartCanvas& canvas, StripOwner& owner, QString shape_id);
 
     const QString& shape_id() const { return _shape_id; }
     const StripLayout& layout() const { return _layout; }

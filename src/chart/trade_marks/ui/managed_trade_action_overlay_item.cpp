@@ -1,4 +1,4 @@
-#include "chart/trade_marks/ui/trade_action_strip.h"
+#include "chart/trade_marks/ui/managed_trade_action_overlay_item.h"
 
 #include "chart/canvas/ui/chart_canvas.h"
 
@@ -33,7 +33,8 @@ Palette palette_for(ThemeMode theme, const QString& line_color) {
 
 } // namespace
 
-TradeActionStrip::TradeActionStrip(ChartCanvas& canvas, StripOwner& owner, QString shape_id)
+ManagedTradeActionOverlayItem::ManagedTradeActionOverlayItem(ChartCanvas& canvas, StripOwner& owner,
+                                                             QString shape_id)
     : PlotItem(canvas.plot()),
       _canvas(canvas),
       _owner(owner),
@@ -48,25 +49,26 @@ TradeActionStrip::TradeActionStrip(ChartCanvas& canvas, StripOwner& owner, QStri
     hide();
 }
 
-void TradeActionStrip::set_theme(ThemeMode theme) {
+void ManagedTradeActionOverlayItem::set_theme(ThemeMode theme) {
     if (theme == _theme)
         return;
     _theme = theme;
     update();
 }
 
-void TradeActionStrip::sync_geometry() {
+void ManagedTradeActionOverlayItem::sync_geometry() {
     const bool menu_was_open = _layout.menu_open;
-    _state = _owner.strip_state(_shape_id);
+    _state = _owner.managed_trade_overlay_state(_shape_id);
     _role = _state.role;
     const QFontMetricsF metrics(_font);
     const StripPlace place{_canvas.plot_data_scene_rect(), _canvas.right_axis_scene_rect(),
                            _state.visible ? _canvas.scene_y_for_price(_state.price) : std::nullopt};
-    const bool menu_open = !_state.menu_actions.isEmpty() && _owner.strip_menu_is_open(_shape_id);
+    const bool menu_open =
+        !_state.menu_actions.isEmpty() && _owner.managed_trade_menu_is_open(_shape_id);
     _layout = lay_out_strip(_state, place, menu_open,
                             [&](const QString& text) { return metrics.horizontalAdvance(text); });
     if (!_layout.is_empty())
-        resolve_strip_collisions(_layout, _shape_id, _role, _owner.strip_neighbours(*this));
+        resolve_label_collisions(_layout, _shape_id, _role, _owner.sibling_overlay_items(*this));
 
     if (_layout.is_empty()) {
         _layout = {};
@@ -78,28 +80,28 @@ void TradeActionStrip::sync_geometry() {
     }
     // Last, as the owner may answer by rebuilding the lines, this strip among them.
     if (menu_was_open && !_layout.menu_open)
-        _owner.set_strip_menu_open(_shape_id, false);
+        _owner.set_managed_trade_menu_open(_shape_id, false);
 }
 
-void TradeActionStrip::hide_menu() {
+void ManagedTradeActionOverlayItem::hide_menu() {
     if (!_layout.menu_open)
         return;
     _layout.menu_open = false;
-    _owner.set_strip_menu_open(_shape_id, false);
+    _owner.set_managed_trade_menu_open(_shape_id, false);
     sync_geometry();
 }
 
-bool TradeActionStrip::contains_scene_pos(QPointF scene_pos) const {
+bool ManagedTradeActionOverlayItem::contains_scene_pos(QPointF scene_pos) const {
     return isVisible() && !boundingRect().isEmpty() && boundingRect().contains(scene_pos);
 }
 
-void TradeActionStrip::cancel_press() {
+void ManagedTradeActionOverlayItem::cancel_press() {
     _pressed.reset();
     if (std::exchange(_press_reported, false))
-        _owner.set_strip_pressed(_shape_id, false);
+        _owner.set_managed_trade_action_active(_shape_id, false);
 }
 
-const StripAction* TradeActionStrip::_action(const QString& id) const {
+const StripAction* ManagedTradeActionOverlayItem::_action(const QString& id) const {
     for (const auto* list : {&_state.actions, &_state.menu_actions}) {
         for (const StripAction& action : *list) {
             if (action.id.trimmed() == id)
@@ -109,21 +111,21 @@ const StripAction* TradeActionStrip::_action(const QString& id) const {
     return nullptr;
 }
 
-void TradeActionStrip::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {
-    const QString target = strip_target_at(_layout, event->scenePos());
+void ManagedTradeActionOverlayItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {
+    const QString target = action_at(_layout, event->scenePos());
     if (target != _hover) {
         _hover = target;
         update();
     }
 }
 
-void TradeActionStrip::hoverLeaveEvent(QGraphicsSceneHoverEvent*) {
+void ManagedTradeActionOverlayItem::hoverLeaveEvent(QGraphicsSceneHoverEvent*) {
     if (!std::exchange(_hover, QString()).isEmpty())
         update();
 }
 
-void TradeActionStrip::mousePressEvent(QGraphicsSceneMouseEvent* event) {
-    const QString target = strip_target_at(_layout, event->scenePos());
+void ManagedTradeActionOverlayItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
+    const QString target = action_at(_layout, event->scenePos());
     if (target.isEmpty() && !contains_scene_pos(event->scenePos())) {
         event->ignore();
         return;
@@ -131,42 +133,44 @@ void TradeActionStrip::mousePressEvent(QGraphicsSceneMouseEvent* event) {
     _pressed = target;
     event->accept();
     if (!std::exchange(_press_reported, true))
-        _owner.set_strip_pressed(_shape_id, true);
+        _owner.set_managed_trade_action_active(_shape_id, true);
 }
 
-void TradeActionStrip::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
-    const QString target = strip_target_at(_layout, event->scenePos());
+void ManagedTradeActionOverlayItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
+    const QString target = action_at(_layout, event->scenePos());
     const std::optional<QString> pressed = std::exchange(_pressed, std::nullopt);
     event->accept();
     if (pressed && !pressed->isEmpty() && *pressed == target) {
         if (target == STRIP_LABEL_TARGET) {
-            _owner.set_strip_menu_open(_shape_id, !_layout.menu_open);
+            _owner.set_managed_trade_menu_open(_shape_id, !_layout.menu_open);
             sync_geometry();
         } else {
             _layout.menu_open = false;
-            _owner.set_strip_menu_open(_shape_id, false);
+            _owner.set_managed_trade_menu_open(_shape_id, false);
             sync_geometry();
             Q_EMIT action_requested(_shape_id, target);
         }
     }
     // Last: the owner may now rebuild the lines, and this strip with them.
     if (std::exchange(_press_reported, false))
-        _owner.set_strip_pressed(_shape_id, false);
+        _owner.set_managed_trade_action_active(_shape_id, false);
 }
 
-bool TradeActionStrip::sceneEvent(QEvent* event) {
+bool ManagedTradeActionOverlayItem::sceneEvent(QEvent* event) {
     if (event->type() == QEvent::UngrabMouse && _pressed)
         cancel_press();
     return PlotItem::sceneEvent(event);
 }
 
-QVariant TradeActionStrip::itemChange(GraphicsItemChange change, const QVariant& value) {
+QVariant ManagedTradeActionOverlayItem::itemChange(GraphicsItemChange change,
+                                                   const QVariant& value) {
     if (change == ItemZValueChange)
         return Z;
     return PlotItem::itemChange(change, value);
 }
 
-void TradeActionStrip::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+void ManagedTradeActionOverlayItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
+                                          QWidget*) {
     if (_layout.is_empty())
         return;
     painter->save();
@@ -190,8 +194,8 @@ void TradeActionStrip::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
     painter->restore();
 }
 
-void TradeActionStrip::_paint_button(QPainter& painter, const QRectF& rect,
-                                     const StripAction& action, bool hovered) const {
+void ManagedTradeActionOverlayItem::_paint_button(QPainter& painter, const QRectF& rect,
+                                                  const StripAction& action, bool hovered) const {
     const Palette colours = palette_for(_theme, _state.line_color);
     QColor fill = action.accent ? colours.accent : colours.background;
     if (hovered)
@@ -203,7 +207,7 @@ void TradeActionStrip::_paint_button(QPainter& painter, const QRectF& rect,
     painter.drawText(rect, Qt::AlignCenter, action.label);
 }
 
-void TradeActionStrip::_paint_label(QPainter& painter) const {
+void ManagedTradeActionOverlayItem::_paint_label(QPainter& painter) const {
     if (_layout.label.isEmpty() || _layout.label_text.isEmpty())
         return;
     const Palette colours = palette_for(_theme, _state.line_color);

@@ -1,0 +1,112 @@
+#include "app/shell/ui/services.h"
+#include "app/shell/ui/wiring/wiring.h"
+#include "base/theming/ui/center_on_main.h"
+#include "data/auth/credentials.h"
+#include "trading/accounts/ui/accounts_dock_view.h"
+#include "trading/accounts/ui/live_trades_view.h"
+#include "trading/accounts/ui/trade_accounts_dialog.h"
+
+#include <QDockWidget>
+#include <QPointer>
+
+namespace morvane {
+namespace {
+
+void open_trade_accounts_manager(Services& s, const QString& section, const QString& preselect) {
+    auto* dialog = new TradeAccountsDialog(
+        {.demo_accounts = s.store->demo_accounts(),
+         .workers = s.workers,
+         .clock = s.clock,
+         .site_base = s.site.get_auth_base_url(),
+         .desktop_token = [&s] { return get_desktop_token(s.store->state()); }},
+        &s.window, section, s.gates.remote_broker_disabled);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (!preselect.isEmpty())
+        dialog->set_current_selection_key(preselect);
+    QObject::connect(dialog, &TradeAccountsDialog::accounts_changed, &s.trade_accounts_menu,
+                     [&s] { s.trade_accounts_menu.refresh_trade_accounts_menu(); });
+    QObject::connect(dialog, &TradeAccountsDialog::selection_requested, &s.trade_account,
+                     [&s](const QString& key) { s.trade_account.select_by_key(key); });
+    QObject::connect(dialog, &QDialog::finished, &s.trade_accounts_menu,
+                     [&s] { s.trade_accounts_menu.refresh_trade_accounts_menu(); });
+    center_on_main(*dialog, s.window);
+    dialog->open();
+}
+
+QWidget* build_accounts_dock(Services& s) {
+    auto* view = new AccountsDockView(s.trade_account, s.store->demo_accounts(),
+                                      s.store->linked_accounts(), s.theme.mode());
+    QObject::connect(&s.theme, &CurrentTheme::changed, view, &AccountsDockView::apply_theme);
+    QPointer<AccountsDockView> guarded(view);
+    s.trade_accounts_menu.set_dock_refresh([guarded] {
+        if (guarded)
+            guarded->refresh_trade_accounts_dock();
+    });
+    // Building the dock redraws the lists, and selects nothing again.
+    s.trade_accounts_menu.refresh_trade_accounts_menu(false);
+    return view;
+}
+
+QWidget* build_live_trades_dock(Services& s) {
+    auto* view = new LiveTradesView(s.live_book, s.trade_account, s.theme.mode());
+    view->set_time_zone([&s] { return s.settings.get_time_zone(); });
+    QObject::connect(&s.theme, &CurrentTheme::changed, view, &LiveTradesView::apply_theme);
+    QObject::connect(&s.live_book, &LiveBook::changed, view,
+                     &LiveTradesView::refresh_live_trades_window);
+    QObject::connect(&s.live_book, &LiveBook::quotes_changed, view,
+                     &LiveTradesView::refresh_live_trades_quote_pl_cells);
+    s.live_trades.set_account_values_wanted();
+    return view;
+}
+
+} // namespace
+
+// The account chosen in an earlier run, as far as the release switch still admits it. It is
+// connected again once the docks exist.
+void wire_trade_account(Services& s) {
+    AccountSelection& selection = s.trade_account;
+    QObject::connect(&selection, &AccountSelection::selection_changed, &s.chart_sync,
+                     [&s](const SelectedTradeAccount& selected) {
+                         s.chart_sync.persistence().set_active_account_key(
+                             selected.monitor_account_key().value_or(QString()));
+                     });
+    QObject::connect(&selection, &AccountSelection::trade_connection_changed, &s.connections,
+                     [&s](ServerStatus proxy, ServerStatus meta_trader) {
+                         s.connections.set_trade_connection(proxy, meta_trader);
+                     });
+    QObject::connect(&selection, &AccountSelection::title_changed, &s.window,
+                     [&s](const QString& title) { s.window.setWindowTitle(title); });
+    QObject::connect(&selection, &AccountSelection::manager_requested, &s.window,
+                     [&s](const QString& section, const QString& preselect) {
+                         open_trade_accounts_manager(s, section, preselect);
+                     });
+
+    WindowCommands& commands = s.window.commands();
+    commands.bind(Command::DataOnlyAccount, [&selection] { selection.select_morvane(); });
+    commands.bind(Command::DemoAccounts,
+                  [&selection] { selection.open_trade_accounts_manager(MANAGER_SECTION_DEMO); });
+    if (!s.gates.remote_broker_disabled) {
+        commands.bind(Command::RemoteAccounts, [&selection] {
+            selection.open_trade_accounts_manager(MANAGER_SECTION_REMOTE);
+        });
+        commands.bind(Command::BrokerAccounts, [&selection] {
+            selection.open_trade_accounts_manager(MANAGER_SECTION_BROKER);
+        });
+    }
+    s.window.docks().register_dock(EdgeDock::Accounts, [&s] { return build_accounts_dock(s); });
+    selection.start();
+}
+
+void wire_live_trades(Services& s) {
+    s.live_trades.set_primary_symbol([&s] { return s.panels.primary_chart_symbol(); });
+    s.window.docks().register_dock(EdgeDock::LiveTrades,
+                                   [&s] { return build_live_trades_dock(s); });
+    QObject::connect(&s.window.docks(), &EdgeDocks::dock_shown, &s.live_trades, [&s](EdgeDock key) {
+        if (key == EdgeDock::LiveTrades)
+            s.live_trades.schedule_live_trades_poll(true);
+    });
+    s.shutdown.add(ShutdownStage::TradeConnection,
+                   [&s] { s.live_trades.stop_live_trades_monitor(); });
+}
+
+} // namespace morvane

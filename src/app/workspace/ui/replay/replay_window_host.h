@@ -1,0 +1,61 @@
+// The window's side of chart replay: it owns the session, shows its dialogs and status texts, and
+// hands it the open panels.
+#pragma once
+
+#include "app/workspace/ui/replay/replay_dialogs.h"
+#include "chart/replay/replay_coordinator.h"
+#include "data/loading/history/trading_weekends.h"
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+class QWidget;
+
+namespace morvane {
+
+class CandleStore;
+class ChartFeed;
+class ChartLoading;
+class CurrentTheme;
+class OpenPanels;
+class StatusMessages;
+
+class ReplayWindowHost : public QObject, public ReplayHost {
+    Q_OBJECT
+
+public:
+    ReplayWindowHost(QWidget& window, OpenPanels& panels, StatusMessages& status,
+                     CurrentTheme& theme, CandleStore& store, ChartFeed& feed,
+                     ChartLoading& loading, Scheduler& scheduler);
+    ~ReplayWindowHost() override;
+
+    ChartReplayCoordinator& coordinator() { return *_coordinator; }
+    // The top bar's Replay.
+    void start();
+    ReplayCheckingDialog* checking_dialog() const { return _checking; }
+
+    // ReplayHost.
+    std::vector<ReplayPanel*> replay_panels() override;
+    QString full_symbol(const QString& symbol) override;
+    void status_message(const QString& text, Millis duration) override;
+    void show_checking(const QString& message) override;
+    void set_checking_progress(std::optional<int> percent, const QString& message) override;
+    void hide_checking() override;
+    QString show_failure(const ReplayAvailabilityResult& result) override;
+    bool confirm_change(const QString& question) override;
+    void live_restored(int panel_idx) override;
+
+private:
+    QWidget& _window;
+    OpenPanels& _panels;
+    StatusMessages& _status;
+    CurrentTheme& _theme;
+    ChartLoading& _loading;
+    Scheduler& _scheduler;
+    TradingWeekends _weekends;
+    std::unique_ptr<ChartReplayCoordinator> _coordinator;
+    QPointer<ReplayCheckingDialog> _checking;
+};
+
+} // namespace morvane

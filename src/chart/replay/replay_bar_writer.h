@@ -1,0 +1,48 @@
+// Keeps the bars that a replay fetches, and every snapshot the feed sends: in the candle store,
+// and as day files where an answer holds whole days.
+#pragma once
+
+#include "data/feeds/history_answers.h"
+#include "data/market/pair_key.h"
+
+#include <memory>
+
+namespace morvane {
+
+class BarGuard;
+class CandleRepository;
+class HistoryFileStore;
+class TradingWeekends;
+
+struct ReplayStores {
+    CandleRepository* candles = nullptr;
+    const BarGuard* guard = nullptr;
+    HistoryFileStore* day_files = nullptr; // null without day files
+    TradingWeekends* weekends = nullptr;   // needed with day files
+};
+
+// Drops bars without a time or without their four finite prices, sorts them and keeps one per
+// time.
+Bars clean_replay_bars(Bars bars);
+
+class ReplayBarWriter {
+public:
+    explicit ReplayBarWriter(ReplayStores stores) : _stores(stores) {}
+
+    const ReplayStores& stores() const { return _stores; }
+
+    // Sanitises and stores the bars, and answers what was stored.
+    Bars store(const PairKey& pair, Bars bars);
+    // The days that the page lists, or else its target day. A day that the page reaches into only
+    // part of the way is merged with its file but not called whole.
+    void keep_page_days(const PairKey& pair, const Bars& bars, const HistoryPageResponse& page,
+                        int asked_count);
+    // Bars without day information: the days before the newest are whole where they begin on
+    // time.
+    void keep_historical_days(const PairKey& pair, const Bars& bars);
+
+private:
+    ReplayStores _stores;
+};
+
+} // namespace morvane

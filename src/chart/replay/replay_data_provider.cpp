@@ -1,0 +1,317 @@
+#include "chart/replay/replay_data_provider.h"
+
+#include "chart/replay/replay_availability.h"
+#include "data/feeds/chart_feed.h"
+#include "data/storage/candle_repository.h"
+
+#include <QUuid>
+#include <algorithm>
+
+namespace morvane {
+namespace {
+
+const QString FETCHING = "Fetching replay data...";
+const QString COMPLETED = "Replay data check completed.";
+constexpr EpochSeconds WEEK = 7 * SECONDS_PER_DAY;
+
+int context_bars_of(const ReplayParticipant& p) {
+    ReplayChart* chart = p.view.get();
+    const int visible = chart ? std::max(0, chart->default_visible_candles()) : 0;
+    const int margin =
+        chart && chart->default_right_margin_bars() > 0 ? chart->default_right_margin_bars() : 20;
+    return std::max(300, std::min(1000, visible + margin + 80));
+}
+
+EpochSeconds near_start_window(EpochSeconds t) {
+    return std::max<EpochSeconds>(2 * t, 60);
+}
+
+PairKey pair_of(const ReplayParticipant& p) {
+    return {p.symbol_key(), p.timeframe};
+}
+
+// The first stored bar after the start that knows its broker time, as (UTC, broker).
+std::pair<EpochSeconds, EpochSeconds> first_bar_after(CandleRepository* candles,
+                                                      const PairKey& pair, EpochSeconds start) {
+    if (!candles || start <= 0)
+        return {0, 0};
+    if (auto rows = candles->get_bars_range(pair, start + 1, start + 1 + WEEK))
+        for (const CandlePayload& bar : *rows)
+            if (bar.broker_open_ts > 0)
+                return {bar.time, bar.broker_open_ts};
+    return {0, 0};
+}
+
+// Where an older page should begin: the oldest stored bar of the stretch that the check saw,
+// not an older island further back, which would turn the request away from the gap.
+EpochSeconds older_cursor_from(CandleRepository* candles, const PairKey& pair,
+                               EpochSeconds local_first) {
+    if (!candles)
+        return 0;
+    if (local_first > 0) {
+        if (auto exact = candles->get_broker_open_ts(pair, local_first);
+            exact && *exact && **exact > 0)
+            return **exact;
+        if (auto rows = candles->get_bars_range(pair, local_first, local_first + WEEK))
+            for (const CandlePayload& bar : *rows)
+                if (bar.broker_open_ts > 0)
+                    return bar.broker_open_ts;
+    }
+    if (auto rows = candles->get_bars(pair))
+        for (const CandlePayload& bar : *rows)
+            if (bar.broker_open_ts > 0)
+                return bar.broker_open_ts;
+    return 0;
+}
+
+int request_count(const ReplayFailure& f, EpochSeconds start, EpochSeconds horizon, bool needs_utc,
+                  bool needs_older, bool needs_bridge, EpochSeconds first_after) {
+    const ReplayParticipant& p = f.participant;
+    const EpochSeconds t = p.bar_seconds();
+    const EpochSeconds left = std::max<EpochSeconds>(0, start - t * context_bars_of(p));
+    EpochSeconds span = 300 * t;
+    if (needs_utc)
+        span = std::max(300 * t, std::max(horizon, start + t) - left);
+    else if (needs_older && f.local_first_time > 0)
+        span = std::max<EpochSeconds>(0, f.local_first_time - left);
+    else if (needs_bridge)
+        span = std::max<EpochSeconds>(
+            0, (first_after > 0 ? first_after : (horizon > 0 ? horizon : start)) - left);
+    else if (horizon > f.local_last_time && f.local_last_time > 0)
+        span = horizon - f.local_last_time;
+    return static_cast<int>(std::clamp<EpochSeconds>(span / t + 50, 300, 5000));
+}
+
+} // namespace
+
+ReplayDataProvider::ReplayDataProvider(ReplayStores stores, ChartFeed* feed, Scheduler& scheduler)
+    : _writer(stores), _feed(feed), _timeout(scheduler) {
+    if (!_feed)
+        return;
+    connect(_feed, &ChartFeed::history_batch, this, &ReplayDataProvider::on_history_batch);
+    connect(_feed, &ChartFeed::history_before, this, &ReplayDataProvider::on_history_before);
+    connect(_feed, &ChartFeed::bars_snapshot, this, &ReplayDataProvider::on_bars_snapshot);
+    connect(_feed, &ChartFeed::snapshot_failed, this, &ReplayDataProvider::on_snapshot_failed);
+}
+
+QString ReplayDataProvider::request_missing_failures(const std::vector<ReplayFailure>& failures,
+                                                     EpochSeconds start, Millis timeout) {
+    _pending.clear();
+    _timeout.stop();
+    _token = QUuid::createUuid().toString(QUuid::Id128);
+    _total = 0;
+    _done = 0;
+    _timeout_ms = timeout > 0ms ? timeout : DEFAULT_TIMEOUT;
+    if (_feed) {
+        for (const ReplayFailure& failure : failures) {
+            // Each request has an id of its own, so that a chart and its companion cannot take
+            // each other's answer.
+            const QString id = QString("replay_%1_%2_%3")
+                                   .arg(_token)
+                                   .arg(failure.participant.panel_idx)
+                                   .arg(++_sequence);
+            QString sent;
+            if (auto entry = _send(failure, start, id, sent))
+                _pending.emplace_back(sent, std::move(*entry));
+        }
+    }
+    if (_pending.empty()) {
+        const QString token = _token;
+        Q_EMIT fetch_progress_changed(100, COMPLETED);
+        Q_EMIT fetches_finished(token);
+        return token;
+    }
+    _total = static_cast<int>(_pending.size());
+    Q_EMIT fetch_progress_changed(0, FETCHING);
+    _arm_timeout();
+    return _token;
+}
+
+std::optional<ReplayDataProvider::Pending> ReplayDataProvider::_send(const ReplayFailure& f,
+                                                                     EpochSeconds batch_start,
+                                                                     const QString& id,
+                                                                     QString& sent) {
+    const ReplayParticipant& p = f.participant;
+    const PairKey pair = pair_of(p);
+    CandleRepository* candles = _writer.stores().candles;
+    const EpochSeconds t = p.bar_seconds();
+    const EpochSeconds s = f.start_time > 0 ? f.start_time : batch_start;
+    const EpochSeconds h = f.horizon_time > 0 ? f.horizon_time : s;
+    const QString reason = f.reason.trimmed().toLower();
+
+    const bool needs_older = reason.startsWith("missing start") ||
+                             reason.startsWith(MISSING_REPLAY_CONTEXT) ||
+                             (s > 0 && f.local_first_time > s);
+    const bool needs_utc = reason.startsWith("no local candles") ||
+                           (f.local_first_time <= 0 && f.local_last_time <= 0);
+    const auto [after_utc, after_broker] = reason.startsWith("missing candles after start")
+                                               ? first_bar_after(candles, pair, s)
+                                               : std::pair<EpochSeconds, EpochSeconds>{};
+    const bool needs_bridge = after_utc > 0 && after_utc > s + near_start_window(t);
+    const int count = request_count(f, s, h, needs_utc, needs_older, needs_bridge, after_utc);
+
+    Pending entry{p, s, f.horizon_time, count, false, {}};
+    const EpochSeconds older = needs_older    ? older_cursor_from(candles, pair, f.local_first_time)
+                               : needs_bridge ? after_broker
+                                              : 0;
+    if (older > 0) {
+        sent = _feed->request_history_before_broker(pair, older, {count, id});
+        if (!sent.isEmpty()) {
+            entry.older = true;
+            entry.seen_cursors.insert(older);
+            return entry;
+        }
+    }
+    if (older <= 0 && needs_utc) {
+        const EpochSeconds cursor = std::max(h, s) + std::max<EpochSeconds>(t, 60);
+        sent = _feed->request_history_before_utc(pair, cursor, {count, id});
+        if (!sent.isEmpty()) {
+            entry.older = true;
+            return entry;
+        }
+    }
+    const EpochSeconds last_broker =
+        candles ? candles->get_last_broker_open_ts(pair).value_or(std::nullopt).value_or(0) : 0;
+    if (last_broker > 0)
+        sent = _feed->request_chart_sync_broker(pair, last_broker, {count, id});
+    else
+        sent = _feed->request_chart_sync(pair, batch_start, batch_start, {count, id});
+    // An empty id means that nothing was sent and no answer will come.
+    if (sent.isEmpty())
+        return std::nullopt;
+    return entry;
+}
+
+ReplayDataProvider::Entries::iterator ReplayDataProvider::_find(const QString& id) {
+    return std::ranges::find(_pending, id, &Entries::value_type::first);
+}
+
+void ReplayDataProvider::on_history_batch(const PairKey& pair, const HistoryBatchResponse& answer) {
+    const auto found = answer.request_id.isEmpty() ? _pending.end() : _find(answer.request_id);
+    if (found == _pending.end())
+        return;
+    const PairKey target = pair.is_valid() ? pair : pair_of(found->second.participant);
+    const Bars stored = _writer.store(target, answer.bars);
+    _writer.keep_historical_days(target, stored);
+    const bool more = _request_more(found->second, found->first, answer.next_cursor,
+                                    answer.oldest_broker_open_ts, stored);
+    _answered(answer.request_id, more);
+}
+
+void ReplayDataProvider::on_history_before(const PairKey& pair, const HistoryPageResponse& answer) {
+    const auto found = answer.request_id.isEmpty() ? _pending.end() : _find(answer.request_id);
+    if (found == _pending.end())
+        return;
+    const PairKey target = pair.is_valid() ? pair : pair_of(found->second.participant);
+    const Bars stored = _writer.store(target, answer.bars);
+    _writer.keep_page_days(target, stored, answer, found->second.request_count);
+    const bool more = answer.has_more && found->second.older &&
+                      _request_more(found->second, found->first, answer.next_cursor,
+                                    answer.target_day_start, answer.bars);
+    _answered(answer.request_id, more);
+}
+
+void ReplayDataProvider::_answered(const QString& id, bool keep) {
+    if (keep) {
+        _mark_done();
+        return;
+    }
+    std::erase_if(_pending, [&](const auto& entry) { return entry.first == id; });
+    _mark_done();
+    _finish_if_done();
+}
+
+// Stops once the context is there, and once a page has reached the context's left edge: an older
+// page cannot fill a hole nearer the start.
+bool ReplayDataProvider::_request_more(Pending& entry, const QString& id, EpochSeconds next_cursor,
+                                       EpochSeconds second_cursor, const Bars& bars) {
+    if (_context_available(entry))
+        return false;
+    const EpochSeconds t = entry.participant.bar_seconds();
+    const EpochSeconds threshold =
+        std::max<EpochSeconds>(0, entry.start_time - t * context_bars_of(entry.participant));
+    EpochSeconds oldest_utc = 0;
+    for (const CandlePayload& bar : bars)
+        if (bar.time > 0 && (oldest_utc == 0 || bar.time < oldest_utc))
+            oldest_utc = bar.time;
+    if (oldest_utc > 0 && oldest_utc <= threshold)
+        return false;
+    EpochSeconds cursor = next_cursor > 0 ? next_cursor : second_cursor;
+    if (cursor <= 0)
+        for (const CandlePayload& bar : bars)
+            if (bar.broker_open_ts > 0 && (cursor <= 0 || bar.broker_open_ts < cursor))
+                cursor = bar.broker_open_ts;
+    if (cursor <= 0 || entry.seen_cursors.contains(cursor))
+        return false;
+    const QString sent = _feed->request_history_before_broker(pair_of(entry.participant), cursor,
+                                                              {entry.request_count, id});
+    if (sent.isEmpty())
+        return false;
+    entry.older = true;
+    entry.seen_cursors.insert(cursor);
+    ++_total;
+    Q_EMIT fetch_progress_changed(_total > 0 ? _done * 100 / _total : 0,
+                                  "Fetching older replay data...");
+    _arm_timeout();
+    return true;
+}
+
+bool ReplayDataProvider::_context_available(const Pending& entry) const {
+    const EpochSeconds s = entry.start_time;
+    if (s <= 0)
+        return true;
+    CandleRepository* candles = _writer.stores().candles;
+    if (!candles)
+        return false;
+    const PairKey pair = pair_of(entry.participant);
+    const EpochSeconds t = entry.participant.bar_seconds();
+    EpochSeconds threshold = std::max<EpochSeconds>(0, s - t * context_bars_of(entry.participant));
+    if (threshold == 0)
+        threshold = s;
+    const auto before = candles->get_bars_before_page(pair, threshold + 1, 1);
+    const auto near = candles->get_bars_range(pair, s, s + near_start_window(t) + 1);
+    return before && !before->bars.empty() && before->bars.back().time > 0 && near &&
+           !near->empty();
+}
+
+void ReplayDataProvider::on_bars_snapshot(const PairKey& pair, const Bars& bars) {
+    const PairKey target(pair.symbol, pair.timeframe.isEmpty() ? QString("M1") : pair.timeframe);
+    const Bars stored = _writer.store(target, bars);
+    _writer.keep_historical_days(target, stored);
+}
+
+void ReplayDataProvider::on_snapshot_failed(const PairKey& pair, const QString&) {
+    const auto removed = std::erase_if(
+        _pending, [&](const auto& entry) { return pair_of(entry.second.participant) == pair; });
+    for (std::size_t i = 0; i < removed; ++i)
+        _mark_done();
+    if (removed > 0)
+        _finish_if_done();
+}
+
+void ReplayDataProvider::_mark_done(const QString& message) {
+    _done = std::min(_done + 1, std::max(1, _total));
+    const int total = std::max(1, _total);
+    Q_EMIT fetch_progress_changed(std::clamp(_done, 0, total) * 100 / total,
+                                  message.isEmpty() ? FETCHING : message);
+}
+
+void ReplayDataProvider::_finish_if_done() {
+    if (!_pending.empty())
+        return;
+    _timeout.stop();
+    Q_EMIT fetch_progress_changed(100, COMPLETED);
+    Q_EMIT fetches_finished(_token);
+}
+
+void ReplayDataProvider::_arm_timeout() {
+    _timeout.start(_timeout_ms, [this] {
+        if (_pending.empty())
+            return;
+        _pending.clear();
+        Q_EMIT fetch_progress_changed(100, COMPLETED);
+        Q_EMIT fetches_finished(_token);
+    });
+}
+
+} // namespace morvane

@@ -1,0 +1,368 @@
+#include "chart/replay/replay_materializer.h"
+
+#include "data/feeds/chart_feed.h"
+#include "data/storage/candle_repository.h"
+#include "data/storage/history_file_store.h"
+
+#include <QUuid>
+#include <algorithm>
+
+namespace morvane {
+namespace {
+
+constexpr int DAY_PAGE_BARS = 5000;
+constexpr int MAX_DAY_PAGES = 64;
+constexpr EpochSeconds WEEK = 7 * SECONDS_PER_DAY;
+const QString MATERIALIZING = "Materializing replay history...";
+const QString MATERIALIZED = "Replay history materialized.";
+
+int context_bars_of(const ReplayParticipant& p) {
+    ReplayChart* chart = p.view.get();
+    const int visible = chart ? std::max(0, chart->default_visible_candles()) : 0;
+    const int margin =
+        chart && chart->default_right_margin_bars() > 0 ? chart->default_right_margin_bars() : 20;
+    return std::max(300, std::min(1200, visible + margin + 120));
+}
+
+QString fresh_token() {
+    return QUuid::createUuid().toString(QUuid::Id128);
+}
+
+EpochSeconds tolerance(EpochSeconds t, int bars) {
+    return std::max<EpochSeconds>(bars * t, 60);
+}
+
+} // namespace
+
+PairKey ReplayHistoryRequirement::key() const {
+    return {participant.symbol_key(), participant.timeframe};
+}
+
+std::vector<ReplayHistoryRequirement>
+replay_history_requirements(const std::vector<ReplayParticipant>& participants, EpochSeconds start,
+                            EpochSeconds horizon) {
+    start = std::max<EpochSeconds>(0, start);
+    horizon = std::max(start, horizon);
+    std::map<PairKey, ReplayHistoryRequirement> by_key;
+    for (const ReplayParticipant& p : participants) {
+        if (p.symbol_key().isEmpty())
+            continue;
+        ReplayHistoryRequirement r;
+        r.participant = p;
+        r.start_time = start;
+        r.horizon_time = horizon;
+        r.context_bars = context_bars_of(p);
+        r.coverage_start =
+            std::max<EpochSeconds>(0, start - EpochSeconds{p.bar_seconds()} * r.context_bars);
+        const auto [at, added] = by_key.try_emplace(r.key(), r);
+        if (!added && r.coverage_start < at->second.coverage_start)
+            at->second = r;
+    }
+    std::vector<ReplayHistoryRequirement> ordered;
+    for (auto& [key, r] : by_key)
+        ordered.push_back(std::move(r));
+    return ordered;
+}
+
+ReplayHistoryMaterializer::ReplayHistoryMaterializer(ReplayStores stores, ChartFeed* feed,
+                                                     Scheduler& scheduler)
+    : _writer(stores), _feed(feed), _timeout(scheduler) {
+    if (_feed)
+        connect(_feed, &ChartFeed::history_before, this,
+                &ReplayHistoryMaterializer::on_history_before);
+}
+
+void ReplayHistoryMaterializer::cancel() {
+    _pending.clear();
+    _requirements.clear();
+    _failures.clear();
+    _completed.clear();
+    _hydrated.clear();
+    _token.clear();
+    _timeout.stop();
+}
+
+QString ReplayHistoryMaterializer::materialize(const std::vector<ReplayParticipant>& participants,
+                                               EpochSeconds start, EpochSeconds horizon,
+                                               Millis timeout) {
+    cancel();
+    _token = fresh_token();
+    _timeout_ms = timeout > 0ms ? timeout : DEFAULT_TIMEOUT;
+    _requirements = replay_history_requirements(participants, start, horizon > 0 ? horizon : start);
+    _global_offset.reset();
+    for (const ReplayHistoryRequirement& r : _requirements)
+        if ((_global_offset = _offset_of(r)))
+            break;
+
+    const ReplayStores& stores = _writer.stores();
+    if (_requirements.empty() || !stores.candles || !_feed || !stores.day_files) {
+        _last_result = {};
+        _last_result.horizon_time = std::max<EpochSeconds>(start, horizon);
+        for (const ReplayHistoryRequirement& r : _requirements)
+            _last_result.horizon_time = std::max(_last_result.horizon_time, r.horizon_time);
+        _token.clear();
+        return {};
+    }
+
+    for (const ReplayHistoryRequirement& r : _requirements)
+        _hydrate(r);
+    for (const ReplayHistoryRequirement& r : _requirements) {
+        if (_coverage(r).full)
+            _completed.insert(r.key());
+        else if (!_request_initial_page(r))
+            _fail(r, MATERIALIZER_REQUEST_FAILED);
+    }
+    if (_pending.empty()) {
+        _last_result = _result();
+        Q_EMIT progress_changed(100, MATERIALIZED);
+        _token.clear();
+        return {};
+    }
+    Q_EMIT progress_changed(0, MATERIALIZING);
+    _arm_timeout();
+    return _token;
+}
+
+// Broker clock minus UTC, from the oldest stored bar near the replay that knows both.
+std::optional<int> ReplayHistoryMaterializer::_offset_of(const ReplayHistoryRequirement& r) const {
+    CandleRepository* candles = _writer.stores().candles;
+    if (!candles)
+        return _global_offset;
+    const auto rows = candles->get_bars_range(
+        r.key(), std::max<EpochSeconds>(0, r.start_time - WEEK), r.horizon_time + SECONDS_PER_DAY);
+    if (rows)
+        for (const CandlePayload& bar : *rows)
+            if (bar.time > 0 && bar.broker_open_ts > 0)
+                return static_cast<int>(bar.broker_open_ts - bar.time);
+    return _global_offset;
+}
+
+// Copies the day files into the candle store, newest first, down to the coverage start. A pass
+// once made with an offset adds nothing when made again.
+void ReplayHistoryMaterializer::_hydrate(const ReplayHistoryRequirement& r) {
+    const ReplayStores& stores = _writer.stores();
+    const std::optional<int> offset = _offset_of(r);
+    if (!stores.day_files || !stores.candles || !offset)
+        return;
+    if (!_hydrated.insert({r.key(), *offset}).second)
+        return;
+    const EpochSeconds t = r.participant.bar_seconds();
+    EpochSeconds cursor = r.horizon_time + *offset + t;
+    const EpochSeconds floor = r.coverage_start + *offset;
+    std::set<EpochSeconds> used;
+    for (int page_number = 0; page_number < MAX_DAY_PAGES; ++page_number) {
+        if (cursor <= 0 || !used.insert(cursor).second)
+            return;
+        Result<BarPage> page =
+            stores.day_files->get_bars_before_page(r.key(), cursor, DAY_PAGE_BARS);
+        if (!page || page->bars.empty())
+            return;
+        _writer.store(r.key(), page->bars);
+        EpochSeconds oldest = 0;
+        for (const CandlePayload& bar : page->bars)
+            if (bar.identity() > 0 && (oldest == 0 || bar.identity() < oldest))
+                oldest = bar.identity();
+        if (oldest <= 0 || oldest <= floor || !page->has_more)
+            return;
+        cursor = oldest;
+    }
+}
+
+// Read in small windows: a bar near the start, one near the horizon and one near the context's
+// left edge.
+ReplayHistoryMaterializer::Coverage
+ReplayHistoryMaterializer::_coverage(const ReplayHistoryRequirement& r) const {
+    if (r.start_time <= 0)
+        return {true, true};
+    CandleRepository* candles = _writer.stores().candles;
+    if (!candles)
+        return {};
+    const EpochSeconds t = r.participant.bar_seconds();
+    const EpochSeconds s = r.start_time;
+    const EpochSeconds near = tolerance(t, 2);
+    const EpochSeconds right = std::max(r.horizon_time, s) + 3 * t;
+
+    const auto around_start = candles->get_bars_range(r.key(), s - 3 * t, s + near + 1);
+    const auto newest = candles->get_bars_before_page(r.key(), right, 1);
+    if (!around_start || !newest || newest->bars.empty() || newest->bars.back().time < s - 3 * t)
+        return {};
+    const bool anchored = std::ranges::any_of(
+        *around_start, [&](const CandlePayload& bar) { return bar.time > 0 && bar.time <= s + t; });
+    const bool near_start = std::ranges::any_of(*around_start, [&](const CandlePayload& bar) {
+        return bar.time >= s && bar.time <= s + near;
+    });
+    const bool reaches_horizon = newest->bars.back().time >= r.horizon_time - near;
+    Coverage coverage;
+    coverage.core = anchored && near_start && reaches_horizon;
+    if (!coverage.core)
+        return coverage;
+    if (r.coverage_start >= s) {
+        coverage.full = true;
+        return coverage;
+    }
+    const auto context =
+        candles->get_bars_range(r.key(), r.coverage_start, r.coverage_start + tolerance(t, 3) + 1);
+    coverage.full = context && !context->empty();
+    return coverage;
+}
+
+bool ReplayHistoryMaterializer::_request_initial_page(const ReplayHistoryRequirement& r) {
+    const QString id = QString("replay_materialize_%1_%2").arg(_token).arg(_pending.size());
+    const EpochSeconds t = r.participant.bar_seconds();
+    const EpochSeconds span = std::max<EpochSeconds>(0, r.horizon_time - r.coverage_start);
+    const int count =
+        static_cast<int>(std::max<EpochSeconds>(300, std::min<EpochSeconds>(5000, span / t + 100)));
+    const EpochSeconds utc_cursor = r.horizon_time + t;
+    QString sent = _feed->request_history_before_utc(r.key(), utc_cursor, {count, id});
+    if (sent.isEmpty()) {
+        const EpochSeconds broker_cursor = utc_cursor + _offset_of(r).value_or(0);
+        if (broker_cursor > 0)
+            sent = _feed->request_history_before_broker(r.key(), broker_cursor, {count, id});
+    }
+    if (sent.isEmpty())
+        return false;
+    _pending.emplace_back(sent, Pending{r, count, {}});
+    return true;
+}
+
+void ReplayHistoryMaterializer::on_history_before(const PairKey& pair,
+                                                  const HistoryPageResponse& answer) {
+    if (answer.request_id.isEmpty())
+        return;
+    const auto found =
+        std::ranges::find(_pending, answer.request_id, &decltype(_pending)::value_type::first);
+    if (found == _pending.end())
+        return;
+    const QString id = found->first;
+    const ReplayHistoryRequirement r = found->second.requirement;
+    const PairKey target = pair.is_valid() ? pair : r.key();
+    const Bars stored = _writer.store(target, answer.bars);
+    _writer.keep_page_days(target, stored, answer, found->second.request_count);
+    _hydrate(r);
+
+    const Coverage coverage = _coverage(r);
+    if (coverage.full) {
+        _complete(id);
+        return;
+    }
+    if (_request_more(found->second, id, answer)) {
+        _emit_progress("Fetching older replay history...");
+        _arm_timeout();
+        return;
+    }
+    if (coverage.core) {
+        _complete(id);
+        return;
+    }
+    std::erase_if(_pending, [&](const auto& entry) { return entry.first == id; });
+    _fail(r, answer.reason.isEmpty() ? MATERIALIZER_NO_MORE : answer.reason);
+    _emit_progress(MATERIALIZED);
+    _finish_if_done();
+}
+
+// Pages back only while they can still bring the context: once a page reaches the coverage
+// start, an older one cannot fill a hole nearer the start.
+bool ReplayHistoryMaterializer::_request_more(Pending& entry, const QString& id,
+                                              const HistoryPageResponse& answer) {
+    if (!answer.has_more)
+        return false;
+    EpochSeconds cursor = answer.next_cursor > 0 ? answer.next_cursor : answer.target_day_start;
+    if (cursor <= 0)
+        for (const CandlePayload& bar : answer.bars)
+            if (bar.identity() > 0 && (cursor <= 0 || bar.identity() < cursor))
+                cursor = bar.identity();
+    if (cursor <= 0 || entry.seen_cursors.contains(cursor))
+        return false;
+    const ReplayHistoryRequirement& r = entry.requirement;
+    if (cursor <= r.coverage_start + _offset_of(r).value_or(0))
+        return false;
+    const QString sent =
+        _feed->request_history_before_broker(r.key(), cursor, {entry.request_count, id});
+    if (sent.isEmpty())
+        return false;
+    entry.seen_cursors.insert(cursor);
+    return true;
+}
+
+void ReplayHistoryMaterializer::_fail(const ReplayHistoryRequirement& r, const QString& reason) {
+    ReplayFailure failure{r.participant, reason, r.start_time, r.horizon_time, 0, 0};
+    if (CandleRepository* candles = _writer.stores().candles) {
+        const EpochSeconds right = r.horizon_time + 3 * r.participant.bar_seconds();
+        if (auto rows = candles->get_bars_range(r.key(), r.coverage_start, right);
+            rows && !rows->empty()) {
+            failure.local_first_time = rows->front().time;
+            failure.local_last_time = rows->back().time;
+        }
+    }
+    _failures.push_back(std::move(failure));
+}
+
+void ReplayHistoryMaterializer::_complete(const QString& id) {
+    const auto found = std::ranges::find(_pending, id, &decltype(_pending)::value_type::first);
+    if (found != _pending.end()) {
+        _completed.insert(found->second.requirement.key());
+        _pending.erase(found);
+    }
+    _emit_progress(MATERIALIZED);
+    _finish_if_done();
+}
+
+ReplayHistoryMaterializationResult ReplayHistoryMaterializer::_result() const {
+    ReplayHistoryMaterializationResult result;
+    result.failures = _failures;
+    std::set<PairKey> failed;
+    for (const ReplayFailure& f : _failures)
+        failed.insert({f.participant.symbol_key(), f.participant.timeframe});
+    CandleRepository* candles = _writer.stores().candles;
+    for (const ReplayHistoryRequirement& r : _requirements) {
+        result.horizon_time = std::max(result.horizon_time, r.horizon_time);
+        const EpochSeconds right = r.horizon_time + 3 * r.participant.bar_seconds();
+        EpochSeconds first = 0;
+        EpochSeconds last = 0;
+        if (candles)
+            if (auto rows = candles->get_bars_range(r.key(), r.coverage_start, right);
+                rows && !rows->empty()) {
+                first = rows->front().time;
+                last = rows->back().time;
+            }
+        if (first > 0)
+            result.earliest_common_start = std::max(result.earliest_common_start, first);
+        if (!_completed.contains(r.key()) && !failed.contains(r.key()) && !_coverage(r).full)
+            result.failures.push_back(
+                {r.participant, MATERIALIZER_MISSING, r.start_time, r.horizon_time, first, last});
+    }
+    result.ready = result.failures.empty();
+    return result;
+}
+
+void ReplayHistoryMaterializer::_emit_progress(const QString& message) {
+    std::set<PairKey> failed;
+    for (const ReplayFailure& f : _failures)
+        failed.insert({f.participant.symbol_key(), f.participant.timeframe});
+    const std::size_t done = _completed.size() + failed.size();
+    const auto total = std::max<std::size_t>(1, _requirements.size());
+    Q_EMIT progress_changed(static_cast<int>(std::min<std::size_t>(99, done * 100 / total)),
+                            message.isEmpty() ? MATERIALIZING : message);
+}
+
+void ReplayHistoryMaterializer::_finish_if_done() {
+    if (!_pending.empty() || _token.isEmpty())
+        return;
+    _timeout.stop();
+    _last_result = _result();
+    const QString token = std::exchange(_token, QString());
+    Q_EMIT progress_changed(100, MATERIALIZED);
+    Q_EMIT materialization_finished(token, _last_result);
+}
+
+// Bounds the wait for each answer, not the whole run.
+void ReplayHistoryMaterializer::_arm_timeout() {
+    _timeout.start(std::max(Millis(1000), _timeout_ms), [this] {
+        for (const auto& [id, entry] : _pending)
+            _fail(entry.requirement, MATERIALIZER_TIMED_OUT);
+        _pending.clear();
+        _finish_if_done();
+    });
+}
+
+} // namespace morvane

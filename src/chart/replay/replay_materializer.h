@@ -1,0 +1,110 @@
+// Fills the candle store with what a replay will need before it is checked: from the day files
+// first, then page by page from the server, back from the horizon until the range is covered.
+#pragma once
+
+#include "base/core/scheduler.h"
+#include "chart/replay/replay_bar_writer.h"
+#include "chart/replay/replay_records.h"
+
+#include <QObject>
+#include <set>
+
+namespace morvane {
+
+class ChartFeed;
+
+struct ReplayHistoryRequirement {
+    ReplayParticipant participant;
+    EpochSeconds start_time = 0;
+    EpochSeconds horizon_time = 0;
+    EpochSeconds coverage_start = 0;
+    int context_bars = 300;
+
+    PairKey key() const;
+};
+
+struct ReplayHistoryMaterializationResult {
+    bool ready = true;
+    std::vector<ReplayFailure> failures;
+    EpochSeconds earliest_common_start = 0;
+    EpochSeconds horizon_time = 0;
+
+    ReplayAvailabilityResult to_availability_result() const {
+        return {ready, failures, earliest_common_start, horizon_time};
+    }
+};
+
+inline const QString MATERIALIZER_REQUEST_FAILED = "history materializer could not request DP data";
+inline const QString MATERIALIZER_NO_MORE = "DP has no more data for the requested replay range";
+inline const QString MATERIALIZER_MISSING = "missing materialized replay history";
+inline const QString MATERIALIZER_TIMED_OUT = "replay history materialization timed out";
+
+// De-duplicated by symbol and timeframe, the earlier coverage start winning; ordered by key.
+std::vector<ReplayHistoryRequirement>
+replay_history_requirements(const std::vector<ReplayParticipant>& participants, EpochSeconds start,
+                            EpochSeconds horizon);
+
+class ReplayHistoryMaterializer : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr Millis DEFAULT_TIMEOUT = 60s;
+
+    // Hears the feed's pages for its whole life. The feed may be null.
+    ReplayHistoryMaterializer(ReplayStores stores, ChartFeed* feed, Scheduler& scheduler);
+
+    // The run's token while pages are awaited, else empty with `last_result` final.
+    QString materialize(const std::vector<ReplayParticipant>& participants, EpochSeconds start,
+                        EpochSeconds horizon, Millis timeout = DEFAULT_TIMEOUT);
+    void cancel();
+    const ReplayHistoryMaterializationResult& last_result() const { return _last_result; }
+    bool running() const { return !_pending.empty(); }
+
+    void on_history_before(const PairKey& pair, const HistoryPageResponse& answer);
+
+Q_SIGNALS:
+    void materialization_finished(const QString& token,
+                                  const morvane::ReplayHistoryMaterializationResult& result);
+    void progress_changed(int percent, const QString& message);
+
+private:
+    struct Pending {
+        ReplayHistoryRequirement requirement;
+        int request_count = 0;
+        std::set<EpochSeconds> seen_cursors;
+    };
+    struct Coverage {
+        bool core = false;
+        bool full = false;
+    };
+
+    std::optional<int> _offset_of(const ReplayHistoryRequirement& r) const;
+    void _hydrate(const ReplayHistoryRequirement& r);
+    Coverage _coverage(const ReplayHistoryRequirement& r) const;
+    bool _request_initial_page(const ReplayHistoryRequirement& r);
+    bool _request_more(Pending& entry, const QString& id, const HistoryPageResponse& answer);
+    void _fail(const ReplayHistoryRequirement& r, const QString& reason);
+    void _complete(const QString& id);
+    ReplayHistoryMaterializationResult _result() const;
+    void _emit_progress(const QString& message);
+    void _finish_if_done();
+    void _arm_timeout();
+
+    ReplayBarWriter _writer;
+    ChartFeed* _feed;
+    Timer _timeout;
+    Millis _timeout_ms = DEFAULT_TIMEOUT;
+
+    QString _token;
+    std::vector<std::pair<QString, Pending>> _pending; // in the order asked
+    std::vector<ReplayHistoryRequirement> _requirements;
+    std::vector<ReplayFailure> _failures;
+    std::set<PairKey> _completed;
+    std::set<std::pair<PairKey, int>> _hydrated;
+    std::optional<int> _global_offset;
+    ReplayHistoryMaterializationResult _last_result;
+};
+
+} // namespace morvane
+
+Q_DECLARE_METATYPE(morvane::ReplayHistoryMaterializationResult)

@@ -1,0 +1,96 @@
+#include "chart/replay/replay_records.h"
+
+#include "data/market/timeframe.h"
+
+#include <algorithm>
+
+namespace morvane {
+
+QString replay_state_name(ReplaySessionState state) {
+    switch (state) {
+    case ReplaySessionState::Idle:
+        return "idle";
+    case ReplaySessionState::Armed:
+        return "armed";
+    case ReplaySessionState::Checking:
+        return "checking";
+    case ReplaySessionState::Ready:
+        return "ready";
+    case ReplaySessionState::Playing:
+        return "playing";
+    case ReplaySessionState::Paused:
+        return "paused";
+    case ReplaySessionState::Failed:
+        return "failed";
+    case ReplaySessionState::Stopped:
+        return "stopped";
+    }
+    return {};
+}
+
+bool is_active(ReplaySessionState state) {
+    return state == ReplaySessionState::Armed || state == ReplaySessionState::Checking ||
+           is_running(state);
+}
+
+bool is_running(ReplaySessionState state) {
+    return state == ReplaySessionState::Ready || state == ReplaySessionState::Playing ||
+           state == ReplaySessionState::Paused;
+}
+
+QString ReplayParticipant::label() const {
+    QString name = symbol.isEmpty() ? full_symbol : symbol;
+    if (name.isEmpty())
+        name = "UNKNOWN";
+    return name + " " + (timeframe.isEmpty() ? QString("M1") : timeframe);
+}
+
+QString ReplayParticipant::symbol_key() const {
+    return (full_symbol.isEmpty() ? symbol : full_symbol).trimmed().toUpper();
+}
+
+std::vector<EpochSeconds> ReplayPreparedDataset::timestamps() const {
+    std::vector<EpochSeconds> times;
+    times.reserve(bars.size());
+    for (const CandlePayload& bar : bars)
+        if (bar.time > 0)
+            times.push_back(bar.time);
+    return times;
+}
+
+std::vector<EpochSeconds> clean_times(std::vector<EpochSeconds> times) {
+    std::erase_if(times, [](EpochSeconds t) { return t <= 0; });
+    std::ranges::sort(times);
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    return times;
+}
+
+std::vector<ReplayParticipant> collect_replay_participants(const std::vector<ReplayPanel*>& panels,
+                                                           const FullSymbolFor& full_symbol_for) {
+    std::vector<ReplayParticipant> participants;
+    for (std::size_t slot = 0; slot < panels.size(); ++slot) {
+        ReplayPanel* panel = panels[slot];
+        ReplayChart* chart = panel ? panel->replay_chart() : nullptr;
+        if (!chart)
+            continue;
+        ReplayParticipant p;
+        p.panel_idx = static_cast<int>(slot);
+        p.symbol = panel->symbol().trimmed().toUpper();
+        if (p.symbol.isEmpty())
+            continue;
+        p.full_symbol = full_symbol_for ? full_symbol_for(p.symbol).trimmed().toUpper() : QString();
+        if (p.full_symbol.isEmpty())
+            p.full_symbol = p.symbol;
+        p.timeframe = panel->timeframe().trimmed().toUpper();
+        if (p.timeframe.isEmpty())
+            p.timeframe = "M1";
+        p.timeframe_seconds = std::max(1, timeframe_seconds(p.timeframe, 60));
+        p.local_timestamps = clean_times(chart->replay_available_times());
+        p.view = ReplayRef<ReplayChart>(chart);
+        p.panel = ReplayRef<ReplayPanel>(panel);
+        participants.push_back(std::move(p));
+    }
+    return participants;
+}
+
+} // namespace morvane

@@ -1,0 +1,418 @@
+#include "trading/accounts/ui/live_trades_view.h"
+
+#include "base/core/guarded_call.h"
+#include "base/core/numbers.h"
+#include "base/theming/plain_tooltip.h"
+#include "trading/accounts/live_book.h"
+#include "trading/accounts/trade_account_selection.h"
+#include "trading/accounts/ui/trade_table_widgets.h"
+
+#include <QDockWidget>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace morvane {
+namespace {
+
+const QStringList HEADERS{"ID",          "Symbol", "Side", "Volume", "Entry",
+                          "SL",          "TP",     "Swap", "P/L",    "Price Risk",
+                          "Spread Risk", "Total",  "Calc", "Time",   "Action"};
+constexpr int INITIAL_WIDTHS[] = {54, 74, 48, 64, 86, 86, 86, 62, 78, 92, 96, 82, 72, 128, 54};
+const std::map<int, int> MAX_WIDTHS{{1, 132}, {9, 116}, {10, 122}, {11, 104}, {12, 92}, {13, 162}};
+const char* const SEPARATOR = "   |   ";
+
+bool is_light(ThemeMode theme) {
+    return theme == ThemeMode::Light;
+}
+
+std::optional<bool> profit_sign(double profit) {
+    if (!std::isfinite(profit) || profit == 0)
+        return std::nullopt;
+    return profit > 0;
+}
+
+QString volume_text(double volume) {
+    if (!std::isfinite(volume) || volume == 0)
+        return "-";
+    return trimmed_text(volume, 10);
+}
+
+EpochMillis row_time(const PositionRow& row) {
+    return row.time_update_msc > 0 ? row.time_update_msc : row.time_msc;
+}
+
+// The first of the keys that holds a number, else the typed value where there is one.
+std::optional<double> account_value(const TradeAccountInfo& info,
+                                    std::initializer_list<std::string_view> keys,
+                                    std::optional<double> typed) {
+    if (const auto value = first_number(info.fields, keys))
+        return value;
+    return typed;
+}
+
+} // namespace
+
+QString build_live_trades_summary_line(const LiveBook& book, const QString& zone_id) {
+    QStringList parts;
+    const std::vector<PositionRow>& rows = book.positions();
+    if (const auto& info = book.account_info()) {
+        const auto balance = account_value(*info, {"balance"}, info->balance);
+        const auto equity = account_value(*info, {"equity"}, info->equity);
+        const auto margin = account_value(*info, {"margin"}, info->margin);
+        const auto free = account_value(*info, {"margin_free", "free_margin"}, info->margin_free);
+        const auto level = account_value(*info, {"margin_level"}, info->margin_level);
+        auto floating = first_number(info->fields, {"floating", "profit"});
+        if (!floating && info->fields.is_null())
+            floating = info->profit;
+        if (!floating && !rows.empty()) {
+            double sum = 0;
+            for (const PositionRow& row : rows)
+                sum += std::isfinite(row.profit) ? row.profit : 0;
+            floating = sum;
+        }
+        if (!floating)
+            floating = first_number(info->fields, {"floating_calculated", "profit_calculated"});
+        if (!floating && balance && equity)
+            floating = *equity - *balance;
+        parts << "Balance " + format_trade_account_money_text(balance)
+              << "Equity " + format_trade_account_money_text(equity)
+              << "Margin " + format_trade_account_money_text(margin)
+              << "Free " + format_trade_account_money_text(free);
+        if (margin && std::abs(*margin) <= 1e-12 && equity && std::abs(*equity) > 1e-12)
+            parts << "Margin Level ∞";
+        else if (margin || level)
+            parts << "Margin Level " + format_trade_percent_text(level);
+        if (floating)
+            parts << "Float " + format_trade_account_money_text(floating, true);
+    }
+    parts << "Open " + QString::number(rows.size())
+          << "Pending " + QString::number(book.pending_orders().size());
+    const EpochMillis updated =
+        book.last_update_ms() > 0 ? book.last_update_ms() : book.account_info_last_update_ms();
+    if (updated > 0)
+        parts << "Updated " + format_trade_clock_text(static_cast<double>(updated), zone_id);
+    return parts.join(SEPARATOR);
+}
+
+LiveTradesView::LiveTradesView(const LiveBook& book, const AccountSelection& selection,
+                               ThemeMode theme, QWidget* parent)
+    : QFrame(parent), _book(book), _selection(selection), _theme(theme) {
+    setObjectName("liveTradesFrame");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 10, 12, 10);
+    layout->setSpacing(6);
+
+    _status = new QLabel(this);
+    _status->setObjectName("liveTradesStatus");
+    _status->setWordWrap(true);
+    _status->setTextFormat(Qt::PlainText);
+    layout->addWidget(_status);
+
+    _table = new QTableWidget(0, COLUMN_COUNT, this);
+    _table->setObjectName("liveTradesTable");
+    _table->setHorizontalHeaderLabels(HEADERS);
+    _table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    _table->setSelectionMode(QAbstractItemView::NoSelection);
+    _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _table->setFocusPolicy(Qt::NoFocus);
+    _table->viewport()->setFocusPolicy(Qt::NoFocus);
+    _table->setTabKeyNavigation(false);
+    _table->setWordWrap(false);
+    _table->setTextElideMode(Qt::ElideNone);
+    _table->setAlternatingRowColors(false);
+    _table->setShowGrid(false);
+    _table->verticalHeader()->setVisible(false);
+    _table->verticalHeader()->setDefaultSectionSize(32);
+    _table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
+    _table->horizontalHeader()->setStretchLastSection(false);
+    _table->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    for (int column = 0; column < COLUMN_COUNT; ++column) {
+        _table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Fixed);
+        _table->setColumnWidth(column, INITIAL_WIDTHS[column]);
+    }
+    layout->addWidget(_table, 1);
+
+    _hint = new QLabel(this);
+    _hint->setObjectName("liveTradesHint");
+    _hint->setWordWrap(true);
+    _hint->setTextFormat(Qt::PlainText);
+    layout->addWidget(_hint);
+
+    setMinimumSize(320, 180);
+    apply_theme(theme);
+}
+
+QString LiveTradesView::status_text() const {
+    return _status->text();
+}
+
+QString LiveTradesView::summary_text() const {
+    return _hint->text();
+}
+
+void LiveTradesView::set_close_in_flight(std::set<Ticket> tickets) {
+    _close_in_flight = std::move(tickets);
+    refresh_live_trades_window();
+}
+
+void LiveTradesView::showEvent(QShowEvent* event) {
+    QFrame::showEvent(event);
+    refresh_live_trades_window();
+}
+
+std::vector<PositionRow> LiveTradesView::_shown_rows() const {
+    std::vector<PositionRow> rows = _book.positions();
+    std::ranges::stable_sort(
+        rows, [](const PositionRow& a, const PositionRow& b) { return row_time(a) > row_time(b); });
+    return rows;
+}
+
+void LiveTradesView::refresh_live_trades_window() {
+    if (!isVisible())
+        return;
+    const bool connected = _selection.is_proxy_connected();
+    const std::vector<PositionRow> rows = _shown_rows();
+    if (!connected)
+        _status->setText("Not connected to a Trade Account.");
+    else if (!_book.last_error().isEmpty())
+        _status->setText("Refresh failed: " + _book.last_error());
+    else
+        _status->setText(QString("Monitoring %1 open position(s).").arg(rows.size()));
+
+    bool dirty = false;
+    _table->setUpdatesEnabled(false);
+    const int count = connected ? static_cast<int>(rows.size()) : 0;
+    if (_table->rowCount() != count) {
+        _table->setRowCount(count);
+        dirty = true;
+    }
+    for (int row = 0; row < count; ++row)
+        guarded_call("write a live trade", [&] { _write_row(row, rows[row], dirty); });
+    _table->setUpdatesEnabled(true);
+    if (dirty)
+        _refresh_layout();
+
+    _hint->setText(connected ? build_live_trades_summary_line(_book, _zone())
+                             : "Select a Trade Account from the Accounts tab and wait for -> "
+                               "Connected.");
+}
+
+void LiveTradesView::_write_row(int row, const PositionRow& position, bool& dirty) {
+    const Json fields = trade_row_fields(position);
+    const QString symbol = position.symbol.trimmed().toUpper();
+    const Ticket ticket = position.ticket > 0 ? position.ticket : 0;
+    const double time = static_cast<double>(row_time(position));
+    const QString texts[] = {
+        ticket > 0 ? QString::number(ticket) : QString("-"),
+        symbol.isEmpty() ? QString("-") : symbol,
+        position.side == Side::Buy ? "BUY" : "SELL",
+        volume_text(position.volume),
+        format_live_trade_price_text(position.price_open, fields, symbol, _trade_math),
+        format_live_trade_price_text(position.sl, fields, symbol, _trade_math),
+        format_live_trade_price_text(position.tp, fields, symbol, _trade_math),
+        format_trade_table_money_text(position.swap),
+        {},
+        format_trade_mm_risk_component_text(fields, "price"),
+        format_trade_mm_risk_component_text(fields, "spread"),
+        format_trade_mm_risk_component_text(fields, "total"),
+        format_trade_mm_calc_time_text(fields),
+        time > 0 ? format_trade_time_text(time, _zone()) : QString("-"),
+    };
+    const QString risk_tip = trade_mm_risk_tooltip(fields);
+    for (int column = 0; column < ACTION_COLUMN; ++column) {
+        if (column == PL_COLUMN)
+            continue;
+        const QString& text = texts[column];
+        const QString tip = column >= 9 && column <= 12 && !risk_tip.isEmpty() ? risk_tip : text;
+        QTableWidgetItem* item = _table->item(row, column);
+        if (!item) {
+            item = new QTableWidgetItem(text);
+            item->setTextAlignment(Qt::AlignCenter);
+            item->setToolTip(plain_tooltip(tip));
+            _table->setItem(row, column, item);
+            dirty = true;
+        } else {
+            if (column == 0 && item->text() != text)
+                dirty = true;
+            if (item->text() != text) {
+                item->setText(text);
+                dirty = true;
+            }
+            if (item->toolTip() != plain_tooltip(tip))
+                item->setToolTip(plain_tooltip(tip));
+        }
+        if (column == 0)
+            item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(ticket));
+    }
+    _write_pl(row, position, dirty);
+
+    const bool in_flight = _close_in_flight.contains(ticket);
+    const QWidget* cell = _table->cellWidget(row, ACTION_COLUMN);
+    const bool same = cell && cell->property("ticket").toLongLong() == ticket &&
+                      cell->property("symbol").toString() == symbol &&
+                      cell->property("inflight").toBool() == in_flight;
+    if (!same) {
+        _table->setCellWidget(row, ACTION_COLUMN, _make_close_cell(ticket, symbol, in_flight));
+        dirty = true;
+    }
+}
+
+void LiveTradesView::_write_pl(int row, const PositionRow& position, bool& dirty) {
+    const QString text = format_trade_table_money_text(position.profit);
+    const auto color = trade_pl_cell_color(profit_sign(position.profit), is_light(_theme));
+    QTableWidgetItem* item = _table->item(row, PL_COLUMN);
+    if (!item) {
+        item = new QTableWidgetItem(text);
+        item->setTextAlignment(Qt::AlignCenter);
+        QFont font = item->font();
+        font.setBold(true);
+        item->setFont(font);
+        _table->setItem(row, PL_COLUMN, item);
+        dirty = true;
+    } else if (item->text() != text) {
+        item->setText(text);
+        dirty = true;
+    }
+    item->setToolTip(plain_tooltip(text));
+    if (color)
+        item->setForeground(QColor(*color));
+    if (QWidget* cell = _table->cellWidget(row, PL_COLUMN)) {
+        if (auto* label = cell->findChild<QLabel*>()) {
+            if (label->text() != text) {
+                label->setText(text);
+                dirty = true;
+            }
+            label->setStyleSheet(trade_cell_label_style(color, true));
+        }
+    } else {
+        _table->setCellWidget(row, PL_COLUMN,
+                              make_trade_table_cell_widget(text, Qt::AlignCenter, color, true));
+        dirty = true;
+    }
+}
+
+void LiveTradesView::refresh_live_trades_quote_pl_cells() {
+    if (!isVisible() || _table->rowCount() == 0)
+        return;
+    const std::vector<PositionRow> rows = _shown_rows();
+    bool dirty = false;
+    const int count = std::min<int>(_table->rowCount(), static_cast<int>(rows.size()));
+    for (int row = 0; row < count; ++row) {
+        const PositionRow& position = rows[row];
+        if (position.ticket <= 0)
+            continue;
+        const QTableWidgetItem* id = _table->item(row, 0);
+        if (id && id->data(Qt::UserRole).toLongLong() != position.ticket)
+            continue;
+        _write_pl(row, position, dirty);
+    }
+    if (const QString line = build_live_trades_summary_line(_book, _zone()); !line.isEmpty())
+        _hint->setText(line);
+}
+
+QWidget* LiveTradesView::_make_close_cell(Ticket ticket, const QString& symbol, bool in_flight) {
+    auto* wrap = new QWidget;
+    wrap->setObjectName("liveTradesCloseWrap");
+    wrap->setFocusPolicy(Qt::NoFocus);
+    wrap->setProperty("ticket", QVariant::fromValue<qlonglong>(ticket));
+    wrap->setProperty("symbol", symbol);
+    wrap->setProperty("inflight", in_flight);
+    auto* layout = new QHBoxLayout(wrap);
+    layout->setContentsMargins(6, 0, 6, 10);
+    layout->setSpacing(0);
+    layout->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+
+    auto* button = new QPushButton(in_flight ? "…" : "×", wrap);
+    button->setObjectName("liveTradesCloseBtn");
+    button->setEnabled(ticket > 0 && !in_flight && _close_request);
+    _style_close_button(*button);
+    connect(button, &QPushButton::clicked, this, [this, ticket, symbol] {
+        if (_close_request)
+            guarded_call("close a position", [&] { _close_request(ticket, symbol); });
+    });
+    layout->addWidget(button);
+    return wrap;
+}
+
+void LiveTradesView::_style_close_button(QPushButton& button) const {
+    button.setCursor(Qt::PointingHandCursor);
+    button.setFocusPolicy(Qt::NoFocus);
+    button.setAutoDefault(false);
+    button.setDefault(false);
+    button.setCheckable(false);
+    button.setFixedSize(24, 22);
+    const bool light = is_light(_theme);
+    button.setStyleSheet(
+        QString("QPushButton#liveTradesCloseBtn { padding: 0px 0px 1px 0px; margin: 0px; "
+                "border-radius: 4px; border: 1px solid %1; background: rgba(239,68,68,20); "
+                "color: %2; font-weight: 800; font-size: 13px; text-align: center; }"
+                "QPushButton#liveTradesCloseBtn:hover { background: %3; }"
+                "QPushButton#liveTradesCloseBtn:pressed { background: %4; }"
+                "QPushButton#liveTradesCloseBtn:disabled { border-color: %5; background: %6; "
+                "color: %7; }")
+            .arg(light ? "rgba(185,28,28,132)" : "rgba(248,113,113,148)",
+                 light ? "#B91C1C" : "#FFFFFF", light ? "rgba(239,68,68,30)" : "rgba(239,68,68,32)",
+                 light ? "rgba(239,68,68,42)" : "rgba(239,68,68,44)",
+                 light ? "rgba(0,0,0,20)" : "rgba(255,255,255,18)",
+                 light ? "rgba(0,0,0,8)" : "rgba(255,255,255,7)",
+                 light ? "rgba(0,0,0,90)" : "rgba(255,255,255,95)"));
+}
+
+void LiveTradesView::_refresh_layout() {
+    std::map<int, int> min_widths;
+    for (int column = 0; column < ACTION_COLUMN; ++column)
+        min_widths[column] = INITIAL_WIDTHS[column];
+    best_fit_table_columns(_table, {{ACTION_COLUMN, 54}}, min_widths, MAX_WIDTHS);
+    _table->verticalHeader()->setDefaultSectionSize(
+        std::max(32, _table->verticalHeader()->defaultSectionSize()));
+    setMinimumSize(360, 210);
+    for (QWidget* parent = parentWidget(); parent; parent = parent->parentWidget()) {
+        if (auto* dock = qobject_cast<QDockWidget*>(parent)) {
+            dock->setMinimumSize(360, 210);
+            break;
+        }
+    }
+    Q_EMIT layout_refreshed();
+}
+
+void LiveTradesView::apply_theme(ThemeMode theme) {
+    _theme = theme;
+    const bool light = is_light(theme);
+    const QString border = light ? "rgba(0,0,0,46)" : "rgba(255,213,74,140)";
+    const QString text = light ? "#111111" : "#f3f3f3";
+    const QString secondary = light ? "#555555" : "#cfcfcf";
+    const QString separator = light ? "rgba(0,0,0,18)" : "rgba(255,213,74,35)";
+    const QString header = light ? "rgba(0,0,0,8)" : "rgba(255,255,255,8)";
+    setStyleSheet(
+        QString(
+            "QFrame#liveTradesFrame { background: transparent; border: 1px solid %1; "
+            "border-radius: 10px; }"
+            "QLabel#liveTradesStatus, QLabel#liveTradesHint { color: %2; }"
+            "QTableWidget#liveTradesTable { border: none; background: transparent; outline: 0; "
+            "selection-background-color: transparent; color: %3; }"
+            "QTableWidget#liveTradesTable QHeaderView, QTableWidget#liveTradesTable "
+            "QTableCornerButton::section { background: transparent; }"
+            "QTableWidget#liveTradesTable::item { color: %3; padding: 4px 6px; border-bottom: "
+            "1px solid %4; }"
+            "QTableWidget#liveTradesTable::item:selected, QTableWidget#liveTradesTable::item:hover "
+            "{ background: transparent; }"
+            "QTableWidget#liveTradesTable QHeaderView::section { background: %5; color: %3; "
+            "border: none; padding: 4px 6px; border-bottom: 1px solid %4; }")
+            .arg(border, secondary, text, separator, header));
+    for (int row = 0; row < _table->rowCount(); ++row) {
+        if (QWidget* cell = _table->cellWidget(row, ACTION_COLUMN)) {
+            if (auto* button = cell->findChild<QPushButton*>())
+                _style_close_button(*button);
+        }
+    }
+    refresh_live_trades_window();
+}
+
+} // namespace morvane

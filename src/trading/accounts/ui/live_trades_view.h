@@ -1,0 +1,81 @@
+// The Live Trades dock's content: the selected account's open positions, newest first, between a
+// status line and a summary of the account's values. It redraws from the live book only.
+#pragma once
+
+#include "base/theming/theme_mode.h"
+#include "trading/accounts/trade_texts.h"
+#include "trading/model/trade_rows.h"
+
+#include <QFrame>
+#include <functional>
+#include <set>
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace morvane {
+
+class AccountSelection;
+class LiveBook;
+
+// "Balance 1000.00   |   Equity ...   |   Open 2   |   Pending 0   |   Updated 12:00:00".
+QString build_live_trades_summary_line(const LiveBook& book, const QString& zone_id);
+
+class LiveTradesView : public QFrame {
+    Q_OBJECT
+
+public:
+    static constexpr int COLUMN_COUNT = 15;
+    static constexpr int ACTION_COLUMN = 14;
+    static constexpr int PL_COLUMN = 8;
+
+    LiveTradesView(const LiveBook& book, const AccountSelection& selection, ThemeMode theme,
+                   QWidget* parent = nullptr);
+
+    // Without one the close buttons stay disabled.
+    using CloseRequest = std::function<void(Ticket ticket, const QString& symbol)>;
+    void set_close_request(CloseRequest request) { _close_request = std::move(request); }
+    // The tickets whose close is running.
+    void set_close_in_flight(std::set<Ticket> tickets);
+    void set_time_zone(std::function<QString()> zone_id) { _zone_id = std::move(zone_id); }
+    void set_trade_math(SymbolTradeMath trade_math) { _trade_math = std::move(trade_math); }
+
+    void apply_theme(ThemeMode theme);
+    // Both do nothing while the view is hidden.
+    void refresh_live_trades_window();
+    void refresh_live_trades_quote_pl_cells();
+
+    QTableWidget& table() const { return *_table; }
+    QString status_text() const;
+    QString summary_text() const;
+
+Q_SIGNALS:
+    // The minimum size of the dock has grown with the first fitted layout.
+    void layout_refreshed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    std::vector<PositionRow> _shown_rows() const;
+    void _write_row(int row, const PositionRow& position, bool& dirty);
+    void _write_pl(int row, const PositionRow& position, bool& dirty);
+    QWidget* _make_close_cell(Ticket ticket, const QString& symbol, bool in_flight);
+    void _style_close_button(QPushButton& button) const;
+    void _refresh_layout();
+    QString _zone() const { return _zone_id ? _zone_id() : QString("system"); }
+
+    const LiveBook& _book;
+    const AccountSelection& _selection;
+    ThemeMode _theme;
+    CloseRequest _close_request;
+    std::set<Ticket> _close_in_flight;
+    std::function<QString()> _zone_id;
+    SymbolTradeMath _trade_math;
+    QLabel* _status;
+    QTableWidget* _table;
+    QLabel* _hint;
+};
+
+} // namespace morvane

@@ -1,0 +1,69 @@
+// The trade tables mark the selected row with a thin outline round the whole row, so that the
+// colours that carry meaning stay visible under it.
+#pragma once
+
+#include <QColor>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <map>
+#include <optional>
+#include <set>
+
+namespace morvane {
+
+class RowOutlineTableWidget : public QTableWidget {
+    Q_OBJECT
+
+public:
+    using QTableWidget::QTableWidget;
+
+    // A colour that cannot be read is ignored.
+    void set_selection_outline_color(const QString& color);
+    // A row below 0 outlines none.
+    void set_outline_row(int row);
+    void clear_outline_rows();
+    QColor selection_outline_color() const { return _outline_color; }
+    const std::set<int>& outlined_rows() const { return _outlined_rows; }
+
+protected:
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor _outline_color{"#FFD54A"};
+    int _outline_width = 1;
+    std::set<int> _outlined_rows;
+};
+
+// Paints every cell as if it were neither selected nor focused.
+class NoNativeSelectionItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+};
+
+// One rounded highlight per selected row of the accounts tree, in the colours of the tree's
+// properties "tradeAccountsSelectedBg", "tradeAccountsSelectedBorder" and
+// "tradeAccountsSelectedText".
+class TradeAccountsTreeItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+};
+
+// Column widths from the contents; the maps go from column to pixels.
+void best_fit_table_columns(QTableWidget* table, const std::map<int, int>& fixed_widths,
+                            const std::map<int, int>& min_widths,
+                            const std::map<int, int>& max_widths);
+
+// A cell that shows one label, which keeps its own colour under the table's style.
+QWidget* make_trade_table_cell_widget(const QString& text, Qt::Alignment align,
+                                      const std::optional<QString>& color = {}, bool bold = false,
+                                      const QString& tool_tip = {});
+QString trade_cell_label_style(const std::optional<QString>& color, bool bold);
+
+} // namespace morvane

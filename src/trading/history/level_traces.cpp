@@ -1,0 +1,526 @@
+#include "trading/history/level_traces.h"
+
+#include "base/core/clock.h"
+#include "base/core/text.h"
+#include "base/core/trace.h"
+#include "data/storage/state_repository.h"
+#include "trading/model/row_readers.h"
+
+#include <cmath>
+
+namespace morvane {
+namespace {
+
+const QString NO_LEVELS = "No recorded levels.";
+const QString OLDER_TRADE = "Saved histogram is not available for this older trade yet.";
+
+std::string kind_key(LevelKind kind, std::string_view what) {
+    return std::string(kind == LevelKind::StopLoss ? "sl" : "tp") + std::string(what);
+}
+
+std::string ticket_key(Ticket ticket) {
+    return std::to_string(ticket);
+}
+
+Json level_json(std::optional<double> value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+struct Rendered {
+    std::vector<TradeLevelEvent> events;
+    QString text;
+    int count = 0;
+    QString tooltip = NO_LEVELS;
+};
+
+Json event_json(const TradeLevelEvent& event) {
+    return {{"time_msc", event.time_msc},
+            {"value", level_json(event.value)},
+            {"direction", event.direction},
+            {"source", event.source}};
+}
+
+std::vector<TradeLevelEvent> stored_events(const Json& trace, LevelKind kind) {
+    std::vector<TradeLevelEvent> events;
+    const Json& list = field(trace, kind_key(kind, "_events"));
+    if (!list.is_array())
+        return events;
+    for (const Json& item : list) {
+        if (!item.is_object())
+            continue;
+        TradeLevelEvent event{
+            .time_msc = as_integer(field(item, "time_msc")).value_or(0),
+            .value = trade_trace_level(field(item, "value")),
+            .direction = as_text(field(item, "direction")).trimmed().toLower(),
+            .source = text_or(as_text(field(item, "source")).trimmed().toLower(), "live")};
+        if (event.direction == "removed")
+            event.value.reset();
+        else if (!event.value)
+            continue;
+        events.push_back(std::move(event));
+    }
+    return events;
+}
+
+// A modification, the old level once more from a slow broker, then the new one again: only the
+// modification stays.
+std::vector<TradeLevelEvent> without_bounces(const std::vector<TradeLevelEvent>& events) {
+    std::vector<TradeLevelEvent> kept;
+    const auto near = [](const TradeLevelEvent& a, const TradeLevelEvent& b) {
+        return std::abs(b.time_msc - a.time_msc) <= LevelTraces::BOUNCE_WINDOW.count();
+    };
+    for (std::size_t i = 0; i < events.size();) {
+        const TradeLevelEvent& e0 = events[i];
+        if (i + 2 < events.size()) {
+            const TradeLevelEvent& e1 = events[i + 1];
+            const TradeLevelEvent& e2 = events[i + 2];
+            if (e0.source == "modify" && e1.source == "live" &&
+                trade_trace_levels_match(e0.value, e2.value) &&
+                !trade_trace_levels_match(e0.value, e1.value) && near(e0, e1) && near(e1, e2)) {
+                kept.push_back(e0);
+                i += 3;
+                continue;
+            }
+        }
+        kept.push_back(e0);
+        ++i;
+    }
+    return kept;
+}
+
+std::vector<TradeLevelEvent> with_directions(std::vector<TradeLevelEvent> events,
+                                             const QString& side) {
+    std::vector<TradeLevelEvent> kept;
+    std::optional<double> previous;
+    for (TradeLevelEvent& event : events) {
+        if (event.direction == "removed") {
+            if (!previous)
+                continue;
+            event.value.reset();
+            previous.reset();
+        } else {
+            if (previous && trade_trace_levels_match(previous, event.value))
+                continue;
+            event.direction = trade_level_change_direction(side, previous, event.value);
+            previous = event.value;
+        }
+        kept.push_back(std::move(event));
+    }
+    return kept;
+}
+
+QString mark_of(const QString& direction) {
+    if (direction == "better")
+        return QString::fromUtf8("↑");
+    if (direction == "worse")
+        return QString::fromUtf8("↓");
+    return direction == "removed" ? QString("*") : QString::fromUtf8("–");
+}
+
+QString label_of(const QString& direction) {
+    if (direction == "better")
+        return "Better";
+    if (direction == "worse")
+        return "Worse";
+    return direction == "removed" ? QString("Removed") : QString("Set");
+}
+
+Rendered render(const Json& trace, LevelKind kind, const LevelTraces::TimeText& time_text) {
+    Rendered rendered;
+    const QString side = as_text(field(trace, "side")).trimmed().toLower();
+    rendered.events = with_directions(without_bounces(stored_events(trace, kind)), side);
+    if (rendered.events.empty())
+        return rendered;
+    QStringList marks;
+    QStringList lines;
+    for (const TradeLevelEvent& event : rendered.events) {
+        marks << mark_of(event.direction);
+        QString line = QString("%1. %2 ").arg(lines.size() + 1).arg(label_of(event.direction));
+        line += event.time_msc > 0
+                    ? text_or(time_text(event.time_msc), QString::number(event.time_msc))
+                    : QString("unknown time");
+        if (event.value)
+            line += " -> " + QString::asprintf("%g", *event.value);
+        lines << line;
+    }
+    rendered.count = std::max(0, static_cast<int>(rendered.events.size()) - 1);
+    rendered.text = marks.join(' ') + QString(" (%1)").arg(rendered.count);
+    rendered.tooltip = lines.join('\n');
+    return rendered;
+}
+
+// Writes the value unless the stored one, read as its kind, is the same.
+template <class T>
+bool store_if_changed(Json& trace, const std::string& key, const T& value, const T& stored) {
+    if (value == stored)
+        return false;
+    trace[key] = value;
+    return true;
+}
+
+LevelHistogramCell histogram_cell(const Json& trace, LevelKind kind, int fallback_count,
+                                  const LevelTraces::TimeText& time_text) {
+    const Rendered rendered = render(trace, kind, time_text);
+    if (!rendered.events.empty())
+        return {text_or(rendered.text, "(0)"), rendered.count, rendered.tooltip};
+    if (fallback_count > 0)
+        return {QString::fromUtf8("… (%1)").arg(fallback_count), fallback_count, OLDER_TRADE};
+    return {"(0)", 0, NO_LEVELS};
+}
+
+Json new_trace(Ticket ticket) {
+    return {{"id", ticket},
+            {"symbol", ""},
+            {"side", ""},
+            {"open_time", 0},
+            {"open_time_msc", 0},
+            {"updated_ms", 0},
+            {"last_seen_ms", 0},
+            {"last_live_sl", nullptr},
+            {"last_live_tp", nullptr},
+            {"sl_events", Json::array()},
+            {"tp_events", Json::array()}};
+}
+
+QString side_text(const PositionRow& row) {
+    const std::optional<Side> side = known_side(row);
+    return side ? side_name(*side) : QString();
+}
+
+} // namespace
+
+std::optional<double> trade_trace_level(const Json& value) {
+    if (!value.is_number())
+        return std::nullopt;
+    const double level = value.get<double>();
+    return std::isfinite(level) && level > 0 ? std::optional(level) : std::nullopt;
+}
+
+bool trade_trace_levels_match(std::optional<double> a, std::optional<double> b) {
+    if (!a || !b)
+        return !a && !b;
+    const double tolerance = std::max(1e-9, std::max({std::abs(*a), std::abs(*b), 1.0}) * 1e-8);
+    return std::abs(*a - *b) <= tolerance;
+}
+
+QString trade_level_change_direction(const QString& side, std::optional<double> previous,
+                                     std::optional<double> current) {
+    if (!previous || !current)
+        return "set";
+    if (trade_trace_levels_match(previous, current))
+        return "same";
+    const bool higher = *current > *previous;
+    const bool better = side.trimmed().toLower() == "sell" ? !higher : higher;
+    return better ? "better" : "worse";
+}
+
+LevelTraces::LevelTraces(StateRepository& state, const Clock& clock, TimeText time_text)
+    : _state(state), _clock(clock), _time_text(std::move(time_text)) {}
+
+Json* LevelTraces::_document() {
+    if (_cache)
+        return &*_cache;
+    const Result<QString> stored = _state.get_state(STATE_KEY, "{}");
+    if (!succeeded_or_traced("reading the level traces", stored))
+        return nullptr;
+    Json document = parse_json_text(*stored).value_or(Json::object());
+    if (!document.is_object())
+        document = Json::object();
+    bool changed = false;
+    Json accounts = field(document, "accounts");
+    if (!accounts.is_object()) {
+        const bool all_objects =
+            std::ranges::all_of(document, [](const Json& value) { return value.is_object(); });
+        accounts = all_objects ? document : Json::object();
+        changed = !document.empty();
+    }
+    for (auto& [key, traces] : accounts.items()) {
+        if (!traces.is_object()) {
+            traces = Json::object();
+            changed = true;
+            continue;
+        }
+        for (auto it = traces.begin(); it != traces.end();) {
+            if (!it->is_object()) {
+                it = traces.erase(it);
+                changed = true;
+                continue;
+            }
+            changed |= _sync_summary(*it);
+            ++it;
+        }
+    }
+    _cache = Json{{"accounts", std::move(accounts)}};
+    if (changed || document.size() != 1)
+        _save();
+    return &*_cache;
+}
+
+void LevelTraces::_save() {
+    if (!_cache)
+        return;
+    _dirty = true;
+    if (_state.set_state(STATE_KEY, json_text(*_cache)))
+        _dirty = false;
+}
+
+Json* LevelTraces::_ensure(Json& document, const MonitorAccountKey& account, Ticket ticket,
+                           const Identity& identity) {
+    const QString key = account.trimmed();
+    if (key.isEmpty() || ticket <= 0)
+        return nullptr;
+    Json& traces = document["accounts"][key.toStdString()];
+    if (!traces.is_object())
+        traces = Json::object();
+    Json& trace = traces[ticket_key(ticket)];
+    if (!trace.is_object())
+        trace = new_trace(ticket);
+    const auto fill_text = [&](const char* name, const QString& value) {
+        if (as_text(field(trace, name)).isEmpty() && !value.isEmpty())
+            trace[name] = value;
+    };
+    fill_text("symbol", trimmed_upper(identity.symbol));
+    fill_text("side", identity.side.trimmed().toLower());
+    if (identity.open_time_msc > 0) {
+        if (as_integer(field(trace, "open_time")).value_or(0) <= 0)
+            trace["open_time"] = identity.open_time_msc / 1000;
+        if (as_integer(field(trace, "open_time_msc")).value_or(0) <= 0)
+            trace["open_time_msc"] = identity.open_time_msc;
+    }
+    _sync_summary(trace);
+    return &trace;
+}
+
+bool LevelTraces::_append(Json& trace, LevelKind kind, std::optional<double> value,
+                          EpochMillis time, const QString& source, bool removal) {
+    const std::string last_key = kind_key(kind, "");
+    const std::string live_key = "last_live_" + last_key;
+    const std::string events_key = kind_key(kind, "_events");
+    const std::optional<double> previous = trade_trace_level(field(trace, live_key));
+    Json& events = trace[events_key];
+    if (!events.is_array())
+        events = Json::array();
+    const auto push = [&](Json event) {
+        events.push_back(std::move(event));
+        if (events.size() > MAX_EVENTS)
+            events.erase(events.begin(), events.end() - MAX_EVENTS);
+        trace[live_key] = level_json(value);
+        trace["updated_ms"] = time;
+        _sync_summary(trace);
+        return true;
+    };
+    if (!value && removal) {
+        const bool existed =
+            previous || std::ranges::any_of(events, [](const Json& event) {
+                return event.is_object() && trade_trace_level(field(event, "value"));
+            });
+        if (!existed)
+            return false;
+        if (!events.empty() && field(events.back(), "direction") == "removed" &&
+            field(events.back(), "value").is_null())
+            return false;
+        return push(
+            {{"time_msc", time}, {"value", nullptr}, {"direction", "removed"}, {"source", source}});
+    }
+    if (!value) {
+        if (!previous)
+            return false;
+        trace[live_key] = nullptr;
+        trace["updated_ms"] = time;
+        return true;
+    }
+    if (previous && trade_trace_levels_match(previous, value))
+        return false;
+    const QString side = as_text(field(trace, "side"));
+    return push({{"time_msc", time},
+                 {"value", *value},
+                 {"direction", trade_level_change_direction(side, previous, value)},
+                 {"source", source}});
+}
+
+bool LevelTraces::_sync_summary(Json& trace) const {
+    if (!trace.is_object())
+        return false;
+    bool changed = false;
+    for (const LevelKind kind : {LevelKind::StopLoss, LevelKind::TakeProfit}) {
+        const Rendered rendered = render(trace, kind, _time_text);
+        Json events = Json::array();
+        for (const TradeLevelEvent& event : rendered.events)
+            events.push_back(event_json(event));
+        const std::string events_key = kind_key(kind, "_events");
+        const Json& stored = field(trace, events_key);
+        if (stored != events && !(stored.is_null() && events.empty())) {
+            trace[events_key] = std::move(events);
+            changed = true;
+        }
+        changed |= store_if_changed(trace, kind_key(kind, "_histogram_text"), rendered.text,
+                                    as_text(field(trace, kind_key(kind, "_histogram_text"))));
+        changed |= store_if_changed(
+            trace, kind_key(kind, "_change_count"), static_cast<std::int64_t>(rendered.count),
+            as_integer(field(trace, kind_key(kind, "_change_count"))).value_or(0));
+        changed |= store_if_changed(trace, kind_key(kind, "_histogram_tooltip"), rendered.tooltip,
+                                    as_text(field(trace, kind_key(kind, "_histogram_tooltip"))));
+    }
+    return changed;
+}
+
+void LevelTraces::track(const MonitorAccountKey& account, std::span<const PositionRow> positions) {
+    if (account.trimmed().isEmpty())
+        return;
+    Json* document = _document();
+    if (!document)
+        return;
+    const EpochMillis now = _clock.now_ms();
+    bool changed = false;
+    for (const PositionRow& position : positions) {
+        const Ticket ticket = position.ticket;
+        Json* trace = _ensure(*document, account, ticket,
+                              {position.symbol, side_text(position), position.time_msc});
+        if (!trace)
+            continue;
+        (*trace)["last_seen_ms"] = now;
+        for (const auto& [kind, level] : {std::pair{LevelKind::StopLoss, position.sl},
+                                          std::pair{LevelKind::TakeProfit, position.tp}}) {
+            const std::optional<double> live = level > 0 ? std::optional(level) : std::nullopt;
+            const std::string name = kind_key(kind, "");
+            const std::string value_key = "pending_" + name + "_value";
+            const std::string until_key = "pending_" + name + "_until_ms";
+            const std::string removed_key = "pending_" + name + "_removed";
+            const std::optional<double> pending = trade_trace_level(field(*trace, value_key));
+            const EpochMillis until = as_integer(field(*trace, until_key)).value_or(0);
+            const bool removed = is_truthy(field(*trace, removed_key));
+            const auto clear_pending = [&] {
+                bool any = false;
+                for (const std::string& key : {value_key, until_key, removed_key})
+                    any |= trace->erase(key) > 0;
+                return any;
+            };
+            bool tracks = true;
+            std::optional<double> effective = live;
+            if (pending || until > 0 || removed) {
+                const bool waiting = until > 0 && now <= until;
+                if (waiting && removed) {
+                    tracks = !live;
+                    effective.reset();
+                    if (tracks)
+                        changed |= clear_pending();
+                } else if (waiting && pending) {
+                    tracks = trade_trace_levels_match(live, pending);
+                    if (tracks)
+                        changed |= clear_pending();
+                    else
+                        effective = pending;
+                } else {
+                    changed |= clear_pending();
+                }
+            }
+            if (tracks)
+                changed |= _append(*trace, kind, effective, now, "live", false);
+        }
+    }
+    if (changed)
+        _save();
+}
+
+void LevelTraces::mark_closed(const MonitorAccountKey& account, const std::set<Ticket>& tickets) {
+    if (tickets.empty())
+        return;
+    Json* document = _document();
+    if (!document)
+        return;
+    Json& traces = (*document)["accounts"][account.trimmed().toStdString()];
+    if (!traces.is_object() || traces.empty())
+        return;
+    const EpochMillis now = _clock.now_ms();
+    bool changed = false;
+    for (const Ticket ticket : tickets) {
+        if (ticket <= 0 || !traces.contains(ticket_key(ticket)))
+            continue;
+        Json& trace = traces[ticket_key(ticket)];
+        trace["closed_seen_ms"] = now;
+        trace["last_live_sl"] = nullptr;
+        trace["last_live_tp"] = nullptr;
+        for (const char* key : {"pending_sl_value", "pending_sl_removed", "pending_sl_until_ms",
+                                "pending_tp_value", "pending_tp_removed", "pending_tp_until_ms"})
+            trace.erase(key);
+        trace["updated_ms"] = now;
+        _sync_summary(trace);
+        changed = true;
+    }
+    if (changed)
+        _save();
+}
+
+void LevelTraces::record_trade_level_modify_result(const MonitorAccountKey& account,
+                                                   std::span<const PositionRow> live, Ticket ticket,
+                                                   std::optional<double> sl,
+                                                   std::optional<double> tp) {
+    if (account.trimmed().isEmpty() || ticket <= 0)
+        return;
+    Json* document = _document();
+    if (!document)
+        return;
+    Identity identity;
+    if (const auto found = std::ranges::find(live, ticket, &PositionRow::ticket);
+        found != live.end())
+        identity = {found->symbol, side_text(*found), found->time_msc};
+    Json* trace = _ensure(*document, account, ticket, identity);
+    if (!trace)
+        return;
+    const EpochMillis now = _clock.now_ms();
+    const QString side = as_text(field(*trace, "side"));
+    bool changed = false;
+    for (const auto& [kind, given] :
+         {std::pair{LevelKind::StopLoss, sl}, std::pair{LevelKind::TakeProfit, tp}}) {
+        if (!given)
+            continue;
+        const std::optional<double> level = trade_trace_level(Json(*given));
+        const std::string name = kind_key(kind, "");
+        if (level) {
+            (*trace)["pending_" + name + "_value"] = *level;
+            trace->erase("pending_" + name + "_removed");
+        } else {
+            trace->erase("pending_" + name + "_value");
+            (*trace)["pending_" + name + "_removed"] = true;
+        }
+        (*trace)["pending_" + name + "_until_ms"] = now + MODIFY_WINDOW.count();
+        changed |= _append(*trace, kind, level, now, "modify", !level);
+    }
+    if (changed)
+        _save();
+}
+
+TradeLevelCells LevelTraces::cells_for(const MonitorAccountKey& account,
+                                       const ClosedTradeRow& row) {
+    const Ticket ticket = row.position > 0 ? row.position : row.deal_ticket;
+    const Json stored = trace(account, ticket);
+    const Json& found = stored.is_object() ? stored : Json::object();
+    const auto events_of = [&](LevelKind kind) {
+        std::vector<TradeLevelEvent> events;
+        const Json& list = field(found, kind_key(kind, "_events"));
+        if (list.is_array()) {
+            for (const Json& item : list) {
+                if (item.is_object())
+                    events.push_back({.time_msc = as_integer(field(item, "time_msc")).value_or(0),
+                                      .value = trade_trace_level(field(item, "value")),
+                                      .direction = as_text(field(item, "direction")),
+                                      .source = as_text(field(item, "source"))});
+            }
+        }
+        return events;
+    };
+    return {.sl = histogram_cell(found, LevelKind::StopLoss, row.sl_move_count, _time_text),
+            .tp = histogram_cell(found, LevelKind::TakeProfit, row.tp_change_count, _time_text),
+            .sl_trace = events_of(LevelKind::StopLoss),
+            .tp_trace = events_of(LevelKind::TakeProfit)};
+}
+
+Json LevelTraces::trace(const MonitorAccountKey& account, Ticket ticket) {
+    const Json* document = ticket > 0 ? _document() : nullptr;
+    if (!document)
+        return nullptr;
+    return field(field(field(*document, "accounts"), account.trimmed().toStdString()),
+                 ticket_key(ticket));
+}
+
+} // namespace morvane

@@ -1,0 +1,113 @@
+// The history of each position's stop-loss and take-profit: every time a level is set, moved or
+// removed. It outlives the position, so that the trade history can show how its levels moved, and
+// is kept in the store as one document per installation, of every account.
+#pragma once
+
+#include "base/core/json.h"
+#include "base/core/time_units.h"
+#include "trading/model/account_selection.h"
+#include "trading/model/trade_rows.h"
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <span>
+#include <vector>
+
+namespace morvane {
+
+class Clock;
+class StateRepository;
+
+enum class LevelKind { StopLoss, TakeProfit };
+
+// One recorded step. A removal has no value.
+struct TradeLevelEvent {
+    EpochMillis time_msc = 0;
+    std::optional<double> value;
+    QString direction; // "set", "better", "worse" or "removed"
+    QString source;    // "live" or "modify"
+
+    bool operator==(const TradeLevelEvent&) const = default;
+};
+
+// What a closed trade's cell shows of one level.
+struct LevelHistogramCell {
+    QString text;
+    int count = 0;
+    QString tooltip;
+
+    bool operator==(const LevelHistogramCell&) const = default;
+};
+
+struct TradeLevelCells {
+    LevelHistogramCell sl;
+    LevelHistogramCell tp;
+    std::vector<TradeLevelEvent> sl_trace;
+    std::vector<TradeLevelEvent> tp_trace;
+};
+
+// A level is a positive finite number; anything else is none.
+std::optional<double> trade_trace_level(const Json& value);
+bool trade_trace_levels_match(std::optional<double> a, std::optional<double> b);
+// "set" when either is none, else "same", "better" or "worse" for a position of that side; the rule
+// is the same for both levels.
+QString trade_level_change_direction(const QString& side, std::optional<double> previous,
+                                     std::optional<double> current);
+
+// For the GUI thread. The document is read on first use and then kept; every change writes it
+// whole. A store that cannot be read is never taken for an empty one: nothing is written, and the
+// next use reads again.
+class LevelTraces {
+public:
+    static constexpr int MAX_EVENTS = 128;
+    static constexpr Millis MODIFY_WINDOW = 7000ms;
+    static constexpr Millis BOUNCE_WINDOW = 8000ms;
+    static inline const QString STATE_KEY = "trade_history.level_traces.v1";
+
+    // How the tool tips write an event's time.
+    using TimeText = std::function<QString(EpochMillis)>;
+
+    LevelTraces(StateRepository& state, const Clock& clock, TimeText time_text);
+
+    // After every applied poll: the positions as they are now.
+    void track(const MonitorAccountKey& account, std::span<const PositionRow> positions);
+    // The positions that have disappeared. Records no event.
+    void mark_closed(const MonitorAccountKey& account, const std::set<Ticket>& tickets);
+    // After a modification succeeded, with the levels that the position has afterwards: none is
+    // not recorded, a positive level is set, and any other value is a removal. `live` are the
+    // positions last polled, which tell the position's side, symbol and opening.
+    void record_trade_level_modify_result(const MonitorAccountKey& account,
+                                          std::span<const PositionRow> live, Ticket ticket,
+                                          std::optional<double> sl, std::optional<double> tp);
+
+    // What the history shows of a closed trade's levels. A trade without a stored trace falls back
+    // to the counts of its row.
+    TradeLevelCells cells_for(const MonitorAccountKey& account, const ClosedTradeRow& row);
+
+    // The stored trace of a position, null when there is none or the store cannot be read.
+    Json trace(const MonitorAccountKey& account, Ticket ticket);
+
+private:
+    struct Identity {
+        QString symbol;
+        QString side;
+        EpochMillis open_time_msc = 0;
+    };
+
+    Json* _document();
+    void _save();
+    Json* _ensure(Json& document, const MonitorAccountKey& account, Ticket ticket,
+                  const Identity& identity);
+    bool _append(Json& trace, LevelKind kind, std::optional<double> value, EpochMillis time,
+                 const QString& source, bool removal);
+    bool _sync_summary(Json& trace) const;
+
+    StateRepository& _state;
+    const Clock& _clock;
+    TimeText _time_text;
+    std::optional<Json> _cache;
+    bool _dirty = false;
+};
+
+} // namespace morvane

@@ -1,0 +1,144 @@
+#include "chart/replay/ui/chart_replay_layer.h"
+#include "chart/replay/ui/replay_controls.h"
+
+#include "chart/fixtures/chart_view_fixture.h"
+
+#include <QSignalSpy>
+
+namespace morvane::test {
+namespace {
+
+class ChartReplayLayerTest : public ChartViewFixture {
+protected:
+    ChartReplayLayer& replay = view.replay_layer();
+
+    std::vector<EpochSeconds> shown_times() const {
+        std::vector<EpochSeconds> times;
+        for (const Candle& candle : canvas.candles())
+            times.push_back(candle.time);
+        return times;
+    }
+};
+
+TEST_F(ChartReplayLayerTest, AClickInSelectionReplaysTheBarsFromThere) {
+    load(quiet_bars(0, 100));
+    QSignalSpy events(&view, &NativeChartView::replay_event);
+    replay.enter_chart_replay_select_mode();
+    ASSERT_TRUE(replay.state().selecting);
+
+    move_to(MIDDLE);
+    const int picked = replay.preview_index();
+    ASSERT_GE(picked, 0);
+    const Range before = x();
+    click(MIDDLE);
+
+    EXPECT_TRUE(replay.state().active);
+    EXPECT_FALSE(replay.state().selecting);
+    EXPECT_EQ(replay.state().current_index, picked);
+    EXPECT_EQ(canvas.candles().size(), static_cast<std::size_t>(picked + 1));
+    EXPECT_EQ(x(), before); // the bars right of the cursor just disappear
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events[0][2].toString(), "started");
+    EXPECT_EQ(events[0][3].value<EpochSeconds>(), minute(picked));
+
+    // Live bars stay away, and the view replays by itself.
+    view.update_candle(quiet_bar(100));
+    EXPECT_EQ(view.all_candles().size(), 100u);
+    EXPECT_TRUE(replay.step_forward());
+    EXPECT_EQ(canvas.candles().size(), static_cast<std::size_t>(picked + 2));
+}
+
+TEST_F(ChartReplayLayerTest, ADatasetReplacesTheLiveBarsUntilTheStop) {
+    load(quiet_bars(0, 50));
+    QSignalSpy events(&view, &NativeChartView::replay_event);
+    ASSERT_TRUE(replay.enter_chart_replay_dataset(quiet_bars(-200, 400, 1.2), minute(10) + 30, true,
+                                                  false, false));
+    EXPECT_EQ(canvas.candles().back().time, minute(10));
+    EXPECT_TRUE(canvas.holds().older_history);
+
+    // A second dataset keeps the first snapshot, so the stop puts the live bars back.
+    ASSERT_TRUE(replay.enter_chart_replay_dataset(quiet_bars(-100, 300, 1.3), minute(20), true,
+                                                  false, false));
+
+    // An hourly clock inside the cursor bar: the bar in progress stands in for it.
+    CandlePayload partial = quiet_bar(30, 1.3);
+    partial.close = 1.3001;
+    replay.sync_chart_replay_to_time(minute(30) + 37, partial);
+    EXPECT_EQ(replay.cursor_time(), minute(30) + 37);
+    scheduler.advance(50ms);
+    EXPECT_DOUBLE_EQ(canvas.candles().back().close, 1.3001);
+    // A bar of another time is not the cursor bar's.
+    replay.sync_chart_replay_to_time(minute(31), partial);
+    scheduler.advance(50ms);
+    EXPECT_DOUBLE_EQ(canvas.candles().back().close, 1.3);
+
+    replay.stop_chart_replay();
+    EXPECT_FALSE(replay.state().active);
+    EXPECT_FALSE(canvas.holds().older_history);
+    EXPECT_EQ(view.all_candles().size(), 50u);
+    EXPECT_EQ(canvas.candles().size(), 50u);
+    EXPECT_DOUBLE_EQ(canvas.candles().front().close, 1.1);
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events[0][2].toString(), "stopped");
+    EXPECT_EQ(events[0][3].value<EpochSeconds>(), minute(31));
+}
+
+TEST_F(ChartReplayLayerTest, AnUnusableDatasetLeavesTheSelectionAndTheLiveBars) {
+    load(quiet_bars(0, 50));
+    replay.enter_chart_replay_select_mode();
+    CandlePayload broken;
+    broken.time = -5;
+    EXPECT_FALSE(replay.enter_chart_replay_dataset({broken}, minute(1), true, false, false));
+    EXPECT_TRUE(replay.state().selecting);
+    EXPECT_EQ(view.all_candles().size(), 50u);
+    EXPECT_FALSE(replay.holds_live_snapshot());
+}
+
+TEST_F(ChartReplayLayerTest, ItsOwnPlaybackStopsOnTheLastBar) {
+    load(quiet_bars(0, 10));
+    replay.start_chart_replay_at_time(minute(7), true, false, false);
+    replay.set_speed(3);
+    replay.toggle_play();
+    EXPECT_TRUE(replay.controls().is_playing_shown());
+    scheduler.advance(233ms);
+    EXPECT_EQ(replay.state().current_index, 8);
+    scheduler.advance(233ms * 2);
+    EXPECT_EQ(replay.state().current_index, 9);
+    EXPECT_FALSE(replay.state().playing);
+    EXPECT_FALSE(replay.controls().is_playing_shown());
+    // Back on the first bar stays there.
+    replay.start_chart_replay_at_index(0, true, false, false);
+    replay.step_back();
+    EXPECT_EQ(replay.state().current_index, 0);
+}
+
+TEST_F(ChartReplayLayerTest, FramesComeAtMostEvery40Ms) {
+    load(quiet_bars(0, 100));
+    replay.start_chart_replay_at_index(10, true, true, false);
+    replay.sync_chart_replay_to_time(minute(11), std::nullopt); // drawn at once
+    EXPECT_EQ(canvas.candles().size(), 12u);
+    scheduler.advance(5ms);
+    replay.sync_chart_replay_to_time(minute(12), std::nullopt);
+    scheduler.advance(10ms);
+    replay.sync_chart_replay_to_time(minute(13), std::nullopt);
+    EXPECT_EQ(canvas.candles().size(), 12u);
+    scheduler.advance(24ms);
+    EXPECT_EQ(canvas.candles().size(), 12u);
+    scheduler.advance(1ms);
+    EXPECT_EQ(canvas.candles().size(), 14u);
+}
+
+TEST(ReplayControls, ShowsTheSpeedThePlayStateAndReady) {
+    ReplayControls controls;
+    controls.set_speed(2);
+    EXPECT_EQ(controls.checked_speed(), 0);
+    controls.set_speed(3);
+    EXPECT_EQ(controls.checked_speed(), 3);
+    controls.set_status_text("");
+    EXPECT_EQ(controls.status_text(), "Ready");
+    controls.set_playing(true);
+    EXPECT_TRUE(controls.is_playing_shown());
+}
+
+} // namespace
+} // namespace morvane::test

@@ -1,0 +1,251 @@
+#include "chart/replay/replay_coordinator.h"
+
+#include "chart/replay/replay_fakes.h"
+#include "data/loading/scripted_feed.h"
+#include "data/storage/candle_repository.h"
+#include "support/fake_time.h"
+#include "support/temporary_store.h"
+#include "support/testing.h"
+
+namespace morvane::test {
+namespace {
+
+constexpr EpochSeconds T0 = 1'767'225'600; // Thursday 2026-01-01 00:00 UTC
+constexpr EpochSeconds OFFSET = 7200;      // the broker's clock runs two hours ahead
+constexpr int MINUTES = 3 * 24 * 60;
+
+CandlePayload minute_bar(int n) {
+    const double open = 1.1 + 0.0001 * (n % 37) - 0.00005 * (n % 11);
+    const double close = open + 0.00003 * ((n % 7) - 3);
+    CandlePayload bar;
+    bar.time = T0 + 60 * EpochSeconds{n};
+    bar.broker_open_ts = bar.time + OFFSET;
+    bar.open = open;
+    bar.close = close;
+    bar.high = std::max(open, close) + 0.0002;
+    bar.low = std::min(open, close) - 0.0002;
+    bar.volume = 1 + n % 5;
+    return bar;
+}
+
+Bars minute_bars(int from, int to) {
+    Bars bars;
+    for (int n = from; n < to; ++n)
+        bars.push_back(minute_bar(n));
+    return bars;
+}
+
+// Built from the minutes, as the feed builds its longer bars.
+Bars hour_bars(const Bars& minutes) {
+    Bars hours;
+    for (const CandlePayload& m : minutes) {
+        const EpochSeconds start = m.time - (m.time - T0) % 3600;
+        if (hours.empty() || hours.back().time != start) {
+            CandlePayload h = m;
+            h.time = start;
+            h.broker_open_ts = start + OFFSET;
+            hours.push_back(h);
+            continue;
+        }
+        CandlePayload& h = hours.back();
+        h.high = std::max(h.high, m.high);
+        h.low = std::min(h.low, m.low);
+        h.close = m.close;
+        h.volume += m.volume;
+    }
+    return hours;
+}
+
+class ReplayCoordinatorTest : public testing::Test {
+protected:
+    void SetUp() override {
+        clock.set_now(T0 + MINUTES * 60 + 3600);
+        all_minutes = minute_bars(0, MINUTES);
+        ASSERT_TRUE(store->candles().upsert_bars({":EURUSD", "M1"}, all_minutes));
+        ASSERT_TRUE(store->candles().upsert_bars({":EURUSD", "H1"}, hour_bars(all_minutes)));
+        host.panels = {&minutes_panel, nullptr, &hours_panel};
+        // Three days of hours are short of an hourly chart's context, which the feed cannot
+        // bring here.
+        feed.takes_requests = false;
+    }
+
+    void toggle_play() { replay.toggle_play_from_view(); }
+
+    // Arms, and picks the start on the chart of minutes.
+    void start_at(EpochSeconds start) {
+        ASSERT_TRUE(replay.start_requested());
+        ASSERT_EQ(replay.state(), ReplaySessionState::Armed);
+        ASSERT_TRUE(minutes_chart.delegate->select_replay_start_from_view(minutes_chart, start));
+        scheduler.run_due();
+    }
+
+    FakeClock clock;
+    FakeScheduler scheduler{clock};
+    TemporaryStore store{clock};
+    ScriptedFeed feed;
+    FakeReplayHost host;
+    Bars all_minutes;
+    FakeChart minutes_chart{minute_bars(MINUTES - 200, MINUTES)};
+    FakeChart hours_chart{newest_bars(hour_bars(minute_bars(0, MINUTES)), 50)};
+    FakePanel minutes_panel{"eurusd", "m1", &minutes_chart};
+    FakePanel hours_panel{"EURUSD", "H1", &hours_chart};
+    ChartReplayCoordinator replay{
+        host, {&store->candles(), nullptr, nullptr, nullptr}, &feed, scheduler};
+};
+
+TEST_F(ReplayCoordinatorTest, WithoutAChartNothingIsArmed) {
+    host.panels = {nullptr};
+    EXPECT_FALSE(replay.start_requested());
+    EXPECT_EQ(replay.state(), ReplaySessionState::Idle);
+    EXPECT_EQ(host.statuses.back(), "Open a chart first to use replay.");
+}
+
+TEST_F(ReplayCoordinatorTest, EveryChartFollowsOneClockUntilClose) {
+    const EpochSeconds start = T0 + 36 * 3600 + 30 * 60; // day two, 12:30
+    start_at(start);
+    ASSERT_EQ(replay.state(), ReplaySessionState::Ready);
+    EXPECT_EQ(host.statuses.back(),
+              "Replay is ready. Press Play to start the synchronized session.");
+    EXPECT_FALSE(host.checking);
+    EXPECT_TRUE(feed.requests.empty());
+    EXPECT_EQ(replay.clock().current_time(), start);
+    EXPECT_TRUE(minutes_chart.shows_controls);
+    EXPECT_FALSE(hours_chart.shows_controls);
+    EXPECT_TRUE(minutes_chart.suspended && hours_chart.suspended);
+    // The panels' slots stay as they are, a gap included.
+    EXPECT_EQ(replay.participants().back().panel_idx, 2);
+
+    for (int step = 1; step <= 45; ++step) {
+        ASSERT_TRUE(step % 2 ? replay.step_forward_from_view()
+                             : (toggle_play(), scheduler.advance(700ms), toggle_play(), true));
+        const EpochSeconds cursor = start + 60 * step;
+        ASSERT_EQ(replay.clock().current_time(), cursor);
+        EXPECT_EQ(minutes_chart.cursor_bar()->time, cursor);
+        // The hour so far, from the server's minutes up to the cursor.
+        const EpochSeconds hour = cursor - (cursor - T0) % 3600;
+        Bars so_far;
+        for (const CandlePayload& m : all_minutes)
+            if (m.time >= hour && m.time <= cursor)
+                so_far.push_back(m);
+        const auto hand_made = build_partial_candle(
+            *hours_chart.replay_candle_payload_for_time(cursor), so_far, cursor, 3600);
+        ASSERT_TRUE(hours_chart.partial) << step;
+        EXPECT_EQ(*hours_chart.partial, *hand_made) << step;
+        EXPECT_DOUBLE_EQ(hours_chart.partial->close, all_minutes[(cursor - T0) / 60].close);
+    }
+
+    replay.request_stop_from_view();
+    EXPECT_EQ(replay.state(), ReplaySessionState::Stopped);
+    EXPECT_FALSE(minutes_chart.active || hours_chart.active);
+    EXPECT_FALSE(minutes_chart.suspended);
+    EXPECT_EQ(minutes_chart.delegate, nullptr);
+    EXPECT_EQ(host.restored, (std::vector<int>{0, 2}));
+}
+
+TEST_F(ReplayCoordinatorTest, PlaysAtItsSpeedAndPausesAtTheHorizon) {
+    start_at(T0 + (MINUTES - 63) * 60); // the last hour begins three minutes later
+    ASSERT_EQ(replay.state(), ReplaySessionState::Ready);
+    replay.set_speed_from_view(3);
+    EXPECT_EQ(replay.play_interval(), 233ms);
+    replay.toggle_play_from_view();
+    EXPECT_TRUE(minutes_chart.playing);
+    scheduler.advance(233ms * 62);
+    EXPECT_EQ(replay.clock().current_time(), T0 + (MINUTES - 1) * 60);
+    EXPECT_EQ(replay.state(), ReplaySessionState::Playing);
+    scheduler.advance(233ms);
+    EXPECT_EQ(replay.state(), ReplaySessionState::Paused);
+    EXPECT_FALSE(minutes_chart.playing);
+    EXPECT_FALSE(replay.step_forward_from_view());
+    EXPECT_TRUE(replay.step_back_from_view());
+
+    replay.set_speed_from_view(0);
+    EXPECT_EQ(replay.play_interval(), 700ms);
+    replay.set_speed_from_view(10);
+    replay.stop();
+    EXPECT_EQ(replay.play_interval(), 70ms); // the speed outlives the session
+}
+
+TEST_F(ReplayCoordinatorTest, AChartThatStopsByItselfStopsTheOthers) {
+    start_at(T0 + 40 * 3600);
+    ASSERT_EQ(replay.state(), ReplaySessionState::Ready);
+    EXPECT_TRUE(replay.handle_replay_event(0, " Tick ", 0));
+    minutes_chart.active = false;
+    EXPECT_TRUE(replay.handle_replay_event(0, "stopped", 0));
+    EXPECT_EQ(replay.state(), ReplaySessionState::Stopped);
+    EXPECT_FALSE(hours_chart.active);
+    EXPECT_EQ(hours_chart.stops, 1);
+    EXPECT_FALSE(hours_chart.suspended);
+    EXPECT_FALSE(replay.handle_replay_event(0, "stopped", 0));
+}
+
+TEST_F(ReplayCoordinatorTest, AsksBeforeAChartChangesOnlyWhileTheReplayRuns) {
+    ASSERT_TRUE(replay.start_requested());
+    EXPECT_TRUE(replay.can_change_chart_context("Change?"));
+    EXPECT_TRUE(host.questions.empty());
+    EXPECT_EQ(replay.state(), ReplaySessionState::Armed);
+
+    ASSERT_TRUE(
+        minutes_chart.delegate->select_replay_start_from_view(minutes_chart, T0 + 40 * 3600));
+    scheduler.run_due();
+    ASSERT_EQ(replay.state(), ReplaySessionState::Ready);
+    host.consent = false;
+    EXPECT_FALSE(replay.can_change_chart_context(""));
+    EXPECT_EQ(replay.state(), ReplaySessionState::Ready);
+    EXPECT_EQ(host.questions.back(),
+              "Changing this chart may break the active replay if enough data is not available.");
+    host.consent = true;
+    EXPECT_TRUE(replay.can_change_chart_context("Change?"));
+    EXPECT_EQ(replay.state(), ReplaySessionState::Stopped);
+}
+
+TEST_F(ReplayCoordinatorTest, FetchesWhatIsMissingAndOffersTheEarliestStart) {
+    // The minutes begin only on day two: a start on day one lacks its start candle.
+    ASSERT_TRUE(store->candles().clear_symbol_timeframe_history({":EURUSD", "M1"}));
+    ASSERT_TRUE(store->candles().upsert_bars({":EURUSD", "M1"}, minute_bars(24 * 60, MINUTES)));
+    host.failure_choice = "earliest";
+    feed.takes_requests = true;
+    start_at(T0 + 12 * 3600);
+    ASSERT_EQ(replay.state(), ReplaySessionState::Checking);
+    ASSERT_EQ(feed.requests.size(), 1u);
+    const auto request = feed.requests.front();
+    EXPECT_EQ(request.kind, ScriptedFeed::Kind::Page);
+    EXPECT_EQ(request.pair, PairKey(":EURUSD", "M1"));
+    // From the oldest stored minute, on the broker's clock.
+    EXPECT_EQ(request.cursor, T0 + 24 * 3600 + OFFSET);
+
+    // An answer for an id that nobody awaits is not kept.
+    HistoryPageResponse stray;
+    stray.bars = minute_bars(0, 10);
+    feed.answer_page({ScriptedFeed::Kind::Page, request.pair, 0, 0, "replay_nobody"}, stray);
+    EXPECT_EQ(store->candles().get_bars_range({":EURUSD", "M1"}, T0, T0 + 600)->size(), 0u);
+
+    // The server has nothing older: the failure dialog, then a check from the earliest start.
+    HistoryPageResponse empty;
+    empty.reason = "no-data";
+    feed.takes_requests = false;
+    feed.answer_page(request, empty);
+    ASSERT_EQ(host.failures.size(), 1u);
+    const ReplayAvailabilityResult& failed = host.failures.front();
+    ASSERT_EQ(failed.failures.size(), 1u);
+    EXPECT_EQ(failed.failures.front().reason, "missing start candle");
+    EXPECT_EQ(failed.failures.front().participant.label(), "EURUSD M1");
+    EXPECT_EQ(failed.earliest_common_start, T0 + 24 * 3600);
+    scheduler.run_due();
+    EXPECT_EQ(replay.state(), ReplaySessionState::Ready);
+    EXPECT_EQ(replay.start_time(), T0 + 24 * 3600);
+}
+
+TEST_F(ReplayCoordinatorTest, AMissingCompanionNamesItself) {
+    // Minutes of another symbol on the first chart: the hours of EURUSD need their own minutes.
+    ASSERT_TRUE(store->candles().clear_symbol_timeframe_history({":EURUSD", "M1"}));
+    minutes_panel._symbol = "XAUUSD";
+    ASSERT_TRUE(store->candles().upsert_bars({":XAUUSD", "M1"}, all_minutes));
+    start_at(T0 + 40 * 3600);
+    ASSERT_EQ(host.failures.size(), 1u);
+    ASSERT_EQ(host.failures.front().failures.size(), 1u);
+    EXPECT_EQ(host.failures.front().failures.front().participant.label(), "EURUSD M1");
+    EXPECT_EQ(replay.state(), ReplaySessionState::Stopped);
+}
+
+} // namespace
+} // namespace morvane::test

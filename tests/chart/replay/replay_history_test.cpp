@@ -1,0 +1,239 @@
+// The data side of a replay against a real store, day files and a feed that answers when told.
+#include "chart/replay/replay_data_provider.h"
+#include "chart/replay/replay_data_source.h"
+#include "chart/replay/replay_materializer.h"
+
+#include "chart/replay/replay_fakes.h"
+#include "data/feeds/control_reports.h"
+#include "data/loading/history/trading_weekends.h"
+#include "data/loading/rules/bar_guard.h"
+#include "data/loading/scripted_feed.h"
+#include "data/storage/candle_repository.h"
+#include "data/storage/history_file_store.h"
+#include "support/fake_time.h"
+#include "support/temporary_store.h"
+#include "support/testing.h"
+
+#include <QSignalSpy>
+
+namespace morvane::test {
+namespace {
+
+constexpr EpochSeconds DAY0 = 1'767'225'600; // Thursday 2026-01-01 00:00 UTC
+constexpr EpochSeconds OFFSET = 7200;
+const PairKey EURUSD_M1{":EURUSD", "M1"};
+
+CandlePayload minute(EpochSeconds time) {
+    CandlePayload bar;
+    bar.time = time;
+    bar.broker_open_ts = time + OFFSET;
+    bar.open = bar.close = 1.1 + 1e-6 * ((time / 60) % 100);
+    bar.high = bar.open + 0.0002;
+    bar.low = bar.open - 0.0002;
+    return bar;
+}
+
+// A whole broker day of minutes.
+Bars broker_day(EpochSeconds broker_day_start) {
+    Bars bars;
+    for (int i = 0; i < 1440; ++i)
+        bars.push_back(minute(broker_day_start - OFFSET + 60 * i));
+    return bars;
+}
+
+Bars minutes(EpochSeconds from, EpochSeconds to) {
+    Bars bars;
+    for (EpochSeconds t = from; t < to; t += 60)
+        bars.push_back(minute(t));
+    return bars;
+}
+
+class ReplayHistoryTest : public testing::Test {
+protected:
+    void SetUp() override { clock.set_now(DAY0 + 10 * SECONDS_PER_DAY); }
+
+    ReplayParticipant participant(int panel = 0) {
+        ReplayParticipant p;
+        p.panel_idx = panel;
+        p.symbol = "EURUSD";
+        p.full_symbol = ":EURUSD";
+        p.timeframe = "M1";
+        p.timeframe_seconds = 60;
+        p.view = ReplayRef<ReplayChart>(&chart);
+        return p;
+    }
+
+    std::size_t stored(EpochSeconds from, EpochSeconds to) {
+        return store->candles().get_bars_range(EURUSD_M1, from, to)->size();
+    }
+
+    FakeClock clock;
+    FakeScheduler scheduler{clock};
+    TemporaryStore store{clock};
+    std::unique_ptr<HistoryFileStore> days =
+        HistoryFileStore::open(store->db_path(), store.file_path("hist")).value();
+    ControlReports control{clock};
+    BarGuard guard{control, clock};
+    TradingWeekends weekends{store->state(), days.get()};
+    ReplayStores stores{&store->candles(), &guard, days.get(), &weekends};
+    ScriptedFeed feed;
+    FakeChart chart;
+};
+
+TEST_F(ReplayHistoryTest, DayFilesFillTheStoreWithoutAskingTheServer) {
+    for (int d = 1; d <= 4; ++d)
+        ASSERT_TRUE(days->write_complete_day(EURUSD_M1, DAY0 + d * SECONDS_PER_DAY,
+                                             broker_day(DAY0 + d * SECONDS_PER_DAY))
+                        .value());
+    // One stored bar tells the broker's offset.
+    ASSERT_TRUE(store->candles().upsert_bars(EURUSD_M1, {minute(DAY0 + 5 * SECONDS_PER_DAY)}));
+
+    ReplayHistoryMaterializer materializer(stores, &feed, scheduler);
+    const EpochSeconds start = DAY0 + 3 * SECONDS_PER_DAY;
+    EXPECT_EQ(materializer.materialize({participant()}, start, DAY0 + 5 * SECONDS_PER_DAY - OFFSET),
+              "");
+    EXPECT_TRUE(materializer.last_result().ready);
+    EXPECT_TRUE(feed.requests.empty());
+    EXPECT_EQ(stored(start - 340 * 60, start), 340u);
+}
+
+TEST_F(ReplayHistoryTest, PagesBackOnlyUntilTheContextIsReached) {
+    const EpochSeconds start = DAY0 + 3 * SECONDS_PER_DAY;
+    const EpochSeconds horizon = start + 3600;
+    ASSERT_TRUE(store->candles().upsert_bars(EURUSD_M1, minutes(start + 600, horizon + 60)));
+    ReplayHistoryMaterializer materializer(stores, &feed, scheduler);
+    QSignalSpy finished(&materializer, &ReplayHistoryMaterializer::materialization_finished);
+    const QString token = materializer.materialize({participant()}, start, horizon);
+    ASSERT_FALSE(token.isEmpty());
+    ASSERT_EQ(feed.requests.size(), 1u);
+    EXPECT_EQ(feed.last().cursor, horizon + 60);
+
+    // A page that still leaves the start's hole, with older days behind it: one more page.
+    HistoryPageResponse page;
+    page.bars = minutes(start - 3600, start - 1800);
+    page.has_more = true;
+    page.next_cursor = start - 3600 + OFFSET;
+    feed.answer_page(feed.last(), page);
+    ASSERT_EQ(feed.requests.size(), 2u);
+    EXPECT_EQ(feed.last().id, feed.requests.front().id);
+
+    // One that reaches past the context's left edge brings no more, whatever the server has.
+    page.bars = minutes(start - 400 * 60, start - 3600);
+    page.next_cursor = start - 400 * 60 + OFFSET;
+    feed.answer_page(feed.last(), page);
+    EXPECT_EQ(feed.requests.size(), 2u);
+    ASSERT_EQ(finished.size(), 1);
+    const auto result = finished[0][1].value<ReplayHistoryMaterializationResult>();
+    EXPECT_FALSE(result.ready);
+    EXPECT_EQ(result.failures.front().reason, MATERIALIZER_NO_MORE);
+    EXPECT_EQ(stored(start - 400 * 60, start - 1800), 370u);
+}
+
+TEST_F(ReplayHistoryTest, ASilentServerEndsTheRunAndLateAnswersAreNotKept) {
+    const EpochSeconds start = DAY0 + 3 * SECONDS_PER_DAY;
+    ReplayHistoryMaterializer materializer(stores, &feed, scheduler);
+    QSignalSpy finished(&materializer, &ReplayHistoryMaterializer::materialization_finished);
+    ASSERT_FALSE(materializer.materialize({participant()}, start, start + 3600).isEmpty());
+    scheduler.advance(60s);
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished[0][1].value<ReplayHistoryMaterializationResult>().failures.front().reason,
+              MATERIALIZER_TIMED_OUT);
+    HistoryPageResponse late;
+    late.bars = minutes(start, start + 600);
+    feed.answer_page(feed.last(), late);
+    EXPECT_EQ(stored(start, start + 600), 0u);
+}
+
+TEST_F(ReplayHistoryTest, ThePageBeginsAtTheStretchThatTheCheckSawNotAtAnOlderIsland) {
+    const EpochSeconds start = DAY0 + 4 * SECONDS_PER_DAY;
+    ASSERT_TRUE(store->candles().upsert_bars(EURUSD_M1, minutes(DAY0, DAY0 + 3600))); // the island
+    ASSERT_TRUE(store->candles().upsert_bars(EURUSD_M1, minutes(start + 1800, start + 7200)));
+    ReplayDataProvider provider(stores, &feed, scheduler);
+    QSignalSpy finished(&provider, &ReplayDataProvider::fetches_finished);
+
+    // A chart and its companion fail on the same panel: each request has its own id.
+    ReplayParticipant hours = participant();
+    hours.timeframe = "H1";
+    hours.timeframe_seconds = 3600;
+    const QString token = provider.request_missing_failures(
+        {{participant(), "missing start candle", start, start + 7200, start + 1800, start + 7140},
+         {hours, "no local candles are available for replay", start, start + 7200, 0, 0}},
+        start);
+    ASSERT_TRUE(provider.pending());
+    ASSERT_EQ(feed.requests.size(), 2u);
+    EXPECT_EQ(feed.requests[0].cursor, start + 1800 + OFFSET);
+    EXPECT_NE(feed.requests[0].id, feed.requests[1].id);
+    EXPECT_EQ(feed.requests[1].pair, PairKey(":EURUSD", "H1"));
+
+    HistoryPageResponse page;
+    page.bars = minutes(start - 600, start + 1800);
+    feed.answer_page(feed.requests[0], page);
+    EXPECT_EQ(stored(start - 600, start + 1800), 40u);
+    EXPECT_TRUE(finished.isEmpty());
+    feed.answer_page(feed.requests[1], {});
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished[0][0].toString(), token);
+}
+
+TEST_F(ReplayHistoryTest, SnapshotsOfAnyChartAreKeptAndBadBarsDropped) {
+    ReplayDataProvider provider(stores, &feed, scheduler);
+    Bars bars = minutes(DAY0, DAY0 + 600);
+    bars[3].close = std::numeric_limits<double>::quiet_NaN();
+    bars[5].open = 0;
+    bars.push_back(bars[1]);
+    Q_EMIT feed.bars_snapshot(EURUSD_M1, bars);
+    EXPECT_EQ(stored(DAY0, DAY0 + 600), 8u);
+}
+
+TEST_F(ReplayHistoryTest, ASilentBatchEndsOnceAfterItsTimeOut) {
+    ReplayDataProvider provider(stores, &feed, scheduler);
+    QSignalSpy finished(&provider, &ReplayDataProvider::fetches_finished);
+    provider.request_missing_failures(
+        {{participant(), "no local candles are available for replay", DAY0, DAY0, 0, 0}}, DAY0);
+    ASSERT_TRUE(provider.pending());
+    scheduler.advance(20s);
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_FALSE(provider.pending());
+    scheduler.advance(20s);
+    EXPECT_EQ(finished.size(), 1);
+
+    // Without a feed the batch ends before the call returns.
+    ReplayDataProvider alone(stores, nullptr, scheduler);
+    QSignalSpy at_once(&alone, &ReplayDataProvider::fetches_finished);
+    const QString token = alone.request_missing_failures({}, DAY0);
+    ASSERT_EQ(at_once.size(), 1);
+    EXPECT_EQ(at_once[0][0].toString(), token);
+}
+
+TEST_F(ReplayHistoryTest, AGrownDatasetKeepsTheBarsItShowed) {
+    const EpochSeconds start = DAY0 + 2 * SECONDS_PER_DAY;
+    const EpochSeconds horizon = start + 2 * SECONDS_PER_DAY;
+    // The store lacks the first minutes after the start, which only the chart holds.
+    chart.bars = minutes(start - 3600, start + 1800);
+    ASSERT_TRUE(store->candles().upsert_bars(EURUSD_M1, minutes(start - 400 * 60, start)));
+    ASSERT_TRUE(store->candles().upsert_bars(EURUSD_M1, minutes(start + 1800, horizon)));
+    ReplayParticipant p = participant();
+    p.local_timestamps = chart.replay_available_times();
+
+    ReplayDataSource source(&store->candles());
+    source.prepare_session({p}, start, horizon);
+    const ReplayDatasetPtr first = source.dataset(0);
+    EXPECT_EQ(first->loaded_until, start + 920 * 60);
+    EXPECT_EQ(first->bars.front().time, start - 340 * 60);
+    EXPECT_TRUE(first->has_more);
+    EXPECT_EQ(source.ensure_cursor(0, start + 600), first);
+
+    const ReplayDatasetPtr grown = source.ensure_cursor(0, start + 640 * 60);
+    ASSERT_NE(grown, first);
+    EXPECT_EQ(grown->loaded_until, start + (920 + 920) * 60);
+    EXPECT_EQ(grown->bars.front().time, first->bars.front().time);
+    for (EpochSeconds t = start; t < start + 1800; t += 60)
+        EXPECT_TRUE(std::ranges::any_of(grown->bars, [&](const CandlePayload& b) {
+            return b.time == t;
+        })) << t;
+    source.reset();
+    EXPECT_EQ(source.ensure_cursor(0, start), nullptr);
+}
+
+} // namespace
+} // namespace morvane::test

@@ -1,0 +1,306 @@
+// The live trades poll: one at a time, answers only for the account they were asked for, and the
+// book applied in the order that its followers rely on.
+#include "accounts_fixture.h"
+#include "trading/accounts/live_gateway.h"
+
+namespace morvane {
+namespace {
+
+PositionRow position(Ticket ticket, double profit = 0, EpochMillis time = 0) {
+    PositionRow row;
+    row.ticket = ticket;
+    row.symbol = "EURUSD";
+    row.volume = 0.1;
+    row.price_open = 1.1;
+    row.profit = profit;
+    row.time_msc = time;
+    return row;
+}
+
+std::vector<Ticket> tickets(const std::vector<PositionRow>& rows) {
+    std::vector<Ticket> list;
+    for (const PositionRow& row : rows)
+        list.push_back(row.ticket);
+    return list;
+}
+
+// Records what the monitor asks of the parts that follow the book.
+struct RecordedSteps : LiveApplySteps {
+    bool has_trade_lines() const override { return true; }
+    void remember_visual_open_hold(const MonitorAccountKey&, const std::vector<Ticket>& tickets,
+                                   Millis duration) override {
+        open_holds.insert(open_holds.end(), tickets.begin(), tickets.end());
+        hold_duration = duration;
+    }
+    void remove_position_lines(Ticket ticket, const MonitorAccountKey&) override {
+        removed.push_back(ticket);
+    }
+    void prune_positions(const std::vector<PositionRow>&, const MonitorAccountKey&) override {
+        ++prunes;
+    }
+    void mark_trade_level_histories_closed(const MonitorAccountKey&,
+                                           const std::set<Ticket>& tickets) override {
+        closed_traces.insert(tickets.begin(), tickets.end());
+    }
+    bool trade_history_bootstrap_needed(const MonitorAccountKey&, const MonitorAccountKey& previous,
+                                        const std::set<Ticket>&, const std::set<Ticket>&,
+                                        bool) override {
+        return previous.isEmpty();
+    }
+    void schedule_trade_history_auto_refresh(const QString& reason, Millis delay) override {
+        refreshes.push_back({reason, delay});
+    }
+    void process_money_management_positions(const std::vector<PositionRow>&) override {
+        throw std::runtime_error("a step that fails is skipped");
+    }
+    void handle_trade_monitor_error(const QString& error, const MonitorAccountKey&) override {
+        errors << error;
+    }
+
+    std::vector<Ticket> open_holds;
+    Millis hold_duration{0};
+    std::vector<Ticket> removed;
+    int prunes = 0;
+    std::set<Ticket> closed_traces;
+    std::vector<std::pair<QString, Millis>> refreshes;
+    QStringList errors;
+};
+
+class MonitorTest : public AccountsTest {
+protected:
+    MonitorTest() {
+        cache_demo_accounts({Json{{"account_no", "1001"}}, Json{{"account_no", "1002"}}});
+        monitor.set_apply_steps(&steps);
+    }
+    LiveTradesSnapshot snapshot(std::vector<PositionRow> rows) {
+        return {.account_key = selection.monitor_account_key(),
+                .ok = true,
+                .positions = std::move(rows)};
+    }
+
+    RecordedSteps steps;
+};
+
+TEST_F(MonitorTest, ADemoAccountIsPolledOnAWorkerTwiceASecond) {
+    quote(1.1);
+    const Ticket ticket = buy("1001", 0.1);
+    selection.select_demo("1001");
+    ASSERT_EQ(polls.waiting(), 1u);
+    polls.release();
+    EXPECT_TRUE(polls.fetched_off_gui_thread);
+    EXPECT_EQ(tickets(book.positions()), std::vector<Ticket>{ticket});
+    EXPECT_EQ(book.snapshot_account_key(), selection.monitor_account_key());
+
+    scheduler.advance(500ms);
+    EXPECT_EQ(polls.waiting(), 1u);
+    // Another account's book never shows: a switch empties it, and the old answer is dropped.
+    selection.select_demo("1002");
+    EXPECT_TRUE(book.positions().empty());
+    polls.release(0);
+    ASSERT_EQ(polls.waiting(), 1u);
+    polls.release();
+    EXPECT_TRUE(book.positions().empty());
+    EXPECT_EQ(book.snapshot_account_key(), "trade-account:morvane:demo:1002");
+}
+
+TEST_F(MonitorTest, RequestsDuringAPollGiveOneFollowUpThatWantsAllTheyWanted) {
+    selection.select_demo("1001");
+    ASSERT_EQ(polls.waiting(), 1u);
+    monitor.schedule_live_trades_poll(true, false);
+    monitor.schedule_live_trades_poll(false, true);
+    EXPECT_EQ(polls.waiting(), 1u);
+    polls.release();
+    EXPECT_EQ(polls.waiting(), 0u);
+    scheduler.advance(34ms);
+    EXPECT_EQ(polls.waiting(), 0u);
+    scheduler.advance(1ms);
+    EXPECT_EQ(polls.waiting(), 1u);
+    polls.release();
+    scheduler.advance(35ms);
+    EXPECT_EQ(polls.waiting(), 0u);
+}
+
+TEST_F(MonitorTest, AnAnswerFetchedBeforeAStopIsDroppedAfterIt) {
+    quote(1.1);
+    const Ticket ticket = buy("1001", 0.1);
+    selection.select_demo("1001");
+    monitor.stop_live_trades_monitor(true);
+    monitor.start_live_trades_monitor();
+    ASSERT_EQ(polls.waiting(), 2u);
+
+    // The same account, started again: the old poll's answer is not the new one's, and leaves
+    // the new poll in flight.
+    polls.release(0);
+    EXPECT_TRUE(book.positions().empty());
+    EXPECT_TRUE(monitor.poll_in_flight());
+    polls.release(0);
+    EXPECT_EQ(tickets(book.positions()), std::vector<Ticket>{ticket});
+    EXPECT_FALSE(monitor.poll_in_flight());
+
+    monitor.stop_live_trades_monitor(true);
+    EXPECT_EQ(selection.proxy_server_status(), ServerStatus::Disconnected);
+}
+
+TEST_F(MonitorTest, AccountValuesComeOnlyOnceTheDockExistsAndEvery900Ms) {
+    quote(1.1);
+    selection.select_demo("1001");
+    polls.release();
+    EXPECT_FALSE(book.account_info());
+    monitor.set_account_values_wanted();
+    scheduler.advance(500ms);
+    polls.release();
+    ASSERT_TRUE(book.account_info());
+    const EpochMillis first = book.account_info_last_update_ms();
+    scheduler.advance(500ms);
+    polls.release();
+    EXPECT_EQ(book.account_info_last_update_ms(), first);
+    scheduler.advance(500ms);
+    polls.release();
+    EXPECT_GT(book.account_info_last_update_ms(), first);
+}
+
+TEST(LivePollDue, FollowsTheKindOfPollAndTheAgeOfWhatIsKnown) {
+    const LivePollRequest demo{.connection = {.session = "demo:1"}, .fast_positions_only = true};
+    const LivePollRequest relay{.connection = {.session = "abc"}};
+    const LivePollRequest forced{.connection = {.session = "abc"}, .force = true};
+    const LivePollRequest fast{
+        .connection = {.session = "abc"}, .force = true, .fast_positions_only = true};
+    EXPECT_TRUE(live_pending_orders_due(demo, 10'000, 10'001));
+    EXPECT_FALSE(live_account_info_due(demo, true, 0, 10'000));
+    EXPECT_FALSE(live_pending_orders_due(relay, 10'000, 12'499));
+    EXPECT_TRUE(live_pending_orders_due(relay, 10'000, 12'500));
+    EXPECT_TRUE(live_pending_orders_due(forced, 10'000, 10'001));
+    EXPECT_FALSE(live_pending_orders_due(fast, 0, 10'000));
+    EXPECT_FALSE(live_account_info_due(relay, false, 0, 10'000));
+    EXPECT_TRUE(live_account_info_due(relay, true, 10'000, 10'900));
+}
+
+TEST_F(MonitorTest, TheApplyHoldsNewTicketsAndFollowsClosedOnes) {
+    selection.select_demo("1001");
+    monitor.apply_live_trades_snapshot(snapshot({position(1), position(2)}));
+    EXPECT_EQ(steps.open_holds, (std::vector<Ticket>{1, 2}));
+    EXPECT_EQ(steps.hold_duration, 12000ms);
+    ASSERT_EQ(steps.refreshes.size(), 1u);
+    EXPECT_EQ(steps.refreshes[0], std::pair(QString("bootstrap"), 250ms));
+    EXPECT_EQ(steps.prunes, 1);
+
+    monitor.apply_live_trades_snapshot(snapshot({position(2)}));
+    EXPECT_EQ(steps.removed, std::vector<Ticket>{1});
+    EXPECT_EQ(steps.closed_traces, std::set<Ticket>{1});
+    ASSERT_EQ(steps.refreshes.size(), 2u);
+    EXPECT_EQ(steps.refreshes[1], std::pair(QString("position.closed"), 800ms));
+    EXPECT_EQ(tickets(book.positions()), std::vector<Ticket>{2});
+
+    // A failed poll keeps the rows and says why.
+    monitor.apply_live_trades_snapshot(
+        {.account_key = selection.monitor_account_key(), .error = "relay down"});
+    EXPECT_EQ(book.last_error(), "relay down");
+    EXPECT_EQ(steps.errors, QStringList{"relay down"});
+    EXPECT_EQ(tickets(book.positions()), std::vector<Ticket>{2});
+}
+
+TEST_F(MonitorTest, HintsPatchTheBookUntilTheNextSnapshot) {
+    selection.select_demo("1001");
+    monitor.apply_live_trades_snapshot(snapshot({position(1), position(2)}));
+
+    monitor.apply_local_position_volume_hint(1, 0);
+    monitor.apply_local_position_volume_hint(2, -1);
+    monitor.apply_local_position_level_hint(2, 1.05, std::nullopt);
+    EXPECT_EQ(book.positions()[0].volume, 0);
+    EXPECT_EQ(book.positions()[1].volume, 0.1);
+    EXPECT_EQ(book.positions()[1].sl, 1.05);
+    EXPECT_EQ(book.positions()[1].tp, 0);
+
+    PositionRow opened;
+    opened.ticket = 3;
+    opened.symbol = " eurusd ";
+    opened.price_current = 1.2345;
+    monitor.apply_local_position_open_hint(opened);
+    ASSERT_EQ(book.positions().size(), 3u);
+    EXPECT_EQ(book.positions()[2].symbol, "EURUSD");
+    EXPECT_EQ(book.positions()[2].price_open, 1.2345);
+    EXPECT_EQ(book.positions()[2].magic, 2026);
+
+    steps.removed.clear();
+    monitor.apply_local_position_closed_hint(9);
+    EXPECT_TRUE(steps.removed.empty());
+    monitor.apply_local_position_closed_hint(1);
+    EXPECT_EQ(steps.removed, std::vector<Ticket>{1});
+    EXPECT_EQ(tickets(book.positions()), (std::vector<Ticket>{2, 3}));
+}
+
+// A gateway session whose state the test sets.
+struct FakeGateway : LiveGateway {
+    bool connect_in_flight() const override { return false; }
+    GatewayStripStatus current_status(const TradeSessionId&) override { return status; }
+    GatewayStripStatus recovery_status(const GatewayStripStatus& s) override { return s; }
+    void show_status(const GatewayStripStatus& s) override { shown.push_back(s); }
+    void clear_status() override {}
+    void maybe_start_reconnect(std::int64_t, const QString&) override { ++reconnects; }
+    void reset_reconnect_state() override {}
+    Result<Json> ensure_required_broker_time_context(const MonitorAccountKey&) override {
+        return Json::object();
+    }
+    bool broker_time_error_is_transient(const QString&) const override { return false; }
+    GatewayStreamReduction drain_and_reduce(const TradeSessionId&, const MonitorAccountKey&,
+                                            std::int64_t, const QString&) override {
+        ++drains;
+        return reduction;
+    }
+    void apply_fast_trade_visuals(const TradeSessionId&, const MonitorAccountKey&,
+                                  const std::vector<PositionRow>&,
+                                  const std::vector<PendingOrderRow>&, bool) override {}
+    void clear_stream_states() override {}
+
+    GatewayStripStatus status;
+    GatewayStreamReduction reduction;
+    std::vector<GatewayStripStatus> shown;
+    int reconnects = 0;
+    int drains = 0;
+};
+
+class GatewayMonitorTest : public AccountsTest {
+protected:
+    GatewayMonitorTest() : AccountsTest(ReleaseGates{}) {
+        EXPECT_TRUE(succeeded(store->linked_accounts().upsert_broker_account_cache(
+            Json{{"id", 7}, {"account_number", "5001"}, {"broker_name", "Broker"}})));
+        monitor.set_gateway(&gateway_state);
+        selection.select_broker(7);
+        selection.set_connection(
+            {.host = "broker-gateway", .port = 443, .session = "broker-gateway:s1"});
+    }
+    FakeGateway gateway_state;
+};
+
+TEST_F(GatewayMonitorTest, AWarmingUpSessionShowsConnectedAndAppliesNothing) {
+    gateway_state.status = {.connected = true, .session = "Warming Up"};
+    monitor.schedule_live_trades_poll(true);
+    EXPECT_EQ(selection.proxy_server_status(), ServerStatus::Connected);
+    EXPECT_EQ(gateway_state.drains, 0);
+    EXPECT_EQ(polls.waiting(), 0u);
+
+    gateway_state.status = {.connected = false, .session = "Disconnected"};
+    monitor.schedule_live_trades_poll(true);
+    EXPECT_EQ(gateway_state.reconnects, 1);
+    EXPECT_EQ(selection.proxy_server_status(), ServerStatus::Disconnected);
+}
+
+TEST_F(GatewayMonitorTest, QuotesMoveOnlyTheProfitsOfTheRowsShown) {
+    gateway_state.status = {.connected = true, .session = "Live"};
+    gateway_state.reduction = {.changed = true, .positions = {position(1, 5), position(2, 6)}};
+    monitor.schedule_live_trades_poll(true);
+    EXPECT_EQ(polls.waiting(), 0u);
+    ASSERT_EQ(tickets(book.positions()), (std::vector<Ticket>{1, 2}));
+
+    const MonitorAccountKey key = selection.monitor_account_key();
+    EXPECT_TRUE(monitor.apply_broker_gateway_quote_pl_update(key, {position(2, 9), position(8, 1)},
+                                                             std::nullopt));
+    EXPECT_EQ(book.positions()[1].profit, 9);
+    EXPECT_EQ(book.positions().size(), 2u);
+    EXPECT_FALSE(monitor.apply_broker_gateway_quote_pl_update("trade-account:other",
+                                                              {position(2, 1)}, std::nullopt));
+    EXPECT_EQ(book.positions()[1].profit, 9);
+}
+
+} // namespace
+} // namespace morvane
