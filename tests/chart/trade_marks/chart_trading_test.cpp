@@ -143,6 +143,8 @@ TEST_F(ChartTrading, ADraggedStopIsHandedBackWithItsAmount) {
 
 TEST_F(ChartTrading, AMagicDragAsksForATradeOnlyOnceItHasMoved) {
     view.set_magic_trade_mode(true, " LIMIT ");
+    // The tool shows its own cursor while it is armed.
+    EXPECT_EQ(canvas.plot().viewport()->cursor().shape(), Qt::BitmapCursor);
     const QPoint start{300, y_of(1.100)};
     drag(start, {2, 2});
     EXPECT_EQ(magic_spy.size(), 0);
@@ -156,6 +158,7 @@ TEST_F(ChartTrading, AMagicDragAsksForATradeOnlyOnceItHasMoved) {
     EXPECT_LT(magic_spy[0][1].toDouble(), magic_spy[0][0].toDouble());
     EXPECT_EQ(magic_spy[0][2].toString(), "limit");
     EXPECT_FALSE(view.trade_marks().magic_armed());
+    EXPECT_NE(canvas.plot().viewport()->cursor().shape(), Qt::BitmapCursor);
     EXPECT_EQ(modes(), QStringList({"magic+", "magic-"}));
 }
 

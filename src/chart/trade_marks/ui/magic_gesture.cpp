@@ -164,12 +164,14 @@ void MagicGesture::refresh_cursor() {
 }
 
 QCursor MagicGesture::_magic_cursor() {
+    // One drawing, in the ink of each theme: dark on light charts, gold on dark ones.
     const bool light = _canvas.theme() == ThemeMode::Light;
-    const QString name = light ? "trade_magic_cursor" : "trade_magic_cursor_gold";
-    if (const auto cached = _cursors.constFind(name); cached != _cursors.cend())
+    const QString key = light ? "light" : "dark";
+    if (const auto cached = _cursors.constFind(key); cached != _cursors.cend())
         return *cached;
-    const QPixmap image = tinted_icon(name, light ? QColor("#111827") : QColor("#d4af37"))
-                              .pixmap(CURSOR_SIZE, CURSOR_SIZE);
+    const QPixmap image =
+        tinted_icon("trade_magic_cursor", light ? QColor("#111827") : QColor("#d4af37"))
+            .pixmap(CURSOR_SIZE, CURSOR_SIZE);
     QCursor cursor(Qt::ArrowCursor);
     if (!image.isNull()) {
         const auto spot = [](double share, int size) {
@@ -177,7 +179,7 @@ QCursor MagicGesture::_magic_cursor() {
         };
         cursor = QCursor(image, spot(0.72, image.width()), spot(0.22, image.height()));
     }
-    _cursors.insert(name, cursor);
+    _cursors.insert(key, cursor);
     return cursor;
 }
 
@@ -190,7 +192,7 @@ void MagicGesture::_show_icon(std::optional<QPointF> scene_pos) {
     }
     const bool light = _canvas.theme() == ThemeMode::Light;
     const QPixmap image =
-        tinted_icon(light ? "magic" : "magic_gold", light ? QColor("#7c3aed") : QColor("#d4af37"))
+        tinted_icon("magic", light ? QColor(TRADE_PREVIEW_COLOR) : QColor("#d4af37"))
             .pixmap(ICON_SIZE, ICON_SIZE);
     if (image.isNull()) {
         _icon->hide();
