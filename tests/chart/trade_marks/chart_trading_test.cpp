@@ -1,4 +1,5 @@
 #include "chart/drawings/model/style_keys.h"
+#include "chart/drawings/ui/drawings_layer.h"
 #include "chart/fixtures/chart_view_fixture.h"
 #include "chart/trade_marks/trade_action_policy.h"
 #include "chart/trade_marks/ui/managed_trade_action_overlay_item.h"
@@ -139,6 +140,17 @@ TEST_F(ChartTrading, ADraggedStopIsHandedBackWithItsAmount) {
     EXPECT_DOUBLE_EQ(payload.find("p-entry")->price(), 1.101);
     EXPECT_EQ(modes(), QStringList({"trade_line_drag+", "trade_line_drag-"}));
     EXPECT_FALSE(view.has_blocking_chart_interaction());
+}
+
+TEST_F(ChartTrading, GrabbingAStopLeavesTheSelectedDrawingSelected) {
+    drawings::DrawingsPayload drawn;
+    drawn.shapes = {trade_line("mine", 1.105, "{}")};
+    view.set_drawings_state(drawn);
+    view.drawings_layer().document.select("mine");
+    view.set_trade_positions_state(positions({ENTRY, STOP}));
+    drag({300, y_of(1.095)}, {0, 10});
+    EXPECT_EQ(view.drawings_layer().document.focus().selected_id, "mine");
+    EXPECT_EQ(positions_spy.size(), 1);
 }
 
 TEST_F(ChartTrading, AMagicDragAsksForATradeOnlyOnceItHasMoved) {

@@ -126,8 +126,11 @@ bool MagicGesture::release(const PointerEvent& event) {
     return false;
 }
 
+// Strips and the stops and targets of positions take their own presses; entry lines are left to
+// the bracket drag.
 bool MagicGesture::claims(QPointF scene_pos) const {
-    return _layer.scene_hits_managed_trade_action(scene_pos);
+    return _layer.scene_hits_managed_trade_action(scene_pos) ||
+           _layer.scene_hits_movable_trade_position(scene_pos);
 }
 
 void MagicGesture::interrupt() {

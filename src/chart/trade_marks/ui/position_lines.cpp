@@ -115,6 +115,16 @@ const DrawingShape* TradeMarksLayer::_position(const QString& id) const {
     return const_cast<TradeMarksLayer*>(this)->_position(id);
 }
 
+bool TradeMarksLayer::scene_hits_movable_trade_position(QPointF scene_pos) const {
+    for (const QGraphicsItem* item : _canvas.plot().plot_scene().items(scene_pos)) {
+        for (const Line& line : _lines) {
+            if (line.item == item && line.item->movable())
+                return true;
+        }
+    }
+    return false;
+}
+
 void TradeMarksLayer::_render_trade_positions() {
     if (managed_trade_action_interaction_active()) {
         _render_deferred = true;

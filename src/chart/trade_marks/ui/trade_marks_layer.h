@@ -87,6 +87,9 @@ public:
     // While a position line is dragged, a strip pressed or its menu open, the lines wait.
     bool managed_trade_action_interaction_active() const;
 
+    // Whether a stop or target line that can be dragged lies there: its press leaves the
+    // drawings' selection alone.
+    bool scene_hits_movable_trade_position(QPointF scene_pos) const;
     // Whether a strip lies there.
     bool scene_hits_managed_trade_action(QPointF scene_pos) const;
     // The line that a drag of a stop or target could start from, within 6 px of the point.
