@@ -47,11 +47,12 @@ double translate(StripLayout& layout, double dx) {
     return dx;
 }
 
-bool pin_beside_primary(StripLayout& layout, const std::vector<StripNeighbour>& others) {
+bool pin_beside_primary(StripLayout& layout, const QString& self,
+                        const std::vector<StripNeighbour>& others) {
     const QRectF body = layout.body();
     const StripNeighbour* primary = nullptr;
     for (const StripNeighbour& other : others) {
-        if (layout_priority(other.role) != 0 || other.body.isEmpty() ||
+        if (other.shape_id == self || layout_priority(other.role) != 0 || other.body.isEmpty() ||
             !overlap_vertically(other.body, body))
             continue;
         if (!primary || other.body.left() > primary->body.left())
@@ -186,12 +187,14 @@ void resolve_label_collisions(StripLayout& layout, const QString& shape_id, cons
     const int own = layout_priority(role);
     if (layout.label.isEmpty() || own == 0)
         return;
-    if ((role == "sl" || role == "tp") && pin_beside_primary(layout, others))
+    if ((role == "sl" || role == "tp") && pin_beside_primary(layout, shape_id, others))
         return;
 
     for (int round = 0; round < 4; ++round) {
         double shift = 0.0;
         for (const StripNeighbour& other : others) {
+            if (other.shape_id == shape_id)
+                continue;
             const int theirs = layout_priority(other.role);
             const bool wins = theirs < own || (theirs == own && other.shape_id < shape_id);
             if (!wins || other.label.isEmpty() || !overlap_vertically(other.label, layout.label) ||

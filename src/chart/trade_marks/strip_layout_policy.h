@@ -48,6 +48,8 @@ struct StripPlace {
 struct StripRect {
     QString id;
     QRectF rect;
+
+    bool operator==(const StripRect&) const = default;
 };
 
 struct StripLayout {
@@ -70,6 +72,8 @@ struct StripLayout {
     // Grown by 3 px: what the strip paints and takes the mouse in.
     QRectF bounds() const;
     void shift_x(double dx);
+
+    bool operator==(const StripLayout&) const = default;
 };
 
 using TextWidth = std::function<double(const QString&)>;
@@ -87,7 +91,8 @@ struct StripNeighbour {
 };
 
 // Entry and order strips stay; a stop or target sits just left of its entry's strip, and of two
-// others at one height the loser moves left of the winner.
+// others at one height the loser moves left of the winner. A neighbour of the same id is the strip
+// itself, and is passed over.
 void resolve_label_collisions(StripLayout& layout, const QString& shape_id, const QString& role,
                               const std::vector<StripNeighbour>& others);
 

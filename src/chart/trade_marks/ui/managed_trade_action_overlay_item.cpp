@@ -22,6 +22,21 @@ struct Palette {
     QColor accent;
 };
 
+// The same strip elsewhere is the same picture.
+StripLayout moved_to_origin(StripLayout layout, QPointF origin) {
+    const QPointF by = -origin;
+    for (QRectF* rect : {&layout.label, &layout.menu}) {
+        if (!rect->isEmpty())
+            rect->translate(by);
+    }
+    for (auto* list : {&layout.buttons, &layout.menu_entries}) {
+        for (StripRect& entry : *list)
+            entry.rect.translate(by);
+    }
+    layout.left_limit = 0.0;
+    return layout;
+}
+
 Palette palette_for(ThemeMode theme, const QString& line_color) {
     QColor accent(line_color);
     if (!accent.isValid())
@@ -47,29 +62,49 @@ ManagedTradeActionOverlayItem::ManagedTradeActionOverlayItem(ChartCanvas& canvas
     setAcceptHoverEvents(true);
     setZValue(Z);
     hide();
+    // The owner lays all strips out at once when the window moves, which spares each of them
+    // gathering the others.
+    disconnect(&canvas.plot().view_box(), &plot::ViewBox::mapping_changed, this, nullptr);
 }
 
 void ManagedTradeActionOverlayItem::set_theme(ThemeMode theme) {
     if (theme == _theme)
         return;
     _theme = theme;
+    _picture_stale = true;
     update();
 }
 
 void ManagedTradeActionOverlayItem::sync_geometry() {
+    lay_out_among(_owner.sibling_overlay_items(*this));
+}
+
+StripNeighbour ManagedTradeActionOverlayItem::as_neighbour() const {
+    if (!isVisible() || _layout.is_empty())
+        return {_shape_id, _role, {}, {}};
+    return {_shape_id, _role, _layout.label, _layout.body()};
+}
+
+void ManagedTradeActionOverlayItem::lay_out_among(const std::vector<StripNeighbour>& others) {
     const bool menu_was_open = _layout.menu_open;
+    const StripState previous_state = _state;
     _state = _owner.managed_trade_overlay_state(_shape_id);
     _role = _state.role;
-    const QFontMetricsF metrics(_font);
     const StripPlace place{_canvas.plot_data_scene_rect(), _canvas.right_axis_scene_rect(),
                            _state.visible ? _canvas.scene_y_for_price(_state.price) : std::nullopt};
     const bool menu_open =
         !_state.menu_actions.isEmpty() && _owner.managed_trade_menu_is_open(_shape_id);
     _layout = lay_out_strip(_state, place, menu_open,
-                            [&](const QString& text) { return metrics.horizontalAdvance(text); });
+                            [this](const QString& text) { return _text_width(text); });
     if (!_layout.is_empty())
-        resolve_label_collisions(_layout, _shape_id, _role, _owner.sibling_overlay_items(*this));
+        resolve_label_collisions(_layout, _shape_id, _role, others);
 
+    if (_state.actions != previous_state.actions ||
+        _state.menu_actions != previous_state.menu_actions ||
+        _state.line_color != previous_state.line_color ||
+        _state.label_color != previous_state.label_color ||
+        _state.label_pnl_color != previous_state.label_pnl_color)
+        _picture_stale = true;
     if (_layout.is_empty()) {
         _layout = {};
         set_bounds({});
@@ -81,6 +116,16 @@ void ManagedTradeActionOverlayItem::sync_geometry() {
     // Last, as the owner may answer by rebuilding the lines, this strip among them.
     if (menu_was_open && !_layout.menu_open)
         _owner.set_managed_trade_menu_open(_shape_id, false);
+}
+
+double ManagedTradeActionOverlayItem::_text_width(const QString& text) {
+    if (const auto known = _text_widths.constFind(text); known != _text_widths.cend())
+        return *known;
+    const double width = QFontMetricsF(_font).horizontalAdvance(text);
+    if (_text_widths.size() > 256)
+        _text_widths.clear();
+    _text_widths.insert(text, width);
+    return width;
 }
 
 void ManagedTradeActionOverlayItem::hide_menu() {
@@ -115,13 +160,16 @@ void ManagedTradeActionOverlayItem::hoverMoveEvent(QGraphicsSceneHoverEvent* eve
     const QString target = action_at(_layout, event->scenePos());
     if (target != _hover) {
         _hover = target;
+        _picture_stale = true;
         update();
     }
 }
 
 void ManagedTradeActionOverlayItem::hoverLeaveEvent(QGraphicsSceneHoverEvent*) {
-    if (!std::exchange(_hover, QString()).isEmpty())
+    if (!std::exchange(_hover, QString()).isEmpty()) {
+        _picture_stale = true;
         update();
+    }
 }
 
 void ManagedTradeActionOverlayItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
@@ -173,25 +221,41 @@ void ManagedTradeActionOverlayItem::paint(QPainter* painter, const QStyleOptionG
                                           QWidget*) {
     if (_layout.is_empty())
         return;
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setFont(_font);
-    _paint_label(*painter);
+    // Rounded, translucent and lettered, a strip costs far more to draw than to copy.
+    const QRectF bounds = boundingRect();
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    StripLayout at_origin = moved_to_origin(_layout, bounds.topLeft());
+    if (_picture_stale || at_origin != _picture_layout || _picture.devicePixelRatio() != ratio) {
+        _picture = QPixmap((bounds.size() * ratio).toSize());
+        _picture.setDevicePixelRatio(ratio);
+        _picture.fill(Qt::transparent);
+        QPainter picture(&_picture);
+        picture.translate(-bounds.topLeft());
+        _paint_strip(picture);
+        _picture_layout = std::move(at_origin);
+        _picture_stale = false;
+    }
+    painter->drawPixmap(bounds.topLeft(), _picture);
+}
+
+void ManagedTradeActionOverlayItem::_paint_strip(QPainter& painter) const {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(_font);
+    _paint_label(painter);
     for (const StripRect& button : _layout.buttons) {
         if (const StripAction* action = _action(button.id))
-            _paint_button(*painter, button.rect, *action, _hover == button.id);
+            _paint_button(painter, button.rect, *action, _hover == button.id);
     }
     if (!_layout.menu.isEmpty() && !_layout.menu_entries.empty()) {
         const Palette colours = palette_for(_theme, _state.line_color);
-        painter->setPen(QPen(colours.border, 1.0));
-        painter->setBrush(colours.background);
-        painter->drawRoundedRect(_layout.menu, MENU_RADIUS, MENU_RADIUS);
+        painter.setPen(QPen(colours.border, 1.0));
+        painter.setBrush(colours.background);
+        painter.drawRoundedRect(_layout.menu, MENU_RADIUS, MENU_RADIUS);
         for (const StripRect& entry : _layout.menu_entries) {
             if (const StripAction* action = _action(entry.id))
-                _paint_button(*painter, entry.rect, *action, _hover == entry.id);
+                _paint_button(painter, entry.rect, *action, _hover == entry.id);
         }
     }
-    painter->restore();
 }
 
 void ManagedTradeActionOverlayItem::_paint_button(QPainter& painter, const QRectF& rect,

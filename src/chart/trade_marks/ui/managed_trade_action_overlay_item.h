@@ -8,6 +8,8 @@
 #include "chart/trade_marks/strip_layout_policy.h"
 
 #include <QFont>
+#include <QHash>
+#include <QPixmap>
 
 namespace morvane {
 
@@ -43,8 +45,11 @@ public:
     const QString& role() const { return _role; }
 
     void set_theme(ThemeMode theme);
-    // One layout pass; it also runs by itself whenever the chart's window moves.
+    // One layout pass among the strips as the owner has them.
     void sync_geometry() override;
+    // The same among the given strips, which may include this one.
+    void lay_out_among(const std::vector<StripNeighbour>& others);
+    StripNeighbour as_neighbour() const;
     void hide_menu();
     bool contains_scene_pos(QPointF scene_pos) const;
     // Forgets a press whose release will not come, and tells the owner that it ended.
@@ -70,6 +75,8 @@ private:
                        bool hovered) const;
     void _paint_label(QPainter& painter) const;
     const StripAction* _action(const QString& id) const;
+    void _paint_strip(QPainter& painter) const;
+    double _text_width(const QString& text);
 
     ChartCanvas& _canvas;
     StripOwner& _owner;
@@ -82,6 +89,11 @@ private:
     QString _hover;
     std::optional<QString> _pressed;
     bool _press_reported = false;
+    // The strip as last painted, in device pixels: a pan leaves it as it is.
+    QPixmap _picture;
+    StripLayout _picture_layout; // the layout painted, moved to the origin
+    bool _picture_stale = true;
+    QHash<QString, double> _text_widths;
 };
 
 } // namespace morvane

@@ -92,8 +92,11 @@ void TradeMarksLayer::set_trade_position_profit_badges(const QList<ProfitBadgeUp
                 changed = true;
             }
         }
-        if (changed)
+        if (changed) {
             noted.insert(entry->id.trimmed());
+            if (auto line = _lines.find(entry->id.trimmed()); line != _lines.end())
+                line->state.reset();
+        }
     }
     for (const QString& id : noted)
         _sync_managed_trade_overlay_item(id);
@@ -175,6 +178,7 @@ void TradeMarksLayer::_create_line(const DrawingShape& shape) {
     _style_line(*line.item, shape);
     line.item->set_value(std::isfinite(shape.price()) ? shape.price() : 0.0);
     line.last_price = shape.price();
+    line.shape = shape;
     connect(line.item, &plot::InfiniteLine::position_changed, this,
             [this, id] { _on_line_moved(id); });
     connect(line.item, &plot::GuideLineItem::released, this,
@@ -185,7 +189,12 @@ void TradeMarksLayer::_create_line(const DrawingShape& shape) {
     _lines.insert(id, line);
 }
 
+// A line that the host sends as it is drawn is left alone.
 void TradeMarksLayer::_update_line(Line& line, const DrawingShape& shape) {
+    if (shape == line.shape && line.item->value() == shape.price())
+        return;
+    line.shape = shape;
+    line.state.reset();
     const double price = std::isfinite(shape.price()) ? shape.price() : 0.0;
     if (line.item->value() != price)
         line.item->set_value(price);
@@ -238,8 +247,10 @@ void TradeMarksLayer::_write_line_price(const QString& id, double price, bool wi
                                              *shape, entry, price, _canvas.price_format(), _specs));
         }
     }
-    if (auto line = _lines.find(id); line != _lines.end())
+    if (auto line = _lines.find(id); line != _lines.end()) {
         line->last_price = price;
+        line->state.reset();
+    }
 }
 
 void TradeMarksLayer::_begin_line_move(const QString& id) {

@@ -50,7 +50,11 @@ TradeMarksLayer::TradeMarksLayer(ChartCanvas& canvas, drawings::DrawingsLayer& d
         });
     connect(&drawings.document, &drawings::DrawingsDocument::changed, this,
             &TradeMarksLayer::_follow_pending_drag);
+    connect(&canvas.plot().view_box(), &plot::ViewBox::mapping_changed, this,
+            &TradeMarksLayer::_lay_out_overlays);
     connect(&canvas, &ChartCanvas::appearance_changed, this, [this] {
+        for (Line& line : _lines)
+            line.state.reset();
         magic.refresh_cursor();
         refresh_managed_trade_overlays(true);
     });
@@ -252,9 +256,26 @@ void TradeMarksLayer::refresh_managed_trade_overlays(bool force) {
                                  [this] { refresh_managed_trade_overlays(true); });
         return;
     }
-    for (ManagedTradeActionOverlayItem* strip : _managed_trade_action_overlay_items()) {
+    for (ManagedTradeActionOverlayItem* strip : _managed_trade_action_overlay_items())
         strip->set_theme(_canvas.theme());
-        strip->sync_geometry();
+    _lay_out_overlays();
+}
+
+// In the order of the list, each strip making room for those laid out before it.
+void TradeMarksLayer::_lay_out_overlays() {
+    const std::vector<ManagedTradeActionOverlayItem*> strips =
+        _managed_trade_action_overlay_items();
+    std::vector<StripNeighbour> laid_out;
+    laid_out.reserve(strips.size());
+    for (const ManagedTradeActionOverlayItem* strip : strips)
+        laid_out.push_back(strip->as_neighbour());
+    for (std::size_t i = 0; i < strips.size(); ++i) {
+        // A strip may go in the middle: its menu closing can rebuild the lines.
+        const QPointer<ManagedTradeActionOverlayItem> strip = strips[i];
+        strip->lay_out_among(laid_out);
+        if (!strip)
+            return;
+        laid_out[i] = strip->as_neighbour();
     }
 }
 
@@ -297,6 +318,24 @@ StripState TradeMarksLayer::managed_trade_overlay_state(const QString& shape_id)
     if (id == PARALLEL_DRAFT_ID)
         return parallel_draft_strip_state(_parallel_line ? std::optional(_parallel_line->value())
                                                          : std::nullopt);
+    // A strip asks at every move of the window: a position line's strip keeps its state, and only
+    // follows the price of its line.
+    if (const auto line = _lines.constFind(id); line != _lines.cend()) {
+        if (!line->state) {
+            const DrawingShape* shape = _position(id);
+            line->state =
+                shape ? trade_line_strip_state(*shape, 1.0, _canvas.theme()) : StripState{};
+            line->state->price = shape && std::isfinite(shape->price()) ? shape->price() : 0.0;
+        }
+        StripState state = *line->state;
+        if (!state.visible)
+            return {};
+        if (const auto live = managed_trade_live_price(id))
+            state.price = *live;
+        if (!(state.price > 0.0))
+            return {};
+        return state;
+    }
     const DrawingShape* shape = managed_trade_shape_by_id(id);
     return shape ? trade_line_strip_state(*shape, managed_trade_live_price(id), _canvas.theme())
                  : StripState{};
@@ -333,10 +372,8 @@ std::vector<StripNeighbour>
 TradeMarksLayer::sibling_overlay_items(const ManagedTradeActionOverlayItem& self) const {
     std::vector<StripNeighbour> others;
     for (const ManagedTradeActionOverlayItem* strip : _managed_trade_action_overlay_items()) {
-        if (strip == &self || !strip->isVisible() || strip->layout().is_empty())
-            continue;
-        others.push_back(
-            {strip->shape_id(), strip->role(), strip->layout().label, strip->layout().body()});
+        if (strip != &self)
+            others.push_back(strip->as_neighbour());
     }
     return others;
 }

@@ -130,6 +130,9 @@ private:
         plot::GuideLineItem* item = nullptr;
         ManagedTradeActionOverlayItem* strip = nullptr;
         double last_price = 0.0;
+        drawings::DrawingShape shape; // as drawn
+        // What the strip shows, but for the price, until the shape or the theme changes.
+        mutable std::optional<StripState> state;
     };
 
     // Position lines.
@@ -152,6 +155,7 @@ private:
     ManagedTradeActionOverlayItem* _add_strip(const QString& id);
     std::vector<ManagedTradeActionOverlayItem*> _managed_trade_action_overlay_items() const;
     void _sync_managed_trade_overlay_item(const QString& id);
+    void _lay_out_overlays();
     void _collapse_managed_trade_action_menus();
     void _flush_deferred_trade_positions_render_if_idle();
     void _on_managed_trade_action_requested(const QString& shape_id, const QString& action_id);
