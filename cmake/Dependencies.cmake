@@ -12,3 +12,4 @@ find_package(SQLiteCpp REQUIRED)         # SQLiteCpp
 find_package(ZLIB REQUIRED)              # ZLIB::ZLIB
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(sodium REQUIRED IMPORTED_TARGET libsodium) # PkgConfig::sodium
+pkg_check_modules(libzip REQUIRED IMPORTED_TARGET libzip) # PkgConfig::libzip

@@ -56,7 +56,8 @@ QByteArray serialize(const Response& response) {
                       reason_phrase(response.status) + "\r\n";
     for (const auto& [name, value] : response.headers)
         wire += name + ": " + value + "\r\n";
-    wire += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    if (response.announce_length)
+        wire += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     return wire + "Connection: close\r\n\r\n" + response.body;
 }
 

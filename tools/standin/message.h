@@ -26,6 +26,8 @@ struct Response {
     int status = 200;
     HttpHeaders headers;
     QByteArray body;
+    // Without it the body ends where the connection closes.
+    bool announce_length = true;
 };
 
 Response json_response(const Json& body, int status = 200);

@@ -4,6 +4,8 @@
 #include "base/core/text.h"
 
 #include <QCommandLineParser>
+#include <QFile>
+#include <QFileInfo>
 
 namespace morvane::standin {
 namespace {
@@ -30,6 +32,19 @@ Result<std::map<QString, QString>> read_recorded_bars(const QStringList& assignm
     return files;
 }
 
+Result<QByteArray> read_package(const QString& path) {
+    if (QFileInfo(path).isDir()) {
+        QByteArray zip = zip_of_folder(path);
+        if (zip.isEmpty())
+            return fail("Cannot pack " + path + " as a ZIP.");
+        return zip;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail("Cannot read " + path + ": " + file.errorString());
+    return file.readAll();
+}
+
 } // namespace
 
 Result<Options> parse_options(const QStringList& arguments) {
@@ -44,10 +59,20 @@ Result<Options> parse_options(const QStringList& arguments) {
     const QCommandLineOption bars("bars", "Serve a file of recorded minutes for a symbol.",
                                   "SYMBOL=FILE");
 
+    const QCommandLineOption update_version("update-version", "Publish an update of this version.",
+                                            "V");
+    const QCommandLineOption update_package(
+        "update-package", "The update's package: a file as it is, or a folder as a ZIP.", "FILE");
+    const QCommandLineOption public_message("public-message", "Publish a public message.", "TEXT");
+    const QCommandLineOption gateway_cert(
+        "gateway-cert", "Serve a broker gateway with this PEM certificate.", "FILE");
+    const QCommandLineOption gateway_key("gateway-key", "The gateway certificate's key.", "FILE");
+
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Stands in for Morvane's site and data servers, on loopback only.");
-    parser.addOptions({port, token, offset, weekends, bars});
+    parser.addOptions({port, token, offset, weekends, bars, update_version, update_package,
+                       public_message, gateway_cert, gateway_key});
     const auto refuse = [&parser](const QString& reason) {
         return fail(reason + "\n\n" + parser.helpText());
     };
@@ -73,6 +98,21 @@ Result<Options> parse_options(const QStringList& arguments) {
     if (!files)
         return refuse(files.error().message);
     options.recorded_bars = *files;
+
+    if (parser.isSet(update_version) != parser.isSet(update_package))
+        return refuse("--update-version and --update-package go together.");
+    if (parser.isSet(update_version)) {
+        const auto package = read_package(parser.value(update_package));
+        if (!package)
+            return refuse(package.error().message);
+        options.update =
+            PublishedUpdate{.version = parser.value(update_version).trimmed(), .package = *package};
+    }
+    options.public_messages = parser.values(public_message);
+    options.gateway_cert = parser.value(gateway_cert);
+    options.gateway_key = parser.value(gateway_key);
+    if (options.gateway_cert.isEmpty() != options.gateway_key.isEmpty())
+        return refuse("--gateway-cert and --gateway-key go together.");
     return options;
 }
 

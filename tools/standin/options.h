@@ -3,6 +3,7 @@
 
 #include "base/core/result.h"
 #include "standin/market/market.h"
+#include "standin/update_routes.h"
 
 #include <QStringList>
 #include <map>
@@ -16,6 +17,12 @@ struct Options {
     MarketOptions market;
     // The file of recorded minutes that takes the place of a symbol's synthetic ones.
     std::map<QString, QString> recorded_bars;
+    // Published at start, for trying the updater by hand.
+    std::optional<PublishedUpdate> update;
+    QStringList public_messages;
+    // With both, a broker gateway is served over TLS on a port of its own.
+    QString gateway_cert;
+    QString gateway_key;
 };
 
 // Reads the program's arguments, its own name first. A failure's message ends with the usage.

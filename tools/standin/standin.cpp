@@ -15,7 +15,9 @@ StandIn::StandIn(Options options, const Clock* clock)
       _live(_server, _market),
       _control(_server, _market),
       _desk(_market),
-      _relay(_server, _desk) {
+      _relay(_server, _desk),
+      _updates(_server),
+      _support(_server) {
     add_site_routes(_server);
     add_history_routes(_server, _market);
     add_catalog_routes(_server, _market);
@@ -24,6 +26,14 @@ StandIn::StandIn(Options options, const Clock* clock)
 }
 
 Result<> StandIn::start() {
+    if (_options.update)
+        _updates.publish(*_options.update);
+    if (!_options.public_messages.isEmpty()) {
+        Json messages = Json::array();
+        for (const QString& text : _options.public_messages)
+            messages.push_back({{"id", static_cast<int>(messages.size()) + 1}, {"text", text}});
+        _support.set_public_messages(messages);
+    }
     for (const auto& [symbol, path] : _options.recorded_bars) {
         auto minutes = read_minutes_file(path);
         if (!minutes)

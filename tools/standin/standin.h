@@ -7,7 +7,9 @@
 #include "standin/options.h"
 #include "standin/relay.h"
 #include "standin/server.h"
+#include "standin/support_routes.h"
 #include "standin/trade_desk.h"
+#include "standin/update_routes.h"
 
 namespace morvane::standin {
 
@@ -30,6 +32,8 @@ public:
     ControlChannel& control() { return _control; }
     TradeDesk& desk() { return _desk; }
     Relay& relay() { return _relay; }
+    UpdateSite& updates() { return _updates; }
+    SupportDesk& support() { return _support; }
 
 private:
     Options _options;
@@ -40,6 +44,8 @@ private:
     ControlChannel _control;
     TradeDesk _desk;
     Relay _relay;
+    UpdateSite _updates;
+    SupportDesk _support;
 };
 
 } // namespace morvane::standin

@@ -14,6 +14,8 @@ constexpr int DONE = 10009;
 constexpr int DONE_PARTIAL = 10010;
 constexpr int INVALID_REQUEST = 10013;
 constexpr double BALANCE = 10'000;
+// The margin that one lot of any symbol takes.
+constexpr double MARGIN_PER_LOT = 1'000;
 constexpr double LOT_STEP = 0.01;
 constexpr int LOT_DECIMALS = 2;
 
@@ -101,16 +103,36 @@ Result<Json> TradeDesk::answer(const QString& command, const Json& request) {
 }
 
 Result<Json> TradeDesk::_query(const QString& command, const Json& request) const {
-    if (command == "positions.list")
-        return Json{{"positions", listed(_positions, request)}};
+    if (command == "positions.list") {
+        Json positions = listed(_positions, request);
+        for (Json& row : positions) {
+            row["profit"] = _floating_profit(row);
+            row["swap"] = 0.0;
+        }
+        return Json{{"positions", positions}};
+    }
     if (command == "orders.pending")
         return Json{{"orders", listed(_orders, request)}};
     if (command == "history.get")
         return Json{{"items", deals_between(listed(_deals, request), request)}};
     if (command == "account.info") {
-        const Json account{{"login", ACCOUNT_NUMBER}, {"currency", "USD"},
-                           {"balance", BALANCE},      {"equity", BALANCE},
-                           {"margin_free", BALANCE},  {"leverage", 100}};
+        double floating = 0;
+        double margin = 0;
+        for (const auto& [ticket, row] : _positions) {
+            floating += _floating_profit(row);
+            margin += number(row, "volume") * MARGIN_PER_LOT;
+        }
+        const double equity = BALANCE + floating;
+        Json account{{"login", ACCOUNT_NUMBER},
+                     {"currency", "USD"},
+                     {"balance", BALANCE},
+                     {"equity", equity},
+                     {"profit", floating},
+                     {"margin", margin},
+                     {"margin_free", equity - margin},
+                     {"leverage", 100}};
+        if (margin > 0)
+            account["margin_level"] = equity / margin * 100;
         return Json{{"account", account}};
     }
     if (command == "broker.time") {
@@ -153,6 +175,19 @@ Result<Json> TradeDesk::_about_symbol(const QString& command, const Json& reques
                     {"last", price},
                     {"time_msc", _market.now().broker_ms()}};
     return Json{{"tick", tick}};
+}
+
+// What the position has made at the current price, in USD.
+double TradeDesk::_floating_profit(const Json& row) const {
+    const SymbolHistory* symbol = _market.find(first_text(row, {"symbol"}));
+    if (!symbol)
+        return 0;
+    const Instrument& instrument = symbol->instrument();
+    const double direction = first_integer(row, {"type"}).value_or(0) == 0 ? 1 : -1;
+    const double moved = (_price(*symbol) - number(row, "price_open")) * direction;
+    return round_to(moved * instrument.points_per_unit() * instrument.point_value_usd *
+                        number(row, "volume"),
+                    2);
 }
 
 Json TradeDesk::_create(const Json& request) {

@@ -4,6 +4,7 @@
 #include "app/bootstrap/ui/start_failure.h"
 #include "app/shell/ui/main_window.h"
 #include "app/shell/ui/workstation.h"
+#include "app/update/update_runner.h"
 #include "base/core/trace.h"
 #include "base/platform/app_info.h"
 #include "base/platform/desktop_keyring.h"
@@ -52,6 +53,14 @@ int run(Foundation& foundation) {
 
 int main(int argc, char** argv) {
     using namespace morvane;
+
+    // The swap after an update runs before anything else, and without a display.
+    if (argc > 1 && std::string_view(argv[1]) == "--apply-update") {
+        QStringList arguments;
+        for (int i = 1; i < argc; ++i)
+            arguments.append(QString::fromLocal8Bit(argv[i]));
+        return run_from_cli(arguments);
+    }
 
     const auto foundation = Foundation::open();
     QApplication application(argc, argv);

@@ -11,11 +11,7 @@ const QString CHECKING = "Checking data ...";
 const QString CHECKING_REMOTE = "Replay is checking remote data...";
 
 int context_bars_of(const ReplayParticipant& p) {
-    ReplayChart* chart = p.view.get();
-    const int visible = chart ? std::max(0, chart->default_visible_candles()) : 0;
-    const int margin =
-        chart && chart->default_right_margin_bars() > 0 ? chart->default_right_margin_bars() : 20;
-    return std::max(300, std::min(1000, visible + margin + 80));
+    return replay_context_bars(p, 1000, 80);
 }
 
 } // namespace

@@ -15,11 +15,7 @@ const QString COMPLETED = "Replay data check completed.";
 constexpr EpochSeconds WEEK = 7 * SECONDS_PER_DAY;
 
 int context_bars_of(const ReplayParticipant& p) {
-    ReplayChart* chart = p.view.get();
-    const int visible = chart ? std::max(0, chart->default_visible_candles()) : 0;
-    const int margin =
-        chart && chart->default_right_margin_bars() > 0 ? chart->default_right_margin_bars() : 20;
-    return std::max(300, std::min(1000, visible + margin + 80));
+    return replay_context_bars(p, 1000, 80);
 }
 
 EpochSeconds near_start_window(EpochSeconds t) {

@@ -17,11 +17,7 @@ const QString MATERIALIZING = "Materializing replay history...";
 const QString MATERIALIZED = "Replay history materialized.";
 
 int context_bars_of(const ReplayParticipant& p) {
-    ReplayChart* chart = p.view.get();
-    const int visible = chart ? std::max(0, chart->default_visible_candles()) : 0;
-    const int margin =
-        chart && chart->default_right_margin_bars() > 0 ? chart->default_right_margin_bars() : 20;
-    return std::max(300, std::min(1200, visible + margin + 120));
+    return replay_context_bars(p, 1200, 120);
 }
 
 QString fresh_token() {

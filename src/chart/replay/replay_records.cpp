@@ -58,6 +58,14 @@ std::vector<EpochSeconds> ReplayPreparedDataset::timestamps() const {
     return times;
 }
 
+int replay_context_bars(const ReplayParticipant& participant, int cap, int extra) {
+    ReplayChart* chart = participant.view.get();
+    const int visible = chart ? std::max(0, chart->default_visible_candles()) : 0;
+    const int margin =
+        chart && chart->default_right_margin_bars() > 0 ? chart->default_right_margin_bars() : 20;
+    return std::max(300, std::min(cap, visible + margin + extra));
+}
+
 std::vector<EpochSeconds> clean_times(std::vector<EpochSeconds> times) {
     std::erase_if(times, [](EpochSeconds t) { return t <= 0; });
     std::ranges::sort(times);

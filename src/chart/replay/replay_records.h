@@ -85,6 +85,10 @@ struct ReplayPreparedSession {
 // Positive, ascending, each once.
 std::vector<EpochSeconds> clean_times(std::vector<EpochSeconds> times);
 
+// The bars of context that a chart shows before the start: max(300, min(cap, V + M + extra)), from
+// the chart's default visible bars V and right margin M (20 where it has none).
+int replay_context_bars(const ReplayParticipant& participant, int cap, int extra);
+
 using FullSymbolFor = std::function<QString(const QString& symbol)>;
 
 // In panel order; an absent panel keeps its slot.

@@ -48,18 +48,33 @@ std::size_t CandleSeries::merge(CandleSpan page) {
                            &Candle::time);
     const std::size_t added = merged.size() - _stored.size();
     _stored = std::move(merged);
+    _cut_follows_stored = false;
     _spacing = infer_candle_spacing(_stored, _spacing);
     return added;
 }
 
+// A replay moves the cut a bar at a time, so only the bars between the old and the new end are
+// copied, unless the stored bars have changed since.
 void CandleSeries::cut(std::size_t count, const std::optional<Candle>& forming) {
-    const CandleSpan leading = stored().first(std::min(count, _stored.size()));
-    _cut.emplace(leading.begin(), leading.end());
+    count = std::min(count, _stored.size());
+    if (!_cut || !_cut_follows_stored || _cut->size() > _stored.size()) {
+        _cut.emplace(_stored.begin(), _stored.begin() + static_cast<std::ptrdiff_t>(count));
+    } else {
+        if (!_cut->empty())
+            _cut->back() = _stored[_cut->size() - 1]; // the previous forming bar
+        if (count < _cut->size())
+            _cut->resize(count);
+        else
+            _cut->insert(_cut->end(), _stored.begin() + static_cast<std::ptrdiff_t>(_cut->size()),
+                         _stored.begin() + static_cast<std::ptrdiff_t>(count));
+    }
+    _cut_follows_stored = true;
     if (forming && !_cut->empty() && _cut->back().time == forming->time)
         _cut->back() = *forming;
 }
 
 SeriesChange CandleSeries::_store(const Candle& candle, std::size_t recent_bars) {
+    _cut_follows_stored = false;
     const auto place = std::ranges::lower_bound(_stored, candle.time, {}, &Candle::time);
     if (place == _stored.end()) {
         _stored.push_back(candle);

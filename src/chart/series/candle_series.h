@@ -53,6 +53,7 @@ private:
 
     Candles _stored;
     std::optional<Candles> _cut;
+    bool _cut_follows_stored = false; // no stored bar has changed since the cut was made
     EpochSeconds _spacing = 60;
     CandleSanitizer _live_sanitizer;
 };

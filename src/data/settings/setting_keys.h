@@ -66,5 +66,9 @@ inline constexpr TextSetting REAL_SERVER_BID_LINE_COLOR{"real_server.bid_line_co
 inline constexpr TextSetting REAL_SERVER_APPLY_BID_LINE_COLOR{"real_server.apply_bid_line_color",
                                                               "0"};
 
+// What a relay probe sends as the password when it asks the terminal to use its own login.
+inline constexpr TextSetting RELAY_PROBE_PASSWORD{"trade_accounts.relay_probe_password",
+                                                  "__relay_connection__"};
+
 } // namespace setting
 } // namespace morvane

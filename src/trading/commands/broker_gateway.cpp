@@ -1,5 +1,7 @@
 #include "trading/commands/broker_gateway.h"
 
+#include "trading/desktop_api/gateway_sessions.h"
+
 namespace morvane {
 namespace {
 
@@ -29,10 +31,63 @@ public:
     }
 };
 
+class SessionGateway final : public BrokerGateway {
+public:
+    explicit SessionGateway(std::shared_ptr<GatewaySessions> sessions)
+        : _sessions(std::move(sessions)) {}
+
+    TradeEngineResult<Json> proxy_call(const TradeSessionId& session, const Json& request,
+                                       Millis timeout, const std::stop_token& stop) override {
+        GatewayCallResult result =
+            _sessions->broker_gateway_proxy_call(session, request, timeout, stop);
+        if (result.ok)
+            return std::move(result.reply);
+        const QString code = as_text(field(field(result.reply, "error"), "code")).trimmed();
+        return std::unexpected(
+            TradeError({result.error, code}, result.delivery, std::move(result.reply)));
+    }
+    bool socket_connected(const TradeSessionId& session) const override {
+        return _sessions->broker_gateway_socket_connected(session);
+    }
+    Result<TradeConnectionContext> ensure_socket_connected(const TradeConnectionContext& connection,
+                                                           const QString& symbol,
+                                                           StatusUpdates updates,
+                                                           const std::stop_token& stop) override {
+        return _detached.ensure_socket_connected(connection, symbol, updates, stop);
+    }
+    Result<TradeConnectionContext> reconnect(std::int64_t account_id, const QString& symbol,
+                                             StatusUpdates updates,
+                                             const std::stop_token& stop) override {
+        return _detached.reconnect(account_id, symbol, updates, stop);
+    }
+    bool error_needs_reconnect(const Error& error) const override {
+        return _detached.error_needs_reconnect(error);
+    }
+    Result<> ensure_required_broker_time_context() override {
+        return _detached.ensure_required_broker_time_context();
+    }
+    bool broker_time_error_is_transient(const Error& error) const override {
+        return _detached.broker_time_error_is_transient(error);
+    }
+    PositionRow enrich_time_fields(PositionRow position,
+                                   const MonitorAccountKey& account_key) const override {
+        return _detached.enrich_time_fields(std::move(position), account_key);
+    }
+
+private:
+    // Shared, since a trade command's worker may outlive the shutdown.
+    const std::shared_ptr<GatewaySessions> _sessions;
+    DetachedGateway _detached;
+};
+
 } // namespace
 
 std::shared_ptr<BrokerGateway> make_detached_gateway() {
     return std::make_shared<DetachedGateway>();
+}
+
+std::shared_ptr<BrokerGateway> make_session_gateway(std::shared_ptr<GatewaySessions> sessions) {
+    return std::make_shared<SessionGateway>(std::move(sessions));
 }
 
 } // namespace morvane

@@ -47,4 +47,10 @@ public:
 // A gateway that is never connected.
 std::shared_ptr<BrokerGateway> make_detached_gateway();
 
+class GatewaySessions;
+
+// Commands travel over the sessions' command sockets. Reconnects and the broker's clock answer as
+// the detached gateway does.
+std::shared_ptr<BrokerGateway> make_session_gateway(std::shared_ptr<GatewaySessions> sessions);
+
 } // namespace morvane

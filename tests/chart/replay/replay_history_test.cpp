@@ -175,6 +175,47 @@ TEST_F(ReplayHistoryTest, ThePageBeginsAtTheStretchThatTheCheckSawNotAtAnOlderIs
     EXPECT_EQ(finished[0][0].toString(), token);
 }
 
+TEST_F(ReplayHistoryTest, TheProviderPagesBackUntilAPageReachesTheContext) {
+    const EpochSeconds start = DAY0 + 4 * SECONDS_PER_DAY;
+    ASSERT_TRUE(store->candles().upsert_bars(EURUSD_M1, minutes(start + 1800, start + 7200)));
+    ReplayDataProvider provider(stores, &feed, scheduler);
+    provider.request_missing_failures(
+        {{participant(), "missing start candle", start, start + 7200, start + 1800, start + 7140}},
+        start);
+    ASSERT_EQ(feed.requests.size(), 1u);
+
+    HistoryPageResponse page;
+    page.has_more = true;
+    page.bars = minutes(start - 3600, start + 1800);
+    page.next_cursor = start - 3600 + OFFSET;
+    feed.answer_page(feed.last(), page);
+    ASSERT_EQ(feed.requests.size(), 2u);
+    EXPECT_EQ(feed.last().cursor, start - 3600 + OFFSET);
+
+    // Past the context's left edge, with a hole still near the start that no older page fills.
+    page.bars = minutes(start - 400 * 60, start - 3600);
+    page.next_cursor = start - 400 * 60 + OFFSET;
+    feed.answer_page(feed.last(), page);
+    EXPECT_EQ(feed.requests.size(), 2u);
+    EXPECT_FALSE(provider.pending());
+}
+
+TEST_F(ReplayHistoryTest, APagesOldestDayIsKeptButNotCalledComplete) {
+    const EpochSeconds first_day = DAY0 + 2 * SECONDS_PER_DAY; // broker days
+    const EpochSeconds second_day = first_day + SECONDS_PER_DAY;
+    Bars bars = broker_day(second_day);
+    const Bars first = broker_day(first_day);
+    bars.insert(bars.begin(), first.begin() + 120, first.end()); // two hours short at its start
+    HistoryPageResponse page;
+    page.bars = bars;
+    page.server_days = {{first_day, second_day}, {second_day, second_day + SECONDS_PER_DAY}};
+    ReplayBarWriter writer(stores);
+    writer.keep_page_days(EURUSD_M1, writer.store(EURUSD_M1, bars), page, 5000);
+    EXPECT_TRUE(days->load_day_if_complete(EURUSD_M1, first_day)->empty());
+    EXPECT_EQ(days->load_day_if_complete(EURUSD_M1, second_day)->size(), 1440u);
+    EXPECT_EQ(stored(first_day - OFFSET, second_day - OFFSET), 1320u);
+}
+
 TEST_F(ReplayHistoryTest, SnapshotsOfAnyChartAreKeptAndBadBarsDropped) {
     ReplayDataProvider provider(stores, &feed, scheduler);
     Bars bars = minutes(DAY0, DAY0 + 600);

@@ -163,6 +163,18 @@ TEST(CandleSeries, ACutChangesWhatIsShownAndNothingStored) {
     ASSERT_EQ(series.shown().size(), 4u);
     EXPECT_EQ(series.shown().back().close, 1.2);
 
+    // Moved on and back, as a replay moves it: the bar in progress is never left behind.
+    series.cut(7, Candle{minute(6), 1.1, 1.3, 1.1, 1.3, 0.0});
+    EXPECT_EQ(series.shown()[3].close, 1.1);
+    EXPECT_EQ(series.shown().back().close, 1.3);
+    series.cut(2);
+    ASSERT_EQ(series.shown().size(), 2u);
+    EXPECT_EQ(series.shown().back().close, 1.1);
+    // Bars stored meanwhile are seen by the next cut.
+    series.update(std::vector{quiet_bar(1, 1.1002)}, M1_RULES);
+    series.cut(3);
+    EXPECT_EQ(series.shown()[1].close, 1.1002);
+
     series.uncut();
     ASSERT_EQ(series.shown().size(), 10u);
     EXPECT_EQ(series.shown()[3].close, 1.1);

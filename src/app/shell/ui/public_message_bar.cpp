@@ -1,7 +1,9 @@
 #include "app/shell/ui/public_message_bar.h"
 
+#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QUrl>
 #include <algorithm>
 
 namespace morvane {
@@ -21,7 +23,13 @@ PublicMessageBar::PublicMessageBar(int height, QWidget* parent)
     _label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     _label->setTextFormat(Qt::RichText);
     _label->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    _label->setOpenExternalLinks(true);
+    // Only web addresses are opened: a message must not reach files or other handlers.
+    _label->setOpenExternalLinks(false);
+    connect(_label, &QLabel::linkActivated, this, [](const QString& link) {
+        const QUrl url(link);
+        if (url.scheme() == "http" || url.scheme() == "https")
+            QDesktopServices::openUrl(url);
+    });
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 0, 10, 0);

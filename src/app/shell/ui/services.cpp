@@ -2,6 +2,7 @@
 
 #include "app/panel/ui/chart_panel.h"
 #include "app/shell/ui/top_bar.h"
+#include "base/core/files.h"
 #include "data/auth/credentials.h"
 #include "trading/commands/broker_gateway.h"
 #include "trading/demo/demo_engine.h"
@@ -54,12 +55,18 @@ Services::Services(const Environment& environment)
       alerts(store->alerts(), clock),
       alert_announcer(alert_sounds, settings, tray, status, clock, scheduler),
       panel_alerts(panels, alerts, store->alerts(), store->candles(), window),
+      update_checks(site.get_auth_base_url(), data_dir(), saved_token(*store), settings_file, tray,
+                    scheduler),
+      public_messages(site.get_auth_base_url(), saved_token(*store), workers, clock),
       appearance(store->state(), panels, theme, status),
       sessions(settings, store->candles(), panels, theme, status),
       switches(store->state(), panels),
       general_settings(settings, feed, panels, theme, status, clock),
       demo_engine(std::make_shared<DemoEngine>(store->db_path(), clock)),
-      broker_gateway(make_detached_gateway()),
+      gateway_sessions(std::make_shared<GatewaySessions>(clock, GatewayUrls(environment.gateway))),
+      broker_gateway(gates.remote_broker_disabled ? make_detached_gateway()
+                                                  : make_session_gateway(gateway_sessions)),
+      gateway_urls(environment.gateway),
       trade_client(demo_engine, TradeTransport(broker_gateway), clock),
       account_symbol_maps(store->symbol_mappings()),
       trade_account({.state = store->state(),
@@ -70,6 +77,7 @@ Services::Services(const Environment& environment)
                      .status = status,
                      .clock = clock,
                      .gates = gates}),
+      symbol_account(trade_account, account_symbol_maps, trade_client),
       live_trades({.selection = trade_account,
                    .book = live_book,
                    .client = trade_client,

@@ -13,9 +13,12 @@
 #include "app/shell/shutdown_sequence.h"
 #include "app/shell/symbols/tradable_symbols.h"
 #include "app/shell/ui/main_window.h"
+#include "app/shell/ui/symbols/selected_symbol_account.h"
 #include "app/shell/ui/symbols/symbol_mapping.h"
 #include "app/shell/ui/trade_accounts_menu.h"
 #include "app/shell/ui/workstation.h"
+#include "app/support/ui/public_messages_check.h"
+#include "app/update/ui/update_checks.h"
 #include "app/workspace/active_symbols.h"
 #include "app/workspace/reply_plan_selection.h"
 #include "app/workspace/ui/alerts/alert_announcer.h"
@@ -45,6 +48,8 @@
 #include "trading/accounts/live_trades_monitor.h"
 #include "trading/accounts/symbol_maps.h"
 #include "trading/accounts/trade_account_selection.h"
+#include "trading/desktop_api/gateway_sessions.h"
+#include "trading/desktop_api/gateway_urls.h"
 
 namespace morvane {
 
@@ -101,6 +106,10 @@ struct Services {
     AlertAnnouncer alert_announcer;
     PanelAlerts panel_alerts;
 
+    // Updates and the site's notices.
+    UpdateChecks update_checks;
+    PublicMessagesCheck public_messages;
+
     // The user's settings, as applied to the charts.
     AppearanceController appearance;
     SessionsController sessions;
@@ -109,10 +118,14 @@ struct Services {
 
     // Trading. Shared, since a trade command's worker may outlive the shutdown.
     const std::shared_ptr<DemoEngine> demo_engine;
+    // Nothing opens a session while the release gates keep broker accounts off.
+    const std::shared_ptr<GatewaySessions> gateway_sessions;
     const std::shared_ptr<BrokerGateway> broker_gateway;
+    const GatewayUrls gateway_urls;
     const TradeClient trade_client;
     AccountSymbolMaps account_symbol_maps;
     AccountSelection trade_account;
+    SelectedSymbolAccount symbol_account;
     LiveBook live_book;
     LiveTradesMonitor live_trades;
     TradeAccountsMenu trade_accounts_menu;

@@ -2,6 +2,7 @@
 
 #include "app/shell/ui/services.h"
 #include "app/shell/ui/wiring/wiring.h"
+#include "base/platform/app_info.h"
 
 namespace morvane {
 
@@ -39,6 +40,9 @@ void Workstation::_wire() {
     wire_demo_engine(s);
     wire_quote_lines(s);
     wire_trade_marks(s);
+    wire_updates(s);
+    wire_support(s);
+    wire_broker_gateway(s);
 }
 
 void Workstation::_start() {
@@ -50,6 +54,7 @@ void Workstation::_start() {
     s.feed_monitor.start();
     s.workspace.restore_snapshot();
     s.trade_accounts_menu.refresh_trade_accounts_menu();
+    s.update_checks.start(CHECK_PUBLIC_MESSAGE);
 }
 
 } // namespace morvane

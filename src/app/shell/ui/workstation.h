@@ -4,6 +4,7 @@
 
 #include "data/auth/site.h"
 #include "data/settings/runtime_profile.h"
+#include "trading/desktop_api/gateway_urls.h"
 #include "trading/model/release_gates.h"
 
 #include <memory>
@@ -24,6 +25,7 @@ struct Environment {
     Site site;
     RuntimeProfile profile = runtime_profile(ProfileKind::Balanced);
     ReleaseGates gates = RELEASE_GATES;
+    GatewayDeployment gateway = packaged_gateway_deployment();
 };
 
 // Closing the window, or destroying the workstation, stops everything in order. The store is left

@@ -85,6 +85,8 @@ ChartReplayLayer::ChartReplayLayer(ChartCanvas& canvas, ChartNavigator& navigato
     // A window of its own that never takes the keyboard from the chart.
     _controls->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     _controls->setAttribute(Qt::WA_ShowWithoutActivating);
+    // The rounded corners show the chart behind, not a square of black.
+    _controls->setAttribute(Qt::WA_TranslucentBackground);
     _controls->hide();
 
     connect(_controls, &ReplayControls::prev_requested, this, &ChartReplayLayer::step_back);

@@ -30,7 +30,8 @@ ReplayControls::ReplayControls(QWidget* parent) : QFrame(parent) {
     layout->setSpacing(2);
 
     auto* title = new QLabel("Replay", this);
-    title->setStyleSheet("font-weight:700; font-size:9px;");
+    // The window's style sheet would give it the theme's text colour, unreadable on the bar.
+    title->setStyleSheet("font-weight:700; font-size:9px; color:#f5f7fa;");
     layout->addWidget(title);
     layout->addSpacing(1);
 

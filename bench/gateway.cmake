@@ -1,0 +1,3 @@
+morvane_bench(gateway USES desktop_api standin)
+include(TestAuthority)
+morvane_use_test_authorities(gateway_benchmarks)

@@ -1,0 +1,1 @@
+morvane_bench(updates USES update standin line_report)

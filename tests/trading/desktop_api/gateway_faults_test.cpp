@@ -1,0 +1,193 @@
+#include "gateway_fixture.h"
+#include "support/json_literal.h"
+#include "trading/desktop_api/gateway_link.h"
+
+namespace morvane {
+namespace {
+
+using Plan = standin::GatewayService::CommandPlan;
+
+class GatewayFaults : public GatewayFixture {
+protected:
+    void SetUp() override {
+        timings.ack_timeout = 400ms;
+        timings.reconnect_spacing = 0ms;
+        GatewayFixture::SetUp();
+    }
+
+    // A volume of its own keeps the duplicate guard out of the way.
+    Json order(const QString& id, double volume = 0.1) {
+        return {{"cmd", "order.create"}, {"id", id},         {"symbol", "EURUSD"},
+                {"order_type", "buy"},   {"volume", volume}, {"client_tag", "tag-" + id}};
+    }
+
+    void plan_next(Plan plan) {
+        gateway->set_planner([plan, used = false](const Json&) mutable {
+            return std::exchange(used, true) ? Plan{} : plan;
+        });
+    }
+};
+
+TEST_F(GatewayFaults, EachFateMatchesWhatTheDeskDid) {
+    const struct {
+        const char* name;
+        Plan plan;
+        bool ok;
+        Delivery delivery;
+        const char* error;
+        int executions;
+    } cases[] = {
+        {"late acknowledgement within the limit",
+         {.ack_delay = 200ms},
+         true,
+         Delivery::NotSent,
+         "",
+         1},
+        {"acknowledgement too late",
+         {.ack_delay = 900ms},
+         false,
+         Delivery::Unknown,
+         "No acknowledgement within 2 seconds; the order may still be carried out.",
+         1},
+        {"no result",
+         {.answer = false},
+         false,
+         Delivery::Unknown,
+         "broker gateway command timed out",
+         1},
+        {"refused",
+         {.reply_error = json_literal("{'code':'NO_MONEY','message':'Not enough money',"
+                                      "'details':{'retcode':10019,'symbol':'EURUSD'}}")},
+         false,
+         Delivery::Refused,
+         "Not enough money [NO_MONEY] (retcode=10019; symbol=EURUSD)",
+         0},
+        {"dropped before the frame was read",
+         {.acknowledge = false, .drop_before = true},
+         false,
+         Delivery::Unknown,
+         "broker gateway socket is not connected: connection reset",
+         0},
+        {"dropped after carrying it out",
+         {.acknowledge = false, .answer = false, .drop_after = true},
+         false,
+         Delivery::Unknown,
+         "broker gateway socket is not connected: connection reset",
+         1},
+        {"status error",
+         {.answer = false, .status = json_literal("{'error':'manager link lost'}")},
+         false,
+         Delivery::Unknown,
+         "manager link lost",
+         1},
+        {"dead session",
+         {.answer = false, .status = json_literal("{'session':'dead','session_detail':'gone'}")},
+         false,
+         Delivery::Unknown,
+         "gone",
+         1},
+    };
+    const QString key = ready_session();
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(wait_until(
+            [&] { return sessions->broker_gateway_connection_status(key).trade_ready(); }));
+        plan_next(c.plan);
+        const QString id = QString("case-%1").arg(++n);
+        const GatewayCallResult result = call(key, order(id, 0.01 * n), 1500ms);
+        EXPECT_EQ(result.ok, c.ok);
+        EXPECT_EQ(result.delivery, c.delivery);
+        EXPECT_TRUE(*c.error ? result.error.startsWith(c.error) : result.error.isEmpty())
+            << result.error.toStdString();
+        EXPECT_EQ(gateway->executions().contains(id) ? gateway->executions().at(id) : 0,
+                  c.executions);
+        // Every failure that lost the line is mended by a light reconnect of the same session.
+        gateway->set_planner({});
+    }
+}
+
+TEST_F(GatewayFaults, ARefusedReconnectDropsTheSessionAndRemembersWhy) {
+    const QString key = ready_session();
+    gateway->refuse_reconnects(true);
+    plan_next({.acknowledge = false, .drop_before = true});
+    const GatewayCallResult result = call(key, order("lost"));
+    EXPECT_EQ(result.delivery, Delivery::Unknown);
+    ASSERT_TRUE(wait_until([&] { return sessions->registered_sessions() == 0; }));
+    ASSERT_TRUE(wait_until([&] { return sessions->running_threads() == 0; }));
+    const BrokerGatewayConnectionStatus status = sessions->broker_gateway_connection_status(key);
+    EXPECT_FALSE(status.connected);
+    EXPECT_EQ(status.session, "Disconnected");
+    EXPECT_FALSE(status.error.isEmpty());
+    const GatewayCallResult after = call(key, order("after"));
+    EXPECT_EQ(after.delivery, Delivery::NotSent);
+    EXPECT_EQ(after.error, "broker gateway socket is not connected");
+}
+
+TEST_F(GatewayFaults, AForeignHelloRegistersNothingAndLeavesTheWorkingSessionAlone) {
+    const QString key = ready_session();
+    const auto opened = open(login());
+    ASSERT_TRUE(opened.ok);
+    gateway->set_hello_override({{"trading_account", "999999"}});
+    const auto refused = connect(opened, 0ms);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "broker gateway security mismatch: trading_account");
+    EXPECT_EQ(sessions->registered_sessions(), 1);
+    EXPECT_TRUE(sessions->broker_gateway_socket_connected(key));
+    EXPECT_EQ(GatewayLink::alive(), 1);
+}
+
+TEST_F(GatewayFaults, ASecondConnectOfTheSameSessionReplacesTheFirst) {
+    const auto opened = open(login());
+    const auto first = connect(opened);
+    ASSERT_TRUE(succeeded(first));
+    plan_next({.answer = false});
+    std::optional<GatewayCallResult> waiting;
+    std::thread caller(
+        [&] { waiting = sessions->broker_gateway_proxy_call(*first, order("held"), 20s); });
+    ASSERT_TRUE(wait_until([&] { return gateway->executions().contains("held"); }));
+    const auto resumed = off_thread([&] {
+        return reconnect_broker_gateway_session(urls(), opened.reconnect_url,
+                                                {.session_id = opened.session_id,
+                                                 .session_epoch = opened.session_epoch,
+                                                 .client_instance_id = opened.client_instance_id,
+                                                 .reconnect_token = opened.reconnect_token});
+    });
+    ASSERT_TRUE(resumed.ok) << resumed.error.toStdString();
+    const auto second = connect(resumed);
+    ASSERT_TRUE(succeeded(second));
+    EXPECT_EQ(*second, *first);
+    ASSERT_TRUE(wait_until([&] { return waiting.has_value(); }));
+    caller.join();
+    EXPECT_EQ(waiting->error, "broker gateway socket is not connected");
+    EXPECT_EQ(waiting->delivery, Delivery::Unknown);
+    EXPECT_EQ(GatewayLink::alive(), 1);
+}
+
+TEST_F(GatewayFaults, ABadStreamFrameDetachesTheStreamAndKeepsTheSession) {
+    for (const QString& frame :
+         {QString(R"({"type":"snapshot"})"), QString("[[[[" + QString(200, '[')),
+          QString(R"({"$":1,"_":{"a":"u","m":{"R":7}}})")}) {
+        const QString key = ready_session();
+        gateway->broadcast_text(frame);
+        if (frame.contains("$")) {
+            // A well-formed frame of an odd shape folds without failing.
+            QTest::qWait(100);
+            EXPECT_TRUE(sessions->broker_gateway_socket_connected(key));
+            continue;
+        }
+        ASSERT_TRUE(wait_until([&] { return !sessions->broker_gateway_socket_connected(key); }));
+        const auto status = sessions->broker_gateway_connection_status(key);
+        EXPECT_TRUE(status.stream_error.startsWith("bad stream payload: "))
+            << status.stream_error.toStdString();
+        EXPECT_EQ(status.stream_socket, "Dead");
+        EXPECT_EQ(sessions->registered_sessions(), 1);
+        off_thread([&] {
+            sessions->close_broker_gateway_socket(key);
+            return 0;
+        });
+    }
+}
+
+} // namespace
+} // namespace morvane

@@ -1,0 +1,316 @@
+#include "standin/gateway_service.h"
+
+#include "standin/server.h"
+#include "standin/trade_desk.h"
+#include "trading/desktop_api/wire_form.h"
+
+#include <QFile>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTimer>
+#include <QUuid>
+#include <QWebSocket>
+
+namespace morvane::standin {
+namespace {
+
+QString hex_id() {
+    return QUuid::createUuid().toString(QUuid::Id128);
+}
+
+Json refusal(int& status, int code, const QString& reason, const QString& message) {
+    status = code;
+    return {{"ok", false}, {"error", {{"code", reason}, {"message", message}}}};
+}
+
+QString socket_url(const Server& server, const QString& path, const QString& ticket) {
+    QString base = server.base_url();
+    base.replace("https://", "wss://").replace("http://", "ws://");
+    return base + path + "?ticket=" + ticket;
+}
+
+} // namespace
+
+Result<QSslConfiguration> gateway_tls_from_files(const QString& cert_file,
+                                                 const QString& key_file) {
+    QFile key_bytes(key_file);
+    if (!key_bytes.open(QIODevice::ReadOnly))
+        return fail("cannot read " + key_file);
+    const QByteArray pem = key_bytes.readAll();
+    QSslKey key(pem, QSsl::Ec);
+    if (key.isNull())
+        key = QSslKey(pem, QSsl::Rsa);
+    const QList<QSslCertificate> chain = QSslCertificate::fromPath(cert_file);
+    if (key.isNull() || chain.isEmpty())
+        return fail("no certificate and key in " + cert_file + " and " + key_file);
+    QSslConfiguration tls;
+    tls.setPrivateKey(key);
+    tls.setLocalCertificateChain(chain);
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return tls;
+}
+
+GatewayService::GatewayService(Server& server, TradeDesk& desk) : _server(server), _desk(desk) {
+    const auto json_route = [this](const QString& path, auto handler) {
+        _server.route("POST", path, Access::Public, [this, handler](const Request& request) {
+            auto body = parse_json(request.body);
+            int status = 200;
+            const Json reply = body && body->is_object()
+                                   ? (this->*handler)(*body, status)
+                                   : refusal(status, 400, "BAD_REQUEST", "body is not JSON");
+            return json_response(reply, status);
+        });
+    };
+    json_route(OPEN_PATH, &GatewayService::_open);
+    json_route(RECONNECT_PATH, &GatewayService::_reconnect);
+    for (const bool command : {true, false}) {
+        _server.socket_route(command ? COMMAND_PATH : STREAM_PATH, Access::Public,
+                             [this, command](QWebSocket& socket, const Request& request) {
+                                 _accept(socket, request.parameter("ticket"), command);
+                             });
+    }
+}
+
+Json GatewayService::_open(const Json& body, int& status) {
+    if (first_text(body, {"client_token"}) != _server.token())
+        return refusal(status, 401, "TOKEN_INVALID", "desktop token is not valid");
+    if (first_text(body, {"broker_slug"}) != BROKER_SLUG ||
+        first_text(body, {"trading_account"}) != TradeDesk::ACCOUNT_NUMBER ||
+        first_text(body, {"broker_email"}) != EMAIL ||
+        as_text(field(body, "broker_password")) != PASSWORD)
+        return refusal(status, 401, "INVALID_CREDENTIALS", "broker login was refused");
+    Session session{.id = QString("gw%1").arg(++_last_session),
+                    .uuid = hex_id(),
+                    .epoch = "1",
+                    .client_instance_id = first_text(body, {"client_instance_id"})};
+    return _session_reply(_sessions[session.id] = session);
+}
+
+Json GatewayService::_reconnect(const Json& body, int& status) {
+    const auto found = _sessions.find(first_text(body, {"session_id"}));
+    if (found == _sessions.end())
+        return refusal(status, 404, "SESSION_NOT_FOUND", "session not found");
+    Session& session = found->second;
+    if (_refuse_reconnects || first_text(body, {"reconnect_token"}) != session.reconnect_token ||
+        first_text(body, {"session_epoch"}) != session.epoch ||
+        first_text(body, {"client_instance_id"}) != session.client_instance_id)
+        return refusal(status, 401, "SESSION_RECONNECT_TOKEN_INVALID",
+                       "reconnect token is not valid");
+    return _session_reply(session);
+}
+
+Json GatewayService::_session_reply(Session& session) {
+    session.reconnect_token = hex_id();
+    session.command_ticket = hex_id();
+    session.stream_ticket = hex_id();
+    return {{"ok", true},
+            {"session",
+             {{"id", session.id},
+              {"uuid", session.uuid},
+              {"epoch", session.epoch},
+              {"client_instance_id", session.client_instance_id},
+              {"broker_slug", BROKER_SLUG},
+              {"trading_account", TradeDesk::ACCOUNT_NUMBER},
+              {"manager_server", "standin-manager"},
+              {"account_group", "demo"},
+              {"permissions", Json::array({"trade"})}}},
+            {"socket",
+             {{"url", socket_url(_server, "/ws", hex_id())},
+              {"stream_url", socket_url(_server, STREAM_PATH, session.stream_ticket)},
+              {"command_url", socket_url(_server, COMMAND_PATH, session.command_ticket)},
+              {"reconnect_url", _server.base_url() + RECONNECT_PATH},
+              {"reconnect_token", session.reconnect_token}}},
+            {"security", {{"pinned", true}}}};
+}
+
+Json GatewayService::_hello(const Session& session, bool command) const {
+    Json hello = {{"type", "connected"},
+                  {"ok", true},
+                  {"connection_type", command ? "COMMAND" : "STREAM"},
+                  {"session_id", session.id},
+                  {"session_uuid", session.uuid},
+                  {"session_epoch", session.epoch},
+                  {"client_instance_id", session.client_instance_id},
+                  {"broker_slug", BROKER_SLUG},
+                  {"trading_account", TradeDesk::ACCOUNT_NUMBER},
+                  {"broker_status", {{"session", "live"}, {"line", "BRG"}}}};
+    hello.update(_hello_override);
+    return hello;
+}
+
+void GatewayService::_accept(QWebSocket& socket, const QString& ticket, bool command) {
+    const Session* owner = nullptr;
+    for (auto& [id, session] : _sessions) {
+        QString& expected = command ? session.command_ticket : session.stream_ticket;
+        if (!ticket.isEmpty() && ticket == expected) {
+            expected.clear(); // A ticket opens one socket.
+            owner = &session;
+        }
+    }
+    if (!owner) {
+        socket.close(QWebSocketProtocol::CloseCodePolicyViolated);
+        return;
+    }
+    const Session session = *owner;
+    _send(&socket, _hello(session, command));
+    QPointer<QWebSocket> guarded(&socket);
+    if (command) {
+        _command_sockets.push_back(guarded);
+        connect(&socket, &QWebSocket::textMessageReceived, &socket,
+                [this, guarded, session](const QString& text) {
+                    auto frame = read_wire_frame(text);
+                    if (guarded && frame)
+                        _on_command(*guarded, session, *frame);
+                });
+        return;
+    }
+    _streams.emplace_back(guarded, QString());
+    connect(&socket, &QWebSocket::textMessageReceived, &socket,
+            [this, guarded](const QString& text) {
+                auto frame = read_wire_frame(text);
+                if (!guarded || !frame || first_text(*frame, {"type"}) != "subscribe")
+                    return;
+                const QString symbol = first_text(*frame, {"symbol"});
+                for (auto& [stream, subscribed] : _streams)
+                    if (stream == guarded)
+                        subscribed = symbol;
+                _send(guarded, _snapshot(symbol));
+                _send(guarded,
+                      {{"type", "broker.time"},
+                       {"broker_time_context",
+                        {{"valid", true}, {"broker_utc_offset_sec", 7200}, {"ttl_sec", 1200}}}});
+                send_quote(symbol);
+            });
+}
+
+void GatewayService::_on_command(QWebSocket& socket, const Session&, const Json& frame) {
+    _commands.push_back(frame);
+    const QString type = first_text(frame, {"type"});
+    const QString id = first_text(frame, {"id"});
+    if (type == "status" || type == "ping") {
+        _send(&socket, {{"type", "status"},
+                        {"id", id},
+                        {"ok", true},
+                        {"broker_status", {{"session", "live"}, {"line", "BRG"}}}});
+        return;
+    }
+    const CommandPlan plan = _planner ? _planner(frame) : CommandPlan{};
+    if (plan.drop_before) {
+        socket.abort();
+        return;
+    }
+    Json reply;
+    if (!plan.reply_error.is_null()) {
+        reply = {
+            {"type", "command.rejected"}, {"id", id}, {"ok", false}, {"error", plan.reply_error}};
+    } else if (const auto known = _answers.find(id); known != _answers.end()) {
+        reply = known->second; // The same id is never carried out twice.
+    } else if (plan.carry_out) {
+        const Result<Json> data = _desk.answer(first_text(frame, {"cmd"}), frame);
+        ++_executions[id];
+        reply = {
+            {"type", data ? "command.result" : "command.rejected"}, {"id", id}, {"ok", bool(data)}};
+        if (data)
+            reply["data"] = *data;
+        else
+            reply["error"] = {{"code", data.error().code}, {"message", data.error().message}};
+        _answers[id] = reply;
+        _broadcast_changes(id);
+    }
+    QPointer<QWebSocket> guarded(&socket);
+    if (plan.acknowledge) {
+        Json ack = {{"type", "command.accepted"}, {"id", id}, {"ok", true}};
+        if (!plan.status.is_null())
+            ack["broker_status"] = plan.status;
+        QTimer::singleShot(plan.ack_delay, &socket, [this, guarded, ack] { _send(guarded, ack); });
+    }
+    if (plan.answer && !reply.is_null())
+        QTimer::singleShot(std::max(plan.result_delay, plan.ack_delay), &socket,
+                           [this, guarded, reply] { _send(guarded, reply); });
+    if (plan.drop_after)
+        QTimer::singleShot(std::max(plan.result_delay, plan.ack_delay) + 1ms, &socket, [guarded] {
+            if (guarded)
+                guarded->abort();
+        });
+}
+
+// Rows by ticket, as the desk lists them now.
+std::map<std::int64_t, Json> GatewayService::_rows(const char* command, const char* list) const {
+    std::map<std::int64_t, Json> rows;
+    const Json answer = _desk.answer(command, Json::object()).value_or(Json::object());
+    for (const Json& row : field(answer, list))
+        rows[first_integer(row, {"ticket"}).value_or(0)] = row;
+    return rows;
+}
+
+void GatewayService::_broadcast_changes(const QString& command_id) {
+    const auto send_diff = [&](std::map<std::int64_t, Json>& known,
+                               std::map<std::int64_t, Json> now, const char* kind) {
+        const QString upsert = QString(kind) + ".upsert";
+        for (const auto& [ticket, row] : now)
+            if (const auto old = known.find(ticket); old == known.end() || old->second != row)
+                broadcast({{"type", upsert}, {kind, row}, {"command_id", command_id}});
+        for (const auto& [ticket, row] : known)
+            if (!now.contains(ticket))
+                broadcast(
+                    {{"type", QString(kind) == "position" ? "position.closed" : "order.deleted"},
+                     {kind, row},
+                     {"command_id", command_id}});
+        known = std::move(now);
+    };
+    send_diff(_known_positions, _rows("positions.list", "positions"), "position");
+    send_diff(_known_orders, _rows("orders.pending", "orders"), "order");
+}
+
+Json GatewayService::_snapshot(const QString& symbol, const QString& command_id) {
+    _known_positions = _rows("positions.list", "positions");
+    _known_orders = _rows("orders.pending", "orders");
+    const Json positions = _desk.answer("positions.list", Json::object()).value_or(Json::object());
+    const Json orders = _desk.answer("orders.pending", Json::object()).value_or(Json::object());
+    const Json account = _desk.answer("account.info", Json::object()).value_or(Json::object());
+    Json snapshot = {{"type", "snapshot"},
+                     {"ok", true},
+                     {"symbol", symbol},
+                     {"trading_account", TradeDesk::ACCOUNT_NUMBER},
+                     {"positions_scope", "account"},
+                     {"authoritative", true},
+                     {"state", field(account, "account")},
+                     {"positions", field(positions, "positions")},
+                     {"orders", field(orders, "orders")},
+                     {"history", Json::array()}};
+    if (!command_id.isEmpty())
+        snapshot["command_id"] = command_id;
+    return snapshot;
+}
+
+void GatewayService::send_quote(const QString& symbol) {
+    broadcast({{"type", "quote.tick"},
+               {"symbol", symbol},
+               {"source", "common"},
+               {"quote", {{"bid", 1.1}, {"ask", 1.1002}}}});
+}
+
+void GatewayService::broadcast(const Json& message) {
+    for (auto& [stream, symbol] : _streams)
+        _send(stream, message);
+}
+
+void GatewayService::broadcast_text(const QString& text) {
+    for (auto& [stream, symbol] : _streams)
+        if (stream)
+            stream->sendTextMessage(text);
+}
+
+void GatewayService::_send(QWebSocket* socket, const Json& message) {
+    if (socket)
+        socket->sendTextMessage(compact_json(message));
+}
+
+int GatewayService::open_command_sockets() const {
+    int open = 0;
+    for (const QPointer<QWebSocket>& socket : _command_sockets)
+        open += socket && socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
+    return open;
+}
+
+} // namespace morvane::standin

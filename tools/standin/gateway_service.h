@@ -1,0 +1,114 @@
+// The broker gateway: session open and reconnect over HTTPS, and per session a command and a
+// stream socket behind single-use tickets, all in the compact wire form. Orders are carried out
+// by the trade desk, each command id at most once. Tests script its faults.
+#pragma once
+
+#include "base/core/json.h"
+#include "base/core/result.h"
+#include "base/core/time_units.h"
+
+#include <QSslConfiguration>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <map>
+#include <vector>
+
+class QWebSocket;
+
+namespace morvane::standin {
+
+class Server;
+class TradeDesk;
+
+// A server's TLS from a PEM certificate (chain) and its key.
+Result<QSslConfiguration> gateway_tls_from_files(const QString& cert_file, const QString& key_file);
+
+class GatewayService : public QObject {
+    Q_OBJECT
+
+public:
+    static inline const QString BROKER_SLUG = "tarnix-finance";
+    static inline const QString EMAIL = "trader@example.com";
+    static inline const QString PASSWORD = "broker-pass";
+    static inline const QString OPEN_PATH = "/api/v1/sessions/open/";
+    static inline const QString RECONNECT_PATH = "/api/v1/sessions/reconnect/";
+    static inline const QString COMMAND_PATH = "/ws/command";
+    static inline const QString STREAM_PATH = "/ws/stream";
+
+    // How the gateway answers one command. The default acknowledges and answers at once.
+    struct CommandPlan {
+        Millis ack_delay{0};
+        bool acknowledge = true;
+        Millis result_delay{0};
+        bool answer = true;
+        bool carry_out = true;
+        bool drop_before = false; // Cuts the command socket before reading the command.
+        bool drop_after = false;  // Cuts it after carrying the command out.
+        Json status;              // Sent as `broker_status` with the acknowledgement.
+        Json reply_error;         // Refuses the command with this error.
+    };
+    using Planner = std::function<CommandPlan(const Json& command)>;
+
+    // The routes take the server's token as the desktop token.
+    GatewayService(Server& server, TradeDesk& desk);
+
+    void set_planner(Planner planner) { _planner = std::move(planner); }
+    // Sent in the hellos in place of the session's own values, to play a foreign gateway.
+    void set_hello_override(Json fields) { _hello_override = std::move(fields); }
+    // Makes every session unknown, as after a restart of the gateway.
+    void forget_sessions() { _sessions.clear(); }
+    void refuse_reconnects(bool refuse) { _refuse_reconnects = refuse; }
+    // Pushes a message to every open stream.
+    void broadcast(const Json& message);
+    // Sends the text as it is, to play a gateway that writes bad frames.
+    void broadcast_text(const QString& text);
+    void send_quote(const QString& symbol);
+
+    // How often each command id was carried out, and every frame the command sockets read.
+    const std::map<QString, int>& executions() const { return _executions; }
+    const std::vector<Json>& commands() const { return _commands; }
+    int open_command_sockets() const;
+
+private:
+    struct Session {
+        QString id;
+        QString uuid;
+        QString epoch;
+        QString client_instance_id;
+        QString reconnect_token;
+        QString command_ticket;
+        QString stream_ticket;
+    };
+
+    Json _open(const Json& body, int& status);
+    Json _reconnect(const Json& body, int& status);
+    Json _session_reply(Session& session);
+    void _accept(QWebSocket& socket, const QString& ticket, bool command);
+    Json _hello(const Session& session, bool command) const;
+    void _on_command(QWebSocket& socket, const Session& session, const Json& frame);
+    void _send(QWebSocket* socket, const Json& message);
+    Json _snapshot(const QString& symbol, const QString& command_id = {});
+    // After a command, its changes as events that name it.
+    void _broadcast_changes(const QString& command_id);
+    std::map<std::int64_t, Json> _rows(const char* command, const char* list) const;
+
+    Server& _server;
+    TradeDesk& _desk;
+    Planner _planner;
+    Json _hello_override = Json::object();
+    bool _refuse_reconnects = false;
+    std::map<QString, Session> _sessions;
+    std::map<QString, Json> _answers;
+    std::map<QString, int> _executions;
+    std::vector<Json> _commands;
+    std::vector<QPointer<QWebSocket>> _command_sockets;
+    std::vector<std::pair<QPointer<QWebSocket>, QString>> _streams;
+    std::map<std::int64_t, Json> _known_positions;
+    std::map<std::int64_t, Json> _known_orders;
+    int _last_session = 0;
+};
+
+} // namespace morvane::standin
