@@ -228,6 +228,19 @@ TEST_F(ChartTrading, ABracketDragTooShortOrCancelledChangesNothing) {
                                     "trade_bracket_drag+", "trade_bracket_drag-"}));
 }
 
+TEST_F(ChartTrading, AnotherSymbolEndsTheGestureInHand) {
+    view.set_trade_positions_state(positions({ENTRY}));
+    const int entry_y = y_of(1.100);
+    press({300, entry_y});
+    move_to({300, entry_y + 40});
+    view.set_context("GBPUSD", "M1");
+    release({300, entry_y + 40});
+    EXPECT_EQ(positions_spy.size(), 0);
+    EXPECT_EQ(modes(), QStringList({"trade_bracket_drag+", "trade_bracket_drag-"}));
+    EXPECT_TRUE(strip("p-entry"));
+    EXPECT_FALSE(view.has_blocking_chart_interaction());
+}
+
 TEST_F(ChartTrading, TheParallelDraftAsksForATradeAtItsPrice) {
     QSignalSpy parallel_spy(&view, &NativeChartView::parallel_trade_requested);
     view.set_parallel_trade_mode(true);

@@ -52,6 +52,11 @@ TradeMarksLayer::TradeMarksLayer(ChartCanvas& canvas, drawings::DrawingsLayer& d
             &TradeMarksLayer::_follow_pending_drag);
     connect(&canvas.plot().view_box(), &plot::ViewBox::mapping_changed, this,
             &TradeMarksLayer::_lay_out_overlays);
+    // Another symbol or timeframe ends what the hand was doing on the chart, as leaving it does.
+    connect(&canvas, &ChartCanvas::context_set, this, [this](bool changed) {
+        if (changed)
+            interrupt();
+    });
     connect(&canvas, &ChartCanvas::appearance_changed, this, [this] {
         for (Line& line : _lines)
             line.state.reset();
