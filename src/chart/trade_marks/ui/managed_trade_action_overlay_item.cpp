@@ -94,6 +94,14 @@ void ManagedTradeActionOverlayItem::lay_out_among(const std::vector<StripNeighbo
                            _state.visible ? _canvas.scene_y_for_price(_state.price) : std::nullopt};
     const bool menu_open =
         !_state.menu_actions.isEmpty() && _owner.managed_trade_menu_is_open(_shape_id);
+    std::size_t neighbours = others.size();
+    for (const StripNeighbour& other : others)
+        neighbours = qHashMulti(neighbours, other.label.left(), other.label.top(),
+                                other.body.left(), other.body.right());
+    Inputs inputs{_state, place.plot, place.axis, place.y, menu_open, neighbours};
+    if (_inputs == inputs)
+        return;
+    _inputs = std::move(inputs);
     _layout = lay_out_strip(_state, place, menu_open,
                             [this](const QString& text) { return _text_width(text); });
     if (!_layout.is_empty())
@@ -132,6 +140,7 @@ void ManagedTradeActionOverlayItem::hide_menu() {
     if (!_layout.menu_open)
         return;
     _layout.menu_open = false;
+    _inputs.reset();
     _owner.set_managed_trade_menu_open(_shape_id, false);
     sync_geometry();
 }

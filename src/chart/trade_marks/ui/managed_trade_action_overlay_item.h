@@ -94,6 +94,18 @@ private:
     StripLayout _picture_layout; // the layout painted, moved to the origin
     bool _picture_stale = true;
     QHash<QString, double> _text_widths;
+    // What the last pass was given: the same again gives the same layout.
+    struct Inputs {
+        StripState state;
+        QRectF plot;
+        QRectF axis;
+        std::optional<double> y;
+        bool menu_open = false;
+        std::size_t neighbours = 0;
+
+        bool operator==(const Inputs&) const = default;
+    };
+    std::optional<Inputs> _inputs;
 };
 
 } // namespace morvane
