@@ -69,6 +69,25 @@ Json modify(std::map<std::int64_t, Json>& rows, const Json& request, const char*
     return result(DONE, {{ticket_key, row->first}});
 }
 
+// What a broker charges and how near the price it takes levels, where that differs from nothing.
+struct TradingTerms {
+    const char* symbol;
+    int stops_level; // In points.
+    double commission_per_lot;
+};
+constexpr TradingTerms TERMS[] = {
+    {"EURUSD", 10, 7.0}, {"GBPUSD", 10, 7.0},  {"USDJPY", 10, 7.0},
+    {"XAUUSD", 20, 5.0}, {"BTCUSD", 100, 0.0},
+};
+
+TradingTerms terms_of(const Instrument& instrument) {
+    for (const TradingTerms& terms : TERMS) {
+        if (instrument.symbol == terms.symbol)
+            return terms;
+    }
+    return {"", 0, 0.0};
+}
+
 Json symbol_info(const Instrument& instrument) {
     const double point = 1 / instrument.points_per_unit();
     return {{"symbol", instrument.symbol},
@@ -78,7 +97,9 @@ Json symbol_info(const Instrument& instrument) {
             {"trade_tick_value", instrument.point_value_usd},
             {"volume_min", LOT_STEP},
             {"volume_max", 100.0},
-            {"volume_step", LOT_STEP}};
+            {"volume_step", LOT_STEP},
+            {"spread", instrument.spread_points},
+            {"stops_level", terms_of(instrument).stops_level}};
 }
 
 } // namespace
@@ -165,7 +186,7 @@ Result<Json> TradeDesk::_about_symbol(const QString& command, const Json& reques
         const int points_per_pip = instrument.digits == 3 || instrument.digits == 5 ? 10 : 1;
         return Json{
             {"pip_value", instrument.point_value_usd * points_per_pip * number(request, "lot")},
-            {"commission_per_lot", 0.0},
+            {"commission_per_lot", -terms_of(instrument).commission_per_lot},
             {"symbol_info", symbol_info(instrument)}};
     }
     const double price = _price(*symbol);

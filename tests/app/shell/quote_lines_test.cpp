@@ -16,6 +16,10 @@ protected:
         add_plan("HC3", {{"XAUUSD", "M1"}, {"XAUUSD", "H1"}, {"EURUSD", "M1"}});
         launch();
         ASSERT_TRUE(charts_go_live());
+    }
+
+    // Stands in for a broker account on a gateway session, which the stand-in does not offer.
+    void as_broker() {
         app().quote_lines.set_account_test([this] { return broker_account; });
     }
 
@@ -35,6 +39,7 @@ protected:
 };
 
 TEST_F(ShellQuoteLines, TheQuoteReachesThePanelsOfItsSymbolOnly) {
+    as_broker();
     app().quote_lines.apply("xauusd", json_literal("{'bid': 2000.10, 'ask': 2000.35}"));
     ASSERT_TRUE(eventually([&] { return countdown(0).contains("Spread: 25"); }));
     EXPECT_TRUE(countdown(1).contains("Spread: 25"));
@@ -52,7 +57,21 @@ TEST_F(ShellQuoteLines, TheQuoteReachesThePanelsOfItsSymbolOnly) {
     EXPECT_FALSE(countdown(0).contains("Spread"));
 }
 
+TEST_F(ShellQuoteLines, ThePollOfTheLiveBookBringsTheQuote) {
+    as_broker();
+    app().live_steps.apply_quote_lines("XAUUSD", json_literal("{'bid': 2000.10, 'ask': 2000.35}"));
+    EXPECT_EQ(ask_line(0), 2000.35);
+    app().live_steps.clear_quote_lines();
+    EXPECT_FALSE(ask_line(0));
+}
+
+TEST_F(ShellQuoteLines, TheSelectedAccountThatIsNoBrokersGetsNoQuoteLines) {
+    app().quote_lines.apply("XAUUSD", json_literal("{'bid': 2000.10, 'ask': 2000.35}"));
+    EXPECT_FALSE(ask_line(0));
+}
+
 TEST_F(ShellQuoteLines, TheSettingsTakeEffectFromTheLastQuote) {
+    as_broker();
     app().quote_lines.apply("XAUUSD", json_literal("{'bid': 2000.10, 'ask': 2000.35}"));
     ASSERT_TRUE(save_real_server_settings(store->state(), {.show_ask_line = false}));
     app().quote_lines.refresh_from_cache();

@@ -40,9 +40,11 @@ void Workstation::_wire() {
     wire_demo_engine(s);
     wire_quote_lines(s);
     wire_trade_marks(s);
+    wire_trade_history(s);
     wire_updates(s);
     wire_support(s);
     wire_broker_gateway(s);
+    wire_order_entry(s);
 }
 
 void Workstation::_start() {

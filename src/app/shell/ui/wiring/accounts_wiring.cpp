@@ -119,6 +119,7 @@ void wire_trade_account(Services& s) {
 
 void wire_live_trades(Services& s) {
     s.live_trades.set_primary_symbol([&s] { return s.panels.primary_chart_symbol(); });
+    s.live_trades.set_apply_steps(&s.live_steps);
     s.window.docks().register_dock(EdgeDock::LiveTrades,
                                    [&s] { return build_live_trades_dock(s); });
     QObject::connect(&s.window.docks(), &EdgeDocks::dock_shown, &s.live_trades, [&s](EdgeDock key) {

@@ -5,6 +5,7 @@
 #include "base/core/guarded_call.h"
 #include "chart/view/ui/native_chart_view.h"
 #include "trading/demo/demo_engine.h"
+#include "trading/model/trade_session.h"
 
 namespace morvane {
 
@@ -22,8 +23,12 @@ void wire_trade_marks(Services& s) {
     });
 }
 
-// Nothing applies a quote yet: that waits for the live trades of a broker account.
+// The live trades bring the quote while a broker account trades through the gateway.
 void wire_quote_lines(Services& s) {
+    s.quote_lines.set_account_test([&s] {
+        return s.trade_account.selection().is_broker() &&
+               is_broker_gateway_session(s.trade_account.connection().session);
+    });
     s.window.commands().bind(Command::RealServerSettings, [&s] {
         const Result<> opened = guarded_call("open the real server settings", [&s] {
             RealServerSettingsDialog dialog(load_real_server_settings(s.store->state()), &s.window);
