@@ -82,7 +82,20 @@ std::vector<SwapCase> swap_cases() {
           {"lib/old.txt", "old lib"},
           {"keep.txt", "kept"},
           {"morvane", {}}},
-         {{"sounds/", {}}, {"sounds/ding.wav", "ding"}}},
+         {{"sounds/ding.wav", "ding"}}},
+        {"data_folder_alone",
+         [](UpdateScene& s) {
+             publish_zip(s, {{"data_folder/sounds/ding.wav", "ding"},
+                             {"data_folder/sounds/old.wav", "new sound"}});
+         },
+         Outcome::Installed,
+         {},
+         {{"app.txt", "old app"},
+          {"lib/", {}},
+          {"lib/old.txt", "old lib"},
+          {"keep.txt", "kept"},
+          {"morvane", {}}},
+         {{"sounds/ding.wav", "ding"}, {"sounds/old.wav", "new sound"}}},
         {"members_that_climb_or_link",
          [](UpdateScene& s) {
              publish_zip(s, {{"../../outside.txt", "climbed"},
@@ -254,8 +267,6 @@ TEST_P(SwapTest, installs_only_what_was_proved_and_whole) {
         if (installed)
             for (const auto& [path, content] : row.data_files)
                 data_expected[path] = content;
-        if (installed && row.data_files.contains("sounds/ding.wav"))
-            data_expected.erase("sounds/old.wav"); // A folder of the stage replaces its namesake.
         EXPECT_EQ(without_updates(read_tree(scene.data())), without_updates(data_expected));
     }
     EXPECT_EQ(read_tree(scene.root() + "/outside"), outside_before);
