@@ -242,6 +242,7 @@ TEST_P(SwapTest, installs_only_what_was_proved_and_whole) {
         old_program.kill();
         old_program.waitForFinished();
         EXPECT_EQ(scene.starts().size(), restarts ? 1 : 0);
+        EXPECT_FALSE(scene.starts().value(0).contains("beside the old program"));
 
         const bool installed = row.outcome == Outcome::Installed;
         const QString marker = scene.data() + "/updates/last_update_failed.txt";
@@ -311,6 +312,28 @@ TEST(UpdateOrigin, token_goes_only_to_the_manifest_origin) {
     EXPECT_TRUE(succeeded(scene.download(*info)));
     EXPECT_EQ(tokens_at_site, QByteArrayList{scene.site().token().toUtf8()});
     EXPECT_EQ(tokens_elsewhere, QByteArrayList{QByteArray()});
+}
+
+TEST(UpdateManifest, over_plain_http_is_refused_before_anything_is_asked) {
+    UpdateScene scene;
+    QStringList asked;
+    QObject::connect(&scene.site().server(), &standin::Server::request_received,
+                     [&](const standin::Request& request) { asked.append(request.path); });
+    scene.manager().set_manifest_url("http://updates.invalid/updates/latest.json");
+    QSignalSpy failed(&scene.manager(), &UpdateManager::failed);
+    scene.manager().check();
+    ASSERT_TRUE(wait_until([&] { return !failed.isEmpty(); }));
+    EXPECT_EQ(failed.first().first().toString(), "Update manifest is not served over HTTPS");
+
+    // The package itself may come over plain http; its digest is what the manifest vouches for.
+    const UpdateInfo info{.available = true,
+                          .latest_version = "9.0.0",
+                          .package_url =
+                              scene.site().base_url() + standin::UpdateSite::PACKAGE_PATH,
+                          .sha256 = QString(64, 'a')};
+    EXPECT_EQ(scene.download(info).error().message, "Update manifest is not served over HTTPS");
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(scene.data() + "/updates"));
 }
 
 TEST(UpdateDownload, a_full_disk_stages_nothing) {
