@@ -2,6 +2,7 @@
 
 #include "base/core/json.h"
 #include "base/core/trace.h"
+#include "base/core/utf8.h"
 #include "base/net/http_client.h"
 #include "base/net/url.h"
 #include "data/auth/site.h"
@@ -86,7 +87,7 @@ QStringList current_texts(const Json& messages, const QDateTime& now) {
 }
 
 QString failure_of(const HttpResponse& response) {
-    const QString body = QString::fromUtf8(response.body).left(ERROR_BODY_CHARACTERS);
+    const QString body = utf8_dropping_invalid(response.body).left(ERROR_BODY_CHARACTERS);
     return "HTTP " + (response.status ? QString::number(response.status) : QString("?")) + ": " +
            body;
 }
@@ -183,7 +184,7 @@ Result<Json> fetch_public_messages(const QUrl& url, const QString& token,
         return fail(failure_of(*answer));
     if (answer->body.trimmed().isEmpty())
         return Json::array();
-    const auto reply = parse_json_text(QString::fromUtf8(answer->body));
+    const auto reply = parse_json_text(utf8_dropping_invalid(answer->body));
     if (!reply)
         return fail(reply.error());
     return public_message_list(*reply);
