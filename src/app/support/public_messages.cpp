@@ -43,6 +43,16 @@ QString escaped(const QString& text, bool quotes = false) {
     return out;
 }
 
+// The first of the keys whose value is not empty, trimmed: a text of blanks still wins, and is
+// blank.
+QString first_given(const Json& message, std::initializer_list<std::string_view> keys) {
+    for (const std::string_view key : keys) {
+        if (const QString text = as_text(field(message, key)); !text.isEmpty())
+            return text.trimmed();
+    }
+    return {};
+}
+
 // The moment after which the message is gone; none when it never expires or cannot be read.
 std::optional<QDateTime> expiry_of(const QString& value) {
     if (value.isEmpty())
@@ -75,10 +85,10 @@ QStringList current_texts(const Json& messages, const QDateTime& now) {
                 continue;
             seen.insert(*number);
         }
-        const QString text = first_text(message, {"text", "message", "title"});
+        const QString text = first_given(message, {"text", "message", "title"});
         if (text.isEmpty())
             continue;
-        const QString expiry = first_text(message, {"expire_date", "expires_at", "expire_at"});
+        const QString expiry = first_given(message, {"expire_date", "expires_at", "expire_at"});
         if (const auto ends = expiry_of(expiry); ends && *ends <= now)
             continue;
         texts.append(text);

@@ -59,6 +59,7 @@ TEST(PublicMessagesBanner, shows_the_current_messages_once_each) {
             {R"([{"text": "a < b and c > d"}, {"text": "x&y"}])",
              R"(a < b and c > d <span style="color:#ffffff;"> | </span> x&amp;y)"},
             {R"([{"text": "1 < 2"}])", "1 &lt; 2"},
+            {R"([{"text": " ", "message": "behind a blank text"}, {"message": "shown"}])", "shown"},
             {R"([])", ""},
         }) {
         EXPECT_EQ(public_messages_banner(json(row.messages), NOW), row.banner) << row.messages;
