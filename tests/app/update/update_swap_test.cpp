@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 
 namespace morvane {
@@ -334,6 +335,48 @@ TEST(UpdateManifest, over_plain_http_is_refused_before_anything_is_asked) {
     EXPECT_EQ(scene.download(info).error().message, "Update manifest is not served over HTTPS");
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(scene.data() + "/updates"));
+}
+
+TEST(UpdateManager, runs_one_worker_at_a_time_and_keeps_one_that_outlives_its_shutdown) {
+    UpdateScene scene;
+    scene.manager().shutdown(); // Nothing to wait for.
+    scene.site().faults().add("/updates/latest.json", standin::fault::Stall{});
+    scene.manager().set_timeouts(800ms, 1s);
+    QSignalSpy status(&scene.manager(), &UpdateManager::status);
+    QSignalSpy failed(&scene.manager(), &UpdateManager::failed);
+    scene.manager().check();
+    scene.manager().check();
+    scene.manager().download_and_stage({.latest_version = "9.0.0", .package_url = "http://x/p"});
+    scene.manager().shutdown(50ms);
+    EXPECT_TRUE(scene.manager().is_busy());
+    scene.manager().check();
+
+    ASSERT_TRUE(wait_until([&] { return !failed.isEmpty(); }));
+    EXPECT_EQ(status.size(), 1);
+    EXPECT_EQ(failed.size(), 1);
+    EXPECT_FALSE(scene.manager().is_busy());
+    scene.site().faults().clear();
+    EXPECT_TRUE(scene.check()); // Idle again, so the next check runs.
+}
+
+TEST(UpdateDownload, reports_progress_per_chunk_with_or_without_a_size) {
+    for (const bool announce_length : {true, false}) {
+        UpdateScene scene;
+        QByteArray noise(700 * 1024, Qt::Uninitialized); // Random, so that it does not shrink.
+        QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        publish_zip(scene, {{"noise.bin", noise}}, {.announce_length = announce_length});
+        const auto info = scene.check();
+        ASSERT_TRUE(info);
+        QSignalSpy progress(&scene.manager(), &UpdateManager::progress);
+        ASSERT_TRUE(succeeded(scene.download(*info)));
+        const qint64 size = QFileInfo(scene.data() + "/updates/package-9.0.0.zip").size();
+        ASSERT_GE(progress.size(), 3);
+        for (qsizetype i = 0; i < progress.size(); ++i) {
+            const qint64 received = progress[i][0].toLongLong();
+            EXPECT_EQ(received, std::min<qint64>((i + 1) * 256 * 1024, size));
+            EXPECT_EQ(progress[i][1].toLongLong(), announce_length ? size : 0);
+        }
+    }
 }
 
 TEST(UpdateDownload, a_full_disk_stages_nothing) {
