@@ -114,6 +114,24 @@ std::vector<SwapCase> swap_cases() {
           {"abs.txt", "rooted"},
           {"link", "/tmp"},
           {"morvane", {}}}},
+        {"package_on_another_origin",
+         [](UpdateScene& s) {
+             const QByteArray package = make_zip(NEW_TREE);
+             s.elsewhere().updates().publish({.version = "9.0.0", .package = package});
+             s.site().updates().publish(
+                 {.version = "9.0.0",
+                  .package = package,
+                  .url = s.elsewhere().base_url() + standin::UpdateSite::PACKAGE_PATH});
+         },
+         Outcome::Installed,
+         {},
+         {{"app.txt", "new app"},
+          {"lib/", {}},
+          {"lib/new.txt", "new lib"},
+          {"bin/", {}},
+          {"bin/tool", "#!/bin/sh\n"},
+          {"keep.txt", "kept"},
+          {"morvane", {}}}},
         {"wrong_digest",
          [](UpdateScene& s) { publish_zip(s, NEW_TREE, {.sha256 = QString(64, 'a')}); },
          Outcome::NotDownloaded, "SHA256 mismatch"},
@@ -195,6 +213,13 @@ TEST_P(SwapTest, installs_only_what_was_proved_and_whole) {
                      [&](const standin::Request& request) {
                          seen_tokens.append(request.path + '=' + request.header("X-User-Token"));
                      });
+
+    QByteArrayList tokens_elsewhere;
+    if (standin::StandIn* other = scene.elsewhere_if_started())
+        QObject::connect(&other->server(), &standin::Server::request_received,
+                         [&](const standin::Request& request) {
+                             tokens_elsewhere.append(request.header("X-User-Token"));
+                         });
 
     const Tree install_before = read_tree(scene.install());
     const Tree data_before = read_tree(scene.data());
@@ -278,6 +303,9 @@ TEST_P(SwapTest, installs_only_what_was_proved_and_whole) {
         return path.startsWith("home/") || path == "home/" || path.startsWith("install") ||
                path.startsWith("outside") || path == "starts.txt";
     }));
+    EXPECT_TRUE(std::ranges::all_of(tokens_elsewhere, &QByteArray::isEmpty));
+    if (scene.elsewhere_if_started())
+        EXPECT_FALSE(tokens_elsewhere.isEmpty()); // The package did come from there.
     for (const QString& seen : seen_tokens) {
         // The site serves both, so the token may go to both; it never goes elsewhere.
         EXPECT_TRUE(seen.endsWith('=' + scene.site().token()) || seen.endsWith('='));
