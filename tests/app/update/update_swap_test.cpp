@@ -407,6 +407,20 @@ TEST(UpdateDownload, reports_progress_per_chunk_with_or_without_a_size) {
     }
 }
 
+TEST(UpdateDownload, staging_a_version_again_replaces_its_earlier_stage_whole) {
+    UpdateScene scene;
+    publish_zip(scene, {{"app.txt", "first"}, {"gone.txt", "only in the first"}});
+    auto info = scene.check();
+    ASSERT_TRUE(info);
+    ASSERT_TRUE(succeeded(scene.download(*info)));
+    publish_zip(scene, {{"app.txt", "second"}});
+    info = scene.check();
+    ASSERT_TRUE(info);
+    const auto stage = scene.download(*info);
+    ASSERT_TRUE(succeeded(stage));
+    EXPECT_EQ(read_tree(*stage), (Tree{{"app.txt", "second"}}));
+}
+
 TEST(UpdateDownload, a_full_disk_stages_nothing) {
     UpdateScene scene;
     std::vector<ZipMember> large{{"big.bin", QByteArray(3 * 1024 * 1024, 'x')}};
