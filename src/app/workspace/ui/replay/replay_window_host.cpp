@@ -131,17 +131,27 @@ void ReplayWindowHost::hide_checking() {
     _checking = nullptr;
 }
 
+// On the heap and held by a guard: the window may close while the dialog's own loop runs, and
+// take the dialog with it.
 QString ReplayWindowHost::show_failure(const ReplayAvailabilityResult& result) {
     const QString message = replay_failure_message(result, replay_time_text);
-    ReplayFailureDialog dialog(&_window, "Replay cannot start from this point", message,
-                               result.earliest_common_start > 0, _theme.mode());
-    dialog.exec();
-    return dialog.choice();
+    QPointer<ReplayFailureDialog> dialog =
+        new ReplayFailureDialog(&_window, "Replay cannot start from this point", message,
+                                result.earliest_common_start > 0, _theme.mode());
+    dialog->exec();
+    if (!dialog)
+        return "close";
+    const QString choice = dialog->choice();
+    delete dialog;
+    return choice;
 }
 
 bool ReplayWindowHost::confirm_change(const QString& question) {
-    ReplayParticipantChangeDialog box(&_window, question, _theme.mode());
-    return box.exec() == QMessageBox::Yes;
+    QPointer<ReplayParticipantChangeDialog> box =
+        new ReplayParticipantChangeDialog(&_window, question, _theme.mode());
+    const int answer = box->exec();
+    delete box;
+    return answer == QMessageBox::Yes;
 }
 
 // Bars that reached the pair while the chart replayed were kept from it: the chart joins its
