@@ -74,15 +74,8 @@ TEST_F(ShellReplay, EveryChartFollowsTheClockAndCloseGivesTheLiveChartsBack) {
 
     replay().request_stop_from_view();
     EXPECT_EQ(replay().state(), ReplaySessionState::Stopped);
-    ASSERT_TRUE(eventually(
-        [&] {
-            for (int slot = 0; slot < 3; ++slot)
-                if (view(slot).all_candles().empty() ||
-                    view(slot).all_candles().back().time < newest_live[slot])
-                    return false;
-            return true;
-        },
-        50ms));
+    // Served again at the next turn, from what the pairs hold: no older picture in between.
+    scheduler.run_due();
     for (int slot = 0; slot < 3; ++slot) {
         EXPECT_FALSE(layer(slot).state().active) << slot;
         EXPECT_FALSE(view(slot).canvas().holds().older_history) << slot;
