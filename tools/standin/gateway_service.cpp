@@ -215,8 +215,7 @@ void GatewayService::_on_command(QWebSocket& socket, const Session&, const Json&
         else
             reply["error"] = {{"code", data.error().code}, {"message", data.error().message}};
         _answers[id] = reply;
-        for (auto& [stream, symbol] : _streams)
-            _send(stream, _snapshot(symbol, id));
+        _broadcast_changes(id);
     }
     QPointer<QWebSocket> guarded(&socket);
     if (plan.acknowledge) {
@@ -235,7 +234,37 @@ void GatewayService::_on_command(QWebSocket& socket, const Session&, const Json&
         });
 }
 
+// Rows by ticket, as the desk lists them now.
+std::map<std::int64_t, Json> GatewayService::_rows(const char* command, const char* list) const {
+    std::map<std::int64_t, Json> rows;
+    const Json answer = _desk.answer(command, Json::object()).value_or(Json::object());
+    for (const Json& row : field(answer, list))
+        rows[first_integer(row, {"ticket"}).value_or(0)] = row;
+    return rows;
+}
+
+void GatewayService::_broadcast_changes(const QString& command_id) {
+    const auto send_diff = [&](std::map<std::int64_t, Json>& known,
+                               std::map<std::int64_t, Json> now, const char* kind) {
+        const QString upsert = QString(kind) + ".upsert";
+        for (const auto& [ticket, row] : now)
+            if (const auto old = known.find(ticket); old == known.end() || old->second != row)
+                broadcast({{"type", upsert}, {kind, row}, {"command_id", command_id}});
+        for (const auto& [ticket, row] : known)
+            if (!now.contains(ticket))
+                broadcast(
+                    {{"type", QString(kind) == "position" ? "position.closed" : "order.deleted"},
+                     {kind, row},
+                     {"command_id", command_id}});
+        known = std::move(now);
+    };
+    send_diff(_known_positions, _rows("positions.list", "positions"), "position");
+    send_diff(_known_orders, _rows("orders.pending", "orders"), "order");
+}
+
 Json GatewayService::_snapshot(const QString& symbol, const QString& command_id) {
+    _known_positions = _rows("positions.list", "positions");
+    _known_orders = _rows("orders.pending", "orders");
     const Json positions = _desk.answer("positions.list", Json::object()).value_or(Json::object());
     const Json orders = _desk.answer("orders.pending", Json::object()).value_or(Json::object());
     const Json account = _desk.answer("account.info", Json::object()).value_or(Json::object());

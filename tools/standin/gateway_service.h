@@ -91,6 +91,9 @@ private:
     void _on_command(QWebSocket& socket, const Session& session, const Json& frame);
     void _send(QWebSocket* socket, const Json& message);
     Json _snapshot(const QString& symbol, const QString& command_id = {});
+    // After a command, its changes as events that name it.
+    void _broadcast_changes(const QString& command_id);
+    std::map<std::int64_t, Json> _rows(const char* command, const char* list) const;
 
     Server& _server;
     TradeDesk& _desk;
@@ -103,6 +106,8 @@ private:
     std::vector<Json> _commands;
     std::vector<QPointer<QWebSocket>> _command_sockets;
     std::vector<std::pair<QPointer<QWebSocket>, QString>> _streams;
+    std::map<std::int64_t, Json> _known_positions;
+    std::map<std::int64_t, Json> _known_orders;
     int _last_session = 0;
 };
 

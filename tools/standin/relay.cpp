@@ -6,11 +6,29 @@
 #include <QTcpSocket>
 
 namespace morvane::standin {
+namespace {
+
+// Over HTTP the desktop token may come in the headers alone.
+QByteArray with_header_token(const Request& request) {
+    Json body = parse_json(request.body).value_or(Json());
+    if (!body.is_object() || !first_text(body, {"token"}).isEmpty())
+        return request.body;
+    QByteArray token = request.header("X-Desktop-Token").trimmed();
+    const QByteArray authorization = request.header("Authorization").trimmed();
+    if (authorization.startsWith("Bearer "))
+        token = authorization.mid(7).trimmed();
+    if (token.isEmpty())
+        return request.body;
+    body["token"] = QString::fromUtf8(token).toStdString();
+    return json_bytes(body);
+}
+
+} // namespace
 
 Relay::Relay(Server& server, TradeDesk& desk) : _server(server), _desk(desk) {
     server.route("POST", HTTP_PATH, Access::Token, [this](const Request& request) {
         return Response{.headers = {{"Content-Type", "application/json"}},
-                        .body = _reply_to(request.body).bytes};
+                        .body = _reply_to(with_header_token(request)).bytes};
     });
     QObject::connect(&_listener, &QTcpServer::newConnection, [this] {
         while (QTcpSocket* connection = _listener.nextPendingConnection()) {

@@ -14,6 +14,8 @@ constexpr int DONE = 10009;
 constexpr int DONE_PARTIAL = 10010;
 constexpr int INVALID_REQUEST = 10013;
 constexpr double BALANCE = 10'000;
+// The margin that one lot of any symbol takes.
+constexpr double MARGIN_PER_LOT = 1'000;
 constexpr double LOT_STEP = 0.01;
 constexpr int LOT_DECIMALS = 2;
 
@@ -67,6 +69,25 @@ Json modify(std::map<std::int64_t, Json>& rows, const Json& request, const char*
     return result(DONE, {{ticket_key, row->first}});
 }
 
+// What a broker charges and how near the price it takes levels, where that differs from nothing.
+struct TradingTerms {
+    const char* symbol;
+    int stops_level; // In points.
+    double commission_per_lot;
+};
+constexpr TradingTerms TERMS[] = {
+    {"EURUSD", 10, 7.0}, {"GBPUSD", 10, 7.0},  {"USDJPY", 10, 7.0},
+    {"XAUUSD", 20, 5.0}, {"BTCUSD", 100, 0.0},
+};
+
+TradingTerms terms_of(const Instrument& instrument) {
+    for (const TradingTerms& terms : TERMS) {
+        if (instrument.symbol == terms.symbol)
+            return terms;
+    }
+    return {"", 0, 0.0};
+}
+
 Json symbol_info(const Instrument& instrument) {
     const double point = 1 / instrument.points_per_unit();
     return {{"symbol", instrument.symbol},
@@ -76,7 +97,9 @@ Json symbol_info(const Instrument& instrument) {
             {"trade_tick_value", instrument.point_value_usd},
             {"volume_min", LOT_STEP},
             {"volume_max", 100.0},
-            {"volume_step", LOT_STEP}};
+            {"volume_step", LOT_STEP},
+            {"spread", instrument.spread_points},
+            {"stops_level", terms_of(instrument).stops_level}};
 }
 
 } // namespace
@@ -101,16 +124,36 @@ Result<Json> TradeDesk::answer(const QString& command, const Json& request) {
 }
 
 Result<Json> TradeDesk::_query(const QString& command, const Json& request) const {
-    if (command == "positions.list")
-        return Json{{"positions", listed(_positions, request)}};
+    if (command == "positions.list") {
+        Json positions = listed(_positions, request);
+        for (Json& row : positions) {
+            row["profit"] = _floating_profit(row);
+            row["swap"] = 0.0;
+        }
+        return Json{{"positions", positions}};
+    }
     if (command == "orders.pending")
         return Json{{"orders", listed(_orders, request)}};
     if (command == "history.get")
         return Json{{"items", deals_between(listed(_deals, request), request)}};
     if (command == "account.info") {
-        const Json account{{"login", ACCOUNT_NUMBER}, {"currency", "USD"},
-                           {"balance", BALANCE},      {"equity", BALANCE},
-                           {"margin_free", BALANCE},  {"leverage", 100}};
+        double floating = 0;
+        double margin = 0;
+        for (const auto& [ticket, row] : _positions) {
+            floating += _floating_profit(row);
+            margin += number(row, "volume") * MARGIN_PER_LOT;
+        }
+        const double equity = BALANCE + floating;
+        Json account{{"login", ACCOUNT_NUMBER},
+                     {"currency", "USD"},
+                     {"balance", BALANCE},
+                     {"equity", equity},
+                     {"profit", floating},
+                     {"margin", margin},
+                     {"margin_free", equity - margin},
+                     {"leverage", 100}};
+        if (margin > 0)
+            account["margin_level"] = equity / margin * 100;
         return Json{{"account", account}};
     }
     if (command == "broker.time") {
@@ -143,7 +186,7 @@ Result<Json> TradeDesk::_about_symbol(const QString& command, const Json& reques
         const int points_per_pip = instrument.digits == 3 || instrument.digits == 5 ? 10 : 1;
         return Json{
             {"pip_value", instrument.point_value_usd * points_per_pip * number(request, "lot")},
-            {"commission_per_lot", 0.0},
+            {"commission_per_lot", -terms_of(instrument).commission_per_lot},
             {"symbol_info", symbol_info(instrument)}};
     }
     const double price = _price(*symbol);
@@ -153,6 +196,19 @@ Result<Json> TradeDesk::_about_symbol(const QString& command, const Json& reques
                     {"last", price},
                     {"time_msc", _market.now().broker_ms()}};
     return Json{{"tick", tick}};
+}
+
+// What the position has made at the current price, in USD.
+double TradeDesk::_floating_profit(const Json& row) const {
+    const SymbolHistory* symbol = _market.find(first_text(row, {"symbol"}));
+    if (!symbol)
+        return 0;
+    const Instrument& instrument = symbol->instrument();
+    const double direction = first_integer(row, {"type"}).value_or(0) == 0 ? 1 : -1;
+    const double moved = (_price(*symbol) - number(row, "price_open")) * direction;
+    return round_to(moved * instrument.points_per_unit() * instrument.point_value_usd *
+                        number(row, "volume"),
+                    2);
 }
 
 Json TradeDesk::_create(const Json& request) {

@@ -32,6 +32,7 @@ private:
     Json _close(const Json& request);
     std::int64_t _add_deal(const Json& position, bool closes, double volume, double price);
     double _price(const SymbolHistory& symbol) const;
+    double _floating_profit(const Json& row) const;
 
     const Market& _market;
     Rows _positions;

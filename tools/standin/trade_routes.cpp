@@ -34,8 +34,28 @@ void add_remote_account_routes(Server& server, const Relay& relay) {
         const Json by_tcp{{"proxy_host", "127.0.0.1"},
                           {"proxy_port", relay.tcp_port()},
                           {"connection_token", server.token()}};
-        return json_response({{"results", Json::array({remote_account(1, "HTTP relay", by_http),
-                                                       remote_account(2, "TCP relay", by_tcp)})}});
+        Json http_account = remote_account(1, "HTTP relay", by_http);
+        http_account.update(Json{{"remote_container_status", "online"},
+                                 {"mt5_binding_status", "bound"},
+                                 {"assigned_host_name", "standin-host"},
+                                 {"assigned_slot_no", 1},
+                                 {"container_name", "standin-relay-1"},
+                                 {"has_vnc_setup", false}});
+        Json tcp_account = remote_account(2, "TCP relay", by_tcp);
+        tcp_account.update(Json{{"remote_container_status", "online"},
+                                {"mt5_binding_status", "not_logged_in"},
+                                {"assigned_host_name", "standin-host"},
+                                {"assigned_slot_no", 2},
+                                {"container_name", "standin-relay-2"},
+                                {"has_vnc_setup", true}});
+        const Json by_gateway{{"socket_transport", "broker_gateway_wss"},
+                              {"broker_gateway_session_open_url",
+                               (server.base_url() + "/api/v1/sessions/open/").toStdString()},
+                              {"broker_slug", "tarnix-finance"},
+                              {"broker_email", "trader@standin.invalid"}};
+        return json_response(
+            {{"results",
+              Json::array({http_account, tcp_account, remote_account(3, "Gateway", by_gateway)})}});
     });
 }
 

@@ -26,14 +26,14 @@ StatusKind infer_chart_toast_kind(const QString& message) {
     return is_failure ? StatusKind::Error : StatusKind::Success;
 }
 
-void StatusMessages::show(const QString& message, std::optional<StatusKind> kind) {
+void StatusMessages::show(const QString& message, std::optional<StatusKind> kind, Millis duration) {
     const QString text = message.trimmed();
     const Millis now = _clock.monotonic();
     if (text.isEmpty() || (text == _last_message && now - _last_shown_at < REPEAT_GUARD))
         return;
     _last_message = text;
     _last_shown_at = now;
-    show_chart_panel_toast(text, kind);
+    show_chart_panel_toast(text, kind, duration);
 }
 
 void StatusMessages::show_chart_panel_toast(const QString& message, std::optional<StatusKind> kind,

@@ -36,7 +36,8 @@ public:
     explicit StatusMessages(const Clock& clock) : _clock(clock) {}
 
     // A message that is repeated within 1.5 s is shown once.
-    void show(const QString& message, std::optional<StatusKind> kind = {});
+    void show(const QString& message, std::optional<StatusKind> kind = {},
+              Millis duration = LONGEST_TOAST);
     void show_success(const QString& message) { show(message, StatusKind::Success); }
     void show_error(const QString& message) { show(message, StatusKind::Error); }
 

@@ -57,5 +57,9 @@ inline constexpr TextSetting MAGNET_MODE{"general.magnet_mode", "soft"};
 inline constexpr Whole MAGNET_SOFT_PX{"general.magnet_soft_px", 14, 2, 80};
 inline constexpr Whole MAGNET_HARD_PX{"general.magnet_hard_px", 30, 2, 80};
 
+// What a relay probe sends as the password when it asks the terminal to use its own login.
+inline constexpr TextSetting RELAY_PROBE_PASSWORD{"trade_accounts.relay_probe_password",
+                                                  "__relay_connection__"};
+
 } // namespace setting
 } // namespace morvane

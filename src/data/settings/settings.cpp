@@ -68,6 +68,11 @@ Result<MagnetMode> Settings::set_magnet_mode(MagnetMode mode) {
     return _store(setting::MAGNET_MODE.key, magnet_mode_name(mode), mode);
 }
 
+QString Settings::get_relay_probe_password() const {
+    return text_or(_text(setting::RELAY_PROBE_PASSWORD.key),
+                   setting::RELAY_PROBE_PASSWORD.default_value);
+}
+
 QString Settings::get_time_zone() const {
     return folded_zone_id(_text(setting::TIME_ZONE.key));
 }

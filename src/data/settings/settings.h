@@ -39,6 +39,8 @@ public:
     QString get_time_zone() const;
     Result<QString> set_time_zone(const QString& zone_id);
 
+    QString get_relay_probe_password() const;
+
     // The name by which the broker gateway knows this installation, made on first use.
     QString get_broker_gateway_client_instance_id();
 

@@ -70,28 +70,41 @@ QString normalize_remote_runtime_status(const QString& value) {
     return text;
 }
 
-RemoteConnectFailure classify_remote_connect_error(const QString& error) {
+RemoteFailureGroup remote_failure_group(const QString& error, bool from_probe) {
     const QString text = error.toLower();
     if (contains_any(text, {"mt5_error", "initialize failed", "ipc timeout", "no ipc",
                             "terminal is offline", "not logged", "not connected", "account_info",
-                            "broker connection", "trade server"})) {
+                            "broker connection", "trade server"}))
+        return RemoteFailureGroup::Terminal;
+    if (contains_any(
+            text, {"unauthorized", "forbidden", "invalid token", "missing token", "access token"}))
+        return RemoteFailureGroup::Access;
+    if (contains_any(text, {"connection refused", "actively refused", "timed out", "timeout",
+                            "empty response", "invalid json", "connection reset", "forcibly closed",
+                            "no route", "network is unreachable", "host is unreachable",
+                            "winerror 10061", "winerror 10054"}) ||
+        (from_probe &&
+         contains_any(text, {"not reachable", "remote socket", "remote relay", "remote ssh"})))
+        return RemoteFailureGroup::Network;
+    return RemoteFailureGroup::Unknown;
+}
+
+RemoteConnectFailure classify_remote_connect_error(const QString& error) {
+    switch (remote_failure_group(error)) {
+    case RemoteFailureGroup::Terminal:
         return {"connected", "not_connected",
                 "MetaTrader is not connected for this remote account. Open the Remote Accounts "
                 "page on the website.",
                 "MT5-BINDING-NOT-READY"};
-    }
-    if (contains_any(text, {"unauthorized", "forbidden", "invalid token", "missing token",
-                            "access token"})) {
+    case RemoteFailureGroup::Access:
         return {"not_ready", "unknown",
                 "Remote account access is not ready. Refresh from the website, then try again.",
                 "REMOTE-AUTH-NOT-READY"};
-    }
-    if (contains_any(text, {"connection refused", "actively refused", "timed out", "timeout",
-                            "empty response", "invalid json", "connection reset", "forcibly closed",
-                            "no route", "network is unreachable", "host is unreachable",
-                            "winerror 10061", "winerror 10054"})) {
+    case RemoteFailureGroup::Network:
         return {"disconnected", "unknown", "The remote container is not reachable right now.",
                 "REMOTE-CONTAINER-OFFLINE"};
+    case RemoteFailureGroup::Unknown:
+        break;
     }
     return {"unknown", "unknown", "Remote account status could not be confirmed.",
             "REMOTE-CHECK-FAILED"};

@@ -31,6 +31,11 @@ struct RemoteConnectFailure {
 };
 RemoteConnectFailure classify_remote_connect_error(const QString& error);
 
+// What kind of failure an error text names, by the first group of fragments that it holds. A
+// relay probe's failures also name the relay or its socket.
+enum class RemoteFailureGroup { Terminal, Access, Network, Unknown };
+RemoteFailureGroup remote_failure_group(const QString& error, bool from_probe = false);
+
 // The colours in which a remote account is listed: "container_disconnected", "mt5_not_connected"
 // or empty.
 QString remote_account_runtime_visual_state(const Json& remote_account);

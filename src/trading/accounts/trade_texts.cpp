@@ -89,7 +89,7 @@ std::optional<int> price_digits_from_point_value(std::optional<double> point) {
 }
 
 int live_trade_price_digits(const Json& row, const QString& symbol,
-                            const SymbolTradeMath& trade_math) {
+                            const SymbolTradeMathLookup& trade_math) {
     for (const char* key : {"digits", "Digits", "price_digits", "priceDigits"}) {
         if (const auto digits = whole_digits(field(row, key)))
             return *digits;
@@ -115,7 +115,8 @@ int live_trade_price_digits(const Json& row, const QString& symbol,
 }
 
 QString format_live_trade_price_text(std::optional<double> value, const Json& row,
-                                     const QString& symbol, const SymbolTradeMath& trade_math) {
+                                     const QString& symbol,
+                                     const SymbolTradeMathLookup& trade_math) {
     if (!usable(value) || *value <= 0)
         return "-";
     const int digits = live_trade_price_digits(row, symbol, trade_math);

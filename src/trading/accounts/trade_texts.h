@@ -20,14 +20,15 @@ QString format_trade_price_text(std::optional<double> value);
 std::optional<int> price_digits_from_point_value(std::optional<double> point);
 
 // The digits, point and tick sizes of a symbol as stored with its metadata.
-using SymbolTradeMath = std::function<Json(const QString& symbol)>;
+using SymbolTradeMathLookup = std::function<Json(const QString& symbol)>;
 
 // `row` is the row's fields as the account sent them.
 int live_trade_price_digits(const Json& row, const QString& symbol,
-                            const SymbolTradeMath& trade_math = {});
+                            const SymbolTradeMathLookup& trade_math = {});
 // "-" for what is not a positive price.
 QString format_live_trade_price_text(std::optional<double> value, const Json& row,
-                                     const QString& symbol, const SymbolTradeMath& trade_math = {});
+                                     const QString& symbol,
+                                     const SymbolTradeMathLookup& trade_math = {});
 
 // Seconds from a time in seconds or milliseconds; 0 for what is no positive number.
 EpochSeconds coerce_trade_timestamp_seconds(std::optional<double> value);

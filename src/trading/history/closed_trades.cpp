@@ -2,6 +2,7 @@
 
 #include "base/core/numbers.h"
 #include "base/core/text.h"
+#include "trading/accounts/trade_texts.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -55,38 +56,6 @@ double number_of(const Json& record, std::string_view key) {
     return as_number(present(field(record, key))).value_or(0);
 }
 
-bool is_filled(const Json& value) {
-    return !value.is_null() && !(value.is_string() && value.get_ref<const std::string&>().empty());
-}
-
-// The first nested record of the risk, else one gathered from flat keys under the names that the
-// money management writes itself.
-Json risk_snapshot_of(const Json& row) {
-    for (const char* key : {"money_management", "moneyManagement", "risk_sizing", "riskSizing"}) {
-        if (const Json& nested = field(row, key); nested.is_object() && !nested.empty())
-            return nested;
-    }
-    static const std::pair<const char*, const char*> FLAT[] = {
-        {"risk_actual", "actual_risk"},
-        {"riskActual", "actual_risk"},
-        {"actual_risk", "actual_risk"},
-        {"risk_target", "target_risk"},
-        {"riskTarget", "target_risk"},
-        {"target_risk", "target_risk"},
-        {"risk_calculation_ms", "calculation_ms"},
-        {"riskCalculationMs", "calculation_ms"},
-        {"calculation_ms", "calculation_ms"},
-        {"risk_volume_rule", "volume_rule"},
-        {"riskVolumeRule", "volume_rule"},
-        {"volume_rule", "volume_rule"}};
-    Json snapshot = Json::object();
-    for (const auto& [alias, name] : FLAT) {
-        if (const Json& value = field(row, alias); is_filled(value))
-            snapshot[name] = value;
-    }
-    return snapshot;
-}
-
 Deal read_deal(const Json& record) {
     Deal deal{.ticket = integer_of(record, "ticket", 0),
               .position = first_non_zero_integer(record, {"position_id", "position"}).value_or(0),
@@ -99,7 +68,7 @@ Deal read_deal(const Json& record) {
               .swap = number_of(record, "swap"),
               .profit = number_of(record, "profit"),
               .comment = as_text(field(record, "comment")).trimmed(),
-              .snapshot = risk_snapshot_of(record)};
+              .snapshot = trade_row_mm_risk_snapshot(record)};
     const auto entry = as_integer(present(field(record, "entry")));
     if (entry && *entry >= 0 && *entry <= 3)
         deal.entry = static_cast<Entry>(*entry);

@@ -154,6 +154,12 @@ TEST_F(OpenGatesTest, ARemoteAccountHoldingTheDemoSessionIsRefusedItsTrades) {
     EXPECT_EQ(selection.proxy_chart_connection(), TradeConnectionContext{});
     EXPECT_FALSE(selection.is_proxy_connected());
 
+    // Nor is it polled: the monitor sees no connection.
+    const std::size_t waiting = polls.waiting();
+    monitor.schedule_live_trades_poll(true);
+    EXPECT_EQ(polls.waiting(), waiting);
+    EXPECT_EQ(selection.proxy_server_status(), ServerStatus::Disconnected);
+
     EXPECT_TRUE(selection.reject_remote_trade_without_mt5());
     EXPECT_EQ(selection.connection(), TradeConnectionContext{});
     EXPECT_EQ(selection.proxy_server_status(), ServerStatus::Connected);
@@ -166,6 +172,34 @@ TEST_F(OpenGatesTest, ARemoteAccountHoldingTheDemoSessionIsRefusedItsTrades) {
     ASSERT_EQ(stored.size(), 12u);
     EXPECT_EQ(first_text(stored.back(), {"mt5_binding_status"}), "not_connected");
     EXPECT_EQ(first_text(stored.back(), {"remote_container_status"}), "connected");
+}
+
+// Records what is asked of the connection of remote and broker accounts.
+struct RecordingConnector : AccountConnector {
+    void connect_selected_trade_account_via_proxy(const Json&, const QString& label) override {
+        connects << label;
+    }
+    void close_broker_gateway_socket(const TradeSessionId& session) override { closed << session; }
+    QStringList connects;
+    QStringList closed;
+};
+
+TEST_F(OpenGatesTest, LeavingABrokerAccountClosesItsSessionAndReconnectsNothing) {
+    cache_demo_accounts({Json{{"account_no", "1001"}}});
+    ASSERT_TRUE(succeeded(store->linked_accounts().upsert_broker_account_cache(
+        Json{{"id", 7}, {"account_number", "5001"}, {"broker_name", "Broker"}})));
+    RecordingConnector connector;
+    selection.set_connector(&connector);
+    selection.select_broker(7);
+    EXPECT_EQ(connector.connects.size(), 1);
+    selection.set_connection(
+        {.host = "broker-gateway", .port = 443, .session = "broker-gateway:s1"});
+
+    selection.select_demo("1001");
+    EXPECT_EQ(connector.closed, QStringList{"broker-gateway:s1"});
+    EXPECT_EQ(connector.connects.size(), 1);
+    EXPECT_EQ(selection.connection().session, "demo:1001");
+    EXPECT_TRUE(selection.is_proxy_connected());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "base/core/workers.h"
 #include "data/market/candle_payload.h"
 #include "data/storage/symbol_repository.h"
+#include "standin/standin.h"
 #include "support/fake_time.h"
 #include "support/temporary_store.h"
 #include "support/testing.h"
@@ -47,6 +48,8 @@ public:
             snapshot = poll.fetch();
         }));
         thread->start();
+        // The stand-in answers on this thread.
+        EXPECT_TRUE(wait_until([&] { return thread->isFinished(); }));
         thread->wait();
         poll.done(snapshot);
         return snapshot;

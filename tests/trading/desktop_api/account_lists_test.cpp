@@ -78,7 +78,7 @@ TEST_F(AccountLists, Failures) {
 
 TEST_F(AccountLists, NoTextShowsASecret) {
     const auto remote = fetch_remote_accounts_detailed(request(), gateway);
-    ASSERT_EQ(remote.normalized_count(), 2);
+    ASSERT_EQ(remote.normalized_count(), 3); // The third is reached through the gateway.
     EXPECT_TRUE(has_fields(remote.items[1], "{'socket_token':'s3cret-token','can_connect':true}"));
     EXPECT_FALSE(remote.response_preview.contains("s3cret"));
 

@@ -53,6 +53,14 @@ TEST_F(GatewaySession, OpensConnectsTradesAndCloses) {
               "BROKER_GATEWAY_DUPLICATE_COMMAND_SUPPRESSED");
     EXPECT_FALSE(gateway->executions().contains("order-2"));
 
+    Json not_finite = order;
+    not_finite["id"] = "order-3";
+    not_finite["sl"] = std::nan("");
+    const GatewayCallResult refused = call(*key, not_finite);
+    EXPECT_EQ(refused.delivery, Delivery::NotSent);
+    EXPECT_EQ(refused.error, "broker gateway command holds a number that is not finite");
+    EXPECT_FALSE(gateway->executions().contains("order-3"));
+
     ASSERT_TRUE(wait_until([&] {
         const auto copy = sessions->broker_gateway_stream_snapshot(*key);
         return copy.ok && copy.state.positions.size() == 1;

@@ -1,11 +1,16 @@
 #include "app/shell/ui/services.h"
 
+#include "trading/accounts/trade_texts.h"
+
 #include "app/panel/ui/chart_panel.h"
 #include "app/shell/ui/top_bar.h"
 #include "base/core/files.h"
 #include "data/auth/credentials.h"
+#include "data/loading/symbol_precision.h"
 #include "trading/commands/broker_gateway.h"
 #include "trading/demo/demo_engine.h"
+
+#include <thread>
 
 namespace morvane {
 namespace {
@@ -65,6 +70,7 @@ Services::Services(const Environment& environment)
       gateway_sessions(std::make_shared<GatewaySessions>(clock, GatewayUrls(environment.gateway))),
       broker_gateway(gates.remote_broker_disabled ? make_detached_gateway()
                                                   : make_session_gateway(gateway_sessions)),
+      gateway_urls(environment.gateway),
       trade_client(demo_engine, TradeTransport(broker_gateway), clock),
       account_symbol_maps(store->symbol_mappings()),
       trade_account({.state = store->state(),
@@ -75,6 +81,7 @@ Services::Services(const Environment& environment)
                      .status = status,
                      .clock = clock,
                      .gates = gates}),
+      symbol_account(trade_account, account_symbol_maps, trade_client),
       live_trades({.selection = trade_account,
                    .book = live_book,
                    .client = trade_client,
@@ -84,6 +91,47 @@ Services::Services(const Environment& environment)
                    .clock = clock,
                    .scheduler = scheduler}),
       trade_accounts_menu(window.menus(), window.commands(), trade_account, store->demo_accounts(),
-                          store->linked_accounts()) {}
+                          store->linked_accounts()),
+      level_traces(store->state(), clock,
+                   [this](EpochMillis time) {
+                       return format_trade_time_text(double(time), settings.get_time_zone());
+                   }),
+      classic_latency(clock),
+      trade_history({.selection = trade_account,
+                     .state = store->state(),
+                     .demo = demo_engine,
+                     .client = trade_client,
+                     .symbol_maps = account_symbol_maps,
+                     .traces = level_traces,
+                     .workers = workers,
+                     .clock = clock,
+                     .scheduler = scheduler}),
+      history_steps(trade_history, level_traces, classic_latency),
+      order_math(store->symbols(), demo_engine,
+                 [this](const QString& symbol) {
+                     return loading.symbol_precision().chart_symbol_metadata_for(symbol);
+                 }),
+      order_account({trade_account, live_book, trade_client, account_symbol_maps,
+                     store->linked_accounts(), order_math}),
+      order_charts(panels),
+      order_follow_up(live_trades),
+      order_entry(
+          {.clock = clock,
+           .scheduler = scheduler,
+           .workers = workers,
+           .status = status,
+           .state = store->state(),
+           .local_math = order_math,
+           .pending = pending_orders,
+           .gates = gates,
+           .sleep = [](Millis pause) { std::this_thread::sleep_for(pause); },
+           .alert_last_price =
+               [this](const QString& symbol) { return alerts.last_price(symbol).value_or(0.0); }}),
+      position_actions({workers, status, store->state(), order_math, pending_orders}),
+      managed_positions(store->state()),
+      money_management({clock, scheduler, store->state(), managed_positions, order_math,
+                        position_actions, [this] { return trade_account.monitor_account_key(); }}),
+      money_management_steps(money_management),
+      live_steps({&history_steps, &money_management_steps}) {}
 
 } // namespace morvane

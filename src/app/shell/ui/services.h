@@ -12,7 +12,10 @@
 #include "app/shell/feed_monitor.h"
 #include "app/shell/shutdown_sequence.h"
 #include "app/shell/symbols/tradable_symbols.h"
+#include "app/shell/ui/history_apply_steps.h"
 #include "app/shell/ui/main_window.h"
+#include "app/shell/ui/panel_order_charts.h"
+#include "app/shell/ui/symbols/selected_symbol_account.h"
 #include "app/shell/ui/symbols/symbol_mapping.h"
 #include "app/shell/ui/trade_accounts_menu.h"
 #include "app/shell/ui/workstation.h"
@@ -42,11 +45,22 @@
 #include "data/settings/settings.h"
 #include "data/settings/settings_file.h"
 #include "data/storage/candle_store.h"
+#include "trading/accounts/live_apply_steps_chain.h"
 #include "trading/accounts/live_book.h"
 #include "trading/accounts/live_trades_monitor.h"
 #include "trading/accounts/symbol_maps.h"
 #include "trading/accounts/trade_account_selection.h"
 #include "trading/desktop_api/gateway_sessions.h"
+#include "trading/desktop_api/gateway_urls.h"
+#include "trading/history/level_traces.h"
+#include "trading/history/trade_history.h"
+#include "trading/lines/classic_latency.h"
+#include "trading/orders/live_follow_up.h"
+#include "trading/orders/local_trade_math.h"
+#include "trading/orders/money/money_management_steps.h"
+#include "trading/orders/order_entry.h"
+#include "trading/orders/position_actions.h"
+#include "trading/orders/selected_account_source.h"
 
 namespace morvane {
 
@@ -117,12 +131,34 @@ struct Services {
     // Nothing opens a session while the release gates keep broker accounts off.
     const std::shared_ptr<GatewaySessions> gateway_sessions;
     const std::shared_ptr<BrokerGateway> broker_gateway;
+    const GatewayUrls gateway_urls;
     const TradeClient trade_client;
     AccountSymbolMaps account_symbol_maps;
     AccountSelection trade_account;
+    SelectedSymbolAccount symbol_account;
     LiveBook live_book;
     LiveTradesMonitor live_trades;
     TradeAccountsMenu trade_accounts_menu;
+
+    // Closed trades, the history of each position's levels, and the provisional order records.
+    LevelTraces level_traces;
+    ClassicLatency classic_latency;
+    TradeHistory trade_history;
+    HistoryApplySteps history_steps;
+    // Order entry, on the selected account.
+    LocalTradeMath order_math;
+    SelectedAccountSource order_account;
+    PanelOrderCharts order_charts;
+    LiveFollowUp order_follow_up;
+    PendingOrderStates pending_orders;
+    OrderEntry order_entry;
+    PositionActions position_actions;
+    PositionManagementStore managed_positions;
+    MoneyManagement money_management;
+    MoneyManagementSteps money_management_steps;
+
+    // What each applied live trades poll is followed by, in this order.
+    LiveApplyStepsChain live_steps;
 };
 
 } // namespace morvane

@@ -38,9 +38,11 @@ void Workstation::_wire() {
     wire_trade_account(s);
     wire_live_trades(s);
     wire_demo_engine(s);
+    wire_trade_history(s);
     wire_updates(s);
     wire_support(s);
     wire_broker_gateway(s);
+    wire_order_entry(s);
 }
 
 void Workstation::_start() {

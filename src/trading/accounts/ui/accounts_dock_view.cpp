@@ -7,6 +7,7 @@
 #include "data/storage/demo_account_repository.h"
 #include "data/storage/linked_account_repository.h"
 #include "trading/accounts/account_labels.h"
+#include "trading/accounts/cached_accounts.h"
 #include "trading/accounts/trade_account_selection.h"
 #include "trading/accounts/ui/trade_table_widgets.h"
 
@@ -18,9 +19,6 @@ namespace morvane {
 namespace {
 
 constexpr int PAYLOAD_ROLE = Qt::UserRole;
-constexpr int DEMO_LIMIT = 500;
-constexpr int LINKED_READ_LIMIT = 50;
-constexpr int REMOTE_SHOWN = 10;
 
 struct RowPayload {
     QString kind;
@@ -50,13 +48,6 @@ std::optional<AccountsSection> section_of_kind(const QString& kind) {
     if (kind == "demo-account" || kind == "manage-demo")
         return AccountsSection::Demo;
     return std::nullopt;
-}
-
-template <class T>
-std::vector<T> read_or_empty(const char* what, Result<std::vector<T>> result) {
-    if (!succeeded_or_traced(what, result))
-        return {};
-    return std::move(*result);
 }
 
 } // namespace
@@ -114,14 +105,7 @@ QString AccountsDockView::hint_text() const {
 void AccountsDockView::refresh_trade_accounts_dock() {
     const QSignalBlocker blocker(_tree);
     _tree->clear();
-    const auto demo = read_or_empty("read the demo accounts",
-                                    _demo_accounts.list_demo_accounts_cache(DEMO_LIMIT));
-    auto remote = read_or_empty("read the remote accounts",
-                                _linked_accounts.list_remote_accounts_cache(LINKED_READ_LIMIT));
-    if (remote.size() > REMOTE_SHOWN)
-        remote.resize(REMOTE_SHOWN);
-    const auto broker = read_or_empty(
-        "read the broker accounts", _linked_accounts.list_broker_accounts_cache(LINKED_READ_LIMIT));
+    const auto [demo, remote, broker] = read_cached_accounts(_demo_accounts, _linked_accounts);
     const ReleaseGates gates = _selection.gates();
     const bool light = _theme == ThemeMode::Light;
     const QColor group_text(light ? "#111827" : "#F9FAFB");

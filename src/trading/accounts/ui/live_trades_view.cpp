@@ -280,8 +280,9 @@ void LiveTradesView::_write_pl(int row, const PositionRow& position, bool& dirty
         item->setText(text);
         dirty = true;
     }
-    item->setToolTip(plain_tooltip(text));
-    if (color)
+    if (const QString tip = plain_tooltip(text); item->toolTip() != tip)
+        item->setToolTip(tip);
+    if (color && item->foreground().color() != QColor(*color))
         item->setForeground(QColor(*color));
     if (QWidget* cell = _table->cellWidget(row, PL_COLUMN)) {
         if (auto* label = cell->findChild<QLabel*>()) {
@@ -289,7 +290,10 @@ void LiveTradesView::_write_pl(int row, const PositionRow& position, bool& dirty
                 label->setText(text);
                 dirty = true;
             }
-            label->setStyleSheet(trade_cell_label_style(color, true));
+            // A style sheet is set only when it changes: each setting restyles the label.
+            if (const QString style = trade_cell_label_style(color, true);
+                label->styleSheet() != style)
+                label->setStyleSheet(style);
         }
     } else {
         _table->setCellWidget(row, PL_COLUMN,

@@ -39,7 +39,7 @@ public:
     // The tickets whose close is running.
     void set_close_in_flight(std::set<Ticket> tickets);
     void set_time_zone(std::function<QString()> zone_id) { _zone_id = std::move(zone_id); }
-    void set_trade_math(SymbolTradeMath trade_math) { _trade_math = std::move(trade_math); }
+    void set_trade_math(SymbolTradeMathLookup trade_math) { _trade_math = std::move(trade_math); }
 
     void apply_theme(ThemeMode theme);
     // Both do nothing while the view is hidden.
@@ -72,7 +72,7 @@ private:
     CloseRequest _close_request;
     std::set<Ticket> _close_in_flight;
     std::function<QString()> _zone_id;
-    SymbolTradeMath _trade_math;
+    SymbolTradeMathLookup _trade_math;
     QLabel* _status;
     QTableWidget* _table;
     QLabel* _hint;

@@ -1,5 +1,8 @@
 #include "trading/accounts/ui/trade_accounts_dialog.h"
 
+#include "trading/accounts/ui/account_form_parts.h"
+#include "trading/accounts/ui/account_message_box.h"
+
 #include "base/core/date_text.h"
 #include "base/core/numbers.h"
 #include "base/core/workers.h"
@@ -35,21 +38,6 @@ QString or_dash(const QString& text) {
 
 QString status_text(int status) {
     return status > 0 ? QString::number(status) : QString("-");
-}
-
-QLabel* value_label(QWidget* parent) {
-    auto* label = new QLabel("-", parent);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
-
-QPushButton* hand_button(const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAutoDefault(false);
-    return button;
 }
 
 } // namespace
@@ -117,13 +105,31 @@ TradeAccountsDialog::TradeAccountsDialog(TradeAccountsDialogParts parts, QWidget
 
     _tabs = new QTabWidget(this);
     _tabs->addTab(_build_demo_tab(), "Morvane – Demo Account");
-    _tabs->addTab(_build_disabled_tab("Remote accounts are managed on the Morvane website."),
-                  "Morvane – Remote Account");
-    _tabs->addTab(_build_disabled_tab("Broker accounts are stored locally in this app."),
-                  "Broker Account");
-    // Only the demo tab is built here; the other two stay closed whatever the switch says.
+    if (_parts.linked) {
+        LinkedAccountTabParts linked = *_parts.linked;
+        linked.disabled = _remote_broker_disabled;
+        _remote = new RemoteAccountsTab(linked, this);
+        _broker = new BrokerAccountsTab(linked, this);
+        _tabs->addTab(_remote, "Morvane – Remote Account");
+        _tabs->addTab(_broker, "Broker Account");
+        connect(_remote, &RemoteAccountsTab::accounts_changed, this,
+                &TradeAccountsDialog::accounts_changed);
+        connect(_broker, &BrokerAccountsTab::accounts_changed, this,
+                &TradeAccountsDialog::accounts_changed);
+        const auto pick = [this](const QString& key) {
+            Q_EMIT selection_requested(key);
+            accept();
+        };
+        connect(_remote, &RemoteAccountsTab::selection_requested, this, pick);
+        connect(_broker, &BrokerAccountsTab::selection_requested, this, pick);
+    } else {
+        _tabs->addTab(_build_disabled_tab("Remote accounts are managed on the Morvane website."),
+                      "Morvane – Remote Account");
+        _tabs->addTab(_build_disabled_tab("Broker accounts are stored locally in this app."),
+                      "Broker Account");
+    }
     for (const int tab : {1, 2}) {
-        _tabs->setTabEnabled(tab, false);
+        _tabs->setTabEnabled(tab, _parts.linked && !_remote_broker_disabled);
         if (_remote_broker_disabled)
             _tabs->setTabToolTip(tab, plain_tooltip(DISABLED_MESSAGE));
     }
@@ -134,8 +140,18 @@ TradeAccountsDialog::TradeAccountsDialog(TradeAccountsDialogParts parts, QWidget
     });
 
     _load_demo_list();
-    _tabs->setCurrentIndex(0);
-    _title_hint->setText(_tabs->tabText(0));
+    int initial = 1;
+    if (_initial_section == "demo")
+        initial = 0;
+    else if (_initial_section == "broker" || _initial_section == "tarnix")
+        initial = 2;
+    if (!_tabs->isTabEnabled(initial))
+        initial = 0;
+    _tabs->setCurrentIndex(initial);
+    _title_hint->setText(_tabs->tabText(initial));
+    if (_remote && initial == 1)
+        QMetaObject::invokeMethod(_remote, &RemoteAccountsTab::refresh_from_site,
+                                  Qt::QueuedConnection);
 }
 
 QWidget* TradeAccountsDialog::_build_disabled_tab(const QString& hint) {
@@ -158,34 +174,27 @@ QWidget* TradeAccountsDialog::_build_demo_tab() {
     hint->setWordWrap(true);
     layout->addWidget(hint);
 
-    auto* splitter = new QSplitter(Qt::Horizontal, tab);
-    splitter->setChildrenCollapsible(false);
-    auto* left = new QWidget(splitter);
+    const auto [splitter, left, right] = make_account_panes(tab);
     auto* left_layout = new QVBoxLayout(left);
     _demo_list = new QListWidget(left);
     _demo_list->setObjectName("demoAccountsList");
     left_layout->addWidget(_demo_list, 1);
-    _fetch = hand_button("Fetch", left);
-    _select_demo = hand_button("Select This Account", left);
+    _fetch = make_hand_button("Fetch", left);
+    _select_demo = make_hand_button("Select This Account", left);
     _select_demo->setEnabled(false);
     auto* left_buttons = new QHBoxLayout;
     left_buttons->addWidget(_fetch);
     left_buttons->addWidget(_select_demo);
     left_layout->addLayout(left_buttons);
 
-    auto* right = new QWidget(splitter);
     auto* right_layout = new QVBoxLayout(right);
-    auto* form = new QFormLayout;
-    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    form->setFormAlignment(Qt::AlignTop);
-    form->setHorizontalSpacing(10);
-    form->setVerticalSpacing(8);
-    _name = value_label(right);
-    _email = value_label(right);
-    _number = value_label(right);
-    _margin = value_label(right);
-    _leverage = value_label(right);
-    _fetched_at = value_label(right);
+    QFormLayout* form = make_account_form();
+    _name = make_value_label(right);
+    _email = make_value_label(right);
+    _number = make_value_label(right);
+    _margin = make_value_label(right);
+    _leverage = make_value_label(right);
+    _fetched_at = make_value_label(right);
     form->addRow("Display Name", _name);
     form->addRow("Connected Email", _email);
     form->addRow("Account No", _number);
@@ -198,12 +207,11 @@ QWidget* TradeAccountsDialog::_build_demo_tab() {
     _demo_status->setTextFormat(Qt::PlainText);
     right_layout->addWidget(_demo_status);
     right_layout->addStretch(1);
-    auto* close = hand_button("Close", right);
+    auto* close = make_hand_button("Close", right);
     auto* right_buttons = new QHBoxLayout;
     right_buttons->addStretch(1);
     right_buttons->addWidget(close);
     right_layout->addLayout(right_buttons);
-    splitter->setSizes({320, 540});
     layout->addWidget(splitter, 1);
 
     connect(_fetch, &QPushButton::clicked, this, &TradeAccountsDialog::fetch_demo_accounts);
@@ -223,10 +231,30 @@ QString TradeAccountsDialog::demo_status() const {
 
 void TradeAccountsDialog::set_current_selection_key(const QString& key) {
     const SelectedTradeAccount selection = parse_selected_trade_account_state(key);
+    const bool closed = _remote_broker_disabled || !_remote;
     if (selection.is_demo()) {
         _current_demo_account_no = selection.account_no;
         _tabs->setCurrentIndex(0);
         _load_demo_list();
+    } else if (selection.is_remote()) {
+        if (closed) {
+            _tabs->setCurrentIndex(0);
+            return;
+        }
+        _remote->remember(selection.local_account_id > 0 ? std::optional(selection.local_account_id)
+                                                         : std::nullopt);
+        _tabs->setCurrentIndex(1);
+        _remote->load_remote_list();
+    } else if (selection.is_broker()) {
+        if (closed) {
+            _tabs->setCurrentIndex(0);
+            return;
+        }
+        _broker->remember(selection.local_account_id);
+        _tabs->setCurrentIndex(2);
+        _broker->load_broker_list();
+    } else if (selection.is_tarnix()) {
+        _tabs->setCurrentIndex(closed ? 0 : 2);
     }
 }
 
@@ -373,17 +401,7 @@ void TradeAccountsDialog::select_current_demo_account() {
 
 void TradeAccountsDialog::_message(bool warning, const QString& title, const QString& text,
                                    const QString& informative, const QString& details) {
-    auto* box =
-        new QMessageBox(warning ? QMessageBox::Warning : QMessageBox::Information,
-                        title.isEmpty() ? QString("Message") : title, text, QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setTextFormat(Qt::PlainText);
-    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    if (!informative.isEmpty())
-        box->setInformativeText(informative);
-    if (!details.isEmpty())
-        box->setDetailedText(details);
-    box->open();
+    show_account_message(this, warning, title, text, informative, details);
 }
 
 } // namespace morvane

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/core/time_units.h"
+#include "trading/accounts/ui/linked_account_tabs.h"
 
 #include <QDialog>
 #include <functional>
@@ -27,6 +28,8 @@ struct TradeAccountsDialogParts {
     QString site_base;
     std::function<QString()> desktop_token;
     Millis fetch_timeout = 12s;
+    // The remote and broker tabs; without them those tabs stay closed.
+    std::optional<LinkedAccountTabParts> linked;
 };
 
 class TradeAccountsDialog : public QDialog {
@@ -45,6 +48,9 @@ public:
     QPushButton& fetch_button() const { return *_fetch; }
     QPushButton& select_demo_button() const { return *_select_demo; }
     QString demo_status() const;
+    // Null without the parts that they need.
+    RemoteAccountsTab* remote_tab() const { return _remote; }
+    BrokerAccountsTab* broker_tab() const { return _broker; }
 
     void fetch_demo_accounts();
     void select_current_demo_account();
@@ -70,6 +76,8 @@ private:
     bool _demo_fetching = false;
 
     QTabWidget* _tabs;
+    RemoteAccountsTab* _remote = nullptr;
+    BrokerAccountsTab* _broker = nullptr;
     QLabel* _title_hint;
     QListWidget* _demo_list;
     QPushButton* _fetch;

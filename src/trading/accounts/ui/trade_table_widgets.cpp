@@ -152,6 +152,15 @@ void best_fit_table_columns(QTableWidget* table, const std::map<int, int>& fixed
     header->setStretchLastSection(false);
     header->setDefaultAlignment(Qt::AlignCenter);
     const QFontMetrics header_metrics(header->font());
+    // Most items share a font, and metrics are dear to make.
+    std::map<QString, QFontMetrics> metrics;
+    const auto metrics_for = [&](const QFont& font) -> const QFontMetrics& {
+        const QString key = font.key();
+        auto found = metrics.find(key);
+        if (found == metrics.end())
+            found = metrics.emplace(key, QFontMetrics(font)).first;
+        return found->second;
+    };
     for (int column = 0; column < table->columnCount(); ++column) {
         int width = 0;
         if (const auto fixed = fixed_widths.find(column); fixed != fixed_widths.end()) {
@@ -162,7 +171,7 @@ void best_fit_table_columns(QTableWidget* table, const std::map<int, int>& fixed
             for (int row = 0; row < table->rowCount(); ++row) {
                 if (const QTableWidgetItem* item = table->item(row, column)) {
                     width = std::max(
-                        width, QFontMetrics(item->font()).horizontalAdvance(item->text()) + 22);
+                        width, metrics_for(item->font()).horizontalAdvance(item->text()) + 22);
                 }
                 if (const QWidget* cell = table->cellWidget(row, column))
                     width = std::max(width, cell->sizeHint().width() + 12);

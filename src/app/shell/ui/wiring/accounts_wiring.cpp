@@ -6,8 +6,10 @@
 #include "trading/accounts/ui/live_trades_view.h"
 #include "trading/accounts/ui/trade_accounts_dialog.h"
 
+#include <QDesktopServices>
 #include <QDockWidget>
 #include <QPointer>
+#include <QUrl>
 
 namespace morvane {
 namespace {
@@ -18,7 +20,17 @@ void open_trade_accounts_manager(Services& s, const QString& section, const QStr
          .workers = s.workers,
          .clock = s.clock,
          .site_base = s.site.get_auth_base_url(),
-         .desktop_token = [&s] { return get_desktop_token(s.store->state()); }},
+         .desktop_token = [&s] { return get_desktop_token(s.store->state()); },
+         .linked = LinkedAccountTabParts{
+             .linked_accounts = s.store->linked_accounts(),
+             .workers = s.workers,
+             .clock = s.clock,
+             .gateway_urls = s.gateway_urls,
+             .site_base = s.site.get_auth_base_url(),
+             .desktop_token = [&s] { return get_desktop_token(s.store->state()); },
+             .client_instance_id = s.settings.get_broker_gateway_client_instance_id(),
+             .probe_password = s.settings.get_relay_probe_password(),
+             .open_url = [](const QString& url) { return QDesktopServices::openUrl(QUrl(url)); }}},
         &s.window, section, s.gates.remote_broker_disabled);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     if (!preselect.isEmpty())
@@ -65,6 +77,14 @@ QWidget* build_live_trades_dock(Services& s) {
 // connected again once the docks exist.
 void wire_trade_account(Services& s) {
     AccountSelection& selection = s.trade_account;
+    selection.set_symbol_lookups(
+        [&s](const SelectedTradeAccount& account) {
+            return s.tradable_symbols.cached_symbols_for_account(account);
+        },
+        [&s](const QString& symbol) { return s.symbol_account.resolve_trade_symbol(symbol); });
+    s.symbol_mapping.set_account(&s.symbol_account);
+    QObject::connect(&selection, &AccountSelection::selection_changed, &s.symbol_mapping,
+                     [&s] { s.symbol_mapping.set_account(&s.symbol_account); });
     QObject::connect(&selection, &AccountSelection::selection_changed, &s.chart_sync,
                      [&s](const SelectedTradeAccount& selected) {
                          s.chart_sync.persistence().set_active_account_key(
@@ -99,6 +119,7 @@ void wire_trade_account(Services& s) {
 
 void wire_live_trades(Services& s) {
     s.live_trades.set_primary_symbol([&s] { return s.panels.primary_chart_symbol(); });
+    s.live_trades.set_apply_steps(&s.live_steps);
     s.window.docks().register_dock(EdgeDock::LiveTrades,
                                    [&s] { return build_live_trades_dock(s); });
     QObject::connect(&s.window.docks(), &EdgeDocks::dock_shown, &s.live_trades, [&s](EdgeDock key) {

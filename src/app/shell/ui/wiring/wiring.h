@@ -21,8 +21,10 @@ void wire_replay(Services& s);
 void wire_trade_account(Services& s);
 void wire_live_trades(Services& s);
 void wire_demo_engine(Services& s);
+void wire_trade_history(Services& s);
 void wire_updates(Services& s);
 void wire_support(Services& s);
 void wire_broker_gateway(Services& s);
+void wire_order_entry(Services& s);
 
 } // namespace morvane

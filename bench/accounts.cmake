@@ -1,0 +1,1 @@
+morvane_bench(accounts USES accounts_ui storage)

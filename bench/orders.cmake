@@ -1,0 +1,1 @@
+morvane_bench(orders USES orders storage)

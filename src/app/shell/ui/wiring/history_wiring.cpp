@@ -1,0 +1,97 @@
+#include "app/panel/ui/chart_panel.h"
+#include "app/shell/ui/message_boxes.h"
+#include "app/shell/ui/services.h"
+#include "app/shell/ui/wiring/wiring.h"
+#include "app/support/trading_diagnostics.h"
+#include "app/support/ui/trading_diagnostics_dialog.h"
+#include "base/core/files.h"
+#include "chart/view/ui/native_chart_view.h"
+#include "trading/accounts/trade_texts.h"
+#include "trading/history/ui/trade_history_view.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDockWidget>
+#include <QUrl>
+
+namespace morvane {
+namespace {
+
+// A drag or a drawing on any chart holds the history's redraw back.
+bool chart_interaction_active(const OpenPanels& panels) {
+    const bool held = QApplication::mouseButtons().testFlag(Qt::LeftButton);
+    for (int slot = 0; slot < panels.count(); ++slot) {
+        const NativeChartView* view = panels.view_at(slot);
+        if (view && (view->has_blocking_chart_interaction() ||
+                     (view->has_active_chart_interaction() && held)))
+            return true;
+    }
+    return false;
+}
+
+QWidget* build_trade_history_dock(Services& s) {
+    auto* view =
+        new TradeHistoryView(s.trade_history, s.trade_account, s.scheduler, s.theme.mode());
+    view->set_time_zone([&s] { return s.settings.get_time_zone(); });
+    view->set_chart_interaction([&s] { return chart_interaction_active(s.panels); });
+    QObject::connect(&s.theme, &CurrentTheme::changed, view, &TradeHistoryView::apply_theme);
+    return view;
+}
+
+TradingReportState trading_report_state(Services& s) {
+    TradingReportState state{.selection = s.trade_account.selection(),
+                             .data_server_status =
+                                 connection_state_text(s.connections.data_server()),
+                             .positions = s.live_book.positions(),
+                             .pending_orders = s.live_book.pending_orders()};
+    if (const TradeConnectionContext& connection = s.trade_account.connection();
+        !connection.session.isEmpty() || !connection.host.isEmpty())
+        state.connection = connection;
+    if (const MonitorAccountKey key = s.trade_account.monitor_account_key(); !key.isEmpty())
+        state.monitor_account_key = key;
+    for (ChartPanel* panel : s.panels.all()) {
+        if (panel)
+            state.panels.push_back({panel->chart_id(), panel->symbol(), panel->timeframe()});
+    }
+    return state;
+}
+
+void open_trade_tools_report(Services& s) {
+    auto* dialog = new TradeToolsReportDialog(
+        {.workers = s.workers,
+         .prompts = std::make_shared<MessageBoxes>(s.window),
+         .clock = s.clock,
+         .reports_folder = QDir(data_dir()).filePath(TRADE_TOOLS_REPORTS_FOLDER),
+         .open_folder =
+             [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }},
+        s.store->db_path(), trade_tools_report_context(trading_report_state(s)), &s.window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+} // namespace
+
+// Closed trades, and the history of each position's levels, follow the selected account and the
+// live trades monitor.
+void wire_trade_history(Services& s) {
+    TradeHistory& history = s.trade_history;
+    // Runs before the selection is applied again, so that its first fetch takes this range.
+    history.apply_startup_pref();
+    QObject::connect(&s.trade_account, &AccountSelection::trade_history_reset, &history,
+                     [&history] { history.reset(); });
+    QObject::connect(&s.trade_account, &AccountSelection::trade_history_refresh_requested, &history,
+                     [&history] { history.refresh(); });
+    s.window.docks().register_dock(EdgeDock::TradeHistory,
+                                   [&s] { return build_trade_history_dock(s); });
+    QObject::connect(&s.window.docks(), &EdgeDocks::dock_shown, &history, [&s](EdgeDock key) {
+        if (key != EdgeDock::TradeHistory)
+            return;
+        if (auto* view = qobject_cast<TradeHistoryView*>(s.window.docks().dock(key)->widget()))
+            view->refresh_window();
+        s.trade_history.refresh();
+    });
+    s.window.commands().bind(Command::TradeToolsReport, [&s] { open_trade_tools_report(s); });
+}
+
+} // namespace morvane

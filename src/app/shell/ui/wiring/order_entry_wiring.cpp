@@ -1,0 +1,84 @@
+#include "app/panel/trade_ui_store.h"
+#include "app/panel/ui/chart_panel.h"
+#include "app/panel/ui/trade_panel.h"
+#include "app/shell/ui/message_boxes.h"
+#include "app/shell/ui/services.h"
+#include "app/shell/ui/wiring/wiring.h"
+#include "base/core/trace.h"
+#include "base/theming/ui/center_on_main.h"
+#include "base/theming/ui/form_widgets.h"
+#include "trading/orders/ui/money_management_dialog.h"
+
+namespace morvane {
+namespace {
+
+RiskOrderType risk_order_type(TradeType type) {
+    if (type == TradeType::Limit)
+        return RiskOrderType::Limit;
+    return type == TradeType::Stop ? RiskOrderType::Stop : RiskOrderType::Market;
+}
+
+// Each panel's trade panel comes back as it was left, and trades once an account can trade.
+void wire_trade_panel(Services& s, ChartPanel& panel) {
+    const int chart_id = panel.chart_id();
+    StateRepository& state = s.store->state();
+    panel.trade_panel().set_trade_ui_state(load_trade_ui_state(state, chart_id));
+    panel.trade_panel().set_trading_enabled(s.order_entry.can_trade());
+    QObject::connect(&panel, &ChartPanel::trade_ui_changed, &s.order_entry,
+                     [&state, chart_id](const TradeUiState& ui) {
+                         succeeded_or_traced("store the trade panel state",
+                                             store_trade_ui_state(state, chart_id, ui));
+                     });
+    QObject::connect(
+        &panel, &ChartPanel::trade_action_requested, &s.order_entry,
+        [&s, chart_id](const TradePanelAction& action) {
+            s.order_entry.request_classic_order(
+                chart_id, {.symbol = action.symbol,
+                           .side = action.side,
+                           .volume = action.volume,
+                           .trade_type = risk_order_type(action.trade_type),
+                           .expected_price = action.chart_price ? action.chart_price->price : 0.0});
+        });
+}
+
+void open_money_management(Services& s) {
+    const Result<MoneyManagementSettings> loaded = load_money_management_settings(s.store->state());
+    if (!loaded) {
+        MessageBoxes(s.window).warn("Money Management",
+                                    "Failed to open Money Management dialog.\n\n" +
+                                        loaded.error().message);
+        return;
+    }
+    auto* dialog = new MoneyManagementDialog(*loaded, s.store->state(), s.status, &s.window);
+    center_on_main(*dialog, s.window);
+    show_modal(dialog);
+}
+
+// Buy, Sell and the chart's trade tools are offered while the selection can trade.
+void enable_trading(Services& s) {
+    for (ChartPanel* panel : s.panels.all()) {
+        if (panel)
+            panel->trade_panel().set_trading_enabled(s.order_entry.can_trade());
+    }
+}
+
+} // namespace
+
+void wire_order_entry(Services& s) {
+    s.order_entry.set_account_source(&s.order_account);
+    s.order_entry.set_charts(&s.order_charts);
+    s.order_entry.set_follow_up(&s.order_follow_up);
+    s.position_actions.set_account_source(&s.order_account);
+    s.position_actions.set_follow_up(&s.order_follow_up);
+    QObject::connect(&s.order_entry, &OrderEntry::position_opened, &s.money_management,
+                     &MoneyManagement::register_opened);
+    QObject::connect(&s.position_actions, &PositionActions::levels_modified, &s.money_management,
+                     &MoneyManagement::register_after_level_modify);
+    QObject::connect(&s.trade_account, &AccountSelection::selection_changed, &s.order_entry,
+                     [&s] { enable_trading(s); });
+    QObject::connect(&s.panels, &OpenPanels::panel_opened,
+                     [&s](int, ChartPanel* panel) { wire_trade_panel(s, *panel); });
+    s.window.commands().bind(Command::MoneyManagement, [&s] { open_money_management(s); });
+}
+
+} // namespace morvane

@@ -1,0 +1,28 @@
+// The pieces that every tab of the accounts manager is made of.
+#pragma once
+
+#include <QString>
+
+class QFormLayout;
+class QLabel;
+class QPushButton;
+class QSplitter;
+class QWidget;
+
+namespace morvane {
+
+QPushButton* make_hand_button(const QString& text, QWidget* parent);
+// A value that the user may select and copy, shown as typed.
+QLabel* make_value_label(QWidget* parent, const QString& text = "-");
+// Labels right-aligned, rows from the top.
+QFormLayout* make_account_form();
+
+// The list on the left, the details on the right.
+struct AccountPanes {
+    QSplitter* splitter;
+    QWidget* left;
+    QWidget* right;
+};
+AccountPanes make_account_panes(QWidget* tab);
+
+} // namespace morvane

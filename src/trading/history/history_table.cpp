@@ -1,0 +1,281 @@
+#include "trading/history/history_table.h"
+
+#include "base/core/numbers.h"
+#include "trading/accounts/trade_texts.h"
+
+#include <QVariant>
+#include <algorithm>
+#include <cmath>
+
+namespace morvane {
+namespace {
+
+constexpr double NET_EPSILON = 1e-9;
+
+using SortValue = std::variant<double, QString>;
+
+SortValue sort_value(const HistoryRow& row, const QString& key) {
+    const ClosedTradeRow& t = row.trade;
+    if (key == "id")
+        return double(t.position);
+    if (key == "symbol")
+        return t.symbol.trimmed().toLower();
+    if (key == "side")
+        return side_name(t.side);
+    if (key == "volume")
+        return t.volume;
+    if (key == "entry_price")
+        return t.entry_price;
+    if (key == "exit_price")
+        return t.exit_price;
+    if (key == "swap")
+        return t.swap;
+    if (key == "commission")
+        return t.commission;
+    if (key == "profit")
+        return t.profit;
+    if (key == "mm_price_risk" || key == "mm_spread_risk") {
+        const auto parts = trade_mm_risk_components(trade_history_risk_record(t));
+        return parts ? (key == "mm_price_risk" ? parts->price : parts->spread) : 0.0;
+    }
+    if (key == "mm_risk")
+        return t.risk_actual;
+    if (key == "mm_calc_ms")
+        return t.risk_calculation_ms;
+    if (key == "status")
+        return trade_history_status(t.status).second.toLower();
+    if (key == "partial_count")
+        return double(t.partials.size());
+    if (key == "sl_histogram")
+        return double(row.levels.sl.count);
+    if (key == "tp_histogram")
+        return double(row.levels.tp.count);
+    if (key == "open_time")
+        return double(t.open_time_msc);
+    if (key == "close_time")
+        return double(t.close_time_msc);
+    if (key == "open_time_broker_text")
+        return row.open_time_broker_text.trimmed().toLower();
+    if (key == "close_time_broker_text")
+        return row.close_time_broker_text.trimmed().toLower();
+    return t.comment.trimmed().toLower();
+}
+
+QString money(double value) {
+    return format_trade_table_money_text(value);
+}
+
+QString or_dash(const QString& text) {
+    return text.trimmed().isEmpty() ? QString("-") : text;
+}
+
+QString text_or_zero(const QString& text) {
+    return text.trimmed().isEmpty() ? QString("(0)") : text;
+}
+
+} // namespace
+
+std::vector<HistoryColumn> trade_history_columns(bool broker) {
+    std::vector<HistoryColumn> columns{{"id", "ID"},
+                                       {"symbol", "Symbol", false},
+                                       {"side", "Side"},
+                                       {"volume", "Volume"},
+                                       {"entry_price", "Entry"},
+                                       {"exit_price", "Exit"},
+                                       {"swap", "Swap"},
+                                       {"commission", "Comm"},
+                                       {"profit", "P/L"},
+                                       {"mm_price_risk", "Price Risk"},
+                                       {"mm_spread_risk", "Spread Risk"},
+                                       {"mm_risk", "Total"},
+                                       {"mm_calc_ms", "Calc"},
+                                       {"status", "Status"},
+                                       {"partial_count", "Partials"},
+                                       {"sl_histogram", "SL Histogram", false},
+                                       {"tp_histogram", "TP Histogram", false},
+                                       {"open_time", "Open Time", false},
+                                       {"close_time", "Close Time", false}};
+    if (broker) {
+        columns.push_back({"open_time_broker_text", "Broker Open", false});
+        columns.push_back({"close_time_broker_text", "Broker Close", false});
+    }
+    columns.push_back({"comment", "Comment", false});
+    return columns;
+}
+
+int trade_history_column_index(const std::vector<HistoryColumn>& columns, const QString& key) {
+    const auto found = std::ranges::find(columns, key, &HistoryColumn::key);
+    return found == columns.end() ? -1 : static_cast<int>(found - columns.begin());
+}
+
+void click_trade_history_sort(std::vector<HistorySort>& sorts, const QString& key, bool ctrl) {
+    const auto found = std::ranges::find(sorts, key, &HistorySort::key);
+    if (ctrl) {
+        if (found != sorts.end())
+            sorts.erase(found);
+        return;
+    }
+    HistorySort entry{key, true};
+    if (found != sorts.end()) {
+        entry.ascending = !found->ascending;
+        sorts.erase(found);
+    }
+    sorts.insert(sorts.begin(), entry);
+}
+
+std::vector<const HistoryRow*> sorted_trade_history_rows(const std::vector<HistoryRow>& rows,
+                                                         const std::vector<HistorySort>& given) {
+    std::vector<const HistoryRow*> sorted;
+    for (const HistoryRow& row : rows)
+        sorted.push_back(&row);
+    const std::vector<HistorySort> sorts =
+        given.empty() ? std::vector<HistorySort>{{"open_time", false}} : given;
+    std::ranges::stable_sort(sorted, [&](const HistoryRow* a, const HistoryRow* b) {
+        for (const HistorySort& sort : sorts) {
+            const SortValue left = sort_value(*a, sort.key);
+            const SortValue right = sort_value(*b, sort.key);
+            if (left == right)
+                continue;
+            return sort.ascending ? left < right : right < left;
+        }
+        return false;
+    });
+    return sorted;
+}
+
+QStringList trade_history_header_labels(const std::vector<HistoryColumn>& columns,
+                                        const std::vector<HistorySort>& sorts) {
+    QStringList labels;
+    for (const HistoryColumn& column : columns) {
+        QString label = column.header;
+        const auto found = std::ranges::find(sorts, column.key, &HistorySort::key);
+        if (found != sorts.end()) {
+            label += QString(found->ascending ? " ▲%1" : " ▼%1").arg(found - sorts.begin() + 1);
+        }
+        labels << label;
+    }
+    return labels;
+}
+
+QString trade_history_sort_text(const std::vector<HistoryColumn>& columns,
+                                const std::vector<HistorySort>& sorts) {
+    QStringList parts;
+    for (const HistorySort& sort : sorts) {
+        const int index = trade_history_column_index(columns, sort.key);
+        const QString label = index >= 0 ? columns[std::size_t(index)].header : sort.key;
+        parts << label + (sort.ascending ? " ASC" : " DESC");
+    }
+    return parts.join(" > ");
+}
+
+QString trade_history_number_text(double value) {
+    if (!std::isfinite(value) || value == 0)
+        return "-";
+    return trimmed_text(value, 10);
+}
+
+std::pair<QString, QString> trade_history_status(DealReason status) {
+    return {deal_reason_key(status), deal_reason_label(status)};
+}
+
+Json trade_history_risk_record(const ClosedTradeRow& trade) {
+    Json record = Json::object();
+    if (trade.money_management.is_object()) {
+        record["money_management"] = trade.money_management;
+        record["risk_actual"] = trade.risk_actual;
+        record["risk_target"] = trade.risk_target;
+        record["risk_calculation_ms"] = trade.risk_calculation_ms;
+    }
+    record["volume"] = trade.volume;
+    record["symbol"] = trade.symbol;
+    return record;
+}
+
+QString trade_history_cell_text(const HistoryRow& row, const QString& key, bool expanded,
+                                const QString& zone_id) {
+    const ClosedTradeRow& t = row.trade;
+    if (key == "id")
+        return t.position == 0 ? QString("-") : QString::number(t.position);
+    if (key == "symbol")
+        return or_dash(t.symbol);
+    if (key == "side")
+        return side_name(t.side).toUpper();
+    if (key == "volume")
+        return trade_history_number_text(t.volume);
+    if (key == "entry_price")
+        return trade_history_number_text(t.entry_price);
+    if (key == "exit_price")
+        return trade_history_number_text(t.exit_price);
+    if (key == "swap")
+        return money(t.swap);
+    if (key == "commission")
+        return money(t.commission);
+    if (key == "profit")
+        return money(t.profit);
+    if (key == "mm_price_risk" || key == "mm_spread_risk" || key == "mm_risk") {
+        const QString part = key == "mm_price_risk"    ? "price"
+                             : key == "mm_spread_risk" ? "spread"
+                                                       : "total";
+        return format_trade_mm_risk_component_text(trade_history_risk_record(t), part);
+    }
+    if (key == "mm_calc_ms")
+        return format_trade_mm_calc_time_text(trade_history_risk_record(t));
+    if (key == "status")
+        return trade_history_status(t.status).second;
+    if (key == "partial_count") {
+        if (t.partials.empty())
+            return "0";
+        return QString("%1 %2").arg(t.partials.size()).arg(expanded ? "▾" : "▸");
+    }
+    if (key == "sl_histogram")
+        return text_or_zero(row.levels.sl.text);
+    if (key == "tp_histogram")
+        return text_or_zero(row.levels.tp.text);
+    if (key == "open_time")
+        return format_trade_time_text(double(t.open_time_msc), zone_id);
+    if (key == "close_time")
+        return format_trade_time_text(double(t.close_time_msc), zone_id);
+    if (key == "open_time_broker_text")
+        return or_dash(row.open_time_broker_text);
+    if (key == "close_time_broker_text")
+        return or_dash(row.close_time_broker_text);
+    return or_dash(t.comment);
+}
+
+HistorySummary trade_history_summary(const std::vector<const HistoryRow*>& rows) {
+    HistorySummary summary;
+    for (const HistoryRow* row : rows) {
+        const ClosedTradeRow& t = row->trade;
+        const auto usable = [](double v) { return std::isfinite(v) ? v : 0.0; };
+        const double net = usable(t.profit) + usable(t.swap) + usable(t.commission);
+        ++summary.trades;
+        summary.price_total += usable(t.profit);
+        summary.swap_total += usable(t.swap);
+        summary.commission_total += usable(t.commission);
+        summary.net_total += net;
+        summary.wins += net > NET_EPSILON;
+        summary.losses += net < -NET_EPSILON;
+        summary.partials_total += static_cast<int>(t.partials.size());
+    }
+    summary.win_rate = summary.trades ? 100.0 * summary.wins / summary.trades : 0;
+    QStringList parts{QString("Trades %1").arg(summary.trades),
+                      "Net " + format_trade_account_money_text(summary.net_total, true),
+                      "Price P/L " + format_trade_account_money_text(summary.price_total, true),
+                      "Swap " + format_trade_account_money_text(summary.swap_total, true),
+                      "Comm " + format_trade_account_money_text(summary.commission_total, true),
+                      "Win " + fixed_text(summary.win_rate, 1) + "%"};
+    if (summary.partials_total > 0)
+        parts << QString("Partials %1").arg(summary.partials_total);
+    summary.text = parts.join("   |   ");
+    return summary;
+}
+
+QString trade_history_net_color(double net, bool light) {
+    if (net > NET_EPSILON)
+        return light ? "#16A34A" : "#4ADE80";
+    if (net < -NET_EPSILON)
+        return light ? "#DC2626" : "#FB7185";
+    return light ? "#D97706" : "#FFD54A";
+}
+
+} // namespace morvane

@@ -1,0 +1,596 @@
+#include "trading/history/ui/trade_history_view.h"
+
+#include "base/core/guarded_call.h"
+#include "base/core/scoped_flag.h"
+#include "base/theming/plain_tooltip.h"
+#include "trading/accounts/trade_account_selection.h"
+#include "trading/accounts/trade_texts.h"
+#include "trading/accounts/ui/trade_table_widgets.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDockWidget>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace morvane {
+namespace {
+
+const QString HINT_TIP = "Tip: click a header to add/toggle sorting. Ctrl+click removes that "
+                         "column from sorting. Click the Partials count to expand close details.";
+const QString HINT_SEPARATOR = "&nbsp;&nbsp;&nbsp;|&nbsp;&nbsp;&nbsp;";
+constexpr int TRADE_ROW_HEIGHT = 30;
+constexpr int PARTIAL_ROW_HEIGHT = 24;
+
+const std::map<QString, int> MIN_WIDTHS{{"id", 64},
+                                        {"side", 62},
+                                        {"volume", 74},
+                                        {"entry_price", 90},
+                                        {"exit_price", 90},
+                                        {"swap", 86},
+                                        {"commission", 86},
+                                        {"profit", 96},
+                                        {"mm_price_risk", 106},
+                                        {"mm_spread_risk", 112},
+                                        {"mm_risk", 84},
+                                        {"mm_calc_ms", 84},
+                                        {"status", 74},
+                                        {"partial_count", 78},
+                                        {"sl_histogram", 138},
+                                        {"tp_histogram", 138},
+                                        {"symbol", 86},
+                                        {"open_time", 152},
+                                        {"close_time", 152},
+                                        {"comment", 180}};
+
+struct Palette {
+    QString border, text, secondary, grid, header, accent, outline;
+    QString emphasis, partial_text, partial_odd, partial_even;
+};
+
+Palette history_colors(bool light) {
+    if (light)
+        return {"rgba(0,0,0,46)", "#111111", "#555555", "rgba(0,0,0,18)",
+                "rgba(0,0,0,8)",  "#2563EB", "#9CA3AF", "#7B4F00",
+                "#5B6B81",        "#E7F0FB", "#DDEAF8"};
+    return {"rgba(255,213,74,140)",
+            "#f3f3f3",
+            "#cfcfcf",
+            "rgba(255,213,74,35)",
+            "rgba(255,255,255,8)",
+            "#FFD54A",
+            "#FFD54A",
+            "#FFD54A",
+            "#AFC0D6",
+            "#1C2A3D",
+            "#22324A"};
+}
+
+std::optional<bool> sign_of(double value) {
+    if (!std::isfinite(value) || value == 0)
+        return std::nullopt;
+    return value > 0;
+}
+
+QString span(const QString& text, const QString& color, bool bold = false) {
+    return QString("<span style=\"color:%1;white-space:pre;%2\">%3</span>")
+        .arg(color, bold ? "font-weight:700;" : "", text.toHtmlEscaped());
+}
+
+QTableWidgetItem* cell(const QString& text, bool centred) {
+    auto* item = new QTableWidgetItem(text);
+    item->setTextAlignment(Qt::AlignVCenter | (centred ? Qt::AlignHCenter : Qt::AlignLeft));
+    item->setFlags(Qt::ItemIsEnabled);
+    return item;
+}
+
+void color_item(QTableWidgetItem& item, const std::optional<QString>& color) {
+    if (!color)
+        return;
+    item.setForeground(QColor(*color));
+    item.setData(Qt::ForegroundRole, QColor(*color));
+}
+
+void font_item(QTableWidgetItem& item, bool bold, bool italic) {
+    QFont font = item.font();
+    font.setBold(bold);
+    font.setItalic(italic);
+    item.setFont(font);
+}
+
+// The table's style sheet draws the items, which would drop the colours of the partial rows.
+class PartialRowDelegate final : public NoNativeSelectionItemDelegate {
+public:
+    using NoNativeSelectionItemDelegate::NoNativeSelectionItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        if (const QVariant ground = index.data(Qt::BackgroundRole); ground.canConvert<QBrush>())
+            painter->fillRect(option.rect, ground.value<QBrush>());
+        NoNativeSelectionItemDelegate::paint(painter, option, index);
+    }
+};
+
+QString status_tool_tip(const QString& key) {
+    if (key == "tp")
+        return "Closed by Take Profit";
+    return key == "sl" ? QString("Closed by Stop Loss") : QString("Closed manually");
+}
+
+} // namespace
+
+TradeHistoryView::TradeHistoryView(TradeHistory& history, const AccountSelection& selection,
+                                   Scheduler& scheduler, ThemeMode theme, QWidget* parent)
+    : QFrame(parent),
+      _history(history),
+      _selection(selection),
+      _theme(theme),
+      _redraw_timer(scheduler),
+      _rr_apply_timer(scheduler),
+      _visible_refresh(scheduler) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(10, 10, 10, 10);
+    outer->setSpacing(0);
+    _frame = new QFrame;
+    _frame->setObjectName("tradeHistoryFrame");
+    _frame->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(_frame);
+    auto* layout = new QVBoxLayout(_frame);
+    layout->setContentsMargins(12, 10, 12, 10);
+    layout->setSpacing(6);
+    layout->addLayout(_build_filter_bar());
+
+    _table = new RowOutlineTableWidget;
+    _table->setObjectName("tradeHistoryTable");
+    _table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    _table->setSelectionMode(QAbstractItemView::NoSelection);
+    _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _table->setFocusPolicy(Qt::NoFocus);
+    _table->viewport()->setFocusPolicy(Qt::NoFocus);
+    _table->setTabKeyNavigation(false);
+    _table->setShowGrid(false);
+    _table->verticalHeader()->hide();
+    _table->verticalHeader()->setDefaultSectionSize(24);
+    _table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
+    _table->horizontalHeader()->setSectionsClickable(true);
+    _table->setItemDelegate(new PartialRowDelegate(_table));
+    layout->addWidget(_table, 1);
+
+    _hint = new QLabel(HINT_TIP);
+    _hint->setObjectName("tradeHistoryHint");
+    _hint->setWordWrap(true);
+    layout->addWidget(_hint);
+
+    connect(_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        guarded_call("sort the trade history", [&] { _on_header_clicked(section); });
+    });
+    connect(_table, &QTableWidget::cellClicked, this, [this](int row, int column) {
+        guarded_call("pick a closed trade", [&] { _on_cell_clicked(row, column); });
+    });
+    connect(&_history, &TradeHistory::redraw_requested, this,
+            [this](bool deferred) { refresh_window(deferred); });
+    connect(&_history, &TradeHistory::range_shown, this, [this] { _show_range(); });
+    connect(&_history, &TradeHistory::expanded_cleared, this, [this] { _expanded.clear(); });
+
+    _history.apply_saved_pref(false);
+    _show_range();
+    _columns = trade_history_columns(_selection.selection().is_broker());
+    _table->setColumnCount(static_cast<int>(_columns.size()));
+    _table->setHorizontalHeaderLabels(trade_history_header_labels(_columns, _sorts));
+    apply_theme(theme);
+}
+
+QLayout* TradeHistoryView::_build_filter_bar() {
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(8);
+    bar->addWidget(new QLabel("Range"));
+    _range = new QComboBox;
+    _range->setObjectName("tradeHistoryRangeCombo");
+    for (const HistoryPreset& preset : trade_history_presets())
+        _range->addItem(preset.label, preset.key);
+    bar->addWidget(_range);
+    const auto date_edit = [] {
+        auto* edit = new QDateEdit;
+        edit->setCalendarPopup(true);
+        edit->setDisplayFormat("yyyy-MM-dd");
+        return edit;
+    };
+    bar->addWidget(new QLabel("From"));
+    _from = date_edit();
+    bar->addWidget(_from);
+    bar->addWidget(new QLabel("To"));
+    _to = date_edit();
+    bar->addWidget(_to);
+    _refresh = new QPushButton("Refresh");
+    _refresh->setCursor(Qt::PointingHandCursor);
+    bar->addWidget(_refresh);
+    bar->addSpacing(20);
+    _status = new QLabel;
+    _status->setObjectName("tradeHistoryStatus");
+    _status->setWordWrap(true);
+    _status->setTextFormat(Qt::PlainText);
+    bar->addWidget(_status, 1);
+    _show_on_chart = new QCheckBox("Show history on chart");
+    _show_on_chart->setObjectName("tradeHistoryShowOnChartCheck");
+    // The charts cannot draw closed trades yet.
+    _show_on_chart->setEnabled(false);
+    bar->addWidget(_show_on_chart);
+    _rr_label = new QLabel("RR Candles");
+    _rr_label->setObjectName("tradeHistoryRrCandlesLabel");
+    bar->addWidget(_rr_label);
+    _rr_candles = new QSpinBox;
+    _rr_candles->setObjectName("tradeHistoryRrCandlesSpin");
+    _rr_candles->setRange(1, 500);
+    _rr_candles->setKeyboardTracking(false);
+    _rr_candles->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    _rr_candles->setToolTip("How many candles wide the history RR overlay should be.");
+    _rr_candles->setFixedWidth(72);
+    bar->addWidget(_rr_candles);
+    bar->addStretch();
+
+    connect(_range, &QComboBox::currentIndexChanged, this, [this] {
+        if (!_showing_range)
+            guarded_call("choose a range",
+                         [&] { _history.on_range_changed(_range->currentData().toString()); });
+    });
+    for (QDateEdit* edit : {_from, _to}) {
+        connect(edit, &QDateEdit::dateChanged, this, [this] {
+            if (!_showing_range)
+                guarded_call("edit the range",
+                             [&] { _history.on_dates_edited(_from->date(), _to->date()); });
+        });
+    }
+    connect(_refresh, &QPushButton::clicked, this, [this] {
+        guarded_call("refresh the trade history", [&] {
+            _commit_typed_dates();
+            _history.on_refresh_clicked();
+        });
+    });
+    // A burst of changes applies once.
+    connect(_rr_candles, &QSpinBox::valueChanged, this, [this] {
+        if (_showing_range)
+            return;
+        _rr_apply_timer.start(RR_APPLY_DELAY, [this] {
+            const int candles = std::max(1, _rr_candles->value());
+            if (candles != _history.rr_candles())
+                _history.set_rr_candles(candles);
+        });
+    });
+    return bar;
+}
+
+void TradeHistoryView::_show_range() {
+    const ScopedFlag showing(_showing_range);
+    const int index = _range->findData(_history.selected_preset());
+    _range->setCurrentIndex(index < 0 ? 0 : index);
+    if (_history.shown_from().isValid())
+        _from->setDate(_history.shown_from());
+    if (_history.shown_to().isValid())
+        _to->setDate(_history.shown_to());
+    _rr_candles->setValue(_history.rr_candles());
+}
+
+void TradeHistoryView::_commit_typed_dates() {
+    // Takes over a date that was typed but not confirmed.
+    _from->interpretText();
+    _to->interpretText();
+}
+
+QString TradeHistoryView::status_text() const {
+    return _status->text();
+}
+
+QString TradeHistoryView::hint_text() const {
+    return _hint->text();
+}
+
+void TradeHistoryView::showEvent(QShowEvent* event) {
+    QFrame::showEvent(event);
+    _redraw_now();
+    if (!_history.in_flight() && (_history.rows().empty() || !_history.last_error().isEmpty()))
+        _visible_refresh.start(0ms, [this] { _history.refresh(); });
+}
+
+void TradeHistoryView::refresh_window(bool deferred) {
+    if (!deferred) {
+        _redraw_now();
+        return;
+    }
+    _schedule_redraw(_interaction() ? REDRAW_DELAY : 0ms);
+}
+
+void TradeHistoryView::_schedule_redraw(Millis delay) {
+    _redraw_pending = true;
+    const Millis wait = delay == 0ms ? REDRAW_DELAY : std::max<Millis>(10ms, delay);
+    _redraw_timer.start(wait, [this] { _drain_redraw(); });
+}
+
+void TradeHistoryView::_drain_redraw() {
+    if (!_redraw_pending)
+        return;
+    if (_interaction()) {
+        _schedule_redraw(REDRAW_DELAY);
+        return;
+    }
+    _redraw_now();
+}
+
+void TradeHistoryView::_redraw_now() {
+    _redraw_pending = false;
+    if (!isVisible())
+        return;
+    const bool connected = _history.is_connected();
+    _columns = trade_history_columns(_selection.selection().is_broker());
+    const std::vector<const HistoryRow*> rows = sorted_trade_history_rows(_history.rows(), _sorts);
+    if (!connected)
+        _status->setText("Not connected to a Trade Account.");
+    else if (_history.in_flight())
+        _status->setText("Loading closed trades from history...");
+    else if (!_history.last_error().isEmpty())
+        _status->setText("Refresh failed: " + _history.last_error());
+    else
+        _status->setText(QString("Showing %1 closed trade(s).").arg(rows.size()));
+    guarded_call("rebuild the trade history", [&] { _rebuild_table(rows, connected); });
+    _update_hint(rows, connected);
+}
+
+void TradeHistoryView::_rebuild_table(const std::vector<const HistoryRow*>& rows, bool connected) {
+    _table->setUpdatesEnabled(false);
+    _table->setRowCount(0);
+    _table->setColumnCount(static_cast<int>(_columns.size()));
+    _table->setHorizontalHeaderLabels(trade_history_header_labels(_columns, _sorts));
+    int outlined = -1;
+    if (connected) {
+        for (const HistoryRow* trade : rows) {
+            const int row = _table->rowCount();
+            _table->insertRow(row);
+            _table->setRowHeight(row, TRADE_ROW_HEIGHT);
+            _write_trade_row(row, *trade);
+            if (_selected_trade_id > 0 && trade->trade.position == _selected_trade_id)
+                outlined = row;
+            if (!_expanded.contains(trade->trade.position))
+                continue;
+            for (std::size_t i = 0; i < trade->trade.partials.size(); ++i) {
+                const int partial = _table->rowCount();
+                _table->insertRow(partial);
+                _table->setRowHeight(partial, PARTIAL_ROW_HEIGHT);
+                _write_partial_row(partial, *trade, i);
+            }
+        }
+    }
+    _table->set_outline_row(outlined);
+    _refresh_layout();
+    _table->setUpdatesEnabled(true);
+}
+
+void TradeHistoryView::_write_trade_row(int row, const HistoryRow& trade) {
+    const ClosedTradeRow& t = trade.trade;
+    const Palette colors = history_colors(_light());
+    const bool expanded = _expanded.contains(t.position);
+    const auto [status_key, status_label] = trade_history_status(t.status);
+    const QString risk_tip = plain_tooltip(trade_mm_risk_tooltip(trade_history_risk_record(t)));
+    for (std::size_t column = 0; column < _columns.size(); ++column) {
+        const HistoryColumn& spec = _columns[column];
+        QTableWidgetItem* item =
+            cell(trade_history_cell_text(trade, spec.key, expanded, _zone()), spec.centred);
+        if (spec.key == "profit") {
+            color_item(*item, trade_pl_cell_color(sign_of(t.profit), _light()));
+            font_item(*item, true, false);
+        } else if (spec.key == "status") {
+            color_item(*item, trade_hit_row_color(status_key, _light()));
+            item->setToolTip(status_tool_tip(status_key));
+        } else if (spec.key == "partial_count" && !t.partials.empty()) {
+            color_item(*item, colors.emphasis);
+            font_item(*item, true, false);
+            item->setToolTip("Click to expand partial-close details");
+        } else if (spec.key == "sl_histogram" || spec.key == "tp_histogram") {
+            const LevelHistogramCell& level =
+                spec.key == "sl_histogram" ? trade.levels.sl : trade.levels.tp;
+            item->setToolTip(plain_tooltip(level.tooltip));
+            if (!level.text.isEmpty() && level.text != "(0)")
+                color_item(*item, colors.emphasis);
+        } else if (spec.key.startsWith("mm_")) {
+            item->setToolTip(risk_tip);
+        } else if (spec.key == "comment") {
+            item->setToolTip(plain_tooltip(t.comment));
+        }
+        if (column == 0) {
+            item->setData(Qt::UserRole, QVariantMap{{"row_kind", "trade"},
+                                                    {"trade_id", qint64(t.position)},
+                                                    {"partial_count", int(t.partials.size())}});
+        }
+        _table->setItem(row, static_cast<int>(column), item);
+    }
+}
+
+void TradeHistoryView::_write_partial_row(int row, const HistoryRow& trade, std::size_t index) {
+    const ClosedTradeRow& t = trade.trade;
+    const PartialClose& close = t.partials[index];
+    const Palette colors = history_colors(_light());
+    const QString background = index % 2 == 0 ? colors.partial_odd : colors.partial_even;
+    const auto [status_key, status_label] = trade_history_status(close.status);
+    const QString risk_tip = plain_tooltip(trade_mm_risk_tooltip(trade_history_risk_record(t)));
+    const int number = static_cast<int>(index) + 1;
+    for (std::size_t column = 0; column < _columns.size(); ++column) {
+        const HistoryColumn& spec = _columns[column];
+        const QString& key = spec.key;
+        QString text;
+        if (key == "id")
+            text = QString("deal %1").arg(number);
+        else if (key == "symbol" || key == "side" || key == "entry_price" || key == "open_time" ||
+                 key.startsWith("mm_"))
+            text = trade_history_cell_text(trade, key, false, _zone());
+        else if (key == "volume")
+            text = trade_history_number_text(close.volume);
+        else if (key == "exit_price")
+            text = trade_history_number_text(close.price);
+        else if (key == "swap")
+            text = format_trade_table_money_text(close.swap);
+        else if (key == "commission")
+            text = format_trade_table_money_text(close.commission);
+        else if (key == "profit")
+            text = format_trade_table_money_text(close.profit);
+        else if (key == "status")
+            text = status_label;
+        else if (key == "partial_count")
+            text = "deal";
+        else if (key == "close_time")
+            text = format_trade_time_text(double(close.time_msc), _zone());
+        else if (key == "comment") {
+            text = QString("[DEAL] Partial close #%1").arg(number);
+            if (close.deal_ticket > 0)
+                text += QString(" | deal %1").arg(close.deal_ticket);
+        }
+        QTableWidgetItem* item = cell(text, spec.centred);
+        item->setBackground(QColor(background));
+        color_item(*item, colors.partial_text);
+        font_item(*item, false, true);
+        if (key == "profit") {
+            item->setForeground(QBrush());
+            color_item(*item, trade_pl_cell_color(sign_of(close.profit), _light()));
+            font_item(*item, true, false);
+        } else if (key == "status") {
+            color_item(*item,
+                       trade_hit_row_color(status_key, _light()).value_or(colors.partial_text));
+        } else if (key == "id" || key == "partial_count") {
+            color_item(*item, colors.emphasis);
+            font_item(*item, true, false);
+        } else if (key.startsWith("mm_")) {
+            item->setToolTip(risk_tip);
+        }
+        if (column == 0) {
+            item->setData(Qt::UserRole, QVariantMap{{"row_kind", "partial"},
+                                                    {"trade_id", qint64(t.position)},
+                                                    {"partial_index", number}});
+        }
+        _table->setItem(row, static_cast<int>(column), item);
+    }
+}
+
+void TradeHistoryView::_refresh_layout() {
+    std::map<int, int> fixed;
+    std::map<int, int> minimum;
+    for (std::size_t column = 0; column < _columns.size(); ++column) {
+        const int index = static_cast<int>(column);
+        if (const auto found = MIN_WIDTHS.find(_columns[column].key); found != MIN_WIDTHS.end())
+            minimum[index] = found->second;
+        if (_columns[column].key == "profit")
+            fixed[index] = std::max(96, _table->columnWidth(index));
+    }
+    best_fit_table_columns(_table, fixed, minimum, {});
+    QHeaderView& header = *_table->horizontalHeader();
+    const int comment = trade_history_column_index(_columns, "comment");
+    if (comment >= 0)
+        header.setSectionResizeMode(comment, QHeaderView::Stretch);
+    header.setStretchLastSection(true);
+    _table->verticalHeader()->setDefaultSectionSize(
+        std::max(28, _table->verticalHeader()->defaultSectionSize()));
+    if (auto* dock = qobject_cast<QDockWidget*>(parentWidget()))
+        dock->setMinimumSize(980, 260);
+}
+
+void TradeHistoryView::_update_hint(const std::vector<const HistoryRow*>& rows, bool connected) {
+    if (!connected) {
+        _hint->setTextFormat(Qt::PlainText);
+        _hint->setText("Select a Trade Account from the Accounts tab and wait for -> Connected.");
+        return;
+    }
+    if (!_history.last_error().isEmpty()) {
+        _hint->setTextFormat(Qt::PlainText);
+        _hint->setText("Try another date range or click Refresh.");
+        return;
+    }
+    const Palette colors = history_colors(_light());
+    const HistorySummary summary = trade_history_summary(rows);
+    QStringList parts{
+        span(summary.text, trade_history_net_color(summary.net_total, _light()), true)};
+    if (!_history.last_range_text().isEmpty())
+        parts << span("Range " + _history.last_range_text(), colors.secondary);
+    if (_history.last_update_ms() > 0)
+        parts << span("Updated " +
+                          format_trade_clock_text(double(_history.last_update_ms()), _zone()),
+                      colors.secondary);
+    if (const QString sort = trade_history_sort_text(_columns, _sorts); !sort.isEmpty())
+        parts << span("Sort " + sort, colors.secondary);
+    _hint->setTextFormat(Qt::RichText);
+    _hint->setText(parts.join(HINT_SEPARATOR));
+}
+
+void TradeHistoryView::_on_header_clicked(int section) {
+    if (section < 0 || section >= static_cast<int>(_columns.size()))
+        return;
+    const bool ctrl = QApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
+    click_trade_history_sort(_sorts, _columns[std::size_t(section)].key, ctrl);
+    _table->setHorizontalHeaderLabels(trade_history_header_labels(_columns, _sorts));
+    refresh_window();
+}
+
+void TradeHistoryView::_on_cell_clicked(int row, int column) {
+    const QTableWidgetItem* tag_item = _table->item(row, 0);
+    if (!tag_item)
+        return;
+    const QVariantMap tag = tag_item->data(Qt::UserRole).toMap();
+    const QString kind = tag.value("row_kind").toString();
+    if (kind != "trade" && kind != "partial")
+        return;
+    _selected_trade_id = tag.value("trade_id").toLongLong();
+    if (kind != "trade")
+        return;
+    _table->set_outline_row(row);
+    const int partials = trade_history_column_index(_columns, "partial_count");
+    if (column == partials && _selected_trade_id > 0 && tag.value("partial_count").toInt() > 0) {
+        if (!_expanded.erase(_selected_trade_id))
+            _expanded.insert(_selected_trade_id);
+        refresh_window(false);
+    }
+}
+
+void TradeHistoryView::apply_theme(ThemeMode theme) {
+    _theme = theme;
+    const Palette c = history_colors(_light());
+    _frame->setStyleSheet(
+        QString("QFrame#tradeHistoryFrame { background: transparent; border: 1px solid %1; "
+                "border-radius: 10px; }")
+            .arg(c.border));
+    const QString secondary = QString("color: %1;").arg(c.secondary);
+    _status->setStyleSheet(secondary);
+    _hint->setStyleSheet(secondary);
+    _show_on_chart->setStyleSheet(
+        QString("QCheckBox { color: %1; font-weight: 600; padding-left: 4px; }"
+                "QCheckBox::indicator { width: 16px; height: 16px; border-radius: 4px; "
+                "border: 1px solid %2; background: transparent; }"
+                "QCheckBox::indicator:checked { background: %3; border: 1px solid %3; }")
+            .arg(c.text, c.border, c.accent));
+    _rr_label->setStyleSheet(QString("color: %1; font-weight: 600;").arg(c.secondary));
+    _rr_candles->setStyleSheet(
+        QString("QSpinBox { color: %1; background: %2; border: 1px solid %3; border-radius: 6px; "
+                "padding: 2px 6px; } QSpinBox::up-button, QSpinBox::down-button { width: 16px; "
+                "border: none; background: transparent; }")
+            .arg(c.text, c.header, c.border));
+    _table->setStyleSheet(
+        QString(
+            "QTableWidget { border: none; background: transparent; outline: none; color: %1; "
+            "selection-background-color: transparent; }"
+            "QTableWidget::item { padding: 4px 6px; border: none; border-bottom: 1px solid %2; }"
+            "QTableWidget::item:selected, QTableWidget::item:focus, "
+            "QTableWidget::item:hover { background: transparent; }"
+            "QHeaderView { background: transparent; }"
+            "QHeaderView::section { background: %3; color: %1; padding: 4px 6px; border: none; "
+            "border-bottom: 1px solid %2; }"
+            "QTableCornerButton::section { background: transparent; border: none; }")
+            .arg(c.text, c.grid, c.header));
+    _table->set_selection_outline_color(c.outline);
+    refresh_window();
+}
+
+} // namespace morvane

@@ -1,0 +1,101 @@
+// The Trade History dock's content: the range controls, a status line, the table of closed
+// trades with their partial closes, and a line of totals beneath. It redraws from the controller
+// only, and waits while the user is busy on a chart.
+#pragma once
+
+#include "base/core/scheduler.h"
+#include "base/theming/theme_mode.h"
+#include "trading/history/history_table.h"
+
+#include <QFrame>
+#include <functional>
+#include <set>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
+namespace morvane {
+
+class AccountSelection;
+class RowOutlineTableWidget;
+
+class TradeHistoryView : public QFrame {
+    Q_OBJECT
+
+public:
+    static constexpr Millis REDRAW_DELAY = 30ms;
+    static constexpr Millis RR_APPLY_DELAY = 180ms;
+
+    TradeHistoryView(TradeHistory& history, const AccountSelection& selection, Scheduler& scheduler,
+                     ThemeMode theme, QWidget* parent = nullptr);
+
+    void set_time_zone(std::function<QString()> zone_id) { _zone_id = std::move(zone_id); }
+    // Whether the user is dragging or drawing on a chart, during which nothing is redrawn.
+    void set_chart_interaction(std::function<bool()> active) {
+        _interaction_active = std::move(active);
+    }
+
+    void apply_theme(ThemeMode theme);
+    // Deferred by default: a burst of requests gives one redraw.
+    void refresh_window(bool deferred = true);
+
+    RowOutlineTableWidget& table() const { return *_table; }
+    QString status_text() const;
+    QString hint_text() const;
+    std::int64_t selected_trade_id() const { return _selected_trade_id; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QLayout* _build_filter_bar();
+    void _show_range();
+    void _commit_typed_dates();
+    void _schedule_redraw(Millis delay);
+    void _drain_redraw();
+    void _redraw_now();
+    void _rebuild_table(const std::vector<const HistoryRow*>& rows, bool connected);
+    void _write_trade_row(int row, const HistoryRow& trade);
+    void _write_partial_row(int row, const HistoryRow& trade, std::size_t index);
+    void _refresh_layout();
+    void _update_hint(const std::vector<const HistoryRow*>& rows, bool connected);
+    void _on_header_clicked(int section);
+    void _on_cell_clicked(int row, int column);
+    bool _interaction() const { return _interaction_active && _interaction_active(); }
+    QString _zone() const { return _zone_id ? _zone_id() : QString("system"); }
+    bool _light() const { return _theme == ThemeMode::Light; }
+
+    TradeHistory& _history;
+    const AccountSelection& _selection;
+    ThemeMode _theme;
+    std::function<QString()> _zone_id;
+    std::function<bool()> _interaction_active;
+    Timer _redraw_timer;
+    Timer _rr_apply_timer;
+    Timer _visible_refresh;
+    bool _redraw_pending = false;
+    bool _showing_range = false;
+
+    std::vector<HistoryColumn> _columns;
+    std::vector<HistorySort> _sorts;
+    std::set<std::int64_t> _expanded;
+    std::int64_t _selected_trade_id = 0;
+
+    QFrame* _frame;
+    QComboBox* _range;
+    QDateEdit* _from;
+    QDateEdit* _to;
+    QPushButton* _refresh;
+    QLabel* _status;
+    QCheckBox* _show_on_chart;
+    QLabel* _rr_label;
+    QSpinBox* _rr_candles;
+    RowOutlineTableWidget* _table;
+    QLabel* _hint;
+};
+
+} // namespace morvane

@@ -1,0 +1,55 @@
+#include "trading/orders/live_follow_up.h"
+
+#include "trading/accounts/live_trades_monitor.h"
+
+namespace morvane {
+
+void LiveFollowUp::position_opened(const OpenedPosition& position) {
+    _monitor.apply_local_position_open_hint({.ticket = position.ticket,
+                                             .symbol = position.symbol,
+                                             .side = position.side,
+                                             .volume = position.volume,
+                                             .price_open = position.entry,
+                                             .price_current = position.entry,
+                                             .sl = position.sl.value_or(0.0),
+                                             .tp = position.tp.value_or(0.0),
+                                             .time_msc = position.open_time * 1000,
+                                             .comment = position.comment});
+}
+
+void LiveFollowUp::pending_order_placed(const PendingOrderState&, bool) {
+    _monitor.schedule_live_trades_poll(/*force=*/true);
+}
+
+void LiveFollowUp::kick_sync_burst() {
+    _monitor.schedule_live_trades_poll(/*force=*/true);
+}
+
+void LiveFollowUp::show_levels(Ticket ticket, const QString&, std::optional<double> sl,
+                               std::optional<double> tp) {
+    _monitor.apply_local_position_level_hint(ticket, sl, tp);
+}
+
+void LiveFollowUp::levels_modified(Ticket, const QString&, std::optional<double>,
+                                   std::optional<double>) {
+    _monitor.schedule_live_trades_poll(/*force=*/true, /*fast_positions_only=*/true);
+}
+
+void LiveFollowUp::position_closed(Ticket ticket, const QString&) {
+    _monitor.apply_local_position_closed_hint(ticket);
+    _monitor.schedule_live_trades_poll(/*force=*/true, /*fast_positions_only=*/true);
+}
+
+void LiveFollowUp::position_missing(Ticket, const QString&) {
+    _monitor.schedule_live_trades_poll(/*force=*/true, /*fast_positions_only=*/true);
+}
+
+void LiveFollowUp::partial_close_ended(Ticket ticket, const QString&, bool, double volume) {
+    _monitor.apply_local_position_volume_hint(ticket, volume);
+}
+
+void LiveFollowUp::pending_order_canceled(const QString&, Ticket, const QString&, const QString&) {
+    _monitor.schedule_live_trades_poll(/*force=*/true);
+}
+
+} // namespace morvane

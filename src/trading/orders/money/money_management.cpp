@@ -1,0 +1,408 @@
+#include "trading/orders/money/money_management.h"
+
+#include "base/core/clock.h"
+#include "base/core/scheduler.h"
+#include "trading/orders/local_trade_math.h"
+#include "trading/orders/money_management_settings.h"
+#include "trading/orders/position_actions.h"
+
+#include <cmath>
+
+namespace morvane {
+namespace {
+
+double number(const Json& record, std::string_view key) {
+    return as_number(field(record, key)).value_or(0.0);
+}
+
+bool positive(double value) {
+    return std::isfinite(value) && value > 0;
+}
+
+Json mm_of(const MoneyManagementPayload& settings) {
+    return Json{{"auto_rr_enabled", settings.auto_rr_enabled},
+                {"auto_rr_candles", std::max(1, settings.auto_rr_candles)},
+                {"auto_rr_remove_after_close", true},
+                {"default_tp_enabled", settings.default_tp_enabled},
+                {"default_tp_value", settings.default_tp_value},
+                {"trail_enabled", settings.trail_enabled},
+                {"trail_value", settings.trail_value},
+                {"auto_exit_enabled", false},
+                {"auto_exit_round_mode", "round_high"},
+                {"auto_exit_rows", Json::array()}};
+}
+
+ManagedLevels levels_of(const Json& record) {
+    return {as_text(field(record, "side")) == "sell" ? Side::Sell : Side::Buy,
+            number(record, "entry"),
+            number(record, "initial_sl"),
+            number(record, "risk_distance"),
+            static_cast<int>(as_integer(field(record, "digits")).value_or(0)),
+            number(record, "point")};
+}
+
+PolledLevels polled_of(const PositionRow& row) {
+    return {row.sl, row.tp, row.price_current, row.price_open};
+}
+
+// Seconds from seconds or milliseconds.
+EpochSeconds open_seconds(EpochSeconds time) {
+    return time > 9'999'999'999 ? static_cast<EpochSeconds>(std::llround(time / 1000.0)) : time;
+}
+
+} // namespace
+
+MoneyManagement::MoneyManagement(Parts parts, QObject* parent)
+    : QObject(parent), _parts(std::move(parts)) {}
+
+Json MoneyManagement::record(const QString& uid) const {
+    const auto found = _live.find(uid);
+    return found == _live.end() ? Json::object() : found->second;
+}
+
+void MoneyManagement::register_opened(const OpenedPosition& position) {
+    if (!position.sl || !positive(*position.sl))
+        return;
+    _register({.chart_id = position.chart_id > 0 ? std::optional(position.chart_id) : std::nullopt,
+               .symbol = position.symbol,
+               .side = position.side,
+               .volume = position.volume,
+               .ticket = position.ticket,
+               .entry = position.entry,
+               .sl = *position.sl,
+               .tp = position.tp.value_or(0.0),
+               .account_key = position.account_key,
+               .kind = open_trade_kind_name(position.kind),
+               .comment = position.comment,
+               .open_time = position.open_time,
+               .discovered_via = "open"});
+    const QString uid = position_uid(position.account_key, position.ticket);
+    if (!_live.contains(uid))
+        return;
+    const bool chart_trade = position.kind != OpenTradeKind::Classic;
+    _schedule_post_open_runs(uid, position.ticket,
+                             chart_trade ? std::array{1100, 2600, 4600}
+                                         : std::array{650, 1800, 3400});
+}
+
+void MoneyManagement::_schedule_post_open_runs(const QString& uid, Ticket ticket,
+                                               std::array<int, 3> delays) {
+    for (const int delay : delays)
+        _parts.scheduler.after(Millis(delay), this,
+                               [this, uid, ticket] { _post_open_run(uid, ticket); });
+}
+
+void MoneyManagement::register_after_level_modify(Ticket ticket, const QString& symbol,
+                                                  std::optional<double> sl,
+                                                  std::optional<double> tp) {
+    if (ticket <= 0 || !sl || !positive(*sl))
+        return;
+    const QString key = _parts.account_key ? _parts.account_key() : QString();
+    const QString uid = position_uid(key, ticket);
+    const auto row = std::ranges::find(_polled, ticket, &PositionRow::ticket);
+    if (row == _polled.end())
+        return;
+    const QString name = symbol.trimmed().isEmpty() ? row->symbol : symbol.trimmed();
+    if (name.isEmpty() || !positive(row->price_open) || !positive(row->volume))
+        return;
+    Json known = record(uid);
+    if (known.empty())
+        known = _parts.store.get(uid);
+    QString kind = open_trade_kind_from_comment(row->comment);
+    if (kind.isEmpty())
+        kind = as_text(field(known, "open_trade_kind"));
+    const double take_profit = tp ? tp.value_or(0.0) : row->tp;
+    _register({.symbol = name,
+               .side = row->side,
+               .volume = row->volume,
+               .ticket = ticket,
+               .entry = row->price_open,
+               .sl = *sl,
+               .tp = take_profit,
+               .account_key = key,
+               .kind = kind.isEmpty() ? QString("classic") : kind,
+               .comment = row->comment,
+               .open_time = row->time_msc / 1000,
+               .discovered_via = "level_modify"});
+    const auto live = _live.find(uid);
+    if (live == _live.end())
+        return;
+    // A take-profit that the trader set counts as the default take-profit done.
+    if (positive(take_profit) &&
+        is_truthy(field(field(live->second, "mm"), "default_tp_enabled"))) {
+        live->second["default_tp_applied"] = true;
+        live->second["default_tp_target"] = take_profit;
+        if (!positive(number(live->second, "initial_tp")))
+            live->second["initial_tp"] = take_profit;
+    }
+    _save(uid);
+    _schedule_post_open_runs(uid, ticket, {900, 2200, 4200});
+}
+
+void MoneyManagement::_register(const Registration& in) {
+    const QString symbol = in.symbol.trimmed().toUpper();
+    if (in.ticket <= 0 || symbol.isEmpty() || !positive(in.entry) || !positive(in.sl) ||
+        !positive(in.volume))
+        return;
+    const MoneyManagementPayload settings = read_money_management_payload(_parts.state);
+    if (!settings.auto_rr_enabled && !settings.default_tp_enabled && !settings.trail_enabled)
+        return;
+    const QString key = in.account_key.trimmed().isEmpty() && _parts.account_key
+                            ? _parts.account_key()
+                            : in.account_key.trimmed();
+    const QString uid = position_uid(key, in.ticket);
+    const EpochMillis now = _parts.clock.now_ms();
+    Json known = record(uid);
+    if (known.empty())
+        known = _parts.store.get(uid);
+
+    if (!known.empty()) {
+        const Json before = persistable_position_state(known);
+        known["last_seen_ms"] = now;
+        known["current_volume"] = in.volume;
+        known["last_seen_volume"] = in.volume;
+        const auto fill = [&](const char* name, const Json& value) {
+            if (field(known, name).is_null() ||
+                (field(known, name).is_number() && number(known, name) == 0) ||
+                (field(known, name).is_string() && as_text(field(known, name)).isEmpty()))
+                known[name] = value;
+        };
+        if (in.chart_id)
+            fill("chart_id", *in.chart_id);
+        fill("comment", in.comment.trimmed());
+        if (in.open_time > 0) {
+            fill("open_time", open_seconds(in.open_time));
+            fill("open_time_chart", open_seconds(in.open_time));
+        }
+        fill("open_trade_kind", in.kind);
+        fill("entry", in.entry);
+        fill("initial_sl", in.sl);
+        fill("initial_volume", in.volume);
+        if (positive(in.tp) && field(known, "initial_tp").is_null()) {
+            known["initial_tp"] = in.tp;
+            if (is_truthy(field(field(known, "mm"), "default_tp_enabled"))) {
+                known["default_tp_applied"] = true;
+                known["default_tp_target"] = in.tp;
+            }
+        }
+        _live[uid] = known;
+        if (persistable_position_state(known) != before)
+            _save(uid);
+        return;
+    }
+
+    const SymbolTradeMath math =
+        connected_trade_math(_parts.local_math.math_for(symbol), std::nullopt, std::nullopt);
+    const RiskMoney risk = compute_risk_money(in.entry, in.sl, in.volume, math);
+    const bool has_tp = positive(in.tp);
+    const auto optional = [](bool present, double value) {
+        return present ? Json(value) : Json(nullptr);
+    };
+    const EpochSeconds open = open_seconds(in.open_time);
+    Json fresh = Json::object();
+    fresh["uid"] = uid;
+    fresh["ticket"] = in.ticket;
+    fresh["account_key"] = key.isEmpty() ? Json(nullptr) : Json(key);
+    fresh["symbol"] = symbol;
+    fresh["side"] = side_name(in.side);
+    fresh["entry"] = in.entry;
+    fresh["initial_sl"] = in.sl;
+    fresh["initial_tp"] = optional(has_tp, in.tp);
+    fresh["initial_volume"] = in.volume;
+    fresh["current_volume"] = in.volume;
+    fresh["last_seen_volume"] = in.volume;
+    fresh["chart_id"] = in.chart_id ? Json(*in.chart_id) : Json(nullptr);
+    fresh["open_trade_kind"] = in.kind;
+    fresh["comment"] = in.comment.trimmed();
+    fresh["open_time"] = open > 0 ? Json(open) : Json(nullptr);
+    fresh["open_time_chart"] = open > 0 ? Json(open) : Json(nullptr);
+    fresh["registered_ms"] = now;
+    fresh["last_seen_ms"] = now;
+    fresh["risk_distance"] = std::abs(in.entry - in.sl);
+    fresh["risk_money"] = risk.money;
+    fresh["digits"] = math.digits;
+    fresh["point"] = math.point;
+    fresh["tick_size"] = math.tick_size;
+    fresh["tick_value"] = math.tick_value;
+    fresh["trade_contract_size"] = math.trade_contract_size;
+    fresh["commission_per_lot"] = math.commission_per_lot;
+    fresh["volume_step"] = math.volume_step;
+    fresh["volume_min"] = math.volume_min;
+    fresh["volume_max"] = math.volume_max;
+    fresh["auto_rr_created"] = false;
+    fresh["auto_rr_pending"] = false;
+    fresh["auto_rr_last_attempt_ms"] = 0;
+    fresh["auto_rr_snapshot_verified"] = false;
+    fresh["auto_rr_candles_applied"] = 0;
+    fresh["default_tp_applied"] = has_tp && settings.default_tp_enabled;
+    fresh["default_tp_target"] = optional(has_tp && settings.default_tp_enabled, in.tp);
+    fresh["default_tp_last_attempt_ms"] = 0;
+    fresh["trail_last_step"] = 0;
+    fresh["trail_last_sl"] = nullptr;
+    fresh["trail_last_attempt_ms"] = 0;
+    fresh["discovered_via"] = in.discovered_via.isEmpty() ? QString("open") : in.discovered_via;
+    fresh["mm"] = mm_of(settings);
+    _live[uid] = std::move(fresh);
+    _save(uid);
+}
+
+void MoneyManagement::process_positions(const std::vector<PositionRow>& rows) {
+    _polled = rows;
+    const QString key = _parts.account_key ? _parts.account_key() : QString();
+    QSet<QString> active;
+    for (const PositionRow& row : rows) {
+        if (row.ticket <= 0 || row.symbol.trimmed().isEmpty() || !positive(row.volume))
+            continue;
+        const QString uid = position_uid(key, row.ticket);
+        active.insert(uid);
+        if (!_live.contains(uid) && positive(row.sl) && positive(row.price_open)) {
+            const QString kind = open_trade_kind_from_comment(row.comment);
+            _register({.symbol = row.symbol,
+                       .side = row.side,
+                       .volume = row.volume,
+                       .ticket = row.ticket,
+                       .entry = row.price_open,
+                       .sl = row.sl,
+                       .tp = row.tp,
+                       .account_key = key,
+                       .kind = kind,
+                       .comment = row.comment,
+                       .open_time = row.time_msc / 1000,
+                       .discovered_via = "poll"});
+        }
+        const auto live = _live.find(uid);
+        if (live == _live.end())
+            continue;
+        Json& record = live->second;
+        record["last_seen_ms"] = _parts.clock.now_ms();
+        record["current_volume"] = row.volume;
+        if (as_text(field(record, "comment")).isEmpty())
+            record["comment"] = row.comment.trimmed();
+        if (!positive(number(record, "initial_sl")) && positive(row.sl))
+            record["initial_sl"] = row.sl;
+        if (!positive(number(record, "entry")) && positive(row.price_open))
+            record["entry"] = row.price_open;
+        _apply_default_tp(uid, row);
+        _apply_trail(uid, row);
+    }
+    _cleanup(active, key);
+}
+
+void MoneyManagement::_apply_default_tp(const QString& uid, const PositionRow& row) {
+    const auto live = _live.find(uid);
+    if (live == _live.end() || _in_flight.contains(uid))
+        return;
+    Json& record = live->second;
+    const Json mm = field(record, "mm");
+    const Millis now = _parts.clock.monotonic();
+    const DefaultTpPlan plan = default_tp_plan(
+        levels_of(record), polled_of(row),
+        {.enabled = is_truthy(field(mm, "default_tp_enabled")),
+         .multiple = number(mm, "default_tp_value"),
+         .applied = is_truthy(field(record, "default_tp_applied")),
+         .last_attempt =
+             _tp_attempts.contains(uid) ? std::optional(_tp_attempts[uid]) : std::nullopt},
+        now);
+    if (plan.action == DefaultTpPlan::Action::MarkApplied) {
+        record["default_tp_applied"] = true;
+        record["default_tp_target"] = plan.target ? Json(*plan.target) : Json(nullptr);
+        return;
+    }
+    if (plan.action != DefaultTpPlan::Action::Send)
+        return;
+    _tp_attempts[uid] = now;
+    _in_flight.insert(uid);
+    const double target = *plan.target;
+    _parts.actions.proxy_position_modify(row.ticket, as_text(field(record, "symbol")), plan.sl,
+                                         target, [this, uid, target](bool ok) {
+                                             _in_flight.remove(uid);
+                                             const auto found = _live.find(uid);
+                                             if (!ok || found == _live.end())
+                                                 return;
+                                             found->second["default_tp_applied"] = true;
+                                             found->second["default_tp_target"] = target;
+                                         });
+}
+
+void MoneyManagement::_apply_trail(const QString& uid, const PositionRow& row) {
+    const auto live = _live.find(uid);
+    if (live == _live.end() || _in_flight.contains(uid))
+        return;
+    Json& record = live->second;
+    const Json mm = field(record, "mm");
+    const Millis now = _parts.clock.monotonic();
+    const int last_step =
+        static_cast<int>(as_integer(field(record, "trail_last_step")).value_or(0));
+    const TrailPlan plan = trail_plan(levels_of(record), polled_of(row),
+                                      {.enabled = is_truthy(field(mm, "trail_enabled")),
+                                       .step = number(mm, "trail_value"),
+                                       .last_step = last_step,
+                                       .last_attempt = _trail_attempts.contains(uid)
+                                                           ? std::optional(_trail_attempts[uid])
+                                                           : std::nullopt},
+                                      now);
+    if (plan.action == TrailPlan::Action::RaiseStep) {
+        record["trail_last_step"] = plan.steps;
+        return;
+    }
+    if (plan.action != TrailPlan::Action::Send)
+        return;
+    _trail_attempts[uid] = now;
+    _in_flight.insert(uid);
+    _parts.actions.proxy_position_modify(row.ticket, as_text(field(record, "symbol")), plan.sl,
+                                         plan.tp, [this, uid, plan](bool ok) {
+                                             _in_flight.remove(uid);
+                                             const auto found = _live.find(uid);
+                                             if (!ok || found == _live.end())
+                                                 return;
+                                             found->second["trail_last_step"] = plan.steps;
+                                             found->second["trail_last_sl"] = plan.sl;
+                                         });
+}
+
+void MoneyManagement::_post_open_run(const QString& uid, Ticket ticket) {
+    const auto live = _live.find(uid);
+    if (live == _live.end())
+        return;
+    for (const PositionRow& row : _polled) {
+        if (row.ticket == ticket) {
+            _apply_default_tp(uid, row);
+            return;
+        }
+    }
+    // Not polled yet: the record knows what the open set.
+    const Json& record = live->second;
+    _apply_default_tp(uid, {.ticket = ticket,
+                            .symbol = as_text(field(record, "symbol")),
+                            .price_open = number(record, "entry"),
+                            .sl = number(record, "initial_sl")});
+}
+
+void MoneyManagement::_cleanup(const QSet<QString>& active, const QString& account_key) {
+    std::vector<QString> candidates;
+    for (const auto& [uid, record] : _live)
+        candidates.push_back(uid);
+    for (const QString& uid : _parts.store.uids()) {
+        if (!_live.contains(uid))
+            candidates.push_back(uid);
+    }
+    for (const QString& uid : candidates) {
+        const Json stored = _live.contains(uid) ? _live[uid] : _parts.store.get(uid);
+        // Without an account only the records of no account are this pass's.
+        const QString owner = as_text(field(stored, "account_key")).trimmed();
+        if (owner != account_key.trimmed() || active.contains(uid))
+            continue;
+        _live.erase(uid);
+        _tp_attempts.remove(uid);
+        _trail_attempts.remove(uid);
+        _parts.store.remove(uid);
+    }
+}
+
+void MoneyManagement::_save(const QString& uid) {
+    const auto live = _live.find(uid);
+    if (live != _live.end())
+        _parts.store.save(uid, live->second);
+}
+
+} // namespace morvane

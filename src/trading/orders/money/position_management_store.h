@@ -1,0 +1,51 @@
+// The stored money-management records of open positions, so that what the automation has done (a
+// box drawn, a take-profit set, a trailing step reached) survives a restart and an account change.
+// The store is read once per run; every save or removal writes the whole of it again.
+#pragma once
+
+#include "base/core/json.h"
+#include "base/core/result.h"
+#include "trading/model/trade_codes.h"
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace morvane {
+
+class StateRepository;
+
+inline const QString POSITION_MANAGEMENT_STATE_KEY = "trade_positions.mm_state.v1";
+
+// "<account key>:<ticket>", or "ticket:<ticket>" without an account.
+QString position_uid(const QString& account_key, Ticket ticket);
+
+// "magic", "parallel" or "classic" from a comment such as "Morvane-magic"; else empty.
+QString open_trade_kind_from_comment(const QString& comment);
+
+// The record without the keys that are kept in memory only; empty for what is no object.
+Json persistable_position_state(const Json& record);
+
+class PositionManagementStore {
+public:
+    explicit PositionManagementStore(StateRepository& state) : _state(state) {}
+
+    // A copy of the stored record, or an empty object.
+    Json get(const QString& uid);
+    // Both fail when the store could not be read, and then write nothing: a store that could not
+    // be read must not be written over.
+    Result<> save(const QString& uid, const Json& record);
+    Result<> remove(const QString& uid);
+    // Every stored uid; empty when the store could not be read.
+    std::vector<QString> uids();
+
+private:
+    // Reads the store at the first use after a successful read; until then each use tries again.
+    Result<> _load();
+    Result<> _write();
+
+    StateRepository& _state;
+    std::optional<Json> _cache; // uid to persisted form, once loaded.
+};
+
+} // namespace morvane

@@ -1,0 +1,53 @@
+// The record of one pending order that the system knows of: the broker's ticket tied to the chart
+// that draws its lines, with what the lines and the book show and how it was sized.
+#pragma once
+
+#include "base/core/json.h"
+#include "base/core/time_units.h"
+#include "trading/model/trade_codes.h"
+#include "trading/orders/risk_sizing_policy.h"
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace morvane {
+
+struct PendingOrderState {
+    QString client_tag;
+    int chart_id = 0;
+    QString symbol;
+    Side side = Side::Buy;
+    double volume = 0;        // As shown; the risk-sized volume at placement.
+    double broker_volume = 0; // As the broker holds it.
+    RiskOrderType trade_type = RiskOrderType::Limit;
+    OrderKind order_kind = OrderKind::BuyLimit;
+    double price = 0;
+    std::optional<double> sl;
+    std::optional<double> tp;
+    QString account_key;
+    QString comment;
+    QString state = "placed";
+    Ticket order_ticket = 0;
+    EpochMillis created_ms = 0;
+    EpochMillis placed_ms = 0;
+    // Until then the chart's echoes of its lines are not acted on; on the monotonic clock.
+    Millis ignore_until{0};
+    std::optional<RiskSizingMeta> risk_sizing_meta;
+    Json extra = Json::object(); // Keys that others added, kept as they are.
+};
+
+// The records by client tag, in the order in which they were added.
+class PendingOrderStates {
+public:
+    const PendingOrderState* find(const QString& client_tag) const;
+    // Replaces the record of the same tag in its place, or adds it at the end.
+    void put(PendingOrderState state);
+    bool remove(const QString& client_tag);
+    const std::vector<PendingOrderState>& all() const { return _states; }
+
+private:
+    std::vector<PendingOrderState> _states;
+};
+
+} // namespace morvane

@@ -1,0 +1,240 @@
+#include "trading/orders/ui/money_management_dialog.h"
+
+#include "base/core/status_messages.h"
+#include "base/core/trace.h"
+#include "base/theming/ui/form_widgets.h"
+#include "base/theming/ui/theme_toggle.h"
+
+#include <QButtonGroup>
+#include <QDoubleSpinBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace morvane {
+namespace {
+
+QDoubleSpinBox* number_field(double maximum, const QString& suffix = {}) {
+    auto* field = new QDoubleSpinBox;
+    field->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    field->setRange(0, maximum);
+    field->setDecimals(2);
+    field->setSuffix(suffix);
+    return field;
+}
+
+QLabel* label(const QString& text, int weight = 0) {
+    auto* shown = new QLabel(text);
+    if (weight > 0)
+        shown->setStyleSheet(QString("font-weight: %1;").arg(weight));
+    return shown;
+}
+
+ThemeToggle* make_switch() {
+    return new ThemeToggle(nullptr, {.show_icons = false, .scale = 0.56});
+}
+
+QFrame* section(const QString& title, const QString& hint, QGridLayout* grid) {
+    auto* frame = new QFrame;
+    frame->setObjectName("mmSectionFrame");
+    frame->setFrameShape(QFrame::StyledPanel);
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(10);
+    auto* heading = new QLabel(title);
+    heading->setStyleSheet("font-weight: 700; font-size: 13px;");
+    column->addWidget(heading);
+    auto* subtitle = new QLabel(hint);
+    subtitle->setObjectName("mmSectionHint");
+    subtitle->setWordWrap(true);
+    column->addWidget(subtitle);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(8);
+    column->addLayout(grid);
+    return frame;
+}
+
+} // namespace
+
+MoneyManagementDialog::MoneyManagementDialog(const MoneyManagementSettings& loaded,
+                                             StateRepository& state, StatusMessages& status,
+                                             QWidget* parent)
+    : QDialog(parent), _state(state), _status(status) {
+    setObjectName("moneyManagementDialog");
+    setWindowTitle("Money Management Setting");
+    setModal(true);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    resize(940, 760);
+    setMinimumSize(900, 720);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    auto* title = new QLabel("Money Management Setting");
+    title->setStyleSheet("font-weight: 800; font-size: 14px;");
+    column->addWidget(title);
+    column->addWidget(_risk_section());
+    column->addWidget(_automation_section());
+    column->addStretch(1);
+
+    QPushButton* cancel = make_button("Cancel");
+    QPushButton* save = make_main_button("Save");
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(save, &QPushButton::clicked, this, &MoneyManagementDialog::save);
+    QHBoxLayout* footer = make_row({nullptr, cancel, save});
+    footer->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(footer);
+
+    _show(loaded);
+    _apply_style();
+}
+
+QWidget* MoneyManagementDialog::_risk_section() {
+    auto* grid = new QGridLayout;
+    int column = 0;
+    for (const char* heading : {"Use", "Mode", "Value", "0.01 lot risk", "Boost %"})
+        grid->addWidget(label(heading, 700), 0, column++);
+    _risk_modes = new QButtonGroup(this);
+    _risk_modes->setExclusive(true);
+    _add_risk_row(*grid, 1, "Fixed risk", " $", _fixed);
+    _add_risk_row(*grid, 2, "Percent risk", " %", _percent);
+
+    _min_lot_cap = number_field(1000, " %");
+    _upgrade_cap = number_field(1000, " %");
+    grid->addWidget(label("0.01 lot max loss exception"), 3, 1);
+    grid->addWidget(_min_lot_cap, 3, 2);
+    grid->addWidget(label("Used only when risk is below minimum lot"), 3, 3, 1, 2);
+    grid->addWidget(label("0.01 -> 0.02 max loss upgrade"), 4, 1);
+    grid->addWidget(_upgrade_cap, 4, 2);
+    grid->addWidget(label("Allows opening 0.02 when it stays inside this cap"), 4, 3, 1, 2);
+    return section("Risk Setting",
+                   "Choose one risk model. Each row stores 0.01-lot risk and extra boost for "
+                   "commission / better sizing.",
+                   grid);
+}
+
+void MoneyManagementDialog::_add_risk_row(QGridLayout& grid, int row, const QString& mode,
+                                          const QString& suffix, RiskFields& fields) {
+    fields.use = new QRadioButton;
+    _risk_modes->addButton(fields.use);
+    fields.value = number_field(1'000'000, suffix);
+    fields.lot_risk = number_field(1'000'000);
+    fields.boost = number_field(100, " %");
+    grid.addWidget(fields.use, row, 0, Qt::AlignCenter);
+    grid.addWidget(label(mode), row, 1);
+    grid.addWidget(fields.value, row, 2);
+    grid.addWidget(fields.lot_risk, row, 3);
+    grid.addWidget(fields.boost, row, 4);
+}
+
+QWidget* MoneyManagementDialog::_automation_section() {
+    auto* grid = new QGridLayout;
+    int column = 0;
+    for (const char* heading : {"Enable", "Feature", "Value", "Extra"})
+        grid->addWidget(label(heading), 0, column++);
+    _auto_rr = make_switch();
+    _candles = new QSpinBox;
+    _candles->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    _candles->setRange(1, 500);
+    _trail = make_switch();
+    _trail_value = number_field(100);
+    _default_tp = make_switch();
+    _default_tp_value = number_field(100);
+    const auto add = [&](int row, QWidget* toggle, const QString& feature, QWidget* value,
+                         const QString& extra) {
+        grid->addWidget(toggle, row, 0, Qt::AlignCenter);
+        grid->addWidget(label(feature), row, 1);
+        grid->addWidget(value, row, 2);
+        grid->addWidget(label(extra), row, 3);
+    };
+    add(1, _auto_rr, "Auto place RR after position opens", _candles, "Candles to extend");
+    add(2, _trail, "Trail", _trail_value, "Step / trigger in R");
+    add(3, _default_tp, "Default TP", _default_tp_value, "Target in R");
+    return section("Trail / TP / Auto RR",
+                   "These options are applied automatically when a new position is opened with a "
+                   "valid stop loss.",
+                   grid);
+}
+
+void MoneyManagementDialog::_show(const MoneyManagementSettings& settings) {
+    (settings.risk_mode == RiskMode::Percent ? _percent : _fixed).use->setChecked(true);
+    for (const auto& [fields, row] :
+         {std::pair{&_fixed, &settings.fixed}, std::pair{&_percent, &settings.percent}}) {
+        fields->value->setValue(row->value);
+        fields->lot_risk->setValue(row->lot_risk);
+        fields->boost->setValue(row->boost);
+    }
+    _min_lot_cap->setValue(settings.min_lot_loss_cap_pct);
+    _upgrade_cap->setValue(settings.lot_002_upgrade_cap_pct);
+    _auto_rr->setChecked(settings.auto_rr_enabled);
+    _candles->setValue(settings.auto_rr_candles);
+    _trail->setChecked(settings.trail.enabled);
+    _trail_value->setValue(settings.trail.value);
+    _default_tp->setChecked(settings.default_tp.enabled);
+    _default_tp_value->setValue(settings.default_tp.value);
+}
+
+MoneyManagementSettings MoneyManagementDialog::settings() const {
+    MoneyManagementSettings settings;
+    settings.risk_mode =
+        _percent.use->isChecked() && !_fixed.use->isChecked() ? RiskMode::Percent : RiskMode::Fixed;
+    settings.fixed = {_fixed.value->value(), _fixed.lot_risk->value(), _fixed.boost->value()};
+    settings.percent = {_percent.value->value(), _percent.lot_risk->value(),
+                        _percent.boost->value()};
+    settings.min_lot_loss_cap_pct = _min_lot_cap->value();
+    settings.lot_002_upgrade_cap_pct = _upgrade_cap->value();
+    settings.trail = {_trail->isChecked(), _trail_value->value()};
+    settings.default_tp = {_default_tp->isChecked(), _default_tp_value->value()};
+    settings.auto_rr_enabled = _auto_rr->isChecked();
+    settings.auto_rr_candles = _candles->value();
+    return settings;
+}
+
+void MoneyManagementDialog::save() {
+    // Trades must not go on at the old risk while the trader believes the new one saved.
+    if (!succeeded_or_traced("save the money management settings",
+                             save_money_management_settings(_state, settings()))) {
+        _status.show_error("Failed to save settings.");
+        return;
+    }
+    accept();
+}
+
+void MoneyManagementDialog::_apply_style() {
+    const QPalette colors = palette();
+    const auto hex = [&](QPalette::ColorRole role) { return colors.color(role).name().toLower(); };
+    const QString base = hex(QPalette::Base), alt = hex(QPalette::AlternateBase);
+    const QString text = hex(QPalette::WindowText), border = hex(QPalette::Mid);
+    const QString accent = hex(QPalette::Highlight);
+    const bool dark = text == "#e6edf3";
+    const QString hint = dark ? "#9aa4b2" : "#6b7280";
+    const QString button = dark ? "rgba(255,255,255,0.04)" : "rgba(0,0,0,0.04)";
+    const QString hover = dark ? "rgba(255,255,255,0.08)" : "rgba(0,0,0,0.07)";
+    setStyleSheet(
+        QString("QDialog#moneyManagementDialog { background: %1; color: %2; }"
+                "QFrame#mmSectionFrame { background: %3; border: 1px solid %4; border-radius: "
+                "10px; }"
+                "QLabel#mmSectionHint { color: %5; }"
+                "QFrame#mmSectionFrame QLabel { background: transparent; border: none; }"
+                "QDoubleSpinBox, QSpinBox { min-height: 28px; padding: 2px 8px; border: 1px solid "
+                "%4; border-radius: 8px; background: %1; color: %2; selection-background-color: "
+                "%1; selection-color: %2; }"
+                "QRadioButton { spacing: 8px; color: %2; background: transparent; }"
+                "QRadioButton::indicator { width: 15px; height: 15px; border-radius: 8px; "
+                "border: 1px solid %6; background: %3; }"
+                // A dot of the text colour keeps the choice plain where the accent is pale.
+                "QRadioButton::indicator:checked { background: qradialgradient(cx:0.5, cy:0.5, "
+                "radius:0.5, fx:0.5, fy:0.5, stop:0 %2, stop:0.42 %2, stop:0.5 %6, stop:1 %6); }"
+                "QPushButton { min-height: 30px; padding: 4px 12px; border-radius: 8px; border: "
+                "1px solid %4; background: %7; color: %2; }"
+                "QPushButton:hover { background: %8; }"
+                "QPushButton:focus { outline: none; border: 1px solid %4; }")
+            .arg(alt, text, base, border, hint, accent, button, hover));
+}
+
+} // namespace morvane

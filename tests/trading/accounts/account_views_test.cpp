@@ -1,0 +1,150 @@
+// The Accounts dock, the Live Trades view and the manager, as the trader sees and uses them.
+#include "accounts_fixture.h"
+#include "support/child_widget.h"
+#include "trading/accounts/ui/accounts_dock_view.h"
+#include "trading/accounts/ui/live_trades_view.h"
+#include "trading/accounts/ui/trade_accounts_dialog.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+namespace morvane {
+namespace {
+
+QStringList texts(const std::vector<QTreeWidgetItem*>& items) {
+    QStringList list;
+    for (const QTreeWidgetItem* item : items)
+        list << item->text(0);
+    return list;
+}
+
+QStringList groups(const QTreeWidget& tree) {
+    QStringList list;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i)
+        list << tree.topLevelItem(i)->text(0);
+    return list;
+}
+
+class ViewsTest : public AccountsTest {
+protected:
+    AccountsDockView dock{selection, store->demo_accounts(), store->linked_accounts(),
+                          ThemeMode::Light};
+};
+
+TEST_F(ViewsTest, WithNothingCachedTheDockShowsFourGroupsAndTheSwitchGreysTwo) {
+    EXPECT_EQ(groups(dock.tree()), (QStringList{"Morvane Data", "Demo Accounts (0)",
+                                                "Remote Accounts (0) - Temporarily Disabled",
+                                                "Broker Accounts (0) - Temporarily Disabled"}));
+    EXPECT_EQ(texts(dock.leaf_items()),
+              (QStringList{"Only data from morVane servers", "Manage demo accounts...",
+                           "Manage remote accounts...", "Manage broker accounts..."}));
+    EXPECT_FALSE(dock.leaf_items()[2]->flags().testFlag(Qt::ItemIsEnabled));
+    EXPECT_EQ(dock.hint_text(), "0 demo account(s) cached | 0 remote account(s) synced | 0 broker "
+                                "account(s) saved.");
+    EXPECT_EQ(dock.tree().currentItem(), dock.leaf_items()[0]);
+}
+
+TEST_F(ViewsTest, APickSelectsTheAccountAndTheTreeFollowsTheSelection) {
+    cache_demo_accounts({Json{{"account_no", "1001"}},
+                         Json{{"account_no", "1002"}, {"display_name", "<b>Two</b>"}}});
+    dock.refresh_trade_accounts_dock();
+    const auto leaves = dock.leaf_items();
+    ASSERT_EQ(texts(leaves).mid(2, 2), (QStringList{"mVn-Demo-1001", "<b>Two</b>"}));
+    dock.tree().setCurrentItem(leaves[3]);
+    EXPECT_EQ(selection.selection().key, "morvane:demo:1002");
+
+    selection.select_morvane();
+    EXPECT_EQ(dock.tree().currentItem(), dock.leaf_items()[0]);
+
+    // A manage row opens the manager and never stays selected.
+    QSignalSpy managers(&selection, &AccountSelection::manager_requested);
+    dock.tree().setCurrentItem(dock.leaf_items()[1]);
+    EXPECT_EQ(managers.count(), 1);
+    EXPECT_EQ(dock.tree().currentItem(), dock.leaf_items()[0]);
+}
+
+TEST_F(ViewsTest, TheLiveTradesViewShowsTheBookNewestFirst) {
+    cache_demo_accounts({Json{{"account_no", "1001"}}});
+    LiveTradesView view(book, selection, ThemeMode::Dark);
+    view.show();
+    EXPECT_EQ(view.status_text(), "Not connected to a Trade Account.");
+    EXPECT_EQ(view.summary_text(),
+              "Select a Trade Account from the Accounts tab and wait for -> Connected.");
+
+    selection.select_demo("1001");
+    PositionRow older;
+    older.ticket = 7;
+    older.symbol = "EURUSD";
+    older.price_open = 1.10000;
+    older.profit = 12.5;
+    older.time_msc = 1000'000;
+    PositionRow newer = older;
+    newer.ticket = 8;
+    newer.symbol = "USDJPY";
+    newer.side = Side::Sell;
+    newer.price_open = 150.1234;
+    newer.profit = 0;
+    newer.time_msc = 2000'000;
+    monitor.apply_live_trades_snapshot(
+        {.account_key = selection.monitor_account_key(),
+         .ok = true,
+         .positions = {older, newer},
+         .account_info = TradeAccountInfo{.balance = 1000, .equity = 1000},
+         .account_ok = true});
+    view.refresh_live_trades_window();
+
+    const QTableWidget& table = view.table();
+    ASSERT_EQ(table.rowCount(), 2);
+    EXPECT_EQ(table.item(0, 0)->text(), "8");
+    EXPECT_EQ(table.item(0, 2)->text(), "SELL");
+    EXPECT_EQ(table.item(0, 4)->text(), "150.123");
+    EXPECT_EQ(table.item(1, 4)->text(), "1.1");
+    EXPECT_EQ(table.item(0, 8)->text(), "0.00");
+    EXPECT_EQ(table.item(1, 8)->text(), "+12.50");
+    EXPECT_EQ(table.item(1, 9)->text(), "-");
+    EXPECT_EQ(view.status_text(), "Monitoring 2 open position(s).");
+    EXPECT_TRUE(view.summary_text().startsWith("Balance 1000.00   |   Equity 1000.00"));
+    EXPECT_TRUE(view.summary_text().contains("Margin Level ∞"));
+    // Order entry binds the close buttons.
+    EXPECT_FALSE(child<QPushButton>(*table.cellWidget(0, 14), "liveTradesCloseBtn").isEnabled());
+}
+
+TEST_F(ViewsTest, AFetchThatCannotBeStoredIsNotReportedAsSuccess) {
+    standin::StandIn server{{}, &clock};
+    ASSERT_TRUE(succeeded(server.start()));
+    cache_demo_accounts({Json{{"account_no", "1001"}}});
+    TradeAccountsDialog dialog({.demo_accounts = store->demo_accounts(),
+                                .workers = workers,
+                                .clock = clock,
+                                .site_base = server.base_url(),
+                                .desktop_token = [&] { return server.token(); }},
+                               nullptr, "demo", true);
+    QSignalSpy changed(&dialog, &TradeAccountsDialog::accounts_changed);
+    ASSERT_TRUE(succeeded(store->database().write(
+        [](Sql& sql) { sql.run_script("ALTER TABLE demo_accounts_cache RENAME TO away"); })));
+    dialog.fetch_demo_accounts();
+    dialog.fetch_demo_accounts(); // A second press while the first runs starts nothing.
+    ASSERT_TRUE(wait_until([&] { return dialog.fetch_button().isEnabled(); }));
+    EXPECT_TRUE(dialog.demo_status().startsWith("Could not save the fetched accounts: "));
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(dialog.demo_list().count(), 1); // The list still shows what is stored.
+
+    ASSERT_TRUE(succeeded(store->database().write(
+        [](Sql& sql) { sql.run_script("ALTER TABLE away RENAME TO demo_accounts_cache"); })));
+    dialog.fetch_demo_accounts();
+    ASSERT_TRUE(wait_until([&] { return changed.count() == 1; }));
+    EXPECT_EQ(dialog.demo_list().count(), 2);
+    EXPECT_TRUE(dialog.demo_status().startsWith("Fetched 2 demo account(s) from the website."));
+
+    QSignalSpy picked(&dialog, &TradeAccountsDialog::selection_requested);
+    dialog.select_current_demo_account();
+    ASSERT_EQ(picked.count(), 1);
+    EXPECT_EQ(picked.at(0).at(0).toString(), "morvane:demo:100001");
+}
+
+} // namespace
+} // namespace morvane

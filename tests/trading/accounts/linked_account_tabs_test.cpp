@@ -1,0 +1,141 @@
+// The manager's remote and broker tabs, with the release switch off.
+#include "accounts_fixture.h"
+#include "trading/accounts/broker_gateway_tester.h"
+#include "trading/accounts/ui/trade_accounts_dialog.h"
+#include "trading/desktop_api/gateway_urls.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalSpy>
+
+namespace morvane {
+namespace {
+
+struct FakeTester : BrokerGatewayTester {
+    Result<GatewaySessionFacts> open_session(const GatewayOpenRequest&,
+                                             const std::stop_token&) override {
+        return GatewaySessionFacts{.session_id = "s1"};
+    }
+    GatewayTestResult test_sockets(const GatewayOpenRequest& request,
+                                   const std::stop_token&) override {
+        asked = request;
+        return {.ok = true, .facts = {.session_id = "s1", .manager_server = "Manager-1"}};
+    }
+    GatewayOpenRequest asked;
+};
+
+class LinkedTabsTest : public AccountsTest {
+protected:
+    LinkedTabsTest() : AccountsTest(ReleaseGates{}) { EXPECT_TRUE(succeeded(server.start())); }
+    std::unique_ptr<TradeAccountsDialog> open(const QString& section,
+                                              std::shared_ptr<BrokerGatewayTester> tester = {},
+                                              QString site_base = {}) {
+        if (site_base.isNull())
+            site_base = server.base_url();
+        auto dialog = std::make_unique<TradeAccountsDialog>(
+            TradeAccountsDialogParts{
+                .demo_accounts = store->demo_accounts(),
+                .workers = workers,
+                .clock = clock,
+                .site_base = site_base,
+                .desktop_token = [this] { return server.token(); },
+                .linked = LinkedAccountTabParts{.linked_accounts = store->linked_accounts(),
+                                                .workers = workers,
+                                                .clock = clock,
+                                                .gateway_urls = urls,
+                                                .site_base = site_base,
+                                                .desktop_token = [this] { return server.token(); },
+                                                .client_instance_id = "win-1",
+                                                .probe_password = "__relay_connection__",
+                                                .gateway_tester = std::move(tester),
+                                                .open_url =
+                                                    [this](const QString& url) {
+                                                        opened << url;
+                                                        return true;
+                                                    }}},
+            nullptr, section, false);
+        return dialog;
+    }
+
+    standin::StandIn server{{}, &clock};
+    GatewayUrls urls{packaged_gateway_deployment()};
+    QStringList opened;
+};
+
+TEST_F(LinkedTabsTest, RemoteAccountsAreSyncedCheckedAndSelected) {
+    auto dialog = open("remote");
+    RemoteAccountsTab& tab = *dialog->remote_tab();
+    ASSERT_TRUE(wait_until([&] { return tab.list().count() == 3; }));
+    EXPECT_EQ(tab.status(), "Loaded 3 remote account(s) from the website.");
+    // By name: the gateway's, the HTTP relay's, and the TCP relay's, whose terminal is logged out.
+    EXPECT_EQ(tab.list().item(2)->foreground().color(), QColor("#FBBF24"));
+    tab.list().setCurrentRow(1);
+    EXPECT_EQ(tab.status(), "Website status: ACTIVE. MetaTrader binding: MetaTrader account is "
+                            "connected. Use Open Remote Accounts Page to manage this account on "
+                            "the website.");
+
+    // The HTTP relay's check carries the desktop token in its headers alone.
+    tab.check_status();
+    ASSERT_TRUE(
+        wait_until([&] { return tab.status().startsWith("MetaTrader account is connected"); }));
+    const auto stored = store->linked_accounts().get_remote_account_cache(1).value().value();
+    EXPECT_EQ(first_text(stored, {"mt5_binding_status"}), "connected");
+
+    tab.open_remote_accounts_page();
+    EXPECT_EQ(opened, QStringList{server.base_url() + "/dashboard/remote-accounts/"});
+
+    QSignalSpy picked(dialog.get(), &TradeAccountsDialog::selection_requested);
+    tab.select_current();
+    ASSERT_EQ(picked.count(), 1);
+    EXPECT_EQ(picked.at(0).at(0).toString(), "morvane:remote:1");
+}
+
+TEST_F(LinkedTabsTest, AFailedSyncKeepsTheCacheAndGivesItsSupportCode) {
+    cache_remote_accounts({Json{{"id", 9}, {"display_name", "Kept"}}});
+    server.faults().add("/api/desktop/remote-accounts", standin::fault::status(404));
+    auto dialog = open("remote");
+    RemoteAccountsTab& tab = *dialog->remote_tab();
+    ASSERT_TRUE(wait_until([&] { return tab.status().startsWith("Could not sync"); }));
+    EXPECT_TRUE(tab.status().endsWith("Support code: REMOTE-SYNC-404."));
+    ASSERT_EQ(tab.list().count(), 1);
+    EXPECT_EQ(tab.list().item(0)->text(), "Kept");
+}
+
+TEST_F(LinkedTabsTest, OnlyAWebLinkFromTheSiteIsOpened) {
+    cache_remote_accounts(
+        {Json{{"id", 4}, {"display_name", "Odd link"}, {"portal_url", "file:///etc/passwd"}}});
+    auto dialog = open("demo", {}, "");
+    dialog->remote_tab()->load_remote_list();
+    dialog->remote_tab()->open_remote_accounts_page();
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(LinkedTabsTest, ABrokerAccountIsSavedOnlyAfterAPassedTest) {
+    auto without = open("broker");
+    BrokerAccountsTab& tab = *without->broker_tab();
+    tab.account_number().setText("5001");
+    tab.test_and_add();
+    ASSERT_TRUE(wait_until([&] { return tab.status().startsWith("Broker gateway test failed"); }));
+    EXPECT_EQ(tab.status(), "Broker gateway test failed: broker gateway socket is not connected");
+    EXPECT_EQ(tab.list().count(), 0);
+
+    auto tester = std::make_shared<FakeTester>();
+    auto dialog = open("broker", tester);
+    BrokerAccountsTab& passing = *dialog->broker_tab();
+    passing.account_number().setText(" 5002 ");
+    QSignalSpy picked(dialog.get(), &TradeAccountsDialog::selection_requested);
+    QSignalSpy changed(dialog.get(), &TradeAccountsDialog::accounts_changed);
+    passing.test_and_add();
+    ASSERT_TRUE(wait_until([&] { return picked.count() == 1; }));
+    EXPECT_EQ(tester->asked.trading_account, "5002");
+    EXPECT_EQ(tester->asked.client_instance_id, "win-1:test");
+    EXPECT_EQ(changed.count(), 1);
+    const auto saved = store->linked_accounts().list_broker_accounts_cache().value();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(first_text(saved[0], {"server_name"}), "Manager-1");
+    EXPECT_EQ(picked.at(0).at(0).toString(),
+              make_broker_account_key(first_integer(saved[0], {"id"}).value()));
+}
+
+} // namespace
+} // namespace morvane

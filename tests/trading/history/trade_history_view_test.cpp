@@ -1,0 +1,150 @@
+#include "trading/accounts/accounts_fixture.h"
+#include "trading/accounts/ui/trade_table_widgets.h"
+#include "trading/history/ui/trade_history_view.h"
+
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace morvane {
+namespace {
+
+class TradeHistoryViewTest : public AccountsTest {
+protected:
+    TradeHistoryViewTest() {
+        cache_demo_accounts({Json{{"account_no", "1001"}}});
+        view.resize(1400, 400);
+    }
+    // Opens, closes in parts and closes again on the demo account.
+    void trade(double close_at, std::vector<double> partials = {}) {
+        quote(1.1);
+        const Ticket ticket = buy("1001", 0.1 * double(partials.size() + 1));
+        for (const double price : partials) {
+            quote(price);
+            ASSERT_TRUE(
+                demo->position_close(make_demo_session("1001"), {.ticket = ticket, .volume = 0.1}));
+        }
+        quote(close_at);
+        ASSERT_TRUE(demo->position_close(make_demo_session("1001"), {.ticket = ticket}));
+        clock.advance(1s);
+    }
+    void show_loaded() {
+        selection.select_demo("1001");
+        view.show();
+        history.refresh();
+        scheduler.advance(100ms);
+    }
+    QString cell(int row, const QString& key) {
+        const int column = trade_history_column_index(trade_history_columns(false), key);
+        const QTableWidgetItem* item = view.table().item(row, column);
+        return item ? item->text() : QString("(none)");
+    }
+    void click_header(const QString& key) {
+        const int column = trade_history_column_index(trade_history_columns(false), key);
+        Q_EMIT view.table().horizontalHeader()->sectionClicked(column);
+        scheduler.advance(100ms);
+    }
+
+    LevelTraces traces{store->state(), clock, [](EpochMillis t) { return QString::number(t); }};
+    TradeHistory history{{.selection = selection,
+                          .state = store->state(),
+                          .demo = demo,
+                          .client = TradeClient(demo, TradeTransport(gateway), clock),
+                          .symbol_maps = maps,
+                          .traces = traces,
+                          .workers = workers,
+                          .clock = clock,
+                          .scheduler = scheduler}};
+    TradeHistoryView view{history, selection, scheduler, ThemeMode::Light};
+};
+
+TEST_F(TradeHistoryViewTest, WithoutAnAccountItSaysWhatToDo) {
+    view.show();
+    view.refresh_window(false);
+    EXPECT_EQ(view.status_text(), "Not connected to a Trade Account.");
+    EXPECT_EQ(view.hint_text(),
+              "Select a Trade Account from the Accounts tab and wait for -> Connected.");
+    EXPECT_EQ(view.table().rowCount(), 0);
+}
+
+TEST_F(TradeHistoryViewTest, AnEmptyRangeShowsTheZeroSummaryRangeAndTime) {
+    show_loaded();
+    EXPECT_EQ(view.status_text(), "Showing 0 closed trade(s).");
+    const QString hint = view.hint_text();
+    EXPECT_TRUE(hint.contains("Trades 0   |   Net 0.00   |   Price P/L 0.00   |   Swap 0.00   |  "
+                              " Comm 0.00   |   Win 0.0%"))
+        << hint.toStdString();
+    EXPECT_TRUE(hint.contains("Range " + history.last_range_text().toHtmlEscaped()));
+    EXPECT_TRUE(hint.contains("Updated "));
+    EXPECT_TRUE(hint.contains("#D97706"));
+}
+
+TEST_F(TradeHistoryViewTest, PartialClosesExpandAndTheHeaderSorts) {
+    trade(1.2, {1.15, 1.18});
+    trade(1.0);
+    show_loaded();
+    ASSERT_EQ(view.table().rowCount(), 2);
+    EXPECT_EQ(cell(0, "profit").at(0), '-'); // the newest, a loss, first
+    EXPECT_EQ(cell(1, "partial_count"), QString::fromUtf8("2 ▸"));
+    EXPECT_EQ(cell(0, "partial_count"), "0");
+    EXPECT_TRUE(view.hint_text().contains("Partials 2"));
+    EXPECT_TRUE(view.hint_text().contains("Win 50.0%"));
+
+    const int partials = trade_history_column_index(trade_history_columns(false), "partial_count");
+    Q_EMIT view.table().cellClicked(1, partials);
+    ASSERT_EQ(view.table().rowCount(), 4);
+    EXPECT_EQ(cell(1, "partial_count"), QString::fromUtf8("2 ▾"));
+    EXPECT_EQ(cell(2, "id"), "deal 1");
+    EXPECT_EQ(cell(3, "exit_price"), "1.18");
+    EXPECT_TRUE(cell(2, "comment").startsWith("[DEAL] Partial close #1 | deal "));
+    Q_EMIT view.table().cellClicked(2, partials); // a partial row picks, and expands nothing
+    EXPECT_EQ(view.table().rowCount(), 4);
+    EXPECT_GT(view.selected_trade_id(), 0);
+
+    click_header("profit");
+    EXPECT_EQ(view.table().horizontalHeaderItem(8)->text(), QString::fromUtf8("P/L ▲1"));
+    EXPECT_EQ(cell(0, "profit").at(0), '-');
+    click_header("symbol");
+    EXPECT_EQ(view.table().horizontalHeaderItem(8)->text(), QString::fromUtf8("P/L ▲2"));
+    EXPECT_TRUE(view.hint_text().contains("Sort Symbol ASC &gt; P/L ASC"));
+}
+
+TEST_F(TradeHistoryViewTest, TheOverlayWidthIsTakenOnceABurstOfChangesEnds) {
+    auto& box = *view.findChild<QSpinBox*>("tradeHistoryRrCandlesSpin");
+    box.setValue(5);
+    box.setValue(3);
+    scheduler.advance(200ms);
+    EXPECT_EQ(history.rr_candles(), 3);
+    EXPECT_EQ(store->state().get_state("trade_history_pref:global:rr_candles").value(), "3");
+    box.setValue(7);
+    scheduler.advance(100ms);
+    EXPECT_EQ(history.rr_candles(), 3);
+    scheduler.advance(100ms);
+    EXPECT_EQ(history.rr_candles(), 7);
+    EXPECT_EQ(store->state().get_state("trade_history_pref:global:rr_candles").value(), "7");
+}
+
+TEST_F(TradeHistoryViewTest, ADateTypedButNotConfirmedCountsForRefresh) {
+    show_loaded();
+    auto* from = view.findChildren<QDateEdit*>().at(0);
+    from->setFocus();
+    from->selectAll();
+    QTest::keyClicks(from, "2026-01-10");
+    EXPECT_EQ(history.shown_from(), from->date()) << "nothing is taken before the refresh";
+    auto* refresh = view.findChild<QPushButton*>();
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    EXPECT_EQ(history.shown_from(), QDate(2026, 1, 10));
+    EXPECT_EQ(history.selected_preset(), "custom");
+    EXPECT_EQ(store->state().get_state("trade_history_pref:morvane:demo:1001:from").value(),
+              "2026-01-10");
+}
+
+TEST_F(TradeHistoryViewTest, TheStatusLineTakesNoMarkup) {
+    // A relay's error may hold markup, which is shown as it came.
+    EXPECT_EQ(view.findChild<QLabel*>("tradeHistoryStatus")->textFormat(), Qt::PlainText);
+}
+
+} // namespace
+} // namespace morvane
