@@ -275,8 +275,9 @@ TEST_F(ChartTrading, LeavingTheWindowMidGestureHoldsNothing) {
 
     // A menu left open would hold back the lines; a position closed meanwhile goes at once.
     click(label("p-entry"));
-    leave_and_come_back();
     view.set_trade_positions_state(positions({}));
+    EXPECT_TRUE(strip("p-entry"));
+    leave_and_come_back();
     EXPECT_FALSE(strip("p-entry"));
     EXPECT_FALSE(view.has_blocking_chart_interaction());
 }
