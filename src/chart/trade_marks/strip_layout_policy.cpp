@@ -211,6 +211,11 @@ void resolve_label_collisions(StripLayout& layout, const QString& shape_id, cons
     }
 }
 
+bool strip_goes_before(const StripNeighbour& a, const StripNeighbour& b) {
+    const int first = layout_priority(a.role), second = layout_priority(b.role);
+    return first != second ? first < second : a.shape_id < b.shape_id;
+}
+
 QString action_at(const StripLayout& layout, QPointF scene_pos) {
     for (const auto* list : {&layout.menu_entries, &layout.buttons}) {
         for (const StripRect& entry : *list) {

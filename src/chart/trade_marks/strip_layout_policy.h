@@ -95,6 +95,9 @@ struct StripNeighbour {
 // itself, and is passed over.
 void resolve_label_collisions(StripLayout& layout, const QString& shape_id, const QString& role,
                               const std::vector<StripNeighbour>& others);
+// Whether `a` wins a place over `b`. Laid out winners first, every strip makes room for where its
+// winners are now, not where they were.
+bool strip_goes_before(const StripNeighbour& a, const StripNeighbour& b);
 
 // What a point of the strip would act on: a menu entry's or a button's id, LABEL_TARGET, or empty.
 inline constexpr char STRIP_LABEL_TARGET[] = "\x01label";
