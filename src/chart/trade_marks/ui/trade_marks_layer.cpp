@@ -269,7 +269,7 @@ void TradeMarksLayer::refresh_managed_trade_overlays(bool force) {
 }
 
 // Winners first, each strip making room for those laid out before it. A strip learns its role in
-// its first layout, so a pass in which one did is run again in the new order.
+// its layout, so a pass in which one changed is run again in the new order.
 void TradeMarksLayer::_lay_out_overlays() {
     const std::vector<ManagedTradeActionOverlayItem*> strips =
         _managed_trade_action_overlay_items();
@@ -283,18 +283,20 @@ void TradeMarksLayer::_lay_out_overlays() {
         std::ranges::sort(order, [&](std::size_t a, std::size_t b) {
             return strip_goes_before(laid_out[a], laid_out[b]);
         });
-        bool ranked = false;
+        bool reranked = false;
+        std::size_t winners_key = 0;
         for (const std::size_t i : order) {
             // A strip may go in the middle: its menu closing can rebuild the lines.
             const QPointer<ManagedTradeActionOverlayItem> strip = strips[i];
-            const bool had_role = !laid_out[i].role.isEmpty();
-            strip->lay_out_among(laid_out);
+            const int rank = laid_out[i].rank;
+            strip->lay_out_among(laid_out, winners_key);
             if (!strip)
                 return;
             laid_out[i] = strip->as_neighbour();
-            ranked = ranked || (!had_role && !laid_out[i].role.isEmpty());
+            reranked = reranked || laid_out[i].rank != rank;
+            winners_key = fold_winner_place(winners_key, laid_out[i]);
         }
-        if (!ranked)
+        if (!reranked)
             return;
     }
 }
