@@ -18,12 +18,13 @@ constexpr double COLLISION_GAP = 6.0;
 constexpr double PIN_GAP = 5.0;
 constexpr double PIN_SLACK = 0.75;
 
+// Asked for every strip at every move of the window, so without making texts of the roles.
 int layout_priority(const QString& role) {
-    if (role == "entry" || role == "order")
+    if (role == QLatin1StringView("entry") || role == QLatin1StringView("order"))
         return 0;
-    if (role == "sl")
+    if (role == QLatin1StringView("sl"))
         return 1;
-    if (role == "tp")
+    if (role == QLatin1StringView("tp"))
         return 2;
     return 10;
 }
