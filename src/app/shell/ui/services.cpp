@@ -130,7 +130,8 @@ Services::Services(const Environment& environment)
       position_actions({workers, status, store->state(), order_math, pending_orders}),
       managed_positions(store->state()),
       money_management({clock, scheduler, store->state(), managed_positions, order_math,
-                        position_actions, [this] { return trade_account.monitor_account_key(); }}),
+                        position_actions, [this] { return trade_account.monitor_account_key(); },
+                        &status}),
       money_management_steps(money_management),
       live_steps({&history_steps, &money_management_steps}) {}
 
