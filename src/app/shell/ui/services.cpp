@@ -132,6 +132,8 @@ Services::Services(const Environment& environment)
       money_management({clock, scheduler, store->state(), managed_positions, order_math,
                         position_actions, [this] { return trade_account.monitor_account_key(); },
                         &status}),
+      local_drawings(store->state()),
+      kept_drawing_boxes(chart_sync.persistence(), local_drawings),
       money_management_steps(money_management),
       live_steps({&history_steps, &money_management_steps}) {}
 

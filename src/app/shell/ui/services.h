@@ -13,6 +13,7 @@
 #include "app/shell/shutdown_sequence.h"
 #include "app/shell/symbols/tradable_symbols.h"
 #include "app/shell/ui/history_apply_steps.h"
+#include "app/shell/ui/kept_drawing_boxes.h"
 #include "app/shell/ui/main_window.h"
 #include "app/shell/ui/panel_order_charts.h"
 #include "app/shell/ui/symbols/selected_symbol_account.h"
@@ -22,6 +23,7 @@
 #include "app/support/ui/public_messages_check.h"
 #include "app/update/ui/update_checks.h"
 #include "app/workspace/active_symbols.h"
+#include "app/workspace/drawings/local_drawings.h"
 #include "app/workspace/reply_plan_selection.h"
 #include "app/workspace/ui/alerts/alert_announcer.h"
 #include "app/workspace/ui/alerts/panel_alerts.h"
@@ -155,6 +157,8 @@ struct Services {
     PositionActions position_actions;
     PositionManagementStore managed_positions;
     MoneyManagement money_management;
+    LocalDrawings local_drawings;
+    KeptDrawingBoxes kept_drawing_boxes;
     MoneyManagementSteps money_management_steps;
 
     // What each applied live trades poll is followed by, in this order.

@@ -45,7 +45,8 @@ public:
 
     explicit MoneyManagement(Parts parts, QObject* parent = nullptr);
 
-    // Without both, no box is searched, drawn or removed.
+    // The charts draw and remove boxes, the kept drawings are searched and cleaned of them. Without
+    // charts no box is drawn; without kept drawings none is found.
     void set_auto_rr(AutoRrCharts* charts, AutoRrDrawings* drawings) {
         _charts = charts;
         _drawings = drawings;

@@ -74,6 +74,9 @@ void wire_order_entry(Services& s) {
                      &MoneyManagement::register_opened);
     QObject::connect(&s.position_actions, &PositionActions::levels_modified, &s.money_management,
                      &MoneyManagement::register_after_level_modify);
+    // The charts cannot draw a box yet; kept boxes are still found and removed with their
+    // positions.
+    s.money_management.set_auto_rr(nullptr, &s.kept_drawing_boxes);
     QObject::connect(&s.trade_account, &AccountSelection::selection_changed, &s.order_entry,
                      [&s] { enable_trading(s); });
     QObject::connect(&s.panels, &OpenPanels::panel_opened,
