@@ -56,6 +56,7 @@ Services::Services(const Environment& environment)
       workspace(*store, symbols, panels, window.workspace_area(), loading, panel_factory(*this)),
       plan_selector(window.top_bar().plan_combo(), workspace),
       reply_plan(store->state()),
+      quote_lines(panels, store->state()),
       alerts(store->alerts(), clock),
       alert_announcer(alert_sounds, settings, tray, status, clock, scheduler),
       panel_alerts(panels, alerts, store->alerts(), store->candles(), window),
@@ -135,6 +136,7 @@ Services::Services(const Environment& environment)
       local_drawings(store->state()),
       kept_drawing_boxes(chart_sync.persistence(), local_drawings),
       money_management_steps(money_management),
-      live_steps({&history_steps, &money_management_steps}) {}
+      quote_line_steps(quote_lines),
+      live_steps({&history_steps, &money_management_steps, &quote_line_steps}) {}
 
 } // namespace morvane

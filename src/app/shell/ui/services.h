@@ -16,6 +16,7 @@
 #include "app/shell/ui/kept_drawing_boxes.h"
 #include "app/shell/ui/main_window.h"
 #include "app/shell/ui/panel_order_charts.h"
+#include "app/shell/ui/quote_line_steps.h"
 #include "app/shell/ui/symbols/selected_symbol_account.h"
 #include "app/shell/ui/symbols/symbol_mapping.h"
 #include "app/shell/ui/trade_accounts_menu.h"
@@ -31,6 +32,7 @@
 #include "app/workspace/ui/open_panels.h"
 #include "app/workspace/ui/panel_host.h"
 #include "app/workspace/ui/plan_selector.h"
+#include "app/workspace/ui/quote_lines.h"
 #include "app/workspace/ui/replay/replay_window_host.h"
 #include "app/workspace/ui/tray_icon.h"
 #include "app/workspace/ui/workspace.h"
@@ -112,6 +114,7 @@ struct Services {
     Workspace workspace;
     PlanSelector plan_selector;
     ReplyPlanSelection reply_plan;
+    QuoteLines quote_lines;
 
     // Price alerts.
     AlertController alerts;
@@ -160,6 +163,8 @@ struct Services {
     LocalDrawings local_drawings;
     KeptDrawingBoxes kept_drawing_boxes;
     MoneyManagementSteps money_management_steps;
+
+    QuoteLineSteps quote_line_steps;
 
     // What each applied live trades poll is followed by, in this order.
     LiveApplyStepsChain live_steps;
