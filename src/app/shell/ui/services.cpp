@@ -132,9 +132,12 @@ Services::Services(const Environment& environment)
       managed_positions(store->state()),
       money_management({clock, scheduler, store->state(), managed_positions, order_math,
                         position_actions, [this] { return trade_account.monitor_account_key(); },
-                        &status}),
+                        &status, [this] { return trade_account.selection().is_broker(); }}),
       local_drawings(store->state()),
       kept_drawing_boxes(chart_sync.persistence(), local_drawings),
+      auto_rr_charts(panels, order_charts),
+      pending_drags({clock, scheduler, workers, status, pending_orders,
+                     [this] { return trade_account.monitor_account_key(); }}),
       money_management_steps(money_management),
       quote_line_steps(quote_lines),
       live_steps({&history_steps, &money_management_steps, &quote_line_steps}) {}

@@ -7,6 +7,7 @@
 #include "base/core/trace.h"
 #include "base/theming/ui/center_on_main.h"
 #include "base/theming/ui/form_widgets.h"
+#include "chart/view/ui/native_chart_view.h"
 #include "trading/orders/ui/money_management_dialog.h"
 
 namespace morvane {
@@ -74,9 +75,19 @@ void wire_order_entry(Services& s) {
                      &MoneyManagement::register_opened);
     QObject::connect(&s.position_actions, &PositionActions::levels_modified, &s.money_management,
                      &MoneyManagement::register_after_level_modify);
-    // The charts cannot draw a box yet; kept boxes are still found and removed with their
-    // positions.
-    s.money_management.set_auto_rr(nullptr, &s.kept_drawing_boxes);
+    s.money_management.set_auto_rr(&s.auto_rr_charts, &s.kept_drawing_boxes);
+    s.pending_drags.set_account_source(&s.order_account);
+    QObject::connect(&s.chart_sync.persistence(), &DrawingsPersistence::drawings_reported,
+                     &s.pending_drags,
+                     [&s](int chart_id, const QString& symbol, const QString&,
+                          const drawings::DrawingsPayload& payload) {
+                         s.pending_drags.process_drawings(chart_id, symbol, payload.shapes);
+                     });
+    QObject::connect(
+        &s.panels, &OpenPanels::view_attached, &s.pending_drags, [&s](int, NativeChartView* view) {
+            QObject::connect(view, &NativeChartView::pending_order_set_requested, &s.pending_drags,
+                             &PendingOrderDrags::request_place_from_chart);
+        });
     QObject::connect(&s.trade_account, &AccountSelection::selection_changed, &s.order_entry,
                      [&s] { enable_trading(s); });
     QObject::connect(&s.panels, &OpenPanels::panel_opened,
