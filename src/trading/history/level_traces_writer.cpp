@@ -3,6 +3,8 @@
 #include "base/core/trace.h"
 #include "data/storage/state_repository.h"
 
+#include <system_error>
+
 namespace morvane {
 namespace {
 
@@ -13,9 +15,13 @@ QByteArray key_text(const std::string& key) {
 } // namespace
 
 LevelTracesWriter::LevelTracesWriter(StateRepository& state, QString key)
-    : _state(state),
-      _key(std::move(key)),
-      _thread([this](std::stop_token stop) { _run(std::move(stop)); }) {}
+    : _state(state), _key(std::move(key)) {
+    try {
+        _thread = std::jthread([this](std::stop_token stop) { _run(std::move(stop)); });
+    } catch (const std::system_error&) {
+        // Without a thread of its own every change is written here, at once.
+    }
+}
 
 LevelTracesWriter::~LevelTracesWriter() {
     _thread.request_stop();
@@ -30,7 +36,7 @@ void LevelTracesWriter::replace(Json document, bool write) {
         _write_wanted = _write_wanted || write;
         ++_handed;
     }
-    _wake.notify_one();
+    _hand_over();
 }
 
 void LevelTracesWriter::update(std::vector<Change> changes) {
@@ -43,7 +49,7 @@ void LevelTracesWriter::update(std::vector<Change> changes) {
         _write_wanted = true;
         ++_handed;
     }
-    _wake.notify_one();
+    _hand_over();
 }
 
 bool LevelTracesWriter::flush() {
@@ -52,37 +58,50 @@ bool LevelTracesWriter::flush() {
     return _last_write_ok;
 }
 
+void LevelTracesWriter::_hand_over() {
+    if (_thread.joinable())
+        _wake.notify_one();
+    else
+        _write_pending();
+}
+
 void LevelTracesWriter::_run(std::stop_token stop) {
     for (;;) {
-        std::optional<Json> replacement;
-        std::vector<Change> changes;
-        bool write = false;
-        std::uint64_t handed = 0;
         {
             std::unique_lock lock(_lock);
-            const auto pending = [&] { return _finished != _handed; };
-            _wake.wait(lock, stop, pending);
-            if (!pending())
+            _wake.wait(lock, stop, [&] { return _finished != _handed; });
+            if (_finished == _handed)
                 return; // Asked to stop with nothing left to write.
-            replacement = std::exchange(_replacement, std::nullopt);
-            changes = std::exchange(_changes, {});
-            write = std::exchange(_write_wanted, false);
-            handed = _handed;
         }
-        _apply(std::move(replacement), std::move(changes));
-        bool ok = true;
-        if (write)
-            ok = succeeded_or_traced("writing the level traces",
-                                     _state.set_state(_key, QString::fromUtf8(_text())));
-        {
-            const std::scoped_lock lock(_lock);
-            _finished = handed;
-            if (write)
-                _last_write_ok = ok;
-            // What failed stays in the kept texts and goes out with the next write.
-        }
-        _done.notify_all();
+        _write_pending();
     }
+}
+
+void LevelTracesWriter::_write_pending() {
+    std::optional<Json> replacement;
+    std::vector<Change> changes;
+    bool write = false;
+    std::uint64_t handed = 0;
+    {
+        const std::scoped_lock lock(_lock);
+        replacement = std::exchange(_replacement, std::nullopt);
+        changes = std::exchange(_changes, {});
+        write = std::exchange(_write_wanted, false);
+        handed = _handed;
+    }
+    _apply(std::move(replacement), std::move(changes));
+    bool ok = true;
+    if (write)
+        ok = succeeded_or_traced("writing the level traces",
+                                 _state.set_state(_key, QString::fromUtf8(_text())));
+    {
+        const std::scoped_lock lock(_lock);
+        _finished = handed;
+        if (write)
+            _last_write_ok = ok;
+        // What failed stays in the kept texts and goes out with the next write.
+    }
+    _done.notify_all();
 }
 
 void LevelTracesWriter::_apply(std::optional<Json> replacement, std::vector<Change> changes) {

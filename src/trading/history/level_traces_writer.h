@@ -50,7 +50,9 @@ private:
         std::unordered_map<std::string, std::size_t> index;
     };
 
+    void _hand_over();
     void _run(std::stop_token stop);
+    void _write_pending();
     void _apply(std::optional<Json> replacement, std::vector<Change> changes);
     Account& _account(const std::string& key);
     QByteArray _text() const;
@@ -72,7 +74,8 @@ private:
     std::vector<Account> _accounts;
     std::unordered_map<std::string, std::size_t> _account_index;
 
-    std::jthread _thread; // Last, so that it ends before the rest goes.
+    std::jthread
+        _thread; // Last, so that it ends before the rest goes. None when none was to be had.
 };
 
 } // namespace morvane
