@@ -107,6 +107,31 @@ TEST_F(ChartTrading, StripButtonsAndMenuNameTheirPosition) {
     EXPECT_TRUE(strip("p-entry")->layout().menu_entries.empty());
 }
 
+// A neighbour's strip under an open menu takes none of its clicks, so no other position is asked
+// for anything and the menu does not stay open.
+TEST_F(ChartTrading, AnOpenMenuLiesAboveTheStripsBelowIt) {
+    view.set_trade_positions_state(positions({ENTRY}));
+    click(label("p-entry"));
+    const QPoint entry = button("p-entry", "trade_close_25");
+    press_key(Qt::Key_Escape);
+    ASSERT_FALSE(view.trade_marks().managed_trade_action_interaction_active());
+
+    // Another position's entry line, added later and so stacked above, at the height of that entry.
+    const double under = *canvas.price_for_scene_y(entry.y());
+    const auto neighbour =
+        position_line("q-entry", under, "entry", "'ticket': 8, 'uid': 'u8', 'text': 'BUY 2'");
+    view.set_trade_positions_state(positions({ENTRY, neighbour}));
+    ASSERT_TRUE(strip("q-entry")->contains_scene_pos(entry));
+
+    click(label("p-entry"));
+    click(button("p-entry", "trade_close_25"));
+    ASSERT_EQ(action_spy.size(), 1);
+    EXPECT_EQ(action_spy[0][0].toLongLong(), 7);
+    EXPECT_EQ(action_spy[0][2].toString(), "close_25");
+    EXPECT_FALSE(view.trade_marks().managed_trade_action_interaction_active());
+    EXPECT_TRUE(strip("p-entry")->layout().menu_entries.empty());
+}
+
 TEST_F(ChartTrading, PressedOffItsButtonAClickAsksNothing) {
     view.set_trade_positions_state(positions({ENTRY}));
     press(button("p-entry", "trade_close"));

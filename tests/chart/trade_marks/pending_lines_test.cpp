@@ -2,6 +2,7 @@
 #include "chart/drawings/ui/drawings_layer.h"
 #include "chart/fixtures/chart_view_fixture.h"
 #include "chart/trade_marks/ui/managed_trade_action_overlay_item.h"
+#include "chart/trade_marks/ui/trade_marks_layer.h"
 #include "trade_shapes.h"
 
 #include <QSignalSpy>
@@ -73,6 +74,14 @@ TEST_F(PendingLines, OnlyTheOrderLineHasAStripAndItsButtonsAsk) {
     EXPECT_EQ(cancel_spy[0][0].toString(), "c1");
     EXPECT_EQ(cancel_spy[0][1].toLongLong(), 9);
     EXPECT_EQ(cancel_spy[0][2].toString(), "EURUSD");
+}
+
+// The chart closes with the button still held: the order's strip outlives the trading layer, and
+// must not report the press to it as it goes (the sanitizer build sees the fault).
+TEST_F(PendingLines, AChartClosedWithAnOrderButtonHeldGoesQuietly) {
+    show_lines({PLACED});
+    press(strip("pending-c1-order")->layout().buttons[0].rect.center().toPoint());
+    EXPECT_TRUE(view.trade_marks().managed_trade_action_interaction_active());
 }
 
 TEST_F(PendingLines, ADraggedTargetStopsAStepAboveTheOrderWithoutAnUndoStep) {

@@ -8,6 +8,7 @@
 #include "trade_shapes.h"
 
 #include <QSignalSpy>
+#include <algorithm>
 #include <map>
 #include <random>
 
@@ -100,6 +101,7 @@ protected:
     }
     int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); }
 
+    // The scene lists its items in no fixed order, so the pick is made from the strips by id.
     std::vector<const ManagedTradeActionOverlayItem*> strips() const {
         std::vector<const ManagedTradeActionOverlayItem*> found;
         for (QGraphicsItem* item : canvas.plot().plot_scene().items()) {
@@ -107,6 +109,7 @@ protected:
             if (strip && strip->isVisible() && strip->shape_id() != PARALLEL_DRAFT_ID)
                 found.push_back(strip);
         }
+        std::ranges::stable_sort(found, {}, &ManagedTradeActionOverlayItem::shape_id);
         return found;
     }
 

@@ -126,6 +126,7 @@ void ManagedTradeActionOverlayItem::lay_out_among(const std::vector<StripNeighbo
         set_bounds(_layout.bounds());
         show();
     }
+    setZValue(_layout.menu_open ? MENU_Z : Z);
     // Last, as the owner may answer by rebuilding the lines, this strip among them.
     if (menu_was_open && !_layout.menu_open)
         _owner.set_managed_trade_menu_open(_shape_id, false);
@@ -227,7 +228,7 @@ bool ManagedTradeActionOverlayItem::sceneEvent(QEvent* event) {
 QVariant ManagedTradeActionOverlayItem::itemChange(GraphicsItemChange change,
                                                    const QVariant& value) {
     if (change == ItemZValueChange)
-        return Z;
+        return _layout.menu_open ? MENU_Z : Z;
     return PlotItem::itemChange(change, value);
 }
 

@@ -39,6 +39,9 @@ class ManagedTradeActionOverlayItem : public plot::PlotItem {
 
 public:
     static constexpr double Z = 205.0;
+    // A strip whose menu is open lies above the others, which would otherwise take the clicks
+    // meant for its entries.
+    static constexpr double MENU_Z = Z + 0.5;
 
     ManagedTradeActionOverlayItem(ChartCanvas& canvas, StripOwner& owner, QString shape_id);
 
@@ -72,7 +75,7 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
     // A press whose release will not come, as when the item is hidden under the button.
     bool sceneEvent(QEvent* event) override;
-    // Strips lie above every trade line, whoever stacks them.
+    // Strips lie above every trade line, whoever stacks them, and an open menu above the strips.
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:

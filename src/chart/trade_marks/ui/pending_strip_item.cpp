@@ -9,10 +9,11 @@ PendingStripItem::PendingStripItem(ChartCanvas& canvas, StripOwner& owner, const
       _owner(owner),
       _strip(add_part(new ManagedTradeActionOverlayItem(canvas, owner, shape_id), Level::OnAxis)) {}
 
-// A strip that goes in the middle of a click leaves no press or open menu behind.
+// A strip that goes in the middle of a click leaves no press or open menu behind. It asks the owner
+// nothing: at shutdown the owner goes first, having closed what was open.
 PendingStripItem::~PendingStripItem() {
     _strip->cancel_press();
-    if (_owner.managed_trade_menu_is_open(_strip->shape_id()))
+    if (_strip->layout().menu_open)
         _owner.set_managed_trade_menu_open(_strip->shape_id(), false);
 }
 

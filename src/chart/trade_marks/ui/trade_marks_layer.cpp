@@ -67,7 +67,16 @@ TradeMarksLayer::TradeMarksLayer(ChartCanvas& canvas, drawings::DrawingsLayer& d
     });
 }
 
-TradeMarksLayer::~TradeMarksLayer() = default;
+// The drawings outlive this layer, and with them the strips of pending orders: none may be left
+// pressed or with its menu open, to report to this layer once it has gone.
+TradeMarksLayer::~TradeMarksLayer() {
+    for (const QPointer<ManagedTradeActionOverlayItem>& strip : _pending_strips) {
+        if (strip) {
+            strip->cancel_press();
+            strip->hide_menu();
+        }
+    }
+}
 
 // The tools.
 
