@@ -419,7 +419,8 @@ void PositionActions::_close_part(const PositionRow& row, const QString& symbol,
                 return fail(closed.error().message);
             return *closed;
         },
-        [this, ticket, key, current, expected, close = *close](Result<OrderResult> result) {
+        [this, ticket, key, current, expected, close = *close,
+         on_demo = is_demo_session(_account->connection().session)](Result<OrderResult> result) {
             if (!result) {
                 if (_follow_up)
                     _follow_up->partial_close_ended(ticket, key, false, current);
@@ -431,7 +432,7 @@ void PositionActions::_close_part(const PositionRow& row, const QString& symbol,
             }
             // The account may have rounded the volume to its own step: what it closed counts.
             const double remaining =
-                result->volume > 0 ? std::max(0.0, current - result->volume) : expected;
+                volume_left_after_partial_close(current, expected, *result, on_demo);
             if (_follow_up) {
                 _follow_up->partial_close_ended(ticket, key, true, remaining);
                 _follow_up->kick_sync_burst();
