@@ -5,8 +5,10 @@
 #include "app/panel/ui/chart_panel.h"
 #include "app/shell/ui/top_bar.h"
 #include "base/core/files.h"
+#include "base/core/text.h"
 #include "data/auth/credentials.h"
 #include "data/loading/symbol_precision.h"
+#include "trading/accounts/account_gateway.h"
 #include "trading/commands/broker_gateway.h"
 #include "trading/demo/demo_engine.h"
 
@@ -68,8 +70,11 @@ Services::Services(const Environment& environment)
       general_settings(settings, feed, panels, theme, status, clock),
       demo_engine(std::make_shared<DemoEngine>(store->db_path(), clock)),
       gateway_sessions(std::make_shared<GatewaySessions>(clock, GatewayUrls(environment.gateway))),
-      broker_gateway(gates.remote_broker_disabled ? make_detached_gateway()
-                                                  : make_session_gateway(gateway_sessions)),
+      broker_time(std::make_shared<BrokerTime>(clock)),
+      broker_gateway(make_account_gateway(gates.remote_broker_disabled
+                                              ? make_detached_gateway()
+                                              : make_session_gateway(gateway_sessions),
+                                          broker_time)),
       gateway_urls(environment.gateway),
       trade_client(demo_engine, TradeTransport(broker_gateway), clock),
       account_symbol_maps(store->symbol_mappings()),
@@ -90,6 +95,18 @@ Services::Services(const Environment& environment)
                    .workers = workers,
                    .clock = clock,
                    .scheduler = scheduler}),
+      gateway_refusals(clock),
+      trade_monitor_errors(
+          {.selection = trade_account,
+           .accounts = store->linked_accounts(),
+           .gateway = *broker_gateway,
+           .refusals = gateway_refusals,
+           .clock = clock,
+           .scheduler = scheduler,
+           .toast = [this](const QString& text,
+                           Millis duration) { status.show_chart_panel_toast(text, {}, duration); },
+           .chart_symbol =
+               [this] { return text_or(panels.primary_chart_symbol().trimmed(), "EURUSD"); }}),
       trade_accounts_menu(window.menus(), window.commands(), trade_account, store->demo_accounts(),
                           store->linked_accounts()),
       level_traces(store->state(), clock,
@@ -132,6 +149,6 @@ Services::Services(const Environment& environment)
       money_management({clock, scheduler, store->state(), managed_positions, order_math,
                         position_actions, [this] { return trade_account.monitor_account_key(); }}),
       money_management_steps(money_management),
-      live_steps({&history_steps, &money_management_steps}) {}
+      live_steps({&history_steps, &money_management_steps, &trade_monitor_errors}) {}
 
 } // namespace morvane
