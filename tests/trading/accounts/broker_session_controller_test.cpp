@@ -1,0 +1,291 @@
+#include "accounts_fixture.h"
+#include "trading/accounts/broker_session_controller.h"
+#include "trading/accounts/broker_time.h"
+#include "trading/accounts/gateway_refusals.h"
+#include "trading/accounts/trade_monitor_errors.h"
+
+#include <condition_variable>
+#include <mutex>
+
+namespace morvane {
+namespace {
+
+// The gateway as the connect sees it. Opens may be held until the test lets them go.
+class FakeRoad final : public GatewayRoad {
+public:
+    BrokerGatewayOpenSessionResult open_session(const QString&, const SessionOpenRequest& request,
+                                                const std::stop_token& stop) override {
+        std::unique_lock lock(_mutex);
+        opens.push_back(request.trading_account);
+        ++_opening;
+        max_opening = std::max(max_opening, _opening);
+        _changed.wait(lock, [&] { return !hold_opens || stop.stop_requested(); });
+        --_opening;
+        if (!refusals.empty()) {
+            BrokerGatewayOpenSessionResult refused = refusals.front();
+            refusals.erase(refusals.begin());
+            return refused;
+        }
+        BrokerGatewayOpenSessionResult opened;
+        opened.ok = true;
+        opened.session_id = QString("s%1").arg(opens.size());
+        opened.trading_account = request.trading_account;
+        opened.socket_url = "wss://gateway/socket";
+        return opened;
+    }
+    Result<QString> connect_sockets(const GatewayConnectRequest& request) override {
+        std::lock_guard lock(_mutex);
+        symbols.push_back(request.symbol);
+        if (!socket_errors.empty()) {
+            const QString error = socket_errors.front();
+            socket_errors.erase(socket_errors.begin());
+            return fail(error);
+        }
+        const QString key = "broker-gateway:" + request.expected_session_id;
+        open_sessions[key] = request.expected_trading_account;
+        return key;
+    }
+    void close_session(const TradeSessionId& session) override {
+        std::lock_guard lock(_mutex);
+        open_sessions.erase(session);
+        closed << session;
+    }
+    bool socket_connected(const TradeSessionId& session) const override {
+        std::lock_guard lock(_mutex);
+        return open_sessions.contains(session);
+    }
+    bool trade_ready(const TradeSessionId&) const override { return ready; }
+    QString session_trading_account(const TradeSessionId& session) const override {
+        std::lock_guard lock(_mutex);
+        const auto found = open_sessions.find(session);
+        return found == open_sessions.end() ? QString() : found->second;
+    }
+
+    void release() {
+        std::lock_guard lock(_mutex);
+        hold_opens = false;
+        _changed.notify_all();
+    }
+    std::size_t open_count() const {
+        std::lock_guard lock(_mutex);
+        return opens.size();
+    }
+
+    bool hold_opens = false;
+    std::atomic<bool> ready = true;
+    std::vector<BrokerGatewayOpenSessionResult> refusals;
+    QStringList socket_errors;
+    QStringList opens;
+    QStringList symbols;
+    QStringList closed;
+    std::map<QString, QString> open_sessions;
+    int max_opening = 0;
+
+private:
+    mutable std::mutex _mutex;
+    std::condition_variable _changed;
+    int _opening = 0;
+};
+
+BrokerGatewayOpenSessionResult refused(int status, const QString& code) {
+    BrokerGatewayOpenSessionResult result;
+    result.status_code = status;
+    result.reason_code = code;
+    result.error = "refused";
+    return result;
+}
+
+Json broker_account(std::int64_t id, const QString& login) {
+    return Json{{"id", id},
+                {"account_number", login},
+                {"login", login},
+                {"broker_name", "Broker"},
+                {"broker_slug", "mvb"},
+                {"broker_email", "trader@example.com"},
+                {"broker_password", " secret "},
+                {"broker_gateway_session_open_url", "https://gateway/open"}};
+}
+
+class BrokerSessionTest : public AccountsTest {
+protected:
+    BrokerSessionTest() : AccountsTest(ReleaseGates{}) {
+        cache_demo_accounts({Json{{"account_no", "1001"}}});
+        for (const auto& [id, login] : {std::pair{7, "5001"}, std::pair{9, "5009"}})
+            EXPECT_TRUE(succeeded(
+                store->linked_accounts().upsert_broker_account_cache(broker_account(id, login))));
+        selection.set_connector(&controller);
+        errors.set_connector(&controller);
+        QObject::connect(&selection, &AccountSelection::title_changed,
+                         [this](const QString& title) { titles << title; });
+        // The broker's clock is known, as the stream would tell it.
+        time.set_scope({.broker_selected = true, .monitor_key = "k"});
+        time.remember(Json{{"broker_utc_offset_sec", 7200}}, "k");
+    }
+
+    bool settled() {
+        return wait_until([&] { return !controller.connect_in_flight(); });
+    }
+
+    std::shared_ptr<FakeRoad> road = std::make_shared<FakeRoad>();
+    GatewayRefusals refusals{clock};
+    BrokerTime time{clock};
+    TradeMonitorErrors errors{{.selection = selection,
+                               .accounts = store->linked_accounts(),
+                               .gateway = *gateway,
+                               .refusals = refusals,
+                               .clock = clock,
+                               .scheduler = scheduler}};
+    TradeClient client{demo, TradeTransport(gateway), clock};
+    BrokerSessionController controller{{.selection = selection,
+                                        .state = store->state(),
+                                        .refusals = refusals,
+                                        .monitor_errors = errors,
+                                        .broker_time = time,
+                                        .client = client,
+                                        .status = status,
+                                        .workers = workers,
+                                        .scheduler = scheduler,
+                                        .road = road,
+                                        .desktop_token = [] { return QString("desk-token"); },
+                                        .client_instance_id = [] { return QString("c1"); },
+                                        .chart_symbol = [] { return QString("gold"); },
+                                        .broker_symbol =
+                                            [](std::int64_t, const QString& symbol) {
+                                                return symbol == "GOLD" ? QString("XAUUSD.r")
+                                                                        : symbol;
+                                            }}};
+    QStringList titles;
+};
+
+TEST_F(BrokerSessionTest, ABrokerAccountConnectsUnderItsBrokersSymbol) {
+    selection.select_broker(7);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(selection.connection().session, "broker-gateway:s1");
+    EXPECT_EQ(selection.connection().account_id, 7);
+    EXPECT_EQ(selection.connection().host, BROKER_GATEWAY_HOST);
+    EXPECT_EQ(road->symbols, QStringList{"XAUUSD.r"});
+    EXPECT_TRUE(titles.contains("5001 -> Opening broker session..."));
+    EXPECT_EQ(selection.window_title(), "5001 -> Connected");
+    EXPECT_EQ(selection.meta_trader_status(), ServerStatus::Connected);
+    EXPECT_EQ(store->state().get_state("mt5_proxy_session").value(), "broker-gateway:s1");
+
+    // Selected again while its sockets stand: no new request.
+    selection.select_broker(7);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(road->open_count(), 1u);
+    EXPECT_EQ(selection.connection().session, "broker-gateway:s1");
+    EXPECT_EQ(selection.window_title(), "5001 -> Connected");
+
+    // Another account drops this one's session first.
+    selection.select_broker(9);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(road->closed, QStringList{"broker-gateway:s1"});
+    EXPECT_EQ(selection.connection().session, "broker-gateway:s2");
+    EXPECT_EQ(road->open_sessions.size(), 1u);
+}
+
+TEST_F(BrokerSessionTest, ALateResultOfAnAccountNoLongerSelectedIsClosed) {
+    road->hold_opens = true;
+    selection.select_broker(7);
+    ASSERT_TRUE(controller.connect_in_flight());
+    selection.select_demo("1001");
+    const TradeConnectionContext demo_connection = selection.connection();
+    road->release();
+    ASSERT_TRUE(wait_until([&] { return road->closed.size() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(selection.connection(), demo_connection);
+    EXPECT_TRUE(road->open_sessions.empty());
+    EXPECT_TRUE(selection.selection().is_demo());
+}
+
+TEST_F(BrokerSessionTest, ASecondAccountSupersedesTheFirstConnect) {
+    road->hold_opens = true;
+    selection.select_broker(7);
+    selection.select_broker(7); // The same account's connect carries on.
+    selection.select_broker(9);
+    road->release();
+    ASSERT_TRUE(wait_until([&] { return selection.connection().account_id == 9; }));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(road->max_opening, 1);
+    // The first may have been stopped before its open or closed after it.
+    EXPECT_EQ(road->open_sessions.size(), 1u);
+    EXPECT_EQ(road->open_sessions.begin()->second, "5009");
+    EXPECT_EQ(selection.window_title(), "5009 -> Connected");
+}
+
+TEST_F(BrokerSessionTest, RefusalsStopTheAccountUntilTestAdd) {
+    for (int i = 0; i < 3; ++i)
+        road->refusals.push_back(refused(401, "INVALID_CREDENTIALS"));
+    for (int i = 1; i <= 3; ++i) {
+        selection.select_broker(7);
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(selection.window_title(), "5001 -> Broker account check required");
+        EXPECT_EQ(refusals.state().count, i);
+    }
+    EXPECT_TRUE(refusals.state().blocked);
+    EXPECT_TRUE(selection.connection().session.isEmpty());
+    selection.select_broker(7);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(road->open_count(), 3u);
+    EXPECT_EQ(selection.window_title(), "5001 -> Broker session requires account check");
+
+    refusals.test_add_passed(7);
+    selection.select_broker(7);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(road->open_count(), 4u);
+    EXPECT_EQ(selection.window_title(), "5001 -> Connected");
+    EXPECT_EQ(refusals.state().count, 0);
+}
+
+TEST_F(BrokerSessionTest, MissingOrUnreadableBrokerDataAsksNothing) {
+    Json no_email = broker_account(7, "5001");
+    no_email["broker_email"] = "";
+    ASSERT_TRUE(succeeded(store->linked_accounts().upsert_broker_account_cache(no_email)));
+    selection.select_broker(7);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(road->open_count(), 0u);
+    EXPECT_TRUE(refusals.state().blocked); // Incomplete data stops at once.
+
+    refusals.reset();
+    Json locked = broker_account(7, "5001");
+    locked.erase("broker_password");
+    locked[SECRET_UNREADABLE_KEY] = true;
+    controller.connect_selected_trade_account_via_proxy(locked, "L");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(road->open_count(), 0u);
+    EXPECT_EQ(refusals.state().count, 0);
+    EXPECT_EQ(selection.window_title(), "L -> Broker account check required");
+    const auto stored = store->linked_accounts().get_broker_account_cache(7).value().value();
+    EXPECT_EQ(first_text(stored, {"last_error"}), BROKER_GATEWAY_PASSWORD_UNREADABLE);
+}
+
+TEST_F(BrokerSessionTest, ALostSessionIsOpenedAfreshOnceAndAMismatchNever) {
+    road->socket_errors = {"SESSION_NOT_FOUND"};
+    selection.select_broker(7);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(road->open_count(), 2u);
+    EXPECT_EQ(selection.window_title(), "5001 -> Connected");
+
+    road->socket_errors = {"broker gateway security mismatch"};
+    selection.select_broker(9);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(road->open_count(), 3u);
+    EXPECT_EQ(selection.window_title(), "5009 -> Broker gateway reconnect required");
+    EXPECT_TRUE(selection.connection().session.isEmpty());
+    EXPECT_EQ(errors.reconnect_booked_at(), 0);
+}
+
+TEST_F(BrokerSessionTest, ASessionWarmingUpIsCheckedUntilReadyOrTheLimit) {
+    road->ready = false;
+    selection.select_broker(7);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(selection.window_title(), "5001 -> Warming up...");
+    scheduler.advance(3000ms);
+    EXPECT_EQ(selection.window_title(), "5001 -> Warming up...");
+    road->ready = true;
+    scheduler.advance(150ms);
+    EXPECT_EQ(selection.window_title(), "5001 -> Connected");
+}
+
+} // namespace
+} // namespace morvane
