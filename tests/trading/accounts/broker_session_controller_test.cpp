@@ -289,3 +289,55 @@ TEST_F(BrokerSessionTest, ASessionWarmingUpIsCheckedUntilReadyOrTheLimit) {
 
 } // namespace
 } // namespace morvane
+
+namespace morvane {
+namespace {
+
+TEST_F(BrokerSessionTest, ARemoteAccountIsCheckedBeforeItsRelayIsAsked) {
+    struct Case {
+        Json account;
+        QString title;
+        QString runtime_message;
+    };
+    const std::vector<Case> cases = {
+        {Json{{"id", 12}, {"login", "1"}, {"server_name", "S"}, {"connection_token", "t"}},
+         "R -> Remote account is not ready", "Remote account is not ready yet."},
+        {Json{{"id", 12}, {"proxy_host", "h"}, {"login", "1"}, {"server_name", "S"}},
+         "R -> Remote account access is not ready", "Remote account access is not ready."},
+        {Json{{"id", 12}, {"proxy_host", "h"}, {"login", "1"}, {"connection_token", "t"}},
+         "R -> Remote account metadata is incomplete", "Remote account metadata is incomplete."},
+    };
+    cache_remote_accounts({Json{{"id", 12}, {"login", "1"}}});
+    selection.select_remote(12);
+    for (const Case& c : cases) {
+        controller.connect_selected_trade_account_via_proxy(c.account, "R");
+        EXPECT_EQ(selection.window_title(), c.title);
+        EXPECT_FALSE(controller.connect_in_flight());
+        const auto stored = store->linked_accounts().get_remote_account_cache(12).value().value();
+        EXPECT_EQ(first_text(stored, {"mt5_binding_message"}), c.runtime_message);
+    }
+    EXPECT_EQ(road->open_count(), 0u);
+}
+
+TEST_F(BrokerSessionTest, ARelayThatRefusesTheConnectionIsBookedAgain) {
+    cache_remote_accounts({Json{{"id", 12}, {"login", "1"}}});
+    selection.select_remote(12);
+    // Port 1 of this host takes no connection.
+    controller.connect_selected_trade_account_via_proxy(Json{{"id", 12},
+                                                             {"proxy_host", "127.0.0.1:1"},
+                                                             {"proxy_port", 0},
+                                                             {"login", "1"},
+                                                             {"server_name", "S"},
+                                                             {"connection_token", "relay-token-1"}},
+                                                        "R");
+    EXPECT_EQ(selection.window_title(), "R -> Connecting...");
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(selection.window_title().endsWith("(REMOTE-CONTAINER-OFFLINE)"))
+        << selection.window_title().toStdString();
+    EXPECT_EQ(selection.proxy_server_status(), ServerStatus::Disconnected);
+    EXPECT_TRUE(selection.connection().session.isEmpty());
+    EXPECT_GT(errors.reconnect_booked_at(), 0);
+}
+
+} // namespace
+} // namespace morvane

@@ -107,6 +107,29 @@ Services::Services(const Environment& environment)
                            Millis duration) { status.show_chart_panel_toast(text, {}, duration); },
            .chart_symbol =
                [this] { return text_or(panels.primary_chart_symbol().trimmed(), "EURUSD"); }}),
+      broker_sessions(
+          {.selection = trade_account,
+           .state = store->state(),
+           .refusals = gateway_refusals,
+           .monitor_errors = trade_monitor_errors,
+           .broker_time = *broker_time,
+           .client = trade_client,
+           .status = status,
+           .workers = workers,
+           .scheduler = scheduler,
+           .road = make_gateway_road(gateway_sessions, GatewayUrls(environment.gateway)),
+           .desktop_token = saved_token(*store),
+           .client_instance_id =
+               [this] { return settings.get_broker_gateway_client_instance_id(); },
+           .relay_password = settings.get_relay_probe_password(),
+           .chart_symbol = [this] { return panels.primary_chart_symbol(); },
+           .broker_symbol =
+               [this](std::int64_t account_id, const QString& symbol) {
+                   return account_symbol_maps
+                       .get_account_symbol_map(
+                           selected_mapping_scope(trade_account.selection(), account_id))
+                       .resolve_trade_symbol(symbol);
+               }}),
       trade_accounts_menu(window.menus(), window.commands(), trade_account, store->demo_accounts(),
                           store->linked_accounts()),
       level_traces(store->state(), clock,

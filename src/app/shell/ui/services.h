@@ -45,6 +45,7 @@
 #include "data/settings/settings.h"
 #include "data/settings/settings_file.h"
 #include "data/storage/candle_store.h"
+#include "trading/accounts/broker_session_controller.h"
 #include "trading/accounts/broker_time.h"
 #include "trading/accounts/gateway_refusals.h"
 #include "trading/accounts/live_apply_steps_chain.h"
@@ -145,6 +146,8 @@ struct Services {
     LiveTradesMonitor live_trades;
     GatewayRefusals gateway_refusals;
     TradeMonitorErrors trade_monitor_errors;
+    // Connects a selected remote or broker account; the release switch keeps it idle.
+    BrokerSessionController broker_sessions;
     TradeAccountsMenu trade_accounts_menu;
 
     // Closed trades, the history of each position's levels, and the provisional order records.
