@@ -51,6 +51,7 @@ Result<QSslConfiguration> gateway_tls_from_files(const QString& cert_file,
 }
 
 GatewayService::GatewayService(Server& server, TradeDesk& desk) : _server(server), _desk(desk) {
+    _since_start.start();
     const auto json_route = [this](const QString& path, auto handler) {
         _server.route("POST", path, Access::Public, [this, handler](const Request& request) {
             auto body = parse_json(request.body);
@@ -96,6 +97,11 @@ Json GatewayService::_reconnect(const Json& body, int& status) {
         first_text(body, {"client_instance_id"}) != session.client_instance_id)
         return refusal(status, 401, "SESSION_RECONNECT_TOKEN_INVALID",
                        "reconnect token is not valid");
+    if (_renew_on_reconnect) {
+        Session renewed = session;
+        renewed.id = QString("gw%1").arg(++_last_session);
+        return _session_reply(_sessions[renewed.id] = renewed);
+    }
     return _session_reply(session);
 }
 
@@ -185,9 +191,12 @@ void GatewayService::_accept(QWebSocket& socket, const QString& ticket, bool com
 
 void GatewayService::_on_command(QWebSocket& socket, const Session&, const Json& frame) {
     _commands.push_back(frame);
+    _command_times.push_back(_since_start.elapsed());
     const QString type = first_text(frame, {"type"});
     const QString id = first_text(frame, {"id"});
     if (type == "status" || type == "ping") {
+        if (!_answer_probes)
+            return;
         _send(&socket, {{"type", "status"},
                         {"id", id},
                         {"ok", true},

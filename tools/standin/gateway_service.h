@@ -9,6 +9,7 @@
 
 #include <QSslConfiguration>
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -61,6 +62,10 @@ public:
     // Makes every session unknown, as after a restart of the gateway.
     void forget_sessions() { _sessions.clear(); }
     void refuse_reconnects(bool refuse) { _refuse_reconnects = refuse; }
+    // Answers a reconnect with a new session, as a gateway that lost the old one might.
+    void renew_on_reconnect(bool renew) { _renew_on_reconnect = renew; }
+    // Leaves status probes unanswered, as a gateway that hangs.
+    void answer_probes(bool answer) { _answer_probes = answer; }
     // Pushes a message to every open stream.
     void broadcast(const Json& message);
     // Sends the text as it is, to play a gateway that writes bad frames.
@@ -70,6 +75,8 @@ public:
     // How often each command id was carried out, and every frame the command sockets read.
     const std::map<QString, int>& executions() const { return _executions; }
     const std::vector<Json>& commands() const { return _commands; }
+    // When each of those frames came, in ms of a clock that only moves forward.
+    const std::vector<qint64>& command_times() const { return _command_times; }
     int open_command_sockets() const;
 
 private:
@@ -100,10 +107,14 @@ private:
     Planner _planner;
     Json _hello_override = Json::object();
     bool _refuse_reconnects = false;
+    bool _renew_on_reconnect = false;
+    bool _answer_probes = true;
     std::map<QString, Session> _sessions;
     std::map<QString, Json> _answers;
     std::map<QString, int> _executions;
     std::vector<Json> _commands;
+    std::vector<qint64> _command_times;
+    QElapsedTimer _since_start;
     std::vector<QPointer<QWebSocket>> _command_sockets;
     std::vector<std::pair<QPointer<QWebSocket>, QString>> _streams;
     std::map<std::int64_t, Json> _known_positions;

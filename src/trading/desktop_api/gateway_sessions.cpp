@@ -378,6 +378,9 @@ void GatewaySessions::_remember_error(const BrokerGatewaySocketBundle& bundle,
 }
 
 void GatewaySessions::_drop_bundle(const BundlePtr& bundle) {
+    // A bundle that is closed already was replaced or dropped, and its error remembered then.
+    if (bundle->stopped)
+        return;
     _remember_error(*bundle);
     std::size_t waiting = 0;
     {
@@ -503,10 +506,15 @@ void GatewaySessions::_run_keepalive(const std::weak_ptr<BrokerGatewaySocketBund
         const BundlePtr bundle = weak.lock();
         if (!bundle || bundle->stopped)
             return;
-        const ProbeOutcome probe = status_probe(*this, bundle, _timings.status_timeout);
-        if (probe.ok)
-            return;
+        // One probe at a time: the next period starts when this one is answered.
         bundle->link->stop_keepalive();
+        const ProbeOutcome probe = status_probe(*this, bundle, _timings.status_timeout);
+        if (bundle->stopped)
+            return;
+        if (probe.ok) {
+            bundle->link->start_keepalive(_timings.keepalive_interval);
+            return;
+        }
         bundle->command_last_error.set(text_or(probe.error, "broker gateway status probe failed"));
         if (!_light_reconnect(bundle, "command_keepalive"))
             _drop_bundle(bundle);

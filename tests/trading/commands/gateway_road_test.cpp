@@ -255,6 +255,18 @@ TEST_F(GatewayRoad, NoOrderGoesOutTwiceOrIsReportedOtherwiseThanItWent) {
         }));
         EXPECT_EQ(sessions->registered_sessions(), 1);
     }
+    // No identical change reached the gateway twice within the duplicate window.
+    std::map<QString, qint64> last_sent;
+    for (std::size_t i = 0; i < gateway->commands().size(); ++i) {
+        const Json& frame = gateway->commands()[i];
+        if (!command_is_mutating(command_name(frame)))
+            continue;
+        const QString fingerprint = mutation_fingerprint(frame);
+        const qint64 at = gateway->command_times()[i];
+        if (const auto before = last_sent.find(fingerprint); before != last_sent.end())
+            EXPECT_GE(at - before->second, 2900) << fingerprint.toStdString();
+        last_sent[fingerprint] = at;
+    }
     off_thread([&] {
         sessions->close_broker_gateway_socket(connection.session);
         return 0;

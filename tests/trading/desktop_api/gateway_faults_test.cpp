@@ -137,6 +137,38 @@ TEST_F(GatewayFaults, AForeignHelloRegistersNothingAndLeavesTheWorkingSessionAlo
     EXPECT_EQ(GatewayLink::alive(), 1);
 }
 
+TEST_F(GatewayFaults, AHelloMustConfirmAndMatchTheOpenedSession) {
+    const struct {
+        Json hello;
+        const char* error;
+    } cases[] = {
+        {{{"ok", false}}, "socket did not confirm the connection"},
+        {{{"connection_type", "stream"}}, "broker gateway security mismatch: socket role"},
+        {{{"session_epoch", 0}, {"epoch", nullptr}},
+         "broker gateway security mismatch: session_epoch"},
+        {{{"session_uuid", "other"}}, "broker gateway security mismatch: session_uuid"},
+        {{{"broker_slug", "another-firm"}}, "broker gateway security mismatch: broker_slug"},
+    };
+    for (const auto& [hello, error] : cases) {
+        const auto opened = open(login());
+        gateway->set_hello_override(hello);
+        const auto refused = connect(opened, 0ms);
+        ASSERT_FALSE(refused) << error;
+        EXPECT_EQ(refused.error().message, error);
+        EXPECT_EQ(sessions->registered_sessions(), 0);
+        EXPECT_EQ(GatewayLink::alive(), 0);
+    }
+    // A hello without a role, and an epoch that comes as a number under its older name, pass.
+    const auto opened = open(login());
+    gateway->set_hello_override(
+        {{"connection_type", nullptr}, {"session_epoch", nullptr}, {"epoch", 1}});
+    EXPECT_TRUE(succeeded(connect(opened, 0ms)));
+    const auto empty = off_thread([&] {
+        return sessions->connect_broker_gateway_socket({.command_url = opened.command_url});
+    });
+    EXPECT_EQ(empty.error().message, "broker gateway requires both command and stream socket URLs");
+}
+
 TEST_F(GatewayFaults, ASecondConnectOfTheSameSessionReplacesTheFirst) {
     const auto opened = open(login());
     const auto first = connect(opened);
@@ -187,6 +219,60 @@ TEST_F(GatewayFaults, ABadStreamFrameDetachesTheStreamAndKeepsTheSession) {
             return 0;
         });
     }
+}
+
+class GatewayKeepAlive : public GatewayFaults {
+protected:
+    void SetUp() override {
+        timings.keepalive_interval = 150ms;
+        timings.status_timeout = 300ms;
+        GatewayFaults::SetUp();
+    }
+
+    int probes() const {
+        return int(std::ranges::count_if(gateway->commands(), [](const Json& frame) {
+            return field(frame, "type") == "status";
+        }));
+    }
+};
+
+TEST_F(GatewayKeepAlive, ProbesTheSessionAndEndsOneThatFallsSilent) {
+    const QString key = ready_session();
+    ASSERT_TRUE(wait_until([&] { return probes() >= 2; }));
+    EXPECT_TRUE(sessions->broker_gateway_socket_connected(key));
+
+    // Unanswered probes lead to a light reconnect; when that is refused too, the session goes.
+    gateway->answer_probes(false);
+    gateway->refuse_reconnects(true);
+    ASSERT_TRUE(wait_until([&] { return sessions->registered_sessions() == 0; }));
+    ASSERT_TRUE(wait_until([&] { return sessions->running_threads() == 0; }));
+    const auto status = sessions->broker_gateway_connection_status(key);
+    EXPECT_FALSE(status.connected);
+    EXPECT_EQ(status.command_error, "broker gateway command timed out");
+}
+
+TEST_F(GatewayFaults, TheDuplicateGuardOutlivesALightReconnect) {
+    const QString key = ready_session();
+    ASSERT_TRUE(call(key, order("first")).ok);
+    gateway_server->drop_sockets(standin::GatewayService::COMMAND_PATH);
+    ASSERT_TRUE(wait_until([&] {
+        return gateway->open_command_sockets() == 1 &&
+               sessions->broker_gateway_connection_status(key).trade_ready();
+    }));
+    const GatewayCallResult again = call(key, order("again"));
+    EXPECT_EQ(again.delivery, Delivery::NotSent);
+    EXPECT_EQ(field(field(again.reply, "error"), "code"),
+              "BROKER_GATEWAY_DUPLICATE_COMMAND_SUPPRESSED");
+}
+
+TEST_F(GatewayFaults, AReconnectIntoAnotherSessionDropsTheOldOne) {
+    const QString key = ready_session();
+    gateway->renew_on_reconnect(true);
+    gateway_server->drop_sockets(standin::GatewayService::COMMAND_PATH);
+    ASSERT_TRUE(wait_until([&] { return sessions->registered_sessions() == 0; }));
+    ASSERT_TRUE(wait_until([&] { return sessions->running_threads() == 0; }));
+    EXPECT_FALSE(sessions->broker_gateway_socket_connected(key));
+    EXPECT_EQ(gateway->open_command_sockets(), 0);
 }
 
 } // namespace

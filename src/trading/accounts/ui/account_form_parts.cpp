@@ -2,8 +2,10 @@
 
 #include <QFormLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSplitter>
+#include <QVBoxLayout>
 
 namespace morvane {
 
@@ -38,6 +40,20 @@ AccountPanes make_account_panes(QWidget* tab) {
     auto* right = new QWidget(splitter);
     splitter->setSizes({320, 540});
     return {splitter, left, right};
+}
+
+AccountTab make_account_tab(QWidget* tab, const QString& hint, const QString& list_name) {
+    auto* layout = new QVBoxLayout(tab);
+    auto* label = new QLabel(hint, tab);
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    const auto [splitter, left, right] = make_account_panes(tab);
+    auto* left_layout = new QVBoxLayout(left);
+    auto* list = new QListWidget(left);
+    list->setObjectName(list_name);
+    left_layout->addWidget(list, 1);
+    layout->addWidget(splitter, 1);
+    return {layout, left, left_layout, right, list};
 }
 
 } // namespace morvane

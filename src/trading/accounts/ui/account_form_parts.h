@@ -5,8 +5,10 @@
 
 class QFormLayout;
 class QLabel;
+class QListWidget;
 class QPushButton;
 class QSplitter;
+class QVBoxLayout;
 class QWidget;
 
 namespace morvane {
@@ -24,5 +26,15 @@ struct AccountPanes {
     QWidget* right;
 };
 AccountPanes make_account_panes(QWidget* tab);
+
+// A tab: its hint on top, then the panes, with the list of accounts on the left.
+struct AccountTab {
+    QVBoxLayout* layout;
+    QWidget* left;
+    QVBoxLayout* left_layout;
+    QWidget* right;
+    QListWidget* list;
+};
+AccountTab make_account_tab(QWidget* tab, const QString& hint, const QString& list_name);
 
 } // namespace morvane

@@ -38,19 +38,16 @@ const SupportedBroker BROKERS[] = {{"tarnix-finance", "TARNIX-Finance"}};
 
 BrokerAccountsTab::BrokerAccountsTab(LinkedAccountTabParts parts, QWidget* parent)
     : QWidget(parent), _parts(std::move(parts)) {
-    auto* layout = new QVBoxLayout(this);
-    auto* hint = new QLabel("Broker accounts are stored locally in this Windows app. Test & Add "
-                            "creates an mv_broker session and verifies the secure stream/command "
-                            "sockets.",
-                            this);
-    hint->setWordWrap(true);
-    layout->addWidget(hint);
-
-    const auto [splitter, left, right] = make_account_panes(this);
-    auto* left_layout = new QVBoxLayout(left);
-    _list = new QListWidget(left);
-    _list->setObjectName("brokerAccountsList");
-    left_layout->addWidget(_list, 1);
+    const AccountTab frame =
+        make_account_tab(this,
+                         "Broker accounts are stored locally in this Windows app. Test & Add "
+                         "creates an mv_broker session and verifies the secure stream/command "
+                         "sockets.",
+                         "brokerAccountsList");
+    _list = frame.list;
+    QWidget* left = frame.left;
+    QVBoxLayout* left_layout = frame.left_layout;
+    QWidget* right = frame.right;
     auto* new_button = make_hand_button("New", left);
     _delete = make_hand_button("Delete", left);
     auto* left_buttons = new QHBoxLayout;
@@ -93,7 +90,6 @@ BrokerAccountsTab::BrokerAccountsTab(LinkedAccountTabParts parts, QWidget* paren
     buttons->addStretch(1);
     buttons->addWidget(close);
     right_layout->addLayout(buttons);
-    layout->addWidget(splitter, 1);
 
     const auto fill_server = [this] {
         if (_server_field->text().trimmed().isEmpty()) {

@@ -169,6 +169,8 @@ void LiveTradesView::showEvent(QShowEvent* event) {
 
 std::vector<PositionRow> LiveTradesView::_shown_rows() const {
     std::vector<PositionRow> rows = _book.positions();
+    if (_display_rows)
+        rows = _display_rows(std::move(rows));
     std::ranges::stable_sort(
         rows, [](const PositionRow& a, const PositionRow& b) { return row_time(a) > row_time(b); });
     return rows;
@@ -282,8 +284,9 @@ void LiveTradesView::_write_pl(int row, const PositionRow& position, bool& dirty
     }
     if (const QString tip = plain_tooltip(text); item->toolTip() != tip)
         item->setToolTip(tip);
-    if (color && item->foreground().color() != QColor(*color))
-        item->setForeground(QColor(*color));
+    // The cell's label shows the text in its colour; the item's own would show through it.
+    if (item->foreground().color() != Qt::transparent)
+        item->setForeground(QColor(Qt::transparent));
     if (QWidget* cell = _table->cellWidget(row, PL_COLUMN)) {
         if (auto* label = cell->findChild<QLabel*>()) {
             if (label->text() != text) {

@@ -40,6 +40,9 @@ public:
     void set_close_in_flight(std::set<Ticket> tickets);
     void set_time_zone(std::function<QString()> zone_id) { _zone_id = std::move(zone_id); }
     void set_trade_math(SymbolTradeMathLookup trade_math) { _trade_math = std::move(trade_math); }
+    // A broker's rows are repaired and moved to UTC before they are shown.
+    using DisplayRows = std::function<std::vector<PositionRow>(std::vector<PositionRow>)>;
+    void set_display_rows(DisplayRows display) { _display_rows = std::move(display); }
 
     void apply_theme(ThemeMode theme);
     // Both do nothing while the view is hidden.
@@ -73,6 +76,7 @@ private:
     std::set<Ticket> _close_in_flight;
     std::function<QString()> _zone_id;
     SymbolTradeMathLookup _trade_math;
+    DisplayRows _display_rows;
     QLabel* _status;
     QTableWidget* _table;
     QLabel* _hint;

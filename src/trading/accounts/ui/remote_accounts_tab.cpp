@@ -79,19 +79,16 @@ struct StatusCheck {
 
 RemoteAccountsTab::RemoteAccountsTab(LinkedAccountTabParts parts, QWidget* parent)
     : QWidget(parent), _parts(std::move(parts)) {
-    auto* layout = new QVBoxLayout(this);
-    auto* hint = new QLabel("Remote accounts are managed on the Morvane website. Use Refresh From "
-                            "Site to sync your provisioned accounts. The Windows app only reports "
-                            "and consumes the account state.",
-                            this);
-    hint->setWordWrap(true);
-    layout->addWidget(hint);
-
-    const auto [splitter, left, right] = make_account_panes(this);
-    auto* left_layout = new QVBoxLayout(left);
-    _list = new QListWidget(left);
-    _list->setObjectName("remoteAccountsList");
-    left_layout->addWidget(_list, 1);
+    const AccountTab frame =
+        make_account_tab(this,
+                         "Remote accounts are managed on the Morvane website. Use Refresh From "
+                         "Site to sync your provisioned accounts. The Windows app only reports "
+                         "and consumes the account state.",
+                         "remoteAccountsList");
+    _list = frame.list;
+    QWidget* left = frame.left;
+    QVBoxLayout* left_layout = frame.left_layout;
+    QWidget* right = frame.right;
     _refresh = make_hand_button("Refresh From Site", left);
     left_layout->addWidget(_refresh);
 
@@ -132,7 +129,6 @@ RemoteAccountsTab::RemoteAccountsTab(LinkedAccountTabParts parts, QWidget* paren
     buttons->addStretch(1);
     buttons->addWidget(close);
     right_layout->addLayout(buttons);
-    layout->addWidget(splitter, 1);
 
     connect(_refresh, &QPushButton::clicked, this, &RemoteAccountsTab::refresh_from_site);
     connect(_check, &QPushButton::clicked, this, &RemoteAccountsTab::check_status);

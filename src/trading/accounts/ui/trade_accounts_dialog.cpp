@@ -166,19 +166,15 @@ QWidget* TradeAccountsDialog::_build_disabled_tab(const QString& hint) {
 
 QWidget* TradeAccountsDialog::_build_demo_tab() {
     auto* tab = new QWidget(this);
-    auto* layout = new QVBoxLayout(tab);
-    auto* hint = new QLabel(
+    const AccountTab frame = make_account_tab(
+        tab,
         "Fetch the demo accounts that the user created on the Morvane website. Fetched accounts "
         "are cached locally and appear in the Accounts panel as mVn-Demo-{AccountNo}.",
-        tab);
-    hint->setWordWrap(true);
-    layout->addWidget(hint);
-
-    const auto [splitter, left, right] = make_account_panes(tab);
-    auto* left_layout = new QVBoxLayout(left);
-    _demo_list = new QListWidget(left);
-    _demo_list->setObjectName("demoAccountsList");
-    left_layout->addWidget(_demo_list, 1);
+        "demoAccountsList");
+    _demo_list = frame.list;
+    QWidget* left = frame.left;
+    QVBoxLayout* left_layout = frame.left_layout;
+    QWidget* right = frame.right;
     _fetch = make_hand_button("Fetch", left);
     _select_demo = make_hand_button("Select This Account", left);
     _select_demo->setEnabled(false);
@@ -212,7 +208,6 @@ QWidget* TradeAccountsDialog::_build_demo_tab() {
     right_buttons->addStretch(1);
     right_buttons->addWidget(close);
     right_layout->addLayout(right_buttons);
-    layout->addWidget(splitter, 1);
 
     connect(_fetch, &QPushButton::clicked, this, &TradeAccountsDialog::fetch_demo_accounts);
     connect(_select_demo, &QPushButton::clicked, this,

@@ -2,6 +2,7 @@
 #include "app/shell/ui/wiring/wiring.h"
 #include "base/theming/ui/center_on_main.h"
 #include "data/auth/credentials.h"
+#include "trading/accounts/position_display_policy.h"
 #include "trading/accounts/ui/accounts_dock_view.h"
 #include "trading/accounts/ui/live_trades_view.h"
 #include "trading/accounts/ui/trade_accounts_dialog.h"
@@ -62,6 +63,11 @@ QWidget* build_accounts_dock(Services& s) {
 QWidget* build_live_trades_dock(Services& s) {
     auto* view = new LiveTradesView(s.live_book, s.trade_account, s.theme.mode());
     view->set_time_zone([&s] { return s.settings.get_time_zone(); });
+    view->set_display_rows([&s](std::vector<PositionRow> rows) {
+        return broker_sanitize_live_positions_for_display(
+            std::move(rows), s.trade_account.selection(), s.trade_account.connection().session,
+            *s.broker_gateway);
+    });
     QObject::connect(&s.theme, &CurrentTheme::changed, view, &LiveTradesView::apply_theme);
     QObject::connect(&s.live_book, &LiveBook::changed, view,
                      &LiveTradesView::refresh_live_trades_window);

@@ -1,0 +1,1 @@
+morvane_bench(history USES history storage)
