@@ -149,7 +149,8 @@ bool TradeMonitorErrors::_session_alive() const {
 }
 
 bool TradeMonitorErrors::_gateway_busy() const {
-    return _recovery && _recovery->connect_in_flight();
+    return (_connect_in_flight && _connect_in_flight()) ||
+           (_recovery && _recovery->connect_in_flight());
 }
 
 void TradeMonitorErrors::schedule_trade_proxy_reconnect(Millis delay) {

@@ -64,6 +64,10 @@ public:
     // Without these, a lost connection of a relay or broker account is only dropped.
     void set_connector(AccountConnector* connector) { _connector = connector; }
     void set_gateway_recovery(LiveGateway* recovery) { _recovery = recovery; }
+    // Whether a connect of the selected account is running.
+    void set_connect_in_flight(std::function<bool()> in_flight) {
+        _connect_in_flight = std::move(in_flight);
+    }
 
     void handle_trade_monitor_error(const QString& error, const MonitorAccountKey& key) override;
     void notify_trade_monitor_event(const QString& title, const QString& message,
@@ -82,6 +86,7 @@ private:
     TradeMonitorErrorParts _parts;
     AccountConnector* _connector = nullptr;
     LiveGateway* _recovery = nullptr;
+    std::function<bool()> _connect_in_flight;
     QString _last_notice_key;
     EpochMillis _last_notice_ms = 0;
     EpochMillis _reconnect_next_ms = 0;

@@ -115,6 +115,7 @@ protected:
                 store->linked_accounts().upsert_broker_account_cache(broker_account(id, login))));
         selection.set_connector(&controller);
         errors.set_connector(&controller);
+        errors.set_connect_in_flight([this] { return controller.connect_in_flight(); });
         QObject::connect(&selection, &AccountSelection::title_changed,
                          [this](const QString& title) { titles << title; });
         // The broker's clock is known, as the stream would tell it.

@@ -23,6 +23,8 @@ void update_broker_time_scope(Services& s) {
 void wire_broker_sessions(Services& s) {
     s.trade_account.set_connector(&s.broker_sessions);
     s.trade_monitor_errors.set_connector(&s.broker_sessions);
+    s.trade_monitor_errors.set_connect_in_flight(
+        [&s] { return s.broker_sessions.connect_in_flight(); });
     s.broker_time->set_snapshot_source([sessions = s.gateway_sessions](
                                            const TradeSessionId& session, const QString& symbol) {
         const StreamSnapshotCopy copy = sessions->broker_gateway_stream_snapshot(session, symbol);
