@@ -17,7 +17,6 @@ namespace morvane {
 namespace {
 
 constexpr int GATEWAY_PORT = 443;
-constexpr int DEFAULT_RELAY_PORT = 8900;
 constexpr Millis REFUSAL_NOTICE = 12000ms;
 constexpr Millis BROKER_TIME_NOTICE = 15000ms;
 constexpr Millis NOT_READY_NOTICE = 10000ms;
@@ -77,11 +76,12 @@ QString untrimmed_text(const Json& account, JsonKeys keys) {
     return {};
 }
 
-// What a relay account is reached at.
-struct RelayTarget {
-    QString host;
-    int port = DEFAULT_RELAY_PORT;
-};
+} // namespace
+
+std::shared_ptr<GatewayRoad> make_gateway_road(std::shared_ptr<GatewaySessions> sessions,
+                                               GatewayUrls urls) {
+    return std::make_shared<SessionsRoad>(std::move(sessions), std::move(urls));
+}
 
 RelayTarget relay_target_of(const Json& account) {
     RelayTarget target{.host = first_text(account, {"proxy_host", "ip_address"})};
@@ -98,13 +98,6 @@ RelayTarget relay_target_of(const Json& account) {
         }
     }
     return target;
-}
-
-} // namespace
-
-std::shared_ptr<GatewayRoad> make_gateway_road(std::shared_ptr<GatewaySessions> sessions,
-                                               GatewayUrls urls) {
-    return std::make_shared<SessionsRoad>(std::move(sessions), std::move(urls));
 }
 
 BrokerSessionController::BrokerSessionController(BrokerSessionParts parts)

@@ -49,6 +49,14 @@ public:
 std::shared_ptr<GatewayRoad> make_gateway_road(std::shared_ptr<GatewaySessions> sessions,
                                                GatewayUrls urls);
 
+// Where a relay account is reached over TCP: `proxy_host` (a "host:port" there wins when the port
+// is one), else `ip_address`, and `proxy_port`, else 8900.
+struct RelayTarget {
+    QString host;
+    int port = 8900;
+};
+RelayTarget relay_target_of(const Json& account);
+
 inline const QString BROKER_GATEWAY_CONNECT_CANCELLED = "broker gateway connect cancelled";
 inline const QString BROKER_GATEWAY_METADATA_INCOMPLETE = "broker gateway metadata is incomplete";
 inline const QString BROKER_GATEWAY_PASSWORD_UNREADABLE =

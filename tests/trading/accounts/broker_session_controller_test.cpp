@@ -342,3 +342,63 @@ TEST_F(BrokerSessionTest, ARelayThatRefusesTheConnectionIsBookedAgain) {
 
 } // namespace
 } // namespace morvane
+
+namespace morvane {
+namespace {
+
+TEST(RelayTargets, HostsAndPortsFallBackAsTheyMust) {
+    struct Case {
+        Json account;
+        QString host;
+        int port;
+    };
+    const std::vector<Case> cases = {
+        {Json{{"proxy_host", "relay"}, {"proxy_port", 0}}, "relay", 8900},
+        {Json{{"proxy_host", " relay "}, {"proxy_port", "9000"}}, "relay", 9000},
+        {Json{{"ip_address", "10.0.0.2"}}, "10.0.0.2", 8900},
+        {Json{{"proxy_host", "relay:9100"}, {"proxy_port", 9000}}, "relay", 9100},
+        {Json{{"proxy_host", "relay:70000"}, {"proxy_port", 9000}}, "relay", 9000},
+        {Json{{"proxy_host", "relay:0"}}, "relay", 8900},
+        {Json{{"proxy_host", "relay:x"}}, "relay:x", 8900},
+        {Json{{"proxy_host", ":9100"}}, ":9100", 8900},
+        {Json{{"proxy_host", "fe80::1"}}, "fe80::1", 8900},
+        {Json::object(), "", 8900},
+    };
+    for (const Case& c : cases) {
+        const RelayTarget target = relay_target_of(c.account);
+        EXPECT_EQ(target.host, c.host) << c.account;
+        EXPECT_EQ(target.port, c.port) << c.account;
+    }
+}
+
+TEST_F(BrokerSessionTest, WithoutTheBrokersClockTheSessionStaysButTradesNothing) {
+    // Nothing known of the clock, and the broker cannot be asked.
+    time.set_scope(
+        {.broker_selected = true,
+         .monitor_key = "other",
+         .connection = {.host = BROKER_GATEWAY_HOST, .port = 443, .session = "broker-gateway:s1"}});
+    time.set_broker_time_request([](const TradeConnectionContext&) -> TradeEngineResult<Json> {
+        return not_sent("broker gateway command timed out");
+    });
+    int starts = 0;
+    QObject::connect(&selection, &AccountSelection::monitor_start_requested, [&] { ++starts; });
+    selection.select_broker(7);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(selection.window_title(), "5001 -> Broker time required");
+    EXPECT_EQ(selection.connection().session, "broker-gateway:s1");
+    EXPECT_EQ(selection.proxy_server_status(), ServerStatus::Connected);
+    EXPECT_EQ(selection.meta_trader_status(), ServerStatus::Disconnected);
+    EXPECT_EQ(starts, 0);
+
+    // One that is only syncing goes on, and the session trades once it is ready.
+    time.set_broker_time_request([](const TradeConnectionContext&) -> TradeEngineResult<Json> {
+        return not_sent("mv_meta_redis_broker_time_unavailable");
+    });
+    selection.select_broker(9);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(selection.window_title(), "5009 -> Connected");
+    EXPECT_EQ(starts, 1);
+}
+
+} // namespace
+} // namespace morvane
