@@ -8,6 +8,7 @@
 #include "trading/accounts/account_gateway.h"
 #include "trading/accounts/account_labels.h"
 #include "trading/accounts/broker_time.h"
+#include "trading/accounts/gateway_reconnect_record.h"
 #include "trading/accounts/gateway_refusals.h"
 #include "trading/accounts/trade_error_texts.h"
 #include "trading/accounts/trade_monitor_errors.h"
@@ -51,6 +52,15 @@ public:
     bool trade_ready(const TradeSessionId& session) const override {
         return _sessions->broker_gateway_connection_status(session).trade_ready();
     }
+    BrokerGatewayOpenSessionResult resume_session(const QString& reconnect_url,
+                                                  const SessionReconnectRequest& request,
+                                                  const std::stop_token& stop) override {
+        return reconnect_broker_gateway_session(_urls, reconnect_url, request, stop);
+    }
+    std::optional<GatewayReconnectMetadata>
+    reconnect_metadata(const TradeSessionId& session) const override {
+        return _sessions->broker_gateway_session_reconnect_metadata(session);
+    }
     QString session_trading_account(const TradeSessionId& session) const override {
         const auto metadata = _sessions->broker_gateway_session_reconnect_metadata(session);
         return metadata ? metadata->trading_account.trimmed() : QString();
@@ -74,6 +84,33 @@ QString untrimmed_text(const Json& account, JsonKeys keys) {
         if (const QString text = as_text(field(account, key)); !text.isEmpty())
             return text;
     return {};
+}
+
+// The session of the account's last connect, when the gateway still knows it. A refused resume
+// is not reported: the attempt goes on with a fresh open.
+BrokerGatewayOpenSessionResult resume_from_record(GatewayRoad& road, const Json& record,
+                                                  const QString& session_open_url,
+                                                  const SessionOpenRequest& open,
+                                                  const std::stop_token& stop) {
+    const QString login = first_text(record, {"trading_account"});
+    const QString token = as_text(field(record, "reconnect_token"));
+    if ((!login.isEmpty() && login != open.trading_account) || token.isEmpty())
+        return {};
+    const QString client_id = open.client_instance_id.isEmpty()
+                                  ? first_text(record, {"client_instance_id"})
+                                  : open.client_instance_id;
+    BrokerGatewayOpenSessionResult resumed =
+        road.resume_session(first_text(record, {"reconnect_url"}),
+                            {.session_id = first_text(record, {"session_id"}),
+                             .session_epoch = first_text(record, {"session_epoch"}),
+                             .client_instance_id = client_id,
+                             .reconnect_token = token,
+                             .session_open_url = session_open_url,
+                             .timeout_s = 10,
+                             .expected_broker_slug = open.broker_slug,
+                             .expected_trading_account = open.trading_account},
+                            stop);
+    return resumed.ok ? resumed : BrokerGatewayOpenSessionResult{};
 }
 
 } // namespace
@@ -203,6 +240,7 @@ void BrokerSessionController::_connect_gateway(const Json& account, const Attemp
     _parts.workers.run(
         this,
         [road = _parts.road, lock = _reconnect_lock, url = gateway_url_of(account), request,
+         record = load_broker_gateway_reconnect_state(_parts.state, attempt.account_id),
          running = _running](std::stop_token stop) mutable -> Result<Outcome> {
             const std::stop_callback forward(stop, [running]() mutable { running.request_stop(); });
             const std::stop_token cancel = running.get_token();
@@ -211,8 +249,11 @@ void BrokerSessionController::_connect_gateway(const Json& account, const Attemp
             for (int attempt = 1; attempt <= 2; ++attempt) {
                 if (cancel.stop_requested())
                     return cancelled;
-                const BrokerGatewayOpenSessionResult opened =
-                    road->open_session(url, request, cancel);
+                BrokerGatewayOpenSessionResult opened;
+                if (attempt == 1)
+                    opened = resume_from_record(*road, record, url, request, cancel);
+                if (!opened.ok)
+                    opened = road->open_session(url, request, cancel);
                 if (!opened.ok)
                     return Outcome{.error = broker_gateway_open_session_error(opened)};
                 if (cancel.stop_requested())
@@ -332,6 +373,9 @@ void BrokerSessionController::_finish_success(const Attempt& attempt, const QStr
         Q_EMIT _parts.selection.trade_history_refresh_requested();
         return;
     }
+    if (const auto metadata = _parts.road->reconnect_metadata(session))
+        remember_broker_gateway_reconnect_state(_parts.state, _parts.clock, attempt.account_id,
+                                                *metadata);
     // The broker is asked on a worker: commands never wait on this thread.
     _in_flight_account_id = attempt.account_id;
     _in_flight_gateway = true;

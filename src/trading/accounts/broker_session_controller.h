@@ -22,6 +22,7 @@
 namespace morvane {
 
 class BrokerTime;
+class Clock;
 class GatewayRefusals;
 class Scheduler;
 class StateRepository;
@@ -42,6 +43,11 @@ public:
     virtual void close_session(const TradeSessionId& session) = 0;
     virtual bool socket_connected(const TradeSessionId& session) const = 0;
     virtual bool trade_ready(const TradeSessionId& session) const = 0;
+    virtual BrokerGatewayOpenSessionResult resume_session(const QString& reconnect_url,
+                                                          const SessionReconnectRequest& request,
+                                                          const std::stop_token& stop) = 0;
+    virtual std::optional<GatewayReconnectMetadata>
+    reconnect_metadata(const TradeSessionId& session) const = 0;
     // The login that the gateway holds the session for; empty when it does not say.
     virtual QString session_trading_account(const TradeSessionId& session) const = 0;
 };
@@ -73,6 +79,7 @@ struct BrokerSessionParts {
     StatusMessages& status;
     Workers& workers;
     Scheduler& scheduler;
+    const Clock& clock;
     std::shared_ptr<GatewayRoad> road;
     std::function<QString()> desktop_token;
     std::function<QString()> client_instance_id;

@@ -1,6 +1,7 @@
 #include "accounts_fixture.h"
 #include "trading/accounts/broker_session_controller.h"
 #include "trading/accounts/broker_time.h"
+#include "trading/accounts/gateway_reconnect_record.h"
 #include "trading/accounts/gateway_refusals.h"
 #include "trading/accounts/trade_monitor_errors.h"
 
@@ -55,6 +56,30 @@ public:
         return open_sessions.contains(session);
     }
     bool trade_ready(const TradeSessionId&) const override { return ready; }
+    BrokerGatewayOpenSessionResult resume_session(const QString& url,
+                                                  const SessionReconnectRequest& request,
+                                                  const std::stop_token&) override {
+        std::lock_guard lock(_mutex);
+        resumes.push_back(url + " " + request.session_id + " " + request.reconnect_token);
+        BrokerGatewayOpenSessionResult resumed;
+        resumed.ok = resume_ok;
+        resumed.session_id = request.session_id;
+        resumed.trading_account = request.expected_trading_account;
+        return resumed;
+    }
+    std::optional<GatewayReconnectMetadata>
+    reconnect_metadata(const TradeSessionId& session) const override {
+        std::lock_guard lock(_mutex);
+        const auto found = open_sessions.find(session);
+        if (found == open_sessions.end())
+            return std::nullopt;
+        return GatewayReconnectMetadata{.session_id = session.mid(15),
+                                        .session_key = session,
+                                        .session_epoch = "1",
+                                        .reconnect_url = "https://gateway/reconnect",
+                                        .reconnect_token = "rt-" + session.mid(15) + "-secret",
+                                        .trading_account = found->second};
+    }
     QString session_trading_account(const TradeSessionId& session) const override {
         std::lock_guard lock(_mutex);
         const auto found = open_sessions.find(session);
@@ -72,6 +97,8 @@ public:
     }
 
     bool hold_opens = false;
+    bool resume_ok = true;
+    QStringList resumes;
     std::atomic<bool> ready = true;
     std::vector<BrokerGatewayOpenSessionResult> refusals;
     QStringList socket_errors;
@@ -146,6 +173,7 @@ protected:
                                         .status = status,
                                         .workers = workers,
                                         .scheduler = scheduler,
+                                        .clock = clock,
                                         .road = road,
                                         .desktop_token = [] { return QString("desk-token"); },
                                         .client_instance_id = [] { return QString("c1"); },
@@ -398,6 +426,67 @@ TEST_F(BrokerSessionTest, WithoutTheBrokersClockTheSessionStaysButTradesNothing)
     ASSERT_TRUE(settled());
     EXPECT_EQ(selection.window_title(), "5009 -> Connected");
     EXPECT_EQ(starts, 1);
+}
+
+} // namespace
+} // namespace morvane
+
+namespace morvane {
+namespace {
+
+TEST_F(BrokerSessionTest, ALaterConnectResumesTheSessionOfTheLastOne) {
+    selection.select_broker(7);
+    ASSERT_TRUE(settled());
+    const QString stored = store->state().get_state(broker_gateway_reconnect_state_key(7)).value();
+    EXPECT_FALSE(stored.contains("rt-s1-secret")); // Only in protected form.
+    EXPECT_TRUE(stored.contains("reconnect_token_blob"));
+    const Json record = load_broker_gateway_reconnect_state(store->state(), 7);
+    EXPECT_EQ(first_text(record, {"reconnect_token"}), "rt-s1-secret");
+    EXPECT_EQ(first_text(record, {"trading_account"}), "5001");
+
+    // The session is lost; the next connect resumes it rather than opening a new one.
+    road->close_session("broker-gateway:s1");
+    selection.select_morvane();
+    selection.select_broker(7);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(road->resumes, QStringList{"https://gateway/reconnect s1 rt-s1-secret"});
+    EXPECT_EQ(road->open_count(), 1u);
+    EXPECT_EQ(selection.connection().session, "broker-gateway:s1");
+
+    // A refused resume is silent: the same attempt opens afresh.
+    road->close_session("broker-gateway:s1");
+    road->resume_ok = false;
+    selection.select_morvane();
+    selection.select_broker(7);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(road->resumes.size(), 2);
+    EXPECT_EQ(road->open_count(), 2u);
+    EXPECT_EQ(selection.window_title(), "5001 -> Connected");
+}
+
+TEST_F(BrokerSessionTest, ARecordThatCannotServeIsNoRecord) {
+    const QString key = broker_gateway_reconnect_state_key(7);
+    const auto unprotected_token = SecretProtector(SecretKey::generate()).protect("other-key");
+    const std::vector<QString> records = {
+        "not json",
+        "[1, 2]",
+        R"({"trading_account": "9999", "reconnect_token": "rt", "session_id": "old"})",
+        R"({"trading_account": "5001", "session_id": "old"})",
+        QString(R"({"session_id": "old", "reconnect_token_blob": "%1",
+                    "reconnect_token_encoding": "%2"})")
+            .arg(unprotected_token->value, unprotected_token->encoding),
+    };
+    for (const QString& text : records) {
+        ASSERT_TRUE(succeeded(store->state().set_state(key, text)));
+        selection.select_morvane();
+        selection.select_broker(7);
+        ASSERT_TRUE(settled());
+        EXPECT_TRUE(road->resumes.isEmpty()) << text.toStdString();
+        road->close_session(selection.connection().session);
+    }
+    EXPECT_EQ(road->open_count(), records.size());
+    clear_broker_gateway_reconnect_state(store->state(), 7);
+    EXPECT_EQ(load_broker_gateway_reconnect_state(store->state(), 7), Json::object());
 }
 
 } // namespace

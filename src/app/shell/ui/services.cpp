@@ -118,6 +118,7 @@ Services::Services(const Environment& environment)
            .status = status,
            .workers = workers,
            .scheduler = scheduler,
+           .clock = clock,
            .road = make_gateway_road(gateway_sessions, GatewayUrls(environment.gateway)),
            .desktop_token = saved_token(*store),
            .client_instance_id =
