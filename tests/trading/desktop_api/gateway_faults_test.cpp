@@ -280,6 +280,24 @@ TEST_F(GatewayFaults, AWallClockSetBackDoesNotBlockTheNextOrder) {
     EXPECT_TRUE(again.ok) << again.error.toStdString();
 }
 
+// A session that the trader closes while it is being reconnected stays closed.
+TEST_F(GatewayFaults, ASessionClosedDuringItsReconnectStaysClosed) {
+    const QString key = ready_session();
+    gateway_server->faults().add(standin::GatewayService::RECONNECT_PATH,
+                                 standin::fault::Delay{600ms});
+    gateway_server->drop_sockets(standin::GatewayService::COMMAND_PATH);
+    QTest::qWait(200);
+    off_thread([&] {
+        sessions->close_broker_gateway_socket(key);
+        return 0;
+    });
+    QTest::qWait(1000);
+    ASSERT_TRUE(wait_until([&] { return sessions->running_threads() == 0; }));
+    EXPECT_EQ(sessions->registered_sessions(), 0);
+    EXPECT_FALSE(sessions->broker_gateway_socket_connected(key));
+    EXPECT_EQ(gateway->open_command_sockets(), 0);
+}
+
 TEST_F(GatewayFaults, AReconnectIntoAnotherSessionDropsTheOldOne) {
     const QString key = ready_session();
     gateway->renew_on_reconnect(true);
