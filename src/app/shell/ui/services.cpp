@@ -3,6 +3,7 @@
 #include "trading/accounts/trade_texts.h"
 
 #include "app/panel/ui/chart_panel.h"
+#include "app/shell/ui/gateway_account_tester.h"
 #include "app/shell/ui/top_bar.h"
 #include "base/core/files.h"
 #include "base/core/text.h"
@@ -77,6 +78,8 @@ Services::Services(const Environment& environment)
                                               : make_session_gateway(gateway_sessions),
                                           broker_time)),
       gateway_urls(environment.gateway),
+      gateway_tester(gates.remote_broker_disabled ? nullptr
+                                                  : make_gateway_account_tester(gateway_sessions)),
       trade_client(demo_engine, TradeTransport(broker_gateway), clock),
       account_symbol_maps(store->symbol_mappings()),
       trade_account({.state = store->state(),
