@@ -543,8 +543,8 @@ void PositionActions::request_pending_order_cancel(const QString& client_tag, Ti
         ticket = record->order_ticket;
     if (ticket <= 0 && _account && !tag.isEmpty()) {
         // An order that carries the tag in its comment is the record's.
-        for (const PendingOrderRow& order :
-             _account->trading().queries().account().pending_orders) {
+        const AccountTrading trading = _account->trading();
+        for (const PendingOrderRow& order : trading.queries().account().pending_orders) {
             if (order.comment.contains("morvane-zell:" + tag)) {
                 ticket = order.ticket;
                 PendingOrderState updated = record ? *record : PendingOrderState{.client_tag = tag};
