@@ -189,6 +189,24 @@ TEST_F(Positions, ACancelRemovesTheOrderAndEveryRecordOfIt) {
     EXPECT_TRUE(pending.all().empty());
 }
 
+TEST_F(Positions, ACancelByTagFindsTheOrderThatCarriesExactlyThatTag) {
+    quote("EURUSD", 1.085);
+    const auto place = [&](const char* comment) {
+        return engine
+            ->order_create(SESSION, {"EURUSD", OrderKind::BuyLimit, 0.1, 1.08, {}, {}, comment})
+            .value()
+            .order;
+    };
+    const Ticket longer = place("morvane-zell:abc_1");
+    const Ticket tagged = place("MORVANE-ZELL:abc");
+
+    actions.request_pending_order_cancel("abc", 0, {}, "panel");
+    settle();
+    ASSERT_EQ(orders().size(), 1u) << last_message().toStdString();
+    EXPECT_EQ(orders().front().ticket, longer);
+    EXPECT_EQ(last_message(), QString("Pending order canceled (ticket=%1).").arg(tagged));
+}
+
 TEST_F(Positions, NothingIsSentWithoutAConnection) {
     const Ticket ticket = open(Side::Buy, 0.1, 1.1, 1.09);
     account.connected = {};
