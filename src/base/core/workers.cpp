@@ -14,7 +14,17 @@ struct Workers::Shared {
     std::stop_source stop;
 };
 
-Workers::Workers() : _shared(std::make_shared<Shared>()) {}
+Workers::Workers(ThreadStarter start_thread)
+    : _start_thread(std::move(start_thread)), _shared(std::make_shared<Shared>()) {}
+
+bool Workers::start_detached_thread(const std::function<void()>& body) {
+    try {
+        std::thread(body).detach();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
 
 Workers::~Workers() {
     stop(0ms);
@@ -27,9 +37,10 @@ bool Workers::stop(Millis limit) {
     return _shared->ended.wait_for(lock, limit, [this] { return _shared->running == 0; });
 }
 
-void Workers::_start(std::function<void(std::stop_token)> work, std::function<void()> deliver) {
+bool Workers::_start(std::function<void(std::stop_token)> work, std::function<void()> deliver,
+                     Fallback fallback) {
     if (_shared->stop.stop_requested())
-        return;
+        return true; // Stopped work is dropped, not refused.
     const std::uint64_t id = ++_last_id;
     _deliveries.emplace(id, std::move(deliver));
     {
@@ -50,11 +61,17 @@ void Workers::_start(std::function<void(std::stop_token)> work, std::function<vo
         --shared->running;
         shared->ended.notify_all();
     };
-    try {
-        std::thread(body).detach();
-    } catch (const std::system_error&) {
+    if (_start_thread(body))
+        return true;
+    if (fallback == Fallback::RunHere) {
         body(); // No thread is to be had; blocking is better than losing the work.
+        return true;
     }
+    _deliveries.erase(id);
+    const std::lock_guard lock(_shared->mutex);
+    --_shared->running;
+    _shared->ended.notify_all();
+    return false;
 }
 
 void Workers::_deliver(std::uint64_t id) {

@@ -19,7 +19,10 @@ namespace morvane {
 // Work may outlive this object when it ignores the request to stop, so it must own what it touches.
 class Workers {
 public:
-    Workers();
+    // Starts `body` on a new thread; false when no thread is to be had.
+    using ThreadStarter = std::function<bool(const std::function<void()>& body)>;
+
+    explicit Workers(ThreadStarter start_thread = start_detached_thread);
     Workers(const Workers&) = delete;
     Workers& operator=(const Workers&) = delete;
     // Asks all work to stop and does not wait for it.
@@ -28,19 +31,17 @@ public:
     // Runs `work(std::stop_token)`, which returns a Result, and then `done(result)` on the calling
     // thread. An exception in `work` arrives as a failure. `done` is dropped when `receiver` is
     // gone or `stop` was called.
+    // When no thread is to be had the work runs on the calling thread.
     template <class Work, class Done>
     void run(QObject* receiver, Work work, Done done) {
-        using Answer = std::invoke_result_t<Work&, std::stop_token>;
-        auto answer = std::make_shared<Answer>(fail(QString()));
-        _start(
-            [answer, work = std::move(work)](std::stop_token stop) mutable {
-                if (const auto ran = guarded_call("worker", [&] { *answer = work(stop); }); !ran)
-                    *answer = fail(ran.error());
-            },
-            [answer, receiver = QPointer(receiver), done = std::move(done)]() mutable {
-                if (receiver)
-                    done(std::move(*answer));
-            });
+        _run(receiver, std::move(work), std::move(done), Fallback::RunHere);
+    }
+
+    // As `run`, for work that must not block the calling thread: when no thread is to be had it
+    // is refused, and neither `work` nor `done` is called. False when refused.
+    template <class Work, class Done>
+    bool run_elsewhere(QObject* receiver, Work work, Done done) {
+        return _run(receiver, std::move(work), std::move(done), Fallback::Refuse);
     }
 
     // Asks all work to stop, drops its answers and refuses new work. Waits at most `limit`, and
@@ -50,12 +51,33 @@ public:
     // True when no answer is outstanding.
     bool is_idle() const { return _deliveries.empty(); }
 
+    static bool start_detached_thread(const std::function<void()>& body);
+
 private:
     struct Shared;
+    enum class Fallback { RunHere, Refuse };
 
-    void _start(std::function<void(std::stop_token)> work, std::function<void()> deliver);
+    template <class Work, class Done>
+    bool _run(QObject* receiver, Work work, Done done, Fallback fallback) {
+        using Answer = std::invoke_result_t<Work&, std::stop_token>;
+        auto answer = std::make_shared<Answer>(fail(QString()));
+        return _start(
+            [answer, work = std::move(work)](std::stop_token stop) mutable {
+                if (const auto ran = guarded_call("worker", [&] { *answer = work(stop); }); !ran)
+                    *answer = fail(ran.error());
+            },
+            [answer, receiver = QPointer(receiver), done = std::move(done)]() mutable {
+                if (receiver)
+                    done(std::move(*answer));
+            },
+            fallback);
+    }
+
+    bool _start(std::function<void(std::stop_token)> work, std::function<void()> deliver,
+                Fallback fallback);
     void _deliver(std::uint64_t id);
 
+    ThreadStarter _start_thread;
     QObject _mailbox;
     std::shared_ptr<Shared> _shared;
     // Kept here so that what they capture is only ever touched on the calling thread.

@@ -68,6 +68,30 @@ TEST(Workers, AnswerOnTheCallingThreadEvenWhenTheWorkThrows) {
     EXPECT_EQ(error, "broke");
 }
 
+TEST(Workers, WithoutAThreadWorkRunsHereUnlessItMustNotBlock) {
+    Workers workers([](const std::function<void()>&) { return false; });
+    QObject receiver;
+    QThread* worked_on = nullptr;
+    bool refused_ran = false;
+
+    workers.run(
+        &receiver, [](std::stop_token) -> Result<QThread*> { return QThread::currentThread(); },
+        [&](Result<QThread*> thread) { worked_on = *thread; });
+    const bool started = workers.run_elsewhere(
+        &receiver,
+        [&](std::stop_token) -> Result<> {
+            refused_ran = true;
+            return {};
+        },
+        [&](Result<>) { refused_ran = true; });
+
+    ASSERT_TRUE(wait_until([&] { return workers.is_idle(); }));
+    EXPECT_EQ(worked_on, QThread::currentThread());
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(refused_ran);
+    EXPECT_TRUE(workers.stop(0ms)) << "refused work counts as ended";
+}
+
 TEST(Workers, StuckWorkNeitherBlocksTheStopNorAnswersAfterIt) {
     Workers workers;
     QObject receiver;
