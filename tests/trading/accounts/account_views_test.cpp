@@ -1,5 +1,6 @@
 // The Accounts dock, the Live Trades view and the manager, as the trader sees and uses them.
 #include "accounts_fixture.h"
+#include "base/theming/plain_tooltip.h"
 #include "support/child_widget.h"
 #include "trading/accounts/ui/accounts_dock_view.h"
 #include "trading/accounts/ui/live_trades_view.h"
@@ -111,6 +112,42 @@ TEST_F(ViewsTest, TheLiveTradesViewShowsTheBookNewestFirst) {
     EXPECT_TRUE(view.summary_text().contains("Margin Level ∞"));
     // Order entry binds the close buttons.
     EXPECT_FALSE(child<QPushButton>(*table.cellWidget(0, 14), "liveTradesCloseBtn").isEnabled());
+}
+
+TEST_F(ViewsTest, TheLiveTradesColumnsAreRefittedOnlyWhenAWidthMayHaveMoved) {
+    cache_demo_accounts({Json{{"account_no", "1001"}}});
+    LiveTradesView view(book, selection, ThemeMode::Light);
+    view.show();
+    selection.select_demo("1001");
+    QSignalSpy fits(&view, &LiveTradesView::layout_refreshed);
+    const auto show_profit = [&](double profit) {
+        PositionRow row;
+        row.ticket = 7;
+        row.symbol = "EURUSD";
+        row.price_open = 1.1;
+        row.profit = profit;
+        row.time_msc = 1000'000;
+        monitor.apply_live_trades_snapshot(
+            {.account_key = selection.monitor_account_key(), .ok = true, .positions = {row}});
+        view.refresh_live_trades_window();
+    };
+    const QTableWidget& table = view.table();
+    const int pl = LiveTradesView::PL_COLUMN;
+
+    show_profit(12.5);
+    EXPECT_EQ(fits.count(), 1);
+    const int narrow = table.columnWidth(pl);
+    show_profit(13.75); // As wide as before.
+    EXPECT_EQ(fits.count(), 1);
+    EXPECT_EQ(table.item(0, pl)->text(), "+13.75");
+    EXPECT_EQ(table.item(0, pl)->toolTip(), plain_tooltip("+13.75"));
+
+    show_profit(-123456789.25);
+    EXPECT_EQ(fits.count(), 2);
+    EXPECT_GT(table.columnWidth(pl), narrow);
+    show_profit(12.5); // The widest text went: the column narrows again.
+    EXPECT_EQ(fits.count(), 3);
+    EXPECT_EQ(table.columnWidth(pl), narrow);
 }
 
 TEST_F(ViewsTest, AFetchThatCannotBeStoredIsNotReportedAsSuccess) {
