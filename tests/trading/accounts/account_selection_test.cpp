@@ -174,6 +174,29 @@ TEST_F(OpenGatesTest, ARemoteAccountHoldingTheDemoSessionIsRefusedItsTrades) {
     EXPECT_EQ(first_text(stored.back(), {"remote_container_status"}), "connected");
 }
 
+TEST_F(OpenGatesTest, AStatusForAnUnreadableRemoteListIsWrittenNowhere) {
+    cache_remote_accounts({Json{{"id", 7}, {"display_name", "Remote"}}});
+    ASSERT_TRUE(succeeded(store->linked_accounts().upsert_broker_account_cache(
+        Json{{"id", 7}, {"account_number", "5001"}, {"broker_name", "Broker"}})));
+    const Json broker = store->linked_accounts().list_broker_accounts_cache().value().at(0);
+    // Remote records can no longer be read; broker records still can, and be written.
+    ASSERT_TRUE(succeeded(store->database().write([](Sql& sql) {
+        sql.run_script(
+            "ALTER TABLE linked_accounts_cache RENAME TO kept;"
+            "CREATE VIEW linked_accounts_cache AS SELECT family, id, CASE WHEN family = 'remote' "
+            "THEN json_extract('{', '$') ELSE record_json END AS record_json, secret FROM kept;"
+            "CREATE TRIGGER kept_write INSTEAD OF INSERT ON linked_accounts_cache BEGIN "
+            "INSERT OR REPLACE INTO kept VALUES (NEW.family, NEW.id, NEW.record_json, NEW.secret);"
+            " END;");
+    })));
+    ASSERT_FALSE(store->linked_accounts().list_remote_accounts_cache(200));
+    QSignalSpy changed(&selection, &AccountSelection::accounts_changed);
+
+    selection.update_remote_account_runtime_status(7, "connected", "not_connected", "No login");
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(store->linked_accounts().list_broker_accounts_cache().value().at(0), broker);
+}
+
 // Records what is asked of the connection of remote and broker accounts.
 struct RecordingConnector : AccountConnector {
     void connect_selected_trade_account_via_proxy(const Json&, const QString& label) override {
