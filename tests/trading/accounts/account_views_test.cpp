@@ -2,12 +2,14 @@
 #include "accounts_fixture.h"
 #include "base/theming/plain_tooltip.h"
 #include "support/child_widget.h"
+#include "trading/accounts/ui/account_message_box.h"
 #include "trading/accounts/ui/accounts_dock_view.h"
 #include "trading/accounts/ui/live_trades_view.h"
 #include "trading/accounts/ui/trade_accounts_dialog.h"
 
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -148,6 +150,33 @@ TEST_F(ViewsTest, TheLiveTradesColumnsAreRefittedOnlyWhenAWidthMayHaveMoved) {
     show_profit(12.5); // The widest text went: the column narrows again.
     EXPECT_EQ(fits.count(), 3);
     EXPECT_EQ(table.columnWidth(pl), narrow);
+}
+
+TEST_F(ViewsTest, MarkupFromAServerIsShownAsTyped) {
+    cache_demo_accounts({Json{{"account_no", "1001"}}});
+    LiveTradesView view(book, selection, ThemeMode::Dark);
+    view.show();
+    selection.select_demo("1001");
+    PositionRow row;
+    row.ticket = 7;
+    row.symbol = "<i>EURUSD</i>";
+    monitor.apply_live_trades_snapshot(
+        {.account_key = selection.monitor_account_key(), .ok = true, .positions = {row}});
+    monitor.apply_live_trades_snapshot(
+        {.account_key = selection.monitor_account_key(), .error = "<b>relay</b> down"});
+    view.refresh_live_trades_window();
+    const auto& status = child<QLabel>(view, "liveTradesStatus");
+    EXPECT_EQ(status.text(), "Refresh failed: <b>relay</b> down");
+    EXPECT_EQ(status.textFormat(), Qt::PlainText);
+    EXPECT_EQ(view.table().item(0, 1)->toolTip(), plain_tooltip("<I>EURUSD</I>"));
+    EXPECT_TRUE(plain_tooltip("<I>EURUSD</I>").contains("&lt;I&gt;"));
+
+    QWidget parent;
+    show_account_message(&parent, true, "Demo Accounts", "<b>Failed</b>", "Error: <i>x</i>");
+    auto* box = parent.findChild<QMessageBox*>();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(child<QLabel>(*box, "qt_msgbox_informativelabel").textFormat(), Qt::PlainText);
 }
 
 TEST_F(ViewsTest, AFetchThatCannotBeStoredIsNotReportedAsSuccess) {
