@@ -94,9 +94,13 @@ TEST_F(SelectionTest, AFailedReadDoesNotOverwriteTheChoice) {
     const auto run = [&](const char* script) {
         ASSERT_TRUE(succeeded(store->database().write([&](Sql& sql) { sql.run_script(script); })));
     };
-    run("ALTER TABLE app_state RENAME TO app_state_away");
+    // Reads fail; writes still reach the table.
+    run("ALTER TABLE app_state RENAME TO kept;"
+        "CREATE VIEW app_state AS SELECT key, json_extract('{', '$') AS value FROM kept;"
+        "CREATE TRIGGER kept_write INSTEAD OF INSERT ON app_state BEGIN "
+        "INSERT OR REPLACE INTO kept VALUES (NEW.key, NEW.value); END;");
     EXPECT_EQ(selection.get_selected_trade_account_state(), MORVANE_DATA_ONLY_KEY);
-    run("ALTER TABLE app_state_away RENAME TO app_state");
+    run("DROP VIEW app_state; ALTER TABLE kept RENAME TO app_state");
     EXPECT_EQ(stored_selection(), "morvane:demo:1001");
 }
 
