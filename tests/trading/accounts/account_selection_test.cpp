@@ -222,7 +222,11 @@ TEST_F(OpenGatesTest, LeavingABrokerAccountClosesItsSessionAndReconnectsNothing)
     selection.set_connection(
         {.host = "broker-gateway", .port = 443, .session = "broker-gateway:s1"});
 
+    QSignalSpy stops(&selection, &AccountSelection::monitor_stop_requested);
     selection.select_demo("1001");
+    // Its book and lines go with it.
+    ASSERT_EQ(stops.count(), 1);
+    EXPECT_TRUE(stops.at(0).at(0).toBool());
     EXPECT_EQ(connector.closed, QStringList{"broker-gateway:s1"});
     EXPECT_EQ(connector.connects.size(), 1);
     EXPECT_EQ(selection.connection().session, "demo:1001");
