@@ -1,11 +1,14 @@
 // morvane-update-host: the program that the updater's tests install, replace and restart. Started
 // with "--apply-update" it runs the real swap; otherwise it notes in MORVANE_TEST_STARTS that it
 // was started, and from where.
+#include "app/update/detached_process.h"
 #include "app/update/update_runner.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStringList>
+
+#include <csignal>
 
 namespace {
 
@@ -14,6 +17,18 @@ std::chrono::milliseconds milliseconds_from(const char* variable,
     bool is_number = false;
     const int value = qEnvironmentVariableIntValue(variable, &is_number);
     return is_number ? std::chrono::milliseconds(value) : fallback;
+}
+
+// The program that the swap replaced, when it has not exited (an unreaped one has).
+bool program_still_runs(qint64 pid) {
+    if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) != 0)
+        return false;
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    return end >= 0 && line.mid(end + 2, 1) != "Z";
 }
 
 } // namespace
@@ -32,8 +47,11 @@ int main(int argc, char** argv) {
             setup.attempts = attempts;
         return morvane::run_from_cli(arguments.mid(1), setup);
     }
+    QString line = QDir::currentPath() + ' ' + arguments.join(' ');
+    if (program_still_runs(qEnvironmentVariableIntValue(morvane::WAITS_FOR_VARIABLE)))
+        line += " (beside the old program)";
     QFile starts(qEnvironmentVariable("MORVANE_TEST_STARTS"));
     if (starts.open(QIODevice::Append))
-        starts.write((QDir::currentPath() + ' ' + arguments.join(' ') + '\n').toUtf8());
+        starts.write((line + '\n').toUtf8());
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "base/core/json.h"
 #include "base/core/text.h"
+#include "base/core/utf8.h"
 #include "base/net/http_client.h"
 #include "base/net/url.h"
 
@@ -28,7 +29,7 @@ std::optional<QString> bug_report_refusal(const BugReportPayload& payload) {
 }
 
 Result<QString> read_bug_report_reply(const QByteArray& body) {
-    const auto reply = parse_json_text(QString::fromUtf8(body));
+    const auto reply = parse_json_text(utf8_dropping_invalid(body));
     if (!reply || !reply->is_object())
         return QString("Bug report submitted successfully.");
     if (const Json& ok = field(*reply, "ok"); ok.is_boolean() && !ok.get<bool>())

@@ -2,6 +2,7 @@
 
 #include "base/core/json.h"
 #include "base/core/trace.h"
+#include "base/core/utf8.h"
 #include "base/net/http_client.h"
 #include "base/net/url.h"
 #include "data/auth/site.h"
@@ -42,6 +43,16 @@ QString escaped(const QString& text, bool quotes = false) {
     return out;
 }
 
+// The first of the keys whose value is not empty, trimmed: a text of blanks still wins, and is
+// blank.
+QString first_given(const Json& message, std::initializer_list<std::string_view> keys) {
+    for (const std::string_view key : keys) {
+        if (const QString text = as_text(field(message, key)); !text.isEmpty())
+            return text.trimmed();
+    }
+    return {};
+}
+
 // The moment after which the message is gone; none when it never expires or cannot be read.
 std::optional<QDateTime> expiry_of(const QString& value) {
     if (value.isEmpty())
@@ -74,10 +85,10 @@ QStringList current_texts(const Json& messages, const QDateTime& now) {
                 continue;
             seen.insert(*number);
         }
-        const QString text = first_text(message, {"text", "message", "title"});
+        const QString text = first_given(message, {"text", "message", "title"});
         if (text.isEmpty())
             continue;
-        const QString expiry = first_text(message, {"expire_date", "expires_at", "expire_at"});
+        const QString expiry = first_given(message, {"expire_date", "expires_at", "expire_at"});
         if (const auto ends = expiry_of(expiry); ends && *ends <= now)
             continue;
         texts.append(text);
@@ -86,7 +97,7 @@ QStringList current_texts(const Json& messages, const QDateTime& now) {
 }
 
 QString failure_of(const HttpResponse& response) {
-    const QString body = QString::fromUtf8(response.body).left(ERROR_BODY_CHARACTERS);
+    const QString body = utf8_dropping_invalid(response.body).left(ERROR_BODY_CHARACTERS);
     return "HTTP " + (response.status ? QString::number(response.status) : QString("?")) + ": " +
            body;
 }
@@ -183,7 +194,7 @@ Result<Json> fetch_public_messages(const QUrl& url, const QString& token,
         return fail(failure_of(*answer));
     if (answer->body.trimmed().isEmpty())
         return Json::array();
-    const auto reply = parse_json_text(QString::fromUtf8(answer->body));
+    const auto reply = parse_json_text(utf8_dropping_invalid(answer->body));
     if (!reply)
         return fail(reply.error());
     return public_message_list(*reply);

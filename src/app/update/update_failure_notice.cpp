@@ -1,5 +1,7 @@
 #include "app/update/update_failure_notice.h"
 
+#include "base/core/utf8.h"
+
 #include <QFile>
 
 namespace morvane {
@@ -10,7 +12,7 @@ std::optional<QString> take_update_failure_notice(const QString& data_folder) {
         return std::nullopt;
     QString log;
     if (marker.open(QIODevice::ReadOnly))
-        log = QString::fromUtf8(marker.read(64 * 1024)).trimmed();
+        log = utf8_dropping_invalid(marker.read(64 * 1024)).trimmed();
     marker.close();
     marker.remove();
     QString text = "Update failed to apply (most likely permissions).\n";

@@ -3,6 +3,7 @@
 #include "app/update/update_info.h"
 #include "base/core/json.h"
 #include "base/core/text.h"
+#include "base/core/utf8.h"
 #include "base/net/http_client.h"
 
 #include <algorithm>
@@ -76,7 +77,7 @@ Result<QString> fetch_update_history(const QUrl& history_url, const QUrl& manife
         return fail(answer.error().message);
     if (!answer->is_success())
         return fail(format_text("HTTP {} {}", answer->status, answer->reason_phrase).trimmed());
-    const auto document = parse_json_text(QString::fromUtf8(answer->body));
+    const auto document = parse_json_text(utf8_dropping_invalid(answer->body));
     if (!document)
         return fail(document.error());
     return update_history_text(*document);

@@ -2,6 +2,7 @@
 
 #include "base/core/json.h"
 #include "base/core/text.h"
+#include "base/core/utf8.h"
 #include "base/net/url.h"
 
 #include <QHostAddress>
@@ -52,7 +53,7 @@ bool is_newer_version(const QString& candidate, const QString& current) {
 
 Result<UpdateInfo> read_update_manifest(const QByteArray& body, const QUrl& manifest_url,
                                         const QString& current_version) {
-    const auto manifest = parse_json_text(QString::fromUtf8(body));
+    const auto manifest = parse_json_text(utf8_dropping_invalid(body));
     if (!manifest)
         return fail(manifest.error());
     if (!manifest->is_object())

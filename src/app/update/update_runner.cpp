@@ -90,7 +90,12 @@ fs::path looked_into(const fs::path& stage) {
         if (found.size() > 1)
             return stage;
     }
-    if (found.size() == 1 && found.front().is_directory(error) && !found.front().is_symlink(error))
+    // A lone `exe_folder` or `data_folder` is a layout of its own, not a wrapping folder.
+    const auto is_layout = [](const fs::path& path) {
+        return path.filename() == "exe_folder" || path.filename() == "data_folder";
+    };
+    if (found.size() == 1 && found.front().is_directory(error) &&
+        !found.front().is_symlink(error) && !is_layout(found.front().path()))
         return found.front().path();
     return stage;
 }
@@ -160,27 +165,58 @@ struct Placement {
     bool placed = false;
 };
 
+enum class Merge {
+    Whole,      // Each entry of the source replaces its namesake whole.
+    FileByFile, // Folders are entered, so that files beside the staged ones stay.
+};
+
+void add_placements(const fs::path& source, const fs::path& destination, Merge merge,
+                    std::vector<Placement>& found, std::error_code& error) {
+    fs::create_directories(destination, error);
+    if (error)
+        return;
+    for (const auto& entry : fs::directory_iterator(source, error)) {
+        const fs::path target = destination / entry.path().filename();
+        std::error_code ignored;
+        const bool enter = merge == Merge::FileByFile && entry.is_directory(ignored) &&
+                           (!exists_or_link(target) || fs::is_directory(target, ignored));
+        if (!enter) {
+            found.push_back({entry.path(), target});
+            continue;
+        }
+        std::error_code inner;
+        add_placements(entry.path(), target, merge, found, inner);
+        if (inner) {
+            error = inner;
+            return;
+        }
+    }
+}
+
 Result<std::vector<Placement>> placements(const fs::path& root, const fs::path& install,
                                           const fs::path& data) {
-    std::vector<std::pair<fs::path, fs::path>> trees;
+    struct Tree {
+        fs::path source, destination;
+        Merge merge;
+    };
+    std::vector<Tree> trees;
     std::error_code error;
     const bool exe_folder = fs::is_directory(root / "exe_folder", error);
     const bool data_folder = fs::is_directory(root / "data_folder", error);
     if (exe_folder)
-        trees.emplace_back(root / "exe_folder", install);
+        trees.push_back({root / "exe_folder", install, Merge::Whole});
+    // The data folder holds the user's own files too: the update's are added among them.
     if (data_folder)
-        trees.emplace_back(root / "data_folder", data);
+        trees.push_back({root / "data_folder", data, Merge::FileByFile});
     if (!exe_folder && !data_folder)
-        trees.emplace_back(root, install);
+        trees.push_back({root, install, Merge::Whole});
 
     std::vector<Placement> found;
-    for (const auto& [source, destination] : trees) {
-        fs::create_directories(destination, error);
-        for (const auto& entry : fs::directory_iterator(source, error))
-            found.push_back({entry.path(), destination / entry.path().filename()});
+    for (const Tree& tree : trees) {
+        add_placements(tree.source, tree.destination, tree.merge, found, error);
         if (error)
-            return fail(format_text("Cannot list {}: {}", QString::fromStdString(source.string()),
-                                    text_of(error)));
+            return fail(format_text("Cannot list {}: {}",
+                                    QString::fromStdString(tree.source.string()), text_of(error)));
     }
     return found;
 }

@@ -31,8 +31,8 @@ int run_from_cli(const QStringList& arguments,
                  const RunnerSetup& setup = RunnerSetup::from_environment());
 
 // One attempt. The stage's layouts: `exe_folder` goes to the install folder and `data_folder` to
-// the data folder; any other stage goes whole over the install folder. A lone top folder is looked
-// into. On failure every destination is as it was.
+// the data folder, its files among those already there; any other stage goes whole over the
+// install folder. A lone top folder is looked into. On failure every destination is as it was.
 Result<> apply_update(const QString& stage, const QString& install_folder,
                       const QString& data_folder);
 

@@ -8,7 +8,9 @@ namespace {
 constexpr Millis CONTEXT_MENU_GUARD = 240ms;
 
 constexpr Activities GESTURES = Activity::TimeAxisDrag | Activity::PriceScaleDrag |
-                                Activity::ZoomBox | Activity::Draft | Activity::DrawingDrag;
+                                Activity::ZoomBox | Activity::Draft | Activity::DrawingDrag |
+                                Activity::TradeLineDrag | Activity::TradeBracketDrag |
+                                Activity::MagicDrag | Activity::TransientRuler;
 // These count as interaction even while the busy flag is down.
 constexpr Activities LASTING =
     Activity::PriceScaleDrag | Activity::Draft | Activity::DrawingRefresh;

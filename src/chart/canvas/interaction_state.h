@@ -17,6 +17,10 @@ enum class Activity {
     Draft = 1 << 3,          // a drawing is being drawn
     DrawingDrag = 1 << 4,    // a drawing is being moved or reshaped
     DrawingRefresh = 1 << 5, // deferred work of the drawings is still to run
+    TradeLineDrag = 1 << 6,  // a position's stop or target is being dragged
+    TradeBracketDrag = 1 << 7,
+    MagicDrag = 1 << 8,
+    TransientRuler = 1 << 9,
 };
 Q_DECLARE_FLAGS(Activities, Activity)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Activities)

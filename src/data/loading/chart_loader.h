@@ -24,6 +24,11 @@ public:
 
     // The panel has its chart body.
     virtual void load_panel(int slot, LoadablePanel& panel, const LoadRequest& request) = 0;
+    // Shows the panel what its pair holds now, as a panel that joins the pair is shown, after the
+    // panel has ignored its pair for a while. Without shared pairs this reloads in place.
+    virtual void serve_panel_again(int slot, LoadablePanel& panel) {
+        load_panel(slot, panel, {.reason = LoadReason::Reload});
+    }
     virtual void handle_lazy_request(int slot, LoadablePanel& panel, const OlderBarsAsk& ask) = 0;
 
     // What the feed reports.

@@ -111,6 +111,13 @@ void ChartLoading::on_load_data(int slot) {
     _parts->lifecycle.on_load_data(slot);
 }
 
+void ChartLoading::serve_panel_again(int slot) {
+    if (_parts->is_closed() || !_parts->slots.view(slot))
+        return;
+    guarded_call("serve panel again",
+                 [&] { _parts->loader->serve_panel_again(slot, *_parts->slots.panel(slot)); });
+}
+
 void ChartLoading::on_lazy_load_requested(int slot, const OlderBarsAsk& ask) {
     if (_parts->is_closed() || !_parts->slots.view(slot))
         return;

@@ -45,6 +45,9 @@ public:
     void reload_all_charts(const LoadRequest& request);
     // The panel's Reload Data button.
     void on_load_data(int slot);
+    // After a replay let the panel's chart alone: it is shown its pair's bars again, as a panel
+    // that opens on the pair would be, without asking.
+    void serve_panel_again(int slot);
     // The view's `history_before_requested`. The answer may come before this returns.
     void on_lazy_load_requested(int slot, const OlderBarsAsk& ask);
 

@@ -57,6 +57,15 @@ inline constexpr TextSetting MAGNET_MODE{"general.magnet_mode", "soft"};
 inline constexpr Whole MAGNET_SOFT_PX{"general.magnet_soft_px", 14, 2, 80};
 inline constexpr Whole MAGNET_HARD_PX{"general.magnet_hard_px", 30, 2, 80};
 
+// The broker's own quote on the charts of a broker account.
+inline constexpr TextSetting REAL_SERVER_SHOW_ASK_LINE{"real_server.show_ask_line", "1"};
+inline constexpr TextSetting REAL_SERVER_SHOW_BID_LINE{
+    "real_server.show_bid_line_instead_of_price_line", "1"};
+inline constexpr TextSetting REAL_SERVER_ASK_LINE_COLOR{"real_server.ask_line_color", "#a855f7"};
+inline constexpr TextSetting REAL_SERVER_BID_LINE_COLOR{"real_server.bid_line_color", "#ef5350"};
+inline constexpr TextSetting REAL_SERVER_APPLY_BID_LINE_COLOR{"real_server.apply_bid_line_color",
+                                                              "0"};
+
 // What a relay probe sends as the password when it asks the terminal to use its own login.
 inline constexpr TextSetting RELAY_PROBE_PASSWORD{"trade_accounts.relay_probe_password",
                                                   "__relay_connection__"};

@@ -1,6 +1,7 @@
 #include "app/panel/ui/trade_panel.h"
 #include "base/core/json.h"
 #include "chart/canvas/ui/chart_canvas.h"
+#include "chart/trade_marks/ui/trade_marks_layer.h"
 #include "chart/view/ui/native_chart_view.h"
 #include "panel_fixture.h"
 
@@ -123,6 +124,25 @@ TEST_F(TradePanelTest, AMagicDragReleasedOverTheBoxIsCalledOff) {
     drag_to(surface->mapFromGlobal(button("Buy").mapToGlobal(QPoint(5, 5))));
     EXPECT_EQ(requests.back(), "no magic");
     EXPECT_THAT(actions, IsEmpty());
+}
+
+TEST_F(TradePanelTest, TheToolsArmTheChartAndShowWhatItReports) {
+    panel.ensure_chart_body();
+    NativeChartView& view = *panel.view();
+    QStringList reported;
+    QObject::connect(&view, &NativeChartView::trade_tool_mode_changed,
+                     [&](const QString& tool, bool on) { reported << tool + (on ? "+" : "-"); });
+    click("Magic");
+    EXPECT_TRUE(view.trade_marks().magic_armed());
+    click("Parallel");
+    EXPECT_FALSE(view.trade_marks().magic_armed());
+    EXPECT_TRUE(view.trade_marks().parallel_shown());
+
+    // The chart ends the tool itself, as after a trade was asked for.
+    view.set_parallel_trade_mode(false);
+    EXPECT_FALSE(trade.is_tool_active(TradeTool::Parallel));
+    // Each tool switches the other off first.
+    EXPECT_EQ(reported, QStringList({"parallel-", "magic+", "magic-", "parallel+", "parallel-"}));
 }
 
 } // namespace

@@ -35,6 +35,9 @@ TEST(BugReportReply, refuses_only_with_ok_false) {
              {R"({"ok": "false"})", QString("Bug report submitted successfully.")},
              {"<html>thanks</html>", QString("Bug report submitted successfully.")},
              {"", QString("Bug report submitted successfully.")},
+             {"{\"id\": \"4\xc3"
+              "2\"}",
+              QString("Bug report submitted. ID: 42")},
          }) {
         EXPECT_EQ(read_bug_report_reply(row.body), row.answer) << row.body;
     }

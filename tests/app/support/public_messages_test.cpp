@@ -8,6 +8,7 @@
 #include "support/json_literal.h"
 #include "support/testing.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 namespace morvane {
@@ -59,6 +60,7 @@ TEST(PublicMessagesBanner, shows_the_current_messages_once_each) {
             {R"([{"text": "a < b and c > d"}, {"text": "x&y"}])",
              R"(a < b and c > d <span style="color:#ffffff;"> | </span> x&amp;y)"},
             {R"([{"text": "1 < 2"}])", "1 &lt; 2"},
+            {R"([{"text": " ", "message": "behind a blank text"}, {"message": "shown"}])", "shown"},
             {R"([])", ""},
         }) {
         EXPECT_EQ(public_messages_banner(json(row.messages), NOW), row.banner) << row.messages;
@@ -112,6 +114,25 @@ TEST_F(PublicMessagesFetch, the_banner_follows_each_reply_and_hides_without_a_to
     ASSERT_EQ(banner.size(), 1);
     EXPECT_EQ(banner.first().first().toString(), "");
     EXPECT_EQ(_site.server().request_count("/api/desktop/public-messages/"), 2);
+}
+
+TEST_F(PublicMessagesFetch, a_stalled_fetch_ends_within_its_time_out_and_the_next_one_runs) {
+    SystemClock clock;
+    PublicMessagesCheck check(_site.base_url(), [this] { return _site.token(); }, _workers, clock);
+    QSignalSpy banner(&check, &PublicMessagesCheck::banner_changed);
+    _site.support().set_public_messages(json(R"([{"text": "Hello"}])"));
+    _site.faults().add("/api/desktop/public-messages/", standin::fault::Stall{});
+    QElapsedTimer waited;
+    waited.start();
+    check.check_public_messages();
+    ASSERT_TRUE(wait_until([&] { return _workers.is_idle(); }, 8s));
+    EXPECT_LT(waited.elapsed(), 7000);
+    EXPECT_TRUE(banner.isEmpty());
+
+    _site.faults().clear();
+    check.check_public_messages();
+    ASSERT_TRUE(wait_until([&] { return !banner.isEmpty(); }));
+    EXPECT_EQ(banner.first().first().toString(), "Hello");
 }
 
 } // namespace

@@ -90,6 +90,14 @@ UpdateScene::UpdateScene() : _home("HOME", (_root.path() + "/home").toUtf8()) {
     _manager->set_target({install(), install() + "/morvane", 0});
 }
 
+standin::StandIn& UpdateScene::elsewhere() {
+    if (!_elsewhere) {
+        _elsewhere = std::make_unique<standin::StandIn>();
+        EXPECT_TRUE(_elsewhere->start());
+    }
+    return *_elsewhere;
+}
+
 std::optional<UpdateInfo> UpdateScene::check() {
     QSignalSpy checked(_manager.get(), &UpdateManager::checked);
     QSignalSpy failed(_manager.get(), &UpdateManager::failed);

@@ -38,6 +38,9 @@ public:
     QString install() const { return root() + "/install"; }
     QString starts_file() const { return root() + "/starts.txt"; }
     standin::StandIn& site() { return _site; }
+    // A second site, on an origin of its own; started when first asked for.
+    standin::StandIn& elsewhere();
+    standin::StandIn* elsewhere_if_started() { return _elsewhere.get(); }
     UpdateManager& manager() { return *_manager; }
 
     // The outcome of a check and a download: the stage, or the failure's text.
@@ -51,6 +54,7 @@ private:
     QTemporaryDir _root;
     ScopedEnvironment _home;
     standin::StandIn _site;
+    std::unique_ptr<standin::StandIn> _elsewhere;
     std::unique_ptr<UpdateManager> _manager;
 };
 

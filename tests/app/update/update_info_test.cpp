@@ -48,6 +48,11 @@ TEST(UpdateManifest, reads_values_leniently_and_resolves_urls) {
     const auto no_version = read_update_manifest(R"({"url": "p.zip"})", manifest, "1.0.0");
     EXPECT_EQ(no_version->latest_version, "1.0.0");
     EXPECT_FALSE(no_version->available);
+    // Bytes that are not UTF-8 are left out, rather than becoming part of the version's file names.
+    const auto mangled = read_update_manifest("{\"version\": \"9.\xff"
+                                              "2.0\"}",
+                                              manifest, "1");
+    EXPECT_EQ(mangled->latest_version, "9.2.0");
     EXPECT_EQ(read_update_manifest("[1]", manifest, "1").error().message, "Invalid manifest");
     EXPECT_FALSE(read_update_manifest("{", manifest, "1"));
 }

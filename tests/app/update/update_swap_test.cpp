@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 
 namespace morvane {
@@ -82,7 +83,20 @@ std::vector<SwapCase> swap_cases() {
           {"lib/old.txt", "old lib"},
           {"keep.txt", "kept"},
           {"morvane", {}}},
-         {{"sounds/", {}}, {"sounds/ding.wav", "ding"}}},
+         {{"sounds/ding.wav", "ding"}}},
+        {"data_folder_alone",
+         [](UpdateScene& s) {
+             publish_zip(s, {{"data_folder/sounds/ding.wav", "ding"},
+                             {"data_folder/sounds/old.wav", "new sound"}});
+         },
+         Outcome::Installed,
+         {},
+         {{"app.txt", "old app"},
+          {"lib/", {}},
+          {"lib/old.txt", "old lib"},
+          {"keep.txt", "kept"},
+          {"morvane", {}}},
+         {{"sounds/ding.wav", "ding"}, {"sounds/old.wav", "new sound"}}},
         {"members_that_climb_or_link",
          [](UpdateScene& s) {
              publish_zip(s, {{"../../outside.txt", "climbed"},
@@ -99,6 +113,24 @@ std::vector<SwapCase> swap_cases() {
           {"outside.txt", "climbed"},
           {"abs.txt", "rooted"},
           {"link", "/tmp"},
+          {"morvane", {}}}},
+        {"package_on_another_origin",
+         [](UpdateScene& s) {
+             const QByteArray package = make_zip(NEW_TREE);
+             s.elsewhere().updates().publish({.version = "9.0.0", .package = package});
+             s.site().updates().publish(
+                 {.version = "9.0.0",
+                  .package = package,
+                  .url = s.elsewhere().base_url() + standin::UpdateSite::PACKAGE_PATH});
+         },
+         Outcome::Installed,
+         {},
+         {{"app.txt", "new app"},
+          {"lib/", {}},
+          {"lib/new.txt", "new lib"},
+          {"bin/", {}},
+          {"bin/tool", "#!/bin/sh\n"},
+          {"keep.txt", "kept"},
           {"morvane", {}}}},
         {"wrong_digest",
          [](UpdateScene& s) { publish_zip(s, NEW_TREE, {.sha256 = QString(64, 'a')}); },
@@ -182,6 +214,13 @@ TEST_P(SwapTest, installs_only_what_was_proved_and_whole) {
                          seen_tokens.append(request.path + '=' + request.header("X-User-Token"));
                      });
 
+    QByteArrayList tokens_elsewhere;
+    if (standin::StandIn* other = scene.elsewhere_if_started())
+        QObject::connect(&other->server(), &standin::Server::request_received,
+                         [&](const standin::Request& request) {
+                             tokens_elsewhere.append(request.header("X-User-Token"));
+                         });
+
     const Tree install_before = read_tree(scene.install());
     const Tree data_before = read_tree(scene.data());
     const Tree outside_before = read_tree(scene.root() + "/outside");
@@ -229,6 +268,7 @@ TEST_P(SwapTest, installs_only_what_was_proved_and_whole) {
         old_program.kill();
         old_program.waitForFinished();
         EXPECT_EQ(scene.starts().size(), restarts ? 1 : 0);
+        EXPECT_FALSE(scene.starts().value(0).contains("beside the old program"));
 
         const bool installed = row.outcome == Outcome::Installed;
         const QString marker = scene.data() + "/updates/last_update_failed.txt";
@@ -254,8 +294,6 @@ TEST_P(SwapTest, installs_only_what_was_proved_and_whole) {
         if (installed)
             for (const auto& [path, content] : row.data_files)
                 data_expected[path] = content;
-        if (installed && row.data_files.contains("sounds/ding.wav"))
-            data_expected.erase("sounds/old.wav"); // A folder of the stage replaces its namesake.
         EXPECT_EQ(without_updates(read_tree(scene.data())), without_updates(data_expected));
     }
     EXPECT_EQ(read_tree(scene.root() + "/outside"), outside_before);
@@ -265,6 +303,9 @@ TEST_P(SwapTest, installs_only_what_was_proved_and_whole) {
         return path.startsWith("home/") || path == "home/" || path.startsWith("install") ||
                path.startsWith("outside") || path == "starts.txt";
     }));
+    EXPECT_TRUE(std::ranges::all_of(tokens_elsewhere, &QByteArray::isEmpty));
+    if (scene.elsewhere_if_started())
+        EXPECT_FALSE(tokens_elsewhere.isEmpty()); // The package did come from there.
     for (const QString& seen : seen_tokens) {
         // The site serves both, so the token may go to both; it never goes elsewhere.
         EXPECT_TRUE(seen.endsWith('=' + scene.site().token()) || seen.endsWith('='));
@@ -300,6 +341,84 @@ TEST(UpdateOrigin, token_goes_only_to_the_manifest_origin) {
     EXPECT_TRUE(succeeded(scene.download(*info)));
     EXPECT_EQ(tokens_at_site, QByteArrayList{scene.site().token().toUtf8()});
     EXPECT_EQ(tokens_elsewhere, QByteArrayList{QByteArray()});
+}
+
+TEST(UpdateManifest, over_plain_http_is_refused_before_anything_is_asked) {
+    UpdateScene scene;
+    QStringList asked;
+    QObject::connect(&scene.site().server(), &standin::Server::request_received,
+                     [&](const standin::Request& request) { asked.append(request.path); });
+    scene.manager().set_manifest_url("http://updates.invalid/updates/latest.json");
+    QSignalSpy failed(&scene.manager(), &UpdateManager::failed);
+    scene.manager().check();
+    ASSERT_TRUE(wait_until([&] { return !failed.isEmpty(); }));
+    EXPECT_EQ(failed.first().first().toString(), "Update manifest is not served over HTTPS");
+
+    // The package itself may come over plain http; its digest is what the manifest vouches for.
+    const UpdateInfo info{.available = true,
+                          .latest_version = "9.0.0",
+                          .package_url =
+                              scene.site().base_url() + standin::UpdateSite::PACKAGE_PATH,
+                          .sha256 = QString(64, 'a')};
+    EXPECT_EQ(scene.download(info).error().message, "Update manifest is not served over HTTPS");
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(scene.data() + "/updates"));
+}
+
+TEST(UpdateManager, runs_one_worker_at_a_time_and_keeps_one_that_outlives_its_shutdown) {
+    UpdateScene scene;
+    scene.manager().shutdown(); // Nothing to wait for.
+    scene.site().faults().add("/updates/latest.json", standin::fault::Stall{});
+    scene.manager().set_timeouts(800ms, 1s);
+    QSignalSpy status(&scene.manager(), &UpdateManager::status);
+    QSignalSpy failed(&scene.manager(), &UpdateManager::failed);
+    scene.manager().check();
+    scene.manager().check();
+    scene.manager().download_and_stage({.latest_version = "9.0.0", .package_url = "http://x/p"});
+    scene.manager().shutdown(50ms);
+    EXPECT_TRUE(scene.manager().is_busy());
+    scene.manager().check();
+
+    ASSERT_TRUE(wait_until([&] { return !failed.isEmpty(); }));
+    EXPECT_EQ(status.size(), 1);
+    EXPECT_EQ(failed.size(), 1);
+    EXPECT_FALSE(scene.manager().is_busy());
+    scene.site().faults().clear();
+    EXPECT_TRUE(scene.check()); // Idle again, so the next check runs.
+}
+
+TEST(UpdateDownload, reports_progress_per_chunk_with_or_without_a_size) {
+    for (const bool announce_length : {true, false}) {
+        UpdateScene scene;
+        QByteArray noise(700 * 1024, Qt::Uninitialized); // Random, so that it does not shrink.
+        QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        publish_zip(scene, {{"noise.bin", noise}}, {.announce_length = announce_length});
+        const auto info = scene.check();
+        ASSERT_TRUE(info);
+        QSignalSpy progress(&scene.manager(), &UpdateManager::progress);
+        ASSERT_TRUE(succeeded(scene.download(*info)));
+        const qint64 size = QFileInfo(scene.data() + "/updates/package-9.0.0.zip").size();
+        ASSERT_GE(progress.size(), 3);
+        for (qsizetype i = 0; i < progress.size(); ++i) {
+            const qint64 received = progress[i][0].toLongLong();
+            EXPECT_EQ(received, std::min<qint64>((i + 1) * 256 * 1024, size));
+            EXPECT_EQ(progress[i][1].toLongLong(), announce_length ? size : 0);
+        }
+    }
+}
+
+TEST(UpdateDownload, staging_a_version_again_replaces_its_earlier_stage_whole) {
+    UpdateScene scene;
+    publish_zip(scene, {{"app.txt", "first"}, {"gone.txt", "only in the first"}});
+    auto info = scene.check();
+    ASSERT_TRUE(info);
+    ASSERT_TRUE(succeeded(scene.download(*info)));
+    publish_zip(scene, {{"app.txt", "second"}});
+    info = scene.check();
+    ASSERT_TRUE(info);
+    const auto stage = scene.download(*info);
+    ASSERT_TRUE(succeeded(stage));
+    EXPECT_EQ(read_tree(*stage), (Tree{{"app.txt", "second"}}));
 }
 
 TEST(UpdateDownload, a_full_disk_stages_nothing) {

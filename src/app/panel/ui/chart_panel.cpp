@@ -382,6 +382,7 @@ void ChartPanel::_wire_view(NativeChartView& view) {
     connect(&sessions(), &PanelSessions::config_changed, &view,
             &NativeChartView::set_sessions_config);
     trade_panel().cancel_magic_drops_from(*view.canvas().plot().viewport());
+    _wire_trade_tools(view);
     for (QWidget* control : _parts->controls.lasting_controls())
         view.keep_drawing_panel_clear_of(*control);
 
@@ -391,6 +392,23 @@ void ChartPanel::_wire_view(NativeChartView& view) {
     };
     connect(price_axis, &plot::AxisItem::thickness_changed, this, keep_clear_of_axis);
     keep_clear_of_axis();
+}
+
+// The tools of the trade box arm the chart, and show what the chart reports back.
+void ChartPanel::_wire_trade_tools(NativeChartView& view) {
+    connect(&trade_panel(), &TradePanel::magic_trade_mode_requested, &view,
+            [&view](bool enabled, TradeType type) {
+                view.set_magic_trade_mode(enabled, trade_type_name(type));
+            });
+    connect(&trade_panel(), &TradePanel::parallel_trade_mode_requested, &view,
+            &NativeChartView::set_parallel_trade_mode);
+    connect(&view, &NativeChartView::trade_tool_mode_changed, this,
+            [this](const QString& tool, bool active) {
+                if (tool == "magic")
+                    trade_panel().show_tool_state(TradeTool::Magic, active);
+                else if (tool == "parallel")
+                    trade_panel().show_tool_state(TradeTool::Parallel, active);
+            });
 }
 
 void ChartPanel::_brief_view(NativeChartView& view) {

@@ -139,6 +139,7 @@ private:
     void _wire_status();
     void _wire_bottom_bar();
     void _wire_view(NativeChartView& view);
+    void _wire_trade_tools(NativeChartView& view);
     void _brief_view(NativeChartView& view);
     void _arrange();
     void _place_view(NativeChartView& view);

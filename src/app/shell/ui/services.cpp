@@ -56,6 +56,7 @@ Services::Services(const Environment& environment)
       workspace(*store, symbols, panels, window.workspace_area(), loading, panel_factory(*this)),
       plan_selector(window.top_bar().plan_combo(), workspace),
       reply_plan(store->state()),
+      quote_lines(panels, store->state()),
       alerts(store->alerts(), clock),
       alert_announcer(alert_sounds, settings, tray, status, clock, scheduler),
       panel_alerts(panels, alerts, store->alerts(), store->candles(), window),
@@ -132,6 +133,7 @@ Services::Services(const Environment& environment)
       money_management({clock, scheduler, store->state(), managed_positions, order_math,
                         position_actions, [this] { return trade_account.monitor_account_key(); }}),
       money_management_steps(money_management),
-      live_steps({&history_steps, &money_management_steps}) {}
+      quote_line_steps(quote_lines),
+      live_steps({&history_steps, &money_management_steps, &quote_line_steps}) {}
 
 } // namespace morvane

@@ -15,6 +15,7 @@
 #include "app/shell/ui/history_apply_steps.h"
 #include "app/shell/ui/main_window.h"
 #include "app/shell/ui/panel_order_charts.h"
+#include "app/shell/ui/quote_line_steps.h"
 #include "app/shell/ui/symbols/selected_symbol_account.h"
 #include "app/shell/ui/symbols/symbol_mapping.h"
 #include "app/shell/ui/trade_accounts_menu.h"
@@ -29,6 +30,7 @@
 #include "app/workspace/ui/open_panels.h"
 #include "app/workspace/ui/panel_host.h"
 #include "app/workspace/ui/plan_selector.h"
+#include "app/workspace/ui/quote_lines.h"
 #include "app/workspace/ui/replay/replay_window_host.h"
 #include "app/workspace/ui/tray_icon.h"
 #include "app/workspace/ui/workspace.h"
@@ -110,6 +112,7 @@ struct Services {
     Workspace workspace;
     PlanSelector plan_selector;
     ReplyPlanSelection reply_plan;
+    QuoteLines quote_lines;
 
     // Price alerts.
     AlertController alerts;
@@ -156,6 +159,8 @@ struct Services {
     PositionManagementStore managed_positions;
     MoneyManagement money_management;
     MoneyManagementSteps money_management_steps;
+
+    QuoteLineSteps quote_line_steps;
 
     // What each applied live trades poll is followed by, in this order.
     LiveApplyStepsChain live_steps;

@@ -38,6 +38,8 @@ void Workstation::_wire() {
     wire_trade_account(s);
     wire_live_trades(s);
     wire_demo_engine(s);
+    wire_quote_lines(s);
+    wire_trade_marks(s);
     wire_trade_history(s);
     wire_updates(s);
     wire_support(s);

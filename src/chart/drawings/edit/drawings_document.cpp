@@ -77,6 +77,16 @@ void DrawingsDocument::remove_shapes(const ShapeIds& ids) {
     _apply(std::move(mutation.payload), focus);
 }
 
+void DrawingsDocument::put_managed_shapes(const ShapeList& shapes) {
+    DrawingsPayload next = _payload;
+    for (const DrawingShape& shape : shapes) {
+        if (!next.replace(shape))
+            next.shapes.append(shape);
+    }
+    if (next != _payload)
+        _apply(std::move(next), _focus);
+}
+
 bool DrawingsDocument::undo() {
     return _restore(_history.undo(_payload));
 }
@@ -97,10 +107,21 @@ void DrawingsDocument::_apply(DrawingsPayload payload, DrawingFocus focus) {
     Q_EMIT edited();
 }
 
+// Trade lines and automatic boxes follow the trades, not the undo steps: they stay as they are.
 bool DrawingsDocument::_restore(std::optional<DrawingsHistoryEntry> entry) {
-    if (entry)
-        _apply(std::move(entry->payload), {.selected_id = entry->selected_id});
-    return entry.has_value();
+    if (!entry)
+        return false;
+    const auto managed = [](const DrawingShape& shape) {
+        return is_managed_trade_overlay_shape(shape) || is_auto_rr_drawing_shape(shape);
+    };
+    DrawingsPayload payload = std::move(entry->payload);
+    payload.shapes.removeIf(managed);
+    for (const DrawingShape& shape : _payload.shapes) {
+        if (managed(shape))
+            payload.shapes.append(shape);
+    }
+    _apply(std::move(payload), {.selected_id = entry->selected_id});
+    return true;
 }
 
 void DrawingsDocument::_set_focus(const DrawingFocus& focus) {

@@ -42,8 +42,10 @@ public:
     void delete_selected_shape();
     void clear_all_drawings();
 
-    // For shapes that trading manages: reported, but no undo step.
+    // For shapes that trading manages: reported, but no undo step. Each shape put takes the place
+    // of the one with its id, or comes last.
     void remove_shapes(const ShapeIds& ids);
+    void put_managed_shapes(const ShapeList& shapes);
 
     // Both tell whether there was a step.
     bool undo();

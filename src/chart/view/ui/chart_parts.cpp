@@ -16,6 +16,7 @@ NativeChartView::Parts::Parts(NativeChartView& view, const Clock& clock, Schedul
       drawings_layer(canvas),
       drawing_controls(canvas, drawings_layer, scheduler, view),
       alerts(canvas, scheduler),
+      trade_marks(canvas, drawings_layer, clock, scheduler),
       replay(canvas, navigator, clock, scheduler, view),
       quick_input(canvas, scheduler),
       pan_and_zoom(canvas, navigator, history),
@@ -28,19 +29,24 @@ NativeChartView::Parts::Parts(NativeChartView& view, const Clock& clock, Schedul
             [this] { refresh_after_range_change(); });
     connect(&canvas, &ChartCanvas::layers_outdated, &dispatcher, [this] { refresh_layers(); });
     crosshair.set_snap([this](QPointF point) { return drawings_layer.magnet.hover_point(point); });
+    trade_marks.magic.set_crosshair([this] { crosshair.hide_local_crosshair(); },
+                                    [this] { crosshair.refresh_hover(); });
 }
 
 // Who is offered an event first. The scene's items come after all of these, and a pan after those.
 std::vector<InputHandler*> NativeChartView::Parts::input_order() {
     return {
         &quick_input,           // digits; any press closes it
+        &trade_marks,           // Shift and Escape; a press closes the menus of trade lines
         &pan_and_zoom,          // the middle button and the zoom keys
         &replay,                // the start line follows the pointer; its click picks the start
         &time_axis_drag,        // a press on the time axis, even through a drawing
+        &trade_marks.magic,     // Magic and the cursor's ruler, also over a trade line's strip
         &zoom_box,              // Control and Shift, whatever the tool
         &drawings_layer.keys,   // undo, redo, copy and paste
         &drawings_layer.drag,   // takes nothing, but must know the modifiers
         &drawings_layer.select, // lets the press go on to the drawing that it selects
+        &trade_marks.bracket,   // a stop or target dragged out of an entry or order line
         &drawings_layer.draft,  // every press of a drawing tool, but few on the price axis
         &alerts,                // claims the presses and right clicks on its items
         &price_scale_drag,      // an item on the price axis must claim its press before this
@@ -64,6 +70,7 @@ void NativeChartView::Parts::refresh_after_range_change() {
 void NativeChartView::Parts::refresh_layers() {
     canvas.update_right_axis_width();
     alerts.refresh_price_alert_items();
+    trade_marks.refresh_managed_trade_overlays();
     replay.refresh_marks();
 }
 

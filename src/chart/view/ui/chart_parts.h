@@ -11,6 +11,7 @@
 #include "chart/overlays/ui/crosshair.h"
 #include "chart/overlays/ui/price_lines.h"
 #include "chart/replay/ui/chart_replay_layer.h"
+#include "chart/trade_marks/ui/trade_marks_layer.h"
 #include "chart/view/ui/axis_drags.h"
 #include "chart/view/ui/history_pager.h"
 #include "chart/view/ui/input_dispatcher.h"
@@ -49,6 +50,7 @@ struct NativeChartView::Parts {
     drawings::DrawingsLayer drawings_layer;
     drawings::DrawingControls drawing_controls;
     AlertsLayer alerts;
+    TradeMarksLayer trade_marks;
     ChartReplayLayer replay;
 
     TimeframeQuickInput quick_input;

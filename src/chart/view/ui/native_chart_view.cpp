@@ -21,6 +21,7 @@ NativeChartView::NativeChartView(const Clock& clock, Scheduler& scheduler, QWidg
     layout->addWidget(&canvas().plot());
 
     _forward_signals();
+    _forward_trade_signals();
 }
 
 NativeChartView::~NativeChartView() = default;

@@ -10,6 +10,7 @@
 #include "chart/drawings/state/state_policy.h"
 #include "chart/overlays/sessions_config.h"
 #include "chart/series/candle.h"
+#include "chart/trade_marks/trade_amount_policy.h"
 #include "data/market/candle_payload.h"
 
 #include <QWidget>
@@ -19,6 +20,10 @@ namespace morvane {
 
 class ChartCanvas;
 class ChartNavigator;
+class TradeMarksLayer;
+struct AutoRrMeta;
+struct HistoryTradeOverlayPayload;
+struct ProfitBadgeUpdate;
 class ChartReplayLayer;
 
 namespace drawings {
@@ -113,6 +118,23 @@ public:
     bool has_active_chart_interaction() const;
     bool has_blocking_chart_interaction() const;
 
+    // Trading marks. Position lines are the host's to change; the chart only hands them back after
+    // a drag. Prices in requests are the chart's raw prices, to be rounded for an order.
+    TradeMarksLayer& trade_marks();
+    void set_trade_positions_state(const drawings::DrawingsPayload& payload, bool silent = true);
+    const drawings::DrawingsPayload& export_trade_positions_state() const;
+    void set_trade_position_profit_badges(const QList<ProfitBadgeUpdate>& updates);
+    void set_magic_trade_mode(bool enabled, const QString& order_type = "market");
+    void set_parallel_trade_mode(bool enabled);
+    void clear_parallel_trade_draft();
+    // What the demo account knows of symbols, for lines without money figures.
+    void set_symbol_specs(SymbolSpecLookup specs);
+    // Both answer before they return. Without a meta every automatic box goes.
+    bool create_auto_rr(double entry_price, double stop_price, int candles, const AutoRrMeta& meta);
+    void remove_auto_rr(const AutoRrMeta* meta = nullptr);
+    void set_history_trade_overlays(const QList<HistoryTradeOverlayPayload>& trades);
+    void clear_history_trade_overlays();
+
 Q_SIGNALS:
     // After every paint, from inside it.
     void render_complete();
@@ -140,6 +162,16 @@ Q_SIGNALS:
     void price_alert_update_requested(std::int64_t alert_id, double price);
     void price_alert_edit_requested(std::int64_t alert_id);
     void price_alert_delete_requested(std::int64_t alert_id);
+    void magic_trade_requested(double entry_price, double stop_price, const QString& order_type);
+    void parallel_trade_requested(double stop_price);
+    void pending_order_set_requested(const QString& client_tag, double price);
+    void pending_order_cancel_requested(const QString& client_tag, std::int64_t order_ticket,
+                                        const QString& symbol);
+    void trade_line_action_requested(std::int64_t ticket, const QString& symbol,
+                                     const QString& action);
+    // "magic" and "parallel" while armed; "trade_line_drag", "trade_bracket_drag" and
+    // "pending_line_drag" while a line is dragged.
+    void trade_tool_mode_changed(const QString& tool, bool active);
     // "started", "tick" or "stopped", with the time of the cursor bar.
     void replay_event(const QString& symbol, const QString& timeframe, const QString& name,
                       morvane::EpochSeconds time);
@@ -152,6 +184,7 @@ private:
     struct Parts;
 
     void _forward_signals();
+    void _forward_trade_signals();
     void _store_live_bars(std::span<const CandlePayload> bars);
     void _frame_new_series();
 

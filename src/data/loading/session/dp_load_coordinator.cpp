@@ -88,6 +88,18 @@ void DpLoadCoordinator::load_panel(int slot, LoadablePanel& panel, const LoadReq
     session->sync_stream_binding();
 }
 
+void DpLoadCoordinator::serve_panel_again(int slot, LoadablePanel& panel) {
+    const PairKey pair = pair_of(panel);
+    const auto bound = _panel_pairs.find(slot);
+    const SessionPtr session =
+        bound != _panel_pairs.end() && bound->second == pair ? _find_session(pair) : nullptr;
+    if (session && session->attach_existing_panel(slot)) {
+        trace_reload("serve_panel_again", pair, {{"idx", slot}});
+        return;
+    }
+    load_panel(slot, panel, {.reason = LoadReason::Reload});
+}
+
 void DpLoadCoordinator::_prepare_panel(LoadablePanel& panel, const LoadRequest& request,
                                        bool clears) const {
     if (clears) {

@@ -31,6 +31,7 @@ public:
     LoaderTraits traits() const override;
 
     void load_panel(int slot, LoadablePanel& panel, const LoadRequest& request) override;
+    void serve_panel_again(int slot, LoadablePanel& panel) override;
     void handle_lazy_request(int slot, LoadablePanel& panel, const OlderBarsAsk& ask) override;
 
     void handle_history_batch(const PairKey& pair, const HistoryBatchResponse& answer) override;

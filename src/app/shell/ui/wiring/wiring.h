@@ -21,6 +21,8 @@ void wire_replay(Services& s);
 void wire_trade_account(Services& s);
 void wire_live_trades(Services& s);
 void wire_demo_engine(Services& s);
+void wire_quote_lines(Services& s);
+void wire_trade_marks(Services& s);
 void wire_trade_history(Services& s);
 void wire_updates(Services& s);
 void wire_support(Services& s);

@@ -154,8 +154,8 @@ bool ReplayWindowHost::confirm_change(const QString& question) {
     return answer == QMessageBox::Yes;
 }
 
-// Bars that reached the pair while the chart replayed were kept from it: the chart joins its
-// pair's session again, as a panel that opens does. Later, so that a change under way lands
+// Bars that reached the pair while the chart replayed were kept from it: the chart is shown its
+// pair's bars again, as a panel that opens on the pair is. Later, so that a change under way lands
 // first, and only while the same panel is open.
 void ReplayWindowHost::live_restored(int panel_idx) {
     QPointer<ChartPanel> panel = _panels.at(panel_idx);
@@ -163,7 +163,7 @@ void ReplayWindowHost::live_restored(int panel_idx) {
         return;
     _scheduler.post(this, [this, panel, panel_idx] {
         if (panel && _panels.at(panel_idx) == panel && panel->view())
-            _loading.load_panel_data(panel_idx, LoadReason::Load);
+            _loading.serve_panel_again(panel_idx);
     });
 }
 

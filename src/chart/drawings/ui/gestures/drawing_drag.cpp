@@ -150,7 +150,10 @@ void DrawingDrag::_store(const Session& session) {
     if (moved)
         shape.geometry = session.live.geometry;
 
-    if (!session.duplicates)
+    // A trade line follows its order, which undo would not bring back.
+    if (is_managed_trade_overlay_shape(shape))
+        _document.put_managed_shapes({_filtered(std::move(shape), Stage::Released)});
+    else if (!session.duplicates)
         _document.update_shape(_filtered(std::move(shape), Stage::Released), EditOp::Update);
     else if (moved)
         _document.append_shape(clone_shape_with_offsets(std::move(shape), home_of(_canvas)));

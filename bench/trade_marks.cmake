@@ -1,0 +1,1 @@
+morvane_bench(trade_marks USES view_ui)

@@ -1,0 +1,101 @@
+// A replay of the whole program on the stand-in's market: every chart in step, and the live charts
+// given back whole.
+#include "chart/canvas/ui/chart_canvas.h"
+#include "chart/replay/replay_clock.h"
+#include "chart/replay/ui/chart_replay_layer.h"
+#include "chart/view/ui/native_chart_view.h"
+#include "data/market/symbol.h"
+#include "data/storage/candle_repository.h"
+#include "support/qt_warnings.h"
+#include "support/workstation_fixture.h"
+
+namespace morvane::test {
+namespace {
+
+class ShellReplay : public WorkstationTest {
+protected:
+    void SetUp() override {
+        WorkstationTest::SetUp();
+        add_plan("HC3", {{"XAUUSD", "M1"}, {"EURUSD", "H1"}, {"BTCUSD", "M5"}});
+        launch();
+        ASSERT_TRUE(charts_go_live());
+    }
+
+    NativeChartView& view(int slot) { return *panel(slot).view(); }
+    ChartReplayLayer& layer(int slot) { return view(slot).replay_layer(); }
+    ChartReplayCoordinator& replay() { return app().replay.coordinator(); }
+
+    const AllowedQtWarning no_raise{"does not support raise"};
+    const AllowedQtWarning no_size_hints{"does not support propagateSizeHints"};
+};
+
+TEST_F(ShellReplay, EveryChartFollowsTheClockAndCloseGivesTheLiveChartsBack) {
+    std::vector<EpochSeconds> newest_live;
+    for (int slot = 0; slot < 3; ++slot)
+        newest_live.push_back(view(slot).all_candles().back().time);
+
+    app().replay.start();
+    ASSERT_EQ(replay().state(), ReplaySessionState::Armed);
+    for (int slot = 0; slot < 3; ++slot)
+        EXPECT_TRUE(layer(slot).state().selecting) << slot;
+
+    const CandleSpan minutes = view(0).all_candles();
+    ASSERT_GT(minutes.size(), 200u);
+    const EpochSeconds start = minutes[minutes.size() - 120].time;
+    ASSERT_TRUE(replay().select_replay_start_from_view(layer(0), start));
+    ASSERT_TRUE(eventually([&] { return replay().state() != ReplaySessionState::Checking; }, 50ms));
+    ASSERT_EQ(replay().state(), ReplaySessionState::Ready);
+
+    for (int step = 0; step < 30; ++step) {
+        const EpochSeconds cursor = replay().clock().current_time();
+        scheduler.advance(ChartReplayLayer::IDLE_FRAME_INTERVAL);
+        for (int slot = 0; slot < 3; ++slot) {
+            const CandleSpan shown = view(slot).canvas().candles();
+            ASSERT_FALSE(shown.empty());
+            // Nothing right of the cursor.
+            EXPECT_LE(shown.back().time, cursor) << slot;
+            EXPECT_GT(shown.back().time +
+                          timeframe_seconds(view(slot).canvas().context().timeframe),
+                      cursor)
+                << slot;
+        }
+        EXPECT_EQ(view(0).canvas().candles().back().time, cursor);
+        // The hour so far, built from the stored minutes of its own symbol.
+        const Candle& hour = view(1).canvas().candles().back();
+        const Bars base = store->candles()
+                              .get_bars_range({full_symbol("EURUSD"), "M1"}, hour.time, cursor + 1)
+                              .value();
+        if (!base.empty() && base.front().time == hour.time) {
+            EXPECT_NEAR(hour.close, base.back().close, 1e-9) << step;
+            EXPECT_NEAR(hour.open, base.front().open, 1e-9) << step;
+        }
+        ASSERT_TRUE(replay().step_forward_from_view());
+    }
+
+    replay().request_stop_from_view();
+    EXPECT_EQ(replay().state(), ReplaySessionState::Stopped);
+    // Served again at the next turn, from what the pairs hold: no older picture in between.
+    scheduler.run_due();
+    for (int slot = 0; slot < 3; ++slot) {
+        EXPECT_FALSE(layer(slot).state().active) << slot;
+        EXPECT_FALSE(view(slot).canvas().holds().older_history) << slot;
+        // The chart is served its pair's bars again, up to the newest.
+        EXPECT_GE(view(slot).all_candles().back().time, newest_live[slot]) << slot;
+    }
+}
+
+TEST_F(ShellReplay, TheWorkspacesCloseEndsTheReplayWithoutAQuestion) {
+    app().replay.start();
+    const CandleSpan minutes = view(0).all_candles();
+    ASSERT_TRUE(
+        replay().select_replay_start_from_view(layer(0), minutes[minutes.size() - 60].time));
+    ASSERT_TRUE(eventually([&] { return replay().state() != ReplaySessionState::Checking; }, 50ms));
+    ASSERT_EQ(replay().state(), ReplaySessionState::Ready);
+
+    Q_EMIT app().panels.about_to_close();
+    EXPECT_EQ(replay().state(), ReplaySessionState::Stopped);
+    EXPECT_FALSE(layer(0).state().active);
+}
+
+} // namespace
+} // namespace morvane::test

@@ -1,0 +1,285 @@
+#include "chart/drawings/model/style_keys.h"
+#include "chart/drawings/ui/drawings_layer.h"
+#include "chart/fixtures/chart_view_fixture.h"
+#include "chart/trade_marks/trade_action_policy.h"
+#include "chart/trade_marks/ui/managed_trade_action_overlay_item.h"
+#include "chart/trade_marks/ui/trade_marks_layer.h"
+#include "trade_shapes.h"
+
+#include <QSignalSpy>
+
+namespace morvane::test {
+namespace {
+
+namespace keys = drawings::keys;
+
+class ChartTrading : public ChartViewFixture {
+protected:
+    void SetUp() override {
+        ChartViewFixture::SetUp();
+        load(quiet_bars(0, 300));
+        // A window of prices wide enough that lines lie well apart.
+        canvas.set_view_range({x(), {1.09, 1.11}});
+        scheduler.run_due();
+    }
+
+    static drawings::DrawingsPayload
+    positions(std::initializer_list<drawings::DrawingShape> lines) {
+        drawings::DrawingsPayload payload;
+        payload.shapes = lines;
+        return payload;
+    }
+
+    int y_of(double price) const { return static_cast<int>(*canvas.scene_y_for_price(price)); }
+
+    const ManagedTradeActionOverlayItem* strip(const QString& id) const {
+        for (QGraphicsItem* item : canvas.plot().plot_scene().items()) {
+            auto* strip = dynamic_cast<ManagedTradeActionOverlayItem*>(item);
+            if (strip && strip->shape_id() == id && strip->isVisible())
+                return strip;
+        }
+        return nullptr;
+    }
+    QPoint button(const QString& id, const QString& action) const {
+        const ManagedTradeActionOverlayItem* found = strip(id);
+        for (const auto* list : {&found->layout().buttons, &found->layout().menu_entries}) {
+            for (const StripRect& rect : *list) {
+                if (rect.id == action)
+                    return rect.rect.center().toPoint();
+            }
+        }
+        ADD_FAILURE() << "no " << action.toStdString();
+        return {};
+    }
+    QPoint label(const QString& id) const { return strip(id)->layout().label.center().toPoint(); }
+
+    QStringList modes() const {
+        QStringList seen;
+        for (const QList<QVariant>& call : mode_spy)
+            seen << call[0].toString() + (call[1].toBool() ? "+" : "-");
+        return seen;
+    }
+
+    QSignalSpy mode_spy{&view, &NativeChartView::trade_tool_mode_changed};
+    QSignalSpy positions_spy{&view, &NativeChartView::trade_positions_changed};
+    QSignalSpy action_spy{&view, &NativeChartView::trade_line_action_requested};
+    QSignalSpy magic_spy{&view, &NativeChartView::magic_trade_requested};
+};
+
+const auto ENTRY = position_line("p-entry", 1.100, "entry", "'text': 'BUY 1'");
+const auto STOP = position_line("p-sl", 1.095, "sl", "'text': 'sl-50.00'");
+
+TEST_F(ChartTrading, PositionLinesAreThoseOfTheNewestPayload) {
+    view.set_trade_positions_state(positions({ENTRY, STOP}), false);
+    ASSERT_TRUE(strip("p-entry"));
+    ASSERT_TRUE(strip("p-sl"));
+    EXPECT_EQ(positions_spy.size(), 1);
+
+    // The same lines again change nothing, and are not reported.
+    view.set_trade_positions_state(positions({ENTRY, STOP}), false);
+    EXPECT_EQ(positions_spy.size(), 1);
+
+    // Shapes of another type or tag are dropped; a symbol change keeps the lines.
+    auto other = STOP;
+    other.style.set(keys::TAG, "something_else");
+    view.set_trade_positions_state(positions({ENTRY, other}));
+    view.set_context("GBPUSD", "M1");
+    EXPECT_TRUE(strip("p-entry"));
+    EXPECT_FALSE(strip("p-sl"));
+    EXPECT_EQ(view.export_trade_positions_state().shapes.size(), 1);
+}
+
+TEST_F(ChartTrading, StripButtonsAndMenuNameTheirPosition) {
+    view.set_trade_positions_state(positions({ENTRY, STOP}));
+    click(button("p-entry", "trade_close"));
+    click(label("p-entry"));
+    ASSERT_FALSE(strip("p-entry")->layout().menu_entries.empty());
+    click(button("p-entry", "trade_close_25"));
+    click(button("p-sl", "trade_cancel_sl"));
+
+    ASSERT_EQ(action_spy.size(), 3);
+    const QStringList expected = {"close", "close_25", "cancel_sl"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(action_spy[i][0].toLongLong(), 7);
+        EXPECT_EQ(action_spy[i][1].toString(), "EURUSD");
+        EXPECT_EQ(action_spy[i][2].toString(), expected[i]);
+    }
+    EXPECT_TRUE(strip("p-entry")->layout().menu_entries.empty());
+}
+
+TEST_F(ChartTrading, PressedOffItsButtonAClickAsksNothing) {
+    view.set_trade_positions_state(positions({ENTRY}));
+    press(button("p-entry", "trade_close"));
+    release(label("p-entry"));
+    press(button("p-entry", "trade_close"));
+    release({100, 100});
+    EXPECT_EQ(action_spy.size(), 0);
+}
+
+TEST_F(ChartTrading, ADraggedStopIsHandedBackWithItsAmount) {
+    auto stop = STOP;
+    stop.style.set(keys::POINT, 0.00001).set(keys::POINT_VALUE_USD, 1.0);
+    view.set_trade_positions_state(positions({ENTRY, stop}));
+    const int from = y_of(1.095);
+    press({300, from});
+    move_to({300, from + 10});
+    // Lines that arrive meanwhile wait for the hand to let go.
+    auto moved_entry = ENTRY;
+    moved_entry.geometry = drawings::AtPrice{1.101};
+    view.set_trade_positions_state(positions({moved_entry, stop}));
+    move_to({300, from + 20});
+    release({300, from + 20});
+
+    ASSERT_EQ(positions_spy.size(), 1);
+    const auto payload = positions_spy[0][1].value<drawings::DrawingsPayload>();
+    const drawings::DrawingShape* sent = payload.find("p-sl");
+    ASSERT_TRUE(sent);
+    EXPECT_LT(sent->price(), 1.095);
+    EXPECT_TRUE(sent->style.get(keys::TEXT).startsWith("sl-"))
+        << sent->style.get(keys::TEXT).toStdString();
+    EXPECT_DOUBLE_EQ(payload.find("p-entry")->price(), 1.101);
+    EXPECT_EQ(modes(), QStringList({"trade_line_drag+", "trade_line_drag-"}));
+    EXPECT_FALSE(view.has_blocking_chart_interaction());
+}
+
+TEST_F(ChartTrading, GrabbingAStopLeavesTheSelectedDrawingSelected) {
+    drawings::DrawingsPayload drawn;
+    drawn.shapes = {trade_line("mine", 1.105, "{}")};
+    view.set_drawings_state(drawn);
+    view.drawings_layer().document.select("mine");
+    view.set_trade_positions_state(positions({ENTRY, STOP}));
+    drag({300, y_of(1.095)}, {0, 10});
+    EXPECT_EQ(view.drawings_layer().document.focus().selected_id, "mine");
+    EXPECT_EQ(positions_spy.size(), 1);
+}
+
+TEST_F(ChartTrading, AMagicDragAsksForATradeOnlyOnceItHasMoved) {
+    view.set_magic_trade_mode(true, " LIMIT ");
+    // The tool shows its own cursor while it is armed.
+    EXPECT_EQ(canvas.plot().viewport()->cursor().shape(), Qt::BitmapCursor);
+    const QPoint start{300, y_of(1.100)};
+    drag(start, {2, 2});
+    EXPECT_EQ(magic_spy.size(), 0);
+    EXPECT_TRUE(view.trade_marks().magic_armed());
+
+    press(start);
+    move_to(start + QPoint(0, 30));
+    release(start + QPoint(0, 40));
+    ASSERT_EQ(magic_spy.size(), 1);
+    EXPECT_NEAR(magic_spy[0][0].toDouble(), 1.100, 0.0001);
+    EXPECT_LT(magic_spy[0][1].toDouble(), magic_spy[0][0].toDouble());
+    EXPECT_EQ(magic_spy[0][2].toString(), "limit");
+    EXPECT_FALSE(view.trade_marks().magic_armed());
+    EXPECT_NE(canvas.plot().viewport()->cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(modes(), QStringList({"magic+", "magic-"}));
+}
+
+TEST_F(ChartTrading, EscapeAndShiftDisarmMagic) {
+    view.set_magic_trade_mode(true);
+    press_key(Qt::Key_Shift);
+    view.set_magic_trade_mode(true);
+    press({300, 300});
+    move_to({300, 340});
+    press_key(Qt::Key_Escape);
+    release({300, 340});
+    EXPECT_EQ(magic_spy.size(), 0);
+    EXPECT_EQ(modes(), QStringList({"magic+", "magic-", "magic+", "magic-"}));
+    EXPECT_FALSE(view.has_blocking_chart_interaction());
+}
+
+TEST_F(ChartTrading, ABracketDragWritesTheLevelOnItsSide) {
+    view.set_trade_positions_state(positions({ENTRY}));
+    const int entry_y = y_of(1.100);
+    press({300, entry_y + 5});
+    move_to({300, entry_y + 40});
+    release({300, entry_y + 60});
+    ASSERT_EQ(positions_spy.size(), 1);
+    auto payload = positions_spy[0][1].value<drawings::DrawingsPayload>();
+    const drawings::DrawingShape* level = payload.find("p-sl");
+    ASSERT_TRUE(level);
+    EXPECT_LT(level->price(), 1.100);
+    EXPECT_EQ(level->style.get(keys::TICKET), 7);
+    EXPECT_TRUE(strip("p-sl"));
+
+    // Above the entry of a buy it is a target; moved again, the same line moves.
+    press({300, entry_y});
+    move_to({300, entry_y - 30});
+    release({300, entry_y - 30});
+    ASSERT_EQ(positions_spy.size(), 2);
+    payload = positions_spy[1][1].value<drawings::DrawingsPayload>();
+    EXPECT_GT(payload.find("p-tp")->price(), 1.100);
+    EXPECT_EQ(payload.shapes.size(), 3);
+    EXPECT_EQ(modes(), QStringList({"trade_bracket_drag+", "trade_bracket_drag-",
+                                    "trade_bracket_drag+", "trade_bracket_drag-"}));
+}
+
+TEST_F(ChartTrading, ABracketDragTooShortOrCancelledChangesNothing) {
+    view.set_trade_positions_state(positions({ENTRY}));
+    const int entry_y = y_of(1.100);
+    drag({300, entry_y}, {30, 2});
+    press({300, entry_y});
+    move_to({300, entry_y + 40});
+    press_key(Qt::Key_Escape);
+    release({300, entry_y + 40});
+    // Seven pixels off the line is too far to start.
+    drag({300, entry_y + 7}, {0, 40});
+    EXPECT_EQ(positions_spy.size(), 0);
+    EXPECT_EQ(modes(), QStringList({"trade_bracket_drag+", "trade_bracket_drag-",
+                                    "trade_bracket_drag+", "trade_bracket_drag-"}));
+}
+
+TEST_F(ChartTrading, AnotherSymbolEndsTheGestureInHand) {
+    view.set_trade_positions_state(positions({ENTRY}));
+    const int entry_y = y_of(1.100);
+    press({300, entry_y});
+    move_to({300, entry_y + 40});
+    view.set_context("GBPUSD", "M1");
+    release({300, entry_y + 40});
+    EXPECT_EQ(positions_spy.size(), 0);
+    EXPECT_EQ(modes(), QStringList({"trade_bracket_drag+", "trade_bracket_drag-"}));
+    EXPECT_TRUE(strip("p-entry"));
+    EXPECT_FALSE(view.has_blocking_chart_interaction());
+}
+
+TEST_F(ChartTrading, TheParallelDraftAsksForATradeAtItsPrice) {
+    QSignalSpy parallel_spy(&view, &NativeChartView::parallel_trade_requested);
+    view.set_parallel_trade_mode(true);
+    ASSERT_TRUE(strip(PARALLEL_DRAFT_ID));
+    click(button(PARALLEL_DRAFT_ID, "parallel_set"));
+    ASSERT_EQ(parallel_spy.size(), 1);
+    EXPECT_NEAR(parallel_spy[0][0].toDouble(), 1.1, 1e-9);
+    EXPECT_FALSE(view.trade_marks().parallel_shown());
+    EXPECT_EQ(modes(), QStringList({"parallel+", "parallel-"}));
+}
+
+TEST_F(ChartTrading, LeavingTheWindowMidGestureHoldsNothing) {
+    view.set_trade_positions_state(positions({ENTRY}));
+    QWidget other;
+    const auto leave_and_come_back = [&] {
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        scheduler.run_due();
+        view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+        scheduler.run_due();
+    };
+
+    const int entry_y = y_of(1.100);
+    press({300, entry_y});
+    move_to({300, entry_y + 40});
+    leave_and_come_back();
+    release({300, entry_y + 40});
+    EXPECT_EQ(positions_spy.size(), 0);
+    EXPECT_EQ(modes(), QStringList({"trade_bracket_drag+", "trade_bracket_drag-"}));
+
+    // A menu left open would hold back the lines; a position closed meanwhile goes at once.
+    click(label("p-entry"));
+    leave_and_come_back();
+    view.set_trade_positions_state(positions({}));
+    EXPECT_FALSE(strip("p-entry"));
+    EXPECT_FALSE(view.has_blocking_chart_interaction());
+}
+
+} // namespace
+} // namespace morvane::test
