@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <cmath>
 
 namespace morvane {
 namespace {
@@ -150,6 +151,33 @@ TEST_F(ViewsTest, TheLiveTradesColumnsAreRefittedOnlyWhenAWidthMayHaveMoved) {
     show_profit(12.5); // The widest text went: the column narrows again.
     EXPECT_EQ(fits.count(), 3);
     EXPECT_EQ(table.columnWidth(pl), narrow);
+}
+
+TEST_F(ViewsTest, ARowWithoutTicketOrNumbersShowsDashes) {
+    cache_demo_accounts({Json{{"account_no", "1001"}}});
+    LiveTradesView view(book, selection, ThemeMode::Dark);
+    view.show();
+    selection.select_demo("1001");
+    const double nan = std::nan("");
+    PositionRow row;
+    row.volume = nan;
+    row.price_open = nan;
+    row.swap = nan;
+    row.profit = nan;
+    monitor.apply_live_trades_snapshot(
+        {.account_key = selection.monitor_account_key(),
+         .ok = true,
+         .positions = {row},
+         .account_info = TradeAccountInfo{.fields = Json{{"balance", "n/a"}, {"equity", 1000}}},
+         .account_ok = true});
+    view.refresh_live_trades_window();
+    const QTableWidget& table = view.table();
+    ASSERT_EQ(table.rowCount(), 1);
+    for (const int column : {0, 1, 3, 4, 7, 8})
+        EXPECT_EQ(table.item(0, column)->text(), "-") << column;
+    // What the server's record lacks is left out, and profits that are no numbers sum to nothing.
+    EXPECT_TRUE(view.summary_text().startsWith("Equity 1000.00   |   Open 1   |   Pending 0"))
+        << view.summary_text().toStdString();
 }
 
 TEST_F(ViewsTest, MarkupFromAServerIsShownAsTyped) {

@@ -46,13 +46,14 @@ EpochMillis row_time(const PositionRow& row) {
     return row.time_update_msc > 0 ? row.time_update_msc : row.time_msc;
 }
 
-// The first of the keys that holds a number, else the typed value where there is one.
+// The first of the keys that holds a number. Values made here rather than read from a server's
+// record have no fields, and all their typed values are known.
 std::optional<double> account_value(const TradeAccountInfo& info,
                                     std::initializer_list<std::string_view> keys,
                                     std::optional<double> typed) {
-    if (const auto value = first_number(info.fields, keys))
-        return value;
-    return typed;
+    if (info.fields.is_null())
+        return typed;
+    return first_number(info.fields, keys);
 }
 
 // A cell whose tool tip is its own text unless it is given another. The tip is only made when
@@ -98,7 +99,9 @@ QString build_live_trades_summary_line(const LiveBook& book, const QString& zone
         auto floating = first_number(info->fields, {"floating", "profit"});
         if (!floating && info->fields.is_null())
             floating = info->profit;
-        if (!floating && !rows.empty()) {
+        if (!floating && std::ranges::any_of(rows, [](const PositionRow& row) {
+                return std::isfinite(row.profit);
+            })) {
             double sum = 0;
             for (const PositionRow& row : rows)
                 sum += std::isfinite(row.profit) ? row.profit : 0;
@@ -108,10 +111,12 @@ QString build_live_trades_summary_line(const LiveBook& book, const QString& zone
             floating = first_number(info->fields, {"floating_calculated", "profit_calculated"});
         if (!floating && balance && equity)
             floating = *equity - *balance;
-        parts << "Balance " + format_trade_account_money_text(balance)
-              << "Equity " + format_trade_account_money_text(equity)
-              << "Margin " + format_trade_account_money_text(margin)
-              << "Free " + format_trade_account_money_text(free);
+        const std::pair<const char*, std::optional<double>> values[] = {
+            {"Balance ", balance}, {"Equity ", equity}, {"Margin ", margin}, {"Free ", free}};
+        for (const auto& [name, value] : values) {
+            if (value)
+                parts << name + format_trade_account_money_text(value);
+        }
         if (margin && std::abs(*margin) <= 1e-12 && equity && std::abs(*equity) > 1e-12)
             parts << "Margin Level ∞";
         else if (margin || level)
