@@ -14,17 +14,18 @@ struct Workers::Shared {
     std::stop_source stop;
 };
 
-Workers::Workers(ThreadStarter start_thread)
-    : _start_thread(std::move(start_thread)), _shared(std::make_shared<Shared>()) {}
+Workers::Workers()
+    : Workers([](std::function<void()> body) {
+          try {
+              std::thread(std::move(body)).detach();
+              return true;
+          } catch (const std::system_error&) {
+              return false;
+          }
+      }) {}
 
-bool Workers::start_detached_thread(const std::function<void()>& body) {
-    try {
-        std::thread(body).detach();
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    }
-}
+Workers::Workers(ThreadStart start)
+    : _shared(std::make_shared<Shared>()), _thread_start(std::move(start)) {}
 
 Workers::~Workers() {
     stop(0ms);
@@ -38,9 +39,9 @@ bool Workers::stop(Millis limit) {
 }
 
 bool Workers::_start(std::function<void(std::stop_token)> work, std::function<void()> deliver,
-                     Fallback fallback) {
+                     bool here_if_need_be) {
     if (_shared->stop.stop_requested())
-        return true; // Stopped work is dropped, not refused.
+        return true; // Refused like any work after the stop, which drops its answer.
     const std::uint64_t id = ++_last_id;
     _deliveries.emplace(id, std::move(deliver));
     {
@@ -61,9 +62,9 @@ bool Workers::_start(std::function<void(std::stop_token)> work, std::function<vo
         --shared->running;
         shared->ended.notify_all();
     };
-    if (_start_thread(body))
+    if (_thread_start(body))
         return true;
-    if (fallback == Fallback::RunHere) {
+    if (here_if_need_be) {
         body(); // No thread is to be had; blocking is better than losing the work.
         return true;
     }

@@ -19,10 +19,11 @@ namespace morvane {
 // Work may outlive this object when it ignores the request to stop, so it must own what it touches.
 class Workers {
 public:
-    // Starts `body` on a new thread; false when no thread is to be had.
-    using ThreadStarter = std::function<bool(const std::function<void()>& body)>;
+    // Gives a job a thread of its own, false when none is to be had.
+    using ThreadStart = std::function<bool(std::function<void()>)>;
 
-    explicit Workers(ThreadStarter start_thread = start_detached_thread);
+    Workers();
+    explicit Workers(ThreadStart start);
     Workers(const Workers&) = delete;
     Workers& operator=(const Workers&) = delete;
     // Asks all work to stop and does not wait for it.
@@ -31,17 +32,18 @@ public:
     // Runs `work(std::stop_token)`, which returns a Result, and then `done(result)` on the calling
     // thread. An exception in `work` arrives as a failure. `done` is dropped when `receiver` is
     // gone or `stop` was called.
-    // When no thread is to be had the work runs on the calling thread.
+    //
+    // When no thread is to be had the work runs here, since blocking is better than losing it.
     template <class Work, class Done>
     void run(QObject* receiver, Work work, Done done) {
-        _run(receiver, std::move(work), std::move(done), Fallback::RunHere);
+        _run(receiver, std::move(work), std::move(done), true);
     }
 
-    // As `run`, for work that must not block the calling thread: when no thread is to be had it
-    // is refused, and neither `work` nor `done` is called. False when refused.
+    // As `run`, for work that the calling thread must never wait for: when no thread is to be
+    // had, neither `work` nor `done` runs, and this is false.
     template <class Work, class Done>
     bool run_elsewhere(QObject* receiver, Work work, Done done) {
-        return _run(receiver, std::move(work), std::move(done), Fallback::Refuse);
+        return _run(receiver, std::move(work), std::move(done), false);
     }
 
     // Asks all work to stop, drops its answers and refuses new work. Waits at most `limit`, and
@@ -51,14 +53,11 @@ public:
     // True when no answer is outstanding.
     bool is_idle() const { return _deliveries.empty(); }
 
-    static bool start_detached_thread(const std::function<void()>& body);
-
 private:
     struct Shared;
-    enum class Fallback { RunHere, Refuse };
 
     template <class Work, class Done>
-    bool _run(QObject* receiver, Work work, Done done, Fallback fallback) {
+    bool _run(QObject* receiver, Work work, Done done, bool here_if_need_be) {
         using Answer = std::invoke_result_t<Work&, std::stop_token>;
         auto answer = std::make_shared<Answer>(fail(QString()));
         return _start(
@@ -70,19 +69,19 @@ private:
                 if (receiver)
                     done(std::move(*answer));
             },
-            fallback);
+            here_if_need_be);
     }
 
     bool _start(std::function<void(std::stop_token)> work, std::function<void()> deliver,
-                Fallback fallback);
+                bool here_if_need_be);
     void _deliver(std::uint64_t id);
 
-    ThreadStarter _start_thread;
     QObject _mailbox;
     std::shared_ptr<Shared> _shared;
     // Kept here so that what they capture is only ever touched on the calling thread.
     std::map<std::uint64_t, std::function<void()>> _deliveries;
     std::uint64_t _last_id = 0;
+    ThreadStart _thread_start;
 };
 
 } // namespace morvane

@@ -68,28 +68,24 @@ TEST(Workers, AnswerOnTheCallingThreadEvenWhenTheWorkThrows) {
     EXPECT_EQ(error, "broke");
 }
 
-TEST(Workers, WithoutAThreadWorkRunsHereUnlessItMustNotBlock) {
+TEST(Workers, WithoutAThreadOnlyWorkThatMayBlockRunsHere) {
     Workers workers([](const std::function<void()>&) { return false; });
     QObject receiver;
-    QThread* worked_on = nullptr;
-    bool refused_ran = false;
+    int ran = 0;
+    const auto work = [&](std::stop_token) -> Result<> {
+        ++ran;
+        return {};
+    };
+    EXPECT_FALSE(workers.run_elsewhere(&receiver, work, [](Result<>) {}));
+    EXPECT_EQ(ran, 0);
+    EXPECT_TRUE(workers.is_idle());
+    EXPECT_TRUE(workers.stop(0ms)); // Nothing counts as running.
 
-    workers.run(
-        &receiver, [](std::stop_token) -> Result<QThread*> { return QThread::currentThread(); },
-        [&](Result<QThread*> thread) { worked_on = *thread; });
-    const bool started = workers.run_elsewhere(
-        &receiver,
-        [&](std::stop_token) -> Result<> {
-            refused_ran = true;
-            return {};
-        },
-        [&](Result<>) { refused_ran = true; });
-
-    ASSERT_TRUE(wait_until([&] { return workers.is_idle(); }));
-    EXPECT_EQ(worked_on, QThread::currentThread());
-    EXPECT_FALSE(started);
-    EXPECT_FALSE(refused_ran);
-    EXPECT_TRUE(workers.stop(0ms)) << "refused work counts as ended";
+    Workers blocking([](const std::function<void()>&) { return false; });
+    bool answered = false;
+    blocking.run(&receiver, work, [&](Result<>) { answered = true; });
+    EXPECT_EQ(ran, 1);
+    ASSERT_TRUE(wait_until([&] { return answered; }));
 }
 
 TEST(Workers, StuckWorkNeitherBlocksTheStopNorAnswersAfterIt) {
