@@ -52,6 +52,25 @@ TEST_F(ViewsTest, WithNothingCachedTheDockShowsFourGroupsAndTheSwitchGreysTwo) {
     EXPECT_EQ(dock.tree().currentItem(), dock.leaf_items()[0]);
 }
 
+TEST_F(ViewsTest, GroupRowsShowTheirBand) {
+    dock.resize(320, 480);
+    dock.show();
+    QTreeWidget& tree = dock.tree();
+    QTreeWidgetItem* group = tree.topLevelItem(1);
+    const QRect row = tree.visualItemRect(group);
+    ASSERT_TRUE(row.isValid());
+    const QImage image = tree.viewport()->grab().toImage();
+    EXPECT_EQ(QColor(image.pixel(row.center().x(), row.center().y() - 4)).name(), "#e5e7eb");
+    EXPECT_EQ(QColor(image.pixel(row.right() - 12, row.center().y())).name(), "#e5e7eb");
+
+    // A new theme gives the rows its own colours.
+    dock.apply_theme(ThemeMode::Dark);
+    const QImage dark = tree.viewport()->grab().toImage();
+    const QRect dark_row = tree.visualItemRect(tree.topLevelItem(1));
+    EXPECT_EQ(QColor(dark.pixel(dark_row.center().x(), dark_row.center().y() - 4)).name(),
+              "#3f3320");
+}
+
 TEST_F(ViewsTest, APickSelectsTheAccountAndTheTreeFollowsTheSelection) {
     cache_demo_accounts({Json{{"account_no", "1001"}},
                          Json{{"account_no", "1002"}, {"display_name", "<b>Two</b>"}}});
