@@ -72,15 +72,36 @@ TEST_F(ShellReplay, EveryChartFollowsTheClockAndCloseGivesTheLiveChartsBack) {
         ASSERT_TRUE(replay().step_forward_from_view());
     }
 
+    // The market goes on meanwhile: live bars reach the pairs, not the replaying charts.
+    const EpochSeconds until = clock.now() + 7 * 60;
+    ASSERT_TRUE(eventually([&] { return clock.now() >= until; }, 1000ms));
+    EXPECT_EQ(replay().state(), ReplaySessionState::Ready);
+    EXPECT_LE(view(0).canvas().candles().back().time, replay().clock().current_time());
+
     replay().request_stop_from_view();
     EXPECT_EQ(replay().state(), ReplaySessionState::Stopped);
     // Served again at the next turn, from what the pairs hold: no older picture in between.
     scheduler.run_due();
+    const std::vector<std::pair<QString, QString>> pairs{
+        {"XAUUSD", "M1"}, {"EURUSD", "H1"}, {"BTCUSD", "M5"}};
     for (int slot = 0; slot < 3; ++slot) {
         EXPECT_FALSE(layer(slot).state().active) << slot;
         EXPECT_FALSE(view(slot).canvas().holds().older_history) << slot;
-        // The chart is served its pair's bars again, up to the newest.
-        EXPECT_GE(view(slot).all_candles().back().time, newest_live[slot]) << slot;
+        // Every bar that the market made during the replay, with no hole where it ran.
+        const Bars server_bars =
+            server.market().newest_bars(pairs[slot].first, pairs[slot].second, 8);
+        const CandleSpan shown = view(slot).all_candles();
+        ASSERT_GE(shown.size(), server_bars.size()) << slot;
+        const EpochSeconds least = newest_live[slot] + (slot == 1 ? 0 : 5 * 60);
+        EXPECT_GE(shown.back().time, least) << slot;
+        // The market's bar in progress may be a tick ahead of the chart: the closed ones count.
+        for (std::size_t i = 0; i + 1 < server_bars.size(); ++i) {
+            const auto bar =
+                std::ranges::lower_bound(shown, server_bars[i].time, {}, &Candle::time);
+            ASSERT_TRUE(bar != shown.end() && bar->time == server_bars[i].time) << slot << " " << i;
+            if (i + 2 < server_bars.size())
+                EXPECT_NEAR(bar->close, server_bars[i].close, 1e-9) << slot << " " << i;
+        }
     }
 }
 
