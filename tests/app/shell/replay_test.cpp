@@ -2,12 +2,19 @@
 // given back whole.
 #include "chart/canvas/ui/chart_canvas.h"
 #include "chart/replay/replay_clock.h"
+#include "chart/replay/replay_data_provider.h"
+#include "chart/replay/replay_materializer.h"
 #include "chart/replay/ui/chart_replay_layer.h"
 #include "chart/view/ui/native_chart_view.h"
 #include "data/market/symbol.h"
 #include "data/storage/candle_repository.h"
 #include "support/qt_warnings.h"
 #include "support/workstation_fixture.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 
 namespace morvane::test {
 namespace {
@@ -25,6 +32,42 @@ protected:
     ChartReplayLayer& layer(int slot) { return view(slot).replay_layer(); }
     ChartReplayCoordinator& replay() { return app().replay.coordinator(); }
 
+    // Every check after each step: the cursor bar is the last at or before the clock, and nothing
+    // right of it is drawn.
+    void expect_in_step(int panels) {
+        const EpochSeconds clock_time = replay().clock().current_time();
+        for (int slot = 0; slot < panels; ++slot) {
+            const CandleSpan shown = view(slot).canvas().candles();
+            ASSERT_FALSE(shown.empty()) << slot;
+            const EpochSeconds bar = timeframe_seconds(view(slot).canvas().context().timeframe);
+            EXPECT_LE(shown.back().time, clock_time) << slot;
+            EXPECT_GT(shown.back().time + bar, clock_time) << slot;
+            // Of the bars that the view holds for its replay, the last one at or before the clock.
+            const CandleSpan held = view(slot).all_candles();
+            const auto after = std::ranges::upper_bound(held, clock_time, {}, &Candle::time);
+            ASSERT_NE(after, held.begin()) << slot;
+            EXPECT_EQ(std::prev(after)->time, shown.back().time) << slot;
+            EXPECT_EQ(shown.size(), static_cast<std::size_t>(after - held.begin())) << slot;
+        }
+    }
+
+    // Answers the failure dialog when it comes, and keeps its text.
+    void close_failure_dialogs() {
+        auto* watcher = new QTimer(&window());
+        QObject::connect(watcher, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal->objectName() != "replayFailureDialog")
+                return;
+            if (auto* body = modal->findChild<QLabel*>("replayFailureBody"))
+                failure_texts.append(body->text());
+            for (QPushButton* button : modal->findChildren<QPushButton*>())
+                if (button->text() == "Close")
+                    button->click();
+        });
+        watcher->start(5);
+    }
+
+    QStringList failure_texts;
     const AllowedQtWarning no_raise{"does not support raise"};
     const AllowedQtWarning no_size_hints{"does not support propagateSizeHints"};
 };
@@ -103,6 +146,61 @@ TEST_F(ShellReplay, EveryChartFollowsTheClockAndCloseGivesTheLiveChartsBack) {
                 EXPECT_NEAR(bar->close, server_bars[i].close, 1e-9) << slot << " " << i;
         }
     }
+}
+
+// A start six days back, where nothing is stored: one pair fails with 503 and another stalls.
+// The check ends in the failure dialog naming both; a second arm with the server well starts.
+TEST_F(ShellReplay, AFailingAndAStalledPairEndTheCheckAndASecondArmReplays) {
+    server.faults().add_for_parameter("/api/proxy/history", "symbol", "EURUSD",
+                                      standin::fault::status(503),
+                                      standin::FaultScript::UNTIL_CLEARED);
+    server.faults().add_for_parameter("/api/proxy/history", "symbol", "BTCUSD",
+                                      standin::fault::Stall{}, standin::FaultScript::UNTIL_CLEARED);
+    close_failure_dialogs();
+    const EpochSeconds start = (clock.now() - 6 * SECONDS_PER_DAY) / 3600 * 3600;
+
+    app().replay.start();
+    ASSERT_EQ(replay().state(), ReplaySessionState::Armed);
+    bool pumped = false;
+    QMetaObject::invokeMethod(&window(), [&] { pumped = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(replay().select_replay_start_from_view(layer(0), start));
+    // Picking a start runs no events of the window's beneath the click.
+    EXPECT_FALSE(pumped);
+    EXPECT_EQ(replay().state(), ReplaySessionState::Checking);
+    const EpochSeconds asked = clock.now();
+    ASSERT_TRUE(
+        eventually([&] { return replay().state() != ReplaySessionState::Checking; }, 250ms));
+    // Within the time-outs: a silent fetch, then the provider's for what is still missing.
+    const Millis time_outs =
+        ReplayHistoryMaterializer::DEFAULT_TIMEOUT + ReplayDataProvider::DEFAULT_TIMEOUT;
+    EXPECT_LE(clock.now() - asked, time_outs / 1s + 1);
+    EXPECT_EQ(replay().state(), ReplaySessionState::Stopped);
+    ASSERT_EQ(failure_texts.size(), 1);
+    // The hourly chart has its own bars; its minutes fail, and the stalled pair times out.
+    EXPECT_TRUE(failure_texts[0].contains("EURUSD M1: http-503")) << failure_texts[0].toStdString();
+    EXPECT_TRUE(failure_texts[0].contains("BTCUSD M5: ")) << failure_texts[0].toStdString();
+    EXPECT_FALSE(failure_texts[0].contains("XAUUSD")) << failure_texts[0].toStdString();
+    for (int slot = 0; slot < 3; ++slot) {
+        EXPECT_FALSE(layer(slot).state().active) << slot;
+        EXPECT_FALSE(layer(slot).state().selecting) << slot;
+    }
+
+    server.faults().clear();
+    app().replay.start();
+    ASSERT_EQ(replay().state(), ReplaySessionState::Armed);
+    ASSERT_TRUE(replay().select_replay_start_from_view(layer(1), start));
+    ASSERT_TRUE(
+        eventually([&] { return replay().state() != ReplaySessionState::Checking; }, 250ms));
+    ASSERT_EQ(replay().state(), ReplaySessionState::Ready) << failure_texts.join("|").toStdString();
+    for (int step = 0; step < 90; ++step) {
+        scheduler.advance(ChartReplayLayer::IDLE_FRAME_INTERVAL);
+        expect_in_step(3);
+        ASSERT_TRUE(replay().step_forward_from_view());
+    }
+    replay().request_stop_from_view();
+    scheduler.run_due();
+    for (int slot = 0; slot < 3; ++slot)
+        EXPECT_FALSE(view(slot).canvas().holds().older_history) << slot;
 }
 
 TEST_F(ShellReplay, TheWorkspacesCloseEndsTheReplayWithoutAQuestion) {
