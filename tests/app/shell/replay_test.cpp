@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -67,6 +68,27 @@ protected:
         watcher->start(5);
     }
 
+    // Answers the question about a change of chart while the replay runs.
+    void answer_change_questions(QMessageBox::StandardButton answer) {
+        auto* watcher = new QTimer(&window());
+        QObject::connect(watcher, &QTimer::timeout, [this, answer] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box->objectName() != "replayParticipantChangeDialog")
+                return;
+            ++questions;
+            box->button(answer)->click();
+        });
+        watcher->start(5);
+        change_watchers.push_back(watcher);
+    }
+    void stop_answering() {
+        for (QTimer* watcher : change_watchers)
+            delete watcher;
+        change_watchers.clear();
+    }
+
+    int questions = 0;
+    std::vector<QTimer*> change_watchers;
     QStringList failure_texts;
     const AllowedQtWarning no_raise{"does not support raise"};
     const AllowedQtWarning no_size_hints{"does not support propagateSizeHints"};
@@ -201,6 +223,55 @@ TEST_F(ShellReplay, AFailingAndAStalledPairEndTheCheckAndASecondArmReplays) {
     scheduler.run_due();
     for (int slot = 0; slot < 3; ++slot)
         EXPECT_FALSE(view(slot).canvas().holds().older_history) << slot;
+}
+
+// Play at ten times, then a change of symbol asked twice: a No keeps the replay, a Yes ends it and
+// the chart changes.
+TEST_F(ShellReplay, PlaybackKeepsEveryChartInStepAndOnlyAYesToAChangeStopsIt) {
+    app().replay.start();
+    const CandleSpan minutes = view(0).all_candles();
+    ASSERT_GT(minutes.size(), 400u);
+    ASSERT_TRUE(
+        replay().select_replay_start_from_view(layer(2), minutes[minutes.size() - 400].time));
+    ASSERT_TRUE(eventually([&] { return replay().state() != ReplaySessionState::Checking; }, 50ms));
+    ASSERT_EQ(replay().state(), ReplaySessionState::Ready);
+
+    replay().set_speed_from_view(10);
+    replay().toggle_play_from_view();
+    EXPECT_EQ(replay().state(), ReplaySessionState::Playing);
+    EpochSeconds last = replay().clock().current_time();
+    for (int tick = 0; tick < 40; ++tick) {
+        scheduler.advance(70ms);
+        expect_in_step(3);
+        // One base bar a tick.
+        EXPECT_GT(replay().clock().current_time(), last) << tick;
+        last = replay().clock().current_time();
+    }
+
+    answer_change_questions(QMessageBox::No);
+    panel(1).pick("XAUUSD", "H1");
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(panel(1).symbol(), "EURUSD");
+    EXPECT_EQ(replay().state(), ReplaySessionState::Playing);
+    EXPECT_TRUE(layer(1).state().active);
+    stop_answering();
+
+    answer_change_questions(QMessageBox::Yes);
+    panel(1).pick("XAUUSD", "H1");
+    EXPECT_EQ(questions, 2);
+    EXPECT_EQ(replay().state(), ReplaySessionState::Stopped);
+    stop_answering();
+    ASSERT_TRUE(eventually(
+        [&] {
+            return view(1).canvas().context().symbol == "XAUUSD" &&
+                   !view(1).all_candles().empty() && !view(1).canvas().holds().older_history;
+        },
+        50ms));
+    EXPECT_EQ(panel(1).symbol(), "XAUUSD");
+    for (int slot = 0; slot < 3; ++slot) {
+        EXPECT_FALSE(layer(slot).state().active) << slot;
+        EXPECT_FALSE(view(slot).canvas().series().is_cut()) << slot;
+    }
 }
 
 TEST_F(ShellReplay, TheWorkspacesCloseEndsTheReplayWithoutAQuestion) {
