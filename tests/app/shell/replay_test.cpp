@@ -287,5 +287,49 @@ TEST_F(ShellReplay, TheWorkspacesCloseEndsTheReplayWithoutAQuestion) {
     EXPECT_FALSE(layer(0).state().active);
 }
 
+// Eight charts over three pairs, one minute to a day, from a Saturday clicked on the bitcoin
+// chart: the check ends within its time-outs, and a ready session keeps all eight in step.
+class ShellReplayOfEight : public ShellReplay {
+protected:
+    void SetUp() override {
+        WorkstationTest::SetUp();
+        add_plan("GRID4X2", {{"XAUUSD", "M1"},
+                             {"EURUSD", "M5"},
+                             {"BTCUSD", "M15"},
+                             {"XAUUSD", "H1"},
+                             {"EURUSD", "H4"},
+                             {"BTCUSD", "D1"},
+                             {"EURUSD", "M1"},
+                             {"BTCUSD", "M1"}});
+        launch();
+        ASSERT_TRUE(charts_go_live());
+    }
+};
+
+TEST_F(ShellReplayOfEight, AWeekendStartEndsTheCheckAndAReadySessionKeepsAllInStep) {
+    ASSERT_EQ(app().panels.count(), 8);
+    close_failure_dialogs();
+    constexpr EpochSeconds SATURDAY_NOON = 1'768'046'400; // 2026-01-10 12:00 UTC
+    app().replay.start();
+    ASSERT_EQ(replay().state(), ReplaySessionState::Armed);
+    ASSERT_TRUE(replay().select_replay_start_from_view(layer(2), SATURDAY_NOON));
+    const EpochSeconds asked = clock.now();
+    ASSERT_TRUE(
+        eventually([&] { return replay().state() != ReplaySessionState::Checking; }, 250ms));
+    const Millis time_outs =
+        ReplayHistoryMaterializer::DEFAULT_TIMEOUT + ReplayDataProvider::DEFAULT_TIMEOUT;
+    EXPECT_LE(clock.now() - asked, time_outs / 1s + 1);
+    ASSERT_EQ(replay().state(), ReplaySessionState::Ready) << failure_texts.join("|").toStdString();
+    for (int step = 0; step < 20; ++step) {
+        scheduler.advance(ChartReplayLayer::IDLE_FRAME_INTERVAL);
+        expect_in_step(8);
+        ASSERT_TRUE(replay().step_forward_from_view());
+    }
+    replay().request_stop_from_view();
+    scheduler.run_due();
+    for (int slot = 0; slot < 8; ++slot)
+        EXPECT_FALSE(view(slot).canvas().series().is_cut()) << slot;
+}
+
 } // namespace
 } // namespace morvane::test
