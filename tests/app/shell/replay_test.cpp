@@ -248,6 +248,13 @@ TEST_F(ShellReplay, PlaybackKeepsEveryChartInStepAndOnlyAYesToAChangeStopsIt) {
         last = replay().clock().current_time();
     }
 
+    // The alerts and the panel's last price stay with the live market, away from the replay.
+    const std::optional<double> live = app().alerts.last_price("XAUUSD");
+    ASSERT_TRUE(live);
+    ASSERT_TRUE(panel(0).last_price());
+    EXPECT_DOUBLE_EQ(panel(0).last_price()->price, *live);
+    EXPECT_NE(view(0).canvas().candles().back().close, *live);
+
     answer_change_questions(QMessageBox::No);
     panel(1).pick("XAUUSD", "H1");
     EXPECT_EQ(questions, 1);
