@@ -248,6 +248,27 @@ TEST_F(ShellReplay, PlaybackKeepsEveryChartInStepAndOnlyAYesToAChangeStopsIt) {
         last = replay().clock().current_time();
     }
 
+    // Each replay set is the server's bars of its own pair, once each, up to the cursor.
+    const std::vector<std::pair<QString, QString>> pairs{
+        {"XAUUSD", "M1"}, {"EURUSD", "H1"}, {"BTCUSD", "M5"}};
+    for (int slot = 0; slot < 3; ++slot) {
+        const Bars server_bars =
+            server.market().newest_bars(pairs[slot].first, pairs[slot].second, 3000);
+        const CandleSpan shown = view(slot).canvas().candles();
+        ASSERT_GE(shown.size(), 100u) << slot;
+        for (const Candle& bar : shown.last(100)) {
+            const auto found =
+                std::ranges::lower_bound(server_bars, bar.time, {}, &CandlePayload::time);
+            ASSERT_TRUE(found != server_bars.end() && found->time == bar.time)
+                << slot << " " << bar.time;
+            if (&bar != &shown.back())
+                EXPECT_NEAR(bar.close, found->close, 1e-9) << slot << " " << bar.time;
+        }
+        EXPECT_TRUE(std::ranges::adjacent_find(shown, std::ranges::greater_equal{},
+                                               &Candle::time) == shown.end())
+            << slot;
+    }
+
     // The alerts and the panel's last price stay with the live market, away from the replay.
     const std::optional<double> live = app().alerts.last_price("XAUUSD");
     ASSERT_TRUE(live);
