@@ -269,6 +269,21 @@ TEST_F(ShellReplay, PlaybackKeepsEveryChartInStepAndOnlyAYesToAChangeStopsIt) {
             << slot;
     }
 
+    // The hour so far, built by hand from the server's minutes of its pair up to the clock.
+    {
+        const Candle hour = view(1).canvas().candles().back();
+        const EpochSeconds now = replay().clock().current_time();
+        Bars base;
+        for (const CandlePayload& bar : server.market().newest_bars("EURUSD", "M1", 3000))
+            if (bar.time >= hour.time && bar.time <= now)
+                base.push_back(bar);
+        ASSERT_FALSE(base.empty());
+        EXPECT_NEAR(hour.open, base.front().open, 1e-9);
+        EXPECT_NEAR(hour.close, base.back().close, 1e-9);
+        EXPECT_NEAR(hour.high, std::ranges::max(base, {}, &CandlePayload::high).high, 1e-9);
+        EXPECT_NEAR(hour.low, std::ranges::min(base, {}, &CandlePayload::low).low, 1e-9);
+    }
+
     // The alerts and the panel's last price stay with the live market, away from the replay.
     const std::optional<double> live = app().alerts.last_price("XAUUSD");
     ASSERT_TRUE(live);
