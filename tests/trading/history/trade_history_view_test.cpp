@@ -3,8 +3,10 @@
 #include "trading/history/ui/trade_history_view.h"
 
 #include <QDateEdit>
+#include <QDockWidget>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -139,6 +141,29 @@ TEST_F(TradeHistoryViewTest, ADateTypedButNotConfirmedCountsForRefresh) {
     EXPECT_EQ(history.selected_preset(), "custom");
     EXPECT_EQ(store->state().get_state("trade_history_pref:morvane:demo:1001:from").value(),
               "2026-01-10");
+}
+
+TEST_F(TradeHistoryViewTest, TheDockOpensAtItsInitialHeightAndKeepsTheTableUsable) {
+    QMainWindow window;
+    window.setCentralWidget(new QWidget);
+    window.resize(1600, 900);
+    auto* dock = new QDockWidget("Trade History", &window);
+    dock->setWidget(new TradeHistoryView(history, selection, scheduler, ThemeMode::Light));
+    window.addDockWidget(Qt::BottomDockWidgetArea, dock);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_NEAR(dock->height(), 330, 2);
+    // The table's layout asks for more room than the dock's own minimum.
+    EXPECT_GE(dock->minimumWidth(), 980);
+    EXPECT_EQ(dock->minimumHeight(), 260);
+
+    auto* floating = new QDockWidget("Trade History");
+    floating->setFloating(true);
+    floating->setWidget(new TradeHistoryView(history, selection, scheduler, ThemeMode::Light));
+    floating->show();
+    QApplication::processEvents();
+    EXPECT_EQ(floating->size(), QSize(1380, 330));
+    delete floating;
 }
 
 TEST_F(TradeHistoryViewTest, TheStatusLineTakesNoMarkup) {

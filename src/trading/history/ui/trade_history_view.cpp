@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -27,6 +28,8 @@ namespace {
 const QString HINT_TIP = "Tip: click a header to add/toggle sorting. Ctrl+click removes that "
                          "column from sorting. Click the Partials count to expand close details.";
 const QString HINT_SEPARATOR = "&nbsp;&nbsp;&nbsp;|&nbsp;&nbsp;&nbsp;";
+constexpr QSize DOCK_MINIMUM_SIZE(420, 210);
+constexpr QSize DOCK_INITIAL_SIZE(1380, 330);
 constexpr int TRADE_ROW_HEIGHT = 30;
 constexpr int PARTIAL_ROW_HEIGHT = 24;
 
@@ -296,9 +299,25 @@ QString TradeHistoryView::hint_text() const {
 
 void TradeHistoryView::showEvent(QShowEvent* event) {
     QFrame::showEvent(event);
+    if (!_dock_sized)
+        _size_dock();
     _redraw_now();
     if (!_history.in_flight() && (_history.rows().empty() || !_history.last_error().isEmpty()))
         _visible_refresh.start(0ms, [this] { _history.refresh(); });
+}
+
+// The dock's first showing gives it room for the filter bar and a handful of trades.
+void TradeHistoryView::_size_dock() {
+    auto* dock = qobject_cast<QDockWidget*>(parentWidget());
+    if (!dock)
+        return;
+    _dock_sized = true;
+    dock->setMinimumSize(DOCK_MINIMUM_SIZE);
+    if (auto* window = qobject_cast<QMainWindow*>(dock->parentWidget());
+        window && !dock->isFloating())
+        window->resizeDocks({dock}, {DOCK_INITIAL_SIZE.height()}, Qt::Vertical);
+    else
+        dock->resize(DOCK_INITIAL_SIZE);
 }
 
 void TradeHistoryView::refresh_window(bool deferred) {
