@@ -166,9 +166,20 @@ TEST_F(TradeHistoryViewTest, TheDockOpensAtItsInitialHeightAndKeepsTheTableUsabl
     delete floating;
 }
 
-TEST_F(TradeHistoryViewTest, TheStatusLineTakesNoMarkup) {
+TEST_F(TradeHistoryViewTest, MarkupInAStatusOrACommentIsShownAsTyped) {
     // A relay's error may hold markup, which is shown as it came.
     EXPECT_EQ(view.findChild<QLabel*>("tradeHistoryStatus")->textFormat(), Qt::PlainText);
+
+    trade(1.2);
+    ASSERT_TRUE(succeeded(store->database().write([](Sql& sql) {
+        sql.run_script("UPDATE demo_positions SET comment = '<b>hedge</b> & <i>run</i>'");
+    })));
+    show_loaded();
+    ASSERT_EQ(view.table().rowCount(), 1);
+    const int column = trade_history_column_index(trade_history_columns(false), "comment");
+    const QString tip = view.table().item(0, column)->toolTip();
+    EXPECT_TRUE(tip.contains("&lt;b&gt;hedge&lt;/b&gt; &amp; &lt;i&gt;run&lt;/i&gt;"))
+        << tip.toStdString();
 }
 
 } // namespace
