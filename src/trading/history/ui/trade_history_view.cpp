@@ -588,8 +588,10 @@ void TradeHistoryView::apply_theme(ThemeMode theme) {
         QString("QCheckBox { color: %1; font-weight: 600; padding-left: 4px; }"
                 "QCheckBox::indicator { width: 16px; height: 16px; border-radius: 4px; "
                 "border: 1px solid %2; background: transparent; }"
-                "QCheckBox::indicator:checked { background: %3; border: 1px solid %3; }")
-            .arg(c.text, c.border, c.accent));
+                "QCheckBox::indicator:checked { background: %3; border: 1px solid %3; }"
+                // Until the charts can draw the overlays the box is off and must look it.
+                "QCheckBox:disabled { color: %4; font-weight: 400; }")
+            .arg(c.text, c.border, c.accent, c.secondary));
     _rr_label->setStyleSheet(QString("color: %1; font-weight: 600;").arg(c.secondary));
     _rr_candles->setStyleSheet(
         QString("QSpinBox { color: %1; background: %2; border: 1px solid %3; border-radius: 6px; "
