@@ -13,7 +13,9 @@
 #include "app/shell/shutdown_sequence.h"
 #include "app/shell/symbols/tradable_symbols.h"
 #include "app/shell/ui/history_apply_steps.h"
+#include "app/shell/ui/kept_drawing_boxes.h"
 #include "app/shell/ui/main_window.h"
+#include "app/shell/ui/panel_auto_rr_charts.h"
 #include "app/shell/ui/panel_order_charts.h"
 #include "app/shell/ui/quote_line_steps.h"
 #include "app/shell/ui/symbols/selected_symbol_account.h"
@@ -23,6 +25,7 @@
 #include "app/support/ui/public_messages_check.h"
 #include "app/update/ui/update_checks.h"
 #include "app/workspace/active_symbols.h"
+#include "app/workspace/drawings/local_drawings.h"
 #include "app/workspace/reply_plan_selection.h"
 #include "app/workspace/ui/alerts/alert_announcer.h"
 #include "app/workspace/ui/alerts/panel_alerts.h"
@@ -47,11 +50,15 @@
 #include "data/settings/settings.h"
 #include "data/settings/settings_file.h"
 #include "data/storage/candle_store.h"
+#include "trading/accounts/broker_session_controller.h"
+#include "trading/accounts/broker_time.h"
+#include "trading/accounts/gateway_refusals.h"
 #include "trading/accounts/live_apply_steps_chain.h"
 #include "trading/accounts/live_book.h"
 #include "trading/accounts/live_trades_monitor.h"
 #include "trading/accounts/symbol_maps.h"
 #include "trading/accounts/trade_account_selection.h"
+#include "trading/accounts/trade_monitor_errors.h"
 #include "trading/desktop_api/gateway_sessions.h"
 #include "trading/desktop_api/gateway_urls.h"
 #include "trading/history/level_traces.h"
@@ -61,11 +68,13 @@
 #include "trading/orders/local_trade_math.h"
 #include "trading/orders/money/money_management_steps.h"
 #include "trading/orders/order_entry.h"
+#include "trading/orders/pending/pending_order_drags.h"
 #include "trading/orders/position_actions.h"
 #include "trading/orders/selected_account_source.h"
 
 namespace morvane {
 
+class BrokerGatewayTester;
 class DemoEngine;
 
 // Constructors start nothing: the workstation starts things once all is wired.
@@ -133,14 +142,22 @@ struct Services {
     const std::shared_ptr<DemoEngine> demo_engine;
     // Nothing opens a session while the release gates keep broker accounts off.
     const std::shared_ptr<GatewaySessions> gateway_sessions;
+    // The broker's clock of each account, kept for the life of the window.
+    const std::shared_ptr<BrokerTime> broker_time;
     const std::shared_ptr<BrokerGateway> broker_gateway;
     const GatewayUrls gateway_urls;
+    // The trade accounts manager's test of a broker account; null while broker accounts are off.
+    const std::shared_ptr<BrokerGatewayTester> gateway_tester;
     const TradeClient trade_client;
     AccountSymbolMaps account_symbol_maps;
     AccountSelection trade_account;
     SelectedSymbolAccount symbol_account;
     LiveBook live_book;
     LiveTradesMonitor live_trades;
+    GatewayRefusals gateway_refusals;
+    TradeMonitorErrors trade_monitor_errors;
+    // Connects a selected remote or broker account; the release switch keeps it idle.
+    BrokerSessionController broker_sessions;
     TradeAccountsMenu trade_accounts_menu;
 
     // Closed trades, the history of each position's levels, and the provisional order records.
@@ -158,6 +175,10 @@ struct Services {
     PositionActions position_actions;
     PositionManagementStore managed_positions;
     MoneyManagement money_management;
+    LocalDrawings local_drawings;
+    KeptDrawingBoxes kept_drawing_boxes;
+    PanelAutoRrCharts auto_rr_charts;
+    PendingOrderDrags pending_drags;
     MoneyManagementSteps money_management_steps;
 
     QuoteLineSteps quote_line_steps;
