@@ -110,6 +110,46 @@ TEST_F(GatewaySession, TheDrainTakesItsLimitAndFollowsTheTradersSymbol) {
         [&] { return sessions->broker_gateway_stream_snapshot(key).state.symbol == "GBPUSD"; }));
 }
 
+TEST_F(GatewaySession, TheStatusRecordFollowsTheCommandLinesStatusMaps) {
+    const QString key = ready_session();
+    Json status_map;
+    gateway->set_planner(
+        [&](const Json&) { return standin::GatewayService::CommandPlan{.status = status_map}; });
+    const auto status_after = [&](const char* literal) {
+        status_map = json_literal(literal);
+        const Json listing = json_literal("{'cmd':'positions.list','id':'list'}");
+        call(key, listing);
+        return sessions->broker_gateway_connection_status(key);
+    };
+
+    // Another route and a warming server session: still connected and, once ready, ready.
+    BrokerGatewayConnectionStatus status =
+        status_after("{'session':'warming','line':'mm','stream_socket':'dead'}");
+    EXPECT_TRUE(status.connected);
+    EXPECT_TRUE(status.session_authoritative);
+    EXPECT_EQ(status.server_session, "Warming Up");
+    EXPECT_EQ(status.session, "Ready");
+    EXPECT_EQ(status.command_line, "MM");
+    EXPECT_EQ(status.route_stream_line, "MM");
+    EXPECT_EQ(status.stream_line, "BRG"); // Stream events were counted.
+    EXPECT_EQ(status.stream_socket, "Dead");
+    EXPECT_EQ(status.command_socket, "Live");
+
+    // A map without a session state takes the authority away again.
+    status = status_after("{'line':'BRG'}");
+    EXPECT_TRUE(status.connected);
+    EXPECT_FALSE(status.session_authoritative);
+    EXPECT_EQ(status.server_session, "Live");
+    EXPECT_EQ(status.stream_socket, "Live");
+
+    // A command line silent for longer than its limit is no longer connected.
+    clock.shift_wall(91s);
+    status = sessions->broker_gateway_connection_status(key);
+    EXPECT_FALSE(status.connected);
+    EXPECT_EQ(status.session, "Disconnected");
+    EXPECT_FALSE(sessions->broker_gateway_socket_connected(key));
+}
+
 TEST_F(GatewaySession, AnAccountTestLeavesNoSessionConnected) {
     const GatewayAccountTest passed =
         off_thread([&] { return test_broker_gateway_account(*sessions, open_url(), login()); });
