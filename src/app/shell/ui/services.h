@@ -15,6 +15,7 @@
 #include "app/shell/ui/history_apply_steps.h"
 #include "app/shell/ui/main_window.h"
 #include "app/shell/ui/panel_order_charts.h"
+#include "app/shell/ui/panel_trade_lines.h"
 #include "app/shell/ui/quote_line_steps.h"
 #include "app/shell/ui/symbols/selected_symbol_account.h"
 #include "app/shell/ui/symbols/symbol_mapping.h"
@@ -56,7 +57,10 @@
 #include "trading/desktop_api/gateway_urls.h"
 #include "trading/history/level_traces.h"
 #include "trading/history/trade_history.h"
+#include "trading/lines/chart_trade_sync_holds.h"
 #include "trading/lines/classic_latency.h"
+#include "trading/lines/ui/trade_line_steps.h"
+#include "trading/lines/ui/trade_rays_manager.h"
 #include "trading/orders/live_follow_up.h"
 #include "trading/orders/local_trade_math.h"
 #include "trading/orders/money/money_management_steps.h"
@@ -159,6 +163,11 @@ struct Services {
     PositionManagementStore managed_positions;
     MoneyManagement money_management;
     MoneyManagementSteps money_management_steps;
+    // The trade lines on the charts.
+    PanelTradeLines trade_lines_host;
+    ChartTradeSyncHolds trade_sync_holds;
+    TradeRaysManager trade_rays;
+    TradeLineSteps trade_line_steps;
 
     QuoteLineSteps quote_line_steps;
 

@@ -45,6 +45,7 @@ void Workstation::_wire() {
     wire_support(s);
     wire_broker_gateway(s);
     wire_order_entry(s);
+    wire_trade_lines(s);
 }
 
 void Workstation::_start() {
