@@ -1,7 +1,5 @@
 #include "trading/lines/trade_line_texts.h"
 
-#include "base/core/numbers.h"
-
 #include <cmath>
 
 namespace morvane {
@@ -129,12 +127,12 @@ QString pending_draft_label(const QString& kind) {
 std::optional<AmountBadge> amount_badge(double amount, int decimals) {
     if (!std::isfinite(amount))
         return std::nullopt;
-    const QString magnitude = fixed_text(std::abs(amount), std::max(0, decimals));
+    const QString magnitude = trade_level_format_amount(amount, decimals);
     if (amount > 1e-9)
         return AmountBadge{"P/L +" + magnitude, "rgba(52,199,89,0.14)", "#34C759", "#6DFF98"};
     if (amount < -1e-9)
         return AmountBadge{"P/L -" + magnitude, "rgba(255,69,58,0.14)", "#FF453A", "#FF6A62"};
-    return AmountBadge{"P/L " + fixed_text(0.0, std::max(0, decimals)), "rgba(154,164,178,0.14)",
+    return AmountBadge{"P/L " + trade_level_format_amount(0.0, decimals), "rgba(154,164,178,0.14)",
                        "#9AA4B2", "#D0D7E2"};
 }
 
