@@ -2,15 +2,20 @@
 
 #include "app/panel/ui/chart_panel.h"
 #include "app/workspace/ui/open_panels.h"
+#include "base/core/status_messages.h"
 #include "base/core/workers.h"
 #include "base/theming/current_theme.h"
 #include "data/storage/symbol_repository.h"
 #include "trading/accounts/live_book.h"
+#include "trading/accounts/live_trades_monitor.h"
 #include "trading/accounts/trade_account_selection.h"
 #include "trading/demo/demo_engine.h"
 #include "trading/model/trade_session.h"
+#include "trading/orders/money_management_settings.h"
 #include "trading/orders/order_entry_ports.h"
 #include "trading/orders/pending/pending_order_state.h"
+#include "trading/orders/position_actions.h"
+#include "trading/orders/risk_sizing_policy.h"
 
 #include <algorithm>
 
@@ -169,6 +174,48 @@ std::vector<PendingLineRow> PanelTradeLines::pending_line_rows() const {
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+std::optional<PositionRow> PanelTradeLines::live_position(Ticket ticket,
+                                                          const QString& symbol) const {
+    for (const PositionRow& row : _p.book.positions()) {
+        if (row.ticket == ticket &&
+            (row.symbol.isEmpty() || row.symbol.compare(symbol, Qt::CaseInsensitive) == 0))
+            return row;
+    }
+    return std::nullopt;
+}
+
+double PanelTradeLines::chart_last_price(int chart_id) const {
+    for (const ChartPanel* panel : _p.panels.all()) {
+        if (panel && panel->chart_id() == chart_id && panel->last_price())
+            return panel->last_price()->price;
+    }
+    return 0.0;
+}
+
+std::optional<double> PanelTradeLines::default_take_profit(double entry, double sl, Side side,
+                                                           int digits, double point) const {
+    const MoneyManagementPayload settings = read_money_management_payload(_p.state);
+    if (!settings.default_tp_enabled)
+        return std::nullopt;
+    return risk_trade_default_tp_price(entry, sl, side, digits, point, settings);
+}
+
+void PanelTradeLines::modify_position(Ticket ticket, const QString& symbol,
+                                      std::optional<double> sl, std::optional<double> tp,
+                                      std::function<void(bool ok)> done) {
+    // The lines name both levels: one that is gone is removed.
+    _p.actions.proxy_position_modify(ticket, symbol, sl.value_or(0.0), tp.value_or(0.0),
+                                     std::move(done));
+}
+
+void PanelTradeLines::show_error(const QString& message) {
+    _p.status.show_error(message);
+}
+
+void PanelTradeLines::kick_sync_burst() {
+    _p.monitor.schedule_live_trades_poll(true);
 }
 
 } // namespace morvane

@@ -17,12 +17,17 @@ class OpenPanels;
 class OrderAccountSource;
 class PendingOrderStates;
 class SymbolRepository;
+class LiveTradesMonitor;
+class PositionActions;
+class StateRepository;
+class StatusMessages;
 class Workers;
 
 class PanelTradeLines final : public QObject,
                               public TradeLinesHost,
                               public LineSymbolInfo,
-                              public PendingLineSource {
+                              public PendingLineSource,
+                              public PositionDragPort {
 public:
     struct Parts {
         const OpenPanels& panels;
@@ -34,6 +39,10 @@ public:
         Workers& workers;
         const LiveBook& book;
         const PendingOrderStates& pending;
+        PositionActions& actions;
+        StateRepository& state;
+        StatusMessages& status;
+        LiveTradesMonitor& monitor;
     };
     explicit PanelTradeLines(Parts parts) : _p(std::move(parts)) {}
 
@@ -53,6 +62,15 @@ public:
     bool cancel_hold_active(const QString&, Ticket, const QString&, const QString&) const override {
         return false;
     }
+
+    std::optional<PositionRow> live_position(Ticket ticket, const QString& symbol) const override;
+    double chart_last_price(int chart_id) const override;
+    std::optional<double> default_take_profit(double entry, double sl, Side side, int digits,
+                                              double point) const override;
+    void modify_position(Ticket ticket, const QString& symbol, std::optional<double> sl,
+                         std::optional<double> tp, std::function<void(bool ok)> done) override;
+    void show_error(const QString& message) override;
+    void kick_sync_burst() override;
 
 private:
     Parts _p;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "trading/lines/trade_line_shapes.h"
+#include "trading/model/trade_rows.h"
 
 #include <functional>
 #include <vector>
@@ -52,6 +53,26 @@ public:
     // `answer` follows.
     virtual std::optional<LineSymbolMath> symbol_info(const QString& account_key,
                                                       const QString& symbol, Answer answer) = 0;
+};
+
+// What a drag of a position's level needs of the account and of order entry.
+class PositionDragPort {
+public:
+    virtual ~PositionDragPort() = default;
+
+    // The row of the last poll, if the position is listed.
+    virtual std::optional<PositionRow> live_position(Ticket ticket,
+                                                     const QString& symbol) const = 0;
+    virtual double chart_last_price(int chart_id) const = 0;
+    // The money management's take-profit for a stop, when it is switched on.
+    virtual std::optional<double> default_take_profit(double entry, double sl, Side side,
+                                                      int digits, double point) const = 0;
+    // Sets both levels, absent ones removed; `done` follows on the GUI thread.
+    virtual void modify_position(Ticket ticket, const QString& symbol, std::optional<double> sl,
+                                 std::optional<double> tp, std::function<void(bool ok)> done) = 0;
+    virtual void show_error(const QString& message) = 0;
+    // Polls the account a few times soon, to see the change.
+    virtual void kick_sync_burst() = 0;
 };
 
 } // namespace morvane

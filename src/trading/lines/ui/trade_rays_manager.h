@@ -21,6 +21,7 @@ class NativeChartView;
 class TradeLinesHost;
 class PendingLineSource;
 class LineSymbolInfo;
+class PositionDragPort;
 
 // What the lines know of one position across the charts.
 struct PositionLinesSnapshot {
@@ -47,6 +48,10 @@ public:
     static constexpr int SUSPENDED_RETRIES = 60;
     static constexpr Millis IMMEDIATE_RETRY = 50ms;
     static constexpr int IMMEDIATE_RETRIES = 20;
+    static constexpr Millis DRAG_QUIET_TIME = 260ms;
+    static constexpr Millis DRAG_HOLD_QUEUED = 7000ms;
+    static constexpr Millis DRAG_HOLD_AFTER_SUCCESS = 5000ms;
+    static constexpr Millis ECHO_IGNORE_AFTER_FAILURE = 800ms;
 
     TradeRaysManager(const Clock& clock, Scheduler& scheduler, TradeLinesHost& host,
                      LineSymbolInfo& symbol_info, QObject* parent = nullptr);
@@ -57,6 +62,15 @@ public:
     void set_sync_suspension(std::function<bool(int chart_id)> suspended) {
         _suspended = std::move(suspended);
     }
+    // Without it, dragged levels are not sent.
+    void set_drag_port(PositionDragPort* port) { _drag_port = port; }
+
+    // A chart hands back its position lines after a drag; each moved level becomes one
+    // modification, sent once the trader has let go for a moment.
+    void handle_trade_positions_changed(int chart_id, const QString& symbol,
+                                        const drawings::DrawingsPayload& payload);
+    // While a drag of one of the chart's positions waits, is sent, or is held.
+    bool has_position_drag(int chart_id) const;
 
     // Positions. A delay of nothing takes the operation's default; a negative one flushes nothing.
     void create_lines_for_position(int chart_id, const QString& symbol, Ticket ticket, double entry,
@@ -119,12 +133,26 @@ private:
             return std::tie(chart_id, uid) < std::tie(other.chart_id, other.uid);
         }
     };
+    struct DragState {
+        std::optional<double> desired_sl;
+        std::optional<double> desired_tp;
+        std::optional<double> prev_sl;
+        std::optional<double> prev_tp;
+        bool dirty = false;
+        bool inflight = false;
+        std::uint64_t token = 0;
+        Millis hold_until{0}; // Monotonic, as are all times here.
+
+        bool active(Millis now) const { return dirty || inflight || hold_until > now; }
+    };
     // One position's lines on one chart.
     struct LineSet {
         PositionLineRecord record;
         std::optional<double> sl; // As drawn.
         std::optional<double> tp;
         std::optional<Millis> new_hold_until; // Monotonic.
+        std::optional<DragState> drag;
+        Millis ignore_echoes_until{0};
         std::uint64_t created = 0;
     };
     // A chart's coalesced flushes and what it was last sent.
@@ -146,6 +174,15 @@ private:
     ChartState& _chart(int chart_id) { return _charts[chart_id]; }
 
     void _ensure_meta_math(LineSet& set);
+    // The levels to show for what the account reports, while a drag may still win.
+    std::pair<std::optional<double>, std::optional<double>>
+    _apply_position_drag_hold(LineSet& set, std::optional<double> sl, std::optional<double> tp);
+    void _queue_drag(int chart_id, const QString& uid, std::optional<double> sl,
+                     std::optional<double> tp, std::optional<double> prev_sl,
+                     std::optional<double> prev_tp);
+    void _send_drag(int chart_id, const QString& uid, std::uint64_t token);
+    void _on_drag_sent(int chart_id, const QString& uid, std::uint64_t token, bool ok,
+                       std::optional<double> sl, std::optional<double> tp);
     void _on_symbol_info(const QString& account, const QString& symbol,
                          const std::optional<LineSymbolMath>& math);
 
@@ -168,6 +205,8 @@ private:
     LineSymbolInfo& _symbol_info;
     PendingLineSource* _pending = nullptr;
     std::function<bool(int)> _suspended;
+    PositionDragPort* _drag_port = nullptr;
+    std::uint64_t _drag_seq = 0;
 
     std::map<LineKey, LineSet> _sets;
     std::uint64_t _created = 0;

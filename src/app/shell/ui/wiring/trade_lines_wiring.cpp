@@ -19,7 +19,10 @@ void wire_trade_lines(Services& s) {
     s.trade_rays.set_pending_source(&s.trade_lines_host);
     s.trade_rays.set_sync_suspension(
         [&s](int chart_id) { return s.trade_sync_holds.is_suspended(chart_id); });
+    s.trade_rays.set_drag_port(&s.trade_lines_host);
     s.classic_latency.set_line_removal(&s.trade_line_steps);
+    QObject::connect(&s.chart_sync.persistence(), &DrawingsPersistence::trade_positions_changed,
+                     &s.trade_rays, &TradeRaysManager::handle_trade_positions_changed);
 
     // A new view, after a layout or workspace change, and a chart that shows another symbol get
     // the lines that belong there at once.
