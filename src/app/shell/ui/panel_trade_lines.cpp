@@ -10,6 +10,7 @@
 #include "trading/accounts/live_trades_monitor.h"
 #include "trading/accounts/trade_account_selection.h"
 #include "trading/demo/demo_engine.h"
+#include "trading/lines/trade_holds.h"
 #include "trading/model/trade_session.h"
 #include "trading/orders/money_management_settings.h"
 #include "trading/orders/order_entry_ports.h"
@@ -208,6 +209,11 @@ void PanelTradeLines::modify_position(Ticket ticket, const QString& symbol,
     // The lines name both levels: one that is gone is removed.
     _p.actions.proxy_position_modify(ticket, symbol, sl.value_or(0.0), tp.value_or(0.0),
                                      std::move(done));
+}
+
+bool PanelTradeLines::cancel_hold_active(const QString& client_tag, Ticket ticket,
+                                         const QString& symbol, const QString& account_key) const {
+    return _p.holds.pending_cancel_hold_active(client_tag, ticket, symbol, account_key);
 }
 
 void PanelTradeLines::show_error(const QString& message) {

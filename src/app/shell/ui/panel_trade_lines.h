@@ -21,6 +21,7 @@ class LiveTradesMonitor;
 class PositionActions;
 class StateRepository;
 class StatusMessages;
+class TradeHolds;
 class Workers;
 
 class PanelTradeLines final : public QObject,
@@ -43,6 +44,7 @@ public:
         StateRepository& state;
         StatusMessages& status;
         LiveTradesMonitor& monitor;
+        TradeHolds& holds;
     };
     explicit PanelTradeLines(Parts parts) : _p(std::move(parts)) {}
 
@@ -59,9 +61,8 @@ public:
                                               Answer answer) override;
 
     std::vector<PendingLineRow> pending_line_rows() const override;
-    bool cancel_hold_active(const QString&, Ticket, const QString&, const QString&) const override {
-        return false;
-    }
+    bool cancel_hold_active(const QString& client_tag, Ticket ticket, const QString& symbol,
+                            const QString& account_key) const override;
 
     std::optional<PositionRow> live_position(Ticket ticket, const QString& symbol) const override;
     double chart_last_price(int chart_id) const override;

@@ -13,6 +13,7 @@
 #include "app/shell/shutdown_sequence.h"
 #include "app/shell/symbols/tradable_symbols.h"
 #include "app/shell/ui/history_apply_steps.h"
+#include "app/shell/ui/lines_follow_up.h"
 #include "app/shell/ui/main_window.h"
 #include "app/shell/ui/panel_order_charts.h"
 #include "app/shell/ui/panel_trade_lines.h"
@@ -59,6 +60,7 @@
 #include "trading/history/trade_history.h"
 #include "trading/lines/chart_trade_sync_holds.h"
 #include "trading/lines/classic_latency.h"
+#include "trading/lines/trade_holds.h"
 #include "trading/lines/ui/trade_line_steps.h"
 #include "trading/lines/ui/trade_rays_manager.h"
 #include "trading/orders/live_follow_up.h"
@@ -164,10 +166,12 @@ struct Services {
     MoneyManagement money_management;
     MoneyManagementSteps money_management_steps;
     // The trade lines on the charts.
+    TradeHolds trade_holds;
     PanelTradeLines trade_lines_host;
     ChartTradeSyncHolds trade_sync_holds;
     TradeRaysManager trade_rays;
     TradeLineSteps trade_line_steps;
+    LinesFollowUp lines_follow_up;
 
     QuoteLineSteps quote_line_steps;
 

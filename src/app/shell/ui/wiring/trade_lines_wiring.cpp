@@ -21,6 +21,9 @@ void wire_trade_lines(Services& s) {
         [&s](int chart_id) { return s.trade_sync_holds.is_suspended(chart_id); });
     s.trade_rays.set_drag_port(&s.trade_lines_host);
     s.classic_latency.set_line_removal(&s.trade_line_steps);
+    // Order entry's follow-up reaches the lines first, then the live trades.
+    s.order_entry.set_follow_up(&s.lines_follow_up);
+    s.position_actions.set_follow_up(&s.lines_follow_up);
     QObject::connect(&s.chart_sync.persistence(), &DrawingsPersistence::trade_positions_changed,
                      &s.trade_rays, &TradeRaysManager::handle_trade_positions_changed);
 
