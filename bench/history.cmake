@@ -1,1 +1,1 @@
-morvane_bench(history USES history storage)
+morvane_bench(history USES history_ui storage)

@@ -1,7 +1,15 @@
+#include "base/core/status_messages.h"
+#include "base/core/workers.h"
 #include "base/platform/secret_protector.h"
 #include "data/storage/candle_store.h"
 #include "support/fake_time.h"
+#include "trading/accounts/symbol_maps.h"
+#include "trading/accounts/trade_account_selection.h"
+#include "trading/commands/broker_gateway.h"
+#include "trading/demo/demo_engine.h"
 #include "trading/history/level_traces.h"
+#include "trading/history/trade_history.h"
+#include "trading/history/ui/trade_history_view.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -32,6 +40,89 @@ void level_traces_track(benchmark::State& state) {
     }
 }
 BENCHMARK(level_traces_track)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The visible history window rebuilt, with this many closed trades on the demo account.
+struct HistoryDesk {
+    HistoryDesk()
+        : store(CandleStore::open(folder.filePath("bench.sqlite"), clock, secrets).value()),
+          demo(std::make_shared<DemoEngine>(store->db_path(), clock)),
+          selection({.state = store->state(),
+                     .demo_accounts = store->demo_accounts(),
+                     .linked_accounts = store->linked_accounts(),
+                     .demo_engine = demo,
+                     .gateway = gateway,
+                     .status = status,
+                     .clock = clock,
+                     .gates = RELEASE_GATES}),
+          traces(store->state(), clock, [](EpochMillis t) { return QString::number(t); }),
+          history({.selection = selection,
+                   .state = store->state(),
+                   .demo = demo,
+                   .client = TradeClient(demo, TradeTransport(gateway), clock),
+                   .symbol_maps = maps,
+                   .traces = traces,
+                   .workers = workers,
+                   .clock = clock,
+                   .scheduler = scheduler}),
+          view(history, selection, scheduler, ThemeMode::Dark) {
+        store->symbols().seed_default_symbols().value();
+        store->demo_accounts().replace_demo_accounts_cache({Json{{"account_no", "1001"}}}).value();
+        view.resize(1400, 600);
+    }
+
+    void quote(double price) {
+        const EpochSeconds minute = clock.now() / 60 * 60;
+        for (int i = 0; i < 2; ++i)
+            demo->push_live_bar(
+                ":EURUSD", "M1",
+                {.time = minute, .open = price, .high = price, .low = price, .close = price});
+    }
+
+    void close_trades(int count) {
+        const TradeSessionId session = make_demo_session("1001");
+        for (int i = 0; i < count; ++i) {
+            quote(1.1);
+            OrderRequest order{.symbol = "EURUSD", .kind = OrderKind::Buy, .volume = 0.2};
+            const Ticket ticket = demo->order_create(session, order).value().position;
+            quote(1.1 + 0.0001 * (i % 40 - 20));
+            if (i % 3 == 0)
+                demo->position_close(session, {.ticket = ticket, .volume = 0.1}).value();
+            demo->position_close(session, {.ticket = ticket}).value();
+            clock.advance(10s);
+        }
+    }
+
+    QTemporaryDir folder;
+    FakeClock clock;
+    FakeScheduler scheduler{clock};
+    SecretProtector secrets{SecretKey::generate()};
+    std::shared_ptr<CandleStore> store;
+    std::shared_ptr<DemoEngine> demo;
+    std::shared_ptr<BrokerGateway> gateway = make_detached_gateway();
+    StatusMessages status{clock};
+    Workers workers;
+    AccountSymbolMaps maps{store->symbol_mappings()};
+    AccountSelection selection;
+    LevelTraces traces;
+    TradeHistory history;
+    TradeHistoryView view;
+};
+
+void history_redraw(benchmark::State& state) {
+    HistoryDesk desk;
+    desk.close_trades(static_cast<int>(state.range(0)));
+    desk.selection.select_demo("1001");
+    desk.view.show();
+    desk.history.set_preset("7d", true, false);
+    desk.scheduler.advance(100ms);
+    if (desk.history.rows().size() != std::size_t(state.range(0))) {
+        state.SkipWithError("the closed trades did not load");
+        return;
+    }
+    for (auto _ : state)
+        desk.view.refresh_window(false);
+}
+BENCHMARK(history_redraw)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace morvane

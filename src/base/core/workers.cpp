@@ -14,7 +14,18 @@ struct Workers::Shared {
     std::stop_source stop;
 };
 
-Workers::Workers() : _shared(std::make_shared<Shared>()) {}
+Workers::Workers()
+    : Workers([](std::function<void()> body) {
+          try {
+              std::thread(std::move(body)).detach();
+              return true;
+          } catch (const std::system_error&) {
+              return false;
+          }
+      }) {}
+
+Workers::Workers(ThreadStart start)
+    : _shared(std::make_shared<Shared>()), _thread_start(std::move(start)) {}
 
 Workers::~Workers() {
     stop(0ms);
@@ -27,9 +38,10 @@ bool Workers::stop(Millis limit) {
     return _shared->ended.wait_for(lock, limit, [this] { return _shared->running == 0; });
 }
 
-void Workers::_start(std::function<void(std::stop_token)> work, std::function<void()> deliver) {
+bool Workers::_start(std::function<void(std::stop_token)> work, std::function<void()> deliver,
+                     bool here_if_need_be) {
     if (_shared->stop.stop_requested())
-        return;
+        return true; // Refused like any work after the stop, which drops its answer.
     const std::uint64_t id = ++_last_id;
     _deliveries.emplace(id, std::move(deliver));
     {
@@ -50,11 +62,17 @@ void Workers::_start(std::function<void(std::stop_token)> work, std::function<vo
         --shared->running;
         shared->ended.notify_all();
     };
-    try {
-        std::thread(body).detach();
-    } catch (const std::system_error&) {
+    if (_thread_start(body))
+        return true;
+    if (here_if_need_be) {
         body(); // No thread is to be had; blocking is better than losing the work.
+        return true;
     }
+    _deliveries.erase(id);
+    const std::lock_guard lock(_shared->mutex);
+    --_shared->running;
+    _shared->ended.notify_all();
+    return false;
 }
 
 void Workers::_deliver(std::uint64_t id) {

@@ -4,6 +4,7 @@
 #include "base/core/text.h"
 #include "base/core/trace.h"
 #include "data/storage/state_repository.h"
+#include "trading/history/level_traces_writer.h"
 #include "trading/model/row_readers.h"
 
 #include <cmath>
@@ -215,7 +216,22 @@ QString trade_level_change_direction(const QString& side, std::optional<double> 
 }
 
 LevelTraces::LevelTraces(StateRepository& state, const Clock& clock, TimeText time_text)
-    : _state(state), _clock(clock), _time_text(std::move(time_text)) {}
+    : _state(state),
+      _clock(clock),
+      _time_text(std::move(time_text)),
+      _writer(std::make_unique<LevelTracesWriter>(state, STATE_KEY)) {}
+
+LevelTraces::LevelTraces(LevelTraces&&) noexcept = default;
+
+LevelTraces::~LevelTraces() {
+    if (_writer)
+        _save();
+}
+
+void LevelTraces::flush() {
+    if (_writer)
+        _writer->flush();
+}
 
 Json* LevelTraces::_document() {
     if (_cache)
@@ -251,17 +267,57 @@ Json* LevelTraces::_document() {
         }
     }
     _cache = Json{{"accounts", std::move(accounts)}};
-    if (changed || document.size() != 1)
-        _save();
+    _writer->replace(*_cache, changed || document.size() != 1);
     return &*_cache;
 }
 
 void LevelTraces::_save() {
-    if (!_cache)
+    if (!_cache || _touched.empty())
         return;
-    _dirty = true;
-    if (_state.set_state(STATE_KEY, json_text(*_cache)))
-        _dirty = false;
+    std::vector<LevelTracesWriter::Change> changes;
+    changes.reserve(_touched.size());
+    for (const auto& [account, ticket] : _touched)
+        if (const Json* trace = _find(*_cache, account, ticket, false))
+            changes.push_back({account, ticket, *trace});
+    _touched.clear();
+    _touched_keys.clear();
+    _writer->update(std::move(changes));
+}
+
+void LevelTraces::_touch(const std::string& account, const std::string& ticket) {
+    if (_touched_keys.emplace(account, ticket).second)
+        _touched.emplace_back(account, ticket);
+}
+
+Json* LevelTraces::_find(Json& document, const std::string& account, const std::string& ticket,
+                         bool create) {
+    Json& accounts = document["accounts"];
+    Json* traces = nullptr;
+    if (create) {
+        traces = &accounts[account];
+        if (!traces->is_object())
+            *traces = Json::object();
+    } else {
+        const auto found = accounts.find(account);
+        if (found == accounts.end() || !found->is_object())
+            return nullptr;
+        traces = &*found;
+    }
+    auto& object = traces->get_ref<Json::object_t&>();
+    auto& index = _index[account];
+    if (index.size() != object.size()) {
+        index.clear();
+        for (std::size_t i = 0; i < object.size(); ++i)
+            index.try_emplace((object.begin() + static_cast<std::ptrdiff_t>(i))->first, i);
+    }
+    if (const auto found = index.find(ticket); found != index.end())
+        return &(object.begin() + static_cast<std::ptrdiff_t>(found->second))->second;
+    if (!create)
+        return nullptr;
+    // Appended without the object's own search, which the index has just done.
+    index.emplace(ticket, object.size());
+    object.Container::emplace_back(ticket, Json());
+    return &object.back().second;
 }
 
 Json* LevelTraces::_ensure(Json& document, const MonitorAccountKey& account, Ticket ticket,
@@ -269,10 +325,9 @@ Json* LevelTraces::_ensure(Json& document, const MonitorAccountKey& account, Tic
     const QString key = account.trimmed();
     if (key.isEmpty() || ticket <= 0)
         return nullptr;
-    Json& traces = document["accounts"][key.toStdString()];
-    if (!traces.is_object())
-        traces = Json::object();
-    Json& trace = traces[ticket_key(ticket)];
+    const std::string account_key = key.toStdString();
+    Json& trace = *_find(document, account_key, ticket_key(ticket), true);
+    _touch(account_key, ticket_key(ticket));
     if (!trace.is_object())
         trace = new_trace(ticket);
     const auto fill_text = [&](const char* name, const QString& value) {
@@ -428,15 +483,16 @@ void LevelTraces::mark_closed(const MonitorAccountKey& account, const std::set<T
     Json* document = _document();
     if (!document)
         return;
-    Json& traces = (*document)["accounts"][account.trimmed().toStdString()];
-    if (!traces.is_object() || traces.empty())
-        return;
+    const std::string account_key = account.trimmed().toStdString();
     const EpochMillis now = _clock.now_ms();
     bool changed = false;
     for (const Ticket ticket : tickets) {
-        if (ticket <= 0 || !traces.contains(ticket_key(ticket)))
+        Json* found =
+            ticket > 0 ? _find(*document, account_key, ticket_key(ticket), false) : nullptr;
+        if (!found)
             continue;
-        Json& trace = traces[ticket_key(ticket)];
+        Json& trace = *found;
+        _touch(account_key, ticket_key(ticket));
         trace["closed_seen_ms"] = now;
         trace["last_live_sl"] = nullptr;
         trace["last_live_tp"] = nullptr;
@@ -516,11 +572,11 @@ TradeLevelCells LevelTraces::cells_for(const MonitorAccountKey& account,
 }
 
 Json LevelTraces::trace(const MonitorAccountKey& account, Ticket ticket) {
-    const Json* document = ticket > 0 ? _document() : nullptr;
-    if (!document)
-        return nullptr;
-    return field(field(field(*document, "accounts"), account.trimmed().toStdString()),
-                 ticket_key(ticket));
+    Json* document = ticket > 0 ? _document() : nullptr;
+    const Json* found =
+        document ? _find(*document, account.trimmed().toStdString(), ticket_key(ticket), false)
+                 : nullptr;
+    return found ? *found : Json(nullptr);
 }
 
 } // namespace morvane

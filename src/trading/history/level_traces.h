@@ -9,14 +9,18 @@
 #include "trading/model/trade_rows.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace morvane {
 
 class Clock;
+class LevelTracesWriter;
 class StateRepository;
 
 enum class LevelKind { StopLoss, TakeProfit };
@@ -56,8 +60,8 @@ QString trade_level_change_direction(const QString& side, std::optional<double> 
                                      std::optional<double> current);
 
 // For the GUI thread. The document is read on first use and then kept; every change writes it
-// whole. A store that cannot be read is never taken for an empty one: nothing is written, and the
-// next use reads again.
+// whole, on a thread of its own. A store that cannot be read is never taken for an empty one:
+// nothing is written, and the next use reads again.
 class LevelTraces {
 public:
     static constexpr int MAX_EVENTS = 128;
@@ -69,6 +73,12 @@ public:
     using TimeText = std::function<QString(EpochMillis)>;
 
     LevelTraces(StateRepository& state, const Clock& clock, TimeText time_text);
+    LevelTraces(LevelTraces&&) noexcept;
+    // Writes what has changed and not yet reached the store.
+    ~LevelTraces();
+
+    // Waits until every change has reached the store, or its write failed.
+    void flush();
 
     // After every applied poll: the positions as they are now.
     void track(const MonitorAccountKey& account, std::span<const PositionRow> positions);
@@ -97,17 +107,26 @@ private:
 
     Json* _document();
     void _save();
+    Json* _find(Json& document, const std::string& account, const std::string& ticket, bool create);
     Json* _ensure(Json& document, const MonitorAccountKey& account, Ticket ticket,
                   const Identity& identity);
     bool _append(Json& trace, LevelKind kind, std::optional<double> value, EpochMillis time,
                  const QString& source, bool removal);
     bool _sync_summary(Json& trace) const;
+    void _touch(const std::string& account, const std::string& ticket);
 
     StateRepository& _state;
     const Clock& _clock;
     TimeText _time_text;
     std::optional<Json> _cache;
-    bool _dirty = false;
+    // Where each account's traces sit in the document, by ticket key, since its objects keep
+    // their order and are searched from the front.
+    std::unordered_map<std::string, std::unordered_map<std::string, std::size_t>> _index;
+    // The traces changed since the last save, by account and ticket key, in the order they were
+    // first changed, which for a new trace is its place in the document.
+    std::vector<std::pair<std::string, std::string>> _touched;
+    std::set<std::pair<std::string, std::string>> _touched_keys;
+    std::unique_ptr<LevelTracesWriter> _writer;
 };
 
 } // namespace morvane

@@ -2,6 +2,7 @@
 
 #include "base/core/clock.h"
 #include "base/core/text.h"
+#include "base/core/trace.h"
 #include "base/core/workers.h"
 #include "data/storage/state_repository.h"
 #include "trading/accounts/symbol_maps.h"
@@ -291,7 +292,7 @@ void TradeHistory::refresh(const QString& given_source) {
     // A relay answers over the network, which the GUI thread never waits for.
     AccountSymbolMap symbols = _parts.symbol_maps.get_account_symbol_map(
         selected_mapping_scope(_parts.selection.selection()));
-    _parts.workers.run(
+    const bool started = _parts.workers.run_elsewhere(
         this,
         [client = _parts.client, connection, from, to, symbols = std::move(symbols)](
             std::stop_token stop) -> Result<std::vector<ClosedTradeRow>> {
@@ -309,6 +310,13 @@ void TradeHistory::refresh(const QString& given_source) {
                    rows ? Answer{true, std::move(*rows), {}}
                         : Answer{false, {}, rows.error().message});
         });
+    if (!started) {
+        // Without a thread of its own the fetch is dropped, and the rows shown stay.
+        trace_failure("fetching the trade history", Error{"no thread to be had; dropped"});
+        _in_flight = false;
+        _in_flight_signature.reset();
+        Q_EMIT redraw_requested(true);
+    }
 }
 
 void TradeHistory::_apply(std::uint64_t token, const Signature& signature, bool demo,

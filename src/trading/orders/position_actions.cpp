@@ -217,8 +217,8 @@ void PositionActions::_send_modify(Modify modify, Completion done) {
         });
 }
 
-void PositionActions::_with_position(Ticket ticket, const QString& symbol,
-                                     std::function<void(Result<PositionRow>)> then) {
+void PositionActions::find_open_position_snapshot(Ticket ticket, const QString& symbol,
+                                                  std::function<void(Result<PositionRow>)> then) {
     if (!_account) {
         then(fail("not connected"));
         return;
@@ -243,7 +243,7 @@ void PositionActions::cancel_position_level(Ticket ticket, const QString& symbol
     if (ticket <= 0)
         return;
     const QString key = _account_key();
-    _with_position(
+    find_open_position_snapshot(
         ticket, symbol.trimmed().toUpper(),
         [this, ticket, symbol, role, key](Result<PositionRow> row) {
             if (!row) {
@@ -448,7 +448,7 @@ void PositionActions::request_position_rf(Ticket ticket, const QString& symbol,
     if (ticket <= 0)
         return;
     const QString key = _account_key();
-    _with_position(
+    find_open_position_snapshot(
         ticket, symbol.trimmed().toUpper(),
         [this, ticket, symbol, source, key](Result<PositionRow> row) {
             if (!row) {
@@ -507,21 +507,21 @@ void PositionActions::on_trade_line_action(Ticket ticket, const QString& symbol,
         const int percent = action.mid(6).toInt(&number);
         if (!number || !QList<int>{5, 10, 20, 25, 30, 50, 75}.contains(percent))
             return;
-        _with_position(ticket, symbol.trimmed().toUpper(),
-                       [this, ticket, symbol, percent](Result<PositionRow> row) {
-                           if (row && row->volume > 0)
-                               request_position_close_volume(ticket, symbol,
-                                                             row->volume * percent / 100.0,
-                                                             QString("chart-%1%").arg(percent));
-                       });
+        find_open_position_snapshot(ticket, symbol.trimmed().toUpper(),
+                                    [this, ticket, symbol, percent](Result<PositionRow> row) {
+                                        if (row && row->volume > 0)
+                                            request_position_close_volume(
+                                                ticket, symbol, row->volume * percent / 100.0,
+                                                QString("chart-%1%").arg(percent));
+                                    });
     } else if (action == "rf") {
-        _with_position(ticket, symbol.trimmed().toUpper(),
-                       [this, ticket, symbol](Result<PositionRow> row) {
-                           if (row && row->profit > 1e-9)
-                               request_position_rf(ticket, symbol, "chart");
-                           else
-                               _show(RF_ONLY_IN_PROFIT, Millis(5000), StatusKind::Error);
-                       });
+        find_open_position_snapshot(
+            ticket, symbol.trimmed().toUpper(), [this, ticket, symbol](Result<PositionRow> row) {
+                if (row && row->profit > 1e-9)
+                    request_position_rf(ticket, symbol, "chart");
+                else
+                    _show(RF_ONLY_IN_PROFIT, Millis(5000), StatusKind::Error);
+            });
     } else if (action == "cancel_sl") {
         cancel_position_level(ticket, symbol, LevelRole::StopLoss);
     } else if (action == "cancel_tp") {
@@ -542,8 +542,8 @@ void PositionActions::request_pending_order_cancel(const QString& client_tag, Ti
         ticket = record->order_ticket;
     if (ticket <= 0 && _account && !tag.isEmpty()) {
         // An order that carries the tag in its comment is the record's.
-        for (const PendingOrderRow& order :
-             _account->trading().queries().account().pending_orders) {
+        const AccountTrading trading = _account->trading();
+        for (const PendingOrderRow& order : trading.queries().account().pending_orders) {
             if (order.comment.contains("morvane-zell:" + tag)) {
                 ticket = order.ticket;
                 PendingOrderState updated = record ? *record : PendingOrderState{.client_tag = tag};

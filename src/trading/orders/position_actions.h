@@ -90,6 +90,10 @@ public:
                                       const QString& symbol, const QString& source = "chart");
 
     bool close_in_flight(Ticket ticket) const { return _closing.contains(ticket); }
+    // Looks the position up, listing the account's positions when the snapshot lacks it. The
+    // answer comes on the GUI thread.
+    void find_open_position_snapshot(Ticket ticket, const QString& symbol,
+                                     std::function<void(Result<PositionRow>)> then);
 
 Q_SIGNALS:
     // A modification took; the levels now in force, absent where none.
@@ -104,9 +108,6 @@ private:
                       std::optional<double> volume_hint);
     void _close_part(const PositionRow& row, const QString& symbol, double volume,
                      const QString& source, double volume_min, double volume_max);
-    // Looks the position up, listing the account's positions when the snapshot lacks it.
-    void _with_position(Ticket ticket, const QString& symbol,
-                        std::function<void(Result<PositionRow>)> then);
     bool _connected() const;
     QString _account_key() const;
     void _show(const QString& text, Millis duration, StatusKind kind = StatusKind::Success);

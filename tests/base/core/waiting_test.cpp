@@ -68,6 +68,26 @@ TEST(Workers, AnswerOnTheCallingThreadEvenWhenTheWorkThrows) {
     EXPECT_EQ(error, "broke");
 }
 
+TEST(Workers, WithoutAThreadOnlyWorkThatMayBlockRunsHere) {
+    Workers workers([](const std::function<void()>&) { return false; });
+    QObject receiver;
+    int ran = 0;
+    const auto work = [&](std::stop_token) -> Result<> {
+        ++ran;
+        return {};
+    };
+    EXPECT_FALSE(workers.run_elsewhere(&receiver, work, [](Result<>) {}));
+    EXPECT_EQ(ran, 0);
+    EXPECT_TRUE(workers.is_idle());
+    EXPECT_TRUE(workers.stop(0ms)); // Nothing counts as running.
+
+    Workers blocking([](const std::function<void()>&) { return false; });
+    bool answered = false;
+    blocking.run(&receiver, work, [&](Result<>) { answered = true; });
+    EXPECT_EQ(ran, 1);
+    ASSERT_TRUE(wait_until([&] { return answered; }));
+}
+
 TEST(Workers, StuckWorkNeitherBlocksTheStopNorAnswersAfterIt) {
     Workers workers;
     QObject receiver;

@@ -34,6 +34,7 @@ protected:
         traces.track(ACCOUNT, positions);
     }
     Json stored() {
+        traces.flush();
         return parse_json_text(store->state().get_state(LevelTraces::STATE_KEY).value()).value();
     }
     LevelHistogramCell sl_cell(Ticket ticket, int fallback = 0) {
@@ -156,6 +157,7 @@ TEST_F(LevelTracesTest, StoredDocumentsOfEveryShapeAreReadAndWrittenBackClean) {
         LevelTraces reader = make();
         const Json bounced = reader.trace("A", 3);
         (void)reader.trace("A", 1); // Any use reads the document.
+        reader.flush();
         Json accounts = field(stored(), "accounts");
         for (auto& [account, traces] : accounts.items())
             for (auto& [ticket, trace] : traces.items())
@@ -170,6 +172,7 @@ TEST_F(LevelTracesTest, StoredDocumentsOfEveryShapeAreReadAndWrittenBackClean) {
 
 TEST_F(LevelTracesTest, AStoreThatCannotBeReadIsNeverWrittenOver) {
     poll({position(1, Side::Buy, 1.08)});
+    traces.flush();
     LevelTraces later = make();
     run_sql("ALTER TABLE app_state RENAME TO app_state_away");
     later.track(ACCOUNT, std::vector{position(2, Side::Buy, 1.5)});
@@ -178,9 +181,48 @@ TEST_F(LevelTracesTest, AStoreThatCannotBeReadIsNeverWrittenOver) {
     run_sql("ALTER TABLE app_state_away RENAME TO app_state");
 
     later.track(ACCOUNT, std::vector{position(3, Side::Buy, 1.7)});
+    later.flush();
     const Json accounts = field(stored(), "accounts")[ACCOUNT.toStdString()];
     EXPECT_TRUE(accounts.contains("1") && accounts.contains("3")) << accounts;
     EXPECT_FALSE(accounts.contains("2"));
+}
+
+} // namespace
+} // namespace morvane
+
+namespace morvane {
+namespace {
+
+// Only the traces that change are handed to the store's writer, which joins them with the texts it
+// keeps: what it writes must still be the whole document, in its order.
+TEST_F(LevelTracesTest, EachWriteIsTheWholeDocumentInItsOrder) {
+    const MonitorAccountKey other = QString::fromUtf8("trade-account:zürich:\"live\":7");
+    ASSERT_TRUE(succeeded(store->state().set_state(
+        LevelTraces::STATE_KEY,
+        json_text(
+            json_literal("{'accounts':{'A':{'9':{'id':9,'note':'kept','sl_events':[]}}}}")))));
+    LevelTraces reader = make();
+    reader.track(ACCOUNT,
+                 std::vector{position(3, Side::Buy, 1.08), position(1, Side::Sell, 1.2, 1.0)});
+    reader.track(other, std::vector{position(2, Side::Buy, 1.5)});
+    reader.track(ACCOUNT, std::vector{position(3, Side::Buy, 1.09)});
+    reader.record_trade_level_modify_result(other, {}, 2, 1.55, 1.7);
+    reader.track(ACCOUNT, std::vector{position(4, Side::Sell, 1.3)});
+    reader.mark_closed(ACCOUNT, {3});
+    reader.track("A", std::vector{position(9, Side::Buy, 2.0)});
+    reader.flush();
+
+    Json wanted = {{"accounts", Json::object()}};
+    for (const auto& [account, tickets] : {std::pair{QString("A"), std::vector<Ticket>{9}},
+                                           std::pair{ACCOUNT, std::vector<Ticket>{3, 1, 4}},
+                                           std::pair{other, std::vector<Ticket>{2}}})
+        for (const Ticket ticket : tickets)
+            wanted["accounts"][account.toStdString()][std::to_string(ticket)] =
+                reader.trace(account, ticket);
+    const QString text = store->state().get_state(LevelTraces::STATE_KEY).value();
+    EXPECT_EQ(text, json_text(wanted));
+    EXPECT_EQ(reader.trace("A", 9)["note"], "kept");
+    EXPECT_EQ(make().trace(other, 2), reader.trace(other, 2));
 }
 
 } // namespace

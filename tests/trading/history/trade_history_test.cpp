@@ -202,6 +202,37 @@ TEST_F(TradeHistoryTest, OneRelayFetchRunsAtATimeWithOneWaitingBehindIt) {
     EXPECT_EQ(server.relay().requests().size(), 3u);
 }
 
+TEST_F(TradeHistoryTest, WithoutAThreadARelayFetchIsDroppedNotRunHere) {
+    connect_relay();
+    serve_deals(deal_pair(5, 10));
+    history.refresh();
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(history.rows().size(), 1u);
+
+    Workers no_threads([](const std::function<void()>&) { return false; });
+    TradeHistory starved{{.selection = selection,
+                          .state = store->state(),
+                          .demo = demo,
+                          .client = TradeClient(demo, TradeTransport(gateway), clock),
+                          .symbol_maps = maps,
+                          .traces = traces,
+                          .workers = no_threads,
+                          .clock = clock,
+                          .scheduler = scheduler}};
+    serve_deals(deal_pair(6, 3));
+    starved.refresh("manual");
+    EXPECT_FALSE(starved.in_flight());
+    EXPECT_TRUE(starved.rows().empty());
+    EXPECT_EQ(server.relay().requests().size(), 1u); // Nothing was sent from this thread.
+
+    // A demo account's history is the process's own and still loads here.
+    cache_demo_accounts({Json{{"account_no", "1001"}}});
+    selection.select_demo("1001");
+    starved.refresh("manual");
+    EXPECT_FALSE(starved.in_flight());
+    EXPECT_TRUE(starved.last_error().isEmpty());
+}
+
 TEST_F(TradeHistoryTest, ARelaysRowsComeBackUnderTheSystemsSymbols) {
     connect_relay();
     ASSERT_TRUE(succeeded(maps.set_account_broker_symbol_mapping(

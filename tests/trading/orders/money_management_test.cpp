@@ -1,3 +1,5 @@
+#include "box_charts.h"
+#include "chart/drawings/model/style_keys.h"
 #include "order_fixture.h"
 
 #include "trading/orders/money/money_management.h"
@@ -19,7 +21,7 @@ protected:
     }
     QString uid(Ticket ticket) { return position_uid(key, ticket); }
 
-    const QString key = MORVANE_DEMO_PREFIX + "1001";
+    QString key = MORVANE_DEMO_PREFIX + "1001";
     PositionManagementStore records{store->state()};
     MoneyManagement automation{
         {clock, scheduler, store->state(), records, local_math, actions, [this] { return key; }}};
@@ -68,6 +70,17 @@ TEST_F(Automation, AClosedPositionLosesItsRecordsAndOtherAccountsKeepTheirs) {
     EXPECT_FALSE(records.get("trade-account:demo:9:5").empty());
 }
 
+TEST_F(Automation, APassWithoutAccountTakesOnlyRecordsOfNoAccount) {
+    const Ticket ticket = open(Side::Sell, 0.1, 1.1, 1.105);
+    pass();
+    const QString managed = uid(ticket);
+    ASSERT_TRUE(succeeded(records.save("5", Json{{"account_key", nullptr}, {"ticket", 5}})));
+    key.clear();
+    automation.process_positions({});
+    EXPECT_FALSE(records.get(managed).empty()) << "a record of an account stays";
+    EXPECT_TRUE(records.get("5").empty());
+}
+
 TEST_F(Automation, AnOpenGetsItsTakeProfitFromThePostOpenRuns) {
     const Ticket ticket = open(Side::Buy, 0.1, 1.1, 1.095);
     automation.register_opened({.chart_id = 1,
@@ -106,6 +119,115 @@ TEST_F(Automation, AStopGivenByTheTraderBringsThePositionIn) {
     EXPECT_EQ(record.at("discovered_via"), "level_modify");
     EXPECT_EQ(record.at("initial_sl"), 1.095);
     EXPECT_FALSE(records.get(uid(ticket)).empty());
+}
+
+class Boxes : public Automation {
+protected:
+    Boxes() {
+        store_settings(R"({"defaults": {"auto_rr": {"enabled": true, "candles": 3}}})");
+        charts.symbols = {{1, "XAUUSD"}, {2, "EURUSD"}, {3, "EURUSD"}};
+        automation.set_auto_rr(&charts, &charts);
+    }
+
+    drawings::DrawingShape only_box(Ticket ticket) {
+        const auto boxes = charts.boxes_of(ticket);
+        EXPECT_EQ(boxes.size(), 1u);
+        return boxes.empty() ? drawings::DrawingShape{} : boxes.front();
+    }
+
+    BoxCharts charts;
+};
+
+TEST_F(Boxes, APolledPositionGetsOneBoxOnAChartOfItsSymbolUntilItCloses) {
+    const Ticket ticket = open(Side::Buy, 0.1, 1.1, 1.095);
+    pass();
+    pass();
+    const drawings::DrawingShape box = only_box(ticket);
+    EXPECT_EQ(box.owner_slot, 1) << "the first chart of EURUSD";
+    EXPECT_EQ(box.ends().first.time, position(ticket).time_msc / 1000);
+    EXPECT_DOUBLE_EQ(box.ends().first.price, 1.1);
+    EXPECT_DOUBLE_EQ(box.ends().second.price, 1.095);
+    EXPECT_EQ(box.ends().second.time - box.ends().first.time, 3 * 60);
+    EXPECT_EQ(charts.requests, 1);
+    const Json record = automation.record(uid(ticket));
+    EXPECT_EQ(record.at("auto_rr_created"), true);
+    EXPECT_EQ(record.at("auto_rr_candles_applied"), 3);
+
+    store_settings(R"({"defaults": {"auto_rr": {"enabled": true, "candles": 5}}})");
+    pass();
+    clock.advance(3s);
+    pass();
+    EXPECT_EQ(only_box(ticket).style.get(drawings::keys::CANDLES), 5) << "redrawn at the new width";
+
+    store_settings(R"({"defaults": {"auto_rr": {"enabled": false}, "trail": {"enabled": true}}})");
+    pass();
+    EXPECT_EQ(charts.boxes_of(ticket).size(), 1u) << "switching it off removes nothing";
+    actions.request_position_close(ticket, "EURUSD");
+    settle();
+    pass();
+    EXPECT_TRUE(charts.boxes_of(ticket).empty());
+    EXPECT_TRUE(records.get(uid(ticket)).empty());
+}
+
+TEST_F(Boxes, PlacementWaitsForAChartOfTheSymbolAndRetriesAFailureLater) {
+    charts.symbols = {{1, "XAUUSD"}};
+    const Ticket ticket = open(Side::Sell, 0.1, 1.1, 1.105);
+    automation.register_opened({.chart_id = 1,
+                                .symbol = "EURUSD",
+                                .side = Side::Sell,
+                                .volume = 0.1,
+                                .ticket = ticket,
+                                .entry = 1.1,
+                                .sl = 1.105,
+                                .account_key = key,
+                                .kind = OpenTradeKind::Magic,
+                                .open_time = clock.now_ms() / 1000});
+    EXPECT_EQ(charts.requests, 0) << "chart 1 shows another symbol";
+
+    charts.symbols[2] = "EURUSD";
+    charts.refuse = true;
+    pass();
+    EXPECT_EQ(charts.requests, 1) << "no attempt was counted while it waited";
+    clock.advance(1500ms);
+    pass();
+    EXPECT_EQ(charts.requests, 1) << "a failure waits 2 s";
+    clock.advance(600ms);
+    charts.refuse = false;
+    pass();
+    EXPECT_EQ(charts.requests, 2);
+    EXPECT_EQ(only_box(ticket).owner_slot, 1);
+    EXPECT_EQ(automation.record(uid(ticket)).at("chart_id"), 2);
+}
+
+TEST_F(Boxes, AWallClockSetBackDelaysNoRetry) {
+    const Ticket ticket = open(Side::Buy, 0.1, 1.1, 1.095);
+    charts.refuse = true;
+    pass();
+    clock.set_now(clock.now_ms() / 1000 - 3600);
+    clock.advance(2100ms);
+    charts.refuse = false;
+    pass();
+    EXPECT_EQ(charts.requests, 2);
+    EXPECT_EQ(charts.boxes_of(ticket).size(), 1u);
+}
+
+TEST_F(Boxes, AKeptBoxIsAdoptedAfterARestartAndOneOffByMoreThanASecondIsRedrawn) {
+    const Ticket ticket = open(Side::Buy, 0.1, 1.1, 1.095);
+    const EpochSeconds opened = position(ticket).time_msc / 1000;
+    const AutoRrIdentity identity{uid(ticket), ticket, key, "EURUSD", "buy", opened + 1};
+    charts.drawings[3].push_back(auto_rr_box(3, identity, 1.1, 1.095, 3));
+    pass();
+    EXPECT_EQ(charts.requests, 0) << "a second off is the same start";
+    EXPECT_EQ(automation.record(uid(ticket)).at("chart_id"), 3);
+    EXPECT_EQ(automation.record(uid(ticket)).at("auto_rr_snapshot_verified"), true);
+
+    const Ticket late = open(Side::Buy, 0.1, 1.1, 1.095);
+    const EpochSeconds late_open = position(late).time_msc / 1000;
+    charts.drawings[2].push_back(
+        auto_rr_box(2, {uid(late), late, key, "EURUSD", "buy", late_open + 2}, 1.1, 1.095, 3));
+    pass();
+    ASSERT_EQ(charts.requests, 1);
+    EXPECT_EQ(only_box(late).ends().first.time, late_open);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "support/testing.h"
+#include "trading/model/row_readers.h"
 #include "trading/orders/pending/pending_order_policy.h"
 
 #include <cmath>
@@ -42,6 +43,16 @@ PendingOrderRow row(Ticket ticket, double volume = 0.5, double price = 1.08) {
             .volume = volume,
             .price = price,
             .magic = 2026};
+}
+
+TEST(PendingOrderKinds, StopLimitWordsGiveTheStopLimitKinds) {
+    for (const auto& [type, kind] :
+         std::vector<std::pair<Json, OrderKind>>{{"Sell Stop Limit", OrderKind::SellStopLimit},
+                                                 {"buystoplimit", OrderKind::BuyStopLimit},
+                                                 {"sell_limit", OrderKind::SellLimit},
+                                                 {3, OrderKind::SellLimit}})
+        EXPECT_EQ(pending_order_row_from(Json{{"ticket", 1}, {"type", type}}).kind, kind)
+            << type.dump();
 }
 
 TEST(PendingOrderMatch, FindsItsOwnOrderAndNoOtherTicket) {

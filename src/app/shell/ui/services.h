@@ -13,8 +13,10 @@
 #include "app/shell/shutdown_sequence.h"
 #include "app/shell/symbols/tradable_symbols.h"
 #include "app/shell/ui/history_apply_steps.h"
+#include "app/shell/ui/kept_drawing_boxes.h"
 #include "app/shell/ui/lines_follow_up.h"
 #include "app/shell/ui/main_window.h"
+#include "app/shell/ui/panel_auto_rr_charts.h"
 #include "app/shell/ui/panel_order_charts.h"
 #include "app/shell/ui/panel_trade_lines.h"
 #include "app/shell/ui/quote_line_steps.h"
@@ -25,6 +27,7 @@
 #include "app/support/ui/public_messages_check.h"
 #include "app/update/ui/update_checks.h"
 #include "app/workspace/active_symbols.h"
+#include "app/workspace/drawings/local_drawings.h"
 #include "app/workspace/reply_plan_selection.h"
 #include "app/workspace/ui/alerts/alert_announcer.h"
 #include "app/workspace/ui/alerts/panel_alerts.h"
@@ -67,6 +70,7 @@
 #include "trading/orders/local_trade_math.h"
 #include "trading/orders/money/money_management_steps.h"
 #include "trading/orders/order_entry.h"
+#include "trading/orders/pending/pending_order_drags.h"
 #include "trading/orders/position_actions.h"
 #include "trading/orders/selected_account_source.h"
 
@@ -164,6 +168,10 @@ struct Services {
     PositionActions position_actions;
     PositionManagementStore managed_positions;
     MoneyManagement money_management;
+    LocalDrawings local_drawings;
+    KeptDrawingBoxes kept_drawing_boxes;
+    PanelAutoRrCharts auto_rr_charts;
+    PendingOrderDrags pending_drags;
     MoneyManagementSteps money_management_steps;
     // The trade lines on the charts.
     TradeHolds trade_holds;

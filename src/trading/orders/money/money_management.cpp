@@ -6,6 +6,7 @@
 #include "trading/orders/money_management_settings.h"
 #include "trading/orders/position_actions.h"
 
+#include <QPointer>
 #include <cmath>
 
 namespace morvane {
@@ -79,6 +80,7 @@ void MoneyManagement::register_opened(const OpenedPosition& position) {
     const QString uid = position_uid(position.account_key, position.ticket);
     if (!_live.contains(uid))
         return;
+    _place_box(uid, read_money_management_payload(_parts.state));
     const bool chart_trade = position.kind != OpenTradeKind::Classic;
     _schedule_post_open_runs(uid, position.ticket,
                              chart_trade ? std::array{1100, 2600, 4600}
@@ -98,32 +100,47 @@ void MoneyManagement::register_after_level_modify(Ticket ticket, const QString& 
     if (ticket <= 0 || !sl || !positive(*sl))
         return;
     const QString key = _parts.account_key ? _parts.account_key() : QString();
-    const QString uid = position_uid(key, ticket);
-    const auto row = std::ranges::find(_polled, ticket, &PositionRow::ticket);
-    if (row == _polled.end())
+    const auto polled = std::ranges::find(_polled, ticket, &PositionRow::ticket);
+    if (polled != _polled.end()) {
+        _register_modified(*polled, symbol, *sl, tp, key);
         return;
-    const QString name = symbol.trimmed().isEmpty() ? row->symbol : symbol.trimmed();
-    if (name.isEmpty() || !positive(row->price_open) || !positive(row->volume))
+    }
+    _parts.actions.find_open_position_snapshot(
+        ticket, symbol.trimmed().toUpper(),
+        [self = QPointer(this), symbol, sl = *sl, tp, key](Result<PositionRow> row) {
+            if (self && row)
+                self->_register_modified(*row, symbol, sl, tp, key);
+        });
+}
+
+void MoneyManagement::_register_modified(const PositionRow& row, const QString& symbol, double sl,
+                                         std::optional<double> tp, const QString& key) {
+    const QString uid = position_uid(key, row.ticket);
+    const QString name = symbol.trimmed().isEmpty() ? row.symbol : symbol.trimmed();
+    if (name.isEmpty() || !positive(row.price_open) || !positive(row.volume))
         return;
     Json known = record(uid);
     if (known.empty())
         known = _parts.store.get(uid);
-    QString kind = open_trade_kind_from_comment(row->comment);
+    QString kind = open_trade_kind_from_comment(row.comment);
     if (kind.isEmpty())
         kind = as_text(field(known, "open_trade_kind"));
-    const double take_profit = tp ? tp.value_or(0.0) : row->tp;
+    const double take_profit = tp ? tp.value_or(0.0) : row.tp;
     _register({.symbol = name,
-               .side = row->side,
-               .volume = row->volume,
-               .ticket = ticket,
-               .entry = row->price_open,
-               .sl = *sl,
+               .side = row.side,
+               .volume = row.volume,
+               .ticket = row.ticket,
+               .entry = row.price_open,
+               .sl = sl,
                .tp = take_profit,
                .account_key = key,
                .kind = kind.isEmpty() ? QString("classic") : kind,
-               .comment = row->comment,
-               .open_time = row->time_msc / 1000,
+               .comment = row.comment,
+               .open_time = row.time_msc / 1000,
                .discovered_via = "level_modify"});
+    if (!_live.contains(uid))
+        return;
+    _place_box(uid, read_money_management_payload(_parts.state));
     const auto live = _live.find(uid);
     if (live == _live.end())
         return;
@@ -136,7 +153,7 @@ void MoneyManagement::register_after_level_modify(Ticket ticket, const QString& 
             live->second["initial_tp"] = take_profit;
     }
     _save(uid);
-    _schedule_post_open_runs(uid, ticket, {900, 2200, 4200});
+    _schedule_post_open_runs(uid, row.ticket, {900, 2200, 4200});
 }
 
 void MoneyManagement::_register(const Registration& in) {
@@ -156,19 +173,46 @@ void MoneyManagement::_register(const Registration& in) {
     if (known.empty())
         known = _parts.store.get(uid);
 
+    std::optional<AutoRrSnapshot> box;
+    if (!is_truthy(field(known, "auto_rr_snapshot_verified"))) {
+        const Json owner{{"uid", uid},
+                         {"ticket", in.ticket},
+                         {"account_key", key},
+                         {"symbol", symbol},
+                         {"chart_id", in.chart_id ? Json(*in.chart_id) : Json(nullptr)}};
+        box = _find_box(owner, in.chart_id);
+        // A box of another width is drawn again by the next placement.
+        if (box &&
+            (box->candles <= 0 || box->candles != auto_rr_candles_from(settings.auto_rr_candles))) {
+            if (!_is_broker())
+                _remove_boxes(owner);
+            box.reset();
+        }
+    }
+    const std::optional<int> chart = in.chart_id ? in.chart_id : _first_chart_of(symbol);
+
     if (!known.empty()) {
         const Json before = persistable_position_state(known);
         known["last_seen_ms"] = now;
         known["current_volume"] = in.volume;
         known["last_seen_volume"] = in.volume;
+        if (!is_truthy(field(known, "auto_rr_created"))) {
+            Json& mm = known["mm"];
+            if (!mm.is_object())
+                mm = Json::object();
+            mm["auto_rr_enabled"] = settings.auto_rr_enabled;
+            mm["auto_rr_candles"] = auto_rr_candles_from(settings.auto_rr_candles);
+        }
+        if (box)
+            _adopt_box(known, *box, in.volume, _is_broker());
         const auto fill = [&](const char* name, const Json& value) {
             if (field(known, name).is_null() ||
                 (field(known, name).is_number() && number(known, name) == 0) ||
                 (field(known, name).is_string() && as_text(field(known, name)).isEmpty()))
                 known[name] = value;
         };
-        if (in.chart_id)
-            fill("chart_id", *in.chart_id);
+        if (chart)
+            fill("chart_id", *chart);
         fill("comment", in.comment.trimmed());
         if (in.open_time > 0) {
             fill("open_time", open_seconds(in.open_time));
@@ -191,9 +235,17 @@ void MoneyManagement::_register(const Registration& in) {
         return;
     }
 
+    double entry = in.entry, sl = in.sl;
+    std::optional<int> home = chart;
+    if (box) {
+        entry = positive(box->entry) ? box->entry : entry;
+        sl = positive(box->initial_sl) ? box->initial_sl : sl;
+        if (box->chart_id)
+            home = box->chart_id;
+    }
     const SymbolTradeMath math =
         connected_trade_math(_parts.local_math.math_for(symbol), std::nullopt, std::nullopt);
-    const RiskMoney risk = compute_risk_money(in.entry, in.sl, in.volume, math);
+    const RiskMoney risk = compute_risk_money(entry, sl, in.volume, math);
     const bool has_tp = positive(in.tp);
     const auto optional = [](bool present, double value) {
         return present ? Json(value) : Json(nullptr);
@@ -205,20 +257,20 @@ void MoneyManagement::_register(const Registration& in) {
     fresh["account_key"] = key.isEmpty() ? Json(nullptr) : Json(key);
     fresh["symbol"] = symbol;
     fresh["side"] = side_name(in.side);
-    fresh["entry"] = in.entry;
-    fresh["initial_sl"] = in.sl;
+    fresh["entry"] = entry;
+    fresh["initial_sl"] = sl;
     fresh["initial_tp"] = optional(has_tp, in.tp);
     fresh["initial_volume"] = in.volume;
     fresh["current_volume"] = in.volume;
     fresh["last_seen_volume"] = in.volume;
-    fresh["chart_id"] = in.chart_id ? Json(*in.chart_id) : Json(nullptr);
+    fresh["chart_id"] = home ? Json(*home) : Json(nullptr);
     fresh["open_trade_kind"] = in.kind;
     fresh["comment"] = in.comment.trimmed();
     fresh["open_time"] = open > 0 ? Json(open) : Json(nullptr);
     fresh["open_time_chart"] = open > 0 ? Json(open) : Json(nullptr);
     fresh["registered_ms"] = now;
     fresh["last_seen_ms"] = now;
-    fresh["risk_distance"] = std::abs(in.entry - in.sl);
+    fresh["risk_distance"] = std::abs(entry - sl);
     fresh["risk_money"] = risk.money;
     fresh["digits"] = math.digits;
     fresh["point"] = math.point;
@@ -229,11 +281,11 @@ void MoneyManagement::_register(const Registration& in) {
     fresh["volume_step"] = math.volume_step;
     fresh["volume_min"] = math.volume_min;
     fresh["volume_max"] = math.volume_max;
-    fresh["auto_rr_created"] = false;
+    fresh["auto_rr_created"] = box.has_value();
     fresh["auto_rr_pending"] = false;
     fresh["auto_rr_last_attempt_ms"] = 0;
-    fresh["auto_rr_snapshot_verified"] = false;
-    fresh["auto_rr_candles_applied"] = 0;
+    fresh["auto_rr_snapshot_verified"] = box.has_value();
+    fresh["auto_rr_candles_applied"] = box ? box->candles : 0;
     fresh["default_tp_applied"] = has_tp && settings.default_tp_enabled;
     fresh["default_tp_target"] = optional(has_tp && settings.default_tp_enabled, in.tp);
     fresh["default_tp_last_attempt_ms"] = 0;
@@ -242,6 +294,8 @@ void MoneyManagement::_register(const Registration& in) {
     fresh["trail_last_attempt_ms"] = 0;
     fresh["discovered_via"] = in.discovered_via.isEmpty() ? QString("open") : in.discovered_via;
     fresh["mm"] = mm_of(settings);
+    if (box)
+        _adopt_box(fresh, *box, in.volume, _is_broker());
     _live[uid] = std::move(fresh);
     _save(uid);
 }
@@ -249,6 +303,7 @@ void MoneyManagement::_register(const Registration& in) {
 void MoneyManagement::process_positions(const std::vector<PositionRow>& rows) {
     _polled = rows;
     const QString key = _parts.account_key ? _parts.account_key() : QString();
+    const MoneyManagementPayload settings = read_money_management_payload(_parts.state);
     QSet<QString> active;
     for (const PositionRow& row : rows) {
         if (row.ticket <= 0 || row.symbol.trimmed().isEmpty() || !positive(row.volume))
@@ -274,14 +329,29 @@ void MoneyManagement::process_positions(const std::vector<PositionRow>& rows) {
         if (live == _live.end())
             continue;
         Json& record = live->second;
+        if (!field(record, "chart_id").is_number_integer() || number(record, "chart_id") <= 0) {
+            if (const auto chart = _first_chart_of(row.symbol))
+                record["chart_id"] = *chart;
+        }
         record["last_seen_ms"] = _parts.clock.now_ms();
         record["current_volume"] = row.volume;
         if (as_text(field(record, "comment")).isEmpty())
             record["comment"] = row.comment.trimmed();
+        if (as_text(field(record, "open_trade_kind")).isEmpty())
+            record["open_trade_kind"] = open_trade_kind_from_comment(row.comment);
+        const EpochSeconds opened = open_seconds(row.time_msc / 1000);
+        if (opened > 0 && !positive(number(record, "open_time"))) {
+            record["open_time"] = opened;
+            if (!positive(number(record, "open_time_chart")))
+                record["open_time_chart"] = opened;
+        }
         if (!positive(number(record, "initial_sl")) && positive(row.sl))
             record["initial_sl"] = row.sl;
         if (!positive(number(record, "entry")) && positive(row.price_open))
             record["entry"] = row.price_open;
+        _check_box_presence(uid, settings);
+        _check_box_start(uid);
+        _place_box(uid, settings);
         _apply_default_tp(uid, row);
         _apply_trail(uid, row);
     }
@@ -366,16 +436,24 @@ void MoneyManagement::_post_open_run(const QString& uid, Ticket ticket) {
         return;
     for (const PositionRow& row : _polled) {
         if (row.ticket == ticket) {
-            _apply_default_tp(uid, row);
+            _run_post_open(uid, row);
             return;
         }
     }
-    // Not polled yet: the record knows what the open set.
-    const Json& record = live->second;
-    _apply_default_tp(uid, {.ticket = ticket,
-                            .symbol = as_text(field(record, "symbol")),
-                            .price_open = number(record, "entry"),
-                            .sl = number(record, "initial_sl")});
+    // Not polled yet: the account is asked, and a position it does not know gets nothing.
+    _parts.actions.find_open_position_snapshot(
+        ticket, as_text(field(live->second, "symbol")),
+        [self = QPointer(this), uid](Result<PositionRow> row) {
+            if (self && row)
+                self->_run_post_open(uid, *row);
+        });
+}
+
+void MoneyManagement::_run_post_open(const QString& uid, const PositionRow& row) {
+    if (!_live.contains(uid))
+        return;
+    _place_box(uid, read_money_management_payload(_parts.state));
+    _apply_default_tp(uid, row);
 }
 
 void MoneyManagement::_cleanup(const QSet<QString>& active, const QString& account_key) {
@@ -390,11 +468,16 @@ void MoneyManagement::_cleanup(const QSet<QString>& active, const QString& accou
         const Json stored = _live.contains(uid) ? _live[uid] : _parts.store.get(uid);
         // Without an account only the records of no account are this pass's.
         const QString owner = as_text(field(stored, "account_key")).trimmed();
-        if (owner != account_key.trimmed() || active.contains(uid))
+        const bool is_record = stored.is_object() && !stored.empty();
+        if (is_record && (owner != account_key.trimmed() || active.contains(uid)))
             continue;
+        if (is_record)
+            _remove_boxes(stored);
         _live.erase(uid);
         _tp_attempts.remove(uid);
         _trail_attempts.remove(uid);
+        _box_attempts.remove(uid);
+        _box_missing_since.remove(uid);
         _parts.store.remove(uid);
     }
 }

@@ -1,11 +1,14 @@
 // Money-management automation of open positions: each position with a stop-loss is registered
 // once, its record kept across restarts, and every pass over the polled positions gives it its
-// default take-profit and trails its stop. Records of positions that are gone are dropped.
+// default take-profit and trails its stop, and keeps its risk/reward box on a chart of its symbol.
+// Records and boxes of positions that are gone are dropped.
 #pragma once
 
 #include "base/core/json.h"
+#include "trading/orders/money/auto_rr_ports.h"
 #include "trading/orders/money/automation_policy.h"
 #include "trading/orders/money/position_management_store.h"
+#include "trading/orders/money_management_settings.h"
 #include "trading/orders/order_entry_ports.h"
 
 #include <QHash>
@@ -20,6 +23,7 @@ class Clock;
 class LocalTradeMath;
 class PositionActions;
 class Scheduler;
+class StatusMessages;
 
 class MoneyManagement : public QObject {
     Q_OBJECT
@@ -34,9 +38,19 @@ public:
         PositionActions& actions;
         // The account whose positions are polled; empty while none can trade.
         std::function<QString()> account_key;
+        StatusMessages* status = nullptr;
+        // Whether that account is a broker's, whose boxes keep the record's prices.
+        std::function<bool()> is_broker_account = {};
     };
 
     explicit MoneyManagement(Parts parts, QObject* parent = nullptr);
+
+    // The charts draw and remove boxes, the kept drawings are searched and cleaned of them. Without
+    // charts no box is drawn; without kept drawings none is found.
+    void set_auto_rr(AutoRrCharts* charts, AutoRrDrawings* drawings) {
+        _charts = charts;
+        _drawings = drawings;
+    }
 
     // A position that order entry has just opened, with the runs that follow an open.
     void register_opened(const OpenedPosition& position);
@@ -69,12 +83,26 @@ private:
     };
 
     void _register(const Registration& registration);
+    void _register_modified(const PositionRow& row, const QString& symbol, double sl,
+                            std::optional<double> tp, const QString& account_key);
     void _apply_default_tp(const QString& uid, const PositionRow& row);
     void _apply_trail(const QString& uid, const PositionRow& row);
     void _post_open_run(const QString& uid, Ticket ticket);
     void _schedule_post_open_runs(const QString& uid, Ticket ticket, std::array<int, 3> delays);
+    void _run_post_open(const QString& uid, const PositionRow& row);
     void _cleanup(const QSet<QString>& active, const QString& account_key);
     void _save(const QString& uid);
+    bool _is_broker() const { return _parts.is_broker_account && _parts.is_broker_account(); }
+    std::optional<int> _first_chart_of(const QString& symbol) const;
+
+    // The risk/reward box of a record.
+    std::optional<AutoRrSnapshot> _find_box(const Json& record, std::optional<int> chart_id) const;
+    bool _adopt_box(Json& record, const AutoRrSnapshot& box, double fallback_volume,
+                    bool keep_prices) const;
+    void _check_box_presence(const QString& uid, const MoneyManagementPayload& settings);
+    void _check_box_start(const QString& uid);
+    void _place_box(const QString& uid, const MoneyManagementPayload& settings);
+    void _remove_boxes(const Json& record);
 
     Parts _parts;
     std::map<QString, Json> _live;
@@ -82,6 +110,10 @@ private:
     QHash<QString, Millis> _tp_attempts;
     QHash<QString, Millis> _trail_attempts;
     QSet<QString> _in_flight;
+    QHash<QString, Millis> _box_attempts;
+    QHash<QString, Millis> _box_missing_since;
+    AutoRrCharts* _charts = nullptr;
+    AutoRrDrawings* _drawings = nullptr;
     std::vector<PositionRow> _polled;
 };
 

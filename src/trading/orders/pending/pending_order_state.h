@@ -13,6 +13,21 @@
 
 namespace morvane {
 
+// A line drag of the order's levels, from the preview to the broker's answer. Levels that the
+// drag does not change are none among the desired values.
+struct PendingOrderDrag {
+    std::uint64_t token = 0; // Only the send that carries it may go out.
+    bool dirty = false;      // Queued and not yet sent.
+    bool inflight = false;
+    Millis hold_until{0}; // Until then the drag's levels win over the book's; monotonic.
+    bool change_sl = false;
+    bool change_tp = false;
+    std::optional<double> prev_price, prev_sl, prev_tp, prev_volume;
+    std::optional<double> desired_price, desired_sl, desired_tp;
+
+    bool operator==(const PendingOrderDrag&) const = default;
+};
+
 struct PendingOrderState {
     QString client_tag;
     int chart_id = 0;
@@ -34,6 +49,10 @@ struct PendingOrderState {
     // Until then the chart's echoes of its lines are not acted on; on the monotonic clock.
     Millis ignore_until{0};
     std::optional<RiskSizingMeta> risk_sizing_meta;
+    std::optional<PendingOrderDrag> drag;
+    // Its own price, levels and volume are shown in place of the book's: so it is for every
+    // record that was placed, sized or edited here.
+    bool book_authoritative = true;
     Json extra = Json::object(); // Keys that others added, kept as they are.
 };
 

@@ -7,6 +7,7 @@
 #include "base/core/trace.h"
 #include "base/theming/ui/center_on_main.h"
 #include "base/theming/ui/form_widgets.h"
+#include "chart/view/ui/native_chart_view.h"
 #include "trading/orders/ui/money_management_dialog.h"
 
 namespace morvane {
@@ -62,6 +63,32 @@ void enable_trading(Services& s) {
     }
 }
 
+RiskOrderType risk_order_type(const QString& name) {
+    const QString type = name.trimmed().toLower();
+    return type == "limit"  ? RiskOrderType::Limit
+           : type == "stop" ? RiskOrderType::Stop
+                            : RiskOrderType::Market;
+}
+
+// The chart's trading gestures go to order entry under the panel's chart id at the time.
+void wire_chart_trades(Services& s, int slot, NativeChartView& view) {
+    const auto chart_id = [&s, slot] {
+        const ChartPanel* panel = s.panels.at(slot);
+        return panel ? panel->chart_id() : slot + 1;
+    };
+    QObject::connect(&view, &NativeChartView::magic_trade_requested, &s.order_entry,
+                     [&s, chart_id](double entry, double stop, const QString& type) {
+                         s.order_entry.request_magic_trade(
+                             chart_id(), entry > 0 ? std::optional(entry) : std::nullopt, stop,
+                             risk_order_type(type));
+                     });
+    QObject::connect(
+        &view, &NativeChartView::parallel_trade_requested, &s.order_entry,
+        [&s, chart_id](double stop) { s.order_entry.request_parallel_trade(chart_id(), stop); });
+    QObject::connect(&view, &NativeChartView::pending_order_set_requested, &s.pending_drags,
+                     &PendingOrderDrags::request_place_from_chart);
+}
+
 } // namespace
 
 void wire_order_entry(Services& s) {
@@ -74,6 +101,16 @@ void wire_order_entry(Services& s) {
                      &MoneyManagement::register_opened);
     QObject::connect(&s.position_actions, &PositionActions::levels_modified, &s.money_management,
                      &MoneyManagement::register_after_level_modify);
+    s.money_management.set_auto_rr(&s.auto_rr_charts, &s.kept_drawing_boxes);
+    s.pending_drags.set_account_source(&s.order_account);
+    QObject::connect(&s.chart_sync.persistence(), &DrawingsPersistence::drawings_reported,
+                     &s.pending_drags,
+                     [&s](int chart_id, const QString& symbol, const QString&,
+                          const drawings::DrawingsPayload& payload) {
+                         s.pending_drags.process_drawings(chart_id, symbol, payload.shapes);
+                     });
+    QObject::connect(&s.panels, &OpenPanels::view_attached, &s.order_entry,
+                     [&s](int slot, NativeChartView* view) { wire_chart_trades(s, slot, *view); });
     QObject::connect(&s.trade_account, &AccountSelection::selection_changed, &s.order_entry,
                      [&s] { enable_trading(s); });
     QObject::connect(&s.panels, &OpenPanels::panel_opened,

@@ -1,0 +1,155 @@
+#include "chart/drawings/model/shape.h"
+#include "order_fixture.h"
+#include "trading/orders/pending/pending_order_drags.h"
+
+namespace morvane {
+namespace {
+
+class DrawnLines final : public PendingOrderLineViews {
+public:
+    std::optional<MovingLine> moving_line(int) const override { return moving; }
+    bool sync_suspended(int) const override { return false; }
+    void draw(const PendingOrderState& state, Millis delay) override {
+        drawn.push_back({state, delay});
+    }
+    void refresh_book() override { ++books; }
+    void kick_sync_burst() override { ++bursts; }
+
+    std::optional<MovingLine> moving;
+    std::vector<std::pair<PendingOrderState, Millis>> drawn;
+    int books = 0, bursts = 0;
+};
+
+class Drags : public OrderFixture {
+protected:
+    static inline const QString TAG = "magic_0123456789";
+
+    Drags() {
+        drags.set_account_source(&account);
+        drags.set_lines(&lines);
+        quote("EURUSD", 1.1);
+        const OrderRequest order{"EURUSD", OrderKind::BuyLimit, 0.2, 1.09, 1.085, 1.1};
+        ticket = engine->order_create(SESSION, order).value().order;
+        pending.put({.client_tag = TAG,
+                     .chart_id = 1,
+                     .symbol = "EURUSD",
+                     .volume = 0.2,
+                     .broker_volume = 0.2,
+                     .price = 1.09,
+                     .sl = 1.085,
+                     .tp = 1.1,
+                     .account_key = key,
+                     .order_ticket = ticket});
+    }
+
+    static drawings::DrawingShape line(const QString& role, double price) {
+        return {.id = role,
+                .kind = drawings::ShapeKind::HLine,
+                .style = drawings::ShapeStyle(Json{{"tag", "trade_pending_order"},
+                                                   {"client_tag", TAG},
+                                                   {"role", role},
+                                                   {"symbol", "EURUSD"}}),
+                .geometry = drawings::AtPrice{price}};
+    }
+    void release(std::optional<double> sl, std::optional<double> tp = 1.1) {
+        drawings::ShapeList shapes{line("order", 1.0905)};
+        if (sl)
+            shapes.push_back(line("sl", *sl));
+        if (tp)
+            shapes.push_back(line("tp", *tp));
+        drags.process_drawings(1, "EURUSD", shapes);
+    }
+    const PendingOrderState& record() { return *pending.find(TAG); }
+    PendingOrderRow order() {
+        const auto rows = orders();
+        return rows.empty() ? PendingOrderRow{} : rows.front();
+    }
+    void send() {
+        scheduler.advance(PendingOrderDrags::SEND_DELAY);
+        settle();
+    }
+
+    const QString key = MORVANE_DEMO_PREFIX + "1001";
+    Ticket ticket = 0;
+    DrawnLines lines;
+    PendingOrderDrags drags{{clock, scheduler, workers, status, pending, [this] { return key; }}};
+};
+
+TEST_F(Drags, AReleasedStopIsShownAtOnceAndSentOnceAtTheOrdersPrice) {
+    release(1.08);
+    EXPECT_EQ(record().sl, 1.08);
+    ASSERT_FALSE(lines.drawn.empty());
+    EXPECT_EQ(lines.drawn.back().second, PendingOrderDrags::REDRAW_DELAY);
+    EXPECT_DOUBLE_EQ(order().sl, 1.085) << "not before 280 ms";
+    send();
+    EXPECT_DOUBLE_EQ(order().sl, 1.08);
+    EXPECT_DOUBLE_EQ(order().price, 1.09) << "the order line's place is never sent";
+    EXPECT_DOUBLE_EQ(order().tp, 1.1);
+    EXPECT_DOUBLE_EQ(order().volume, 0.2);
+    EXPECT_EQ(lines.books, 1);
+    ASSERT_TRUE(record().drag);
+    EXPECT_FALSE(record().drag->inflight);
+}
+
+TEST_F(Drags, AStopDroppedBackOnItsLevelOrReplacedSendsOnlyTheLast) {
+    release(1.08);
+    release(1.085);
+    send();
+    EXPECT_FALSE(record().drag) << "dropped back: the queued change is gone";
+    EXPECT_EQ(lines.books, 0) << "nothing was sent";
+
+    release(1.08);
+    clock.advance(100ms);
+    release(1.07);
+    send();
+    EXPECT_DOUBLE_EQ(order().sl, 1.07);
+    EXPECT_EQ(lines.books, 1) << "the first timer found another token";
+}
+
+TEST_F(Drags, APreviewIsNeverSentAndARemovedLineRemovesNoLevel) {
+    lines.moving = PendingOrderLineViews::MovingLine{TAG, "tp"};
+    release(1.085, 1.11);
+    EXPECT_EQ(record().tp, 1.11);
+    send();
+    EXPECT_DOUBLE_EQ(order().tp, 1.1);
+
+    lines.moving.reset();
+    release(std::nullopt, std::nullopt);
+    EXPECT_EQ(record().tp, 1.1) << "the preview ended without a change";
+    send();
+    EXPECT_DOUBLE_EQ(order().sl, 1.085);
+    EXPECT_DOUBLE_EQ(order().tp, 1.1);
+}
+
+TEST_F(Drags, ADragThatIsNotCarriedOutPutsTheLinesBack) {
+    release(1.08);
+    account.connected = {};
+    send();
+    EXPECT_EQ(record().sl, 1.085) << "never sent: the old stop is back";
+    EXPECT_FALSE(record().drag);
+    EXPECT_EQ(lines.drawn.back().second, Millis(0)) << "redrawn at once";
+    EXPECT_EQ(last_message(), "Pending order modify failed: not connected");
+}
+
+TEST_F(Drags, AFailedModificationPutsBackAndIgnoresEchoesForAWhile) {
+    ASSERT_TRUE(engine->pending_order_cancel(SESSION, {ticket, "EURUSD"}));
+    release(1.08);
+    send();
+    EXPECT_EQ(record().sl, 1.085);
+    EXPECT_TRUE(last_message().startsWith("Pending order modify failed: "))
+        << qUtf8Printable(last_message());
+    const std::size_t drawn = lines.drawn.size();
+    release(1.07);
+    EXPECT_EQ(lines.drawn.size(), drawn) << "an echo within 800 ms is not acted on";
+    EXPECT_EQ(record().sl, 1.085);
+}
+
+TEST_F(Drags, SetControlsAreRefused) {
+    drags.request_place_from_chart(TAG, 1.09);
+    EXPECT_EQ(last_message(), "Chart SET controls for pending orders are disabled. Use the Magic "
+                              "tool to place pending orders.");
+    EXPECT_EQ(orders().size(), 1u);
+}
+
+} // namespace
+} // namespace morvane
