@@ -1,7 +1,9 @@
 #include "chart/trade_marks/strip_layout_policy.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace morvane {
 namespace {
@@ -16,12 +18,13 @@ constexpr double COLLISION_GAP = 6.0;
 constexpr double PIN_GAP = 5.0;
 constexpr double PIN_SLACK = 0.75;
 
+// Asked for every strip at every move of the window, so without making texts of the roles.
 int layout_priority(const QString& role) {
-    if (role == "entry" || role == "order")
+    if (role == QLatin1StringView("entry") || role == QLatin1StringView("order"))
         return 0;
-    if (role == "sl")
+    if (role == QLatin1StringView("sl"))
         return 1;
-    if (role == "tp")
+    if (role == QLatin1StringView("tp"))
         return 2;
     return 10;
 }
@@ -52,7 +55,7 @@ bool pin_beside_primary(StripLayout& layout, const QString& self,
     const QRectF body = layout.body();
     const StripNeighbour* primary = nullptr;
     for (const StripNeighbour& other : others) {
-        if (other.shape_id == self || layout_priority(other.role) != 0 || other.body.isEmpty() ||
+        if (other.rank != 0 || other.body.isEmpty() || other.shape_id == self ||
             !overlap_vertically(other.body, body))
             continue;
         if (!primary || other.body.left() > primary->body.left())
@@ -193,12 +196,11 @@ void resolve_label_collisions(StripLayout& layout, const QString& shape_id, cons
     for (int round = 0; round < 4; ++round) {
         double shift = 0.0;
         for (const StripNeighbour& other : others) {
-            if (other.shape_id == shape_id)
-                continue;
-            const int theirs = layout_priority(other.role);
-            const bool wins = theirs < own || (theirs == own && other.shape_id < shape_id);
-            if (!wins || other.label.isEmpty() || !overlap_vertically(other.label, layout.label) ||
+            if (other.rank > own || other.label.isEmpty() ||
+                !overlap_vertically(other.label, layout.label) ||
                 !overlap_horizontally(layout.body(), other.label, COLLISION_GAP))
+                continue;
+            if (other.rank == own && !(other.shape_id < shape_id))
                 continue;
             shift = std::max(shift, layout.body().right() + COLLISION_GAP - other.label.left());
         }
@@ -209,6 +211,24 @@ void resolve_label_collisions(StripLayout& layout, const QString& shape_id, cons
         if (std::abs(before - layout.label.left()) <= 0.5)
             return;
     }
+}
+
+StripNeighbour::StripNeighbour(QString shape_id, QString role, QRectF label, QRectF body)
+    : shape_id(std::move(shape_id)),
+      role(std::move(role)),
+      label(label),
+      body(body),
+      rank(layout_priority(this->role)) {}
+
+bool strip_goes_before(const StripNeighbour& a, const StripNeighbour& b) {
+    return a.rank != b.rank ? a.rank < b.rank : a.shape_id < b.shape_id;
+}
+
+std::size_t fold_winner_place(std::size_t key, const StripNeighbour& winner) {
+    for (const double edge : {winner.label.left(), winner.label.top(), winner.label.right(),
+                              winner.body.left(), winner.body.right()})
+        key = (key ^ std::bit_cast<std::uint64_t>(edge)) * 0x100000001b3ULL;
+    return key;
 }
 
 QString action_at(const StripLayout& layout, QPointF scene_pos) {

@@ -84,10 +84,14 @@ StripLayout lay_out_strip(const StripState& state, const StripPlace& place, bool
 
 // The strips already laid out on the chart, as another strip sees them.
 struct StripNeighbour {
+    StripNeighbour() = default;
+    StripNeighbour(QString shape_id, QString role, QRectF label, QRectF body);
+
     QString shape_id;
     QString role;
     QRectF label;
     QRectF body;
+    int rank = 10; // by the role: entry and order strips 0, stops 1, targets 2, the rest 10
 };
 
 // Entry and order strips stay; a stop or target sits just left of its entry's strip, and of two
@@ -95,6 +99,12 @@ struct StripNeighbour {
 // itself, and is passed over.
 void resolve_label_collisions(StripLayout& layout, const QString& shape_id, const QString& role,
                               const std::vector<StripNeighbour>& others);
+// Whether `a` wins a place over `b`. Laid out winners first, every strip makes room for where its
+// winners are now, not where they were.
+bool strip_goes_before(const StripNeighbour& a, const StripNeighbour& b);
+// Folds where a winner lies into `key`: a strip whose winners' key and own inputs are as before
+// needs no new layout.
+std::size_t fold_winner_place(std::size_t key, const StripNeighbour& winner);
 
 // What a point of the strip would act on: a menu entry's or a button's id, LABEL_TARGET, or empty.
 inline constexpr char STRIP_LABEL_TARGET[] = "\x01label";

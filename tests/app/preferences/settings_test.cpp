@@ -1,5 +1,6 @@
 #include "app/panel/panel_sessions.h"
 #include "app/preferences/ui/authentication.h"
+#include "app/preferences/ui/settings/real_server_settings_dialog.h"
 #include "app/preferences/ui/settings/sessions_settings_dialog.h"
 #include "app/preferences/ui/settings/time_zone_combo_box.h"
 #include "app/preferences/zone_labels.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 
 namespace morvane {
@@ -252,6 +254,29 @@ TEST(TimeZoneComboBox, ShowsStoredZonesAndReadsTypedOnes) {
     combo.clearEditText();
     EXPECT_EQ(combo.zone_id(), "Asia/Tokyo");
     EXPECT_TRUE(load_bundled_iana_timezones().contains("Asia/Tokyo"));
+}
+
+TEST_F(SettingsTest, TheQuoteLineColoursAreNamedAsStoredAndAFailedSaveIsTold) {
+    start();
+    in_next_dialog([](QDialog& dialog) {
+        pick_color(dialog, "#a855f7", QColor("#1A2B3C"));
+        const auto named = [&](const char* text) {
+            return std::ranges::count_if(dialog.findChildren<QPushButton*>(),
+                                         [&](auto* button) { return button->text() == text; });
+        };
+        EXPECT_EQ(named("#1a2b3c"), 1);
+        EXPECT_EQ(named("#ef5350"), 1);
+        click(dialog, "OK");
+    });
+    run(Command::RealServerSettings);
+    EXPECT_EQ(load_real_server_settings(store->state()).ask_line_color, "#1a2b3c");
+    EXPECT_TRUE(toasts.isEmpty());
+
+    RealServerSettingsDialog dialog(store->state(), app().status);
+    run_sql(*store, "ALTER TABLE app_state RENAME TO a; ALTER TABLE kv_store RENAME TO b");
+    dialog.save();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(toasts, QStringList({"Failed to save settings."}));
 }
 
 } // namespace

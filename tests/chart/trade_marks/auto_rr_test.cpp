@@ -97,6 +97,7 @@ TEST_F(AutoRrBoxes, SpanWholeBarsAcrossTheWeekendAndReplaceTheirOwn) {
     EXPECT_TRUE(boxes()[0].locked);
 
     // Undo has no step to take it back, nor to bring a removed one back.
+    EXPECT_EQ(view.drawings_layer().document.history().undo_count(), 0u);
     press_key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(boxes().size(), 1);
     view.remove_auto_rr();

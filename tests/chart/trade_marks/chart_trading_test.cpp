@@ -142,6 +142,21 @@ TEST_F(ChartTrading, ADraggedStopIsHandedBackWithItsAmount) {
     EXPECT_FALSE(view.has_blocking_chart_interaction());
 }
 
+TEST_F(ChartTrading, AStripThatLosesItsPlaceMovesAsSoonAsItIsShown) {
+    // Another position's stop at this target's height wins, though it comes later.
+    const auto target = position_line("p-tp", 1.105, "tp", "'text': 'TP  P/L +50.00'");
+    const auto other_stop = trade_line(
+        "q-sl", 1.105,
+        "{'tag': 'trade_sltp', 'role': 'sl', 'ticket': 8, 'uid': 'u8', 'text': 'SL  P/L -9.00'}");
+    view.set_trade_positions_state(positions({ENTRY, target, other_stop}));
+    ASSERT_TRUE(strip("p-tp") && strip("q-sl"));
+    EXPECT_LE(strip("p-tp")->layout().body().right(), strip("q-sl")->layout().label.left());
+
+    canvas.set_view_range({x(), {1.085, 1.115}});
+    scheduler.run_due();
+    EXPECT_LE(strip("p-tp")->layout().body().right(), strip("q-sl")->layout().label.left());
+}
+
 TEST_F(ChartTrading, GrabbingAStopLeavesTheSelectedDrawingSelected) {
     drawings::DrawingsPayload drawn;
     drawn.shapes = {trade_line("mine", 1.105, "{}")};
@@ -275,8 +290,9 @@ TEST_F(ChartTrading, LeavingTheWindowMidGestureHoldsNothing) {
 
     // A menu left open would hold back the lines; a position closed meanwhile goes at once.
     click(label("p-entry"));
-    leave_and_come_back();
     view.set_trade_positions_state(positions({}));
+    EXPECT_TRUE(strip("p-entry"));
+    leave_and_come_back();
     EXPECT_FALSE(strip("p-entry"));
     EXPECT_FALSE(view.has_blocking_chart_interaction());
 }

@@ -137,7 +137,10 @@ protected:
         for (const ManagedTradeActionOverlayItem* strip : strips())
             shown.insert(strip->shape_id());
         const auto held = view.export_trade_positions_state();
-        EXPECT_EQ(shown, drawings::payload_shape_ids(held));
+        QSet<QString> expected = drawings::payload_shape_ids(held);
+        if (order_line())
+            expected.insert("pending-c1-order");
+        EXPECT_EQ(shown, expected);
         EXPECT_EQ(drawings::payload_shape_ids(held).size(), held.shapes.size());
         EXPECT_FALSE(view.trade_marks().managed_trade_action_interaction_active());
         EXPECT_FALSE(view.has_blocking_chart_interaction());
@@ -150,6 +153,55 @@ protected:
         }
     }
 
+    // The host's pending order, told only by its kind, with a stop now and then.
+    void place_order(bool buy, double price, bool with_stop) {
+        const QString kind = buy ? "buy_limit" : "sell_limit";
+        const QString more = "'point': 0.0001, 'order_kind': '" + kind + "'";
+        drawings::DrawingsPayload lines;
+        lines.shapes.append(pending_line("pending-c1-order", price, "order",
+                                         more + ", 'state': 'placed', 'text': 'LIMIT'"));
+        if (with_stop)
+            lines.shapes.append(
+                pending_line("pending-c1-sl", price + (buy ? -0.002 : 0.002), "sl", more));
+        view.set_drawings_state(lines, drawings::TradeLines::Replace);
+        placed_price = price;
+        placed_buy = buy;
+    }
+    std::optional<DrawingShape> order_line() const {
+        const DrawingShape* line = view.export_drawings_state().find("pending-c1-order");
+        return line ? std::optional(*line) : std::nullopt;
+    }
+
+    // A level keeps its order's identity, lies on its side (a dragged one a step beyond, a target
+    // drawn out of the line maybe on it), and is there once; the order itself has not moved.
+    void check_pending_levels(bool dragged, int step) {
+        SCOPED_TRACE(step);
+        const drawings::DrawingsPayload held = view.export_drawings_state();
+        EXPECT_EQ(drawings::payload_shape_ids(held).size(), held.shapes.size());
+        const std::optional<DrawingShape> order = order_line();
+        ASSERT_TRUE(order);
+        EXPECT_DOUBLE_EQ(order->price(), placed_price);
+        const double beyond = dragged ? 0.0001 - 1e-9 : 0.0;
+        for (const DrawingShape& shape : held.shapes) {
+            const QString role = shape.style.choice(keys::ROLE);
+            if (role != "sl" && role != "tp")
+                continue;
+            EXPECT_EQ(shape.id, "pending-c1-" + role);
+            EXPECT_EQ(shape.style.get(keys::CLIENT_TAG), "c1");
+            EXPECT_EQ(shape.style.get(keys::ORDER_TICKET), 9);
+            const double above = shape.price() - placed_price;
+            const bool wants_above = (role == "tp") == placed_buy;
+            if (role == "sl")
+                EXPECT_GT(wants_above ? above : -above, std::max(beyond, 1e-12))
+                    << role.toStdString() << " " << shape.price();
+            else
+                EXPECT_GE(wants_above ? above : -above, beyond)
+                    << role.toStdString() << " " << shape.price();
+        }
+    }
+
+    double placed_price = 0.0;
+    bool placed_buy = true;
     std::mt19937 random{20260815};
     std::map<int, Position> book;
     int next_ticket = 1;
@@ -168,7 +220,9 @@ TEST_F(SeededTrading, WhatTheChartShowsAndAsksForStaysTrue) {
         std::optional<std::pair<int, bool>> bracket_on; // position and its side
         std::optional<std::int64_t> clicked_ticket;
 
-        switch (pick(11)) {
+        std::optional<bool> pending_dragged; // whether a level itself was dragged
+
+        switch (pick(12)) {
         case 0: { // the host opens, moves or closes a position
             if (book.size() < 3 && pick(2) == 0) {
                 Position position{pick(2) == 0, price_between(1.095, 1.105)};
@@ -304,6 +358,32 @@ TEST_F(SeededTrading, WhatTheChartShowsAndAsksForStaysTrue) {
             load(quiet_bars(0, 300));
             canvas.set_view_range({x(), {1.09, 1.11}});
             break;
+        case 10: { // a pending order: placed, then a level dragged or drawn out of its line
+            const std::optional<DrawingShape> order = order_line();
+            if (!order || pick(4) == 0) { // a new order in the place of the old
+                place_order(pick(2) == 0, price_between(1.097, 1.103), pick(2) == 0);
+                break;
+            }
+            std::vector<DrawingShape> levels;
+            for (const DrawingShape& shape : view.export_drawings_state().shapes) {
+                const QString role = shape.style.choice(keys::ROLE);
+                if ((role == "sl" || role == "tp") && in_sight(shape.price()))
+                    levels.push_back(shape);
+            }
+            const bool drag_level = !levels.empty() && pick(2) == 0;
+            const double from_price =
+                drag_level ? levels[pick(static_cast<int>(levels.size()))].price() : order->price();
+            if (!in_sight(from_price))
+                break;
+            const QPoint from{250, y_of(from_price)};
+            const int by = pick(2) == 0 ? -(4 + pick(60)) : 4 + pick(60);
+            pending_dragged = drag_level;
+            press(from);
+            move_to(from + QPoint(0, by / 2));
+            move_to(from + QPoint(0, by));
+            release(from + QPoint(0, by));
+            break;
+        }
         case 9: // a new bar
             view.update_candle(quiet_bar(300 + step));
             break;
@@ -342,6 +422,8 @@ TEST_F(SeededTrading, WhatTheChartShowsAndAsksForStaysTrue) {
             }
             take_back(sent);
         }
+        if (pending_dragged)
+            check_pending_levels(*pending_dragged, step);
         if (HasFailure())
             FAIL() << "at step " << step;
     }

@@ -3,6 +3,7 @@
 #include "trading/accounts/trade_texts.h"
 
 #include "app/panel/ui/chart_panel.h"
+#include "app/shell/ui/gateway_account_tester.h"
 #include "app/shell/ui/top_bar.h"
 #include "base/core/files.h"
 #include "data/auth/credentials.h"
@@ -72,6 +73,8 @@ Services::Services(const Environment& environment)
       broker_gateway(gates.remote_broker_disabled ? make_detached_gateway()
                                                   : make_session_gateway(gateway_sessions)),
       gateway_urls(environment.gateway),
+      gateway_tester(gates.remote_broker_disabled ? nullptr
+                                                  : make_gateway_account_tester(gateway_sessions)),
       trade_client(demo_engine, TradeTransport(broker_gateway), clock),
       account_symbol_maps(store->symbol_mappings()),
       trade_account({.state = store->state(),

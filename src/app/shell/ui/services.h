@@ -76,6 +76,7 @@
 
 namespace morvane {
 
+class BrokerGatewayTester;
 class DemoEngine;
 
 // Constructors start nothing: the workstation starts things once all is wired.
@@ -145,6 +146,8 @@ struct Services {
     const std::shared_ptr<GatewaySessions> gateway_sessions;
     const std::shared_ptr<BrokerGateway> broker_gateway;
     const GatewayUrls gateway_urls;
+    // The trade accounts manager's test of a broker account; null while broker accounts are off.
+    const std::shared_ptr<BrokerGatewayTester> gateway_tester;
     const TradeClient trade_client;
     AccountSymbolMaps account_symbol_maps;
     AccountSelection trade_account;

@@ -85,7 +85,8 @@ StripNeighbour ManagedTradeActionOverlayItem::as_neighbour() const {
     return {_shape_id, _role, _layout.label, _layout.body()};
 }
 
-void ManagedTradeActionOverlayItem::lay_out_among(const std::vector<StripNeighbour>& others) {
+void ManagedTradeActionOverlayItem::lay_out_among(const std::vector<StripNeighbour>& others,
+                                                  std::optional<std::size_t> winners_key) {
     const bool menu_was_open = _layout.menu_open;
     const StripState previous_state = _state;
     _state = _owner.managed_trade_overlay_state(_shape_id);
@@ -94,11 +95,15 @@ void ManagedTradeActionOverlayItem::lay_out_among(const std::vector<StripNeighbo
                            _state.visible ? _canvas.scene_y_for_price(_state.price) : std::nullopt};
     const bool menu_open =
         !_state.menu_actions.isEmpty() && _owner.managed_trade_menu_is_open(_shape_id);
-    std::size_t neighbours = others.size();
-    for (const StripNeighbour& other : others)
-        neighbours = qHashMulti(neighbours, other.label.left(), other.label.top(),
-                                other.body.left(), other.body.right());
-    Inputs inputs{_state, place.plot, place.axis, place.y, menu_open, neighbours};
+    if (!winners_key) {
+        const StripNeighbour self(_shape_id, _role, {}, {});
+        winners_key = 0;
+        for (const StripNeighbour& other : others) {
+            if (strip_goes_before(other, self))
+                winners_key = fold_winner_place(*winners_key, other);
+        }
+    }
+    Inputs inputs{_state, place.plot, place.axis, place.y, menu_open, *winners_key};
     if (_inputs == inputs)
         return;
     _inputs = std::move(inputs);

@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QPixmap>
 
+#include <optional>
+
 namespace morvane {
 
 class ChartCanvas;
@@ -48,7 +50,10 @@ public:
     // One layout pass among the strips as the owner has them.
     void sync_geometry() override;
     // The same among the given strips, which may include this one.
-    void lay_out_among(const std::vector<StripNeighbour>& others);
+    // The owner that lays the strips out winners first knows the key of the winners laid out
+    // before this one; without it the strip works it out from `others`.
+    void lay_out_among(const std::vector<StripNeighbour>& others,
+                       std::optional<std::size_t> winners_key = std::nullopt);
     StripNeighbour as_neighbour() const;
     void hide_menu();
     bool contains_scene_pos(QPointF scene_pos) const;

@@ -14,6 +14,8 @@
 
 #include <QKeyEvent>
 
+#include <numeric>
+
 namespace morvane {
 namespace {
 
@@ -266,7 +268,8 @@ void TradeMarksLayer::refresh_managed_trade_overlays(bool force) {
     _lay_out_overlays();
 }
 
-// In the order of the list, each strip making room for those laid out before it.
+// Winners first, each strip making room for those laid out before it. A strip learns its role in
+// its layout, so a pass in which one changed is run again in the new order.
 void TradeMarksLayer::_lay_out_overlays() {
     const std::vector<ManagedTradeActionOverlayItem*> strips =
         _managed_trade_action_overlay_items();
@@ -274,13 +277,27 @@ void TradeMarksLayer::_lay_out_overlays() {
     laid_out.reserve(strips.size());
     for (const ManagedTradeActionOverlayItem* strip : strips)
         laid_out.push_back(strip->as_neighbour());
-    for (std::size_t i = 0; i < strips.size(); ++i) {
-        // A strip may go in the middle: its menu closing can rebuild the lines.
-        const QPointer<ManagedTradeActionOverlayItem> strip = strips[i];
-        strip->lay_out_among(laid_out);
-        if (!strip)
+    std::vector<std::size_t> order(strips.size());
+    for (int pass = 0; pass < 2; ++pass) {
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::ranges::sort(order, [&](std::size_t a, std::size_t b) {
+            return strip_goes_before(laid_out[a], laid_out[b]);
+        });
+        bool reranked = false;
+        std::size_t winners_key = 0;
+        for (const std::size_t i : order) {
+            // A strip may go in the middle: its menu closing can rebuild the lines.
+            const QPointer<ManagedTradeActionOverlayItem> strip = strips[i];
+            const int rank = laid_out[i].rank;
+            strip->lay_out_among(laid_out, winners_key);
+            if (!strip)
+                return;
+            laid_out[i] = strip->as_neighbour();
+            reranked = reranked || laid_out[i].rank != rank;
+            winners_key = fold_winner_place(winners_key, laid_out[i]);
+        }
+        if (!reranked)
             return;
-        laid_out[i] = strip->as_neighbour();
     }
 }
 

@@ -6,26 +6,39 @@
 #include <QDialog>
 
 class QCheckBox;
+class QPushButton;
 
 namespace morvane {
 
-class ColorButton;
+class StateRepository;
+class StatusMessages;
 
 class RealServerSettingsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit RealServerSettingsDialog(const RealServerSettings& settings,
-                                      QWidget* parent = nullptr);
+    // Starts from what `state` holds.
+    RealServerSettingsDialog(StateRepository& state, StatusMessages& status,
+                             QWidget* parent = nullptr);
 
     RealServerSettings settings() const;
 
+    // What OK does: writes the choice and closes, telling the trader when a write failed.
+    void save();
+
 private:
+    void _choose_color(QPushButton* button, const QString& title);
+    void _show_colors();
+
+    StateRepository& _state;
+    StatusMessages& _status;
     QCheckBox* _show_ask;
     QCheckBox* _show_bid;
-    ColorButton* _ask_color;
-    ColorButton* _bid_color;
+    QPushButton* _ask_color;
+    QPushButton* _bid_color;
     QCheckBox* _apply_bid_color;
+    QString _ask;
+    QString _bid;
 };
 
 } // namespace morvane

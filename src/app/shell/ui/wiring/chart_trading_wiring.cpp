@@ -31,12 +31,10 @@ void wire_quote_lines(Services& s) {
     });
     s.window.commands().bind(Command::RealServerSettings, [&s] {
         const Result<> opened = guarded_call("open the real server settings", [&s] {
-            RealServerSettingsDialog dialog(load_real_server_settings(s.store->state()), &s.window);
+            RealServerSettingsDialog dialog(s.store->state(), s.status, &s.window);
             if (dialog.exec() != QDialog::Accepted)
                 return;
             const RealServerSettings chosen = dialog.settings();
-            if (!save_real_server_settings(s.store->state(), chosen))
-                s.status.show_error("Failed to save settings.");
             if (!chosen.show_bid_line_instead_of_price_line)
                 s.quote_lines.clear(false, false, true);
             s.quote_lines.refresh_from_cache();
