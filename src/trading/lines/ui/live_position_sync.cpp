@@ -211,10 +211,11 @@ PositionLinesSnapshot TradeRaysManager::get_position_snapshot(Ticket ticket,
     snapshot.ticket = ticket;
     snapshot.account_key = _account(account_key);
     snapshot.uid = make_position_uid(snapshot.account_key, ticket);
+    // A few charts at most: look the position up on each rather than go through every record.
     std::vector<const std::pair<const LineKey, LineSet>*> sets;
-    for (const auto& entry : _sets) {
-        if (entry.first.uid == snapshot.uid)
-            sets.push_back(&entry);
+    for (const auto& [chart_id, chart] : _charts) {
+        if (const auto it = _sets.find({chart_id, snapshot.uid}); it != _sets.end())
+            sets.push_back(&*it);
     }
     std::ranges::sort(sets, {}, [](const auto* e) { return e->second.created; });
     for (const auto* entry : sets) {

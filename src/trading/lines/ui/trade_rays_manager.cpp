@@ -62,6 +62,7 @@ void TradeRaysManager::create_lines_for_position(
         return;
     const QString account = _account(account_key);
     const QString uid = make_position_uid(account, ticket);
+    _chart(chart_id); // Every chart with records has its state, which the snapshot looks through.
     auto [it, is_new] = _sets.try_emplace({chart_id, uid});
     LineSet& set = it->second;
     if (is_new)
