@@ -11,9 +11,24 @@ namespace morvane {
 
 namespace keys = drawings::keys;
 using drawings::DrawingShape;
-using drawings::ShapeStyle;
 
 namespace {
+
+// A style built key by key in one record, made a shape's style once: each set of a shape's own
+// style copies the whole record.
+class StyleJson {
+public:
+    template <class T>
+    StyleJson& set(drawings::StyleKey<T> key, const std::type_identity_t<T>& value) {
+        _json[std::string(key.name)] = Json(value);
+        return *this;
+    }
+    drawings::ShapeStyle style() const { return drawings::ShapeStyle(_json); }
+
+private:
+    Json _json = Json::object();
+};
+using ShapeStyle = StyleJson;
 
 void put_math(ShapeStyle& style, const LineSymbolMath& math, bool position) {
     const auto put = [&style](drawings::StyleKey<double> key, const std::optional<double>& v) {
@@ -55,7 +70,7 @@ DrawingShape hline(const QString& id, int chart_id, double price, bool locked, S
     shape.owner_slot = std::max(0, chart_id - 1);
     shape.locked = locked;
     shape.geometry = drawings::AtPrice{price};
-    shape.style = std::move(style);
+    shape.style = style.style();
     return shape;
 }
 
