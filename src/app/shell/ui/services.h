@@ -52,11 +52,15 @@
 #include "data/settings/settings.h"
 #include "data/settings/settings_file.h"
 #include "data/storage/candle_store.h"
+#include "trading/accounts/broker_session_controller.h"
+#include "trading/accounts/broker_time.h"
+#include "trading/accounts/gateway_refusals.h"
 #include "trading/accounts/live_apply_steps_chain.h"
 #include "trading/accounts/live_book.h"
 #include "trading/accounts/live_trades_monitor.h"
 #include "trading/accounts/symbol_maps.h"
 #include "trading/accounts/trade_account_selection.h"
+#include "trading/accounts/trade_monitor_errors.h"
 #include "trading/desktop_api/gateway_sessions.h"
 #include "trading/desktop_api/gateway_urls.h"
 #include "trading/history/level_traces.h"
@@ -144,6 +148,8 @@ struct Services {
     const std::shared_ptr<DemoEngine> demo_engine;
     // Nothing opens a session while the release gates keep broker accounts off.
     const std::shared_ptr<GatewaySessions> gateway_sessions;
+    // The broker's clock of each account, kept for the life of the window.
+    const std::shared_ptr<BrokerTime> broker_time;
     const std::shared_ptr<BrokerGateway> broker_gateway;
     const GatewayUrls gateway_urls;
     // The trade accounts manager's test of a broker account; null while broker accounts are off.
@@ -154,6 +160,10 @@ struct Services {
     SelectedSymbolAccount symbol_account;
     LiveBook live_book;
     LiveTradesMonitor live_trades;
+    GatewayRefusals gateway_refusals;
+    TradeMonitorErrors trade_monitor_errors;
+    // Connects a selected remote or broker account; the release switch keeps it idle.
+    BrokerSessionController broker_sessions;
     TradeAccountsMenu trade_accounts_menu;
 
     // Closed trades, the history of each position's levels, and the provisional order records.
