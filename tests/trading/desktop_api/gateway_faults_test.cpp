@@ -198,11 +198,12 @@ TEST_F(GatewayFaults, ASecondConnectOfTheSameSessionReplacesTheFirst) {
 
 TEST_F(GatewayFaults, ABadStreamFrameDetachesTheStreamAndKeepsTheSession) {
     for (const QString& frame :
-         {QString(R"({"type":"snapshot"})"), QString("[[[[" + QString(200, '[')),
+         {QString(R"({"type":"snapshot"})"), QString("[[[[" + QString(200, '[')), QString(),
+          QString("not json"), QString(R"({"$":2,"_":{"a":"u"}})"), QString(R"({"$":1})"),
           QString(R"({"$":1,"_":{"a":"u","m":{"R":7}}})")}) {
         const QString key = ready_session();
         gateway->broadcast_text(frame);
-        if (frame.contains("$")) {
+        if (frame.contains(R"("_":{"a":"u","m")")) {
             // A well-formed frame of an odd shape folds without failing.
             QTest::qWait(100);
             EXPECT_TRUE(sessions->broker_gateway_socket_connected(key));

@@ -183,8 +183,16 @@ Services::Services(const Environment& environment)
       pending_drags({clock, scheduler, workers, status, pending_orders,
                      [this] { return trade_account.monitor_account_key(); }}),
       money_management_steps(money_management),
+      trade_holds(clock),
+      trade_lines_host({panels, theme, store->symbols(), demo_engine, trade_account, order_account,
+                        workers, live_book, pending_orders, position_actions, store->state(),
+                        status, live_trades, trade_holds}),
+      trade_sync_holds(clock),
+      trade_rays(clock, scheduler, trade_lines_host, trade_lines_host),
+      trade_line_steps(trade_rays, trade_lines_host, classic_latency),
+      lines_follow_up(order_follow_up, trade_rays, trade_holds),
       quote_line_steps(quote_lines),
-      live_steps(
-          {&history_steps, &money_management_steps, &quote_line_steps, &trade_monitor_errors}) {}
+      live_steps({&trade_holds, &history_steps, &trade_line_steps, &money_management_steps,
+                  &quote_line_steps, &trade_monitor_errors}) {}
 
 } // namespace morvane

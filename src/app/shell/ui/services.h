@@ -14,9 +14,11 @@
 #include "app/shell/symbols/tradable_symbols.h"
 #include "app/shell/ui/history_apply_steps.h"
 #include "app/shell/ui/kept_drawing_boxes.h"
+#include "app/shell/ui/lines_follow_up.h"
 #include "app/shell/ui/main_window.h"
 #include "app/shell/ui/panel_auto_rr_charts.h"
 #include "app/shell/ui/panel_order_charts.h"
+#include "app/shell/ui/panel_trade_lines.h"
 #include "app/shell/ui/quote_line_steps.h"
 #include "app/shell/ui/symbols/selected_symbol_account.h"
 #include "app/shell/ui/symbols/symbol_mapping.h"
@@ -63,7 +65,11 @@
 #include "trading/desktop_api/gateway_urls.h"
 #include "trading/history/level_traces.h"
 #include "trading/history/trade_history.h"
+#include "trading/lines/chart_trade_sync_holds.h"
 #include "trading/lines/classic_latency.h"
+#include "trading/lines/trade_holds.h"
+#include "trading/lines/ui/trade_line_steps.h"
+#include "trading/lines/ui/trade_rays_manager.h"
 #include "trading/orders/live_follow_up.h"
 #include "trading/orders/local_trade_math.h"
 #include "trading/orders/money/money_management_steps.h"
@@ -180,6 +186,13 @@ struct Services {
     PanelAutoRrCharts auto_rr_charts;
     PendingOrderDrags pending_drags;
     MoneyManagementSteps money_management_steps;
+    // The trade lines on the charts.
+    TradeHolds trade_holds;
+    PanelTradeLines trade_lines_host;
+    ChartTradeSyncHolds trade_sync_holds;
+    TradeRaysManager trade_rays;
+    TradeLineSteps trade_line_steps;
+    LinesFollowUp lines_follow_up;
 
     QuoteLineSteps quote_line_steps;
 

@@ -46,6 +46,7 @@ void Workstation::_wire() {
     wire_broker_gateway(s);
     wire_broker_sessions(s);
     wire_order_entry(s);
+    wire_trade_lines(s);
 }
 
 void Workstation::_start() {

@@ -29,5 +29,6 @@ void wire_support(Services& s);
 void wire_broker_gateway(Services& s);
 void wire_broker_sessions(Services& s);
 void wire_order_entry(Services& s);
+void wire_trade_lines(Services& s);
 
 } // namespace morvane
