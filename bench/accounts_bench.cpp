@@ -40,7 +40,7 @@ struct LiveDesk {
                    .scheduler = scheduler}),
           view(book, selection, ThemeMode::Dark) {
         store->demo_accounts().replace_demo_accounts_cache({Json{{"account_no", "1001"}}}).value();
-        monitor.set_poll_runner([](auto, auto) {});
+        monitor.set_poll_runner([](auto, bool, auto) { return true; });
         selection.select_demo("1001");
         QObject::connect(&book, &LiveBook::changed, &view,
                          &LiveTradesView::refresh_live_trades_window);

@@ -1,1 +1,1 @@
-morvane_bench(replay USES view_ui replay_ui)
+morvane_bench(replay USES view_ui replay_ui loading storage)

@@ -1,12 +1,22 @@
 // What one step of a replay of eight charts costs: four of minutes, four of hours whose bar in
 // progress is built from the minutes. The argument after the charts is the bars each one holds.
+// And what a click costs until the session is ready, with all history in day files.
 
 #include "chart/canvas/ui/chart_canvas.h"
 #include "chart/fixtures/bars.h"
 #include "chart/replay/replay_clock.h"
+#include "chart/replay/replay_coordinator.h"
+#include "chart/replay/replay_fakes.h"
 #include "chart/replay/ui/chart_replay_layer.h"
 #include "chart/view/ui/native_chart_view.h"
+#include "data/feeds/control_reports.h"
+#include "data/loading/history/trading_weekends.h"
+#include "data/loading/rules/bar_guard.h"
+#include "data/loading/scripted_feed.h"
+#include "data/storage/candle_repository.h"
+#include "data/storage/history_file_store.h"
 #include "support/fake_time.h"
+#include "support/temporary_store.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -87,6 +97,156 @@ void replay_tick(benchmark::State& state) {
     }
 }
 BENCHMARK(replay_tick)->Args({8, 2000})->Args({8, 100000})->Unit(benchmark::kMillisecond);
+
+// A chart of the session: a real view, as the window's panel hands it over.
+class ReplayedPanel : public QObject, public ReplayPanel {
+public:
+    ReplayedPanel(FakeClock& clock, FakeScheduler& scheduler, QString symbol, QString timeframe)
+        : chart(clock, scheduler, timeframe),
+          _symbol(std::move(symbol)),
+          _timeframe(std::move(timeframe)) {
+        chart.view.set_context(":" + _symbol, _timeframe);
+    }
+
+    QObject* life() override { return this; }
+    QString symbol() const override { return _symbol; }
+    QString timeframe() const override { return _timeframe; }
+    ReplayChart* replay_chart() override { return &chart.view.replay_layer(); }
+    void apply_replay_default_position() override {}
+
+    ReplayedChart chart;
+
+private:
+    QString _symbol;
+    QString _timeframe;
+};
+
+constexpr EpochSeconds BROKER_OFFSET = 7200;
+constexpr int DAYS = 80; // the context of a chart of four hours reaches about 70 days back
+
+// Minutes of every broker day, a pair's prices of their own.
+Bars minutes_of_day(EpochSeconds broker_day_start, double base) {
+    Bars bars;
+    for (int i = 0; i < 1440; ++i) {
+        CandlePayload bar;
+        bar.time = broker_day_start - BROKER_OFFSET + 60 * i;
+        bar.broker_open_ts = bar.time + BROKER_OFFSET;
+        bar.open = base + 1e-4 * std::sin((bar.time / 60) / 7.0);
+        bar.close = base + 1e-4 * std::sin((bar.time / 60 + 1) / 7.0);
+        bar.high = std::max(bar.open, bar.close) + 2e-5;
+        bar.low = std::min(bar.open, bar.close) - 2e-5;
+        bar.volume = 1;
+        bars.push_back(bar);
+    }
+    return bars;
+}
+
+Bars aggregated(const Bars& minutes, EpochSeconds seconds) {
+    Bars out;
+    for (const CandlePayload& bar : minutes) {
+        const EpochSeconds start = bar.time - bar.time % seconds;
+        if (out.empty() || out.back().time != start) {
+            CandlePayload first = bar;
+            first.time = start;
+            first.broker_open_ts = start + BROKER_OFFSET;
+            out.push_back(first);
+            continue;
+        }
+        CandlePayload& into = out.back();
+        into.high = std::max(into.high, bar.high);
+        into.low = std::min(into.low, bar.low);
+        into.close = bar.close;
+        into.volume += bar.volume;
+    }
+    return out;
+}
+
+// Eight charts over three pairs; every bar of eighty days lies in day files, each chart holds
+// its own bars as a loaded chart does, and the start is two days back. No request goes out.
+void replay_ready(benchmark::State& state) {
+    const int charts = static_cast<int>(state.range(0));
+    FakeClock clock;
+    FakeScheduler scheduler{clock};
+    TemporaryStore store{clock};
+    std::unique_ptr<HistoryFileStore> days =
+        HistoryFileStore::open(store->db_path(), store.file_path("hist")).value();
+    ControlReports control{clock};
+    BarGuard guard{control, clock};
+    TradingWeekends weekends{store->state(), days.get()};
+    ScriptedFeed feed;
+    FakeReplayHost host;
+
+    const EpochSeconds first_day = (clock.now() / SECONDS_PER_DAY - DAYS) * SECONDS_PER_DAY;
+    const std::vector<std::pair<QString, double>> pairs{
+        {"EURUSD", 1.1}, {"XAUUSD", 2300.0}, {"BTCUSD", 90000.0}};
+    std::map<QString, Bars> minutes_by_pair;
+    for (const auto& [symbol, base] : pairs) {
+        Bars& all = minutes_by_pair[symbol];
+        for (int d = 0; d < DAYS; ++d) {
+            const EpochSeconds day = first_day + d * SECONDS_PER_DAY;
+            const Bars bars = minutes_of_day(day, base);
+            if (!days->write_complete_day({":" + symbol, "M1"}, day, bars).value())
+                state.SkipWithError("a day file was not written");
+            all.insert(all.end(), bars.begin(), bars.end());
+        }
+        // The newest minute, as the live chart left it, tells the broker's offset.
+        (void)store->candles().upsert_bars({":" + symbol, "M1"}, {all.back()});
+    }
+
+    const std::vector<std::pair<QString, QString>> layout{
+        {"EURUSD", "M1"}, {"XAUUSD", "M5"}, {"BTCUSD", "M15"}, {"EURUSD", "H1"},
+        {"XAUUSD", "M1"}, {"BTCUSD", "H1"}, {"EURUSD", "M5"},  {"XAUUSD", "H4"}};
+    std::vector<std::unique_ptr<ReplayedPanel>> panels;
+    for (int i = 0; i < charts; ++i) {
+        const auto& [symbol, timeframe] = layout[static_cast<std::size_t>(i) % layout.size()];
+        auto& panel = panels.emplace_back(
+            std::make_unique<ReplayedPanel>(clock, scheduler, symbol, timeframe));
+        const EpochSeconds seconds = timeframe_seconds(timeframe);
+        const Bars bars =
+            seconds == 60 ? minutes_by_pair[symbol] : aggregated(minutes_by_pair[symbol], seconds);
+        if (seconds != 60)
+            for (int d = 0; d < DAYS; ++d) {
+                const EpochSeconds day = first_day + d * SECONDS_PER_DAY - BROKER_OFFSET;
+                Bars of_day;
+                for (const CandlePayload& bar : bars)
+                    if (bar.time >= day && bar.time < day + SECONDS_PER_DAY)
+                        of_day.push_back(bar);
+                (void)days->write_complete_day({":" + symbol, timeframe}, day + BROKER_OFFSET,
+                                               of_day);
+            }
+        (void)store->candles().upsert_bars({":" + symbol, timeframe}, {bars.back()});
+        panel->chart.view.set_candles(bars);
+        host.panels.push_back(panel.get());
+    }
+    scheduler.advance(100ms);
+    QApplication::processEvents();
+
+    ChartReplayCoordinator replay(host, {&store->candles(), &guard, days.get(), &weekends}, &feed,
+                                  scheduler);
+    const EpochSeconds start = (clock.now() - 2 * SECONDS_PER_DAY) / 60 * 60;
+    for (auto _ : state) {
+        replay.start_requested();
+        ReplayChart& clicked = *host.panels.front()->replay_chart();
+        replay.select_replay_start_from_view(clicked, start);
+        for (int turn = 0; turn < 1000 && replay.state() == ReplaySessionState::Checking; ++turn)
+            scheduler.advance(1ms);
+        if (replay.state() != ReplaySessionState::Ready || !feed.requests.empty()) {
+            QString why = QString("state %1:").arg(static_cast<int>(replay.state()));
+            for (const ScriptedFeed::Request& r : feed.requests)
+                why += QString(" %1 %2 %3 %4;")
+                           .arg(r.pair.symbol, r.pair.timeframe)
+                           .arg(r.cursor)
+                           .arg(r.count);
+            state.SkipWithError(why.toStdString().c_str());
+            break;
+        }
+        state.PauseTiming();
+        replay.request_stop_from_view();
+        scheduler.run_due();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(replay_ready)->Arg(8)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace morvane::test

@@ -243,37 +243,37 @@ void GatewayService::_on_command(QWebSocket& socket, const Session&, const Json&
         });
 }
 
-// Rows by ticket, as the desk lists them now.
-std::map<std::int64_t, Json> GatewayService::_rows(const char* command, const char* list) const {
-    std::map<std::int64_t, Json> rows;
-    const Json answer = _desk.answer(command, Json::object()).value_or(Json::object());
-    for (const Json& row : field(answer, list))
-        rows[first_integer(row, {"ticket"}).value_or(0)] = row;
-    return rows;
-}
-
+// Walks the desk's book once and sends only the rows that changed: the desk keeps no floating
+// figures in its rows, so a price move alone is no change.
 void GatewayService::_broadcast_changes(const QString& command_id) {
-    const auto send_diff = [&](std::map<std::int64_t, Json>& known,
-                               std::map<std::int64_t, Json> now, const char* kind) {
+    using Rows = std::map<std::int64_t, Json>;
+    const auto send_diff = [&](Rows& known, const Rows& now, const char* kind, auto shown) {
         const QString upsert = QString(kind) + ".upsert";
-        for (const auto& [ticket, row] : now)
-            if (const auto old = known.find(ticket); old == known.end() || old->second != row)
-                broadcast({{"type", upsert}, {kind, row}, {"command_id", command_id}});
-        for (const auto& [ticket, row] : known)
-            if (!now.contains(ticket))
-                broadcast(
-                    {{"type", QString(kind) == "position" ? "position.closed" : "order.deleted"},
-                     {kind, row},
-                     {"command_id", command_id}});
-        known = std::move(now);
+        const QString gone = QString(kind) == "position" ? "position.closed" : "order.deleted";
+        for (const auto& [ticket, row] : now) {
+            const auto old = known.find(ticket);
+            if (old != known.end() && old->second == row)
+                continue;
+            broadcast({{"type", upsert}, {kind, shown(row)}, {"command_id", command_id}});
+            known.insert_or_assign(ticket, row);
+        }
+        for (auto row = known.begin(); row != known.end();) {
+            if (now.contains(row->first)) {
+                ++row;
+                continue;
+            }
+            broadcast({{"type", gone}, {kind, shown(row->second)}, {"command_id", command_id}});
+            row = known.erase(row);
+        }
     };
-    send_diff(_known_positions, _rows("positions.list", "positions"), "position");
-    send_diff(_known_orders, _rows("orders.pending", "orders"), "order");
+    send_diff(_known_positions, _desk.position_rows(), "position",
+              [&](const Json& row) { return _desk.listed_position(row); });
+    send_diff(_known_orders, _desk.order_rows(), "order", [](const Json& row) { return row; });
 }
 
 Json GatewayService::_snapshot(const QString& symbol, const QString& command_id) {
-    _known_positions = _rows("positions.list", "positions");
-    _known_orders = _rows("orders.pending", "orders");
+    _known_positions = _desk.position_rows();
+    _known_orders = _desk.order_rows();
     const Json positions = _desk.answer("positions.list", Json::object()).value_or(Json::object());
     const Json orders = _desk.answer("orders.pending", Json::object()).value_or(Json::object());
     const Json account = _desk.answer("account.info", Json::object()).value_or(Json::object());

@@ -100,7 +100,6 @@ private:
     Json _snapshot(const QString& symbol, const QString& command_id = {});
     // After a command, its changes as events that name it.
     void _broadcast_changes(const QString& command_id);
-    std::map<std::int64_t, Json> _rows(const char* command, const char* list) const;
 
     Server& _server;
     TradeDesk& _desk;
@@ -117,6 +116,7 @@ private:
     QElapsedTimer _since_start;
     std::vector<QPointer<QWebSocket>> _command_sockets;
     std::vector<std::pair<QPointer<QWebSocket>, QString>> _streams;
+    // The desk's rows as the streams last heard of them.
     std::map<std::int64_t, Json> _known_positions;
     std::map<std::int64_t, Json> _known_orders;
     int _last_session = 0;

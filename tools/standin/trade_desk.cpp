@@ -126,10 +126,9 @@ Result<Json> TradeDesk::answer(const QString& command, const Json& request) {
 Result<Json> TradeDesk::_query(const QString& command, const Json& request) const {
     if (command == "positions.list") {
         Json positions = listed(_positions, request);
-        for (Json& row : positions) {
-            row["profit"] = _floating_profit(row);
-            row["swap"] = 0.0;
-        }
+        ListingPrices prices;
+        for (Json& row : positions)
+            _add_floating_figures(row, prices);
         return Json{{"positions", positions}};
     }
     if (command == "orders.pending")
@@ -139,8 +138,9 @@ Result<Json> TradeDesk::_query(const QString& command, const Json& request) cons
     if (command == "account.info") {
         double floating = 0;
         double margin = 0;
+        ListingPrices prices;
         for (const auto& [ticket, row] : _positions) {
-            floating += _floating_profit(row);
+            floating += _floating_profit(row, prices);
             margin += number(row, "volume") * MARGIN_PER_LOT;
         }
         const double equity = BALANCE + floating;
@@ -198,14 +198,28 @@ Result<Json> TradeDesk::_about_symbol(const QString& command, const Json& reques
     return Json{{"tick", tick}};
 }
 
+Json TradeDesk::listed_position(Json row) const {
+    ListingPrices prices;
+    _add_floating_figures(row, prices);
+    return row;
+}
+
+void TradeDesk::_add_floating_figures(Json& row, ListingPrices& prices) const {
+    row["profit"] = _floating_profit(row, prices);
+    row["swap"] = 0.0;
+}
+
 // What the position has made at the current price, in USD.
-double TradeDesk::_floating_profit(const Json& row) const {
+double TradeDesk::_floating_profit(const Json& row, ListingPrices& prices) const {
     const SymbolHistory* symbol = _market.find(first_text(row, {"symbol"}));
     if (!symbol)
         return 0;
+    const auto [price, first] = prices.try_emplace(symbol, 0.0);
+    if (first)
+        price->second = _price(*symbol);
     const Instrument& instrument = symbol->instrument();
     const double direction = first_integer(row, {"type"}).value_or(0) == 0 ? 1 : -1;
-    const double moved = (_price(*symbol) - number(row, "price_open")) * direction;
+    const double moved = (price->second - number(row, "price_open")) * direction;
     return round_to(moved * instrument.points_per_unit() * instrument.point_value_usd *
                         number(row, "volume"),
                     2);

@@ -22,6 +22,12 @@ public:
     // The `data` of the reply to a request, or why it is refused.
     Result<Json> answer(const QString& command, const Json& request);
 
+    // The book as it is kept, without the floating figures that a listing adds.
+    const std::map<std::int64_t, Json>& position_rows() const { return _positions; }
+    const std::map<std::int64_t, Json>& order_rows() const { return _orders; }
+    // A row of `position_rows` as `positions.list` shows it.
+    Json listed_position(Json row) const;
+
 private:
     using Rows = std::map<std::int64_t, Json>;
 
@@ -32,7 +38,10 @@ private:
     Json _close(const Json& request);
     std::int64_t _add_deal(const Json& position, bool closes, double volume, double price);
     double _price(const SymbolHistory& symbol) const;
-    double _floating_profit(const Json& row) const;
+    // Prices by symbol within one listing: each symbol's minutes are worked out once, not per row.
+    using ListingPrices = std::map<const SymbolHistory*, double>;
+    double _floating_profit(const Json& row, ListingPrices& prices) const;
+    void _add_floating_figures(Json& row, ListingPrices& prices) const;
 
     const Market& _market;
     Rows _positions;

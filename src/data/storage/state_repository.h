@@ -28,6 +28,9 @@ public:
     Result<QString> get_secret_state(const QString& key);
     Result<> set_secret_state(const QString& key, const QString& secret);
 
+    // For records that keep a protected secret beside their other fields.
+    const SecretProtector& secrets() const { return _secrets; }
+
     Result<QString> get_kv(const QString& key, const QString& fallback = {});
     Result<> set_kv(const QString& key, const QString& value);
 

@@ -104,19 +104,22 @@ LiveTradesMonitor::LiveTradesMonitor(Parts parts)
             [this] { start_live_trades_monitor(); });
     connect(&_parts.selection, &AccountSelection::monitor_stop_requested, this,
             [this](bool clear_lines) { stop_live_trades_monitor(clear_lines); });
-    _runner = [this](Fetch fetch, std::function<void(LiveTradesSnapshot)> done) {
+    _runner = [this](Fetch fetch, bool may_block, std::function<void(LiveTradesSnapshot)> done) {
         const MonitorAccountKey key = _parts.selection.monitor_account_key();
-        _parts.workers.run(
-            &_life,
-            [fetch = std::move(fetch)](std::stop_token) -> Result<LiveTradesSnapshot> {
-                return fetch();
-            },
-            [done = std::move(done), key](Result<LiveTradesSnapshot> answer) {
-                if (answer)
-                    done(std::move(*answer));
-                else
-                    done({.account_key = key, .error = answer.error().message});
-            });
+        auto work = [fetch = std::move(fetch)](std::stop_token) -> Result<LiveTradesSnapshot> {
+            return fetch();
+        };
+        auto answer = [done = std::move(done), key](Result<LiveTradesSnapshot> answer) {
+            if (answer)
+                done(std::move(*answer));
+            else
+                done({.account_key = key, .error = answer.error().message});
+        };
+        if (may_block) {
+            _parts.workers.run(&_life, std::move(work), std::move(answer));
+            return true;
+        }
+        return _parts.workers.run_elsewhere(&_life, std::move(work), std::move(answer));
     };
 }
 
@@ -245,14 +248,20 @@ void LiveTradesMonitor::schedule_live_trades_poll(bool force, bool fast_position
     _poll_inflight = true;
     _poll_session = connection.session;
     const std::uint64_t generation = _generation;
-    _runner([queries = std::move(queries),
-             request] { return fetch_live_trades_snapshot(queries, request); },
-            [this, generation](LiveTradesSnapshot snapshot) {
-                // Fetched before a stop: whatever it says is no longer so.
-                if (generation != _generation)
-                    return;
-                apply_live_trades_snapshot(snapshot);
-            });
+    // The demo engine answers at once; a relay may keep the GUI thread waiting on the network.
+    const bool may_block = is_demo_session(connection.session);
+    const bool started = _runner([queries = std::move(queries),
+                                  request] { return fetch_live_trades_snapshot(queries, request); },
+                                 may_block,
+                                 [this, generation](LiveTradesSnapshot snapshot) {
+                                     // Fetched before a stop: whatever it says is no longer so.
+                                     if (generation != _generation)
+                                         return;
+                                     apply_live_trades_snapshot(snapshot);
+                                 });
+    // Refused for want of a thread: the rows stay as they are and the next tick tries again.
+    if (!started)
+        _poll_inflight = false;
 }
 
 void LiveTradesMonitor::apply_live_trades_snapshot(const LiveTradesSnapshot& snapshot,

@@ -69,9 +69,12 @@ public:
     static constexpr Millis BOOTSTRAP_REFRESH_DELAY = 250ms;
     static constexpr int STREAM_EVENT_LIMIT = 1000;
 
-    // Runs the fetch somewhere else and hands its answer back on the GUI thread.
+    // Runs the fetch somewhere else and hands its answer back on the GUI thread. A fetch that
+    // must not block the GUI thread (`may_block` false) is refused when no thread is to be had;
+    // the runner then returns false and never answers.
     using Fetch = std::function<LiveTradesSnapshot()>;
-    using PollRunner = std::function<void(Fetch fetch, std::function<void(LiveTradesSnapshot)>)>;
+    using PollRunner = std::function<bool(Fetch fetch, bool may_block,
+                                          std::function<void(LiveTradesSnapshot)> done)>;
 
     struct Parts {
         AccountSelection& selection;

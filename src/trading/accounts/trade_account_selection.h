@@ -107,6 +107,8 @@ public:
     ServerStatus meta_trader_status() const { return _mt_status; }
     void set_trade_connection_states(ServerStatus proxy_server, ServerStatus meta_trader);
     QString window_title() const { return _title; }
+    // For the connect path: the account's label and how far its connection got.
+    void set_window_title(const QString& title) { _set_title(title); }
 
     // The questions that the trading parts ask. None fails.
     bool can_trade() const;

@@ -312,14 +312,14 @@ QString trade_mm_risk_tooltip(const Json& row) {
     lines << "Price Risk: " + fixed_text(parts->price, 2);
     lines << "Spread Risk: " + fixed_text(parts->spread, 2);
     lines << "Total: " + fixed_text(parts->total, 2);
-    const std::pair<const char*, std::initializer_list<std::string_view>> figures[] = {
-        {"Target risk", {"target_risk", "risk_target"}},
-        {"Volume", {"volume"}},
-        {"Entry", {"entry_price"}},
-        {"Stop", {"stop_loss"}},
+    // Each list of keys lives only as long as its own call.
+    const std::pair<const char*, std::optional<double>> figures[] = {
+        {"Target risk", first_number(snapshot, {"target_risk", "risk_target"})},
+        {"Volume", first_number(snapshot, {"volume"})},
+        {"Entry", first_number(snapshot, {"entry_price"})},
+        {"Stop", first_number(snapshot, {"stop_loss"})},
     };
-    for (const auto& [label, keys] : figures) {
-        const auto value = first_number(snapshot, keys);
+    for (const auto& [label, value] : figures) {
         if (usable(value) && *value != 0)
             lines << QString(label) + ": " + QString::asprintf("%.6g", *value);
     }

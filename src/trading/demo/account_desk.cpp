@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 namespace morvane::demo {
 namespace {
@@ -202,13 +203,26 @@ Result<PendingOrderRow> AccountDesk::_find_order(Ticket ticket, const QString& s
 
 std::vector<PositionRow> AccountDesk::positions(const QString& symbol) {
     std::vector<PositionRow> rows;
+    // Each symbol's terms and price are read once: a book holds many positions of few symbols.
+    struct Valuation {
+        Result<DemoSymbolSpec> spec;
+        std::optional<Tick> quote;
+    };
+    std::map<QString, Valuation> valuations;
     for (const auto& [ticket, position] : _runtime.positions) {
         if (!matches(symbol, position.row.symbol))
             continue;
         PositionRow& row = rows.emplace_back(position.row);
         row.price_current = row.price_open;
-        const auto spec = _market.spec(row.symbol);
-        if (const auto quote = spec ? _market.quote_for_market_actions(*spec) : std::nullopt) {
+        auto found = valuations.find(row.symbol);
+        if (found == valuations.end()) {
+            Valuation valuation{_market.spec(row.symbol), std::nullopt};
+            if (valuation.spec)
+                valuation.quote = _market.quote_for_market_actions(*valuation.spec);
+            found = valuations.emplace(row.symbol, std::move(valuation)).first;
+        }
+        const auto& spec = found->second.spec;
+        if (const auto& quote = found->second.quote) {
             row.price_current = quote->price;
             row.profit =
                 round_money(spec->profit(row.side, row.price_open, quote->price, row.volume));

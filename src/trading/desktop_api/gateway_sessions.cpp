@@ -348,6 +348,19 @@ void GatewaySessions::_register(const BundlePtr& bundle) {
         _close_bundle(*replaced);
 }
 
+bool GatewaySessions::_take_over(const BundlePtr& old, const BundlePtr& next) {
+    BundlePtr replaced;
+    {
+        const std::lock_guard lock(_lock);
+        const auto found = _sessions.find(old->identity.session_key);
+        if (_shut_down || found == _sessions.end() || found->second != old)
+            return false;
+        replaced = std::exchange(found->second, next);
+    }
+    _close_bundle(*replaced);
+    return true;
+}
+
 void GatewaySessions::close_broker_gateway_socket(const QString& session) {
     BundlePtr bundle;
     {
@@ -457,7 +470,11 @@ bool GatewaySessions::_light_reconnect(const BundlePtr& bundle, const QString& r
         bundle->session_last_error.set("broker gateway reconnect answered another session");
         return false;
     }
-    _register(*next);
+    if (!_take_over(bundle, *next)) {
+        // The session was closed or replaced meanwhile; a closed session never comes back.
+        _close_bundle(**next);
+        return false;
+    }
     magic_trace_log("bgw_socket_light_reconnect_ok",
                     {{"session_tail", tail(id.session_key, 16)},
                      {"next_session_tail", tail((*next)->identity.session_key, 16)},

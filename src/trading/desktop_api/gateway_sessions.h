@@ -144,6 +144,9 @@ private:
 
     BundlePtr _bundle_for(const QString& session) const;
     Result<BundlePtr> _connect_bundle(const GatewayConnectRequest& request);
+    // Puts `next` in the place of `old` while `old` is still the registered one; false, with
+    // nothing changed, once it was closed, dropped or replaced.
+    bool _take_over(const BundlePtr& old, const BundlePtr& next);
     void _register(const BundlePtr& bundle);
     void _close_bundle(BrokerGatewaySocketBundle& bundle);
     void _drop_bundle(const BundlePtr& bundle);

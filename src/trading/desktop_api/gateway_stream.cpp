@@ -389,10 +389,15 @@ void apply_stream_payload(BrokerGatewaySocketBundle& bundle, const Json& message
     } else if (type == "position.closed" || type == "order.deleted") {
         set_state_flags(after);
         const bool is_position = type == "position.closed";
-        const Json& named = field(message, is_position ? "position" : "order");
-        const Json& ticket = !is_blank(named)                      ? named
-                             : !is_blank(field(message, "ticket")) ? field(message, "ticket")
-                                                                   : field(message, "id");
+        const RowKind kind = is_position ? RowKind::Position : RowKind::Order;
+        // The row or ticket that names the one to remove: an empty row or a 0 names none.
+        Json ticket;
+        for (const char* name : {is_position ? "position" : "order", "ticket", "id"})
+            if (const Json& value = field(message, name);
+                is_truthy(value) && !row_key(value, kind).isEmpty()) {
+                ticket = value;
+                break;
+            }
         if (is_position) {
             after.positions = remove(after.positions, ticket, RowKind::Position);
             touch(bundle.stream_positions_update_ms);

@@ -109,7 +109,9 @@ send_request(const GatewayUrls& urls, const Exchange& exchange, const std::stop_
         const QString text = QString::fromUtf8(kept);
         const QString preview = preview_of(text);
         const int status = answer->status > 0 ? answer->status : 200;
-        auto parsed = text.trimmed().isEmpty() ? Result<Json>(Json::object()) : parse_json(kept);
+        // Parsed as decoded: a byte that is not UTF-8 is replaced, not a reason to refuse.
+        auto parsed =
+            text.trimmed().isEmpty() ? Result<Json>(Json::object()) : parse_json(text.toUtf8());
         if (!parsed)
             return refusal("invalid JSON response: " + parsed.error().message, {}, status, preview);
         if (!parsed->is_object())
@@ -121,7 +123,8 @@ send_request(const GatewayUrls& urls, const Exchange& exchange, const std::stop_
         }
         return Reply{status, std::move(*parsed), preview};
     }
-    const QByteArray body = answer->body.left(GATEWAY_REPLY_LIMIT_BYTES);
+    const QByteArray body =
+        QString::fromUtf8(answer->body.left(GATEWAY_REPLY_LIMIT_BYTES)).toUtf8();
     auto parsed = body.trimmed().isEmpty() ? Result<Json>(Json::object()) : parse_json(body);
     const Json error_body = parsed ? *parsed : Json::object();
     const QString preview = parsed ? preview_of(QString::fromUtf8(body)) : QString();

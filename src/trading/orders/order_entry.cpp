@@ -5,6 +5,7 @@
 #include "base/core/scheduler.h"
 #include "base/core/workers.h"
 #include "trading/accounts/account_policy.h"
+#include "trading/accounts/trade_error_texts.h"
 #include "trading/model/trade_traces.h"
 #include "trading/orders/local_trade_math.h"
 
@@ -43,6 +44,8 @@ QString money(double value) {
 }
 
 QString ticket_text(const OrderResult& result) {
+    if (QString named = trade_result_ticket_text(result.fields); !named.isEmpty())
+        return named;
     const Ticket ticket =
         result.position ? result.position : (result.order ? result.order : result.deal);
     return ticket > 0 ? QString::number(ticket) : QString();
@@ -308,7 +311,7 @@ void OrderEntry::_send_server_sized(const RiskRequest& planned_request, const Ri
             }
             const auto sent = trading.queries().client().position_create_magic(*ready, order);
             if (!sent)
-                return fail(sent.error().message);
+                return fail(trade_user_error_message(sent.error()));
             MarketOpenResult open;
             open.reply = *sent;
             open.position = sent->position;
@@ -365,7 +368,7 @@ void OrderEntry::_send_client_sized(const RiskRequest& request, const RiskTradeP
         [trading, order, sleep = _parts.sleep](std::stop_token) -> Result<MarketOpenResult> {
             auto opened = open_market_position(trading, order, sleep);
             if (!opened)
-                return fail(opened.error().message);
+                return fail(trade_user_error_message(opened.error()));
             return std::move(*opened);
         },
         [this, request, plan](Result<MarketOpenResult> result) {
@@ -477,7 +480,7 @@ void OrderEntry::_send_pending(const RiskRequest& request, const RiskTradePlan& 
         [trading, order](std::stop_token) -> Result<OrderResult> {
             auto placed = trading.order_create(order);
             if (!placed)
-                return fail(placed.error().message);
+                return fail(trade_user_error_message(placed.error()));
             return *placed;
         },
         [this, request, plan, key, on_demo](Result<OrderResult> placed) {
@@ -608,7 +611,7 @@ void OrderEntry::_execute_classic(int chart_id, ClassicOrder order) {
             auto sent =
                 through_engine ? trading.open_market_order(request) : trading.order_create(request);
             if (!sent)
-                return fail(sent.error().message);
+                return fail(trade_user_error_message(sent.error()));
             return *sent;
         },
         [this, chart_id, order, account_key](Result<OrderResult> sent) {

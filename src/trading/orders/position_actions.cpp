@@ -2,6 +2,7 @@
 
 #include "base/core/workers.h"
 #include "trading/orders/local_trade_math.h"
+#include "trading/orders/pending/pending_order_policy.h"
 #include "trading/orders/position_close_policy.h"
 #include "trading/orders/risk_sizing_policy.h"
 
@@ -419,7 +420,8 @@ void PositionActions::_close_part(const PositionRow& row, const QString& symbol,
                 return fail(closed.error().message);
             return *closed;
         },
-        [this, ticket, key, current, expected, close = *close](Result<OrderResult> result) {
+        [this, ticket, key, current, expected, close = *close,
+         on_demo = is_demo_session(_account->connection().session)](Result<OrderResult> result) {
             if (!result) {
                 if (_follow_up)
                     _follow_up->partial_close_ended(ticket, key, false, current);
@@ -431,7 +433,7 @@ void PositionActions::_close_part(const PositionRow& row, const QString& symbol,
             }
             // The account may have rounded the volume to its own step: what it closed counts.
             const double remaining =
-                result->volume > 0 ? std::max(0.0, current - result->volume) : expected;
+                volume_left_after_partial_close(current, expected, *result, on_demo);
             if (_follow_up) {
                 _follow_up->partial_close_ended(ticket, key, true, remaining);
                 _follow_up->kick_sync_burst();
@@ -541,10 +543,11 @@ void PositionActions::request_pending_order_cancel(const QString& client_tag, Ti
     if (ticket <= 0 && record)
         ticket = record->order_ticket;
     if (ticket <= 0 && _account && !tag.isEmpty()) {
-        // An order that carries the tag in its comment is the record's.
+        // An order whose comment carries this very tag is the record's; a longer tag that begins
+        // with it is another order's.
         const AccountTrading trading = _account->trading();
         for (const PendingOrderRow& order : trading.queries().account().pending_orders) {
-            if (order.comment.contains("morvane-zell:" + tag)) {
+            if (pending_client_tag_from_comment(order.comment) == tag) {
                 ticket = order.ticket;
                 PendingOrderState updated = record ? *record : PendingOrderState{.client_tag = tag};
                 updated.order_ticket = ticket;

@@ -1,5 +1,6 @@
 #include "trading/orders/position_close_policy.h"
 
+#include "base/core/json.h"
 #include "base/core/numbers.h"
 
 #include <algorithm>
@@ -64,6 +65,15 @@ std::optional<double> quantize_partial_close_volume(double current, double reque
     });
     const double chosen = hundredths(candidates.front());
     return chosen > 0 ? std::optional(chosen) : std::nullopt;
+}
+
+double volume_left_after_partial_close(double current_volume, double expected_volume,
+                                       const OrderResult& reply, bool on_demo) {
+    const auto named = as_number(field(reply.fields, "closed_volume"));
+    const double closed = named ? *named : on_demo ? reply.volume : 0;
+    if (!std::isfinite(closed) || closed <= 0)
+        return expected_volume;
+    return std::max(0.0, current_volume - closed);
 }
 
 bool error_says_position_gone(const QString& error) {

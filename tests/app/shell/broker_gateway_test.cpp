@@ -10,6 +10,7 @@ TEST_F(WorkstationTest, NoGatewayThreadOrSocketStartsWhileBrokerAccountsAreOff) 
     EXPECT_EQ(app().gateway_sessions->registered_sessions(), 0);
     EXPECT_EQ(app().gateway_sessions->running_threads(), 0);
     EXPECT_EQ(GatewayLink::alive(), 0);
+    EXPECT_EQ(app().gateway_tester, nullptr);
     window().close();
 }
 

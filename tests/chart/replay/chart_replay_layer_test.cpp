@@ -1,3 +1,4 @@
+#include "chart/canvas/ui/candle_item.h"
 #include "chart/replay/ui/chart_replay_layer.h"
 #include "chart/replay/ui/replay_controls.h"
 
@@ -126,6 +127,63 @@ TEST_F(ChartReplayLayerTest, FramesComeAtMostEvery40Ms) {
     EXPECT_EQ(canvas.candles().size(), 12u);
     scheduler.advance(1ms);
     EXPECT_EQ(canvas.candles().size(), 14u);
+}
+
+// An hourly chart under a minute clock: only the bar in progress changes, so the closed bars are
+// not handed over again, and the cursor bar is painted by its own item.
+TEST_F(ChartReplayLayerTest, TheCursorBarIsPaintedApartFromTheClosedBars) {
+    load(quiet_bars(0, 400));
+    replay.start_chart_replay_at_index(300, true, false, false);
+    CandleItem& cursor_item = canvas.cursor_candle_item();
+    const auto cursor_color = [&](double price) {
+        const QImage image = canvas.plot().viewport()->grab().toImage();
+        const QPointF at = canvas.scene_pos_for(minute(300), price);
+        return image.pixelColor(at.toPoint());
+    };
+    const auto partial = [](double open, double close) {
+        return bar_at(minute(300), open, std::max(open, close) + 0.0001,
+                      std::min(open, close) - 0.0001, close);
+    };
+
+    replay.sync_chart_replay_to_time(minute(300) + 20, partial(1.1002, 1.0998));
+    scheduler.advance(50ms);
+    ASSERT_TRUE(replay.static_render_key().has_value());
+    const ReplayStaticRenderKey held = *replay.static_render_key();
+    EXPECT_TRUE(cursor_item.isVisible());
+    EXPECT_EQ(cursor_color(1.1), canvas.appearance().down_color());
+
+    replay.sync_chart_replay_to_time(minute(300) + 40, partial(1.0998, 1.1002));
+    scheduler.advance(50ms);
+    EXPECT_EQ(replay.static_render_key(), held);
+    EXPECT_EQ(cursor_color(1.1), canvas.appearance().up_color());
+
+    // A step hands the old cursor bar to the closed bars.
+    replay.sync_chart_replay_to_time(minute(301), std::nullopt);
+    scheduler.advance(50ms);
+    ASSERT_TRUE(replay.static_render_key().has_value());
+    EXPECT_EQ(replay.static_render_key()->displayed, held.displayed + 1);
+    EXPECT_EQ(replay.static_render_key()->last_closed_time, minute(300));
+
+    // Panned far left, the cursor bar is out of the window.
+    scroll_to({0, 10});
+    EXPECT_FALSE(cursor_item.isVisible());
+    scroll_to({280, 310});
+    EXPECT_TRUE(cursor_item.isVisible());
+
+    // A line runs through the cursor bar's close: no item of its own.
+    PanelAppearance line = canvas.appearance().panel;
+    line.chart_type = ChartType::Line;
+    canvas.set_panel_appearance(line);
+    EXPECT_FALSE(cursor_item.isVisible());
+    EXPECT_FALSE(replay.static_render_key().has_value());
+    line.chart_type = ChartType::Candlestick;
+    canvas.set_panel_appearance(line);
+    EXPECT_TRUE(cursor_item.isVisible());
+
+    replay.stop_chart_replay();
+    EXPECT_FALSE(cursor_item.isVisible());
+    EXPECT_FALSE(replay.static_render_key().has_value());
+    EXPECT_EQ(canvas.candles().size(), 400u);
 }
 
 TEST(ReplayControls, ShowsTheSpeedThePlayStateAndReady) {

@@ -186,13 +186,14 @@ TEST_F(ReplayHistoryTest, TheProviderPagesBackUntilAPageReachesTheContext) {
 
     HistoryPageResponse page;
     page.has_more = true;
-    page.bars = minutes(start - 3600, start + 1800);
+    // The stretch just after the start is not on the server: no page will bring it.
+    page.bars = minutes(start - 3600, start - 600);
     page.next_cursor = start - 3600 + OFFSET;
     feed.answer_page(feed.last(), page);
     ASSERT_EQ(feed.requests.size(), 2u);
     EXPECT_EQ(feed.last().cursor, start - 3600 + OFFSET);
 
-    // Past the context's left edge, with a hole still near the start that no older page fills.
+    // Past the context's left edge, with the hole still near the start.
     page.bars = minutes(start - 400 * 60, start - 3600);
     page.next_cursor = start - 400 * 60 + OFFSET;
     feed.answer_page(feed.last(), page);

@@ -94,9 +94,13 @@ TEST_F(SelectionTest, AFailedReadDoesNotOverwriteTheChoice) {
     const auto run = [&](const char* script) {
         ASSERT_TRUE(succeeded(store->database().write([&](Sql& sql) { sql.run_script(script); })));
     };
-    run("ALTER TABLE app_state RENAME TO app_state_away");
+    // Reads fail; writes still reach the table.
+    run("ALTER TABLE app_state RENAME TO kept;"
+        "CREATE VIEW app_state AS SELECT key, json_extract('{', '$') AS value FROM kept;"
+        "CREATE TRIGGER kept_write INSTEAD OF INSERT ON app_state BEGIN "
+        "INSERT OR REPLACE INTO kept VALUES (NEW.key, NEW.value); END;");
     EXPECT_EQ(selection.get_selected_trade_account_state(), MORVANE_DATA_ONLY_KEY);
-    run("ALTER TABLE app_state_away RENAME TO app_state");
+    run("DROP VIEW app_state; ALTER TABLE kept RENAME TO app_state");
     EXPECT_EQ(stored_selection(), "morvane:demo:1001");
 }
 
@@ -174,6 +178,29 @@ TEST_F(OpenGatesTest, ARemoteAccountHoldingTheDemoSessionIsRefusedItsTrades) {
     EXPECT_EQ(first_text(stored.back(), {"remote_container_status"}), "connected");
 }
 
+TEST_F(OpenGatesTest, AStatusForAnUnreadableRemoteListIsWrittenNowhere) {
+    cache_remote_accounts({Json{{"id", 7}, {"display_name", "Remote"}}});
+    ASSERT_TRUE(succeeded(store->linked_accounts().upsert_broker_account_cache(
+        Json{{"id", 7}, {"account_number", "5001"}, {"broker_name", "Broker"}})));
+    const Json broker = store->linked_accounts().list_broker_accounts_cache().value().at(0);
+    // Remote records can no longer be read; broker records still can, and be written.
+    ASSERT_TRUE(succeeded(store->database().write([](Sql& sql) {
+        sql.run_script(
+            "ALTER TABLE linked_accounts_cache RENAME TO kept;"
+            "CREATE VIEW linked_accounts_cache AS SELECT family, id, CASE WHEN family = 'remote' "
+            "THEN json_extract('{', '$') ELSE record_json END AS record_json, secret FROM kept;"
+            "CREATE TRIGGER kept_write INSTEAD OF INSERT ON linked_accounts_cache BEGIN "
+            "INSERT OR REPLACE INTO kept VALUES (NEW.family, NEW.id, NEW.record_json, NEW.secret);"
+            " END;");
+    })));
+    ASSERT_FALSE(store->linked_accounts().list_remote_accounts_cache(200));
+    QSignalSpy changed(&selection, &AccountSelection::accounts_changed);
+
+    selection.update_remote_account_runtime_status(7, "connected", "not_connected", "No login");
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(store->linked_accounts().list_broker_accounts_cache().value().at(0), broker);
+}
+
 // Records what is asked of the connection of remote and broker accounts.
 struct RecordingConnector : AccountConnector {
     void connect_selected_trade_account_via_proxy(const Json&, const QString& label) override {
@@ -195,7 +222,11 @@ TEST_F(OpenGatesTest, LeavingABrokerAccountClosesItsSessionAndReconnectsNothing)
     selection.set_connection(
         {.host = "broker-gateway", .port = 443, .session = "broker-gateway:s1"});
 
+    QSignalSpy stops(&selection, &AccountSelection::monitor_stop_requested);
     selection.select_demo("1001");
+    // Its book and lines go with it.
+    ASSERT_EQ(stops.count(), 1);
+    EXPECT_TRUE(stops.at(0).at(0).toBool());
     EXPECT_EQ(connector.closed, QStringList{"broker-gateway:s1"});
     EXPECT_EQ(connector.connects.size(), 1);
     EXPECT_EQ(selection.connection().session, "demo:1001");

@@ -1,16 +1,20 @@
 // The Accounts dock, the Live Trades view and the manager, as the trader sees and uses them.
 #include "accounts_fixture.h"
+#include "base/theming/plain_tooltip.h"
 #include "support/child_widget.h"
+#include "trading/accounts/ui/account_message_box.h"
 #include "trading/accounts/ui/accounts_dock_view.h"
 #include "trading/accounts/ui/live_trades_view.h"
 #include "trading/accounts/ui/trade_accounts_dialog.h"
 
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <cmath>
 
 namespace morvane {
 namespace {
@@ -46,6 +50,25 @@ TEST_F(ViewsTest, WithNothingCachedTheDockShowsFourGroupsAndTheSwitchGreysTwo) {
     EXPECT_EQ(dock.hint_text(), "0 demo account(s) cached | 0 remote account(s) synced | 0 broker "
                                 "account(s) saved.");
     EXPECT_EQ(dock.tree().currentItem(), dock.leaf_items()[0]);
+}
+
+TEST_F(ViewsTest, GroupRowsShowTheirBand) {
+    dock.resize(320, 480);
+    dock.show();
+    QTreeWidget& tree = dock.tree();
+    QTreeWidgetItem* group = tree.topLevelItem(1);
+    const QRect row = tree.visualItemRect(group);
+    ASSERT_TRUE(row.isValid());
+    const QImage image = tree.viewport()->grab().toImage();
+    EXPECT_EQ(QColor(image.pixel(row.center().x(), row.center().y() - 4)).name(), "#e5e7eb");
+    EXPECT_EQ(QColor(image.pixel(row.right() - 12, row.center().y())).name(), "#e5e7eb");
+
+    // A new theme gives the rows its own colours.
+    dock.apply_theme(ThemeMode::Dark);
+    const QImage dark = tree.viewport()->grab().toImage();
+    const QRect dark_row = tree.visualItemRect(tree.topLevelItem(1));
+    EXPECT_EQ(QColor(dark.pixel(dark_row.center().x(), dark_row.center().y() - 4)).name(),
+              "#3f3320");
 }
 
 TEST_F(ViewsTest, APickSelectsTheAccountAndTheTreeFollowsTheSelection) {
@@ -111,6 +134,96 @@ TEST_F(ViewsTest, TheLiveTradesViewShowsTheBookNewestFirst) {
     EXPECT_TRUE(view.summary_text().contains("Margin Level ∞"));
     // Order entry binds the close buttons.
     EXPECT_FALSE(child<QPushButton>(*table.cellWidget(0, 14), "liveTradesCloseBtn").isEnabled());
+}
+
+TEST_F(ViewsTest, TheLiveTradesColumnsAreRefittedOnlyWhenAWidthMayHaveMoved) {
+    cache_demo_accounts({Json{{"account_no", "1001"}}});
+    LiveTradesView view(book, selection, ThemeMode::Light);
+    view.show();
+    selection.select_demo("1001");
+    QSignalSpy fits(&view, &LiveTradesView::layout_refreshed);
+    const auto show_profit = [&](double profit) {
+        PositionRow row;
+        row.ticket = 7;
+        row.symbol = "EURUSD";
+        row.price_open = 1.1;
+        row.profit = profit;
+        row.time_msc = 1000'000;
+        monitor.apply_live_trades_snapshot(
+            {.account_key = selection.monitor_account_key(), .ok = true, .positions = {row}});
+        view.refresh_live_trades_window();
+    };
+    const QTableWidget& table = view.table();
+    const int pl = LiveTradesView::PL_COLUMN;
+
+    show_profit(12.5);
+    EXPECT_EQ(fits.count(), 1);
+    const int narrow = table.columnWidth(pl);
+    show_profit(13.75); // As wide as before.
+    EXPECT_EQ(fits.count(), 1);
+    EXPECT_EQ(table.item(0, pl)->text(), "+13.75");
+    EXPECT_EQ(table.item(0, pl)->toolTip(), plain_tooltip("+13.75"));
+
+    show_profit(-123456789.25);
+    EXPECT_EQ(fits.count(), 2);
+    EXPECT_GT(table.columnWidth(pl), narrow);
+    show_profit(12.5); // The widest text went: the column narrows again.
+    EXPECT_EQ(fits.count(), 3);
+    EXPECT_EQ(table.columnWidth(pl), narrow);
+}
+
+TEST_F(ViewsTest, ARowWithoutTicketOrNumbersShowsDashes) {
+    cache_demo_accounts({Json{{"account_no", "1001"}}});
+    LiveTradesView view(book, selection, ThemeMode::Dark);
+    view.show();
+    selection.select_demo("1001");
+    const double nan = std::nan("");
+    PositionRow row;
+    row.volume = nan;
+    row.price_open = nan;
+    row.swap = nan;
+    row.profit = nan;
+    monitor.apply_live_trades_snapshot(
+        {.account_key = selection.monitor_account_key(),
+         .ok = true,
+         .positions = {row},
+         .account_info = TradeAccountInfo{.fields = Json{{"balance", "n/a"}, {"equity", 1000}}},
+         .account_ok = true});
+    view.refresh_live_trades_window();
+    const QTableWidget& table = view.table();
+    ASSERT_EQ(table.rowCount(), 1);
+    for (const int column : {0, 1, 3, 4, 7, 8})
+        EXPECT_EQ(table.item(0, column)->text(), "-") << column;
+    // What the server's record lacks is left out, and profits that are no numbers sum to nothing.
+    EXPECT_TRUE(view.summary_text().startsWith("Equity 1000.00   |   Open 1   |   Pending 0"))
+        << view.summary_text().toStdString();
+}
+
+TEST_F(ViewsTest, MarkupFromAServerIsShownAsTyped) {
+    cache_demo_accounts({Json{{"account_no", "1001"}}});
+    LiveTradesView view(book, selection, ThemeMode::Dark);
+    view.show();
+    selection.select_demo("1001");
+    PositionRow row;
+    row.ticket = 7;
+    row.symbol = "<i>EURUSD</i>";
+    monitor.apply_live_trades_snapshot(
+        {.account_key = selection.monitor_account_key(), .ok = true, .positions = {row}});
+    monitor.apply_live_trades_snapshot(
+        {.account_key = selection.monitor_account_key(), .error = "<b>relay</b> down"});
+    view.refresh_live_trades_window();
+    const auto& status = child<QLabel>(view, "liveTradesStatus");
+    EXPECT_EQ(status.text(), "Refresh failed: <b>relay</b> down");
+    EXPECT_EQ(status.textFormat(), Qt::PlainText);
+    EXPECT_EQ(view.table().item(0, 1)->toolTip(), plain_tooltip("<I>EURUSD</I>"));
+    EXPECT_TRUE(plain_tooltip("<I>EURUSD</I>").contains("&lt;I&gt;"));
+
+    QWidget parent;
+    show_account_message(&parent, true, "Demo Accounts", "<b>Failed</b>", "Error: <i>x</i>");
+    auto* box = parent.findChild<QMessageBox*>();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(child<QLabel>(*box, "qt_msgbox_informativelabel").textFormat(), Qt::PlainText);
 }
 
 TEST_F(ViewsTest, AFetchThatCannotBeStoredIsNotReportedAsSuccess) {

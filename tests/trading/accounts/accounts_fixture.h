@@ -31,10 +31,11 @@ public:
     };
 
     LiveTradesMonitor::PollRunner runner() {
-        return
-            [this](LiveTradesMonitor::Fetch fetch, std::function<void(LiveTradesSnapshot)> done) {
-                _polls.push_back({std::move(fetch), std::move(done)});
-            };
+        return [this](LiveTradesMonitor::Fetch fetch, bool,
+                      std::function<void(LiveTradesSnapshot)> done) {
+            _polls.push_back({std::move(fetch), std::move(done)});
+            return true;
+        };
     }
     std::size_t waiting() const { return _polls.size(); }
 

@@ -44,13 +44,13 @@ protected:
             monitor.start_live_trades_monitor();
         };
         selection.set_connector(&connector);
-        monitor.set_poll_runner(
-            [this](LiveTradesMonitor::Fetch fetch, std::function<void(LiveTradesSnapshot)> done) {
-                // One poll of a run at a time; a stop starts a new run.
-                EXPECT_EQ(std::ranges::count(run_of_waiting, run), 0) << "a second poll in flight";
-                run_of_waiting.push_back(run);
-                held.runner()(std::move(fetch), std::move(done));
-            });
+        monitor.set_poll_runner([this](LiveTradesMonitor::Fetch fetch, bool may_block,
+                                       std::function<void(LiveTradesSnapshot)> done) {
+            // One poll of a run at a time; a stop starts a new run.
+            EXPECT_EQ(std::ranges::count(run_of_waiting, run), 0) << "a second poll in flight";
+            run_of_waiting.push_back(run);
+            return held.runner()(std::move(fetch), may_block, std::move(done));
+        });
         QObject::connect(&selection, &AccountSelection::monitor_stop_requested, [this] { ++run; });
         view.show();
         // As at the program's start.

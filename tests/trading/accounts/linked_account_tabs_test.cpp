@@ -101,6 +101,23 @@ TEST_F(LinkedTabsTest, AFailedSyncKeepsTheCacheAndGivesItsSupportCode) {
     EXPECT_EQ(tab.list().item(0)->text(), "Kept");
 }
 
+TEST_F(LinkedTabsTest, ASyncThatCannotBeStoredIsNotReportedAsSuccess) {
+    cache_remote_accounts({Json{{"id", 9}, {"display_name", "Kept"}}});
+    ASSERT_TRUE(succeeded(store->database().write([](Sql& sql) {
+        sql.run_script("CREATE TRIGGER full BEFORE INSERT ON linked_accounts_cache BEGIN "
+                       "SELECT RAISE(ABORT, 'disk full'); END;");
+    })));
+    auto dialog = open("demo");
+    RemoteAccountsTab& tab = *dialog->remote_tab();
+    QSignalSpy changed(&tab, &RemoteAccountsTab::accounts_changed);
+    tab.refresh_from_site();
+    ASSERT_TRUE(wait_until([&] { return tab.status().startsWith("Could not save"); }));
+    EXPECT_TRUE(tab.status().contains("disk full"));
+    EXPECT_EQ(changed.count(), 0);
+    ASSERT_EQ(tab.list().count(), 1);
+    EXPECT_EQ(tab.list().item(0)->text(), "Kept");
+}
+
 TEST_F(LinkedTabsTest, OnlyAWebLinkFromTheSiteIsOpened) {
     cache_remote_accounts(
         {Json{{"id", 4}, {"display_name", "Odd link"}, {"portal_url", "file:///etc/passwd"}}});

@@ -3,6 +3,8 @@
 #include "accounts_fixture.h"
 #include "trading/accounts/live_gateway.h"
 
+#include <QCoreApplication>
+
 namespace morvane {
 namespace {
 
@@ -157,6 +159,84 @@ TEST_F(MonitorTest, AccountValuesComeOnlyOnceTheDockExistsAndEvery900Ms) {
     scheduler.advance(500ms);
     polls.release();
     EXPECT_GT(book.account_info_last_update_ms(), first);
+}
+
+// Connects the relay account to the stand-in's TCP relay at once, as the connect path would.
+struct RelayConnector : AccountConnector {
+    std::function<void()> connect;
+    void connect_selected_trade_account_via_proxy(const Json&, const QString&) override {
+        connect();
+    }
+    void close_broker_gateway_socket(const TradeSessionId&) override {}
+};
+
+// No thread is to be had: the monitor's own runner, on workers that cannot start one.
+class ThreadlessMonitorTest : public AccountsTest {
+protected:
+    static constexpr std::int64_t RELAY_ACCOUNT = 2;
+
+    ThreadlessMonitorTest() : AccountsTest(ReleaseGates{}) {
+        EXPECT_TRUE(succeeded(server.start()));
+        cache_demo_accounts({Json{{"account_no", "1001"}}});
+        cache_remote_accounts({Json{{"id", RELAY_ACCOUNT},
+                                    {"proxy_host", "127.0.0.1"},
+                                    {"proxy_port", server.relay().tcp_port()},
+                                    {"connection_token", server.token().toStdString()}}});
+        connector.connect = [this] {
+            selection.set_connection({.host = "127.0.0.1",
+                                      .port = server.relay().tcp_port(),
+                                      .session = standin::Relay::SESSION + "::" + server.token(),
+                                      .account_id = RELAY_ACCOUNT});
+            threadless_monitor.start_live_trades_monitor();
+        };
+        selection.set_connector(&connector);
+        // Only the monitor under test answers.
+        monitor.stop_live_trades_monitor();
+        QObject::disconnect(&selection, nullptr, &monitor, nullptr);
+    }
+
+    standin::StandIn server{{}, &clock};
+    RelayConnector connector;
+    int thread_asks = 0;
+    Workers threadless{[this](const std::function<void()>&) {
+        ++thread_asks;
+        return false;
+    }};
+    LiveTradesMonitor threadless_monitor{
+        {.selection = selection,
+         .book = book,
+         .client = TradeClient(demo, TradeTransport(gateway), clock),
+         .symbol_maps = maps,
+         .linked_accounts = store->linked_accounts(),
+         .workers = threadless,
+         .clock = clock,
+         .scheduler = scheduler}};
+};
+
+TEST_F(ThreadlessMonitorTest, ARelayPollIsSkippedRatherThanRunOnTheGuiThread) {
+    selection.select_remote(RELAY_ACCOUNT);
+    ASSERT_EQ(selection.proxy_chart_connection().account_id, RELAY_ACCOUNT);
+    const int asked = thread_asks;
+    ASSERT_GE(asked, 1);
+    // What the book held stays, nothing went to the relay, and no poll waits for an answer.
+    PositionRow kept;
+    kept.ticket = 77;
+    threadless_monitor.apply_live_trades_snapshot(
+        {.account_key = selection.monitor_account_key(), .ok = true, .positions = {kept}});
+    scheduler.advance(500ms);
+    EXPECT_GT(thread_asks, asked) << "the next tick polls again";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(server.relay().requests().empty());
+    EXPECT_FALSE(threadless_monitor.poll_in_flight());
+    EXPECT_EQ(tickets(book.positions()), std::vector<Ticket>{77});
+}
+
+TEST_F(ThreadlessMonitorTest, ADemoPollStillRunsHere) {
+    quote(1.1);
+    const Ticket ticket = buy("1001", 0.1);
+    selection.select_demo("1001");
+    ASSERT_TRUE(wait_until([&] { return !threadless_monitor.poll_in_flight(); }));
+    EXPECT_EQ(tickets(book.positions()), std::vector<Ticket>{ticket});
 }
 
 TEST(LivePollDue, FollowsTheKindOfPollAndTheAgeOfWhatIsKnown) {

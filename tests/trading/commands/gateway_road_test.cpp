@@ -286,5 +286,36 @@ TEST_F(GatewayRoad, NoOrderGoesOutTwiceOrIsReportedOtherwiseThanItWent) {
     }
 }
 
+// The core refuses levels that are not finite; a figure it passes on unchecked is refused before
+// anything reaches the gateway.
+TEST_F(GatewayRoad, ACommandHoldingANumberThatIsNotFiniteNeverLeaves) {
+    const TradeClient& c = *client;
+    const std::size_t frames_before = gateway->commands().size();
+    const auto magic = [&](double default_tp_r, double boost_pct) {
+        return off_thread([&] {
+            return c.position_create_magic(connection, {.symbol = "EURUSD",
+                                                        .risk_amount = 50,
+                                                        .stop_loss = 1.05,
+                                                        .default_tp_enabled = true,
+                                                        .default_tp_r = default_tp_r,
+                                                        .boost_pct = boost_pct});
+        });
+    };
+    for (const auto& [tp_r, boost] :
+         {std::pair{std::nan(""), 0.0}, std::pair{2.0, std::numeric_limits<double>::infinity()}}) {
+        SCOPED_TRACE(testing::Message() << tp_r << " " << boost);
+        const auto result = magic(tp_r, boost);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().delivery, Delivery::NotSent);
+        EXPECT_EQ(result.error().message,
+                  "broker gateway command holds a number that is not finite");
+    }
+    QTest::qWait(50);
+    EXPECT_EQ(gateway->commands().size(), frames_before);
+    EXPECT_EQ(executed(), 0);
+    // The same order with finite figures goes out.
+    EXPECT_TRUE(magic(2.0, 0.0)) << gateway->commands().size();
+}
+
 } // namespace
 } // namespace morvane

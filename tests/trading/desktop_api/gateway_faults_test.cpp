@@ -198,11 +198,12 @@ TEST_F(GatewayFaults, ASecondConnectOfTheSameSessionReplacesTheFirst) {
 
 TEST_F(GatewayFaults, ABadStreamFrameDetachesTheStreamAndKeepsTheSession) {
     for (const QString& frame :
-         {QString(R"({"type":"snapshot"})"), QString("[[[[" + QString(200, '[')),
+         {QString(R"({"type":"snapshot"})"), QString("[[[[" + QString(200, '[')), QString(),
+          QString("not json"), QString(R"({"$":2,"_":{"a":"u"}})"), QString(R"({"$":1})"),
           QString(R"({"$":1,"_":{"a":"u","m":{"R":7}}})")}) {
         const QString key = ready_session();
         gateway->broadcast_text(frame);
-        if (frame.contains("$")) {
+        if (frame.contains(R"("_":{"a":"u","m")")) {
             // A well-formed frame of an odd shape folds without failing.
             QTest::qWait(100);
             EXPECT_TRUE(sessions->broker_gateway_socket_connected(key));
@@ -263,6 +264,39 @@ TEST_F(GatewayFaults, TheDuplicateGuardOutlivesALightReconnect) {
     EXPECT_EQ(again.delivery, Delivery::NotSent);
     EXPECT_EQ(field(field(again.reply, "error"), "code"),
               "BROKER_GATEWAY_DUPLICATE_COMMAND_SUPPRESSED");
+}
+
+// The duplicate window runs on the monotonic clock: a wall clock set back by the trader does not
+// block the next order for as long.
+TEST_F(GatewayFaults, AWallClockSetBackDoesNotBlockTheNextOrder) {
+    timings.duplicate_window = 300ms;
+    sessions = std::make_shared<GatewaySessions>(clock, urls(), timings);
+    const QString key = ready_session();
+    ASSERT_TRUE(call(key, order("first")).ok);
+    clock.shift_wall(-1h);
+    EXPECT_EQ(field(field(call(key, order("soon")).reply, "error"), "code"),
+              "BROKER_GATEWAY_DUPLICATE_COMMAND_SUPPRESSED");
+    QTest::qWait(400);
+    const GatewayCallResult again = call(key, order("later"));
+    EXPECT_TRUE(again.ok) << again.error.toStdString();
+}
+
+// A session that the trader closes while it is being reconnected stays closed.
+TEST_F(GatewayFaults, ASessionClosedDuringItsReconnectStaysClosed) {
+    const QString key = ready_session();
+    gateway_server->faults().add(standin::GatewayService::RECONNECT_PATH,
+                                 standin::fault::Delay{600ms});
+    gateway_server->drop_sockets(standin::GatewayService::COMMAND_PATH);
+    QTest::qWait(200);
+    off_thread([&] {
+        sessions->close_broker_gateway_socket(key);
+        return 0;
+    });
+    QTest::qWait(1000);
+    ASSERT_TRUE(wait_until([&] { return sessions->running_threads() == 0; }));
+    EXPECT_EQ(sessions->registered_sessions(), 0);
+    EXPECT_FALSE(sessions->broker_gateway_socket_connected(key));
+    EXPECT_EQ(gateway->open_command_sockets(), 0);
 }
 
 TEST_F(GatewayFaults, AReconnectIntoAnotherSessionDropsTheOldOne) {

@@ -46,6 +46,19 @@ auto off_thread(Call call) {
     return answer.get();
 }
 
+// The system's clocks, with a wall clock that a test may set back as a trader would.
+class ShiftableClock final : public Clock {
+public:
+    EpochMillis now_ms() const override { return _system.now_ms() + _shift_ms; }
+    Millis monotonic() const override { return _system.monotonic(); }
+    Micros monotonic_fine() const override { return _system.monotonic_fine(); }
+    void shift_wall(Millis by) { _shift_ms += by.count(); }
+
+private:
+    SystemClock _system;
+    std::atomic<std::int64_t> _shift_ms = 0;
+};
+
 class GatewayFixture : public testing::Test {
 protected:
     static inline const QString TOKEN = "desk-token-5";
@@ -120,7 +133,7 @@ protected:
     standin::StandIn site{{.token = TOKEN}};
     std::unique_ptr<standin::Server> gateway_server;
     std::unique_ptr<standin::GatewayService> gateway;
-    SystemClock clock;
+    ShiftableClock clock;
     GatewayTimings timings;
     std::shared_ptr<GatewaySessions> sessions;
 };

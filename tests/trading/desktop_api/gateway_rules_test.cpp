@@ -176,6 +176,38 @@ TEST_F(GatewayRules, TheFoldQueuesWhatChangedAndBoundsTheQueue) {
     EXPECT_EQ(field(*bundle.stream_events.front(), "type"), "account.state");
 }
 
+TEST_F(GatewayRules, WrongShapesFoldWithoutFailingAndRemovalsFindTheirRow) {
+    fold("{'type':'snapshot','positions':{'a':{'ticket':1},'b':{'ticket':2},'c':{'sl':1}},"
+         "'orders':[{'order':7,'symbol':' gbpusd ','qty':0.2},{'order':8},4],'history':{'id':3},"
+         "'state':{'balance':5}}");
+    EXPECT_EQ(tickets(bundle.stream_snapshot.positions), (QStringList{"1", "2"}));
+    EXPECT_EQ(tickets(bundle.stream_snapshot.orders), (QStringList{"7", "8"}));
+    EXPECT_EQ(field(*bundle.stream_snapshot.orders.at(0), "instrument"), "GBPUSD");
+    EXPECT_EQ(field(*bundle.stream_snapshot.orders.at(0), "volume_current"), 0.2);
+    ASSERT_EQ(bundle.stream_snapshot.history.size(), 1u);
+
+    // The first of the row, `ticket` and `id` that names a row is the one removed.
+    fold("{'type':'position.closed','position':{},'ticket':2}");
+    EXPECT_EQ(tickets(bundle.stream_snapshot.positions), (QStringList{"1"}));
+    fold("{'type':'order.deleted','order':0,'id':'8'}");
+    EXPECT_EQ(tickets(bundle.stream_snapshot.orders), (QStringList{"7"}));
+    fold("{'type':'order.deleted','order':{'orderId':7}}");
+    EXPECT_TRUE(bundle.stream_snapshot.orders.empty());
+    // Members of the wrong type are passed over; none of these may throw or lose a position.
+    for (const char* message :
+         {"{'type':'snapshot','positions':7,'orders':'x','history':5,'errors':true,'state':[1],"
+          "'quote':'q'}",
+          "{'type':'position.upsert','position':[1,2]}", "{'type':'order.upsert','order':9}",
+          "{'type':'account.state','state':'rich'}", "{'type':'history.deal','history':[]}",
+          "{'type':'quote.tick','quote':3,'broker_time':'noon'}", "{'type':'error','error':[]}",
+          "{'type':7}"}) {
+        EXPECT_NO_THROW(fold(message)) << message;
+    }
+    EXPECT_EQ(bundle.stream_last_error.get(), "stream error");
+    EXPECT_EQ(tickets(bundle.stream_snapshot.positions), (QStringList{"1"}));
+    EXPECT_EQ(field(bundle.stream_snapshot.account, "balance"), 5);
+}
+
 TEST_F(GatewayRules, OnlyTheRightFramesCompleteAWaiter) {
     const auto order = wait_for("o1");
     EXPECT_TRUE(command_frame("{'type':'pong','id':'o1'}").ok);

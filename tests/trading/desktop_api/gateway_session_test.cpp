@@ -79,6 +79,77 @@ TEST_F(GatewaySession, OpensConnectsTradesAndCloses) {
               "broker gateway socket is not connected");
 }
 
+TEST_F(GatewaySession, TheDrainTakesItsLimitAndFollowsTheTradersSymbol) {
+    EXPECT_TRUE(sessions->broker_gateway_drain_stream_events("nobody").empty());
+    const StreamSnapshotCopy none = sessions->broker_gateway_stream_snapshot("nobody");
+    EXPECT_FALSE(none.ok);
+    EXPECT_EQ(none.error, "broker gateway stream is not connected");
+
+    const QString key = ready_session();
+    sessions->broker_gateway_drain_stream_events(key, {}, 5000);
+    for (int i = 0; i < 1100; ++i)
+        gateway->broadcast({{"type", "account.state"}, {"state", {{"equity", i}}}});
+    gateway->broadcast({{"type", "history.deal"}, {"deal", {{"id", "last"}}}});
+    ASSERT_TRUE(wait_until([&] {
+        const auto copy = sessions->broker_gateway_stream_snapshot(key);
+        return !copy.state.history.empty() && field(*copy.state.history.front(), "id") == "last";
+    }));
+    EXPECT_EQ(sessions->broker_gateway_drain_stream_events(key, {}, 0).size(), 1000u);
+    const auto one = sessions->broker_gateway_drain_stream_events(key, {}, -5);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(field(*one.front(), "type"), "account.state");
+    const auto rest = sessions->broker_gateway_drain_stream_events(key);
+    EXPECT_TRUE(std::ranges::any_of(rest, [](const BrokerGatewayStreamEvent& event) {
+        return field(*event, "type") == "history.deal";
+    }));
+
+    // A drain for another symbol subscribes the stream to it first.
+    sessions->broker_gateway_drain_stream_events(key, " gbpusd ");
+    EXPECT_EQ(sessions->broker_gateway_session_reconnect_metadata(key)->stream_symbol, "GBPUSD");
+    EXPECT_TRUE(wait_until(
+        [&] { return sessions->broker_gateway_stream_snapshot(key).state.symbol == "GBPUSD"; }));
+}
+
+TEST_F(GatewaySession, TheStatusRecordFollowsTheCommandLinesStatusMaps) {
+    const QString key = ready_session();
+    Json status_map;
+    gateway->set_planner(
+        [&](const Json&) { return standin::GatewayService::CommandPlan{.status = status_map}; });
+    const auto status_after = [&](const char* literal) {
+        status_map = json_literal(literal);
+        const Json listing = json_literal("{'cmd':'positions.list','id':'list'}");
+        call(key, listing);
+        return sessions->broker_gateway_connection_status(key);
+    };
+
+    // Another route and a warming server session: still connected and, once ready, ready.
+    BrokerGatewayConnectionStatus status =
+        status_after("{'session':'warming','line':'mm','stream_socket':'dead'}");
+    EXPECT_TRUE(status.connected);
+    EXPECT_TRUE(status.session_authoritative);
+    EXPECT_EQ(status.server_session, "Warming Up");
+    EXPECT_EQ(status.session, "Ready");
+    EXPECT_EQ(status.command_line, "MM");
+    EXPECT_EQ(status.route_stream_line, "MM");
+    EXPECT_EQ(status.stream_line, "BRG"); // Stream events were counted.
+    EXPECT_EQ(status.stream_socket, "Dead");
+    EXPECT_EQ(status.command_socket, "Live");
+
+    // A map without a session state takes the authority away again.
+    status = status_after("{'line':'BRG'}");
+    EXPECT_TRUE(status.connected);
+    EXPECT_FALSE(status.session_authoritative);
+    EXPECT_EQ(status.server_session, "Live");
+    EXPECT_EQ(status.stream_socket, "Live");
+
+    // A command line silent for longer than its limit is no longer connected.
+    clock.shift_wall(91s);
+    status = sessions->broker_gateway_connection_status(key);
+    EXPECT_FALSE(status.connected);
+    EXPECT_EQ(status.session, "Disconnected");
+    EXPECT_FALSE(sessions->broker_gateway_socket_connected(key));
+}
+
 TEST_F(GatewaySession, AnAccountTestLeavesNoSessionConnected) {
     const GatewayAccountTest passed =
         off_thread([&] { return test_broker_gateway_account(*sessions, open_url(), login()); });

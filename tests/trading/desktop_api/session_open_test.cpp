@@ -91,6 +91,16 @@ TEST_F(SessionOpen, EveryFailedAnswerIsAResultWithItsTextAndStatus) {
     }
 }
 
+// A reply is decoded as UTF-8, undecodable bytes replaced, before it is parsed.
+TEST_F(SessionOpen, BytesThatAreNotUtf8AreReplacedNotRefused) {
+    answer_next(
+        answer(200, "{\"ok\":true,\"session\":{\"id\":\"s9\",\"manager_server\":\"M\xffX\"}}"));
+    const auto opened = open(login());
+    ASSERT_TRUE(opened.ok) << opened.error.toStdString();
+    EXPECT_EQ(opened.session_id, "s9");
+    EXPECT_EQ(opened.manager_server, QString("M") + QChar(0xFFFD) + "X");
+}
+
 TEST_F(SessionOpen, RefusesBeforeSendingWhatCannotSucceed) {
     SessionOpenRequest no_slug = login();
     no_slug.broker_slug = " ";

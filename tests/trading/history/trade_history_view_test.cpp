@@ -3,8 +3,10 @@
 #include "trading/history/ui/trade_history_view.h"
 
 #include <QDateEdit>
+#include <QDockWidget>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -141,9 +143,43 @@ TEST_F(TradeHistoryViewTest, ADateTypedButNotConfirmedCountsForRefresh) {
               "2026-01-10");
 }
 
-TEST_F(TradeHistoryViewTest, TheStatusLineTakesNoMarkup) {
+TEST_F(TradeHistoryViewTest, TheDockOpensAtItsInitialHeightAndKeepsTheTableUsable) {
+    QMainWindow window;
+    window.setCentralWidget(new QWidget);
+    window.resize(1600, 900);
+    auto* dock = new QDockWidget("Trade History", &window);
+    dock->setWidget(new TradeHistoryView(history, selection, scheduler, ThemeMode::Light));
+    window.addDockWidget(Qt::BottomDockWidgetArea, dock);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_NEAR(dock->height(), 330, 2);
+    // The table's layout asks for more room than the dock's own minimum.
+    EXPECT_GE(dock->minimumWidth(), 980);
+    EXPECT_EQ(dock->minimumHeight(), 260);
+
+    auto* floating = new QDockWidget("Trade History");
+    floating->setFloating(true);
+    floating->setWidget(new TradeHistoryView(history, selection, scheduler, ThemeMode::Light));
+    floating->show();
+    QApplication::processEvents();
+    EXPECT_EQ(floating->size(), QSize(1380, 330));
+    delete floating;
+}
+
+TEST_F(TradeHistoryViewTest, MarkupInAStatusOrACommentIsShownAsTyped) {
     // A relay's error may hold markup, which is shown as it came.
     EXPECT_EQ(view.findChild<QLabel*>("tradeHistoryStatus")->textFormat(), Qt::PlainText);
+
+    trade(1.2);
+    ASSERT_TRUE(succeeded(store->database().write([](Sql& sql) {
+        sql.run_script("UPDATE demo_positions SET comment = '<b>hedge</b> & <i>run</i>'");
+    })));
+    show_loaded();
+    ASSERT_EQ(view.table().rowCount(), 1);
+    const int column = trade_history_column_index(trade_history_columns(false), "comment");
+    const QString tip = view.table().item(0, column)->toolTip();
+    EXPECT_TRUE(tip.contains("&lt;b&gt;hedge&lt;/b&gt; &amp; &lt;i&gt;run&lt;/i&gt;"))
+        << tip.toStdString();
 }
 
 } // namespace

@@ -33,6 +33,28 @@ TEST(PartialCloseVolume, LandsOnTheGridAndLeavesAtLeastTheMinimum) {
     }
 }
 
+TEST(PartialCloseVolume, WhatIsLeftCountsTheVolumeTheReplySaysItClosed) {
+    const auto reply = [](Json fields, double volume) {
+        return OrderResult{.volume = volume, .fields = std::move(fields)};
+    };
+    struct Case {
+        OrderResult reply;
+        bool on_demo;
+        double left;
+    };
+    const Case cases[] = {
+        {reply({{"closed_volume", 0.04}}, 0.04), false, 0.06},
+        {reply({{"volume", 0.10}}, 0.10), false, 0.07}, // a relay's volume may be the position's
+        {reply({}, 0.04), true, 0.06},                  // the demo rounded 0.03 to its step
+        {reply({{"closed_volume", 0.2}}, 0.2), true, 0},
+        {reply({{"closed_volume", 0}}, 0), false, 0.07},
+        {reply({}, 0), true, 0.07},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(volume_left_after_partial_close(0.10, 0.07, c.reply, c.on_demo), c.left, 1e-12)
+            << c.reply.fields.dump() << " demo " << c.on_demo;
+}
+
 TEST(GoneByError, OnlyATextThatNamesTheThingProvesItGone) {
     EXPECT_TRUE(error_says_position_gone("position not found"));
     EXPECT_TRUE(error_says_position_gone("Position 12 Not Found"));
@@ -165,6 +187,24 @@ TEST_F(Positions, ACancelRemovesTheOrderAndEveryRecordOfIt) {
     actions.request_pending_order_cancel("magic_draft", 0, {}, "chart");
     EXPECT_EQ(last_message(), "Pending-order draft canceled. [chart]");
     EXPECT_TRUE(pending.all().empty());
+}
+
+TEST_F(Positions, ACancelByTagFindsTheOrderThatCarriesExactlyThatTag) {
+    quote("EURUSD", 1.085);
+    const auto place = [&](const char* comment) {
+        return engine
+            ->order_create(SESSION, {"EURUSD", OrderKind::BuyLimit, 0.1, 1.08, {}, {}, comment})
+            .value()
+            .order;
+    };
+    const Ticket longer = place("morvane-zell:abc_1");
+    const Ticket tagged = place("MORVANE-ZELL:abc");
+
+    actions.request_pending_order_cancel("abc", 0, {}, "panel");
+    settle();
+    ASSERT_EQ(orders().size(), 1u) << last_message().toStdString();
+    EXPECT_EQ(orders().front().ticket, longer);
+    EXPECT_EQ(last_message(), QString("Pending order canceled (ticket=%1).").arg(tagged));
 }
 
 TEST_F(Positions, NothingIsSentWithoutAConnection) {

@@ -1,3 +1,4 @@
+#include "data/storage/database.h"
 #include "data/storage/state_repository.h"
 #include "support/fake_time.h"
 #include "support/temporary_store.h"
@@ -65,6 +66,22 @@ TEST_F(PositionStore, AStoreThatCannotBeReadIsNeverWrittenOver) {
     PositionManagementStore unread(store->state());
     EXPECT_FALSE(unread.save("ticket:3", record(3)));
     EXPECT_TRUE(unread.get("ticket:1").empty());
+}
+
+TEST_F(PositionStore, AReadThatFailsOnceLoadsNothingThatALaterSaveWritesOver) {
+    const QString text = R"({"v": 1, "positions": {"ticket:1": {"ticket": 1}}})";
+    ASSERT_TRUE(succeeded(store->state().set_state(POSITION_MANAGEMENT_STATE_KEY, text)));
+    const auto run = [&](const char* script) {
+        ASSERT_TRUE(succeeded(store->database().write([&](Sql& sql) { sql.run_script(script); })));
+    };
+    PositionManagementStore records(store->state());
+    run("ALTER TABLE app_state RENAME TO app_state_aside");
+    EXPECT_TRUE(records.get("ticket:1").empty()) << "the read failed";
+    run("ALTER TABLE app_state_aside RENAME TO app_state");
+    ASSERT_TRUE(succeeded(records.save("ticket:3", Json{{"ticket", 3}})));
+    const Json positions = Json::parse(stored().toStdString()).at("positions");
+    EXPECT_TRUE(positions.contains("ticket:1")) << positions.dump();
+    EXPECT_TRUE(positions.contains("ticket:3"));
 }
 
 TEST_F(PositionStore, UnreadableShapesLoadEmptyAndAreMendedByTheNextSave) {

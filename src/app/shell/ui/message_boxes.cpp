@@ -36,6 +36,10 @@ void MessageBoxes::warn(const QString& title, const QString& text) {
     run_box(_window, QMessageBox::Warning, title, text);
 }
 
+void MessageBoxes::critical(const QString& title, const QString& text) {
+    run_box(_window, QMessageBox::Critical, title, text);
+}
+
 void MessageBoxes::inform(const QString& title, const QString& text) {
     run_box(_window, QMessageBox::Information, title, text);
 }

@@ -15,6 +15,8 @@ public:
     void warn(const QString& title, const QString& text) override;
     void inform(const QString& title, const QString& text) override;
 
+    // For a failure that stops what the trader asked for.
+    void critical(const QString& title, const QString& text);
     void show_about();
 
 private:

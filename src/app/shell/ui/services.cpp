@@ -3,10 +3,13 @@
 #include "trading/accounts/trade_texts.h"
 
 #include "app/panel/ui/chart_panel.h"
+#include "app/shell/ui/gateway_account_tester.h"
 #include "app/shell/ui/top_bar.h"
 #include "base/core/files.h"
+#include "base/core/text.h"
 #include "data/auth/credentials.h"
 #include "data/loading/symbol_precision.h"
+#include "trading/accounts/account_gateway.h"
 #include "trading/commands/broker_gateway.h"
 #include "trading/demo/demo_engine.h"
 
@@ -69,9 +72,14 @@ Services::Services(const Environment& environment)
       general_settings(settings, feed, panels, theme, status, clock),
       demo_engine(std::make_shared<DemoEngine>(store->db_path(), clock)),
       gateway_sessions(std::make_shared<GatewaySessions>(clock, GatewayUrls(environment.gateway))),
-      broker_gateway(gates.remote_broker_disabled ? make_detached_gateway()
-                                                  : make_session_gateway(gateway_sessions)),
+      broker_time(std::make_shared<BrokerTime>(clock)),
+      broker_gateway(make_account_gateway(gates.remote_broker_disabled
+                                              ? make_detached_gateway()
+                                              : make_session_gateway(gateway_sessions),
+                                          broker_time)),
       gateway_urls(environment.gateway),
+      gateway_tester(gates.remote_broker_disabled ? nullptr
+                                                  : make_gateway_account_tester(gateway_sessions)),
       trade_client(demo_engine, TradeTransport(broker_gateway), clock),
       account_symbol_maps(store->symbol_mappings()),
       trade_account({.state = store->state(),
@@ -91,6 +99,42 @@ Services::Services(const Environment& environment)
                    .workers = workers,
                    .clock = clock,
                    .scheduler = scheduler}),
+      gateway_refusals(clock),
+      trade_monitor_errors(
+          {.selection = trade_account,
+           .accounts = store->linked_accounts(),
+           .gateway = *broker_gateway,
+           .refusals = gateway_refusals,
+           .clock = clock,
+           .scheduler = scheduler,
+           .toast = [this](const QString& text,
+                           Millis duration) { status.show_chart_panel_toast(text, {}, duration); },
+           .chart_symbol =
+               [this] { return text_or(panels.primary_chart_symbol().trimmed(), "EURUSD"); }}),
+      broker_sessions(
+          {.selection = trade_account,
+           .state = store->state(),
+           .refusals = gateway_refusals,
+           .monitor_errors = trade_monitor_errors,
+           .broker_time = *broker_time,
+           .client = trade_client,
+           .status = status,
+           .workers = workers,
+           .scheduler = scheduler,
+           .clock = clock,
+           .road = make_gateway_road(gateway_sessions, GatewayUrls(environment.gateway)),
+           .desktop_token = saved_token(*store),
+           .client_instance_id =
+               [this] { return settings.get_broker_gateway_client_instance_id(); },
+           .relay_password = settings.get_relay_probe_password(),
+           .chart_symbol = [this] { return panels.primary_chart_symbol(); },
+           .broker_symbol =
+               [this](std::int64_t account_id, const QString& symbol) {
+                   return account_symbol_maps
+                       .get_account_symbol_map(
+                           selected_mapping_scope(trade_account.selection(), account_id))
+                       .resolve_trade_symbol(symbol);
+               }}),
       trade_accounts_menu(window.menus(), window.commands(), trade_account, store->demo_accounts(),
                           store->linked_accounts()),
       level_traces(store->state(), clock,
@@ -139,7 +183,16 @@ Services::Services(const Environment& environment)
       pending_drags({clock, scheduler, workers, status, pending_orders,
                      [this] { return trade_account.monitor_account_key(); }}),
       money_management_steps(money_management),
+      trade_holds(clock),
+      trade_lines_host({panels, theme, store->symbols(), demo_engine, trade_account, order_account,
+                        workers, live_book, pending_orders, position_actions, store->state(),
+                        status, live_trades, trade_holds}),
+      trade_sync_holds(clock),
+      trade_rays(clock, scheduler, trade_lines_host, trade_lines_host),
+      trade_line_steps(trade_rays, trade_lines_host, classic_latency),
+      lines_follow_up(order_follow_up, trade_rays, trade_holds),
       quote_line_steps(quote_lines),
-      live_steps({&history_steps, &money_management_steps, &quote_line_steps}) {}
+      live_steps({&trade_holds, &history_steps, &trade_line_steps, &money_management_steps,
+                  &quote_line_steps, &trade_monitor_errors}) {}
 
 } // namespace morvane

@@ -14,9 +14,11 @@
 #include "app/shell/symbols/tradable_symbols.h"
 #include "app/shell/ui/history_apply_steps.h"
 #include "app/shell/ui/kept_drawing_boxes.h"
+#include "app/shell/ui/lines_follow_up.h"
 #include "app/shell/ui/main_window.h"
 #include "app/shell/ui/panel_auto_rr_charts.h"
 #include "app/shell/ui/panel_order_charts.h"
+#include "app/shell/ui/panel_trade_lines.h"
 #include "app/shell/ui/quote_line_steps.h"
 #include "app/shell/ui/symbols/selected_symbol_account.h"
 #include "app/shell/ui/symbols/symbol_mapping.h"
@@ -50,16 +52,24 @@
 #include "data/settings/settings.h"
 #include "data/settings/settings_file.h"
 #include "data/storage/candle_store.h"
+#include "trading/accounts/broker_session_controller.h"
+#include "trading/accounts/broker_time.h"
+#include "trading/accounts/gateway_refusals.h"
 #include "trading/accounts/live_apply_steps_chain.h"
 #include "trading/accounts/live_book.h"
 #include "trading/accounts/live_trades_monitor.h"
 #include "trading/accounts/symbol_maps.h"
 #include "trading/accounts/trade_account_selection.h"
+#include "trading/accounts/trade_monitor_errors.h"
 #include "trading/desktop_api/gateway_sessions.h"
 #include "trading/desktop_api/gateway_urls.h"
 #include "trading/history/level_traces.h"
 #include "trading/history/trade_history.h"
+#include "trading/lines/chart_trade_sync_holds.h"
 #include "trading/lines/classic_latency.h"
+#include "trading/lines/trade_holds.h"
+#include "trading/lines/ui/trade_line_steps.h"
+#include "trading/lines/ui/trade_rays_manager.h"
 #include "trading/orders/live_follow_up.h"
 #include "trading/orders/local_trade_math.h"
 #include "trading/orders/money/money_management_steps.h"
@@ -70,6 +80,7 @@
 
 namespace morvane {
 
+class BrokerGatewayTester;
 class DemoEngine;
 
 // Constructors start nothing: the workstation starts things once all is wired.
@@ -137,14 +148,22 @@ struct Services {
     const std::shared_ptr<DemoEngine> demo_engine;
     // Nothing opens a session while the release gates keep broker accounts off.
     const std::shared_ptr<GatewaySessions> gateway_sessions;
+    // The broker's clock of each account, kept for the life of the window.
+    const std::shared_ptr<BrokerTime> broker_time;
     const std::shared_ptr<BrokerGateway> broker_gateway;
     const GatewayUrls gateway_urls;
+    // The trade accounts manager's test of a broker account; null while broker accounts are off.
+    const std::shared_ptr<BrokerGatewayTester> gateway_tester;
     const TradeClient trade_client;
     AccountSymbolMaps account_symbol_maps;
     AccountSelection trade_account;
     SelectedSymbolAccount symbol_account;
     LiveBook live_book;
     LiveTradesMonitor live_trades;
+    GatewayRefusals gateway_refusals;
+    TradeMonitorErrors trade_monitor_errors;
+    // Connects a selected remote or broker account; the release switch keeps it idle.
+    BrokerSessionController broker_sessions;
     TradeAccountsMenu trade_accounts_menu;
 
     // Closed trades, the history of each position's levels, and the provisional order records.
@@ -167,6 +186,13 @@ struct Services {
     PanelAutoRrCharts auto_rr_charts;
     PendingOrderDrags pending_drags;
     MoneyManagementSteps money_management_steps;
+    // The trade lines on the charts.
+    TradeHolds trade_holds;
+    PanelTradeLines trade_lines_host;
+    ChartTradeSyncHolds trade_sync_holds;
+    TradeRaysManager trade_rays;
+    TradeLineSteps trade_line_steps;
+    LinesFollowUp lines_follow_up;
 
     QuoteLineSteps quote_line_steps;
 

@@ -44,7 +44,9 @@ void Workstation::_wire() {
     wire_updates(s);
     wire_support(s);
     wire_broker_gateway(s);
+    wire_broker_sessions(s);
     wire_order_entry(s);
+    wire_trade_lines(s);
 }
 
 void Workstation::_start() {

@@ -12,7 +12,6 @@
 namespace morvane {
 namespace {
 
-constexpr double BODY_SHARE_OF_BAR = 0.7;
 constexpr double CLOSES_LINE_WIDTH = 1.4;
 
 struct BarWindow {
@@ -35,7 +34,8 @@ int body_reach(double bar_pixels) {
     constexpr double WIDEST_BODY = 10'000.0;
     if (bar_pixels < NARROWEST_BODY)
         return 0;
-    const double width = std::min(bar_pixels * BODY_SHARE_OF_BAR + 1.0, bar_pixels - 1.0);
+    const double width =
+        std::min(bar_pixels * CandleItem::BODY_SHARE_OF_BAR + 1.0, bar_pixels - 1.0);
     return static_cast<int>((std::clamp(width, NARROWEST_BODY, WIDEST_BODY) - 1.0) / 2.0);
 }
 
@@ -62,6 +62,22 @@ void CandleItem::set_appearance(const ChartAppearance& appearance) {
     _down_color = appearance.down_color();
     _type = appearance.panel.chart_type;
     refresh();
+}
+
+void CandleItem::set_bar_limit(std::size_t first, std::size_t end) {
+    _limit = std::pair(first, std::max(first, end));
+}
+
+void CandleItem::clear_bar_limit() {
+    _limit.reset();
+}
+
+std::pair<std::size_t, std::size_t> CandleItem::_window(std::size_t count) const {
+    const BarWindow window = visible_window(mapping().x, count);
+    if (!_limit)
+        return {window.first, window.end};
+    const std::size_t end = std::min(window.end, _limit->second);
+    return {std::min(std::max(window.first, _limit->first), end), end};
 }
 
 void CandleItem::refresh() {
@@ -111,12 +127,12 @@ void CandleItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
 void CandleItem::_lay_out_glyphs(const plot::DeviceGrid& grid) {
     const CandleSpan bars = _source();
     const plot::Mapping& map = mapping();
-    const BarWindow window = visible_window(map.x, bars.size());
+    const auto [first, end] = _window(bars.size());
     const int reach = body_reach(map.pixels_per_x() * grid.ratio());
     const auto row = [&](double price) { return grid.pixel(map.scene_y(price)); };
 
     _glyphs.clear();
-    for (std::size_t i = window.first; i < window.end; ++i) {
+    for (std::size_t i = first; i < end; ++i) {
         const Candle& bar = bars[i];
         const int column = grid.pixel(map.scene_x(static_cast<double>(i)));
         _glyphs.push_back(
@@ -158,14 +174,14 @@ void CandleItem::_paint_glyph(QPainter& painter, const Glyph& glyph) const {
 // Separate segments: stroking one long jagged polyline is slower by an order of magnitude.
 void CandleItem::_paint_closes(QPainter& painter) const {
     const CandleSpan bars = _source();
-    const BarWindow window = visible_window(mapping().x, bars.size());
+    const auto [first, end] = _window(bars.size());
     const QRegion exposed = plot().exposed_region();
     const auto close_point = [&](std::size_t i) {
         return mapping().to_scene({static_cast<double>(i), bars[i].close});
     };
 
     std::vector<QLineF> segments;
-    for (std::size_t i = window.first; i + 1 < window.end; ++i) {
+    for (std::size_t i = first; i + 1 < end; ++i) {
         const QLineF segment(close_point(i), close_point(i + 1));
         const QRectF reach =
             plot::grown(QRectF(segment.p1(), segment.p2()).normalized(), CLOSES_LINE_WIDTH);

@@ -6,6 +6,8 @@
 #include "chart/series/candle.h"
 
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace morvane {
@@ -21,6 +23,8 @@ class CandleItem : public plot::PlotItem {
 public:
     // The bar at position i is painted at plot x = i.
     using BarSource = std::function<CandleSpan()>;
+    // Of the room between two bars, what a body takes, unless it is too narrow to see.
+    static constexpr double BODY_SHARE_OF_BAR = 0.7;
 
     CandleItem(plot::PlotWidget& plot, BarSource source);
 
@@ -30,6 +34,10 @@ public:
     // The same for a tick. It repaints only the candles that look different now, which spares the
     // widgets that float over the chart as well.
     void refresh_changed();
+    // Paints only the bars at positions in [first, end); the visible ones still, of those. A replay
+    // draws its cursor bar with an item of its own this way.
+    void set_bar_limit(std::size_t first, std::size_t end);
+    void clear_bar_limit();
 
     void sync_geometry() override;
     QPainterPath shape() const override;
@@ -45,12 +53,15 @@ private:
         bool operator==(const Glyph&) const = default;
     };
 
+    // The positions painted: the visible ones within the limit.
+    std::pair<std::size_t, std::size_t> _window(std::size_t count) const;
     void _lay_out_glyphs(const plot::DeviceGrid& grid);
     void _paint_candles(QPainter& painter);
     void _paint_glyph(QPainter& painter, const Glyph& glyph) const;
     void _paint_closes(QPainter& painter) const;
 
     BarSource _source;
+    std::optional<std::pair<std::size_t, std::size_t>> _limit;
     QColor _up_color;
     QColor _down_color;
     ChartType _type = ChartType::Candlestick;

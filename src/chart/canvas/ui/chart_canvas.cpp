@@ -23,7 +23,9 @@ plot::ViewportMode viewport_mode() {
 ChartCanvas::ChartCanvas(const Clock& clock, Scheduler& scheduler, QWidget* parent)
     : _plot(viewport_mode(), parent),
       _candle_item(new CandleItem(_plot, [this] { return candles(); })),
+      _cursor_candle_item(new CandleItem(_plot, [this] { return candles(); })),
       _interaction(clock, scheduler) {
+    _cursor_candle_item->hide();
     _plot.setFocusPolicy(Qt::StrongFocus);
     _plot.bottom_axis().set_thickness(TIME_AXIS_HEIGHT_PX);
     _label_axes();
@@ -111,9 +113,10 @@ std::size_t ChartCanvas::merge_older_candles(CandleSpan page) {
     return added;
 }
 
-void ChartCanvas::cut_series(std::size_t count, const std::optional<Candle>& forming) {
+void ChartCanvas::cut_series(std::size_t count, const std::optional<Candle>& forming,
+                             bool repaint_candles) {
     _series.cut(count, forming);
-    _announce_candles(CandleSource::Snapshot, false);
+    _announce_candles(CandleSource::Snapshot, false, repaint_candles);
 }
 
 void ChartCanvas::uncut_series() {
@@ -221,14 +224,15 @@ void ChartCanvas::_apply_appearance() {
     _plot.bottom_axis().set_color(_appearance.price_text_color());
     _plot.right_axis().set_color(_appearance.price_text_color());
     _candle_item->set_appearance(_appearance);
+    _cursor_candle_item->set_appearance(_appearance);
     Q_EMIT appearance_changed();
     refresh_layers();
 }
 
-void ChartCanvas::_announce_candles(CandleSource source, bool reindexed) {
-    if (source == CandleSource::Live)
+void ChartCanvas::_announce_candles(CandleSource source, bool reindexed, bool repaint_candles) {
+    if (repaint_candles && source == CandleSource::Live)
         _candle_item->refresh_changed();
-    else
+    else if (repaint_candles)
         _candle_item->refresh();
     _plot.bottom_axis().refresh_labels();
     if (reindexed)

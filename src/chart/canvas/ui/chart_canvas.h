@@ -78,8 +78,15 @@ public:
     CandleSeries swap_series(CandleSeries series);
     SeriesChange update_candles(std::span<const CandlePayload> bars);
     std::size_t merge_older_candles(CandleSpan page);
-    void cut_series(std::size_t count, const std::optional<Candle>& forming = std::nullopt);
+    // With `repaint_candles` false the candle items are left for the caller to refresh.
+    void cut_series(std::size_t count, const std::optional<Candle>& forming = std::nullopt,
+                    bool repaint_candles = true);
     void uncut_series();
+
+    // The item that paints the bars, and a second one just above it, hidden unless a layer shows
+    // it, with which a replay paints its cursor bar apart from the closed bars.
+    CandleItem& candle_item() { return *_candle_item; }
+    CandleItem& cursor_candle_item() { return *_cursor_candle_item; }
 
     LiveHolds holds() const { return _holds; }
     void set_holds(LiveHolds holds) { _holds = holds; }
@@ -143,11 +150,12 @@ Q_SIGNALS:
 private:
     void _label_axes();
     void _apply_appearance();
-    void _announce_candles(CandleSource source, bool reindexed);
+    void _announce_candles(CandleSource source, bool reindexed, bool repaint_candles = true);
     bool _is_near_right_axis(QPointF scene_pos, double min_width) const;
 
     plot::PlotWidget _plot;
     CandleItem* _candle_item;
+    CandleItem* _cursor_candle_item;
     InteractionState _interaction;
 
     PairKey _context{QString(), QString()};

@@ -1,5 +1,6 @@
 #include "chart/replay/ui/chart_replay_layer.h"
 
+#include "chart/canvas/ui/candle_item.h"
 #include "chart/canvas/ui/chart_canvas.h"
 #include "chart/canvas/ui/chart_navigator.h"
 #include "chart/overlays/ui/axis_badges.h"
@@ -148,6 +149,12 @@ void ChartReplayLayer::enter_chart_replay_select_mode() {
 }
 
 void ChartReplayLayer::refresh_marks() {
+    _refresh_selection_marks();
+    if (_replay.active && _canvas.series().is_cut())
+        _refresh_replay_candle_render_window();
+}
+
+void ChartReplayLayer::_refresh_selection_marks() {
     const CandleSpan bars = _canvas.series().stored();
     if (bars.empty() || !_replay.selecting || _preview_index < 0 ||
         _preview_index >= static_cast<int>(bars.size())) {
@@ -167,7 +174,9 @@ void ChartReplayLayer::refresh_marks() {
 }
 
 void ChartReplayLayer::_recolor() {
-    refresh_marks();
+    _refresh_selection_marks();
+    if (_replay.active && _canvas.series().is_cut())
+        _refresh_replay_candle_render_window(true);
 }
 
 std::optional<double> ChartReplayLayer::_pointer_plot_x() const {
@@ -252,7 +261,9 @@ bool ChartReplayLayer::update_chart_replay_dataset(const Bars& bars,
     _canvas.swap_series(CandleSeries(std::move(parsed), _canvas.series().spacing()));
     _replay.current_index = std::max(0, replay_index_for_time(cursor));
     _cursor_time = cursor > 0 ? cursor : _canvas.series().stored()[_replay.current_index].time;
+    _static_render_key.reset();
     _show_cursor();
+    _refresh_replay_candle_render_window(true);
     _request_frame();
     return true;
 }
@@ -284,8 +295,9 @@ void ChartReplayLayer::start_chart_replay_at_index(int index, bool show_controls
     _frame_pending = false;
     _last_frame.reset();
     _frame_timer.stop();
+    _static_render_key.reset();
     _clear_preview();
-    refresh_marks();
+    _refresh_selection_marks();
 
     _show_cursor();
     if (preserve_view) {
@@ -298,6 +310,7 @@ void ChartReplayLayer::start_chart_replay_at_index(int index, bool show_controls
         _navigator.reset_view_to_chart_end(_navigator.contract().default_visible_bars,
                                            _navigator.contract().right_margin_bars);
     }
+    _refresh_replay_candle_render_window(true);
     _update_replay_ui(show_controls);
     if (emit_event)
         Q_EMIT replay_event("started", bar_time);
@@ -324,6 +337,7 @@ bool ChartReplayLayer::frame_chart_replay_cursor(int visible_bars, int right_mar
     const Range x{first - 0.5, (count - 1) + std::max(0, right_margin_bars) + 0.5};
     _navigator.reset_auto_fit_tracking();
     _navigator.set_view_window(x, shown.subspan(first));
+    _refresh_replay_candle_render_window(true);
     return true;
 }
 
@@ -367,7 +381,7 @@ void ChartReplayLayer::_show_cursor() {
     std::optional<Candle> forming;
     if (_partial && _partial->time == _canvas.series().stored()[count - 1].time)
         forming = _partial;
-    _canvas.cut_series(count, forming);
+    _canvas.cut_series(count, forming, false);
 }
 
 void ChartReplayLayer::set_chart_replay_playback_state(std::optional<bool> playing,
@@ -407,8 +421,11 @@ void ChartReplayLayer::stop_chart_replay(bool restore_full_view, bool emit_event
     _clear_preview();
     _apply_holds();
     _controls->hide();
+    _hide_replay_live_candle_item(true);
     if (_canvas.series().is_cut())
         _canvas.uncut_series();
+    else
+        _canvas.candle_item().refresh();
     if (put_back || reset_view)
         _navigator.reset_view_to_last_zoom();
     refresh_marks();
@@ -577,9 +594,77 @@ void ChartReplayLayer::_flush_frame() {
 
 void ChartReplayLayer::_render_frame() {
     _show_cursor();
-    refresh_marks();
+    _refresh_selection_marks();
     _apply_follow_camera();
+    _refresh_replay_candle_render_window();
     _last_frame = _now();
+}
+
+void ChartReplayLayer::_hide_replay_live_candle_item(bool reset_key) {
+    _canvas.cursor_candle_item().hide();
+    _canvas.cursor_candle_item().clear_bar_limit();
+    _canvas.candle_item().clear_bar_limit();
+    if (reset_key)
+        _static_render_key.reset();
+}
+
+void ChartReplayLayer::_refresh_replay_candle_render_window(bool force) {
+    CandleItem& closed_item = _canvas.candle_item();
+    CandleItem& cursor_item = _canvas.cursor_candle_item();
+    const ChartAppearance& look = _canvas.appearance();
+    // A line runs through the cursor bar's close like through every other.
+    if (look.panel.chart_type == ChartType::Line) {
+        _hide_replay_live_candle_item(true);
+        closed_item.refresh();
+        return;
+    }
+    const CandleSpan shown = _canvas.candles();
+    const std::size_t count = shown.size();
+    if (count == 0) {
+        closed_item.set_bar_limit(0, 0);
+        closed_item.refresh();
+        cursor_item.hide();
+        _static_render_key.reset();
+        return;
+    }
+
+    const Range x = _canvas.mapping().x;
+    const auto clipped = [count](double position) {
+        if (!std::isfinite(position))
+            return std::size_t{0};
+        return static_cast<std::size_t>(std::clamp(position, 0.0, static_cast<double>(count)));
+    };
+    const std::size_t start = clipped(std::floor(x.low) - RENDER_BUFFER_BARS);
+    const std::size_t end = clipped(std::ceil(x.high) + RENDER_BUFFER_BARS + 1.0);
+    const std::size_t cursor = count - 1;
+    const std::size_t closed_end = std::max(start, std::min(end, cursor));
+
+    const ReplayStaticRenderKey key{
+        .window_start = start,
+        .closed_end = closed_end,
+        .displayed = count,
+        .chart_type = look.panel.chart_type,
+        .up_color = look.up_color().name(),
+        .down_color = look.down_color().name(),
+        .candle_width = CandleItem::BODY_SHARE_OF_BAR,
+        .bar_step = 1.0,
+        .flat_body_epsilon = std::max(_canvas.price_format().step() * 0.1, 1e-12),
+        .first_closed_time = closed_end > start ? shown[start].time : 0,
+        .last_closed_time = closed_end > start ? shown[closed_end - 1].time : 0};
+    if (force || key != _static_render_key) {
+        // All closed bars: the item paints the visible ones itself, also after a pan that the
+        // window has not caught up with yet.
+        closed_item.set_bar_limit(0, cursor);
+        closed_item.refresh();
+        _static_render_key = key;
+    }
+    if (start <= cursor && cursor < end) {
+        cursor_item.set_bar_limit(cursor, count);
+        cursor_item.refresh();
+        cursor_item.show();
+    } else {
+        cursor_item.hide();
+    }
 }
 
 void ChartReplayLayer::_apply_follow_camera() {
@@ -605,6 +690,7 @@ void ChartReplayLayer::_apply_follow_camera() {
     _follow_last_camera_time = cursor.time;
     if (plan.action == ReplayCameraPlan::Action::Skip)
         return;
+    _static_render_key.reset();
     _canvas.set_view_range(
         {plan.x_range.value_or(in.view_range.x), plan.y_range.value_or(in.view_range.y)},
         RangeChange::Quiet);

@@ -5,12 +5,14 @@
 
 #include "base/core/clock.h"
 #include "base/core/scheduler.h"
+#include "chart/canvas/chart_appearance.h"
 #include "chart/canvas/input_handler.h"
 #include "chart/replay/replay_chart.h"
 #include "chart/series/candle_series.h"
 
 #include <QObject>
 #include <QPoint>
+#include <QString>
 #include <optional>
 
 class QWidget;
@@ -31,6 +33,24 @@ struct ReplayState {
     int speed = 1;
 };
 
+// What the main candle item was last given during a replay. While it stays the same, a frame
+// repaints the cursor bar alone.
+struct ReplayStaticRenderKey {
+    std::size_t window_start = 0;
+    std::size_t closed_end = 0;
+    std::size_t displayed = 0;
+    ChartType chart_type = ChartType::Candlestick;
+    QString up_color;
+    QString down_color;
+    double candle_width = 0.0;
+    double bar_step = 1.0;
+    double flat_body_epsilon = 0.0;
+    EpochSeconds first_closed_time = 0;
+    EpochSeconds last_closed_time = 0;
+
+    bool operator==(const ReplayStaticRenderKey&) const = default;
+};
+
 class ChartReplayLayer : public QObject, public InputHandler, public ReplayChart {
     Q_OBJECT
 
@@ -38,6 +58,8 @@ public:
     static constexpr Millis IDLE_FRAME_INTERVAL = 40ms;
     static constexpr Millis BUSY_FRAME_INTERVAL = 140ms;
     static constexpr Millis FOLLOW_SUPPRESSION = 3500ms;
+    // Bars beyond each edge of the visible window that still count as in it.
+    static constexpr int RENDER_BUFFER_BARS = 180;
 
     // The bar floats over `host` as a window of its own.
     ChartReplayLayer(ChartCanvas& canvas, ChartNavigator& navigator, const Clock& clock,
@@ -49,6 +71,9 @@ public:
     int preview_index() const { return _preview_index; }
     ReplayControls& controls() { return *_controls; }
     bool holds_live_snapshot() const { return _live_snapshot.has_value(); }
+    const std::optional<ReplayStaticRenderKey>& static_render_key() const {
+        return _static_render_key;
+    }
 
     // ReplayChart.
     QObject* life() override { return this; }
@@ -112,6 +137,11 @@ private:
     void _schedule_frame(Millis delay);
     void _flush_frame();
     void _render_frame();
+    void _refresh_selection_marks();
+    // The closed bars go to the canvas's candle item only when they change; the cursor bar goes to
+    // its own item on every call.
+    void _refresh_replay_candle_render_window(bool force = false);
+    void _hide_replay_live_candle_item(bool reset_key);
     void _apply_follow_camera();
     void _restore_view_after_cut(int index, const ViewRange& remembered);
     void _update_replay_ui(std::optional<bool> show_controls = std::nullopt);
@@ -149,6 +179,7 @@ private:
     bool _frame_pending = false;
     Millis _frame_due{0};
     std::optional<Millis> _last_frame;
+    std::optional<ReplayStaticRenderKey> _static_render_key;
 };
 
 } // namespace morvane

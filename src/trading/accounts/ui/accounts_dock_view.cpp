@@ -286,6 +286,7 @@ void AccountsDockView::_on_selection_changed() {
 }
 
 void AccountsDockView::apply_theme(ThemeMode theme) {
+    const bool changed = theme != _theme;
     _theme = theme;
     const bool light = theme == ThemeMode::Light;
     const QString border = light ? "rgba(0,0,0,42)" : "rgba(255,213,74,120)";
@@ -311,6 +312,9 @@ void AccountsDockView::apply_theme(ThemeMode theme) {
                 "image: none; }")
             .arg(background, border, text, hover));
     _hint->setStyleSheet("color:" + hint + ";");
+    // The rows' own colours follow the theme they were built in.
+    if (changed && _tree->topLevelItemCount() > 0)
+        refresh_trade_accounts_dock();
 }
 
 } // namespace morvane

@@ -46,13 +46,43 @@ EpochMillis row_time(const PositionRow& row) {
     return row.time_update_msc > 0 ? row.time_update_msc : row.time_msc;
 }
 
-// The first of the keys that holds a number, else the typed value where there is one.
+// The first of the keys that holds a number. Values made here rather than read from a server's
+// record have no fields, and all their typed values are known.
 std::optional<double> account_value(const TradeAccountInfo& info,
                                     std::initializer_list<std::string_view> keys,
                                     std::optional<double> typed) {
-    if (const auto value = first_number(info.fields, keys))
-        return value;
-    return typed;
+    if (info.fields.is_null())
+        return typed;
+    return first_number(info.fields, keys);
+}
+
+// A cell whose tool tip is its own text unless it is given another. The tip is only made when
+// asked for: it is rarely shown and the texts change twice a second.
+class TableItem : public QTableWidgetItem {
+public:
+    explicit TableItem(const QString& text) : QTableWidgetItem(text) {}
+
+    QVariant data(int role) const override {
+        if (role == Qt::ToolTipRole)
+            return plain_tooltip(_tip.isEmpty() ? text() : _tip);
+        return QTableWidgetItem::data(role);
+    }
+    void set_tip(const QString& tip) { _tip = tip; }
+
+private:
+    QString _tip;
+};
+
+// Close to the shaped width, at a fraction of its cost: the glyphs' advances are cached.
+int text_width(const QFontMetricsF& metrics, const QString& text) {
+    qreal width = 0;
+    for (const QChar c : text)
+        width += metrics.horizontalAdvance(c);
+    return static_cast<int>(std::ceil(width));
+}
+
+TableItem* table_item(QTableWidgetItem* item) {
+    return static_cast<TableItem*>(item);
 }
 
 } // namespace
@@ -69,7 +99,9 @@ QString build_live_trades_summary_line(const LiveBook& book, const QString& zone
         auto floating = first_number(info->fields, {"floating", "profit"});
         if (!floating && info->fields.is_null())
             floating = info->profit;
-        if (!floating && !rows.empty()) {
+        if (!floating && std::ranges::any_of(rows, [](const PositionRow& row) {
+                return std::isfinite(row.profit);
+            })) {
             double sum = 0;
             for (const PositionRow& row : rows)
                 sum += std::isfinite(row.profit) ? row.profit : 0;
@@ -79,10 +111,12 @@ QString build_live_trades_summary_line(const LiveBook& book, const QString& zone
             floating = first_number(info->fields, {"floating_calculated", "profit_calculated"});
         if (!floating && balance && equity)
             floating = *equity - *balance;
-        parts << "Balance " + format_trade_account_money_text(balance)
-              << "Equity " + format_trade_account_money_text(equity)
-              << "Margin " + format_trade_account_money_text(margin)
-              << "Free " + format_trade_account_money_text(free);
+        const std::pair<const char*, std::optional<double>> values[] = {
+            {"Balance ", balance}, {"Equity ", equity}, {"Margin ", margin}, {"Free ", free}};
+        for (const auto& [name, value] : values) {
+            if (value)
+                parts << name + format_trade_account_money_text(value);
+        }
         if (margin && std::abs(*margin) <= 1e-12 && equity && std::abs(*equity) > 1e-12)
             parts << "Margin Level ∞";
         else if (margin || level)
@@ -171,9 +205,17 @@ std::vector<PositionRow> LiveTradesView::_shown_rows() const {
     std::vector<PositionRow> rows = _book.positions();
     if (_display_rows)
         rows = _display_rows(std::move(rows));
+    // Rows are large: their places are sorted, and each row moved once.
+    std::vector<std::size_t> order(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
     std::ranges::stable_sort(
-        rows, [](const PositionRow& a, const PositionRow& b) { return row_time(a) > row_time(b); });
-    return rows;
+        order, [&](std::size_t a, std::size_t b) { return row_time(rows[a]) > row_time(rows[b]); });
+    std::vector<PositionRow> sorted;
+    sorted.reserve(rows.size());
+    for (const std::size_t i : order)
+        sorted.push_back(std::move(rows[i]));
+    return sorted;
 }
 
 void LiveTradesView::refresh_live_trades_window() {
@@ -195,18 +237,26 @@ void LiveTradesView::refresh_live_trades_window() {
         _table->setRowCount(count);
         dirty = true;
     }
+    _cell_widths.resize(static_cast<std::size_t>(count));
+    _row_texts.resize(static_cast<std::size_t>(count));
+    const QString zone = _zone();
+    _plain_metrics.emplace(QFont());
+    QFont bold;
+    bold.setBold(true);
+    _bold_metrics.emplace(bold);
     for (int row = 0; row < count; ++row)
-        guarded_call("write a live trade", [&] { _write_row(row, rows[row], dirty); });
+        guarded_call("write a live trade", [&] { _write_row(row, rows[row], zone, dirty); });
     _table->setUpdatesEnabled(true);
     if (dirty)
         _refresh_layout();
 
-    _hint->setText(connected ? build_live_trades_summary_line(_book, _zone())
+    _hint->setText(connected ? build_live_trades_summary_line(_book, zone)
                              : "Select a Trade Account from the Accounts tab and wait for -> "
                                "Connected.");
 }
 
-void LiveTradesView::_write_row(int row, const PositionRow& position, bool& dirty) {
+void LiveTradesView::_write_row(int row, const PositionRow& position, const QString& zone,
+                                bool& dirty) {
     const Json fields = trade_row_fields(position);
     const QString symbol = position.symbol.trimmed().toUpper();
     const Ticket ticket = position.ticket > 0 ? position.ticket : 0;
@@ -220,40 +270,47 @@ void LiveTradesView::_write_row(int row, const PositionRow& position, bool& dirt
         format_live_trade_price_text(position.sl, fields, symbol, _trade_math),
         format_live_trade_price_text(position.tp, fields, symbol, _trade_math),
         format_trade_table_money_text(position.swap),
-        {},
-        format_trade_mm_risk_component_text(fields, "price"),
-        format_trade_mm_risk_component_text(fields, "spread"),
-        format_trade_mm_risk_component_text(fields, "total"),
-        format_trade_mm_calc_time_text(fields),
-        time > 0 ? format_trade_time_text(time, _zone()) : QString("-"),
     };
-    const QString risk_tip = trade_mm_risk_tooltip(fields);
+    // The risk and time texts cost the most and seldom change: made again only when their
+    // inputs do.
+    RowTexts& known = _row_texts[static_cast<std::size_t>(row)];
+    if (!known.valid || known.time != time || known.zone != zone || known.fields != fields) {
+        known = {.valid = true,
+                 .fields = fields,
+                 .time = time,
+                 .zone = zone,
+                 .texts = {format_trade_mm_risk_component_text(fields, "price"),
+                           format_trade_mm_risk_component_text(fields, "spread"),
+                           format_trade_mm_risk_component_text(fields, "total"),
+                           format_trade_mm_calc_time_text(fields),
+                           time > 0 ? format_trade_time_text(time, zone) : QString("-")},
+                 .risk_tip = trade_mm_risk_tooltip(fields)};
+    }
+    const QString& risk_tip = known.risk_tip;
     for (int column = 0; column < ACTION_COLUMN; ++column) {
         if (column == PL_COLUMN)
             continue;
-        const QString& text = texts[column];
-        const QString tip = column >= 9 && column <= 12 && !risk_tip.isEmpty() ? risk_tip : text;
+        const QString& text =
+            column < PL_COLUMN ? texts[column] : known.texts[static_cast<std::size_t>(column - 9)];
         QTableWidgetItem* item = _table->item(row, column);
         if (!item) {
-            item = new QTableWidgetItem(text);
+            item = new TableItem(text);
             item->setTextAlignment(Qt::AlignCenter);
-            item->setToolTip(plain_tooltip(tip));
             _table->setItem(row, column, item);
+            _set_cell_width(row, column, text_width(*_plain_metrics, text) + 22);
             dirty = true;
-        } else {
-            if (column == 0 && item->text() != text)
+        } else if (item->text() != text) {
+            item->setText(text);
+            // A new ticket is a new row; another text only matters when it may move the fit.
+            if (_set_cell_width(row, column, text_width(*_plain_metrics, text) + 22) || column == 0)
                 dirty = true;
-            if (item->text() != text) {
-                item->setText(text);
-                dirty = true;
-            }
-            if (item->toolTip() != plain_tooltip(tip))
-                item->setToolTip(plain_tooltip(tip));
         }
+        if (column >= 9 && column <= 12)
+            table_item(item)->set_tip(risk_tip);
         if (column == 0)
             item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(ticket));
     }
-    _write_pl(row, position, dirty);
+    _write_pl(row, position, dirty, true);
 
     const bool in_flight = _close_in_flight.contains(ticket);
     const QWidget* cell = _table->cellWidget(row, ACTION_COLUMN);
@@ -266,43 +323,72 @@ void LiveTradesView::_write_row(int row, const PositionRow& position, bool& dirt
     }
 }
 
-void LiveTradesView::_write_pl(int row, const PositionRow& position, bool& dirty) {
+void LiveTradesView::_write_pl(int row, const PositionRow& position, bool& dirty, bool measure) {
     const QString text = format_trade_table_money_text(position.profit);
     const auto color = trade_pl_cell_color(profit_sign(position.profit), is_light(_theme));
+    const QString& style = _pl_label_style(color);
+    bool changed = false;
     QTableWidgetItem* item = _table->item(row, PL_COLUMN);
     if (!item) {
-        item = new QTableWidgetItem(text);
+        item = new TableItem(text);
         item->setTextAlignment(Qt::AlignCenter);
         QFont font = item->font();
         font.setBold(true);
         item->setFont(font);
+        // The cell's label shows the text in its colour; the item's own would show through it.
+        item->setForeground(QColor(Qt::transparent));
         _table->setItem(row, PL_COLUMN, item);
-        dirty = true;
+        dirty = changed = true;
     } else if (item->text() != text) {
         item->setText(text);
-        dirty = true;
+        changed = true;
     }
-    if (const QString tip = plain_tooltip(text); item->toolTip() != tip)
-        item->setToolTip(tip);
-    // The cell's label shows the text in its colour; the item's own would show through it.
-    if (item->foreground().color() != Qt::transparent)
-        item->setForeground(QColor(Qt::transparent));
-    if (QWidget* cell = _table->cellWidget(row, PL_COLUMN)) {
-        if (auto* label = cell->findChild<QLabel*>()) {
-            if (label->text() != text) {
-                label->setText(text);
-                dirty = true;
-            }
-            // A style sheet is set only when it changes: each setting restyles the label.
-            if (const QString style = trade_cell_label_style(color, true);
-                label->styleSheet() != style)
-                label->setStyleSheet(style);
+    QWidget* cell = _table->cellWidget(row, PL_COLUMN);
+    if (!cell) {
+        cell = make_trade_table_cell_widget(text, Qt::AlignCenter, color, true);
+        _table->setCellWidget(row, PL_COLUMN, cell);
+        dirty = changed = true;
+    } else if (auto* label = cell->findChild<QLabel*>()) {
+        if (label->text() != text) {
+            label->setText(text);
+            changed = true;
         }
-    } else {
-        _table->setCellWidget(row, PL_COLUMN,
-                              make_trade_table_cell_widget(text, Qt::AlignCenter, color, true));
-        dirty = true;
+        // A style sheet is set only when it changes: each setting restyles the label.
+        if (label->styleSheet() != style)
+            label->setStyleSheet(style);
     }
+    // The fit takes the label, as wide as the item's bold text and its margins.
+    if (changed && measure && _bold_metrics &&
+        _set_cell_width(row, PL_COLUMN, text_width(*_bold_metrics, text) + 24))
+        dirty = true;
+}
+
+const QString& LiveTradesView::_pl_label_style(const std::optional<QString>& color) {
+    auto found = _pl_label_styles.find(color.value_or(QString()));
+    if (found == _pl_label_styles.end())
+        found =
+            _pl_label_styles.emplace(color.value_or(QString()), trade_cell_label_style(color, true))
+                .first;
+    return found->second;
+}
+
+bool LiveTradesView::_set_cell_width(int row, int column, int width) {
+    if (row < 0 || static_cast<std::size_t>(row) >= _cell_widths.size())
+        return true;
+    int& known = _cell_widths[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    const int before = known;
+    known = width;
+    if (before == width)
+        return false;
+    // The fit takes the widest cell of the column, held within the column's limits.
+    // Widths are estimates: any within a few pixels of the column's counts as its widest.
+    constexpr int SLACK = 3;
+    const int current = _table->columnWidth(column);
+    const auto high = MAX_WIDTHS.find(column);
+    const bool at_most = high != MAX_WIDTHS.end() && current >= high->second;
+    if (width + SLACK >= current)
+        return !at_most || width < before;
+    return before + SLACK >= current && current > INITIAL_WIDTHS[column];
 }
 
 void LiveTradesView::refresh_live_trades_quote_pl_cells() {
@@ -318,7 +404,8 @@ void LiveTradesView::refresh_live_trades_quote_pl_cells() {
         const QTableWidgetItem* id = _table->item(row, 0);
         if (id && id->data(Qt::UserRole).toLongLong() != position.ticket)
             continue;
-        _write_pl(row, position, dirty);
+        // Profits alone never refit the columns: the next full redraw does when it must.
+        _write_pl(row, position, dirty, false);
     }
     if (const QString line = build_live_trades_summary_line(_book, _zone()); !line.isEmpty())
         _hint->setText(line);

@@ -6,9 +6,14 @@
 #include "trading/accounts/trade_texts.h"
 #include "trading/model/trade_rows.h"
 
+#include <QFontMetrics>
 #include <QFrame>
+#include <array>
 #include <functional>
+#include <map>
+#include <optional>
 #include <set>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -62,11 +67,15 @@ protected:
 
 private:
     std::vector<PositionRow> _shown_rows() const;
-    void _write_row(int row, const PositionRow& position, bool& dirty);
-    void _write_pl(int row, const PositionRow& position, bool& dirty);
+    void _write_row(int row, const PositionRow& position, const QString& zone, bool& dirty);
+    // `measure` records the text's width for the column fit.
+    void _write_pl(int row, const PositionRow& position, bool& dirty, bool measure);
     QWidget* _make_close_cell(Ticket ticket, const QString& symbol, bool in_flight);
     void _style_close_button(QPushButton& button) const;
     void _refresh_layout();
+    // Records what the column fit would take from a cell; true when that may move the fit.
+    bool _set_cell_width(int row, int column, int width);
+    const QString& _pl_label_style(const std::optional<QString>& color);
     QString _zone() const { return _zone_id ? _zone_id() : QString("system"); }
 
     const LiveBook& _book;
@@ -80,6 +89,22 @@ private:
     QLabel* _status;
     QTableWidget* _table;
     QLabel* _hint;
+    // Measured as each text is written, so that a text that keeps its width is not measured
+    // again by a refit.
+    std::vector<std::array<int, COLUMN_COUNT>> _cell_widths;
+    // The texts of a row that follow from its money-management fields and its time.
+    struct RowTexts {
+        bool valid = false;
+        Json fields;
+        double time = 0;
+        QString zone;
+        std::array<QString, 5> texts;
+        QString risk_tip;
+    };
+    std::vector<RowTexts> _row_texts;
+    std::optional<QFontMetricsF> _plain_metrics;
+    std::optional<QFontMetricsF> _bold_metrics;
+    std::map<QString, QString> _pl_label_styles;
 };
 
 } // namespace morvane

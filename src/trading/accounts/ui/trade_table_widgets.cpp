@@ -119,6 +119,19 @@ void TradeAccountsTreeItemDelegate::paint(QPainter* painter, const QStyleOptionV
     QStyleOptionViewItem plain(option);
     plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
     plain.showDecorationSelected = false;
+    // The tree's item style sheet would paint over a row's own background: group bands and
+    // status colours are painted here.
+    if (const QVariant background = index.data(Qt::BackgroundRole);
+        background.canConvert<QBrush>()) {
+        if (const QBrush brush = background.value<QBrush>(); brush.style() != Qt::NoBrush) {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing, true);
+            QPainterPath path;
+            path.addRoundedRect(QRectF(option.rect), 6, 6);
+            painter->fillPath(path, brush);
+            painter->restore();
+        }
+    }
     if (selected && widget) {
         const QColor fill = parse_color(widget->property("tradeAccountsSelectedBg").toString(),
                                         parse_color("rgba(37,99,235,28)", QColor()));

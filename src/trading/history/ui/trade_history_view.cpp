@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -27,6 +28,8 @@ namespace {
 const QString HINT_TIP = "Tip: click a header to add/toggle sorting. Ctrl+click removes that "
                          "column from sorting. Click the Partials count to expand close details.";
 const QString HINT_SEPARATOR = "&nbsp;&nbsp;&nbsp;|&nbsp;&nbsp;&nbsp;";
+constexpr QSize DOCK_MINIMUM_SIZE(420, 210);
+constexpr QSize DOCK_INITIAL_SIZE(1380, 330);
 constexpr int TRADE_ROW_HEIGHT = 30;
 constexpr int PARTIAL_ROW_HEIGHT = 24;
 
@@ -296,9 +299,25 @@ QString TradeHistoryView::hint_text() const {
 
 void TradeHistoryView::showEvent(QShowEvent* event) {
     QFrame::showEvent(event);
+    if (!_dock_sized)
+        _size_dock();
     _redraw_now();
     if (!_history.in_flight() && (_history.rows().empty() || !_history.last_error().isEmpty()))
         _visible_refresh.start(0ms, [this] { _history.refresh(); });
+}
+
+// The dock's first showing gives it room for the filter bar and a handful of trades.
+void TradeHistoryView::_size_dock() {
+    auto* dock = qobject_cast<QDockWidget*>(parentWidget());
+    if (!dock)
+        return;
+    _dock_sized = true;
+    dock->setMinimumSize(DOCK_MINIMUM_SIZE);
+    if (auto* window = qobject_cast<QMainWindow*>(dock->parentWidget());
+        window && !dock->isFloating())
+        window->resizeDocks({dock}, {DOCK_INITIAL_SIZE.height()}, Qt::Vertical);
+    else
+        dock->resize(DOCK_INITIAL_SIZE);
 }
 
 void TradeHistoryView::refresh_window(bool deferred) {
@@ -569,8 +588,10 @@ void TradeHistoryView::apply_theme(ThemeMode theme) {
         QString("QCheckBox { color: %1; font-weight: 600; padding-left: 4px; }"
                 "QCheckBox::indicator { width: 16px; height: 16px; border-radius: 4px; "
                 "border: 1px solid %2; background: transparent; }"
-                "QCheckBox::indicator:checked { background: %3; border: 1px solid %3; }")
-            .arg(c.text, c.border, c.accent));
+                "QCheckBox::indicator:checked { background: %3; border: 1px solid %3; }"
+                // Until the charts can draw the overlays the box is off and must look it.
+                "QCheckBox:disabled { color: %4; font-weight: 400; }")
+            .arg(c.text, c.border, c.accent, c.secondary));
     _rr_label->setStyleSheet(QString("color: %1; font-weight: 600;").arg(c.secondary));
     _rr_candles->setStyleSheet(
         QString("QSpinBox { color: %1; background: %2; border: 1px solid %3; border-radius: 6px; "

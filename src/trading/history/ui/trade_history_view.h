@@ -53,6 +53,7 @@ protected:
 
 private:
     QLayout* _build_filter_bar();
+    void _size_dock();
     void _show_range();
     void _commit_typed_dates();
     void _schedule_redraw(Millis delay);
@@ -79,6 +80,7 @@ private:
     Timer _visible_refresh;
     bool _redraw_pending = false;
     bool _showing_range = false;
+    bool _dock_sized = false;
 
     std::vector<HistoryColumn> _columns;
     std::vector<HistorySort> _sorts;

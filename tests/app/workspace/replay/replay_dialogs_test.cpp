@@ -74,6 +74,13 @@ TEST(ReplayFailureDialog, ShowsTheServersReasonAsTextAndEscapeCloses) {
     EXPECT_EQ(earliest.choice(), "earliest");
 }
 
+TEST(ReplayParticipantChangeDialog, ShowsTheQuestionAsText) {
+    ReplayParticipantChangeDialog dialog(nullptr, "Change <i>EURUSD</i>?", ThemeMode::Dark);
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        if (!label->text().isEmpty())
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+}
+
 TEST(ReplayCheckingDialog, IsBusyUntilItHasAPercentage) {
     ReplayCheckingDialog dialog(nullptr, REPLAY_CHECKING_TITLE, ThemeMode::Dark);
     EXPECT_EQ(dialog.message(), "");

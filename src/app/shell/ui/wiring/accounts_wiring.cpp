@@ -31,6 +31,7 @@ void open_trade_accounts_manager(Services& s, const QString& section, const QStr
              .desktop_token = [&s] { return get_desktop_token(s.store->state()); },
              .client_instance_id = s.settings.get_broker_gateway_client_instance_id(),
              .probe_password = s.settings.get_relay_probe_password(),
+             .gateway_tester = s.gateway_tester,
              .open_url = [](const QString& url) { return QDesktopServices::openUrl(QUrl(url)); }}},
         &s.window, section, s.gates.remote_broker_disabled);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -45,9 +45,9 @@ void wire_trade_panel(Services& s, ChartPanel& panel) {
 void open_money_management(Services& s) {
     const Result<MoneyManagementSettings> loaded = load_money_management_settings(s.store->state());
     if (!loaded) {
-        MessageBoxes(s.window).warn("Money Management",
-                                    "Failed to open Money Management dialog.\n\n" +
-                                        loaded.error().message);
+        MessageBoxes(s.window).critical("Money Management",
+                                        "Failed to open Money Management dialog.\n\n" +
+                                            loaded.error().message);
         return;
     }
     auto* dialog = new MoneyManagementDialog(*loaded, s.store->state(), s.status, &s.window);

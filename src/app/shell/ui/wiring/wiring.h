@@ -27,6 +27,8 @@ void wire_trade_history(Services& s);
 void wire_updates(Services& s);
 void wire_support(Services& s);
 void wire_broker_gateway(Services& s);
+void wire_broker_sessions(Services& s);
 void wire_order_entry(Services& s);
+void wire_trade_lines(Services& s);
 
 } // namespace morvane

@@ -187,6 +187,9 @@ ReplayParticipantChangeDialog::ReplayParticipantChangeDialog(QWidget* parent,
     setTextFormat(Qt::PlainText);
     setText("Replay is active");
     setInformativeText(message);
+    // The box reads its informative text as markup unless told otherwise, label by label.
+    for (QLabel* label : findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
     setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     setDefaultButton(QMessageBox::No);
     apply_theme(theme);

@@ -1,0 +1,1 @@
+morvane_bench(lines USES lines_ui)

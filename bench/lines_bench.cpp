@@ -1,0 +1,144 @@
+#include "chart/view/ui/native_chart_view.h"
+#include "support/fake_time.h"
+#include "trading/lines/classic_latency.h"
+#include "trading/lines/ui/trade_line_steps.h"
+#include "trading/lines/ui/trade_lines_host.h"
+#include "trading/lines/ui/trade_rays_manager.h"
+
+#include <benchmark/benchmark.h>
+#include <map>
+#include <memory>
+
+namespace morvane {
+namespace {
+
+const QString ACCOUNT = "trade-account:morvane:demo:1";
+const QStringList SYMBOLS = {"EURUSD", "GBPUSD", "USDJPY", "XAUUSD"};
+
+// Eight charts of four symbols, with order entry's pending orders.
+class BenchCharts final : public TradeLinesHost, public LineSymbolInfo, public PendingLineSource {
+public:
+    BenchCharts(const Clock& clock, Scheduler& scheduler) {
+        for (int id = 1; id <= 8; ++id) {
+            auto view = std::make_unique<NativeChartView>(clock, scheduler);
+            view->set_context(SYMBOLS[(id - 1) % 4], "M1");
+            views[id] = std::move(view);
+        }
+    }
+    std::vector<int> open_chart_ids() const override { return {1, 2, 3, 4, 5, 6, 7, 8}; }
+    QString chart_symbol(int id) const override { return SYMBOLS[(id - 1) % 4]; }
+    NativeChartView* chart_view(int id) const override { return views.at(id).get(); }
+    int last_interacted_chart_id() const override { return 1; }
+    QString current_account_key() const override { return ACCOUNT; }
+    ThemeMode theme() const override { return ThemeMode::Dark; }
+    SymbolSpecLookup demo_specs() const override { return {}; }
+    LineSymbolMath chart_symbol_math(const QString&) const override {
+        LineSymbolMath math;
+        math.point = 0.00001;
+        math.digits = 5;
+        math.point_value_usd = 1.0;
+        return math;
+    }
+    std::optional<LineSymbolMath> symbol_info(const QString&, const QString&, Answer) override {
+        return LineSymbolMath{};
+    }
+    std::vector<PendingLineRow> pending_line_rows() const override { return pending; }
+    bool cancel_hold_active(const QString&, Ticket, const QString&, const QString&) const override {
+        return false;
+    }
+
+    std::map<int, std::unique_ptr<NativeChartView>> views;
+    std::vector<PendingLineRow> pending;
+};
+
+std::vector<PositionRow> positions(int count) {
+    std::vector<PositionRow> rows;
+    for (Ticket ticket = 1; ticket <= count; ++ticket) {
+        PositionRow row;
+        row.ticket = ticket;
+        row.symbol = SYMBOLS[ticket % 4];
+        row.volume = 0.1;
+        row.price_open = 1.1 + ticket * 0.0001;
+        row.sl = row.price_open - 0.005;
+        row.tp = row.price_open + 0.01;
+        row.profit = 1.0;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<PendingLineRow> orders(int count) {
+    std::vector<PendingLineRow> rows;
+    for (int i = 1; i <= count; ++i) {
+        PendingLineRow row;
+        row.client_tag = "magic_" + QString::number(i);
+        row.symbol = SYMBOLS[i % 4];
+        row.order_kind = "buy_limit";
+        row.side = Side::Buy;
+        row.volume = 0.1;
+        row.price = 1.0 + i * 0.0001;
+        row.sl = row.price - 0.005;
+        row.account_key = ACCOUNT;
+        row.order_ticket = 1000 + i;
+        row.state = "placed";
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// One applied poll in which nothing changed, on the GUI thread, with its flushes.
+void trade_poll_apply(benchmark::State& state) {
+    FakeClock clock;
+    FakeScheduler scheduler(clock);
+    BenchCharts charts(clock, scheduler);
+    charts.pending = orders(int(state.range(0)) / 5);
+    TradeRaysManager lines(clock, scheduler, charts, charts);
+    lines.set_pending_source(&charts);
+    ClassicLatency latency(clock);
+    TradeLineSteps steps(lines, charts, latency);
+    const std::vector<PositionRow> rows = positions(int(state.range(0)));
+    const auto apply = [&] {
+        steps.reconcile_trade_visuals(ACCOUNT, rows, {});
+        steps.sync_open_positions_cache(rows, ACCOUNT);
+        scheduler.advance(500ms);
+    };
+    apply();
+    apply();
+    for (auto _ : state)
+        apply();
+}
+BENCHMARK(trade_poll_apply)->Arg(40)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// One chart's flush of 50 positions and 20 pending orders over 200 drawings.
+void trade_flush(benchmark::State& state) {
+    FakeClock clock;
+    FakeScheduler scheduler(clock);
+    BenchCharts charts(clock, scheduler);
+    for (PendingLineRow& row : charts.pending = orders(80))
+        row.symbol = "EURUSD";
+    charts.pending.resize(20);
+    drawings::DrawingsPayload own;
+    for (int i = 0; i < 200; ++i) {
+        drawings::DrawingShape shape;
+        shape.id = "native-0-" + QString::number(i);
+        shape.kind = drawings::ShapeKind::HLine;
+        shape.geometry = drawings::AtPrice{1.0 + i * 0.001};
+        own.shapes.append(shape);
+    }
+    charts.views[1]->set_drawings_state(own);
+    TradeRaysManager lines(clock, scheduler, charts, charts);
+    lines.set_pending_source(&charts);
+    for (Ticket ticket = 1; ticket <= state.range(0); ++ticket)
+        lines.create_lines_for_position(1, "EURUSD", ticket, 1.1 + ticket * 0.0001, 1.09, 1.12,
+                                        Side::Buy, 0.1, ACCOUNT, -1ms);
+    double sl = 1.09;
+    for (auto _ : state) {
+        // A moved stop, so that the position lines are sent each time.
+        lines.refresh_position_lines(1, ACCOUNT, sl += 0.00001, 1.12, 0ms);
+        scheduler.run_due();
+    }
+}
+BENCHMARK(trade_flush)->Arg(50)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace morvane

@@ -1,0 +1,250 @@
+#include "trading/accounts/broker_time.h"
+
+#include "base/core/clock.h"
+#include "trading/accounts/trade_texts.h"
+
+#include <cmath>
+
+namespace morvane {
+namespace {
+
+bool is_positive_integer(const Json& value) {
+    const auto number = value.is_number() ? as_integer(value) : std::nullopt;
+    return number && *number > 0;
+}
+
+// A whole number of seconds; none for what is not one.
+std::optional<std::int64_t> whole_offset(const Json& value) {
+    if (value.is_number_integer())
+        return value.get<std::int64_t>();
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (std::isfinite(number) && number == std::floor(number))
+            return static_cast<std::int64_t>(number);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+Json coerce_broker_time_context(const Json& value, EpochMillis now_ms) {
+    if (!value.is_object())
+        return Json::object();
+    Json context = value;
+    if (const Json& nested = field(value, "broker_time_context"); nested.is_object())
+        context = nested;
+    else if (const Json& broker_time = field(value, "broker_time"); broker_time.is_object())
+        context = broker_time;
+
+    const bool has_seconds = !field(context, "broker_utc_offset_sec").is_null();
+    const bool has_minutes = !field(context, "broker_offset_minutes").is_null();
+    if (!has_seconds && has_minutes)
+        if (const auto minutes = as_integer(field(context, "broker_offset_minutes")))
+            context["broker_utc_offset_sec"] = *minutes * 60;
+    if (!has_minutes && has_seconds)
+        if (const auto seconds = as_number(field(context, "broker_utc_offset_sec")))
+            context["broker_offset_minutes"] =
+                static_cast<std::int64_t>(std::lround(*seconds / 60));
+    if (!is_positive_integer(field(context, "generated_at_utc_msc")) &&
+        !is_positive_integer(field(context, "utc_time_msc")))
+        context["generated_at_utc_msc"] = now_ms;
+    if (field(context, "broker_utc_offset_sec").is_null())
+        return Json::object();
+    const Json& valid = field(context, "valid");
+    context["valid"] = valid.is_null() ? true : is_truthy(valid);
+    if (!context["valid"].get<bool>())
+        return Json::object();
+    return context;
+}
+
+bool broker_time_context_has_offset(const Json& context) {
+    if (!context.is_object())
+        return false;
+    const Json& valid = field(context, "valid");
+    if (!valid.is_null() && !is_truthy(valid))
+        return false;
+    return !field(context, "broker_utc_offset_sec").is_null();
+}
+
+bool account_key_is_broker(const QString& account_key) {
+    const QString lower = account_key.trimmed().toLower();
+    return lower.contains(":broker:") || lower.startsWith("broker:") ||
+           lower.startsWith("trade-account:broker");
+}
+
+void BrokerTime::set_scope(BrokerTimeScope scope) {
+    std::lock_guard lock(_mutex);
+    _scope = std::move(scope);
+}
+
+BrokerTimeScope BrokerTime::scope() const {
+    std::lock_guard lock(_mutex);
+    return _scope;
+}
+
+void BrokerTime::set_snapshot_source(SnapshotContext source) {
+    std::lock_guard lock(_mutex);
+    _snapshot_context = std::move(source);
+}
+
+void BrokerTime::set_broker_time_request(AskBrokerTime ask) {
+    std::lock_guard lock(_mutex);
+    _ask = std::move(ask);
+}
+
+QString BrokerTime::context_key(const QString& account_key) const {
+    if (const QString key = account_key.trimmed(); !key.isEmpty())
+        return key;
+    const BrokerTimeScope now = scope();
+    if (const QString key = now.monitor_key.trimmed(); !key.isEmpty())
+        return key;
+    return now.broker_selected ? now.selected_account_key.trimmed() : QString();
+}
+
+Json BrokerTime::remember(const Json& record, const QString& account_key) {
+    Json context = coerce_broker_time_context(record, _clock.now_ms());
+    if (context.empty())
+        return context;
+    QString key = context_key(account_key);
+    if (key.isEmpty())
+        key = first_text(context, {"trading_account", "account"});
+    if (key.isEmpty())
+        return context;
+    std::lock_guard lock(_mutex);
+    _contexts.insert(key, context);
+    return context;
+}
+
+std::optional<Json> BrokerTime::_cached(const QString& key) const {
+    std::lock_guard lock(_mutex);
+    const auto found = _contexts.constFind(key);
+    if (found == _contexts.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+Json BrokerTime::context_from_gateway_snapshot(const QString& account_key) {
+    const BrokerTimeScope now = scope();
+    SnapshotContext source;
+    {
+        std::lock_guard lock(_mutex);
+        source = _snapshot_context;
+    }
+    if (!is_broker_gateway_session(now.connection.session) || !source)
+        return Json::object();
+    return remember(source(now.connection.session, now.chart_symbol), account_key);
+}
+
+Json BrokerTime::current_context(const QString& account_key) {
+    if (const auto cached = _cached(context_key(account_key));
+        cached && broker_time_context_has_offset(*cached))
+        return *cached;
+    if (Json context = context_from_gateway_snapshot(account_key);
+        broker_time_context_has_offset(context))
+        return context;
+    return Json::object();
+}
+
+Result<Json> BrokerTime::ensure_required(const QString& account_key, bool force) {
+    const BrokerTimeScope now = scope();
+    if (!now.broker_selected && !is_broker_gateway_session(now.connection.session))
+        return Json::object();
+    if (Json context = current_context(account_key); broker_time_context_has_offset(context))
+        return context;
+    if (!force)
+        return fail(BROKER_TIME_REQUIRED_ERROR);
+    if (now.connection.session.trimmed().isEmpty() || now.connection.host.trimmed().isEmpty() ||
+        now.connection.port <= 0)
+        return fail(BROKER_TIME_NOT_READY_ERROR);
+    AskBrokerTime ask;
+    {
+        std::lock_guard lock(_mutex);
+        ask = _ask;
+    }
+    if (!ask)
+        return fail(BROKER_TIME_REQUEST_FAILED_ERROR);
+    const TradeEngineResult<Json> answer = ask(now.connection);
+    if (!answer) {
+        const QString error = answer.error().message.trimmed();
+        return fail(error.isEmpty() ? BROKER_TIME_REQUEST_FAILED_ERROR : error);
+    }
+    Json context = remember(*answer, account_key);
+    if (!broker_time_context_has_offset(context))
+        return fail(BROKER_TIME_INVALID_ERROR);
+    return context;
+}
+
+EpochSeconds BrokerTime::position_time_for_chart(std::optional<double> value,
+                                                 const QString& account_key) {
+    const EpochSeconds seconds = coerce_trade_timestamp_seconds(value);
+    if (seconds <= 0)
+        return 0;
+    if (!scope().broker_selected)
+        return seconds;
+    const Json context = current_context(account_key);
+    if (context.empty())
+        return 0;
+    const auto offset = whole_offset(field(context, "broker_utc_offset_sec"));
+    if (!offset)
+        return 0;
+    const EpochSeconds utc = seconds - *offset;
+    return utc > 0 ? utc : 0;
+}
+
+Json BrokerTime::enrich_time_fields_for_row(const Json& row, const QString& account_key,
+                                            const QString& prefix) {
+    if (!row.is_object())
+        return row;
+    const std::string p = prefix.toStdString();
+    const std::string msc_key = p + "_msc";
+    const Json& msc_value = field(row, msc_key);
+    const EpochSeconds raw_seconds = coerce_trade_timestamp_seconds(
+        is_truthy(msc_value) ? as_number(msc_value) : as_number(field(row, p)));
+    std::int64_t raw_msc = as_integer(msc_value).value_or(0);
+    if (raw_msc <= 0 && raw_seconds > 0)
+        raw_msc = raw_seconds * 1000;
+    if (raw_seconds <= 0)
+        return row;
+    const EpochSeconds utc = position_time_for_chart(double(raw_seconds), account_key);
+    if (utc <= 0)
+        return row;
+    const std::int64_t utc_msc = utc * 1000 + (raw_msc > 0 ? raw_msc % 1000 : 0);
+
+    Json out = row;
+    out[p + "_broker_raw"] = raw_seconds;
+    out[p + "_msc_broker_raw"] = raw_msc > 0 ? raw_msc : raw_seconds * 1000;
+    out[p + "_utc"] = utc;
+    out[p + "_msc_utc"] = utc_msc;
+    out[p + "_user"] = utc;
+    const QString text = format_trade_time_text(double(utc), scope().display_zone);
+    if (!text.isEmpty() && text != "-")
+        out[p + "_user_text"] = text;
+    out[p] = utc;
+    out[msc_key] = utc_msc;
+    return out;
+}
+
+PositionRow BrokerTime::enrich_position(PositionRow position, const QString& account_key) {
+    if (!context_is_broker(account_key))
+        return position;
+    Json row = position.fields.is_object() ? position.fields : Json::object();
+    if (position.time_msc > 0)
+        row["time_msc"] = position.time_msc;
+    if (position.time_update_msc > 0)
+        row["time_update_msc"] = position.time_update_msc;
+    row = enrich_time_fields_for_row(row, account_key, "time");
+    row = enrich_time_fields_for_row(row, account_key, "time_update");
+    position.time_msc = as_integer(field(row, "time_msc")).value_or(position.time_msc);
+    position.time_update_msc =
+        as_integer(field(row, "time_update_msc")).value_or(position.time_update_msc);
+    position.fields = std::move(row);
+    return position;
+}
+
+bool BrokerTime::context_is_broker(const QString& account_key) const {
+    const BrokerTimeScope now = scope();
+    return now.broker_selected || is_broker_gateway_session(now.connection.session) ||
+           account_key_is_broker(account_key);
+}
+
+} // namespace morvane

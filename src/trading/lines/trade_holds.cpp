@@ -1,0 +1,98 @@
+#include "trading/lines/trade_holds.h"
+
+#include <algorithm>
+
+namespace morvane {
+
+template <class Key>
+bool TradeHolds::active(std::map<Key, Millis>& holds, const Key& key) {
+    const auto it = holds.find(key);
+    if (it == holds.end())
+        return false;
+    if (it->second <= _clock.monotonic()) {
+        holds.erase(it);
+        return false;
+    }
+    return true;
+}
+
+void TradeHolds::mark_recently_closed(Ticket ticket, Millis hold) {
+    if (ticket > 0)
+        _closed[ticket] = _clock.monotonic() + std::max(hold, 250ms);
+}
+
+bool TradeHolds::position_close_hold_active(Ticket ticket) {
+    return ticket > 0 && active(_closed, ticket);
+}
+
+std::vector<TradeHolds::CancelKey> TradeHolds::cancel_keys(const QString& client_tag, Ticket ticket,
+                                                           const QString& symbol,
+                                                           const QString& account_key) {
+    const QString account = account_key.trimmed();
+    const QString tag = client_tag.trimmed();
+    const QString upper = symbol.trimmed().toUpper();
+    std::vector<CancelKey> keys;
+    if (ticket > 0) {
+        keys.emplace_back("ticket", account, QString::number(ticket));
+        keys.emplace_back("ticket", "", QString::number(ticket));
+    }
+    if (!tag.isEmpty()) {
+        keys.emplace_back("tag", account, tag);
+        keys.emplace_back("tag", "", tag);
+    }
+    if (ticket <= 0 && !upper.isEmpty())
+        keys.emplace_back("symbol", account, upper);
+    return keys;
+}
+
+void TradeHolds::mark_recently_canceled(const QString& client_tag, Ticket ticket,
+                                        const QString& symbol, const QString& account_key,
+                                        Millis hold) {
+    const Millis until = _clock.monotonic() + std::max(hold, 1000ms);
+    for (const CancelKey& key : cancel_keys(client_tag, ticket, symbol, account_key))
+        _canceled[key] = until;
+}
+
+bool TradeHolds::pending_cancel_hold_active(const QString& client_tag, Ticket ticket,
+                                            const QString& symbol, const QString& account_key) {
+    bool held = false;
+    for (const CancelKey& key : cancel_keys(client_tag, ticket, symbol, account_key))
+        held = active(_canceled, key) || held;
+    return held;
+}
+
+bool TradeHolds::visual_open_hold_active(const QString& account_key, Ticket ticket) {
+    return ticket > 0 && (active(_opened, {account_key.trimmed(), ticket}) ||
+                          active(_opened, {QString(), ticket}));
+}
+
+std::vector<PositionRow>
+TradeHolds::filter_recently_closed_positions(std::vector<PositionRow> positions) {
+    std::erase_if(positions, [this](const PositionRow& row) {
+        return position_close_hold_active(row.ticket);
+    });
+    return positions;
+}
+
+std::vector<PendingOrderRow>
+TradeHolds::filter_recently_canceled_pending_orders(std::vector<PendingOrderRow> orders,
+                                                    const MonitorAccountKey& key) {
+    // The monitor's rows carry no client tag: the ticket, and for none the symbol, decide.
+    std::erase_if(orders, [&](const PendingOrderRow& row) {
+        return pending_cancel_hold_active({}, row.ticket, row.symbol, key);
+    });
+    return orders;
+}
+
+void TradeHolds::remember_visual_open_hold(const MonitorAccountKey& key,
+                                           const std::vector<Ticket>& tickets, Millis duration) {
+    const Millis until = _clock.monotonic() + std::max(duration, 1500ms);
+    for (const Ticket ticket : tickets) {
+        if (ticket <= 0)
+            continue;
+        _opened[{key.trimmed(), ticket}] = until;
+        _opened[{QString(), ticket}] = until;
+    }
+}
+
+} // namespace morvane

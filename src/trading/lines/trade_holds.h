@@ -1,0 +1,53 @@
+// Short memories that keep the live trades' lag off the charts: a position just closed and an
+// order just cancelled stay hidden a while, and a position just opened stays listed though a
+// report misses it. All deadlines are on the monotonic clock, so a clock set back freezes nothing.
+#pragma once
+
+#include "base/core/clock.h"
+#include "trading/accounts/live_apply_steps.h"
+
+#include <map>
+#include <tuple>
+
+namespace morvane {
+
+class TradeHolds final : public LiveApplySteps {
+public:
+    static constexpr Millis CLOSED_HOLD = 7000ms;
+    static constexpr Millis CANCELED_HOLD = 12000ms;
+    static constexpr Millis VISUAL_OPEN_HOLD = 12000ms;
+
+    explicit TradeHolds(const Clock& clock) : _clock(clock) {}
+
+    void mark_recently_closed(Ticket ticket, Millis hold = CLOSED_HOLD);
+    bool position_close_hold_active(Ticket ticket);
+
+    void mark_recently_canceled(const QString& client_tag, Ticket ticket, const QString& symbol,
+                                const QString& account_key, Millis hold = CANCELED_HOLD);
+    bool pending_cancel_hold_active(const QString& client_tag, Ticket ticket, const QString& symbol,
+                                    const QString& account_key);
+
+    bool visual_open_hold_active(const QString& account_key, Ticket ticket);
+
+    std::vector<PositionRow>
+    filter_recently_closed_positions(std::vector<PositionRow> positions) override;
+    std::vector<PendingOrderRow>
+    filter_recently_canceled_pending_orders(std::vector<PendingOrderRow> orders,
+                                            const MonitorAccountKey& key) override;
+    void remember_visual_open_hold(const MonitorAccountKey& key, const std::vector<Ticket>& tickets,
+                                   Millis duration) override;
+
+private:
+    using CancelKey = std::tuple<QString, QString, QString>; // Kind, account, ticket/tag/symbol.
+    static std::vector<CancelKey> cancel_keys(const QString& client_tag, Ticket ticket,
+                                              const QString& symbol, const QString& account_key);
+    template <class Key>
+    bool active(std::map<Key, Millis>& holds, const Key& key);
+
+    const Clock& _clock;
+    std::map<Ticket, Millis> _closed;
+    std::map<CancelKey, Millis> _canceled;
+    std::map<std::pair<QString, Ticket>, Millis> _opened;
+};
+
+} // namespace morvane

@@ -1,0 +1,486 @@
+#include "trading/lines/ui/trade_rays_manager.h"
+
+#include "chart/drawings/model/shape_tags.h"
+#include "chart/drawings/model/style_keys.h"
+#include "chart/trade_marks/ui/trade_marks_layer.h"
+#include "chart/view/ui/native_chart_view.h"
+#include "trading/lines/position_drag_policy.h"
+#include "trading/lines/trade_line_ids.h"
+#include "trading/lines/ui/trade_lines_host.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace morvane {
+
+namespace keys = drawings::keys;
+
+namespace {
+
+Millis at_least_zero(Millis delay) {
+    return std::max(delay, 0ms);
+}
+
+} // namespace
+
+TradeRaysManager::TradeRaysManager(const Clock& clock, Scheduler& scheduler, TradeLinesHost& host,
+                                   LineSymbolInfo& symbol_info, QObject* parent)
+    : QObject(parent),
+      _clock(clock),
+      _scheduler(scheduler),
+      _host(host),
+      _symbol_info(symbol_info) {}
+
+TradeRaysManager::~TradeRaysManager() = default;
+
+QString TradeRaysManager::_account(const QString& given) const {
+    const QString account = given.trimmed();
+    return account.isEmpty() ? _host.current_account_key().trimmed() : account;
+}
+
+TradeLineLook TradeRaysManager::_look() const {
+    return {_host.theme(), _entry_badges, _host.demo_specs()};
+}
+
+bool TradeRaysManager::_is_suspended(int chart_id) const {
+    return has_position_drag(chart_id) || (_suspended && _suspended(chart_id));
+}
+
+const PositionLineRecord* TradeRaysManager::record(int chart_id, const QString& uid) const {
+    const auto it = _sets.find({chart_id, uid});
+    return it == _sets.end() ? nullptr : &it->second.record;
+}
+
+// Positions -------------------------------------------------------------------------------------
+
+void TradeRaysManager::create_lines_for_position(
+    int chart_id, const QString& symbol_text, Ticket ticket, double entry, std::optional<double> sl,
+    std::optional<double> tp, std::optional<Side> side, std::optional<double> volume,
+    const QString& account_key, std::optional<Millis> flush_delay) {
+    const QString symbol = symbol_text.trimmed().toUpper();
+    if (chart_id <= 0 || ticket <= 0 || !(entry > 0) || !std::isfinite(entry) || symbol.isEmpty())
+        return;
+    const QString account = _account(account_key);
+    const QString uid = make_position_uid(account, ticket);
+    _chart(chart_id); // Every chart with records has its state, which the snapshot looks through.
+    auto [it, is_new] = _sets.try_emplace({chart_id, uid});
+    LineSet& set = it->second;
+    if (is_new)
+        set.created = ++_created;
+    PositionLineRecord& record = set.record;
+    record.uid = uid;
+    record.ticket = ticket;
+    record.account_key = account;
+    record.symbol = symbol;
+    if (side)
+        record.side = side;
+    if (volume && std::isfinite(*volume))
+        record.volume = volume;
+    record.entry = entry;
+    if (!record.profit)
+        record.profit = 0.0;
+    _ensure_meta_math(set);
+    std::tie(set.sl, set.tp) = _apply_position_drag_hold(set, sl, tp);
+    set.new_hold_until = _clock.monotonic() + NEW_POSITION_HOLD;
+    const Millis delay = flush_delay.value_or(DEFAULT_FLUSH_DELAY);
+    if (delay >= 0ms)
+        schedule_chart_flush(chart_id, account, delay);
+}
+
+void TradeRaysManager::refresh_position_lines(Ticket ticket, const QString& account_key,
+                                              std::optional<double> sl, std::optional<double> tp,
+                                              Millis flush_delay) {
+    const QString account = _account(account_key);
+    const QString uid = make_position_uid(account, ticket);
+    for (auto& [key, set] : _sets) {
+        if (key.uid != uid)
+            continue;
+        std::tie(set.sl, set.tp) = _apply_position_drag_hold(set, sl, tp);
+        set.new_hold_until.reset();
+        schedule_chart_flush(key.chart_id, account, at_least_zero(flush_delay));
+    }
+}
+
+std::set<int> TradeRaysManager::_erase_sets(const std::function<bool(const LineKey&)>& which) {
+    std::set<int> charts;
+    for (auto it = _sets.begin(); it != _sets.end();) {
+        if (which(it->first)) {
+            charts.insert(it->first.chart_id);
+            it = _sets.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return charts;
+}
+
+std::set<int> TradeRaysManager::remove_position_lines(Ticket ticket, const QString& account_key,
+                                                      std::optional<Millis> flush_delay) {
+    const QString account = _account(account_key);
+    const QString uid = make_position_uid(account, ticket);
+    const std::set<int> charts = _erase_sets([&](const LineKey& key) { return key.uid == uid; });
+    _schedule_flushes(charts, account, at_least_zero(flush_delay.value_or(DEFAULT_FLUSH_DELAY)));
+    return charts;
+}
+
+std::set<int> TradeRaysManager::restrict_position_to_chart(Ticket ticket,
+                                                           const QString& account_key, int chart_id,
+                                                           Millis flush_delay) {
+    if (chart_id <= 0 || ticket <= 0)
+        return {};
+    const QString account = _account(account_key);
+    const QString uid = make_position_uid(account, ticket);
+    const std::set<int> charts =
+        _erase_sets([&](const LineKey& key) { return key.uid == uid && key.chart_id != chart_id; });
+    _schedule_flushes(charts, account, at_least_zero(flush_delay));
+    return charts;
+}
+
+void TradeRaysManager::clear_all_trade_lines() {
+    std::set<int> charts = _erase_sets([](const LineKey&) { return true; });
+    if (charts.empty()) {
+        for (const int id : _host.open_chart_ids())
+            charts.insert(id);
+    }
+    _schedule_flushes(charts, _host.current_account_key(), DEFAULT_FLUSH_DELAY);
+}
+
+void TradeRaysManager::set_position_line_volume(const QString& account_key, Ticket ticket,
+                                                double volume) {
+    if (!std::isfinite(volume) || volume <= 0)
+        return;
+    const QString account = _account(account_key);
+    const QString uid = make_position_uid(account, ticket);
+    for (auto& [key, set] : _sets) {
+        if (key.uid == uid && set.record.volume != volume) {
+            set.record.volume = volume;
+            schedule_chart_flush(key.chart_id, account);
+        }
+    }
+}
+
+void TradeRaysManager::_schedule_flushes(const std::set<int>& charts, const QString& account,
+                                         Millis delay) {
+    for (const int chart_id : charts)
+        schedule_chart_flush(chart_id, account, delay);
+}
+
+// Symbol figures ---------------------------------------------------------------------------------
+
+void TradeRaysManager::_ensure_meta_math(LineSet& set) {
+    PositionLineRecord& record = set.record;
+    const LineSymbolMath catalog = _host.chart_symbol_math(record.symbol);
+    record.math.point = record.math.point ? record.math.point : catalog.point;
+    record.math.digits = record.math.digits ? record.math.digits : catalog.digits;
+    record.math.point_value_usd =
+        record.math.point_value_usd ? record.math.point_value_usd : catalog.point_value_usd;
+    if (record.math.is_usable())
+        return;
+    const std::pair<QString, QString> key{_account(record.account_key), record.symbol};
+    if (const auto cached = _symbol_info_cache.find(key); cached != _symbol_info_cache.end()) {
+        record.math.overlay(cached->second);
+        return;
+    }
+    // One question per account and symbol at a time; the lines read "SL" and "TP" meanwhile.
+    if (!_symbol_info_asked.insert(key).second)
+        return;
+    QPointer<TradeRaysManager> self(this);
+    const std::optional<LineSymbolMath> at_hand = _symbol_info.symbol_info(
+        key.first, key.second, [self, key](const std::optional<LineSymbolMath>& math) {
+            if (self)
+                self->_on_symbol_info(key.first, key.second, math);
+        });
+    if (at_hand) {
+        _symbol_info_asked.erase(key);
+        if (*at_hand != LineSymbolMath{})
+            _symbol_info_cache[key] = *at_hand;
+        record.math.overlay(*at_hand);
+    }
+}
+
+void TradeRaysManager::_on_symbol_info(const QString& account, const QString& symbol,
+                                       const std::optional<LineSymbolMath>& math) {
+    _symbol_info_asked.erase({account, symbol});
+    if (!math || *math == LineSymbolMath{})
+        return;
+    _symbol_info_cache[{account, symbol}] = *math;
+    std::set<int> charts;
+    for (auto& [key, set] : _sets) {
+        if (set.record.symbol == symbol && _account(set.record.account_key) == account) {
+            set.record.math.overlay(*math);
+            charts.insert(key.chart_id);
+        }
+    }
+    _schedule_flushes(charts, account, 0ms);
+}
+
+// Pending orders ---------------------------------------------------------------------------------
+
+void TradeRaysManager::create_pending_order_line(int chart_id, const QString& symbol,
+                                                 const QString& client_tag, double price,
+                                                 const QString& account_key, Millis delay) {
+    if (chart_id <= 0 || symbol.trimmed().isEmpty() || client_tag.trimmed().isEmpty() ||
+        !(price > 0) || delay < 0ms)
+        return;
+    schedule_chart_flush(chart_id, _account(account_key), delay);
+}
+
+void TradeRaysManager::remove_pending_order_line(const QString& client_tag, Ticket order_ticket,
+                                                 const QString& account_key) {
+    if (client_tag.trimmed().isEmpty() && order_ticket <= 0)
+        return;
+    const QString account = _account(account_key);
+    for (const int id : _host.open_chart_ids())
+        schedule_chart_flush(id, account, DEFAULT_FLUSH_DELAY);
+}
+
+void TradeRaysManager::clear_all_pending_order_lines() {
+    for (const int id : _host.open_chart_ids())
+        schedule_chart_flush(id, {}, DEFAULT_FLUSH_DELAY);
+}
+
+void TradeRaysManager::prune_pending_orders(const QString& account_key) {
+    const QString account = _account(account_key);
+    for (const int id : _host.open_chart_ids())
+        schedule_chart_flush(id, account, DEFAULT_FLUSH_DELAY);
+}
+
+// Scheduling -------------------------------------------------------------------------------------
+
+void TradeRaysManager::schedule_chart_ready_flush(int chart_id, const QString& account_key,
+                                                  Millis delay) {
+    schedule_chart_flush(chart_id, account_key, at_least_zero(delay));
+}
+
+void TradeRaysManager::schedule_chart_flush(int chart_id, const QString& account_key,
+                                            Millis delay) {
+    if (chart_id <= 0)
+        return;
+    ChartState& chart = _chart(chart_id);
+    if (!account_key.trimmed().isEmpty())
+        chart.flush_account = account_key.trimmed();
+    delay = at_least_zero(delay);
+    const Millis due = _clock.monotonic() + delay;
+    if (chart.flush_pending) {
+        // A later request is met by the flush already waiting; an earlier one gets a timer of
+        // its own, and the first timer's flush then finds nothing new to send.
+        if (delay != 0ms && chart.flush_due && due >= *chart.flush_due)
+            return;
+    }
+    chart.flush_pending = true;
+    chart.flush_due = due;
+    _scheduler.after(delay, this, [this, chart_id] { _flush_chart_trade_shapes(chart_id, 0); });
+}
+
+void TradeRaysManager::schedule_profit_badge_flush(int chart_id, const QString& account_key,
+                                                   const QString& uid, Millis delay) {
+    if (chart_id <= 0)
+        return;
+    ChartState& chart = _chart(chart_id);
+    if (!uid.trimmed().isEmpty())
+        chart.badge_uids.insert(uid.trimmed());
+    if (!account_key.trimmed().isEmpty())
+        chart.badge_account = account_key.trimmed();
+    delay = at_least_zero(delay);
+    const Millis due = _clock.monotonic() + delay;
+    if (chart.badges_pending && delay != 0ms && chart.badges_due && due >= *chart.badges_due)
+        return;
+    chart.badges_pending = true;
+    chart.badges_due = due;
+    _scheduler.after(delay, this, [this, chart_id] { _flush_chart_profit_badges(chart_id, 0); });
+}
+
+// Flushing ---------------------------------------------------------------------------------------
+
+void TradeRaysManager::_flush_chart_trade_shapes(int chart_id, int attempt) {
+    ChartState& chart = _chart(chart_id);
+    chart.flush_pending = false;
+    chart.flush_due.reset();
+    NativeChartView* view = _host.chart_view(chart_id);
+    if (!view)
+        return;
+    if (_is_suspended(chart_id)) {
+        if (attempt < SUSPENDED_RETRIES) {
+            chart.flush_pending = true;
+            _scheduler.after(SUSPENDED_RETRY, this, [this, chart_id, attempt] {
+                _flush_chart_trade_shapes(chart_id, attempt + 1);
+            });
+        }
+        return;
+    }
+    const QString account =
+        chart.flush_account.isEmpty() ? _host.current_account_key() : chart.flush_account;
+    _send_positions(chart_id, *view, account);
+    _send_pending(chart_id, *view, account);
+}
+
+void TradeRaysManager::flush_position_overlays_now(std::optional<std::vector<int>> chart_ids,
+                                                   const QString& account_key) {
+    std::set<int> charts;
+    for (const int id : chart_ids ? *chart_ids : _host.open_chart_ids()) {
+        if (id > 0)
+            charts.insert(id);
+    }
+    for (const int id : charts)
+        _flush_positions_only(id, account_key.trimmed(), 0);
+}
+
+void TradeRaysManager::_flush_positions_only(int chart_id, const QString& account_key,
+                                             int attempt) {
+    NativeChartView* view = _host.chart_view(chart_id);
+    if (!view)
+        return;
+    if (_is_suspended(chart_id)) {
+        if (attempt < IMMEDIATE_RETRIES) {
+            _scheduler.after(IMMEDIATE_RETRY, this, [this, chart_id, account_key, attempt] {
+                _flush_positions_only(chart_id, account_key, attempt + 1);
+            });
+        }
+        return;
+    }
+    QString account = account_key;
+    if (account.isEmpty())
+        account = _chart(chart_id).flush_account;
+    if (account.isEmpty())
+        account = _host.current_account_key();
+    _send_positions(chart_id, *view, account);
+}
+
+drawings::DrawingsPayload TradeRaysManager::_position_shapes_payload(int chart_id,
+                                                                     const QString& account) const {
+    const QString panel_symbol = _host.chart_symbol(chart_id).trimmed().toUpper();
+    std::vector<const LineSet*> rows;
+    for (const auto& [key, set] : _sets) {
+        if (key.chart_id != chart_id)
+            continue;
+        const PositionLineRecord& r = set.record;
+        if (!panel_symbol.isEmpty() && !r.symbol.isEmpty() && r.symbol != panel_symbol)
+            continue;
+        if (!account.isEmpty() && !r.account_key.isEmpty() && r.account_key != account)
+            continue;
+        if (r.ticket <= 0 || !(r.entry > 0))
+            continue;
+        rows.push_back(&set);
+    }
+    std::ranges::sort(rows, [](const LineSet* a, const LineSet* b) {
+        return std::tie(a->record.symbol, a->record.ticket) <
+               std::tie(b->record.symbol, b->record.ticket);
+    });
+    drawings::DrawingsPayload payload;
+    payload.version = 1;
+    const TradeLineLook look = _look();
+    for (const LineSet* set : rows)
+        payload.shapes.append(position_line_shapes(chart_id, set->record, set->sl, set->tp, look));
+    return payload;
+}
+
+void TradeRaysManager::_send_positions(int chart_id, NativeChartView& view,
+                                       const QString& account) {
+    drawings::DrawingsPayload payload = _position_shapes_payload(chart_id, account);
+    ChartState& chart = _chart(chart_id);
+    // The view is held weakly, so that a new view at the address of a deleted one still gets its
+    // lines.
+    if (chart.sent_positions && *chart.sent_positions == payload && chart.sent_to == &view)
+        return;
+    chart.sent_positions = payload;
+    chart.sent_to = &view;
+    view.set_trade_positions_state(payload, true);
+}
+
+std::vector<PendingLineRow>
+TradeRaysManager::_pending_rows_for_chart(int chart_id, const QString& account) const {
+    if (!_pending)
+        return {};
+    const QString panel_symbol = _host.chart_symbol(chart_id).trimmed().toUpper();
+    const LineSymbolMath catalog = _host.chart_symbol_math(panel_symbol);
+    std::vector<PendingLineRow> rows;
+    std::set<QString> tags;
+    std::set<std::pair<QString, Ticket>> tickets;
+    for (PendingLineRow row : _pending->pending_line_rows()) {
+        row.client_tag = row.client_tag.trimmed();
+        row.symbol = row.symbol.trimmed().toUpper();
+        if (row.client_tag.isEmpty() || tags.contains(row.client_tag))
+            continue;
+        if (!panel_symbol.isEmpty() && !row.symbol.isEmpty() && row.symbol != panel_symbol)
+            continue;
+        if (!account.isEmpty() && !row.account_key.isEmpty() && row.account_key != account)
+            continue;
+        if (row.chart_id > 0 && row.chart_id != chart_id)
+            continue;
+        if (!(row.price > 0) || !std::isfinite(row.price))
+            continue;
+        const QString row_account = row.account_key.isEmpty() ? account : row.account_key;
+        if (_pending->cancel_hold_active(row.client_tag, row.order_ticket, row.symbol, row_account))
+            continue;
+        if (row.symbol == panel_symbol)
+            row.math.overlay({catalog.point, catalog.digits, catalog.point_value_usd});
+        row.sl = normalize_level(row.sl);
+        row.tp = normalize_level(row.tp);
+        if (row.order_ticket > 0 && !tickets.insert({row.account_key, row.order_ticket}).second)
+            continue;
+        tags.insert(row.client_tag);
+        rows.push_back(std::move(row));
+    }
+    std::ranges::sort(rows, [](const PendingLineRow& a, const PendingLineRow& b) {
+        return std::tie(a.symbol, a.order_ticket, a.client_tag) <
+               std::tie(b.symbol, b.order_ticket, b.client_tag);
+    });
+    return rows;
+}
+
+void TradeRaysManager::_send_pending(int chart_id, NativeChartView& view, const QString& account) {
+    drawings::DrawingsPayload payload = view.export_drawings_state();
+    const qsizetype before = payload.shapes.size();
+    payload.shapes.removeIf(
+        [](const drawings::DrawingShape& shape) { return is_managed_trade_overlay_shape(shape); });
+    const bool dropped = payload.shapes.size() != before;
+    const std::vector<PendingLineRow> rows = _pending_rows_for_chart(chart_id, account);
+    if (rows.empty() && !dropped)
+        return;
+    const TradeLineLook look = _look();
+    for (const PendingLineRow& row : rows)
+        payload.shapes.append(pending_line_shapes(chart_id, row, look));
+    payload.timestamp_ms = _clock.now_ms();
+    // The document's order lines are all that the chart is to show, even when there are none.
+    view.set_drawings_state(payload, drawings::TradeLines::Replace);
+}
+
+void TradeRaysManager::_flush_chart_profit_badges(int chart_id, int attempt) {
+    ChartState& chart = _chart(chart_id);
+    chart.badges_pending = false;
+    chart.badges_due.reset();
+    std::set<QString> uids = std::exchange(chart.badge_uids, {});
+    if (uids.empty())
+        return;
+    NativeChartView* view = _host.chart_view(chart_id);
+    if (!view)
+        return;
+    if (_is_suspended(chart_id)) {
+        chart.badge_uids.insert(uids.begin(), uids.end());
+        if (attempt < SUSPENDED_RETRIES) {
+            chart.badges_pending = true;
+            _scheduler.after(SUSPENDED_RETRY, this, [this, chart_id, attempt] {
+                _flush_chart_profit_badges(chart_id, attempt + 1);
+            });
+        }
+        return;
+    }
+    const TradeLineLook look = _look();
+    QList<ProfitBadgeUpdate> updates;
+    for (const QString& uid : uids) {
+        const auto it = _sets.find({chart_id, uid});
+        if (it == _sets.end())
+            continue;
+        const PositionLineRecord& r = it->second.record;
+        const std::optional<AmountBadge> badge = entry_profit_badge(r, look);
+        if (!badge)
+            continue;
+        updates.append({position_line_id(uid, "entry"), uid, r.ticket, r.account_key, badge->text,
+                        badge->fill, badge->stroke, badge->text_color});
+    }
+    if (updates.isEmpty())
+        return;
+    view->set_trade_position_profit_badges(updates);
+}
+
+} // namespace morvane

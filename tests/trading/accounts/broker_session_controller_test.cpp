@@ -1,0 +1,493 @@
+#include "accounts_fixture.h"
+#include "trading/accounts/broker_session_controller.h"
+#include "trading/accounts/broker_time.h"
+#include "trading/accounts/gateway_reconnect_record.h"
+#include "trading/accounts/gateway_refusals.h"
+#include "trading/accounts/trade_monitor_errors.h"
+
+#include <condition_variable>
+#include <mutex>
+
+namespace morvane {
+namespace {
+
+// The gateway as the connect sees it. Opens may be held until the test lets them go.
+class FakeRoad final : public GatewayRoad {
+public:
+    BrokerGatewayOpenSessionResult open_session(const QString&, const SessionOpenRequest& request,
+                                                const std::stop_token& stop) override {
+        std::unique_lock lock(_mutex);
+        opens.push_back(request.trading_account);
+        ++_opening;
+        max_opening = std::max(max_opening, _opening);
+        _changed.wait(lock, [&] { return !hold_opens || stop.stop_requested(); });
+        --_opening;
+        if (!refusals.empty()) {
+            BrokerGatewayOpenSessionResult refused = refusals.front();
+            refusals.erase(refusals.begin());
+            return refused;
+        }
+        BrokerGatewayOpenSessionResult opened;
+        opened.ok = true;
+        opened.session_id = QString("s%1").arg(opens.size());
+        opened.trading_account = request.trading_account;
+        opened.socket_url = "wss://gateway/socket";
+        return opened;
+    }
+    Result<QString> connect_sockets(const GatewayConnectRequest& request) override {
+        std::lock_guard lock(_mutex);
+        symbols.push_back(request.symbol);
+        if (!socket_errors.empty()) {
+            const QString error = socket_errors.front();
+            socket_errors.erase(socket_errors.begin());
+            return fail(error);
+        }
+        const QString key = "broker-gateway:" + request.expected_session_id;
+        open_sessions[key] = request.expected_trading_account;
+        return key;
+    }
+    void close_session(const TradeSessionId& session) override {
+        std::lock_guard lock(_mutex);
+        open_sessions.erase(session);
+        closed << session;
+    }
+    bool socket_connected(const TradeSessionId& session) const override {
+        std::lock_guard lock(_mutex);
+        return open_sessions.contains(session);
+    }
+    bool trade_ready(const TradeSessionId&) const override { return ready; }
+    BrokerGatewayOpenSessionResult resume_session(const QString& url,
+                                                  const SessionReconnectRequest& request,
+                                                  const std::stop_token&) override {
+        std::lock_guard lock(_mutex);
+        resumes.push_back(url + " " + request.session_id + " " + request.reconnect_token);
+        BrokerGatewayOpenSessionResult resumed;
+        resumed.ok = resume_ok;
+        resumed.session_id = request.session_id;
+        resumed.trading_account = request.expected_trading_account;
+        return resumed;
+    }
+    std::optional<GatewayReconnectMetadata>
+    reconnect_metadata(const TradeSessionId& session) const override {
+        std::lock_guard lock(_mutex);
+        const auto found = open_sessions.find(session);
+        if (found == open_sessions.end())
+            return std::nullopt;
+        return GatewayReconnectMetadata{.session_id = session.mid(15),
+                                        .session_key = session,
+                                        .session_epoch = "1",
+                                        .reconnect_url = "https://gateway/reconnect",
+                                        .reconnect_token = "rt-" + session.mid(15) + "-secret",
+                                        .trading_account = found->second};
+    }
+    QString session_trading_account(const TradeSessionId& session) const override {
+        std::lock_guard lock(_mutex);
+        const auto found = open_sessions.find(session);
+        return found == open_sessions.end() ? QString() : found->second;
+    }
+
+    void release() {
+        std::lock_guard lock(_mutex);
+        hold_opens = false;
+        _changed.notify_all();
+    }
+    std::size_t open_count() const {
+        std::lock_guard lock(_mutex);
+        return opens.size();
+    }
+
+    bool hold_opens = false;
+    bool resume_ok = true;
+    QStringList resumes;
+    std::atomic<bool> ready = true;
+    std::vector<BrokerGatewayOpenSessionResult> refusals;
+    QStringList socket_errors;
+    QStringList opens;
+    QStringList symbols;
+    QStringList closed;
+    std::map<QString, QString> open_sessions;
+    int max_opening = 0;
+
+private:
+    mutable std::mutex _mutex;
+    std::condition_variable _changed;
+    int _opening = 0;
+};
+
+BrokerGatewayOpenSessionResult refused(int status, const QString& code) {
+    BrokerGatewayOpenSessionResult result;
+    result.status_code = status;
+    result.reason_code = code;
+    result.error = "refused";
+    return result;
+}
+
+Json broker_account(std::int64_t id, const QString& login) {
+    return Json{{"id", id},
+                {"account_number", login},
+                {"login", login},
+                {"broker_name", "Broker"},
+                {"broker_slug", "mvb"},
+                {"broker_email", "trader@example.com"},
+                {"broker_password", " secret "},
+                {"broker_gateway_session_open_url", "https://gateway/open"}};
+}
+
+class BrokerSessionTest : public AccountsTest {
+protected:
+    BrokerSessionTest() : AccountsTest(ReleaseGates{}) {
+        cache_demo_accounts({Json{{"account_no", "1001"}}});
+        for (const auto& [id, login] : {std::pair{7, "5001"}, std::pair{9, "5009"}})
+            EXPECT_TRUE(succeeded(
+                store->linked_accounts().upsert_broker_account_cache(broker_account(id, login))));
+        selection.set_connector(&controller);
+        errors.set_connector(&controller);
+        errors.set_connect_in_flight([this] { return controller.connect_in_flight(); });
+        QObject::connect(&selection, &AccountSelection::title_changed,
+                         [this](const QString& title) { titles << title; });
+        // The broker's clock is known, as the stream would tell it.
+        time.set_scope({.broker_selected = true, .monitor_key = "k"});
+        time.remember(Json{{"broker_utc_offset_sec", 7200}}, "k");
+    }
+
+    bool settled() {
+        return wait_until([&] { return !controller.connect_in_flight(); });
+    }
+
+    std::shared_ptr<FakeRoad> road = std::make_shared<FakeRoad>();
+    GatewayRefusals refusals{clock};
+    BrokerTime time{clock};
+    TradeMonitorErrors errors{{.selection = selection,
+                               .accounts = store->linked_accounts(),
+                               .gateway = *gateway,
+                               .refusals = refusals,
+                               .clock = clock,
+                               .scheduler = scheduler}};
+    TradeClient client{demo, TradeTransport(gateway), clock};
+    BrokerSessionController controller{{.selection = selection,
+                                        .state = store->state(),
+                                        .refusals = refusals,
+                                        .monitor_errors = errors,
+                                        .broker_time = time,
+                                        .client = client,
+                                        .status = status,
+                                        .workers = workers,
+                                        .scheduler = scheduler,
+                                        .clock = clock,
+                                        .road = road,
+                                        .desktop_token = [] { return QString("desk-token"); },
+                                        .client_instance_id = [] { return QString("c1"); },
+                                        .chart_symbol = [] { return QString("gold"); },
+                                        .broker_symbol =
+                                            [](std::int64_t, const QString& symbol) {
+                                                return symbol == "GOLD" ? QString("XAUUSD.r")
+                                                                        : symbol;
+                                            }}};
+    QStringList titles;
+};
+
+TEST_F(BrokerSessionTest, ABrokerAccountConnectsUnderItsBrokersSymbol) {
+    selection.select_broker(7);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(selection.connection().session, "broker-gateway:s1");
+    EXPECT_EQ(selection.connection().account_id, 7);
+    EXPECT_EQ(selection.connection().host, BROKER_GATEWAY_HOST);
+    EXPECT_EQ(road->symbols, QStringList{"XAUUSD.r"});
+    EXPECT_TRUE(titles.contains("5001 -> Opening broker session..."));
+    EXPECT_EQ(selection.window_title(), "5001 -> Connected");
+    EXPECT_EQ(selection.meta_trader_status(), ServerStatus::Connected);
+    EXPECT_EQ(store->state().get_state("mt5_proxy_session").value(), "broker-gateway:s1");
+
+    // Selected again while its sockets stand: no new request.
+    selection.select_broker(7);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(road->open_count(), 1u);
+    EXPECT_EQ(selection.connection().session, "broker-gateway:s1");
+    EXPECT_EQ(selection.window_title(), "5001 -> Connected");
+
+    // Another account drops this one's session first.
+    selection.select_broker(9);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(road->closed, QStringList{"broker-gateway:s1"});
+    EXPECT_EQ(selection.connection().session, "broker-gateway:s2");
+    EXPECT_EQ(road->open_sessions.size(), 1u);
+}
+
+TEST_F(BrokerSessionTest, ALateResultOfAnAccountNoLongerSelectedIsClosed) {
+    road->hold_opens = true;
+    selection.select_broker(7);
+    ASSERT_TRUE(controller.connect_in_flight());
+    selection.select_demo("1001");
+    const TradeConnectionContext demo_connection = selection.connection();
+    road->release();
+    ASSERT_TRUE(wait_until([&] { return road->closed.size() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(selection.connection(), demo_connection);
+    EXPECT_TRUE(road->open_sessions.empty());
+    EXPECT_TRUE(selection.selection().is_demo());
+}
+
+TEST_F(BrokerSessionTest, ASecondAccountSupersedesTheFirstConnect) {
+    road->hold_opens = true;
+    selection.select_broker(7);
+    selection.select_broker(7); // The same account's connect carries on.
+    selection.select_broker(9);
+    road->release();
+    ASSERT_TRUE(wait_until([&] { return selection.connection().account_id == 9; }));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(road->max_opening, 1);
+    // The first may have been stopped before its open or closed after it.
+    EXPECT_EQ(road->open_sessions.size(), 1u);
+    EXPECT_EQ(road->open_sessions.begin()->second, "5009");
+    EXPECT_EQ(selection.window_title(), "5009 -> Connected");
+}
+
+TEST_F(BrokerSessionTest, RefusalsStopTheAccountUntilTestAdd) {
+    for (int i = 0; i < 3; ++i)
+        road->refusals.push_back(refused(401, "INVALID_CREDENTIALS"));
+    for (int i = 1; i <= 3; ++i) {
+        selection.select_broker(7);
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(selection.window_title(), "5001 -> Broker account check required");
+        EXPECT_EQ(refusals.state().count, i);
+    }
+    EXPECT_TRUE(refusals.state().blocked);
+    EXPECT_TRUE(selection.connection().session.isEmpty());
+    selection.select_broker(7);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(road->open_count(), 3u);
+    EXPECT_EQ(selection.window_title(), "5001 -> Broker session requires account check");
+
+    refusals.test_add_passed(7);
+    selection.select_broker(7);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(road->open_count(), 4u);
+    EXPECT_EQ(selection.window_title(), "5001 -> Connected");
+    EXPECT_EQ(refusals.state().count, 0);
+}
+
+TEST_F(BrokerSessionTest, MissingOrUnreadableBrokerDataAsksNothing) {
+    Json no_email = broker_account(7, "5001");
+    no_email["broker_email"] = "";
+    ASSERT_TRUE(succeeded(store->linked_accounts().upsert_broker_account_cache(no_email)));
+    selection.select_broker(7);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(road->open_count(), 0u);
+    EXPECT_TRUE(refusals.state().blocked); // Incomplete data stops at once.
+
+    refusals.reset();
+    Json locked = broker_account(7, "5001");
+    locked.erase("broker_password");
+    locked[SECRET_UNREADABLE_KEY] = true;
+    controller.connect_selected_trade_account_via_proxy(locked, "L");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(road->open_count(), 0u);
+    EXPECT_EQ(refusals.state().count, 0);
+    EXPECT_EQ(selection.window_title(), "L -> Broker account check required");
+    const auto stored = store->linked_accounts().get_broker_account_cache(7).value().value();
+    EXPECT_EQ(first_text(stored, {"last_error"}), BROKER_GATEWAY_PASSWORD_UNREADABLE);
+}
+
+TEST_F(BrokerSessionTest, ALostSessionIsOpenedAfreshOnceAndAMismatchNever) {
+    road->socket_errors = {"SESSION_NOT_FOUND"};
+    selection.select_broker(7);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(road->open_count(), 2u);
+    EXPECT_EQ(selection.window_title(), "5001 -> Connected");
+
+    road->socket_errors = {"broker gateway security mismatch"};
+    selection.select_broker(9);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(road->open_count(), 3u);
+    EXPECT_EQ(selection.window_title(), "5009 -> Broker gateway reconnect required");
+    EXPECT_TRUE(selection.connection().session.isEmpty());
+    EXPECT_EQ(errors.reconnect_booked_at(), 0);
+}
+
+TEST_F(BrokerSessionTest, ASessionWarmingUpIsCheckedUntilReadyOrTheLimit) {
+    road->ready = false;
+    selection.select_broker(7);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(selection.window_title(), "5001 -> Warming up...");
+    scheduler.advance(3000ms);
+    EXPECT_EQ(selection.window_title(), "5001 -> Warming up...");
+    road->ready = true;
+    scheduler.advance(150ms);
+    EXPECT_EQ(selection.window_title(), "5001 -> Connected");
+}
+
+} // namespace
+} // namespace morvane
+
+namespace morvane {
+namespace {
+
+TEST_F(BrokerSessionTest, ARemoteAccountIsCheckedBeforeItsRelayIsAsked) {
+    struct Case {
+        Json account;
+        QString title;
+        QString runtime_message;
+    };
+    const std::vector<Case> cases = {
+        {Json{{"id", 12}, {"login", "1"}, {"server_name", "S"}, {"connection_token", "t"}},
+         "R -> Remote account is not ready", "Remote account is not ready yet."},
+        {Json{{"id", 12}, {"proxy_host", "h"}, {"login", "1"}, {"server_name", "S"}},
+         "R -> Remote account access is not ready", "Remote account access is not ready."},
+        {Json{{"id", 12}, {"proxy_host", "h"}, {"login", "1"}, {"connection_token", "t"}},
+         "R -> Remote account metadata is incomplete", "Remote account metadata is incomplete."},
+    };
+    cache_remote_accounts({Json{{"id", 12}, {"login", "1"}}});
+    selection.select_remote(12);
+    for (const Case& c : cases) {
+        controller.connect_selected_trade_account_via_proxy(c.account, "R");
+        EXPECT_EQ(selection.window_title(), c.title);
+        EXPECT_FALSE(controller.connect_in_flight());
+        const auto stored = store->linked_accounts().get_remote_account_cache(12).value().value();
+        EXPECT_EQ(first_text(stored, {"mt5_binding_message"}), c.runtime_message);
+    }
+    EXPECT_EQ(road->open_count(), 0u);
+}
+
+TEST_F(BrokerSessionTest, ARelayThatRefusesTheConnectionIsBookedAgain) {
+    cache_remote_accounts({Json{{"id", 12}, {"login", "1"}}});
+    selection.select_remote(12);
+    // Port 1 of this host takes no connection.
+    controller.connect_selected_trade_account_via_proxy(Json{{"id", 12},
+                                                             {"proxy_host", "127.0.0.1:1"},
+                                                             {"proxy_port", 0},
+                                                             {"login", "1"},
+                                                             {"server_name", "S"},
+                                                             {"connection_token", "relay-token-1"}},
+                                                        "R");
+    EXPECT_EQ(selection.window_title(), "R -> Connecting...");
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(selection.window_title().endsWith("(REMOTE-CONTAINER-OFFLINE)"))
+        << selection.window_title().toStdString();
+    EXPECT_EQ(selection.proxy_server_status(), ServerStatus::Disconnected);
+    EXPECT_TRUE(selection.connection().session.isEmpty());
+    EXPECT_GT(errors.reconnect_booked_at(), 0);
+}
+
+} // namespace
+} // namespace morvane
+
+namespace morvane {
+namespace {
+
+TEST(RelayTargets, HostsAndPortsFallBackAsTheyMust) {
+    struct Case {
+        Json account;
+        QString host;
+        int port;
+    };
+    const std::vector<Case> cases = {
+        {Json{{"proxy_host", "relay"}, {"proxy_port", 0}}, "relay", 8900},
+        {Json{{"proxy_host", " relay "}, {"proxy_port", "9000"}}, "relay", 9000},
+        {Json{{"ip_address", "10.0.0.2"}}, "10.0.0.2", 8900},
+        {Json{{"proxy_host", "relay:9100"}, {"proxy_port", 9000}}, "relay", 9100},
+        {Json{{"proxy_host", "relay:70000"}, {"proxy_port", 9000}}, "relay", 9000},
+        {Json{{"proxy_host", "relay:0"}}, "relay", 8900},
+        {Json{{"proxy_host", "relay:x"}}, "relay:x", 8900},
+        {Json{{"proxy_host", ":9100"}}, ":9100", 8900},
+        {Json{{"proxy_host", "fe80::1"}}, "fe80::1", 8900},
+        {Json::object(), "", 8900},
+    };
+    for (const Case& c : cases) {
+        const RelayTarget target = relay_target_of(c.account);
+        EXPECT_EQ(target.host, c.host) << c.account;
+        EXPECT_EQ(target.port, c.port) << c.account;
+    }
+}
+
+TEST_F(BrokerSessionTest, WithoutTheBrokersClockTheSessionStaysButTradesNothing) {
+    // Nothing known of the clock, and the broker cannot be asked.
+    time.set_scope(
+        {.broker_selected = true,
+         .monitor_key = "other",
+         .connection = {.host = BROKER_GATEWAY_HOST, .port = 443, .session = "broker-gateway:s1"}});
+    time.set_broker_time_request([](const TradeConnectionContext&) -> TradeEngineResult<Json> {
+        return not_sent("broker gateway command timed out");
+    });
+    int starts = 0;
+    QObject::connect(&selection, &AccountSelection::monitor_start_requested, [&] { ++starts; });
+    selection.select_broker(7);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(selection.window_title(), "5001 -> Broker time required");
+    EXPECT_EQ(selection.connection().session, "broker-gateway:s1");
+    EXPECT_EQ(selection.proxy_server_status(), ServerStatus::Connected);
+    EXPECT_EQ(selection.meta_trader_status(), ServerStatus::Disconnected);
+    EXPECT_EQ(starts, 0);
+
+    // One that is only syncing goes on, and the session trades once it is ready.
+    time.set_broker_time_request([](const TradeConnectionContext&) -> TradeEngineResult<Json> {
+        return not_sent("mv_meta_redis_broker_time_unavailable");
+    });
+    selection.select_broker(9);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(selection.window_title(), "5009 -> Connected");
+    EXPECT_EQ(starts, 1);
+}
+
+} // namespace
+} // namespace morvane
+
+namespace morvane {
+namespace {
+
+TEST_F(BrokerSessionTest, ALaterConnectResumesTheSessionOfTheLastOne) {
+    selection.select_broker(7);
+    ASSERT_TRUE(settled());
+    const QString stored = store->state().get_state(broker_gateway_reconnect_state_key(7)).value();
+    EXPECT_FALSE(stored.contains("rt-s1-secret")); // Only in protected form.
+    EXPECT_TRUE(stored.contains("reconnect_token_blob"));
+    const Json record = load_broker_gateway_reconnect_state(store->state(), 7);
+    EXPECT_EQ(first_text(record, {"reconnect_token"}), "rt-s1-secret");
+    EXPECT_EQ(first_text(record, {"trading_account"}), "5001");
+
+    // The session is lost; the next connect resumes it rather than opening a new one.
+    road->close_session("broker-gateway:s1");
+    selection.select_morvane();
+    selection.select_broker(7);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(road->resumes, QStringList{"https://gateway/reconnect s1 rt-s1-secret"});
+    EXPECT_EQ(road->open_count(), 1u);
+    EXPECT_EQ(selection.connection().session, "broker-gateway:s1");
+
+    // A refused resume is silent: the same attempt opens afresh.
+    road->close_session("broker-gateway:s1");
+    road->resume_ok = false;
+    selection.select_morvane();
+    selection.select_broker(7);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(road->resumes.size(), 2);
+    EXPECT_EQ(road->open_count(), 2u);
+    EXPECT_EQ(selection.window_title(), "5001 -> Connected");
+}
+
+TEST_F(BrokerSessionTest, ARecordThatCannotServeIsNoRecord) {
+    const QString key = broker_gateway_reconnect_state_key(7);
+    const auto unprotected_token = SecretProtector(SecretKey::generate()).protect("other-key");
+    const std::vector<QString> records = {
+        "not json",
+        "[1, 2]",
+        R"({"trading_account": "9999", "reconnect_token": "rt", "session_id": "old"})",
+        R"({"trading_account": "5001", "session_id": "old"})",
+        QString(R"({"session_id": "old", "reconnect_token_blob": "%1",
+                    "reconnect_token_encoding": "%2"})")
+            .arg(unprotected_token->value, unprotected_token->encoding),
+    };
+    for (const QString& text : records) {
+        ASSERT_TRUE(succeeded(store->state().set_state(key, text)));
+        selection.select_morvane();
+        selection.select_broker(7);
+        ASSERT_TRUE(settled());
+        EXPECT_TRUE(road->resumes.isEmpty()) << text.toStdString();
+        road->close_session(selection.connection().session);
+    }
+    EXPECT_EQ(road->open_count(), records.size());
+    clear_broker_gateway_reconnect_state(store->state(), 7);
+    EXPECT_EQ(load_broker_gateway_reconnect_state(store->state(), 7), Json::object());
+}
+
+} // namespace
+} // namespace morvane

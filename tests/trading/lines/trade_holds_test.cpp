@@ -1,0 +1,45 @@
+#include "trading/lines/trade_holds.h"
+
+#include "support/fake_time.h"
+
+#include <gtest/gtest.h>
+
+namespace morvane {
+namespace {
+
+PositionRow row(Ticket ticket) {
+    PositionRow r;
+    r.ticket = ticket;
+    return r;
+}
+
+TEST(TradeHolds, ClosedAndCanceledStayHiddenForTheirTimeWhateverTheWallClockDoes) {
+    FakeClock clock;
+    TradeHolds holds(clock);
+    holds.mark_recently_closed(7);
+    holds.mark_recently_closed(8, 0ms);
+    clock.set_now(FakeClock::DEFAULT_START - 3600); // Set back an hour.
+    clock.advance(3s);
+    EXPECT_EQ(holds.filter_recently_closed_positions({row(7), row(8), row(9)}).size(), 2u);
+    clock.advance(4500ms);
+    EXPECT_EQ(holds.filter_recently_closed_positions({row(7), row(8), row(9)}).size(), 3u);
+
+    // A cancel by ticket hides the ticket under any account; one without a ticket, the
+    // ticketless rows of its symbol in its own account.
+    holds.mark_recently_canceled("tag", 500, "EURUSD", "a");
+    EXPECT_TRUE(holds.pending_cancel_hold_active({}, 500, "EURUSD", "b"));
+    holds.mark_recently_canceled("draft", 0, "gbpusd", "a");
+    EXPECT_TRUE(holds.pending_cancel_hold_active({}, 0, "GBPUSD", "a"));
+    EXPECT_FALSE(holds.pending_cancel_hold_active({}, 0, "GBPUSD", "b"));
+    clock.advance(12s);
+    EXPECT_FALSE(holds.pending_cancel_hold_active({}, 500, "EURUSD", "b"));
+
+    holds.remember_visual_open_hold("a", {3}, 0ms);
+    clock.advance(1400ms);
+    EXPECT_TRUE(holds.visual_open_hold_active("other", 3));
+    clock.advance(100ms);
+    EXPECT_FALSE(holds.visual_open_hold_active("a", 3));
+}
+
+} // namespace
+} // namespace morvane

@@ -1,0 +1,259 @@
+#include "trade_lines_fixture.h"
+
+#include "chart/drawings/model/shape_tags.h"
+#include "trading/lines/trade_line_ids.h"
+
+namespace morvane::test {
+namespace {
+
+namespace keys = drawings::keys;
+
+const QString UID = ACCOUNT + ":11";
+const QString ENTRY = "trade-" + uid_slug(UID) + "-entry";
+const QString SL = "trade-" + uid_slug(UID) + "-sl";
+const QString TP = "trade-" + uid_slug(UID) + "-tp";
+
+class TradeRays : public TradeLinesFixture {
+protected:
+    void open_buy(int chart_id = 1, std::optional<Millis> delay = {}) {
+        lines.create_lines_for_position(chart_id, "eurusd", 11, 1.1, 1.0950, 1.1060, Side::Buy, 0.5,
+                                        ACCOUNT, delay);
+    }
+};
+
+TEST_F(TradeRays, APositionIsDrawnOnItsChartOnceItsChangesHaveSettled) {
+    NativeChartView& view = host.open(1, "EURUSD");
+    open_buy();
+    scheduler.advance(10ms);
+    open_buy();
+    scheduler.advance(10ms);
+    EXPECT_TRUE(shown(view).isEmpty());
+    scheduler.advance(35ms);
+    EXPECT_EQ(shown(view), QStringList({ENTRY + " BUY 0.5", SL + " sl-250.00", TP + " tp+300.00"}));
+    const drawings::DrawingShape& entry = *view.export_trade_positions_state().find(ENTRY);
+    EXPECT_TRUE(entry.locked);
+    EXPECT_EQ(entry.style.get(keys::STROKE_COLOR), "#FFD400");
+    EXPECT_EQ(entry.style.get(keys::TAG), drawings::TAG_POSITION_LINE);
+    EXPECT_EQ(entry.style.get(keys::UID), UID);
+    EXPECT_EQ(badge(view, ENTRY), "P/L 0.00");
+    EXPECT_EQ(view.export_trade_positions_state().find(SL)->style.get(keys::STROKE_COLOR),
+              "#FF3B30");
+    EXPECT_FALSE(view.export_trade_positions_state().find(SL)->locked);
+
+    // The light theme's accent, once the lines are built again.
+    host.mode = ThemeMode::Light;
+    lines.schedule_chart_flush(1, {}, 0ms);
+    scheduler.run_due();
+    EXPECT_EQ(view.export_trade_positions_state().find(ENTRY)->style.get(keys::STROKE_COLOR),
+              "#F97316");
+}
+
+TEST_F(TradeRays, AnImmediateFlushSendsWhatWasRecordedWithoutOne) {
+    NativeChartView& view = host.open(1, "EURUSD");
+    open_buy(1, -1ms);
+    scheduler.advance(1s);
+    EXPECT_TRUE(shown(view).isEmpty());
+    lines.flush_position_overlays_now(std::vector<int>{1});
+    EXPECT_EQ(shown(view).size(), 3);
+}
+
+TEST_F(TradeRays, ANewViewOfAChartGetsItsLinesAgain) {
+    host.open(1, "EURUSD");
+    open_buy();
+    scheduler.advance(35ms);
+    // The layout changes: the chart's view is a new object, maybe where the old one was.
+    NativeChartView& fresh = host.open(1, "EURUSD");
+    lines.schedule_chart_flush(1, {}, 0ms);
+    scheduler.run_due();
+    EXPECT_EQ(shown(fresh).size(), 3);
+}
+
+TEST_F(TradeRays, AChartBeingDraggedWaitsAndIsDroppedAfterSixtyRetries) {
+    NativeChartView& view = host.open(1, "EURUSD");
+    NativeChartView& other = host.open(2, "EURUSD");
+    suspended.insert(1);
+    open_buy(1);
+    lines.create_lines_for_position(2, "EURUSD", 12, 1.2, {}, {}, Side::Sell, 1.0, ACCOUNT);
+    scheduler.advance(35ms + 59 * 180ms);
+    EXPECT_TRUE(shown(view).isEmpty());
+    EXPECT_EQ(shown(other).size(), 1);
+    suspended.clear();
+    scheduler.advance(180ms);
+    EXPECT_EQ(shown(view).size(), 3) << "the sixtieth retry still flushes";
+
+    suspended.insert(1);
+    lines.refresh_position_lines(11, ACCOUNT, 1.0940, std::nullopt);
+    scheduler.advance(35ms + 61 * 180ms);
+    suspended.clear();
+    scheduler.advance(10s);
+    EXPECT_EQ(shown(view).size(), 3) << "dropped until the next schedule";
+    lines.schedule_chart_flush(1);
+    scheduler.advance(35ms);
+    EXPECT_EQ(shown(view).size(), 2);
+}
+
+TEST_F(TradeRays, ProfitsReachTheBadgesAtMostTwiceASecond) {
+    NativeChartView& view = host.open(1, "EURUSD");
+    open_buy();
+    lines.create_lines_for_position(1, "EURUSD", 12, 1.2, {}, {}, Side::Sell, 1.0, ACCOUNT);
+    scheduler.advance(35ms);
+    const QString other = "trade-" + uid_slug(ACCOUNT + ":12") + "-entry";
+    const auto row = [](Ticket ticket, double profit, double sl, double tp, Side side) {
+        PositionRow r;
+        r.ticket = ticket;
+        r.symbol = "EURUSD";
+        r.side = side;
+        r.volume = ticket == 11 ? 0.5 : 1.0;
+        r.price_open = ticket == 11 ? 1.1 : 1.2;
+        r.sl = sl;
+        r.tp = tp;
+        r.profit = profit;
+        return r;
+    };
+    for (int i = 1; i <= 5; ++i) {
+        lines.sync_open_positions_cache(
+            {row(11, 10.0 * i, 1.0950, 1.1060, Side::Buy), row(12, -1.5 * i, 0, 0, Side::Sell)},
+            ACCOUNT);
+        scheduler.advance(90ms);
+    }
+    EXPECT_EQ(badge(view, ENTRY), "P/L 0.00");
+    scheduler.advance(50ms);
+    EXPECT_EQ(badge(view, ENTRY), "P/L +50.00");
+    EXPECT_EQ(badge(view, other), "P/L -7.50");
+
+    // A level that moved redraws the lines, badge and all.
+    lines.sync_open_positions_cache({row(11, 60.0, 1.0940, 1.1060, Side::Buy)}, ACCOUNT);
+    scheduler.advance(35ms);
+    EXPECT_EQ(view.export_trade_positions_state().find(SL)->price(), 1.0940);
+    EXPECT_EQ(badge(view, ENTRY), "P/L +60.00");
+}
+
+TEST_F(TradeRays, RemovingAndRestrictingTellWhichChartsLostThePosition) {
+    NativeChartView& first = host.open(1, "EURUSD");
+    host.open(2, "EURUSD");
+    NativeChartView& third = host.open(3, "EURUSD");
+    for (const int chart : {1, 2, 3})
+        open_buy(chart);
+    scheduler.advance(35ms);
+    EXPECT_EQ(lines.restrict_position_to_chart(11, ACCOUNT, 2), (std::set<int>{1, 3}));
+    scheduler.run_due();
+    EXPECT_TRUE(shown(first).isEmpty());
+    EXPECT_TRUE(shown(third).isEmpty());
+    EXPECT_EQ(lines.get_position_snapshot(11, ACCOUNT).chart_ids, std::vector<int>{2});
+    EXPECT_EQ(lines.remove_position_lines(11, ACCOUNT), std::set<int>{2});
+    EXPECT_TRUE(lines.remove_position_lines(11, ACCOUNT).empty());
+}
+
+TEST_F(TradeRays, LinesOfAnotherAccountOrSymbolAreNotDrawn) {
+    NativeChartView& view = host.open(1, "EURUSD");
+    lines.create_lines_for_position(1, "EURUSD", 5, 1.1, {}, {}, Side::Buy, 1.0, "other:account");
+    lines.create_lines_for_position(1, "GBPUSD", 6, 1.3, {}, {}, Side::Buy, 1.0, ACCOUNT);
+    open_buy();
+    scheduler.advance(35ms);
+    EXPECT_EQ(shown(view).size(), 3);
+}
+
+TEST_F(TradeRays, PendingOrdersFollowTheirRecordsAndLeaveTheTradersDrawings) {
+    NativeChartView& view = host.open(1, "EURUSD");
+    drawings::DrawingsPayload own;
+    drawings::DrawingShape mine;
+    mine.id = "native-0-mine";
+    mine.kind = drawings::ShapeKind::HLine;
+    mine.geometry = drawings::AtPrice{1.2};
+    own.shapes.append(mine);
+    view.set_drawings_state(own);
+
+    PendingLineRow order;
+    order.client_tag = "magic_0123456789";
+    order.symbol = "EURUSD";
+    order.order_kind = "buy_limit";
+    order.side = Side::Buy;
+    order.volume = 1.0;
+    order.price = 1.09;
+    order.sl = 1.085;
+    order.tp = 1.1;
+    order.account_key = ACCOUNT;
+    order.order_ticket = 77;
+    order.state = "placed";
+    host.pending = {order};
+    lines.create_pending_order_line(1, "EURUSD", order.client_tag, order.price, ACCOUNT);
+    scheduler.advance(35ms);
+
+    const auto texts = [&view] {
+        QStringList seen;
+        for (const drawings::DrawingShape& shape : view.export_drawings_state().shapes)
+            seen << shape.id + " " + shape.style.get(keys::TEXT);
+        return seen;
+    };
+    EXPECT_EQ(texts(),
+              QStringList({"native-0-mine ", "pending-magic-0123456789-order ORDER: BUY LIMIT",
+                           "pending-magic-0123456789-sl SL  P/L -500.00",
+                           "pending-magic-0123456789-tp TP  P/L +1,000.00"}));
+    EXPECT_EQ(view.export_drawings_state().shapes[1].style.get(keys::STROKE_COLOR), "#69C9FF");
+
+    // A cancel hold hides it at once; once the records no longer hold it, it stays gone.
+    host.canceled.insert(order.client_tag);
+    lines.remove_pending_order_line(order.client_tag, 77, ACCOUNT);
+    scheduler.advance(35ms);
+    EXPECT_EQ(texts(), QStringList({"native-0-mine "}));
+    host.canceled.clear();
+    host.pending.clear();
+    lines.prune_pending_orders(ACCOUNT);
+    scheduler.advance(35ms);
+    EXPECT_EQ(texts(), QStringList({"native-0-mine "}));
+
+    // A draft has its red order line only.
+    order.state = "";
+    host.pending = {order};
+    lines.prune_pending_orders(ACCOUNT);
+    scheduler.advance(35ms);
+    EXPECT_EQ(texts(),
+              QStringList({"native-0-mine ", "pending-magic-0123456789-order SET: BUY LIMIT"}));
+    const drawings::DrawingShape& draft = view.export_drawings_state().shapes[1];
+    EXPECT_EQ(draft.style.get(keys::STROKE_COLOR), "#FF3B30");
+    EXPECT_TRUE(draft.style.get(keys::SHOW_SET_BUTTONS));
+}
+
+TEST_F(TradeRays, SymbolFiguresAskedOfTheAccountArriveLaterAndAreKept) {
+    NativeChartView& view = host.open(1, "GBPJPY");
+    lines.create_lines_for_position(1, "GBPJPY", 11, 190.0, 189.5, {}, Side::Buy, 1.0, ACCOUNT);
+    lines.create_lines_for_position(1, "GBPJPY", 12, 190.0, 189.0, {}, Side::Buy, 1.0, ACCOUNT);
+    scheduler.advance(35ms);
+    EXPECT_EQ(host.asked, QStringList{ACCOUNT + "/GBPJPY"}) << "one question at a time";
+    EXPECT_EQ(view.export_trade_positions_state().shapes[1].style.get(keys::TEXT), "SL");
+
+    host.answers.front()(std::nullopt); // The account did not answer.
+    lines.create_lines_for_position(1, "GBPJPY", 13, 190.0, {}, {}, Side::Buy, 1.0, ACCOUNT);
+    ASSERT_EQ(host.asked.size(), 2) << "a failure is asked again";
+    LineSymbolMath info;
+    info.trade_tick_size = 0.001;
+    info.trade_tick_value = 0.65;
+    host.answers.back()(info);
+    scheduler.run_due();
+    EXPECT_EQ(view.export_trade_positions_state().shapes[1].style.get(keys::TEXT), "sl-325.00");
+    lines.create_lines_for_position(1, "GBPJPY", 14, 190.0, {}, {}, Side::Buy, 1.0, ACCOUNT);
+    EXPECT_EQ(host.asked.size(), 2) << "an answer is kept";
+}
+
+TEST_F(TradeRays, PruningDropsClosedAndForeignLinesButHoldsNewOnes) {
+    NativeChartView& view = host.open(1, "EURUSD");
+    lines.create_lines_for_position(1, "EURUSD", 5, 1.1, {}, {}, Side::Buy, 1.0, "other:account");
+    open_buy();
+    lines.create_lines_for_position(1, "EURUSD", 12, 1.2, {}, {}, Side::Buy, 1.0, ACCOUNT);
+    scheduler.advance(35ms);
+    PositionRow listed;
+    listed.ticket = 12;
+    lines.prune_positions({listed}, ACCOUNT, 0ms);
+    scheduler.run_due();
+    EXPECT_FALSE(lines.record(1, "other:account:5"));
+    EXPECT_TRUE(lines.record(1, UID)) << "just drawn: kept through a report that misses it";
+
+    scheduler.advance(5s);
+    lines.prune_positions({listed}, ACCOUNT, 0ms);
+    scheduler.run_due();
+    EXPECT_FALSE(lines.record(1, UID));
+    EXPECT_EQ(shown(view).size(), 1);
+}
+
+} // namespace
+} // namespace morvane::test
