@@ -7,7 +7,9 @@
 #include "base/theming/theme_mode.h"
 #include "trading/history/history_table.h"
 
+#include <QFont>
 #include <QFrame>
+#include <array>
 #include <functional>
 #include <set>
 
@@ -86,6 +88,7 @@ private:
     std::vector<HistorySort> _sorts;
     std::set<std::int64_t> _expanded;
     std::int64_t _selected_trade_id = 0;
+    std::array<QFont, 4> _fonts;
 
     QFrame* _frame;
     QComboBox* _range;
