@@ -236,8 +236,6 @@ QLayout* TradeHistoryView::_build_filter_bar() {
     bar->addWidget(_status, 1);
     _show_on_chart = new QCheckBox("Show history on chart");
     _show_on_chart->setObjectName("tradeHistoryShowOnChartCheck");
-    // The charts cannot draw closed trades yet.
-    _show_on_chart->setEnabled(false);
     bar->addWidget(_show_on_chart);
     _rr_label = new QLabel("RR Candles");
     _rr_label->setObjectName("tradeHistoryRrCandlesLabel");
@@ -270,17 +268,35 @@ QLayout* TradeHistoryView::_build_filter_bar() {
             _history.on_refresh_clicked();
         });
     });
+    connect(_show_on_chart, &QCheckBox::toggled, this, [this](bool ticked) {
+        guarded_call("show the history on the charts", [&] { set_show_on_chart(ticked); });
+    });
     // A burst of changes applies once.
     connect(_rr_candles, &QSpinBox::valueChanged, this, [this] {
         if (_showing_range)
             return;
         _rr_apply_timer.start(RR_APPLY_DELAY, [this] {
             const int candles = std::max(1, _rr_candles->value());
-            if (candles != _history.rr_candles())
-                _history.set_rr_candles(candles);
+            if (candles == _history.rr_candles())
+                return;
+            _history.set_rr_candles(candles);
+            Q_EMIT chart_overlays_changed();
         });
     });
     return bar;
+}
+
+void TradeHistoryView::set_show_on_chart(bool shown) {
+    _show_on_chart_enabled = shown;
+    if (_show_on_chart->isChecked() != shown) {
+        const QSignalBlocker quiet(_show_on_chart);
+        _show_on_chart->setChecked(shown);
+    }
+    if (!shown) {
+        _redraw_pending = false;
+        _redraw_timer.stop();
+    }
+    Q_EMIT chart_overlays_changed();
 }
 
 void TradeHistoryView::_show_range() {
@@ -357,8 +373,11 @@ void TradeHistoryView::_drain_redraw() {
 
 void TradeHistoryView::_redraw_now() {
     _redraw_pending = false;
-    if (!isVisible())
+    if (!isVisible()) {
+        if (_show_on_chart_enabled)
+            Q_EMIT chart_overlays_changed();
         return;
+    }
     const bool connected = _history.is_connected();
     _columns = trade_history_columns(_selection.selection().is_broker());
     const std::vector<const HistoryRow*> rows = sorted_trade_history_rows(_history.rows(), _sorts);
@@ -372,6 +391,7 @@ void TradeHistoryView::_redraw_now() {
         _status->setText(QString("Showing %1 closed trade(s).").arg(rows.size()));
     guarded_call("rebuild the trade history", [&] { _rebuild_table(rows, connected); });
     _update_hint(rows, connected);
+    Q_EMIT chart_overlays_changed();
 }
 
 void TradeHistoryView::_rebuild_table(const std::vector<const HistoryRow*>& rows, bool connected) {
@@ -586,6 +606,8 @@ void TradeHistoryView::_on_cell_clicked(int row, int column) {
     if (kind != "trade" && kind != "partial")
         return;
     _selected_trade_id = tag.value("trade_id").toLongLong();
+    if (_show_on_chart_enabled)
+        Q_EMIT chart_overlays_changed();
     if (kind != "trade")
         return;
     _table->set_outline_row(row);
@@ -611,10 +633,8 @@ void TradeHistoryView::apply_theme(ThemeMode theme) {
         QString("QCheckBox { color: %1; font-weight: 600; padding-left: 4px; }"
                 "QCheckBox::indicator { width: 16px; height: 16px; border-radius: 4px; "
                 "border: 1px solid %2; background: transparent; }"
-                "QCheckBox::indicator:checked { background: %3; border: 1px solid %3; }"
-                // Until the charts can draw the overlays the box is off and must look it.
-                "QCheckBox:disabled { color: %4; font-weight: 400; }")
-            .arg(c.text, c.border, c.accent, c.secondary));
+                "QCheckBox::indicator:checked { background: %3; border: 1px solid %3; }")
+            .arg(c.text, c.border, c.accent));
     _rr_label->setStyleSheet(QString("color: %1; font-weight: 600;").arg(c.secondary));
     _rr_candles->setStyleSheet(
         QString("QSpinBox { color: %1; background: %2; border: 1px solid %3; border-radius: 6px; "
@@ -635,6 +655,8 @@ void TradeHistoryView::apply_theme(ThemeMode theme) {
             .arg(c.text, c.grid, c.header));
     _table->set_selection_outline_color(c.outline);
     refresh_window();
+    if (_show_on_chart_enabled)
+        Q_EMIT chart_overlays_changed();
 }
 
 } // namespace morvane

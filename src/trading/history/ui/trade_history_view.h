@@ -45,10 +45,19 @@ public:
     // Deferred by default: a burst of requests gives one redraw.
     void refresh_window(bool deferred = true);
 
+    // "Show history on chart": off at every start, and never stored.
+    bool show_on_chart() const { return _show_on_chart_enabled; }
+    void set_show_on_chart(bool shown);
+
     RowOutlineTableWidget& table() const { return *_table; }
     QString status_text() const;
     QString hint_text() const;
     std::int64_t selected_trade_id() const { return _selected_trade_id; }
+
+Q_SIGNALS:
+    // The closed trades on the charts are to be drawn again, or cleared when they are off: after
+    // every redraw, a pick in the table, a new RR count or theme, and the switch.
+    void chart_overlays_changed();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -83,6 +92,7 @@ private:
     bool _redraw_pending = false;
     bool _showing_range = false;
     bool _dock_sized = false;
+    bool _show_on_chart_enabled = false;
 
     std::vector<HistoryColumn> _columns;
     std::vector<HistorySort> _sorts;
