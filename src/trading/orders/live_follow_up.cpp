@@ -5,6 +5,8 @@
 namespace morvane {
 
 void LiveFollowUp::position_opened(const OpenedPosition& position) {
+    if (position.provisional)
+        return;
     _monitor.apply_local_position_open_hint({.ticket = position.ticket,
                                              .symbol = position.symbol,
                                              .side = position.side,

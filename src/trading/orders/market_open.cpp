@@ -27,6 +27,24 @@ bool within(double a, double b, double tolerance) {
 
 } // namespace
 
+std::optional<QString> queued_open_seed(const Json& reply) {
+    const Json& data = field(reply, "data");
+    const Json& request = field(data, "request");
+    const QString status = as_text(field(reply, "commandRequestStatus")).trimmed().toLower();
+    const bool queued =
+        is_truthy(first_truthy(reply, {"queued", "batched", "accepted"})) || status == "queued" ||
+        status == "accepted" || is_truthy(first_truthy(data, {"queued", "batched", "accepted"})) ||
+        is_truthy(field(data, "batch_waiter_id")) || is_truthy(field(request, "clientRequestId"));
+    if (!queued)
+        return std::nullopt;
+    for (const Json* name : {&field(data, "batch_waiter_id"), &field(request, "clientRequestId"),
+                             &field(reply, "clientRequestId"), &field(reply, "commandRequestId")}) {
+        if (QString text = as_text(*name).trimmed(); !text.isEmpty())
+            return text;
+    }
+    return QString();
+}
+
 std::optional<int> opened_position_score(const PositionRow& row, const MarketOpenRequest& request,
                                          Ticket ticket_hint) {
     if (row.symbol.trimmed().toUpper() != request.symbol.trimmed().toUpper())

@@ -112,6 +112,7 @@ void wire_order_entry(Services& s) {
     s.order_entry.set_account_source(&s.order_account);
     s.order_entry.set_charts(&s.order_charts);
     s.order_entry.set_follow_up(&s.order_follow_up);
+    s.order_entry.set_latency(&s.classic_latency);
     s.position_actions.set_account_source(&s.order_account);
     s.position_actions.set_follow_up(&s.order_follow_up);
     QObject::connect(&s.order_entry, &OrderEntry::position_opened, &s.money_management,
