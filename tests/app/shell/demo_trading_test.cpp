@@ -104,9 +104,22 @@ TEST_F(DemoAccountTrading, APendingOrdersCancelOnTheChartCancelsItAtTheAccount) 
     ASSERT_TRUE(succeeded(placed));
     const auto pending = [&] { return engine().pending_orders(SESSION, "XAUUSD").value().size(); };
     ASSERT_EQ(pending(), 1u);
+    const auto listed = [&] {
+        const auto& orders = app().live_book.pending_orders();
+        return std::ranges::find(orders, placed->order, &PendingOrderRow::ticket) != orders.end();
+    };
+    ASSERT_TRUE(eventually(listed)) << "the live trades have polled it";
+    std::optional<bool> listed_when_said;
+    QObject::connect(&app().status, &StatusMessages::toast_requested,
+                     [&](const ToastRequest& toast) {
+                         if (toast.message.startsWith("Pending order canceled"))
+                             listed_when_said = listed();
+                     });
 
     Q_EMIT view().pending_order_cancel_requested(" ", placed->order, " xauusd ");
     EXPECT_TRUE(eventually([&] { return pending() == 0; }));
+    ASSERT_TRUE(eventually([&] { return listed_when_said.has_value(); }));
+    EXPECT_FALSE(*listed_when_said) << "the live trades drop it with the answer";
     EXPECT_EQ(open_positions(), 1) << "the position stays";
 }
 
