@@ -197,8 +197,7 @@ protected:
                                       .arg(side_name(side).toUpper(), general_number_text(volume),
                                            QString(market.symbol))
                                       .arg(opened.ticket));
-        EXPECT_DOUBLE_EQ(opened.volume,
-                         demo::built_in_spec(market.symbol)->quantize_volume(volume))
+        EXPECT_DOUBLE_EQ(opened.volume, demo::built_in_spec(market.symbol)->quantize_volume(volume))
             << "the demo's own grid and limits";
         EXPECT_EQ(opened.side, side);
         EXPECT_EQ(opened.sl, 0) << "a classic order has no levels";
