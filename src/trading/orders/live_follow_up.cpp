@@ -19,6 +19,7 @@ void LiveFollowUp::position_opened(const OpenedPosition& position) {
                                              .sl = position.sl.value_or(0.0),
                                              .tp = position.tp.value_or(0.0),
                                              .time_msc = position.open_time * 1000,
+                                             .magic = MAGIC,
                                              .comment = position.comment});
 }
 

@@ -10,8 +10,6 @@
 namespace morvane {
 namespace {
 
-constexpr std::int64_t ORDER_MAGIC = 2026;
-
 QString open_kind_of(const QString& comment) {
     const QString lower = comment.trimmed().toLower();
     for (const char* kind : {"magic", "parallel", "classic"}) {
@@ -60,7 +58,7 @@ std::optional<int> opened_position_score(const PositionRow& row, const MarketOpe
                  : within(row.price_open, price, 4 * tol) ? 8
                                                           : 0;
     }
-    if (row.magic == ORDER_MAGIC)
+    if (row.magic == MAGIC)
         score += 12;
     const QString comment = row.comment.toLower();
     const QString kind = open_kind_of(request.comment);
