@@ -111,6 +111,10 @@ public:
     // Held for the whole of a run by everything that opens or resumes a gateway session.
     std::shared_ptr<std::recursive_mutex> reconnect_lock() const { return _reconnect_lock; }
 
+Q_SIGNALS:
+    // The connect of the selected account ended, as the account was still wanted.
+    void connect_finished(bool succeeded);
+
 private:
     struct Attempt {
         std::uint64_t generation = 0;

@@ -14,6 +14,7 @@
 #include "app/shell/symbols/tradable_symbols.h"
 #include "app/shell/ui/history_apply_steps.h"
 #include "app/shell/ui/kept_drawing_boxes.h"
+#include "app/shell/ui/latency_test_host.h"
 #include "app/shell/ui/lines_follow_up.h"
 #include "app/shell/ui/main_window.h"
 #include "app/shell/ui/panel_auto_rr_charts.h"
@@ -63,6 +64,7 @@
 #include "trading/accounts/trade_monitor_errors.h"
 #include "trading/desktop_api/gateway_sessions.h"
 #include "trading/desktop_api/gateway_urls.h"
+#include "trading/history/history_broker_clock.h"
 #include "trading/history/level_traces.h"
 #include "trading/history/trade_history.h"
 #include "trading/lines/chart_trade_sync_holds.h"
@@ -170,6 +172,7 @@ struct Services {
     LevelTraces level_traces;
     ClassicLatency classic_latency;
     TradeHistory trade_history;
+    BrokerHistoryClock history_broker_clock{*broker_time};
     HistoryApplySteps history_steps;
     // Order entry, on the selected account.
     LocalTradeMath order_math;
@@ -198,6 +201,11 @@ struct Services {
 
     // What each applied live trades poll is followed by, in this order.
     LiveApplyStepsChain live_steps;
+
+    // The opt-in self-test of the order latency trace.
+    WorkstationLatencyTestHost latency_test_host{
+        {trade_account, *gateway_sessions, *broker_time, order_entry, panels}};
+    LatencySelfTest latency_self_test{latency_test_host, classic_latency, scheduler};
 };
 
 } // namespace morvane
