@@ -116,6 +116,9 @@ void LiveTradesMonitor::_gateway_stream_poll(const TradeSessionId& session,
     }
     if (reduction.quote_pl_changed)
         apply_broker_gateway_quote_pl_update(key, reduction.positions, reduction.account);
+    // The stream is alive, though nothing shown moved.
+    if (reduction.events_drained > 0)
+        _set_states(ServerStatus::Connected, ServerStatus::Connected);
 }
 
 bool LiveTradesMonitor::apply_broker_gateway_quote_pl_update(

@@ -311,7 +311,7 @@ TEST_F(MonitorTest, HintsPatchTheBookUntilTheNextSnapshot) {
 
 // A gateway session whose state the test sets.
 struct FakeGateway : LiveGateway {
-    bool connect_in_flight() const override { return false; }
+    bool connect_in_flight() const override { return busy; }
     GatewayStripStatus current_status(const TradeSessionId&) override { return status; }
     GatewayStripStatus recovery_status(const GatewayStripStatus& s) override { return s; }
     void show_status(const GatewayStripStatus& s) override { shown.push_back(s); }
@@ -319,9 +319,9 @@ struct FakeGateway : LiveGateway {
     void maybe_start_reconnect(std::int64_t, const QString&) override { ++reconnects; }
     void reset_reconnect_state() override {}
     Result<Json> ensure_required_broker_time_context(const MonitorAccountKey&) override {
-        return Json::object();
+        return broker_time;
     }
-    bool broker_time_error_is_transient(const QString&) const override { return false; }
+    bool broker_time_error_is_transient(const QString&) const override { return transient; }
     GatewayStreamReduction drain_and_reduce(const TradeSessionId&, const MonitorAccountKey&,
                                             std::int64_t, const QString&) override {
         ++drains;
@@ -332,6 +332,9 @@ struct FakeGateway : LiveGateway {
                                   const std::vector<PendingOrderRow>&, bool) override {}
     void clear_stream_states() override {}
 
+    bool busy = false;
+    Result<Json> broker_time = Json::object();
+    bool transient = false;
     GatewayStripStatus status;
     GatewayStreamReduction reduction;
     std::vector<GatewayStripStatus> shown;
@@ -363,6 +366,49 @@ TEST_F(GatewayMonitorTest, AWarmingUpSessionShowsConnectedAndAppliesNothing) {
     monitor.schedule_live_trades_poll(true);
     EXPECT_EQ(gateway_state.reconnects, 1);
     EXPECT_EQ(selection.proxy_server_status(), ServerStatus::Disconnected);
+}
+
+TEST_F(GatewayMonitorTest, ADownSessionStartsOneReconnectAndEventsShowItAliveAgain) {
+    gateway_state.status = {.connected = false, .session = "Dead"};
+    gateway_state.busy = true;
+    monitor.schedule_live_trades_poll(true);
+    EXPECT_EQ(gateway_state.reconnects, 0) << "one is under way";
+    ASSERT_FALSE(gateway_state.shown.empty());
+    EXPECT_EQ(gateway_state.shown.back().session, "Dead");
+    gateway_state.busy = false;
+    monitor.schedule_live_trades_poll(true);
+    EXPECT_EQ(gateway_state.reconnects, 1);
+    EXPECT_EQ(selection.proxy_server_status(), ServerStatus::Disconnected);
+
+    // Back, with events that move nothing shown: the stream is alive all the same.
+    gateway_state.status = {.connected = true, .session = "Live"};
+    monitor.schedule_live_trades_poll(true);
+    EXPECT_EQ(selection.proxy_server_status(), ServerStatus::Disconnected);
+    gateway_state.reduction.events_drained = 3;
+    monitor.schedule_live_trades_poll(true);
+    EXPECT_EQ(selection.proxy_server_status(), ServerStatus::Connected);
+    EXPECT_EQ(selection.meta_trader_status(), ServerStatus::Connected);
+}
+
+TEST_F(GatewayMonitorTest, OnlyAPassingBrokerTimeErrorLetsThePollGoOn) {
+    gateway_state.status = {.connected = true, .session = "Live"};
+    gateway_state.reduction = {.changed = true, .positions = {position(1, 5)}};
+    gateway_state.broker_time = fail("");
+    monitor.schedule_live_trades_poll(true);
+    EXPECT_EQ(gateway_state.drains, 0);
+    EXPECT_EQ(book.last_error(),
+              "Broker time context is required before this broker session can trade.");
+    EXPECT_TRUE(gateway_state.shown.back().session_danger);
+    EXPECT_EQ(selection.proxy_server_status(), ServerStatus::Connected);
+    EXPECT_EQ(selection.meta_trader_status(), ServerStatus::Disconnected);
+
+    gateway_state.transient = true;
+    monitor.schedule_live_trades_poll(true);
+    EXPECT_EQ(gateway_state.drains, 1);
+    EXPECT_EQ(gateway_state.shown.back().session_note, "Syncing broker time");
+    EXPECT_FALSE(gateway_state.shown.back().session_danger);
+    EXPECT_EQ(tickets(book.positions()), std::vector<Ticket>{1});
+    EXPECT_EQ(book.last_error(), "");
 }
 
 TEST_F(GatewayMonitorTest, QuotesMoveOnlyTheProfitsOfTheRowsShown) {
