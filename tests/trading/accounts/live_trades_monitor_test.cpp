@@ -307,6 +307,24 @@ TEST_F(MonitorTest, HintsPatchTheBookUntilTheNextSnapshot) {
     monitor.apply_local_position_closed_hint(1);
     EXPECT_EQ(steps.removed, std::vector<Ticket>{1});
     EXPECT_EQ(tickets(book.positions()), (std::vector<Ticket>{2, 3}));
+
+    // The answer of a command sent before the trader switched accounts.
+    const MonitorAccountKey other = "trade-account:" + make_morvane_demo_key("1002");
+    monitor.apply_local_position_open_hint(opened, other);
+    monitor.apply_local_position_open_hint({.ticket = 4, .symbol = "EURUSD"}, other);
+    monitor.apply_local_position_volume_hint(2, 0.01, other);
+    monitor.apply_local_position_level_hint(2, 1.2, 1.3, other);
+    monitor.apply_local_position_closed_hint(3, other);
+    EXPECT_EQ(tickets(book.positions()), (std::vector<Ticket>{2, 3}));
+    EXPECT_EQ(book.positions()[0].volume, 0.1);
+    EXPECT_EQ(book.positions()[0].sl, 1.05);
+    monitor.apply_local_position_closed_hint(3, selection.monitor_account_key());
+    EXPECT_EQ(tickets(book.positions()), std::vector<Ticket>{2});
+
+    // With no account there is no book to patch.
+    selection.select_morvane();
+    monitor.apply_local_position_open_hint({.ticket = 5, .symbol = "EURUSD"});
+    EXPECT_TRUE(book.positions().empty());
 }
 
 // A gateway session whose state the test sets.
