@@ -157,7 +157,7 @@ Services::Services(const Environment& environment)
                      return loading.symbol_precision().chart_symbol_metadata_for(symbol);
                  }),
       order_account({trade_account, live_book, trade_client, account_symbol_maps,
-                     store->linked_accounts(), order_math}),
+                     store->linked_accounts(), order_math, trade_account.session_refusal()}),
       order_charts(panels),
       order_follow_up(live_trades),
       order_entry(

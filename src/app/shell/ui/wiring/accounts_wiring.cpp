@@ -69,6 +69,20 @@ QWidget* build_live_trades_dock(Services& s) {
             std::move(rows), s.trade_account.selection(), s.trade_account.connection().session,
             *s.broker_gateway);
     });
+    view->set_trade_math([&s](const QString& symbol) {
+        const auto math = s.order_math.math_for(symbol);
+        if (!math)
+            return Json::object();
+        return Json{{"digits", math->digits},
+                    {"point", math->point},
+                    {"trade_tick_size", math->tick_size()},
+                    {"tick_size", math->tick_size()}};
+    });
+    view->set_close_in_flight(
+        [&s](Ticket ticket) { return s.position_actions.close_in_flight(ticket); });
+    view->set_close_request([&s](Ticket ticket, const QString& symbol) {
+        s.position_actions.request_position_close(ticket, symbol, "live");
+    });
     QObject::connect(&s.theme, &CurrentTheme::changed, view, &LiveTradesView::apply_theme);
     QObject::connect(&s.live_book, &LiveBook::changed, view,
                      &LiveTradesView::refresh_live_trades_window);
