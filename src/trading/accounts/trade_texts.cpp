@@ -343,16 +343,16 @@ std::optional<QString> trade_pl_cell_color(std::optional<bool> positive, bool li
     if (!positive)
         return std::nullopt;
     if (*positive)
-        return QString(light ? "#15803D" : "#4ADE80");
-    return QString(light ? "#B91C1C" : "#FB7185");
+        return light ? QStringLiteral("#15803D") : QStringLiteral("#4ADE80");
+    return light ? QStringLiteral("#B91C1C") : QStringLiteral("#FB7185");
 }
 
 std::optional<QString> trade_hit_row_color(const QString& hit_kind, bool light) {
     const QString kind = hit_kind.trimmed().toLower();
     if (kind == "tp")
-        return QString(light ? "#16A34A" : "#4ADE80");
+        return light ? QStringLiteral("#16A34A") : QStringLiteral("#4ADE80");
     if (kind == "sl")
-        return QString(light ? "#DC2626" : "#FB7185");
+        return light ? QStringLiteral("#DC2626") : QStringLiteral("#FB7185");
     return std::nullopt;
 }
 

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -363,6 +364,8 @@ void LiveTradesView::_write_pl(int row, const PositionRow& position, bool& dirty
         _table->setItem(row, PL_COLUMN, item);
         dirty = changed = true;
     } else if (item->text() != text) {
+        // The item's text is never painted, the label shows it: the view need not hear of it.
+        const QSignalBlocker quiet(_table->model());
         item->setText(text);
         changed = true;
     }
