@@ -65,8 +65,8 @@ TEST_F(DemoTrading, TheChartsLiveBarsOpenAPositionAndCloseItAtItsLevel) {
 TEST_F(DemoTrading, APositionIsClosedFromTheLiveTradesWindow) {
     ASSERT_TRUE(succeeded(
         store->demo_accounts().replace_demo_accounts_cache({Json{{"account_no", "1001"}}})));
-    ASSERT_TRUE(succeeded(store->state().set_state(SELECTED_TRADE_ACCOUNT_STATE_KEY,
-                                                   make_morvane_demo_key("1001"))));
+    ASSERT_TRUE(succeeded(
+        store->state().set_state(SELECTED_TRADE_ACCOUNT_STATE_KEY, make_morvane_demo_key("1001"))));
     launch();
     const auto opened = buy_gold();
     ASSERT_TRUE(opened);
@@ -82,8 +82,8 @@ TEST_F(DemoTrading, APositionIsClosedFromTheLiveTradesWindow) {
     ASSERT_TRUE(button.isEnabled());
     button.click();
     // Disabled while the close runs, then the row is gone from the account and the table.
-    const auto& closing = child<QPushButton>(
-        *table.cellWidget(0, LiveTradesView::ACTION_COLUMN), "liveTradesCloseBtn");
+    const auto& closing = child<QPushButton>(*table.cellWidget(0, LiveTradesView::ACTION_COLUMN),
+                                             "liveTradesCloseBtn");
     EXPECT_FALSE(closing.isEnabled());
     EXPECT_EQ(closing.text(), "…");
     EXPECT_TRUE(eventually([&] { return open_positions() == 0 && table.rowCount() == 0; }));

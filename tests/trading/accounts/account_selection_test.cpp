@@ -1,7 +1,7 @@
 // Which account the window trades with, how the choice is kept, and what it answers.
 #include "accounts_fixture.h"
-#include "trading/accounts/account_trading.h"
 #include "trading/accounts/account_labels.h"
+#include "trading/accounts/account_trading.h"
 
 #include <QSignalSpy>
 
@@ -184,11 +184,11 @@ TEST_F(OpenGatesTest, ATradeRefusedOnAWorkerIsActedOnInTheGuiThread) {
     cache_remote_accounts({Json{{"id", 3}, {"display_name", "Remote"}}});
     selection.select_demo("1001");
     selection.select_remote(3);
-    const AccountTrading trading(
-        TradeClient(demo, TradeTransport(gateway), clock),
-        make_account_snapshot(selection.selection(), selection.connection(), maps,
-                              store->linked_accounts()),
-        selection.session_refusal());
+    const AccountTrading trading(TradeClient(demo, TradeTransport(gateway), clock),
+                                 make_account_snapshot(selection.selection(),
+                                                       selection.connection(), maps,
+                                                       store->linked_accounts()),
+                                 selection.session_refusal());
     Result<OrderResult> answer = fail("not sent");
     std::unique_ptr<QThread> worker(QThread::create([&] {
         answer = trading.order_create({.symbol = "EURUSD", .kind = OrderKind::Buy, .volume = 0.1});
