@@ -52,6 +52,7 @@
 #include "data/settings/settings.h"
 #include "data/settings/settings_file.h"
 #include "data/storage/candle_store.h"
+#include "trading/accounts/broker_live_gateway.h"
 #include "trading/accounts/broker_session_controller.h"
 #include "trading/accounts/broker_time.h"
 #include "trading/accounts/gateway_refusals.h"
@@ -164,6 +165,8 @@ struct Services {
     TradeMonitorErrors trade_monitor_errors;
     // Connects a selected remote or broker account; the release switch keeps it idle.
     BrokerSessionController broker_sessions;
+    // The trades monitor's side of a broker gateway session; attached only with broker accounts on.
+    BrokerLiveGateway live_gateway;
     TradeAccountsMenu trade_accounts_menu;
 
     // Closed trades, the history of each position's levels, and the provisional order records.
