@@ -162,7 +162,8 @@ QString GatewayAccountInputs::error() const {
 BrokerSessionController::BrokerSessionController(BrokerSessionParts parts)
     : _parts(std::move(parts)) {
     // A result started before the trader picked another account is nobody's.
-    connect(&_parts.selection, &AccountSelection::selection_changed, this, [this] { ++_generation; });
+    connect(&_parts.selection, &AccountSelection::selection_changed, this,
+            [this] { ++_generation; });
     _parts.refusals.set_on_block([this](std::int64_t account_id, const QString& user_text) {
         QMetaObject::invokeMethod(
             this, [this, account_id, user_text] { _on_block(account_id, user_text); },
@@ -177,19 +178,18 @@ bool BrokerSessionController::session_result_wanted(std::int64_t generation,
            _parts.selection.local_account_id() == account_id;
 }
 
-GatewayAccountInputs BrokerSessionController::broker_gateway_account_inputs(
-    const Json& account, const QString& symbol) const {
+GatewayAccountInputs
+BrokerSessionController::broker_gateway_account_inputs(const Json& account,
+                                                       const QString& symbol) const {
     const std::int64_t account_id = account_id_of(account);
     return {.session_open_url = gateway_url_of(account),
             .request = {.client_token = _parts.desktop_token ? _parts.desktop_token() : QString(),
                         .broker_slug = first_text(account, {"broker_slug"}),
                         .trading_account = first_text(account, {"login", "account_number"}),
-                        .client_instance_id = _parts.client_instance_id
-                                                  ? _parts.client_instance_id()
-                                                  : QString(),
+                        .client_instance_id =
+                            _parts.client_instance_id ? _parts.client_instance_id() : QString(),
                         .broker_email = first_text(account, {"broker_email"}),
-                        .broker_password =
-                            untrimmed_text(account, {"broker_password", "password"}),
+                        .broker_password = untrimmed_text(account, {"broker_password", "password"}),
                         .symbol = stream_symbol(account_id, symbol)},
             .password_unreadable = is_truthy(field(account, SECRET_UNREADABLE_KEY))};
 }

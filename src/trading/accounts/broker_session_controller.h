@@ -59,7 +59,8 @@ public:
     virtual GatewayProbeResult probe_status(const TradeSessionId& session, Millis timeout) {
         (void)session;
         (void)timeout;
-        return {.status = not_connected_gateway_status(), .error = "broker gateway socket is not connected"};
+        return {.status = not_connected_gateway_status(),
+                .error = "broker gateway socket is not connected"};
     }
 };
 
@@ -82,9 +83,11 @@ inline const QString BROKER_GATEWAY_PASSWORD_UNREADABLE =
 
 inline const QString BROKER_GATEWAY_RECONNECT_CANCELLED = "broker gateway reconnect cancelled";
 inline const QString BROKER_GATEWAY_RECONNECT_FAILED = "broker gateway reconnect failed";
-inline const QString BROKER_GATEWAY_RECONNECT_TIMED_OUT = "broker gateway reconnect attempt timed out";
+inline const QString BROKER_GATEWAY_RECONNECT_TIMED_OUT =
+    "broker gateway reconnect attempt timed out";
 inline const QString BROKER_ACCOUNT_ID_UNAVAILABLE = "broker account id is not available";
-inline const QString BROKER_ACCOUNT_METADATA_UNAVAILABLE = "broker account metadata is not available";
+inline const QString BROKER_ACCOUNT_METADATA_UNAVAILABLE =
+    "broker account metadata is not available";
 
 // What a session open of a broker account takes from its cached record and the settings.
 struct GatewayAccountInputs {

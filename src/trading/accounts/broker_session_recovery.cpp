@@ -131,7 +131,8 @@ void BrokerSessionController::broker_gateway_reconnect_failed(
     base.session = broker_gateway_session_declared_dead(base) ? "Dead" : "Disconnected";
     if (silent_retry) {
         _reconnect_exhausted = true;
-        _reconnect_next_ms = now + std::max(next_delay.value_or(RECOVERY_SILENT_DELAY), 0ms).count();
+        _reconnect_next_ms =
+            now + std::max(next_delay.value_or(RECOVERY_SILENT_DELAY), 0ms).count();
         return;
     }
     const int number = attempt != 0 ? attempt : _reconnect_attempt;
@@ -250,7 +251,8 @@ void BrokerSessionController::_start_recovery_worker(const Recovery& recovery,
             if (is_broker_gateway_session(previous)) {
                 const GatewayProbeResult probe =
                     road->probe_status(previous, RECOVERY_STEP_TIMEOUT);
-                if (probe.ok && broker_gateway_status_is_active(gateway_strip_status(probe.status)) &&
+                if (probe.ok &&
+                    broker_gateway_status_is_active(gateway_strip_status(probe.status)) &&
                     road->socket_connected(previous))
                     return RecoveryOutcome{.ok = true, .session = previous};
             }
@@ -348,9 +350,9 @@ void BrokerSessionController::_recovery_watchdog(const Recovery& recovery) {
     ++_reconnect_token;
     _recovery_in_flight = false;
     _recovery_worker = 0;
-    const std::optional<Millis> next =
-        recovery.number < RECOVERY_FAST_ATTEMPTS && !recovery.silent ? std::optional(0ms)
-                                                                     : std::nullopt;
+    const std::optional<Millis> next = recovery.number < RECOVERY_FAST_ATTEMPTS && !recovery.silent
+                                           ? std::optional(0ms)
+                                           : std::nullopt;
     broker_gateway_reconnect_failed(BROKER_GATEWAY_RECONNECT_TIMED_OUT, recovery.number,
                                     recovery.silent, _status_of(recovery.previous), next);
     _book_forced_poll(0ms);
