@@ -147,10 +147,8 @@ Json GatewayService::_hello(const Session& session, bool command) const {
                   {"session_epoch", session.epoch},
                   {"client_instance_id", session.client_instance_id},
                   {"broker_slug", BROKER_SLUG},
-                  {"trading_account", session.trading_account},
-                  {"broker_status", {{"session", "live"}, {"line", "BRG"}}}};
-    if (!_broker_status.empty())
-        hello["broker_status"] = _broker_status;
+                  {"trading_account", session.trading_account}};
+    hello["broker_status"] = _status();
     hello.update(_hello_override);
     return hello;
 }
@@ -193,17 +191,19 @@ void GatewayService::_accept(QWebSocket& socket, const QString& ticket, bool com
                 for (auto& [stream, subscribed] : _streams)
                     if (stream == guarded)
                         subscribed = symbol;
-                if (!_withheld.snapshot)
-                    _send(guarded, _snapshot(symbol));
-                if (!_withheld.broker_time)
-                    _send(guarded, {{"type", "broker.time"},
-                                    {"broker_time_context",
-                                     {{"valid", true},
-                                      {"broker_utc_offset_sec", 7200},
-                                      {"ttl_sec", 1200}}}});
-                if (!_withheld.tick)
-                    send_quote(symbol);
+                _answer_subscribe(guarded, symbol);
             });
+}
+
+void GatewayService::_answer_subscribe(QWebSocket* stream, const QString& symbol) {
+    if (!_withheld.snapshot)
+        _send(stream, _snapshot(symbol));
+    if (!_withheld.broker_time)
+        _send(stream, {{"type", "broker.time"},
+                       {"broker_time_context",
+                        {{"valid", true}, {"broker_utc_offset_sec", 7200}, {"ttl_sec", 1200}}}});
+    if (!_withheld.tick)
+        send_quote(symbol);
 }
 
 void GatewayService::_on_command(QWebSocket& socket, const Session&, const Json& frame) {
@@ -214,12 +214,8 @@ void GatewayService::_on_command(QWebSocket& socket, const Session&, const Json&
     if (type == "status" || type == "ping") {
         if (!_answer_probes)
             return;
-        _send(&socket, {{"type", "status"},
-                        {"id", id},
-                        {"ok", true},
-                        {"broker_status", _broker_status.empty()
-                                              ? Json{{"session", "live"}, {"line", "BRG"}}
-                                              : _broker_status}});
+        _send(&socket,
+              {{"type", "status"}, {"id", id}, {"ok", true}, {"broker_status", _status()}});
         return;
     }
     const CommandPlan plan = _planner ? _planner(frame) : CommandPlan{};

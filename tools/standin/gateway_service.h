@@ -128,6 +128,9 @@ private:
         QString trading_account;
     };
     void _watch_requests();
+    void _answer_subscribe(QWebSocket* stream, const QString& symbol);
+    // What the gateway says of the session: live on the broker's line, unless scripted.
+    Json _status() const;
     void _count_request(const QString& login);
     // A scripted refusal of an open or resume, when one is due.
     std::optional<Json> _scripted_open_refusal(int& status);

@@ -17,6 +17,10 @@ void GatewayService::_watch_requests() {
     });
 }
 
+Json GatewayService::_status() const {
+    return _broker_status.empty() ? Json{{"session", "live"}, {"line", "BRG"}} : _broker_status;
+}
+
 void GatewayService::_count_request(const QString& login) {
     ++_requests_by_login[login];
 }
@@ -57,7 +61,8 @@ std::optional<Json> take_refusal(auto& scripted, int& status) {
     if (scripted.times > 0)
         --scripted.times;
     status = scripted.status;
-    return Json{{"ok", false}, {"error", {{"code", scripted.reason}, {"message", scripted.message}}}};
+    return Json{{"ok", false},
+                {"error", {{"code", scripted.reason}, {"message", scripted.message}}}};
 }
 
 } // namespace
