@@ -163,7 +163,17 @@ BrokerSessionController::BrokerSessionController(BrokerSessionParts parts)
     : _parts(std::move(parts)) {
     // A result started before the trader picked another account is nobody's.
     connect(&_parts.selection, &AccountSelection::selection_changed, this,
-            [this] { ++_generation; });
+            [this](const SelectedTradeAccount& selected) {
+                if (selected.key == _selected_key)
+                    return;
+                _selected_key = selected.key;
+                ++_generation;
+                if (_in_flight_account_id != 0) {
+                    _running.request_stop();
+                    _in_flight_account_id = 0;
+                    _in_flight_gateway = false;
+                }
+            });
     _parts.refusals.set_on_block([this](std::int64_t account_id, const QString& user_text) {
         QMetaObject::invokeMethod(
             this, [this, account_id, user_text] { _on_block(account_id, user_text); },
@@ -261,8 +271,9 @@ bool BrokerSessionController::_reuse(const Attempt& attempt, const TradeConnecti
     TradeConnectionContext connection = noted;
     connection.account_id = attempt.account_id;
     _parts.selection.set_connection(connection);
-    set_broker_gateway_monitor_panels(broker_gateway_current_status(noted.session));
-    if (_parts.road->trade_ready(noted.session)) {
+    const GatewayStripStatus status = broker_gateway_current_status(noted.session);
+    set_broker_gateway_monitor_panels(status);
+    if (broker_gateway_status_is_trade_ready(status)) {
         _title(attempt, "Connected");
         _runtime(attempt.account_id, "connected", "connected", CONNECTED_MESSAGE);
         _indicators(ServerStatus::Connected, ServerStatus::Connected);
@@ -297,7 +308,8 @@ void BrokerSessionController::_connect_gateway(const Json& account, const Attemp
     _in_flight_account_id = attempt.account_id;
     _in_flight_gateway = true;
     _running = std::stop_source();
-    _parts.workers.run(
+    // Never on this thread: without a worker the connect fails at once.
+    const bool started = _parts.workers.run_elsewhere(
         this,
         [road = _parts.road, lock = _reconnect_lock, url = gateway_url_of(account), request,
          record = load_broker_gateway_reconnect_state(_parts.state, attempt.account_id),
@@ -330,6 +342,8 @@ void BrokerSessionController::_connect_gateway(const Json& account, const Attemp
         [this, attempt](Result<Outcome> outcome) {
             _finish(attempt, outcome ? *outcome : Outcome{.error = outcome.error().message});
         });
+    if (!started)
+        _finish(attempt, {.error = "no thread for the broker gateway connect"});
 }
 
 void BrokerSessionController::_connect_relay(const Json& account, Attempt attempt) {

@@ -254,6 +254,7 @@ private:
 
     BrokerSessionParts _parts;
     std::uint64_t _generation = 0;
+    QString _selected_key;
     std::int64_t _in_flight_account_id = 0;
     bool _in_flight_gateway = false;
     std::stop_source _running;

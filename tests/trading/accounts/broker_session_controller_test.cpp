@@ -1,4 +1,5 @@
 #include "accounts_fixture.h"
+#include "trading/accounts/broker_live_gateway.h"
 #include "trading/accounts/broker_session_controller.h"
 #include "trading/accounts/broker_time.h"
 #include "trading/accounts/gateway_reconnect_record.h"
@@ -206,10 +207,14 @@ protected:
              },
          .broker_account =
              [this](std::int64_t id) {
+                 if (account_read)
+                     return account_read;
                  return store->linked_accounts().get_broker_account_cache(id).value_or(
                      std::nullopt);
              }}};
     QStringList titles;
+    // What recovery reads of the cache in place of the store's record, when set.
+    std::optional<Json> account_read;
 };
 
 TEST_F(BrokerSessionTest, ABrokerAccountConnectsUnderItsBrokersSymbol) {
@@ -244,10 +249,11 @@ TEST_F(BrokerSessionTest, ALateResultOfAnAccountNoLongerSelectedIsClosed) {
     selection.select_broker(7);
     ASSERT_TRUE(controller.connect_in_flight());
     selection.select_demo("1001");
+    EXPECT_FALSE(controller.connect_in_flight());
     const TradeConnectionContext demo_connection = selection.connection();
     road->release();
-    ASSERT_TRUE(wait_until([&] { return road->closed.size() == 1; }));
-    QCoreApplication::processEvents();
+    // Stopped before its sockets, or closed after them.
+    ASSERT_TRUE(wait_until([&] { return workers.is_idle(); }));
     EXPECT_EQ(selection.connection(), demo_connection);
     EXPECT_TRUE(road->open_sessions.empty());
     EXPECT_TRUE(selection.selection().is_demo());
@@ -705,6 +711,58 @@ TEST_F(BrokerRecoveryTest, AFailedTryBooksTheNextAndTellsTheMonitors) {
         scheduler.advance(Millis(c.wait));
         EXPECT_EQ(polls, c.note == "-" ? 0 : 1) << c.attempt;
     }
+}
+
+TEST_F(BrokerRecoveryTest, AnUnreadablePasswordIsToldAndCountsNoRefusal) {
+    connect_then_lose();
+    Json locked = broker_account(7, "5001");
+    locked.erase("broker_password");
+    locked[SECRET_UNREADABLE_KEY] = true;
+    account_read = locked;
+    const std::size_t opens = road->open_count();
+    for (int beats = 0; beats < 30; ++beats)
+        beat();
+    EXPECT_EQ(road->open_count(), opens);
+    EXPECT_EQ(refusals.state().count, 0);
+    EXPECT_FALSE(refusals.state().blocked);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().error_message, BROKER_GATEWAY_PASSWORD_UNREADABLE);
+}
+
+// The stream's side hands on to the fold, under the broker's name of the symbol.
+class RecordingFold final : public GatewayStreamFold {
+public:
+    GatewayStreamReduction drain_and_reduce(const TradeSessionId&, const MonitorAccountKey&,
+                                            std::int64_t, const QString& symbol) override {
+        symbols << symbol;
+        return {.changed = true};
+    }
+    void clear_stream_states() override { ++clears; }
+
+    QStringList symbols;
+    int clears = 0;
+};
+
+TEST_F(BrokerRecoveryTest, TheLiveGatewayHandsTheStreamOnUnderTheBrokersSymbol) {
+    BrokerLiveGateway live(controller, time);
+    EXPECT_FALSE(live.drain_and_reduce("broker-gateway:s1", "k", 7, "gold").changed);
+    live.clear_stream_states(); // Nothing to clear, and no failure.
+
+    RecordingFold fold;
+    live.set_stream_fold(&fold);
+    EXPECT_TRUE(live.drain_and_reduce("broker-gateway:s1", "k", 7, "gold").changed);
+    EXPECT_EQ(fold.symbols, QStringList{"XAUUSD.r"});
+    live.clear_stream_states();
+    EXPECT_EQ(fold.clears, 1);
+
+    // A recovery in flight counts as a connect for the monitor.
+    connect_then_lose();
+    road->resume_ok = false;
+    road->hold_opens = true;
+    beat();
+    EXPECT_TRUE(live.connect_in_flight());
+    road->release();
+    ASSERT_TRUE(wait_until([&] { return !live.connect_in_flight(); }));
 }
 
 } // namespace

@@ -16,7 +16,8 @@ void update_broker_time_scope(Services& s) {
          .selected_account_key = selected.is_broker() ? selected.key : QString(),
          .monitor_key = s.trade_account.monitor_account_key(),
          .connection = s.trade_account.connection(),
-         .chart_symbol = text_or(s.panels.primary_chart_symbol().trimmed(), "EURUSD"),
+         // The stream's snapshot is asked under the broker's name, as the stream was subscribed.
+         .chart_symbol = s.broker_sessions.stream_symbol(s.trade_account.local_account_id()),
          .display_zone = s.settings.get_time_zone()});
 }
 
