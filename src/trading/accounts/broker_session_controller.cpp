@@ -94,12 +94,16 @@ QString untrimmed_text(const Json& account, JsonKeys keys) {
     return {};
 }
 
-// The session of the account's last connect, when the gateway still knows it. A refused resume
-// is not reported: the attempt goes on with a fresh open.
-BrokerGatewayOpenSessionResult resume_from_record(GatewayRoad& road, const Json& record,
-                                                  const QString& session_open_url,
-                                                  const SessionOpenRequest& open,
-                                                  const std::stop_token& stop) {
+} // namespace
+
+std::shared_ptr<GatewayRoad> make_gateway_road(std::shared_ptr<GatewaySessions> sessions,
+                                               GatewayUrls urls) {
+    return std::make_shared<SessionsRoad>(std::move(sessions), std::move(urls));
+}
+
+BrokerGatewayOpenSessionResult resume_broker_gateway_session_from_record(
+    GatewayRoad& road, const Json& record, const QString& session_open_url,
+    const SessionOpenRequest& open, int timeout_s, const std::stop_token& stop) {
     const QString login = first_text(record, {"trading_account"});
     const QString token = as_text(field(record, "reconnect_token"));
     if ((!login.isEmpty() && login != open.trading_account) || token.isEmpty())
@@ -114,18 +118,11 @@ BrokerGatewayOpenSessionResult resume_from_record(GatewayRoad& road, const Json&
                              .client_instance_id = client_id,
                              .reconnect_token = token,
                              .session_open_url = session_open_url,
-                             .timeout_s = 10,
+                             .timeout_s = timeout_s,
                              .expected_broker_slug = open.broker_slug,
                              .expected_trading_account = open.trading_account},
                             stop);
     return resumed.ok ? resumed : BrokerGatewayOpenSessionResult{};
-}
-
-} // namespace
-
-std::shared_ptr<GatewayRoad> make_gateway_road(std::shared_ptr<GatewaySessions> sessions,
-                                               GatewayUrls urls) {
-    return std::make_shared<SessionsRoad>(std::move(sessions), std::move(urls));
 }
 
 RelayTarget relay_target_of(const Json& account) {
@@ -323,7 +320,8 @@ void BrokerSessionController::_connect_gateway(const Json& account, const Attemp
                     return cancelled;
                 BrokerGatewayOpenSessionResult opened;
                 if (attempt == 1)
-                    opened = resume_from_record(*road, record, url, request, cancel);
+                    opened = resume_broker_gateway_session_from_record(*road, record, url, request,
+                                                                       10, cancel);
                 if (!opened.ok)
                     opened = road->open_session(url, request, cancel);
                 if (!opened.ok)

@@ -67,6 +67,13 @@ public:
 std::shared_ptr<GatewayRoad> make_gateway_road(std::shared_ptr<GatewaySessions> sessions,
                                                GatewayUrls urls);
 
+// The session of an account's last connect from its reconnect record, when the gateway still
+// knows it; nothing when the record names another login, has no token, or the gateway refuses it.
+// Blocks up to `timeout_s`.
+BrokerGatewayOpenSessionResult resume_broker_gateway_session_from_record(
+    GatewayRoad& road, const Json& record, const QString& session_open_url,
+    const SessionOpenRequest& open, int timeout_s, const std::stop_token& stop);
+
 // Where a relay account is reached over TCP: `proxy_host` (a "host:port" there wins when the port
 // is one), else `ip_address`, and `proxy_port`, else 8900.
 struct RelayTarget {

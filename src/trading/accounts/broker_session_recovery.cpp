@@ -34,32 +34,6 @@ Json record_of(const GatewayReconnectMetadata& session) {
             {"trading_account", session.trading_account.toStdString()}};
 }
 
-// The session of the account's last connect, when the gateway still knows it; nothing when the
-// record names another login or has no token, or the gateway refuses it.
-BrokerGatewayOpenSessionResult resume(GatewayRoad& road, const Json& state,
-                                      const GatewayAccountInputs& inputs, int timeout_s,
-                                      const std::stop_token& stop) {
-    const QString login = first_text(state, {"trading_account"});
-    const QString token = as_text(field(state, "reconnect_token"));
-    if ((!login.isEmpty() && login != inputs.request.trading_account) || token.isEmpty())
-        return {};
-    const QString client_id = inputs.request.client_instance_id.isEmpty()
-                                  ? first_text(state, {"client_instance_id"})
-                                  : inputs.request.client_instance_id;
-    BrokerGatewayOpenSessionResult resumed =
-        road.resume_session(first_text(state, {"reconnect_url"}),
-                            {.session_id = first_text(state, {"session_id"}),
-                             .session_epoch = first_text(state, {"session_epoch"}),
-                             .client_instance_id = client_id,
-                             .reconnect_token = token,
-                             .session_open_url = inputs.session_open_url,
-                             .timeout_s = timeout_s,
-                             .expected_broker_slug = inputs.request.broker_slug,
-                             .expected_trading_account = inputs.request.trading_account},
-                            stop);
-    return resumed.ok ? resumed : BrokerGatewayOpenSessionResult{};
-}
-
 } // namespace
 
 GatewayStripStatus
@@ -260,7 +234,8 @@ void BrokerSessionController::_start_recovery_worker(const Recovery& recovery,
                 std::chrono::duration_cast<std::chrono::seconds>(RECOVERY_STEP_TIMEOUT).count());
             BrokerGatewayOpenSessionResult opened;
             if (!stop.stop_requested())
-                opened = resume(*road, state, inputs, timeout_s, stop);
+                opened = resume_broker_gateway_session_from_record(
+                    *road, state, inputs.session_open_url, inputs.request, timeout_s, stop);
             if (!opened.ok) {
                 SessionOpenRequest request = inputs.request;
                 request.timeout_s = timeout_s;
