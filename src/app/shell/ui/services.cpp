@@ -157,6 +157,7 @@ Services::Services(const Environment& environment)
                      .clock = clock,
                      .scheduler = scheduler}),
       history_steps(trade_history, level_traces, classic_latency),
+      history_broker_clock(*broker_time),
       order_math(store->symbols(), demo_engine,
                  [this](const QString& symbol) {
                      return loading.symbol_precision().chart_symbol_metadata_for(symbol);

@@ -65,6 +65,7 @@
 #include "trading/desktop_api/gateway_sessions.h"
 #include "trading/desktop_api/gateway_urls.h"
 #include "trading/history/level_traces.h"
+#include "trading/history/broker_history_clock.h"
 #include "trading/history/trade_history.h"
 #include "trading/lines/chart_trade_sync_holds.h"
 #include "trading/lines/classic_latency.h"
@@ -174,6 +175,8 @@ struct Services {
     ClassicLatency classic_latency;
     TradeHistory trade_history;
     HistoryApplySteps history_steps;
+    // A broker account's deal times on the broker's clock.
+    BrokerHistoryClock history_broker_clock;
     // Order entry, on the selected account.
     LocalTradeMath order_math;
     SelectedAccountSource order_account;

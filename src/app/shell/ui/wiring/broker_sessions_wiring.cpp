@@ -79,6 +79,7 @@ void wire_broker_sessions(Services& s) {
     s.trade_monitor_errors.set_connect_in_flight(
         [&s] { return s.broker_sessions.connect_in_flight(); });
     wire_gateway_monitors(s);
+    s.trade_history.set_broker_clock(&s.history_broker_clock);
     // With broker accounts off no gateway session exists, and the monitor keeps to its polls.
     if (!s.gates.remote_broker_disabled) {
         s.live_trades.set_gateway(&s.live_gateway);
