@@ -315,15 +315,17 @@ void BrokerSessionController::_connect_gateway(const Json& account, const Attemp
             const std::stop_token cancel = running.get_token();
             const Outcome cancelled{.error = BROKER_GATEWAY_CONNECT_CANCELLED};
             const std::lock_guard hold(*lock);
+            // A request under way runs to its end, so that the gateway never has two opens of
+            // this client at once; a newer connect stops this one between its steps.
             for (int attempt = 1; attempt <= 2; ++attempt) {
                 if (cancel.stop_requested())
                     return cancelled;
                 BrokerGatewayOpenSessionResult opened;
                 if (attempt == 1)
                     opened = resume_broker_gateway_session_from_record(*road, record, url, request,
-                                                                       10, cancel);
+                                                                       10, stop);
                 if (!opened.ok)
-                    opened = road->open_session(url, request, cancel);
+                    opened = road->open_session(url, request, stop);
                 if (!opened.ok)
                     return Outcome{.error = broker_gateway_open_session_error(opened)};
                 if (cancel.stop_requested())

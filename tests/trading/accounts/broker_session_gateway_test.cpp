@@ -15,6 +15,66 @@
 namespace morvane {
 namespace {
 
+// The real road, counting the opens and resumes that this client has under way at once.
+class CountingRoad final : public GatewayRoad {
+public:
+    explicit CountingRoad(std::shared_ptr<GatewayRoad> road) : _road(std::move(road)) {}
+
+    BrokerGatewayOpenSessionResult open_session(const QString& url,
+                                                const SessionOpenRequest& request,
+                                                const std::stop_token& stop) override {
+        const Opening opening(*this);
+        return _road->open_session(url, request, stop);
+    }
+    Result<QString> connect_sockets(const GatewayConnectRequest& request) override {
+        return _road->connect_sockets(request);
+    }
+    void close_session(const TradeSessionId& session) override { _road->close_session(session); }
+    bool socket_connected(const TradeSessionId& session) const override {
+        return _road->socket_connected(session);
+    }
+    bool trade_ready(const TradeSessionId& session) const override {
+        return _road->trade_ready(session);
+    }
+    BrokerGatewayOpenSessionResult resume_session(const QString& url,
+                                                  const SessionReconnectRequest& request,
+                                                  const std::stop_token& stop) override {
+        const Opening opening(*this);
+        return _road->resume_session(url, request, stop);
+    }
+    std::optional<GatewayReconnectMetadata>
+    reconnect_metadata(const TradeSessionId& session) const override {
+        return _road->reconnect_metadata(session);
+    }
+    QString session_trading_account(const TradeSessionId& session) const override {
+        return _road->session_trading_account(session);
+    }
+    BrokerGatewayConnectionStatus connection_status(const TradeSessionId& session) const override {
+        return _road->connection_status(session);
+    }
+    GatewayProbeResult probe_status(const TradeSessionId& session, Millis timeout) override {
+        return _road->probe_status(session, timeout);
+    }
+
+    int most_at_once() const { return _most; }
+
+private:
+    struct Opening {
+        explicit Opening(CountingRoad& road) : road(road) {
+            const int now = ++road._now;
+            int most = road._most;
+            while (now > most && !road._most.compare_exchange_weak(most, now)) {
+            }
+        }
+        ~Opening() { --road._now; }
+        CountingRoad& road;
+    };
+
+    const std::shared_ptr<GatewayRoad> _road;
+    std::atomic<int> _now = 0;
+    std::atomic<int> _most = 0;
+};
+
 class BrokerSessionGateway : public AccountsTest {
 protected:
     BrokerSessionGateway() : AccountsTest(ReleaseGates{}) {
@@ -27,6 +87,7 @@ protected:
                                        .internal_hosts = {},
                                        .ca_cert_path = test_authority("ours") + "/ca.pem"});
         sessions = std::make_shared<GatewaySessions>(system_clock, *urls);
+        road = std::make_shared<CountingRoad>(make_gateway_road(sessions, *urls));
         session_client.emplace(demo, TradeTransport(make_session_gateway(sessions)), clock);
         controller.emplace(BrokerSessionParts{
             .selection = selection,
@@ -39,7 +100,7 @@ protected:
             .workers = workers,
             .scheduler = scheduler,
             .clock = clock,
-            .road = make_gateway_road(sessions, *urls),
+            .road = road,
             .desktop_token = [] { return TOKEN; },
             .client_instance_id = [] { return QString("client-instance-1"); },
             .chart_symbol = [] { return QString("EURUSD"); },
@@ -91,6 +152,7 @@ protected:
     SystemClock system_clock;
     std::optional<GatewayUrls> urls;
     std::shared_ptr<GatewaySessions> sessions;
+    std::shared_ptr<CountingRoad> road;
     std::optional<TradeClient> session_client;
     GatewayRefusals refusals{clock};
     BrokerTime time{clock};
@@ -213,6 +275,7 @@ protected:
         const SelectedTradeAccount& selected = selection.selection();
         const TradeConnectionContext connection = selection.connection();
         EXPECT_LE(stand_in->max_opens_in_progress(), 1);
+        EXPECT_LE(road->most_at_once(), 1);
         if (!connection.session.isEmpty())
             EXPECT_EQ(connection.account_id, selection.local_account_id());
         const QString raw = raw_gateway_session_id(connection.session);
@@ -262,7 +325,7 @@ TEST_F(BrokerSessionsSeeded, EverySettledStepLeavesOneSessionOfTheSelectedLogin)
         << selection.window_title().toStdString();
 
     for (int step = 0; step < 40; ++step) {
-        const int kind = pick(9);
+        const int kind = pick(10);
         std::string name = "step " + std::to_string(step) + " kind " + std::to_string(kind);
         switch (kind) {
         case 0:
@@ -305,6 +368,15 @@ TEST_F(BrokerSessionsSeeded, EverySettledStepLeavesOneSessionOfTheSelectedLogin)
                 EXPECT_EQ(stand_in->requests_for(login_of(id)), asked);
                 controller->test_add_passed(id);
             }
+            break;
+        case 9: // Slow opens while the trader switches: the second waits for the first.
+            gateway_server->faults().add(standin::GatewayService::OPEN_PATH,
+                                         standin::fault::Delay{300ms}, 2);
+            stand_in->forget_sessions();
+            gateway_server->drop_sockets();
+            selection.select_broker(FIRST);
+            QTest::qWait(100);
+            selection.select_broker(SECOND);
             break;
         case 8: { // Missing data stops the account at once, without a request.
             const int asked = stand_in->requests_for("990099");
