@@ -279,11 +279,19 @@ protected:
         if (!connection.session.isEmpty())
             EXPECT_EQ(connection.account_id, selection.local_account_id());
         const QString raw = raw_gateway_session_id(connection.session);
+        // The stand-in hears of a closed socket a moment after the client closed it.
+        const auto strays = [&] {
+            int stray = 0;
+            for (const auto& session : stand_in->session_report())
+                stray += session.command_sockets + session.stream_sockets > 0 && session.id != raw;
+            return stray;
+        };
+        (void)wait_until([&] { return strays() == 0; }, 3s);
         for (const auto& session : stand_in->session_report()) {
             if (session.command_sockets + session.stream_sockets == 0)
                 continue;
             // Only the session in use keeps sockets open, and it is the selected login's.
-            EXPECT_EQ(session.id, raw) << session.id.toStdString();
+            EXPECT_EQ(session.id, raw) << "registered here: " << sessions->registered_sessions();
             if (selected.is_broker())
                 EXPECT_EQ(session.trading_account, login_of(selection.local_account_id()));
         }
