@@ -32,7 +32,9 @@ void open_trade_accounts_manager(Services& s, const QString& section, const QStr
              .client_instance_id = s.settings.get_broker_gateway_client_instance_id(),
              .probe_password = s.settings.get_relay_probe_password(),
              .gateway_tester = s.gateway_tester,
-             .open_url = [](const QString& url) { return QDesktopServices::openUrl(QUrl(url)); }}},
+             .open_url = [](const QString& url) { return QDesktopServices::openUrl(QUrl(url)); },
+             .test_add_passed =
+                 [&s](std::int64_t account_id) { s.broker_sessions.test_add_passed(account_id); }}},
         &s.window, section, s.gates.remote_broker_disabled);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     if (!preselect.isEmpty())
