@@ -86,9 +86,10 @@ void ReplayBarWriter::keep_page_days(const PairKey& pair, const Bars& bars,
     }
 }
 
-void ReplayBarWriter::keep_historical_days(const PairKey& pair, const Bars& bars) {
+void ReplayBarWriter::keep_historical_days(const PairKey& pair, const Bars& bars,
+                                           EpochSeconds current_day_start) {
     if (auto days = day_history(_stores, pair); days && !bars.empty())
-        days->persist_historical_bars(bars, 0);
+        days->persist_historical_bars(bars, std::max<EpochSeconds>(0, current_day_start));
 }
 
 } // namespace morvane

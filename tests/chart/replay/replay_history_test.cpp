@@ -201,6 +201,30 @@ TEST_F(ReplayHistoryTest, TheProviderPagesBackUntilAPageReachesTheContext) {
     EXPECT_FALSE(provider.pending());
 }
 
+// A chart sync's answer asks for older pages only when the server says it has them.
+TEST_F(ReplayHistoryTest, ASyncAnswerPagesBackOnlyWhenTheServerHasMore) {
+    const EpochSeconds start = DAY0 + 4 * SECONDS_PER_DAY;
+    const EpochSeconds horizon = start + 4 * 3600;
+    ASSERT_TRUE(store->candles().upsert_bars(EURUSD_M1, minutes(start - 7200, start + 7200)));
+    ReplayDataProvider provider(stores, &feed, scheduler);
+    for (const bool has_more : {false, true}) {
+        feed.requests.clear();
+        provider.request_missing_failures({{participant(), "missing candles after start", start,
+                                            horizon, start - 7200, start + 7140}},
+                                          start);
+        ASSERT_EQ(feed.requests.size(), 1u);
+        ASSERT_EQ(feed.last().kind, ScriptedFeed::Kind::Recover);
+        Q_EMIT feed.history_batch(EURUSD_M1, {.request_id = feed.last().id,
+                                              .mode = HistoryMode::Recover,
+                                              .bars = minutes(start + 7200, horizon),
+                                              .has_more = has_more,
+                                              .next_cursor = start - 7200 + OFFSET});
+        EXPECT_EQ(feed.requests.size(), has_more ? 2u : 1u) << has_more;
+        EXPECT_EQ(provider.pending(), has_more);
+    }
+    EXPECT_EQ(feed.last().cursor, start - 7200 + OFFSET);
+}
+
 TEST_F(ReplayHistoryTest, APagesOldestDayIsKeptButNotCalledComplete) {
     const EpochSeconds first_day = DAY0 + 2 * SECONDS_PER_DAY; // broker days
     const EpochSeconds second_day = first_day + SECONDS_PER_DAY;
