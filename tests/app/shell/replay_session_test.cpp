@@ -172,8 +172,9 @@ protected:
             const Bars stored = days->load_day_if_complete({full_symbol(symbol), tf}, day).value();
             const Bars served =
                 server_bars(symbol, tf, day - offset(), day + SECONDS_PER_DAY - offset());
-            const std::string name =
-                symbol.toStdString() + " " + tf.toStdString() + " " + std::to_string(day);
+            const std::string name = symbol.toStdString() + " " + tf.toStdString() + " day " +
+                                     std::to_string(day) + ", broker time " +
+                                     std::to_string(clock.now() + offset());
             ASSERT_EQ(stored.size(), served.size()) << name;
             for (std::size_t i = 0; i < stored.size(); ++i) {
                 ASSERT_EQ(stored[i].time, served[i].time) << name;
@@ -667,7 +668,7 @@ TEST_P(ShellReplaySession, EveryChartReplaysTheServersBarsAndTheLiveChartsComeBa
     expect_day_files_sound();
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, ShellReplaySession, testing::Range(1, 9));
+INSTANTIATE_TEST_SUITE_P(Seeds, ShellReplaySession, testing::Range(1, 33));
 
 } // namespace
 } // namespace morvane::test

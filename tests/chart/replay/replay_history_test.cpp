@@ -241,6 +241,35 @@ TEST_F(ReplayHistoryTest, APagesOldestDayIsKeptButNotCalledComplete) {
     EXPECT_EQ(stored(first_day - OFFSET, second_day - OFFSET), 1320u);
 }
 
+// The broker's day in progress is merged but never stored as complete, even where its bars so far
+// look like a day of four-hour bars.
+TEST_F(ReplayHistoryTest, TodayIsNoCompleteDayHoweverManyBarsItHas) {
+    const PairKey hours{":EURUSD", "H4"};
+    const EpochSeconds yesterday = DAY0 + 2 * SECONDS_PER_DAY; // broker days
+    const EpochSeconds today = yesterday + SECONDS_PER_DAY;
+    ControlSnapshot report;
+    report.storage_time.emplace();
+    report.storage_time->broker_time_msc = (today + 14 * 3600) * 1000;
+    report.storage_time->broker_offset_minutes = 120;
+    control.apply_report(report);
+    Bars bars;
+    for (EpochSeconds t = yesterday; t < today + 4 * 4 * 3600; t += 4 * 3600) {
+        CandlePayload bar = minute(t - OFFSET);
+        bar.confirmed = true;
+        bars.push_back(bar);
+    }
+    HistoryPageResponse page;
+    page.bars = bars;
+    page.server_days = {{yesterday, today}, {today, today + SECONDS_PER_DAY}};
+    ReplayBarWriter writer(stores);
+    writer.keep_page_days(hours, writer.store(hours, bars), page, 5000);
+    EXPECT_EQ(days->load_day_if_complete(hours, yesterday)->size(), 6u);
+    EXPECT_TRUE(days->load_day_if_complete(hours, today)->empty());
+    EXPECT_EQ(
+        store->candles().get_bars_range(hours, today - OFFSET, today + SECONDS_PER_DAY)->size(),
+        4u);
+}
+
 TEST_F(ReplayHistoryTest, SnapshotsOfAnyChartAreKeptAndBadBarsDropped) {
     ReplayDataProvider provider(stores, &feed, scheduler);
     Bars bars = minutes(DAY0, DAY0 + 600);
