@@ -678,7 +678,8 @@ TEST_P(ShellReplaySession, EveryChartReplaysTheServersBarsAndTheLiveChartsComeBa
     expect_day_files_sound();
 }
 
-// Seeds 19 and 22 once found a day file of a day in progress and a context without a day.
+// Seed 19 meets a page that holds the day in progress, and seed 22 a restart from the earliest
+// common start.
 INSTANTIATE_TEST_SUITE_P(Seeds, ShellReplaySession, testing::Values(1, 2, 3, 4, 5, 6, 19, 22));
 
 } // namespace
