@@ -1,6 +1,7 @@
 #include "app/shell/ui/services.h"
 
 #include "trading/accounts/trade_texts.h"
+#include "trading/model/trade_session.h"
 
 #include "app/panel/ui/chart_panel.h"
 #include "app/shell/ui/gateway_account_tester.h"
@@ -194,8 +195,12 @@ Services::Services(const Environment& environment)
       pending_records(clock, pending_orders),
       pending_order_lines({trade_lines_host, trade_rays, trade_sync_holds,
                            [this] { live_book.notify_changed(); },
-                           [this] { live_trades.schedule_live_trades_poll(true); }}),
+                           [this] { trade_sync_bursts.kick_sync_burst(); }}),
       gateway_trade_lines({trade_rays, trade_line_steps, trade_holds, classic_latency, live_book}),
+      trade_sync_bursts(
+          {scheduler,
+           [this] { return is_broker_gateway_session(trade_account.connection().session); },
+           [this] { live_trades.schedule_live_trades_poll(true, true); }}),
       quote_line_steps(quote_lines),
       live_steps({&trade_holds, &history_steps, &trade_line_steps, &money_management_steps,
                   &quote_line_steps, &trade_monitor_errors}) {}

@@ -69,6 +69,7 @@
 #include "trading/lines/chart_trade_sync_holds.h"
 #include "trading/lines/classic_latency.h"
 #include "trading/lines/trade_holds.h"
+#include "trading/lines/trade_sync_bursts.h"
 #include "trading/lines/ui/gateway_trade_lines.h"
 #include "trading/lines/ui/trade_line_steps.h"
 #include "trading/lines/ui/trade_rays_manager.h"
@@ -200,6 +201,7 @@ struct Services {
     PolledPendingRecords pending_records;
     PanelPendingOrderLines pending_order_lines;
     GatewayTradeLines gateway_trade_lines;
+    TradeSyncBursts trade_sync_bursts;
 
     QuoteLineSteps quote_line_steps;
 

@@ -25,6 +25,9 @@ void wire_trade_lines(Services& s) {
     s.trade_line_steps.set_pending_records(&s.pending_records);
     s.trade_line_steps.set_holds(&s.trade_holds);
     s.pending_drags.set_lines(&s.pending_order_lines);
+    // A trade command is followed by a burst of polls.
+    s.lines_follow_up.set_sync_bursts(&s.trade_sync_bursts);
+    s.trade_lines_host.set_sync_bursts(&s.trade_sync_bursts);
     s.classic_latency.set_line_removal(&s.trade_line_steps);
     // Order entry's follow-up reaches the lines first, then the live trades.
     s.order_entry.set_follow_up(&s.lines_follow_up);
