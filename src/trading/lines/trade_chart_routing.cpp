@@ -24,7 +24,7 @@ bool chart_id_matches_symbol(int chart_id, const QString& symbol_text,
     if (symbol.isEmpty() || chart_id <= 0)
         return false;
     const auto it = std::ranges::find(charts, chart_id, &ChartShowing::chart_id);
-    return it != charts.end() && it->symbol.trimmed().toUpper() == symbol;
+    return it != charts.end() && (it->symbol == symbol || it->symbol.trimmed().toUpper() == symbol);
 }
 
 int preferred_trade_chart_id(const QString& symbol, const TradeChartChoice& choice) {

@@ -39,8 +39,16 @@ std::vector<ChartShowing> TradeLineSteps::_charts() const {
 int TradeLineSteps::preferred_chart_id(Ticket ticket, const QString& account, const QString& symbol,
                                        const std::vector<int>& snapshot_charts,
                                        const std::vector<int>& fallback) const {
+    return _preferred_chart_id(ticket, account, symbol, snapshot_charts, fallback, _charts());
+}
+
+int TradeLineSteps::_preferred_chart_id(Ticket ticket, const QString& account,
+                                        const QString& symbol,
+                                        const std::vector<int>& snapshot_charts,
+                                        const std::vector<int>& fallback,
+                                        const std::vector<ChartShowing>& charts) const {
     TradeChartChoice choice;
-    choice.charts = _charts();
+    choice.charts = charts;
     choice.last_interacted_chart_id = _host.last_interacted_chart_id();
     if (ticket > 0) {
         if (const std::optional<LatencyContext> context = _latency.context(ticket);
@@ -114,8 +122,19 @@ std::set<int> TradeLineSteps::reconcile(const QString& account_key,
         return touched;
     const std::vector<ChartShowing> charts = _charts();
     const std::set<QString> live = _reconcile_pending(account, orders, charts, fast, touched);
-    for (const PositionRow& row : positions)
-        _reconcile_position(account, row, charts, live, fast, touched);
+    // What the lines held before this pass; a ticket listed twice is looked up again.
+    const std::map<Ticket, PositionLinesSnapshot> before = _lines.position_snapshots(account);
+    std::set<Ticket> seen;
+    for (const PositionRow& row : positions) {
+        const auto found = before.find(row.ticket);
+        if (!seen.insert(row.ticket).second)
+            _reconcile_position(account, row, _lines.get_position_snapshot(row.ticket, account),
+                                charts, live, fast, touched);
+        else if (found != before.end())
+            _reconcile_position(account, row, found->second, charts, live, fast, touched);
+        else
+            _reconcile_position(account, row, PositionLinesSnapshot{}, charts, live, fast, touched);
+    }
     return touched;
 }
 
@@ -157,7 +176,7 @@ std::set<QString> TradeLineSteps::_reconcile_pending(const QString& account,
             chart_id_matches_symbol(previous->chart_id, symbol, charts))
             chart = previous->chart_id;
         else
-            chart = preferred_chart_id(0, account, symbol, {});
+            chart = _preferred_chart_id(0, account, symbol, {}, {}, charts);
         _records->record_polled_order(tag, row, chart, account);
         if (chart <= 0)
             continue;
@@ -171,6 +190,7 @@ std::set<QString> TradeLineSteps::_reconcile_pending(const QString& account,
 }
 
 void TradeLineSteps::_reconcile_position(const QString& account, const PositionRow& row,
+                                         const PositionLinesSnapshot& snapshot,
                                          const std::vector<ChartShowing>& charts,
                                          const std::set<QString>& live_tags, bool fast,
                                          std::set<int>& touched) {
@@ -178,7 +198,6 @@ void TradeLineSteps::_reconcile_position(const QString& account, const PositionR
     const double entry = row.price_open > 0 ? row.price_open : row.price_current;
     if (row.ticket <= 0 || symbol.isEmpty() || !(entry > 0) || !std::isfinite(entry))
         return;
-    const PositionLinesSnapshot snapshot = _lines.get_position_snapshot(row.ticket, account);
     std::vector<int> shown;
     for (const int id : snapshot.chart_ids) {
         if (chart_id_matches_symbol(id, symbol, charts))
@@ -193,14 +212,15 @@ void TradeLineSteps::_reconcile_position(const QString& account, const PositionR
         std::ranges::find(targets, order->chart_id) == targets.end())
         targets.push_back(order->chart_id);
     if (targets.empty()) {
-        if (const int id = preferred_chart_id(row.ticket, account, symbol, snapshot.chart_ids);
+        if (const int id =
+                _preferred_chart_id(row.ticket, account, symbol, snapshot.chart_ids, {}, charts);
             id > 0)
             targets.push_back(id);
     }
     if (targets.empty())
         return;
     const int preferred =
-        preferred_chart_id(row.ticket, account, symbol, snapshot.chart_ids, targets);
+        _preferred_chart_id(row.ticket, account, symbol, snapshot.chart_ids, targets, charts);
     int chart = targets.front();
     if (preferred > 0) {
         chart = preferred;

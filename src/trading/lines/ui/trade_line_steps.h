@@ -5,6 +5,7 @@
 #include "trading/accounts/live_apply_steps.h"
 #include "trading/lines/classic_latency.h"
 #include "trading/lines/trade_chart_routing.h"
+#include "trading/lines/ui/trade_rays_manager.h"
 
 #include <functional>
 #include <map>
@@ -71,9 +72,14 @@ private:
                                          const std::vector<ChartShowing>& charts, bool fast,
                                          std::set<int>& touched);
     void _reconcile_position(const QString& account, const PositionRow& row,
+                             const PositionLinesSnapshot& snapshot,
                              const std::vector<ChartShowing>& charts,
                              const std::set<QString>& live_tags, bool fast, std::set<int>& touched);
     std::vector<ChartShowing> _charts() const;
+    int _preferred_chart_id(Ticket ticket, const QString& account, const QString& symbol,
+                            const std::vector<int>& snapshot_charts,
+                            const std::vector<int>& fallback,
+                            const std::vector<ChartShowing>& charts) const;
 
     TradeRaysManager& _lines;
     TradeLinesHost& _host;

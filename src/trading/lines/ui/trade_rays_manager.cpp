@@ -346,13 +346,13 @@ void TradeRaysManager::_flush_positions_only(int chart_id, const QString& accoun
     _send_positions(chart_id, *view, account);
 }
 
-drawings::DrawingsPayload TradeRaysManager::_position_shapes_payload(int chart_id,
-                                                                     const QString& account) const {
+std::vector<const TradeRaysManager::LineSet*>
+TradeRaysManager::_chart_line_sets(int chart_id, const QString& account) const {
     const QString panel_symbol = _host.chart_symbol(chart_id).trimmed().toUpper();
     std::vector<const LineSet*> rows;
-    for (const auto& [key, set] : _sets) {
-        if (key.chart_id != chart_id)
-            continue;
+    for (auto it = _sets.lower_bound({chart_id, QString()});
+         it != _sets.end() && it->first.chart_id == chart_id; ++it) {
+        const LineSet& set = it->second;
         const PositionLineRecord& r = set.record;
         if (!panel_symbol.isEmpty() && !r.symbol.isEmpty() && r.symbol != panel_symbol)
             continue;
@@ -366,20 +366,49 @@ drawings::DrawingsPayload TradeRaysManager::_position_shapes_payload(int chart_i
         return std::tie(a->record.symbol, a->record.ticket) <
                std::tie(b->record.symbol, b->record.ticket);
     });
-    drawings::DrawingsPayload payload;
-    payload.version = 1;
-    const TradeLineLook look = _look();
-    for (const LineSet* set : rows)
-        payload.shapes.append(position_line_shapes(chart_id, set->record, set->sl, set->tp, look));
-    return payload;
+    return rows;
+}
+
+const TradeRaysManager::ShapeCache&
+TradeRaysManager::_line_set_shapes(int chart_id, const LineSet& set,
+                                   const TradeLineLook& look) const {
+    std::optional<ShapeCache>& cache = set.shapes;
+    const bool same = cache && cache->reusable && cache->record == set.record &&
+                      cache->sl == set.sl && cache->tp == set.tp && cache->theme == look.theme &&
+                      cache->entry_badges == look.entry_badges;
+    if (!same) {
+        // Without figures of its own a record's texts follow the demo's specs, which are asked
+        // each time.
+        cache = ShapeCache{set.record,
+                           set.sl,
+                           set.tp,
+                           look.theme,
+                           look.entry_badges,
+                           position_line_shapes(chart_id, set.record, set.sl, set.tp, look),
+                           ++_shape_generation,
+                           set.record.math.is_usable()};
+    }
+    return *cache;
 }
 
 void TradeRaysManager::_send_positions(int chart_id, NativeChartView& view,
                                        const QString& account) {
-    drawings::DrawingsPayload payload = _position_shapes_payload(chart_id, account);
+    const std::vector<const LineSet*> sets = _chart_line_sets(chart_id, account);
+    const TradeLineLook look = _look();
+    std::vector<std::uint64_t> built;
+    built.reserve(sets.size());
+    for (const LineSet* set : sets)
+        built.push_back(_line_set_shapes(chart_id, *set, look).generation);
     ChartState& chart = _chart(chart_id);
     // The view is held weakly, so that a new view at the address of a deleted one still gets its
-    // lines.
+    // lines. Lines built from the same shapes as those last sent are what the view holds.
+    if (chart.sent_positions && chart.sent_to == &view && chart.sent_generations == built)
+        return;
+    drawings::DrawingsPayload payload;
+    payload.version = 1;
+    for (const LineSet* set : sets)
+        payload.shapes.append(set->shapes->shapes);
+    chart.sent_generations = std::move(built);
     if (chart.sent_positions && *chart.sent_positions == payload && chart.sent_to == &view)
         return;
     chart.sent_positions = payload;
@@ -438,8 +467,23 @@ void TradeRaysManager::_send_pending(int chart_id, NativeChartView& view, const 
     if (rows.empty() && !dropped)
         return;
     const TradeLineLook look = _look();
-    for (const PendingLineRow& row : rows)
-        payload.shapes.append(pending_line_shapes(chart_id, row, look));
+    auto& built = _chart(chart_id).order_shapes;
+    std::map<QString, std::tuple<PendingLineRow, ThemeMode, drawings::ShapeList>> kept;
+    for (const PendingLineRow& row : rows) {
+        const auto it = built.find(row.client_tag);
+        if (it != built.end() && std::get<0>(it->second) == row &&
+            std::get<1>(it->second) == look.theme) {
+            payload.shapes.append(std::get<2>(it->second));
+            kept.insert(built.extract(it));
+            continue;
+        }
+        drawings::ShapeList shapes = pending_line_shapes(chart_id, row, look);
+        payload.shapes.append(shapes);
+        // Without figures of its own a row's texts follow the demo's specs, asked each time.
+        if (row.math.is_usable())
+            kept.emplace(row.client_tag, std::tuple{row, look.theme, std::move(shapes)});
+    }
+    built = std::move(kept);
     payload.timestamp_ms = _clock.now_ms();
     // The document's order lines are all that the chart is to show, even when there are none.
     view.set_drawings_state(payload, drawings::TradeLines::Replace);
