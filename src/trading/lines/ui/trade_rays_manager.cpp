@@ -4,6 +4,7 @@
 #include "chart/drawings/model/style_keys.h"
 #include "chart/trade_marks/ui/trade_marks_layer.h"
 #include "chart/view/ui/native_chart_view.h"
+#include "trading/lines/classic_latency.h"
 #include "trading/lines/position_drag_policy.h"
 #include "trading/lines/trade_line_ids.h"
 #include "trading/lines/ui/trade_lines_host.h"
@@ -36,6 +37,11 @@ TradeRaysManager::~TradeRaysManager() = default;
 QString TradeRaysManager::_account(const QString& given) const {
     const QString account = given.trimmed();
     return account.isEmpty() ? _host.current_account_key().trimmed() : account;
+}
+
+void TradeRaysManager::_trace(const char* event, const std::function<Json()>& fields) const {
+    if (_latency && _latency->is_enabled())
+        _latency->trace(QString("trade_rays_") + event, fields());
 }
 
 TradeLineLook TradeRaysManager::_look() const {
@@ -82,6 +88,12 @@ void TradeRaysManager::create_lines_for_position(
     _ensure_meta_math(set);
     std::tie(set.sl, set.tp) = _apply_position_drag_hold(set, sl, tp);
     set.new_hold_until = _clock.monotonic() + NEW_POSITION_HOLD;
+    _trace("create_lines_for_position", [&] {
+        return Json{{"chart_id", chart_id},
+                    {"ticket", ticket},
+                    {"symbol", record.symbol.toStdString()},
+                    {"account_key", account.toStdString()}};
+    });
     const Millis delay = flush_delay.value_or(DEFAULT_FLUSH_DELAY);
     if (delay >= 0ms)
         schedule_chart_flush(chart_id, account, delay);
@@ -267,8 +279,14 @@ void TradeRaysManager::schedule_chart_flush(int chart_id, const QString& account
         if (delay != 0ms && chart.flush_due && due >= *chart.flush_due)
             return;
     }
+    const bool again = chart.flush_pending;
     chart.flush_pending = true;
     chart.flush_due = due;
+    _trace(again ? "flush_rescheduled" : "flush_scheduled", [&] {
+        return Json{{"chart_id", chart_id},
+                    {"account_key", chart.flush_account.toStdString()},
+                    {"delay_ms", delay.count()}};
+    });
     _scheduler.after(delay, this, [this, chart_id] { _flush_chart_trade_shapes(chart_id, 0); });
 }
 
@@ -285,6 +303,13 @@ void TradeRaysManager::schedule_profit_badge_flush(int chart_id, const QString& 
     const Millis due = _clock.monotonic() + delay;
     if (chart.badges_pending && delay != 0ms && chart.badges_due && due >= *chart.badges_due)
         return;
+    if (!chart.badges_pending) {
+        _trace("profit_badges_scheduled", [&] {
+            return Json{{"chart_id", chart_id},
+                        {"account_key", chart.badge_account.toStdString()},
+                        {"delay_ms", delay.count()}};
+        });
+    }
     chart.badges_pending = true;
     chart.badges_due = due;
     _scheduler.after(delay, this, [this, chart_id] { _flush_chart_profit_badges(chart_id, 0); });
@@ -296,6 +321,7 @@ void TradeRaysManager::_flush_chart_trade_shapes(int chart_id, int attempt) {
     ChartState& chart = _chart(chart_id);
     chart.flush_pending = false;
     chart.flush_due.reset();
+    _trace("flush_enter", [&] { return Json{{"chart_id", chart_id}, {"attempt", attempt}}; });
     NativeChartView* view = _host.chart_view(chart_id);
     if (!view)
         return;
@@ -409,11 +435,20 @@ void TradeRaysManager::_send_positions(int chart_id, NativeChartView& view,
     for (const LineSet* set : sets)
         payload.shapes.append(set->shapes->shapes);
     chart.sent_generations = std::move(built);
+    _trace("set_positions_state", [&] {
+        Json tickets = Json::array();
+        for (const LineSet* set : sets)
+            tickets.push_back(set->record.ticket);
+        return Json{{"chart_id", chart_id},
+                    {"shape_count", payload.shapes.size()},
+                    {"position_tickets", tickets}};
+    });
     if (chart.sent_positions && *chart.sent_positions == payload && chart.sent_to == &view)
         return;
     chart.sent_positions = payload;
     chart.sent_to = &view;
     view.set_trade_positions_state(payload, true);
+    _trace("set_positions_state_done", [&] { return Json{{"chart_id", chart_id}}; });
 }
 
 std::vector<PendingLineRow>
@@ -487,6 +522,11 @@ void TradeRaysManager::_send_pending(int chart_id, NativeChartView& view, const 
     payload.timestamp_ms = _clock.now_ms();
     // The document's order lines are all that the chart is to show, even when there are none.
     view.set_drawings_state(payload, drawings::TradeLines::Replace);
+    _trace("drawings_state_done", [&] {
+        return Json{{"chart_id", chart_id},
+                    {"account_key", account.toStdString()},
+                    {"shape_count", payload.shapes.size()}};
+    });
 }
 
 void TradeRaysManager::_flush_chart_profit_badges(int chart_id, int attempt) {
@@ -525,6 +565,13 @@ void TradeRaysManager::_flush_chart_profit_badges(int chart_id, int attempt) {
     if (updates.isEmpty())
         return;
     view->set_trade_position_profit_badges(updates);
+    _trace("set_profit_badges", [&] {
+        const QString account =
+            chart.badge_account.isEmpty() ? _host.current_account_key() : chart.badge_account;
+        return Json{{"chart_id", chart_id},
+                    {"account_key", account.toStdString()},
+                    {"update_count", updates.size()}};
+    });
 }
 
 } // namespace morvane

@@ -22,6 +22,7 @@ class TradeLinesHost;
 class PendingLineSource;
 class LineSymbolInfo;
 class PositionDragPort;
+class ClassicLatency;
 
 // What the lines know of one position across the charts.
 struct PositionLinesSnapshot {
@@ -62,6 +63,8 @@ public:
     void set_sync_suspension(std::function<bool(int chart_id)> suspended) {
         _suspended = std::move(suspended);
     }
+    // The diagnostic trace of what the lines do, written while it is switched on.
+    void set_latency_trace(const ClassicLatency* latency) { _latency = latency; }
     // Without it, dragged levels are not sent.
     void set_drag_port(PositionDragPort* port) { _drag_port = port; }
 
@@ -185,6 +188,7 @@ private:
     };
 
     QString _account(const QString& given) const;
+    void _trace(const char* event, const std::function<Json()>& fields) const;
     static void add_to_snapshot(PositionLinesSnapshot& snapshot, int chart_id, const LineSet& set);
     TradeLineLook _look() const;
     bool _is_suspended(int chart_id) const;
@@ -226,6 +230,7 @@ private:
     PendingLineSource* _pending = nullptr;
     std::function<bool(int)> _suspended;
     PositionDragPort* _drag_port = nullptr;
+    const ClassicLatency* _latency = nullptr;
     std::uint64_t _drag_seq = 0;
 
     std::map<LineKey, LineSet> _sets;

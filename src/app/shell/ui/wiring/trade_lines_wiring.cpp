@@ -20,6 +20,7 @@ void wire_trade_lines(Services& s) {
     s.trade_rays.set_sync_suspension(
         [&s](int chart_id) { return s.trade_sync_holds.is_suspended(chart_id); });
     s.trade_rays.set_drag_port(&s.trade_lines_host);
+    s.trade_rays.set_latency_trace(&s.classic_latency);
     // Polled pending orders become order entry's records; a drag of one of their lines goes to
     // order entry's drag flow.
     s.trade_line_steps.set_pending_records(&s.pending_records);
