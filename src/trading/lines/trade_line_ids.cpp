@@ -34,6 +34,12 @@ QString make_position_uid(const QString& account_key, Ticket ticket) {
     return account.isEmpty() ? "ticket:" + number : account + ":" + number;
 }
 
+QString normalized_symbol(const QString& text) {
+    const bool plain = std::ranges::none_of(
+        text, [](QChar c) { return c.isSpace() || c.isLower() || c.unicode() > 0x7f; });
+    return plain ? text : text.trimmed().toUpper();
+}
+
 Ticket position_uid_ticket(QStringView uid, const QString& account_key) {
     const QStringView account = QStringView(account_key).trimmed();
     const QStringView prefix = account.isEmpty() ? QStringView(u"ticket") : account;

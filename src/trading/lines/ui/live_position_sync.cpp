@@ -57,20 +57,21 @@ void TradeRaysManager::sync_open_positions_cache(const std::vector<PositionRow>&
         const PositionRow& row = *found;
         const auto drawn = std::pair(set.sl, set.tp);
         std::tie(set.sl, set.tp) = _apply_position_drag_hold(set, row.sl, row.tp);
-        PositionLineRecord updated = set.record;
-        updated.side = row.side;
-        if (std::isfinite(row.volume))
-            updated.volume = row.volume;
-        if (row.price_open > 0)
-            updated.entry = row.price_open;
-        if (std::isfinite(row.profit))
-            updated.profit = row.profit;
-        PositionLineRecord without_profit = updated;
-        without_profit.profit = set.record.profit;
-        const bool structural =
-            drawn != std::pair(set.sl, set.tp) || !(without_profit == set.record);
-        const bool profit_changed = updated.profit != set.record.profit;
-        set.record = updated;
+        PositionLineRecord& record = set.record;
+        const bool volume_changed =
+            std::isfinite(row.volume) && record.volume != std::optional(row.volume);
+        const bool entry_changed = row.price_open > 0 && record.entry != row.price_open;
+        const bool structural = drawn != std::pair(set.sl, set.tp) || record.side != row.side ||
+                                volume_changed || entry_changed;
+        const bool profit_changed =
+            std::isfinite(row.profit) && record.profit != std::optional(row.profit);
+        record.side = row.side;
+        if (volume_changed)
+            record.volume = row.volume;
+        if (entry_changed)
+            record.entry = row.price_open;
+        if (profit_changed)
+            record.profit = row.profit;
         if (set.drag && set.drag->active(_clock.monotonic()))
             continue;
         if (structural)

@@ -460,29 +460,34 @@ TradeRaysManager::_pending_rows_for_chart(int chart_id, const QString& account) 
     std::vector<PendingLineRow> rows;
     std::set<QString> tags;
     std::set<std::pair<QString, Ticket>> tickets;
-    for (PendingLineRow row : _pending->pending_line_rows()) {
-        row.client_tag = row.client_tag.trimmed();
-        row.symbol = row.symbol.trimmed().toUpper();
-        if (row.client_tag.isEmpty() || tags.contains(row.client_tag))
+    const std::vector<PendingLineRow> all = _pending->pending_line_rows();
+    for (const PendingLineRow& source : all) {
+        const QString symbol = normalized_symbol(source.symbol);
+        if (!panel_symbol.isEmpty() && !symbol.isEmpty() && symbol != panel_symbol)
             continue;
-        if (!panel_symbol.isEmpty() && !row.symbol.isEmpty() && row.symbol != panel_symbol)
+        if (!account.isEmpty() && !source.account_key.isEmpty() && source.account_key != account)
             continue;
-        if (!account.isEmpty() && !row.account_key.isEmpty() && row.account_key != account)
+        if (source.chart_id > 0 && source.chart_id != chart_id)
             continue;
-        if (row.chart_id > 0 && row.chart_id != chart_id)
+        if (!(source.price > 0) || !std::isfinite(source.price))
             continue;
-        if (!(row.price > 0) || !std::isfinite(row.price))
+        const QString tag = source.client_tag.trimmed();
+        if (tag.isEmpty() || tags.contains(tag))
             continue;
-        const QString row_account = row.account_key.isEmpty() ? account : row.account_key;
-        if (_pending->cancel_hold_active(row.client_tag, row.order_ticket, row.symbol, row_account))
+        const QString row_account = source.account_key.isEmpty() ? account : source.account_key;
+        if (_pending->cancel_hold_active(tag, source.order_ticket, symbol, row_account))
             continue;
+        if (source.order_ticket > 0 &&
+            !tickets.insert({source.account_key, source.order_ticket}).second)
+            continue;
+        PendingLineRow row = source;
+        row.client_tag = tag;
+        row.symbol = symbol;
         if (row.symbol == panel_symbol)
             row.math.overlay({catalog.point, catalog.digits, catalog.point_value_usd});
         row.sl = normalize_level(row.sl);
         row.tp = normalize_level(row.tp);
-        if (row.order_ticket > 0 && !tickets.insert({row.account_key, row.order_ticket}).second)
-            continue;
-        tags.insert(row.client_tag);
+        tags.insert(tag);
         rows.push_back(std::move(row));
     }
     std::ranges::sort(rows, [](const PendingLineRow& a, const PendingLineRow& b) {
