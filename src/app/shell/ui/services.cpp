@@ -1,6 +1,7 @@
 #include "app/shell/ui/services.h"
 
 #include "trading/accounts/trade_texts.h"
+#include "trading/model/trade_session.h"
 
 #include "app/panel/ui/chart_panel.h"
 #include "app/shell/ui/gateway_account_tester.h"
@@ -197,6 +198,15 @@ Services::Services(const Environment& environment)
       trade_rays(clock, scheduler, trade_lines_host, trade_lines_host),
       trade_line_steps(trade_rays, trade_lines_host, classic_latency),
       lines_follow_up(order_follow_up, trade_rays, trade_holds),
+      pending_records(clock, pending_orders),
+      pending_order_lines({trade_lines_host, trade_rays, trade_sync_holds,
+                           [this] { live_book.notify_changed(); },
+                           [this] { trade_sync_bursts.kick_sync_burst(); }}),
+      gateway_trade_lines({trade_rays, trade_line_steps, trade_holds, classic_latency, live_book}),
+      trade_sync_bursts(
+          {scheduler,
+           [this] { return is_broker_gateway_session(trade_account.connection().session); },
+           [this] { live_trades.schedule_live_trades_poll(true, true); }}),
       quote_line_steps(quote_lines),
       live_steps({&trade_holds, &history_steps, &trade_line_steps, &money_management_steps,
                   &quote_line_steps, &trade_monitor_errors}) {}

@@ -19,6 +19,7 @@
 #include "app/shell/ui/panel_auto_rr_charts.h"
 #include "app/shell/ui/panel_order_charts.h"
 #include "app/shell/ui/panel_trade_lines.h"
+#include "app/shell/ui/pending_order_lines.h"
 #include "app/shell/ui/quote_line_steps.h"
 #include "app/shell/ui/symbols/selected_symbol_account.h"
 #include "app/shell/ui/symbols/symbol_mapping.h"
@@ -70,6 +71,8 @@
 #include "trading/lines/chart_trade_sync_holds.h"
 #include "trading/lines/classic_latency.h"
 #include "trading/lines/trade_holds.h"
+#include "trading/lines/trade_sync_bursts.h"
+#include "trading/lines/ui/gateway_trade_lines.h"
 #include "trading/lines/ui/trade_line_steps.h"
 #include "trading/lines/ui/trade_rays_manager.h"
 #include "trading/orders/live_follow_up.h"
@@ -199,6 +202,12 @@ struct Services {
     TradeRaysManager trade_rays;
     TradeLineSteps trade_line_steps;
     LinesFollowUp lines_follow_up;
+    // Polled pending orders in order entry's records, their lines for a drag, and the lines of a
+    // gateway session's stream.
+    PolledPendingRecords pending_records;
+    PanelPendingOrderLines pending_order_lines;
+    GatewayTradeLines gateway_trade_lines;
+    TradeSyncBursts trade_sync_bursts;
 
     QuoteLineSteps quote_line_steps;
 
