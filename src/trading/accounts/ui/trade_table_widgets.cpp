@@ -81,14 +81,17 @@ void RowOutlineTableWidget::paintEvent(QPaintEvent* event) {
                 first = column;
             last = column;
         }
+        // The outline keeps off the viewport's last pixel column and line.
+        const int area_right = area.right() - 1;
+        const int area_bottom = area.bottom() - 1;
         int left = area.left();
-        int right = area.right();
+        int right = area_right;
         if (first >= 0) {
             left = columnViewportPosition(first);
             right = columnViewportPosition(last) + columnWidth(last) - 1;
         }
         left = std::max(left, area.left());
-        right = std::max(left, std::min(right, area.right()));
+        right = std::max(left, std::min(right, area_right));
         for (const int row : rows) {
             const int top = rowViewportPosition(row);
             const int height = rowHeight(row);
@@ -100,7 +103,7 @@ void RowOutlineTableWidget::paintEvent(QPaintEvent* event) {
             if (!rect.intersects(area))
                 continue;
             const int drawn_top = std::max(area.top(), top);
-            const int drawn_bottom = std::max(drawn_top, std::min(area.bottom(), bottom));
+            const int drawn_bottom = std::max(drawn_top, std::min(area_bottom, bottom));
             painter.drawLine(left, drawn_top, right, drawn_top);
             painter.drawLine(left, drawn_bottom, right, drawn_bottom);
             painter.drawLine(left, drawn_top, left, drawn_bottom);

@@ -119,7 +119,6 @@ void wire_trade_history(Services& s) {
     TradeHistory& history = s.trade_history;
     // Runs before the selection is applied again, so that its first fetch takes this range.
     history.apply_startup_pref();
-    history.set_broker_clock(&s.history_broker_clock);
     QObject::connect(&s.trade_account, &AccountSelection::trade_history_reset, &history,
                      [&history] { history.reset(); });
     QObject::connect(&s.trade_account, &AccountSelection::trade_history_refresh_requested, &history,
