@@ -137,6 +137,8 @@ protected:
         }
         ASSERT_EQ(after.size(), before.size() + 1) << last_message().toStdString();
         EXPECT_THAT(last_message().toStdString(), testing::HasSubstr("opened"));
+        EXPECT_THAT(last_message().toStdString(),
+                    testing::HasSubstr("#" + std::to_string(after.back().ticket)));
         check_sized(after.back(), equity);
     }
 
@@ -258,6 +260,21 @@ protected:
             EXPECT_NE(state.order_ticket, row.ticket) << "no record of it is left";
     }
 
+    // The levels the lines last showed for a position, after its answer, are the book's.
+    void check_shown_levels(Ticket ticket, size_t shown_from) {
+        const PositionRow now = position(ticket);
+        if (now.ticket == 0)
+            return;
+        for (size_t i = lines.shown.size(); i > shown_from; --i) {
+            const Lines::Shown& shown = lines.shown[i - 1];
+            if (shown.ticket != ticket)
+                continue;
+            EXPECT_NEAR(shown.sl.value_or(0), now.sl, 1e-9) << "the stop shown";
+            EXPECT_NEAR(shown.tp.value_or(0), now.tp, 1e-9) << "the take-profit shown";
+            return;
+        }
+    }
+
     void walk() {
         const Market& market = any_market();
         double& price = prices[market.symbol];
@@ -275,6 +292,7 @@ protected:
         const PositionRow row =
             open[std::uniform_int_distribution<size_t>(0, open.size() - 1)(random)];
         const size_t from = toasts.size();
+        const size_t shown_from = lines.shown.size();
         switch (std::uniform_int_distribution<int>(0, 5)(random)) {
         case 0: {
             // A double click on the close button, or the menu and the button at once.
@@ -307,11 +325,15 @@ protected:
                         row.ticket, row.symbol,
                         shares[std::uniform_int_distribution<int>(0, 3)(random)]);
                 }
+                const size_t volumes_from = lines.volumes.size();
                 settle();
                 const PositionRow left = position(row.ticket);
                 if (left.ticket != 0) {
                     EXPECT_GE(left.volume, 0.01 - 1e-9) << "nothing or at least the minimum";
                     EXPECT_LE(left.volume, now.volume + 1e-9);
+                    if (lines.volumes.size() > volumes_from)
+                        EXPECT_NEAR(lines.volumes.back(), left.volume, 1e-9)
+                            << "the volume shown after the answer";
                 }
             }
             break;
@@ -333,9 +355,16 @@ protected:
             }
             break;
         }
-        case 3: {
+        case 3:
+        case 5: {
+            // A level cancel, from the line's button or from the window.
             const bool stop = chance(0.5);
-            actions.on_trade_line_action(row.ticket, row.symbol, stop ? "cancel_sl" : "cancel_tp");
+            if (chance(0.5))
+                actions.on_trade_line_action(row.ticket, row.symbol,
+                                             stop ? "cancel_sl" : "cancel_tp");
+            else
+                actions.cancel_position_level(row.ticket, row.symbol,
+                                              stop ? LevelRole::StopLoss : LevelRole::TakeProfit);
             settle();
             const PositionRow now = position(row.ticket);
             if (now.ticket == 0)
@@ -365,12 +394,8 @@ protected:
             }
             break;
         }
-        default:
-            actions.cancel_position_level(
-                row.ticket, row.symbol, chance(0.5) ? LevelRole::StopLoss : LevelRole::TakeProfit);
-            settle();
-            break;
         }
+        check_shown_levels(row.ticket, shown_from);
     }
 
     std::mt19937 random{20261228};
