@@ -12,7 +12,6 @@
 
 #include <QUuid>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 namespace morvane {
@@ -749,13 +748,13 @@ void OrderEntry::_execute_classic(int chart_id, ClassicOrder order) {
             {"broker_engine", through_engine}});
     _parts.workers.run(
         this,
-        [trading = _account->trading(), request,
-         through_engine](std::stop_token) -> Result<ClassicSend> {
-            const auto began = std::chrono::steady_clock::now();
+        [trading = _account->trading(), request, through_engine,
+         &clock = _parts.clock](std::stop_token) -> Result<ClassicSend> {
+            const Millis began = clock.monotonic();
             auto sent =
                 through_engine ? trading.open_market_order(request) : trading.order_create(request);
             ClassicSend answer;
-            answer.elapsed = std::chrono::round<Millis>(std::chrono::steady_clock::now() - began);
+            answer.elapsed = clock.monotonic() - began;
             if (sent)
                 answer.sent = std::move(*sent);
             else
