@@ -18,7 +18,8 @@ TEST(TradeLineIds, UidsAndSlugs) {
          {u"trade-account:broker:local:7:0123", u"trade-account:broker:local:7:",
           u"trade-account:broker:local:7:12a", u"trade-account:broker:local:71:2",
           u"trade-account:broker:local:7", u"ticket:5"})
-        EXPECT_EQ(position_uid_ticket(other, account), 0) << QStringView(other).toString().toStdString();
+        EXPECT_EQ(position_uid_ticket(other, account), 0)
+            << QStringView(other).toString().toStdString();
     EXPECT_EQ(uid_slug("trade-account:broker:local:7:123456"),
               "trade-account-broker-local-7-123456");
     EXPECT_EQ(uid_slug(":::--!!"), "trade");

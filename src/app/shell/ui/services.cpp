@@ -135,7 +135,12 @@ Services::Services(const Environment& environment)
                        .get_account_symbol_map(
                            selected_mapping_scope(trade_account.selection(), account_id))
                        .resolve_trade_symbol(symbol);
-               }}),
+               },
+           .broker_account = [this](std::int64_t account_id) -> std::optional<Json> {
+               auto cached = store->linked_accounts().get_broker_account_cache(account_id);
+               return cached ? *cached : std::nullopt;
+           }}),
+      live_gateway(broker_sessions, *broker_time),
       trade_accounts_menu(window.menus(), window.commands(), trade_account, store->demo_accounts(),
                           store->linked_accounts()),
       level_traces(store->state(), clock,
@@ -153,12 +158,13 @@ Services::Services(const Environment& environment)
                      .clock = clock,
                      .scheduler = scheduler}),
       history_steps(trade_history, level_traces, classic_latency),
+      history_broker_clock(*broker_time),
       order_math(store->symbols(), demo_engine,
                  [this](const QString& symbol) {
                      return loading.symbol_precision().chart_symbol_metadata_for(symbol);
                  }),
       order_account({trade_account, live_book, trade_client, account_symbol_maps,
-                     store->linked_accounts(), order_math}),
+                     store->linked_accounts(), order_math, trade_account.session_refusal()}),
       order_charts(panels),
       order_follow_up(live_trades, &live_book),
       order_entry(

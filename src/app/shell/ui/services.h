@@ -53,6 +53,7 @@
 #include "data/settings/settings.h"
 #include "data/settings/settings_file.h"
 #include "data/storage/candle_store.h"
+#include "trading/accounts/broker_live_gateway.h"
 #include "trading/accounts/broker_session_controller.h"
 #include "trading/accounts/broker_time.h"
 #include "trading/accounts/gateway_refusals.h"
@@ -64,6 +65,7 @@
 #include "trading/accounts/trade_monitor_errors.h"
 #include "trading/desktop_api/gateway_sessions.h"
 #include "trading/desktop_api/gateway_urls.h"
+#include "trading/history/broker_history_clock.h"
 #include "trading/history/level_traces.h"
 #include "trading/history/trade_history.h"
 #include "trading/lines/chart_trade_sync_holds.h"
@@ -167,6 +169,8 @@ struct Services {
     TradeMonitorErrors trade_monitor_errors;
     // Connects a selected remote or broker account; the release switch keeps it idle.
     BrokerSessionController broker_sessions;
+    // The trades monitor's side of a broker gateway session; attached only with broker accounts on.
+    BrokerLiveGateway live_gateway;
     TradeAccountsMenu trade_accounts_menu;
 
     // Closed trades, the history of each position's levels, and the provisional order records.
@@ -174,6 +178,8 @@ struct Services {
     ClassicLatency classic_latency;
     TradeHistory trade_history;
     HistoryApplySteps history_steps;
+    // A broker account's deal times on the broker's clock.
+    BrokerHistoryClock history_broker_clock;
     // Order entry, on the selected account.
     LocalTradeMath order_math;
     SelectedAccountSource order_account;
