@@ -28,6 +28,8 @@ void wire_trade_lines(Services& s) {
     s.trade_line_steps.set_holds(&s.trade_holds);
     s.trade_holds.set_comment_tag_reader(&pending_client_tag_from_comment);
     s.pending_drags.set_lines(&s.pending_order_lines);
+    // A gateway session's stream moves the lines before its book is applied.
+    s.live_gateway.set_fast_trade_visuals(&s.gateway_trade_lines);
     // A trade command is followed by a burst of polls.
     s.lines_follow_up.set_sync_bursts(&s.trade_sync_bursts);
     s.trade_lines_host.set_sync_bursts(&s.trade_sync_bursts);
