@@ -23,4 +23,10 @@ bool PendingOrderStates::remove(const QString& client_tag) {
            }) > 0;
 }
 
+void PendingOrderStates::replace_all(std::vector<PendingOrderState> states) {
+    _states.clear();
+    for (PendingOrderState& state : states)
+        put(std::move(state));
+}
+
 } // namespace morvane
