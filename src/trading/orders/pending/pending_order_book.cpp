@@ -106,17 +106,19 @@ QString pending_order_kind_label(OrderKind kind) {
 std::vector<PendingOrderBookRow> pending_order_book_rows(const PendingOrderBookInputs& in) {
     const QString account = in.account_key.trimmed();
 
-    std::vector<PendingOrderRow> live;
+    // Market rows are never listed, but a record that they match is left out with them.
+    std::vector<PendingOrderRow> held_back, live;
     for (const PendingOrderRow& order : in.live_orders) {
-        if (!supported_live_kind(order) ||
-            hold_active(in, pending_client_tag_from_comment(order.comment), order.ticket,
+        if (hold_active(in, pending_client_tag_from_comment(order.comment), order.ticket,
                         order.symbol.trimmed().toUpper(), account))
             continue;
-        live.push_back(order);
+        held_back.push_back(order);
+        if (supported_live_kind(order))
+            live.push_back(order);
     }
     std::map<Ticket, const PendingOrderRow*> by_ticket;
     std::map<QString, const PendingOrderRow*> by_tag;
-    for (const PendingOrderRow& order : live) {
+    for (const PendingOrderRow& order : held_back) {
         if (order.ticket > 0)
             by_ticket[order.ticket] = &order;
         if (const QString tag = pending_client_tag_from_comment(order.comment); !tag.isEmpty())
@@ -146,7 +148,7 @@ std::vector<PendingOrderBookRow> pending_order_book_rows(const PendingOrderBookI
             match = *found->second;
         else
             match = find_pending_order_for_state(state, live);
-        if (match && pending_order_row_is_explicit_market(match->fields))
+        if (match && !supported_live_kind(*match))
             continue;
 
         const Ticket ticket = match && match->ticket > 0 ? match->ticket : state.order_ticket;
