@@ -27,10 +27,14 @@ PendingOrderRow listed(Json fields) {
 }
 
 Json order(Ticket ticket, const QString& comment = {}, double price = 1.0805) {
-    return {{"ticket", ticket},         {"symbol", "eurusd"},
-            {"type", 2},                {"volume_current", 0.3},
-            {"price_open", price},      {"sl", 1.06},
-            {"tp", 1.1},                {"time_setup_msc", 1'700'000'100'000},
+    return {{"ticket", ticket},
+            {"symbol", "eurusd"},
+            {"type", 2},
+            {"volume_current", 0.3},
+            {"price_open", price},
+            {"sl", 1.06},
+            {"tp", 1.1},
+            {"time_setup_msc", 1'700'000'100'000},
             {"comment", comment.toStdString()}};
 }
 
@@ -94,16 +98,26 @@ TEST(PendingOrderBook, LeavesOutWhatMustNotBeShown) {
         std::function<void(Book&)> arrange;
     };
     const Case cases[] = {
-        {"draft", [](Book& b) { b.records.put({.client_tag = "d", .symbol = "EURUSD",
-                                                .price = 1.1, .state = "draft"}); }},
+        {"draft",
+         [](Book& b) {
+             b.records.put({.client_tag = "d", .symbol = "EURUSD", .price = 1.1, .state = "draft"});
+         }},
         {"another account",
          [](Book& b) {
              PendingOrderState other = record("o", 0);
              other.account_key = "demo:2002";
              b.records.put(other);
          }},
-        {"held record", [](Book& b) { b.records.put(record("h", 0)); b.held = {"h"}; }},
-        {"held order", [](Book& b) { b.live = {listed(order(9))}; b.held = {"9"}; }},
+        {"held record",
+         [](Book& b) {
+             b.records.put(record("h", 0));
+             b.held = {"h"};
+         }},
+        {"held order",
+         [](Book& b) {
+             b.live = {listed(order(9))};
+             b.held = {"9"};
+         }},
         {"market match",
          [](Book& b) {
              b.records.put(record("m", 9));
