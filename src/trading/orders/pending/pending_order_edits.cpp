@@ -17,8 +17,11 @@ constexpr Millis FAILURE_SHOWN{12000};
 // Empty is none; anything else must be a finite number above 0.
 std::optional<std::optional<double>> read_price(const QString& text, bool required) {
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return required ? std::nullopt : std::optional<std::optional<double>>(std::nullopt);
+    if (trimmed.isEmpty()) {
+        if (required)
+            return std::nullopt;
+        return std::optional<std::optional<double>>(std::in_place);
+    }
     bool ok = false;
     const double value = trimmed.toDouble(&ok);
     if (!ok || !std::isfinite(value) || value <= 0)
