@@ -7,6 +7,8 @@
 #include "trading/orders/order_entry_ports.h"
 #include "trading/orders/position_actions.h"
 
+#include <functional>
+
 namespace morvane {
 
 class LiveTradesMonitor;
@@ -14,6 +16,11 @@ class LiveTradesMonitor;
 class LiveFollowUp final : public OrderFollowUp, public PositionFollowUp {
 public:
     explicit LiveFollowUp(LiveTradesMonitor& monitor) : _monitor(monitor) {}
+
+    // Lists a demo account's orders at once and applies them; false when it could not.
+    void set_demo_pending_refresh(std::function<bool()> refresh) {
+        _demo_pending_refresh = std::move(refresh);
+    }
 
     void position_opened(const OpenedPosition& position) override;
     void pending_order_placed(const PendingOrderState& state, bool on_demo) override;
@@ -34,6 +41,7 @@ public:
 
 private:
     LiveTradesMonitor& _monitor;
+    std::function<bool()> _demo_pending_refresh;
 };
 
 } // namespace morvane

@@ -95,6 +95,14 @@ TEST(DemoPendingProjection, AKnownOrderKeepsItsTagChartAndDragButTakesTheBooksVa
     EXPECT_EQ(projection.states.all().size(), 1u);
 }
 
+TEST(DemoPendingProjection, AVolumeSizedForAMovedStopStaysWhileTheBrokerKeepsItsOwn) {
+    PendingOrderState resized = record("magic_a", 42);
+    resized.broker_volume = 0.3;
+    EXPECT_DOUBLE_EQ(project({resized}, {row(demo_row(42))}).states.find("magic_a")->volume, 0.5);
+    resized.broker_volume = 0.2; // The broker's volume changed since.
+    EXPECT_DOUBLE_EQ(project({resized}, {row(demo_row(42))}).states.find("magic_a")->volume, 0.3);
+}
+
 TEST(DemoPendingProjection, AChartThatNowShowsAnotherSymbolGivesWayToOneThatShowsIt) {
     const std::vector<ChartShowing> moved{{2, "EURUSD"}, {3, "XAUUSD"}};
     EXPECT_EQ(project({record("magic_a", 42)}, {row(demo_row(42))}, moved)

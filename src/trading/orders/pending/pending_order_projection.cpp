@@ -63,8 +63,12 @@ DemoPendingProjection build_demo_pending_projection(const DemoPendingProjectionI
         state.chart_id = chart_id;
         state.symbol = symbol;
         state.side = side_of(row.kind);
-        state.volume = positive_or(row.volume, previous ? previous->volume : 0.0);
-        state.broker_volume = state.volume;
+        state.broker_volume = positive_or(row.volume, previous ? previous->volume : 0.0);
+        state.volume = state.broker_volume;
+        // A volume sized here for a moved stop is shown while the broker keeps the one it had.
+        if (previous && previous->volume > 0 && previous->broker_volume > 0 &&
+            !pending_order_price_changed_enough(previous->broker_volume, state.broker_volume))
+            state.volume = previous->volume;
         state.trade_type = previous ? previous->trade_type : trade_type_of(row.kind);
         state.order_kind = row.kind;
         state.price = positive_or(row.price, previous ? previous->price : 0.0);

@@ -86,6 +86,11 @@ void wire_pending_orders(Services& s) {
     s.pending_edits.set_account_source(&s.order_account);
     s.pending_edits.set_lines(&s.pending_lines);
     s.pending_edits.set_follow_up(&s.lines_follow_up);
+    s.pending_drags.set_sizing(
+        {.settings = [&s] { return read_money_management_payload(s.store->state()); },
+         .local_math = [&s](const QString& symbol) { return s.order_math.math_for(symbol); }});
+    s.order_follow_up.set_demo_pending_refresh(
+        [&s] { return s.pending_sync.refresh_demo_projection_now(s.order_account); });
 
     auto view = std::make_shared<QPointer<PendingOrdersView>>();
     const auto refresh = [view] {
