@@ -199,6 +199,33 @@ TEST_F(Boxes, PlacementWaitsForAChartOfTheSymbolAndRetriesAFailureLater) {
     EXPECT_EQ(automation.record(uid(ticket)).at("chart_id"), 2);
 }
 
+TEST_F(Boxes, ABoxStartsAtTheOpenOnTheChartsClockAndWaitsForTheBrokersClock) {
+    std::optional<EpochSeconds> offset; // The broker's clock ahead of UTC; unknown at first.
+    automation.set_broker_clock(
+        {.chart_time = [&](EpochSeconds open,
+                           const QString&) { return offset ? open - *offset : EpochSeconds(0); },
+         .has_offset = [&](const QString&) { return offset.has_value(); }});
+    const Ticket ticket = open(Side::Buy, 0.1, 1.1, 1.095);
+    pass();
+    EXPECT_EQ(charts.requests, 0);
+    EXPECT_EQ(automation.record(uid(ticket)).at("auto_rr_failed_reason"),
+              "broker_time_unavailable");
+
+    offset = 7200;
+    clock.advance(2100ms);
+    pass();
+    EXPECT_EQ(only_box(ticket).ends().first.time, position(ticket).time_msc / 1000 - 7200);
+    EXPECT_FALSE(automation.record(uid(ticket)).contains("auto_rr_failed"));
+}
+
+TEST_F(Boxes, ARecordWithoutAChartTakesTheOneThatThePositionsLinesPrefer) {
+    automation.set_preferred_chart([](Ticket, const QString&, const QString&) { return 3; });
+    const Ticket ticket = open(Side::Buy, 0.1, 1.1, 1.095);
+    pass();
+    EXPECT_EQ(only_box(ticket).owner_slot, 2);
+    EXPECT_EQ(automation.managed_chart(uid(ticket)), 3);
+}
+
 TEST_F(Boxes, AWallClockSetBackDelaysNoRetry) {
     const Ticket ticket = open(Side::Buy, 0.1, 1.1, 1.095);
     charts.refuse = true;

@@ -189,7 +189,8 @@ void MoneyManagement::_register(const Registration& in) {
             box.reset();
         }
     }
-    const std::optional<int> chart = in.chart_id ? in.chart_id : _first_chart_of(symbol);
+    const std::optional<int> chart =
+        in.chart_id ? in.chart_id : _home_chart_of(in.ticket, key, symbol);
 
     if (!known.empty()) {
         const Json before = persistable_position_state(known);
@@ -216,7 +217,9 @@ void MoneyManagement::_register(const Registration& in) {
         fill("comment", in.comment.trimmed());
         if (in.open_time > 0) {
             fill("open_time", open_seconds(in.open_time));
-            fill("open_time_chart", open_seconds(in.open_time));
+            if (const EpochSeconds chart_time = _chart_time(open_seconds(in.open_time), key);
+                chart_time > 0)
+                fill("open_time_chart", chart_time);
         }
         fill("open_trade_kind", in.kind);
         fill("entry", in.entry);
@@ -267,7 +270,8 @@ void MoneyManagement::_register(const Registration& in) {
     fresh["open_trade_kind"] = in.kind;
     fresh["comment"] = in.comment.trimmed();
     fresh["open_time"] = open > 0 ? Json(open) : Json(nullptr);
-    fresh["open_time_chart"] = open > 0 ? Json(open) : Json(nullptr);
+    const EpochSeconds open_on_charts = open > 0 ? _chart_time(open, key) : 0;
+    fresh["open_time_chart"] = open_on_charts > 0 ? Json(open_on_charts) : Json(nullptr);
     fresh["registered_ms"] = now;
     fresh["last_seen_ms"] = now;
     fresh["risk_distance"] = std::abs(entry - sl);
@@ -330,7 +334,8 @@ void MoneyManagement::process_positions(const std::vector<PositionRow>& rows) {
             continue;
         Json& record = live->second;
         if (!field(record, "chart_id").is_number_integer() || number(record, "chart_id") <= 0) {
-            if (const auto chart = _first_chart_of(row.symbol))
+            if (const auto chart =
+                    _home_chart_of(row.ticket, as_text(field(record, "account_key")), row.symbol))
                 record["chart_id"] = *chart;
         }
         record["last_seen_ms"] = _parts.clock.now_ms();
@@ -342,8 +347,10 @@ void MoneyManagement::process_positions(const std::vector<PositionRow>& rows) {
         const EpochSeconds opened = open_seconds(row.time_msc / 1000);
         if (opened > 0 && !positive(number(record, "open_time"))) {
             record["open_time"] = opened;
-            if (!positive(number(record, "open_time_chart")))
-                record["open_time_chart"] = opened;
+            const EpochSeconds on_charts =
+                _chart_time(opened, as_text(field(record, "account_key")));
+            if (!positive(number(record, "open_time_chart")) && on_charts > 0)
+                record["open_time_chart"] = on_charts;
         }
         if (!positive(number(record, "initial_sl")) && positive(row.sl))
             record["initial_sl"] = row.sl;

@@ -66,6 +66,30 @@ void mark_no_box(Json& record) {
 
 } // namespace
 
+std::optional<int> MoneyManagement::managed_chart(const QString& uid) const {
+    const auto live = _live.find(uid);
+    return live == _live.end() ? std::nullopt : chart_of(live->second);
+}
+
+EpochSeconds MoneyManagement::_chart_time(EpochSeconds open_time,
+                                          const QString& account_key) const {
+    if (open_time <= 0)
+        return 0;
+    if (!_broker_clock.chart_time)
+        return open_time;
+    return _broker_clock.chart_time(open_time, account_key);
+}
+
+std::optional<int> MoneyManagement::_home_chart_of(Ticket ticket, const QString& account_key,
+                                                   const QString& symbol) const {
+    if (_preferred) {
+        if (const int chart = _preferred(ticket, account_key, symbol.trimmed().toUpper());
+            chart > 0)
+            return chart;
+    }
+    return _first_chart_of(symbol);
+}
+
 std::optional<int> MoneyManagement::_first_chart_of(const QString& symbol) const {
     if (!_charts)
         return std::nullopt;
@@ -176,7 +200,13 @@ void MoneyManagement::_check_box_presence(const QString& uid,
     refresh_box_settings(record, settings);
     if (!settings.auto_rr_enabled || !_drawings)
         return;
-    // The failure is cleared only once the broker's clock is known, and nothing here knows it.
+    // A box that failed for want of the broker's clock is tried again once the clock is known.
+    if (as_text(field(record, "auto_rr_failed_reason")) == BROKER_TIME_UNAVAILABLE &&
+        _broker_clock.has_offset &&
+        _broker_clock.has_offset(as_text(field(record, "account_key")).trimmed())) {
+        record.erase("auto_rr_failed");
+        record.erase("auto_rr_failed_reason");
+    }
     const BoxOwner owner = owner_of(record);
     if (owner.symbol.isEmpty() || (owner.uid.isEmpty() && owner.ticket <= 0))
         return;
@@ -228,7 +258,8 @@ void MoneyManagement::_check_box_start(const QString& uid) {
         return;
     EpochSeconds expected = as_integer(field(record, "open_time_chart")).value_or(0);
     if (expected <= 0)
-        expected = as_integer(field(record, "open_time")).value_or(0);
+        expected = _chart_time(as_integer(field(record, "open_time")).value_or(0),
+                               as_text(field(record, "account_key")));
     const BoxOwner owner = owner_of(record);
     if (expected <= 0 || owner.symbol.isEmpty() || owner.ticket <= 0)
         return;
@@ -263,7 +294,8 @@ void MoneyManagement::_place_box(const QString& uid, const MoneyManagementPayloa
     // A box goes only on a chart of its symbol, where the chart keeps it; without one, it waits.
     std::optional<int> chart = chart_of(record);
     if (!chart || _charts->chart_symbol(*chart) != symbol)
-        chart = _first_chart_of(symbol);
+        chart = _home_chart_of(as_integer(field(record, "ticket")).value_or(0),
+                               as_text(field(record, "account_key")), symbol);
     if (!chart || _charts->chart_symbol(*chart) != symbol)
         return;
     if (chart_of(record) != chart)
@@ -274,7 +306,8 @@ void MoneyManagement::_place_box(const QString& uid, const MoneyManagementPayloa
         return;
     EpochSeconds start = as_integer(field(record, "open_time_chart")).value_or(0);
     if (start <= 0) {
-        start = as_integer(field(record, "open_time")).value_or(0);
+        start = _chart_time(as_integer(field(record, "open_time")).value_or(0),
+                            as_text(field(record, "account_key")));
         if (start > 0)
             record["open_time_chart"] = start;
     }
