@@ -226,6 +226,33 @@ TEST_F(Boxes, ARecordWithoutAChartTakesTheOneThatThePositionsLinesPrefer) {
     EXPECT_EQ(automation.managed_chart(uid(ticket)), 3);
 }
 
+TEST_F(Boxes, ABrokersStreamBringsAPositionWithAStopInWithItsBoxAtOnce) {
+    const PositionRow streamed{.ticket = 77,
+                               .symbol = "eurusd",
+                               .side = Side::Sell,
+                               .volume = 0.2,
+                               .price_open = 1.1,
+                               .sl = 1.104,
+                               .time_msc = clock.now_ms() - 60'000,
+                               .comment = "Morvane-magic"};
+    PositionRow no_stop = streamed;
+    no_stop.ticket = 78;
+    no_stop.sl = 0;
+    automation.apply_broker_stream_positions({streamed});
+    EXPECT_TRUE(automation.record(uid(77)).empty()) << "not a broker account";
+
+    MoneyManagement broker{{clock, scheduler, store->state(), records, local_math, actions,
+                            [this] { return key; }, nullptr, [] { return true; }}};
+    broker.set_auto_rr(&charts, &charts);
+    broker.apply_broker_stream_positions({streamed, no_stop});
+    const Json record = broker.record(uid(77));
+    ASSERT_FALSE(record.empty());
+    EXPECT_EQ(record.at("discovered_via"), "event");
+    EXPECT_EQ(record.at("open_trade_kind"), "magic");
+    EXPECT_EQ(only_box(77).owner_slot, 1);
+    EXPECT_TRUE(broker.record(uid(78)).empty());
+}
+
 TEST_F(Boxes, AWallClockSetBackDelaysNoRetry) {
     const Ticket ticket = open(Side::Buy, 0.1, 1.1, 1.095);
     charts.refuse = true;

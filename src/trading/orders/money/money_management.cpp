@@ -1,5 +1,7 @@
 #include "trading/orders/money/money_management.h"
 
+#include "trading/model/row_readers.h"
+
 #include "base/core/clock.h"
 #include "base/core/scheduler.h"
 #include "trading/orders/local_trade_math.h"
@@ -302,6 +304,40 @@ void MoneyManagement::_register(const Registration& in) {
         _adopt_box(fresh, *box, in.volume, _is_broker());
     _live[uid] = std::move(fresh);
     _save(uid);
+}
+
+void MoneyManagement::apply_broker_stream_positions(const std::vector<PositionRow>& rows,
+                                                    const QString& account_key) {
+    const QString key = !account_key.trimmed().isEmpty() ? account_key.trimmed()
+                        : _parts.account_key             ? _parts.account_key().trimmed()
+                                                         : QString();
+    if (key.isEmpty() || !_is_broker())
+        return;
+    const MoneyManagementPayload settings = read_money_management_payload(_parts.state);
+    for (const PositionRow& row : rows) {
+        const QString symbol = row.symbol.trimmed().toUpper();
+        if (row.ticket <= 0 || symbol.isEmpty() || !positive(row.volume) ||
+            !positive(row.price_open) || !positive(row.sl) || !known_side(row))
+            continue;
+        _register({.chart_id = _home_chart_of(row.ticket, key, symbol),
+                   .symbol = symbol,
+                   .side = row.side,
+                   .volume = row.volume,
+                   .ticket = row.ticket,
+                   .entry = row.price_open,
+                   .sl = row.sl,
+                   .tp = row.tp,
+                   .account_key = key,
+                   .kind = open_trade_kind_from_comment(row.comment),
+                   .comment = row.comment.trimmed(),
+                   .open_time = row.time_msc / 1000,
+                   .discovered_via = "event"});
+        const QString uid = position_uid(key, row.ticket);
+        if (!_live.contains(uid))
+            continue;
+        _check_box_start(uid);
+        _place_box(uid, settings);
+    }
 }
 
 void MoneyManagement::process_positions(const std::vector<PositionRow>& rows) {

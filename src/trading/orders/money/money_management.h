@@ -72,6 +72,10 @@ public:
     // A stop set by a modification brings its position in, with the runs that follow.
     void register_after_level_modify(Ticket ticket, const QString& symbol, std::optional<double> sl,
                                      std::optional<double> tp);
+    // Positions that a broker gateway's stream reports between polls: each with a stop is
+    // registered and gets its box at once. Only a broker account's; without a key, the current.
+    void apply_broker_stream_positions(const std::vector<PositionRow>& rows,
+                                       const QString& account_key = {});
     // The pass over the positions of the latest poll of the account.
     void process_positions(const std::vector<PositionRow>& rows);
     // When the monitor stops: the live records go, the stored ones stay.
