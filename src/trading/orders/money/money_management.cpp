@@ -508,14 +508,19 @@ void MoneyManagement::_cleanup(const QSet<QString>& active, const QString& accou
             candidates.push_back(uid);
     }
     for (const QString& uid : candidates) {
-        const Json stored = _live.contains(uid) ? _live[uid] : _parts.store.get(uid);
+        // Most records stay: they are read in place, and copied only to be removed.
+        const auto live = _live.find(uid);
+        const Json kept = live == _live.end() ? _parts.store.get(uid) : Json();
+        const Json& stored = live == _live.end() ? kept : live->second;
         // Without an account only the records of no account are this pass's.
         const QString owner = as_text(field(stored, "account_key")).trimmed();
         const bool is_record = stored.is_object() && !stored.empty();
         if (is_record && (owner != account_key.trimmed() || active.contains(uid)))
             continue;
-        if (is_record)
-            _remove_boxes(stored);
+        if (is_record) {
+            const Json removed = stored;
+            _remove_boxes(removed);
+        }
         _live.erase(uid);
         _tp_attempts.remove(uid);
         _trail_attempts.remove(uid);

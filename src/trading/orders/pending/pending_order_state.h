@@ -7,6 +7,7 @@
 #include "trading/model/trade_codes.h"
 #include "trading/orders/risk_sizing_policy.h"
 
+#include <QHash>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -70,10 +71,16 @@ public:
     const std::vector<PendingOrderState>& all() const { return _states; }
     // In the given order; of two records with one tag the later wins, in the earlier's place.
     void replace_all(std::vector<PendingOrderState> states);
-    void clear() { _states.clear(); }
+    void clear() {
+        _states.clear();
+        _by_tag.clear();
+    }
 
 private:
+    void _reindex();
+
     std::vector<PendingOrderState> _states;
+    QHash<QString, std::size_t> _by_tag; // Where each tag's record stands in `_states`.
 };
 
 } // namespace morvane
