@@ -9,6 +9,7 @@
 #include "trading/orders/position_actions.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <cmath>
 
 namespace morvane {
@@ -342,6 +343,12 @@ void MoneyManagement::apply_broker_stream_positions(const std::vector<PositionRo
 
 void MoneyManagement::process_positions(const std::vector<PositionRow>& rows) {
     _polled = rows;
+    _pass_running = true;
+    _pass_boxes.clear();
+    const auto ended = qScopeGuard([this] {
+        _pass_running = false;
+        _pass_boxes.clear();
+    });
     const QString key = _parts.account_key ? _parts.account_key() : QString();
     const MoneyManagementPayload settings = read_money_management_payload(_parts.state);
     QSet<QString> active;

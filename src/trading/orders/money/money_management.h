@@ -138,6 +138,16 @@ private:
     AutoRrCharts* _charts = nullptr;
     AutoRrDrawings* _drawings = nullptr;
     std::vector<PositionRow> _polled;
+    // During a pass the kept boxes of each symbol and preferred chart are read once, and read
+    // again after a box was drawn or removed.
+    bool _pass_running = false;
+    struct KeptBoxes {
+        std::vector<CachedShapes> lists; // Boxes only.
+        // Where the boxes of a ticket or a uid stand in each list.
+        std::vector<QHash<Ticket, std::vector<qsizetype>>> by_ticket;
+        std::vector<QHash<QString, std::vector<qsizetype>>> by_uid;
+    };
+    mutable std::map<std::pair<QString, int>, KeptBoxes> _pass_boxes;
     BrokerClock _broker_clock;
     PreferredChart _preferred;
 };

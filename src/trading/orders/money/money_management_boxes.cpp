@@ -2,6 +2,7 @@
 // missing, redrawn when its candles or start no longer match, removed with its position.
 #include "base/core/clock.h"
 #include "base/core/status_messages.h"
+#include "chart/drawings/model/style_keys.h"
 #include "trading/orders/local_trade_math.h"
 #include "trading/orders/money/money_management.h"
 #include "trading/orders/risk_sizing_policy.h"
@@ -104,7 +105,57 @@ std::optional<AutoRrSnapshot> MoneyManagement::_find_box(const Json& record,
     const BoxOwner owner = owner_of(record);
     if (owner.symbol.isEmpty())
         return std::nullopt;
-    return find_auto_rr_snapshot(_drawings->cached_shapes(owner.symbol, chart_id), owner, chart_id);
+    if (!_pass_running)
+        return find_auto_rr_snapshot(_drawings->cached_shapes(owner.symbol, chart_id), owner,
+                                     chart_id);
+    const auto key = std::pair(owner.symbol, chart_id.value_or(0));
+    auto found = _pass_boxes.find(key);
+    if (found == _pass_boxes.end()) {
+        // Only the boxes of lists that differ from those before them can be found.
+        std::vector<CachedShapes> lists = _drawings->cached_shapes(owner.symbol, chart_id);
+        KeptBoxes kept;
+        for (std::size_t i = 0; i < lists.size(); ++i) {
+            if (std::any_of(
+                    lists.begin(), lists.begin() + static_cast<std::ptrdiff_t>(i),
+                    [&](const CachedShapes& seen) { return seen.shapes == lists[i].shapes; }))
+                continue;
+            CachedShapes boxes{.shapes = {}, .chart_id = lists[i].chart_id};
+            QHash<Ticket, std::vector<qsizetype>> by_ticket;
+            QHash<QString, std::vector<qsizetype>> by_uid;
+            for (const drawings::DrawingShape& shape : lists[i].shapes) {
+                if (!is_auto_rr_box(shape))
+                    continue;
+                by_ticket[Ticket(shape.style.get(drawings::keys::TICKET, 0))].push_back(
+                    boxes.shapes.size());
+                by_uid[shape.style.get(drawings::keys::UID).trimmed()].push_back(
+                    boxes.shapes.size());
+                boxes.shapes.push_back(shape);
+            }
+            kept.lists.push_back(std::move(boxes));
+            kept.by_ticket.push_back(std::move(by_ticket));
+            kept.by_uid.push_back(std::move(by_uid));
+        }
+        found = _pass_boxes.emplace(key, std::move(kept)).first;
+    }
+    // Only a box of the position's ticket or uid can be its own.
+    const KeptBoxes& kept = found->second;
+    std::vector<CachedShapes> candidates;
+    for (std::size_t i = 0; i < kept.lists.size(); ++i) {
+        std::vector<qsizetype> at;
+        if (owner.ticket > 0)
+            at = kept.by_ticket[i].value(owner.ticket);
+        if (const QString uid = owner.uid.trimmed(); !uid.isEmpty()) {
+            const std::vector<qsizetype> of_uid = kept.by_uid[i].value(uid);
+            at.insert(at.end(), of_uid.begin(), of_uid.end());
+        }
+        std::ranges::sort(at);
+        at.erase(std::unique(at.begin(), at.end()), at.end());
+        CachedShapes list{.shapes = {}, .chart_id = kept.lists[i].chart_id};
+        for (const qsizetype index : at)
+            list.shapes.push_back(kept.lists[i].shapes[index]);
+        candidates.push_back(std::move(list));
+    }
+    return find_auto_rr_snapshot(candidates, owner, chart_id);
 }
 
 bool MoneyManagement::_adopt_box(Json& record, const AutoRrSnapshot& box, double fallback_volume,
@@ -325,6 +376,7 @@ void MoneyManagement::_place_box(const QString& uid, const MoneyManagementPayloa
     }
     record["auto_rr_pending"] = true;
     const BoxOwner owner = owner_of(record);
+    _pass_boxes.clear();
     const bool drawn = _charts->create_auto_rr(*chart, entry, sl, candles,
                                                {owner.uid, owner.ticket, owner.account_key, symbol,
                                                 as_text(field(record, "side")), start});
@@ -346,6 +398,7 @@ void MoneyManagement::_place_box(const QString& uid, const MoneyManagementPayloa
 void MoneyManagement::_remove_boxes(const Json& record) {
     const BoxOwner owner = owner_of(record);
     const std::optional<int> chart = chart_of(record);
+    _pass_boxes.clear();
     if (_drawings && !owner.symbol.isEmpty() && (!owner.uid.isEmpty() || owner.ticket > 0))
         _drawings->remove_boxes(owner, chart);
     if (!_charts)
