@@ -40,8 +40,8 @@ EpochMillis first_time(std::initializer_list<std::int64_t> values) {
 }
 
 PendingOrderBookRow row_from_record(const PendingOrderState& state, const QString& tag,
-                                    const std::optional<PendingOrderRow>& live,
-                                    const QString& symbol, OrderKind kind, const QString& account) {
+                                    const PendingOrderRow* live, const QString& symbol,
+                                    OrderKind kind, const QString& account) {
     PendingOrderBookRow row;
     row.from_record = true;
     row.client_tag = tag;
@@ -66,7 +66,11 @@ PendingOrderBookRow row_from_record(const PendingOrderState& state, const QStrin
     row.account_key = state.account_key.trimmed().isEmpty() ? account : state.account_key.trimmed();
     row.time_ms = live ? pending_book_time_ms(live->time_setup_msc) : 0;
     row.sort_ms = first_time({live ? live->time_setup_msc : 0, state.placed_ms, state.created_ms});
-    row.live = live;
+    if (live) {
+        row.listed = true;
+        row.listed_volume = live->volume;
+        row.listed_comment = live->comment;
+    }
     return row;
 }
 
@@ -87,7 +91,9 @@ PendingOrderBookRow row_from_order(const PendingOrderRow& order, const QString& 
     row.account_key = account;
     row.time_ms = pending_book_time_ms(order.time_setup_msc);
     row.sort_ms = row.time_ms;
-    row.live = order;
+    row.listed = true;
+    row.listed_volume = order.volume;
+    row.listed_comment = order.comment;
     return row;
 }
 
@@ -107,23 +113,39 @@ std::vector<PendingOrderBookRow> pending_order_book_rows(const PendingOrderBookI
     const QString account = in.account_key.trimmed();
 
     // Market rows are never listed, but a record that they match is left out with them.
-    std::vector<PendingOrderRow> held_back, live;
+    struct Listed {
+        const PendingOrderRow* row;
+        QString tag;
+        bool supported;
+    };
+    std::vector<Listed> held_back;
+    held_back.reserve(in.live_orders.size());
     for (const PendingOrderRow& order : in.live_orders) {
-        if (hold_active(in, pending_client_tag_from_comment(order.comment), order.ticket,
-                        order.symbol.trimmed().toUpper(), account))
+        QString tag = pending_client_tag_from_comment(order.comment);
+        if (hold_active(in, tag, order.ticket, order.symbol.trimmed().toUpper(), account))
             continue;
-        held_back.push_back(order);
-        if (supported_live_kind(order))
-            live.push_back(order);
+        held_back.push_back({&order, std::move(tag), supported_live_kind(order)});
     }
-    std::map<Ticket, const PendingOrderRow*> by_ticket;
-    std::map<QString, const PendingOrderRow*> by_tag;
-    for (const PendingOrderRow& order : held_back) {
-        if (order.ticket > 0)
-            by_ticket[order.ticket] = &order;
-        if (const QString tag = pending_client_tag_from_comment(order.comment); !tag.isEmpty())
-            by_tag[tag] = &order;
+    std::map<Ticket, const Listed*> by_ticket;
+    std::map<QString, const Listed*> by_tag;
+    for (const Listed& listed : held_back) {
+        if (listed.row->ticket > 0)
+            by_ticket[listed.row->ticket] = &listed;
+        if (!listed.tag.isEmpty())
+            by_tag[listed.tag] = &listed;
     }
+    // The supported orders by value, made only when a record has to be matched by its levels.
+    std::optional<std::vector<PendingOrderRow>> supported;
+    const auto supported_rows = [&]() -> const std::vector<PendingOrderRow>& {
+        if (!supported) {
+            supported.emplace();
+            for (const Listed& listed : held_back) {
+                if (listed.supported)
+                    supported->push_back(*listed.row);
+            }
+        }
+        return *supported;
+    };
 
     std::vector<PendingOrderBookRow> rows;
     std::set<Ticket> taken_tickets;
@@ -140,16 +162,18 @@ std::vector<PendingOrderBookRow> pending_order_book_rows(const PendingOrderBookI
                         record_account))
             continue;
 
-        std::optional<PendingOrderRow> match;
+        const Listed* listed = nullptr;
         if (const auto found = by_tag.find(tag); found != by_tag.end())
-            match = *found->second;
+            listed = found->second;
         else if (const auto found = by_ticket.find(state.order_ticket);
                  state.order_ticket > 0 && found != by_ticket.end())
-            match = *found->second;
-        else
-            match = find_pending_order_for_state(state, live);
-        if (match && !supported_live_kind(*match))
+            listed = found->second;
+        std::optional<PendingOrderRow> matched;
+        if (!listed)
+            matched = find_pending_order_for_state(state, supported_rows());
+        if (listed && !listed->supported)
             continue;
+        const PendingOrderRow* match = listed ? listed->row : matched ? &*matched : nullptr;
 
         const Ticket ticket = match && match->ticket > 0 ? match->ticket : state.order_ticket;
         if (ticket > 0 && taken_tickets.contains(ticket))
@@ -170,10 +194,11 @@ std::vector<PendingOrderBookRow> pending_order_book_rows(const PendingOrderBookI
         rows.push_back(row_from_record(state, tag, match, symbol, state.order_kind, account));
     }
 
-    for (const PendingOrderRow& order : live) {
-        const QString tag = pending_client_tag_from_comment(order.comment);
-        if ((order.ticket > 0 && taken_tickets.contains(order.ticket)) ||
-            (!tag.isEmpty() && taken_tags.contains(tag)) || !usable_symbol(order.symbol.trimmed()))
+    for (const Listed& listed : held_back) {
+        const PendingOrderRow& order = *listed.row;
+        if (!listed.supported || (order.ticket > 0 && taken_tickets.contains(order.ticket)) ||
+            (!listed.tag.isEmpty() && taken_tags.contains(listed.tag)) ||
+            !usable_symbol(order.symbol.trimmed()))
             continue;
         rows.push_back(row_from_order(order, account));
     }

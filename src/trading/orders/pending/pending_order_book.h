@@ -32,7 +32,10 @@ struct PendingOrderBookRow {
     EpochMillis time_ms = 0;
     // What the rows are sorted by, newest first.
     EpochMillis sort_ms = 0;
-    std::optional<PendingOrderRow> live; // The listed order, when there is one.
+    // Of the listed order, when there is one: its volume at the broker and its comment.
+    bool listed = false;
+    double listed_volume = 0;
+    QString listed_comment;
 };
 
 // A time in seconds (up to 9999999999) or milliseconds, in milliseconds; 0 for none.

@@ -76,7 +76,7 @@ void PendingOrderEdits::request_edit(const PendingOrderBookRow& row,
     const PendingOrderState* found = _p.pending.find(tag);
     PendingOrderState work = found ? *found : PendingOrderState{};
     const bool known = found != nullptr;
-    const double row_volume = row.live && row.live->volume > 0 ? row.live->volume : row.volume;
+    const double row_volume = row.listed && row.listed_volume > 0 ? row.listed_volume : row.volume;
     const double volume = known && work.volume > 0 ? work.volume : row_volume;
     work.client_tag = tag;
     work.chart_id = known ? work.chart_id : 0;
@@ -97,8 +97,8 @@ void PendingOrderEdits::request_edit(const PendingOrderBookRow& row,
                            : _p.account_key           ? _p.account_key()
                                                       : QString();
     if (work.comment.trimmed().isEmpty())
-        work.comment = row.live && !row.live->comment.isEmpty()
-                           ? row.live->comment
+        work.comment = row.listed && !row.listed_comment.isEmpty()
+                           ? row.listed_comment
                            : trade_open_comment(OpenTradeKind::Classic);
     work.state = "placed";
     work.order_ticket = ticket;
