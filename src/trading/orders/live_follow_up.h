@@ -11,11 +11,14 @@
 
 namespace morvane {
 
+class LiveBook;
 class LiveTradesMonitor;
 
 class LiveFollowUp final : public OrderFollowUp, public PositionFollowUp {
 public:
-    explicit LiveFollowUp(LiveTradesMonitor& monitor) : _monitor(monitor) {}
+    // Without the book, a cancelled order stays listed until the next poll.
+    explicit LiveFollowUp(LiveTradesMonitor& monitor, LiveBook* book = nullptr)
+        : _monitor(monitor), _book(book) {}
 
     // Lists a demo account's orders at once and applies them; false when it could not.
     void set_demo_pending_refresh(std::function<bool()> refresh) {
@@ -41,6 +44,7 @@ public:
 
 private:
     LiveTradesMonitor& _monitor;
+    LiveBook* _book;
     std::function<bool()> _demo_pending_refresh;
 };
 
