@@ -200,6 +200,7 @@ void PendingOrderDrags::_resize_for_stop(const QString& tag, std::uint64_t token
                 return;
             _parts.pending.put(sized);
             _draw(sized, REDRAW_DELAY);
+            Q_EMIT book_changed();
             if (_lines)
                 _lines->refresh_book();
         });
@@ -274,6 +275,7 @@ void PendingOrderDrags::_flush(const QString& tag, std::uint64_t token) {
             state.ignore_until = now + PENDING_DRAG_IGNORE_AFTER_SUCCESS;
             _parts.pending.put(state);
             _draw(state, Millis(0));
+            Q_EMIT book_changed();
             if (_lines) {
                 _lines->refresh_book();
                 _lines->kick_sync_burst();
@@ -287,6 +289,7 @@ void PendingOrderDrags::_put_back(PendingOrderState state, std::optional<Millis>
         state.ignore_until = _parts.clock.monotonic() + *ignore_for;
     _parts.pending.put(state);
     _draw(state, Millis(0));
+    Q_EMIT book_changed();
 }
 
 } // namespace morvane

@@ -72,6 +72,10 @@ public:
     // Pending orders are placed with the Magic tool only.
     void request_place_from_chart(const QString& client_tag, double price);
 
+Q_SIGNALS:
+    // A record that the book shows has changed.
+    void book_changed();
+
 private:
     struct Group {
         QString symbol;

@@ -1,5 +1,6 @@
 #include "trading/orders/pending/pending_order_projection.h"
 
+#include "base/core/numbers.h"
 #include "trading/orders/pending/pending_order_policy.h"
 
 #include <algorithm>

@@ -110,6 +110,7 @@ void wire_pending_orders(Services& s) {
     QObject::connect(&s.live_book, &LiveBook::changed, &s.pending_edits, refresh);
     QObject::connect(&s.live_book, &LiveBook::pending_orders_changed, &s.pending_edits, refresh);
     QObject::connect(&s.pending_edits, &PendingOrderEdits::book_changed, &s.pending_edits, refresh);
+    QObject::connect(&s.pending_drags, &PendingOrderDrags::book_changed, &s.pending_edits, refresh);
     s.pending_sync.set_book_changed(refresh);
 
     QObject::connect(&s.loading.events(), &LoadingEvents::chart_rendered, &s.trade_rays,
