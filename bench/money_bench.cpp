@@ -159,7 +159,7 @@ void pending_poll(benchmark::State& state) {
                            ThemeMode::Dark);
     view.resize(940, 250);
     view.show();
-    sync.set_book_changed([&] { view.refresh(); });
+    sync.set_book_changed([&] { view.refresh_pending_orders_window(); });
     sync.sync_demo_pending_projection(ACCOUNT, orders);
 
     for (auto _ : state) {

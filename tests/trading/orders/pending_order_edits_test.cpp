@@ -141,14 +141,14 @@ TEST_F(Edits, TheWindowListsTheBookOnlyWhileConnectedAndActsOnTheRowsItShowed) {
                             .zone_id = [] { return QString("utc"); }},
                            ThemeMode::Dark);
     view.set_edit_request([&](const PendingOrderBookRow& shown) { edited.push_back(shown); });
-    view.refresh();
+    view.refresh_pending_orders_window();
     EXPECT_EQ(view.status_text(), "Not connected to a Trade Account.");
     EXPECT_EQ(view.table().rowCount(), 0);
     EXPECT_EQ(view.hint_text(),
               "Select a Trade Account from the Accounts tab and wait for -> Connected.");
 
     connected = true;
-    view.refresh();
+    view.refresh_pending_orders_window();
     EXPECT_EQ(view.status_text(), "Monitoring 1 pending order(s).");
     ASSERT_EQ(view.table().rowCount(), 1);
     EXPECT_EQ(view.table().item(0, 0)->text(), QString::number(ticket));
@@ -156,7 +156,7 @@ TEST_F(Edits, TheWindowListsTheBookOnlyWhileConnectedAndActsOnTheRowsItShowed) {
     EXPECT_EQ(view.table().item(0, 3)->text(), "0.25");
     EXPECT_TRUE(view.hint_text().startsWith("Last update: "));
     QWidget* cell = view.table().cellWidget(0, PendingOrdersView::ACTION_COLUMN);
-    view.refresh();
+    view.refresh_pending_orders_window();
     EXPECT_EQ(view.table().cellWidget(0, PendingOrdersView::ACTION_COLUMN), cell)
         << "an unchanged book leaves the table as it is";
 
@@ -173,7 +173,7 @@ TEST_F(Edits, AConnectedAccountWithoutOrdersSaysSo) {
                             .last_update_ms = [] { return EpochMillis(0); },
                             .zone_id = [] { return QString("utc"); }},
                            ThemeMode::Light);
-    view.refresh();
+    view.refresh_pending_orders_window();
     EXPECT_EQ(view.status_text(), "Monitoring 0 pending order(s).");
     EXPECT_EQ(view.hint_text(), "No pending orders found in MetaTrader for the selected account.");
 }

@@ -93,7 +93,7 @@ PendingOrdersView::PendingOrdersView(Source source, ThemeMode theme, QWidget* pa
 
     setMinimumSize(320, 180);
     resize(940, 250);
-    apply_theme(theme);
+    apply_pending_orders_theme(theme);
 }
 
 QString PendingOrdersView::status_text() const {
@@ -104,7 +104,7 @@ QString PendingOrdersView::hint_text() const {
     return _hint->text();
 }
 
-void PendingOrdersView::refresh() {
+void PendingOrdersView::refresh_pending_orders_window() {
     const bool connected = _source.connected && _source.connected();
     const std::vector<PendingOrderBookRow> rows =
         _source.rows ? _source.rows() : std::vector<PendingOrderBookRow>{};
@@ -136,7 +136,7 @@ void PendingOrdersView::refresh() {
                     item->setTextAlignment(Qt::AlignCenter);
                 _table->setItem(r, column, item);
             }
-            _table->setCellWidget(r, ACTION_COLUMN, _make_action_cell(rows[r]));
+            _table->setCellWidget(r, ACTION_COLUMN, _make_pending_action_cell(rows[r]));
         }
         _fit_columns();
         _table->setUpdatesEnabled(true);
@@ -170,7 +170,7 @@ void PendingOrdersView::_fit_columns() {
     }
 }
 
-QWidget* PendingOrdersView::_make_action_cell(const PendingOrderBookRow& row) {
+QWidget* PendingOrdersView::_make_pending_action_cell(const PendingOrderBookRow& row) {
     auto* cell = new QWidget;
     cell->setFocusPolicy(Qt::NoFocus);
     auto* layout = new QHBoxLayout(cell);
@@ -203,11 +203,11 @@ QWidget* PendingOrdersView::_make_action_cell(const PendingOrderBookRow& row) {
         if (_delete)
             guarded_call("delete a pending order", [&] { _delete(row); });
     });
-    _style_action_buttons(*cell);
+    _style_pending_action_buttons(*cell);
     return cell;
 }
 
-QString PendingOrdersView::button_style(const QString& role) const {
+QString PendingOrdersView::pending_order_button_style(const QString& role) const {
     const bool light = is_light(_theme);
     const bool edit = role == "edit";
     const char* border = edit ? (light ? "rgba(37,99,235,110)" : "rgba(147,197,253,128)")
@@ -228,16 +228,16 @@ QString PendingOrdersView::button_style(const QString& role) const {
              faded(text));
 }
 
-void PendingOrdersView::_style_action_buttons(QWidget& root) const {
+void PendingOrdersView::_style_pending_action_buttons(QWidget& root) const {
     for (QPushButton* button : root.findChildren<QPushButton*>()) {
         if (button->objectName() == "pendingEditBtn")
-            button->setStyleSheet(button_style("edit"));
+            button->setStyleSheet(pending_order_button_style("edit"));
         else if (button->objectName() == "pendingDeleteBtn")
-            button->setStyleSheet(button_style("delete"));
+            button->setStyleSheet(pending_order_button_style("delete"));
     }
 }
 
-void PendingOrdersView::apply_theme(ThemeMode theme) {
+void PendingOrdersView::apply_pending_orders_theme(ThemeMode theme) {
     _theme = theme;
     const bool light = is_light(theme);
     const QString border = light ? "rgba(0,0,0,46)" : "rgba(255,213,74,140)";
@@ -261,7 +261,7 @@ void PendingOrdersView::apply_theme(ThemeMode theme) {
             "QTableWidget#pendingOrdersTable QHeaderView::section { background: %5; color: %3; "
             "border: none; padding: 4px 6px; border-bottom: 1px solid %4; }")
             .arg(border, secondary, text, separator, header));
-    _style_action_buttons(*_table);
+    _style_pending_action_buttons(*_table);
 }
 
 } // namespace morvane

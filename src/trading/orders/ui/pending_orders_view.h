@@ -39,19 +39,19 @@ public:
     void set_edit_request(RowAction action) { _edit = std::move(action); }
     void set_delete_request(RowAction action) { _delete = std::move(action); }
 
-    void apply_theme(ThemeMode theme);
+    void apply_pending_orders_theme(ThemeMode theme);
     // Refills the table from the book; rows that show as before are left as they are.
-    void refresh();
+    void refresh_pending_orders_window();
 
     QTableWidget& table() const { return *_table; }
     QString status_text() const;
     QString hint_text() const;
     // The style sheet of a button of the role, "edit" or "delete", in the current theme.
-    QString button_style(const QString& role) const;
+    QString pending_order_button_style(const QString& role) const;
 
 private:
-    QWidget* _make_action_cell(const PendingOrderBookRow& row);
-    void _style_action_buttons(QWidget& root) const;
+    QWidget* _make_pending_action_cell(const PendingOrderBookRow& row);
+    void _style_pending_action_buttons(QWidget& root) const;
     void _fit_columns();
 
     Source _source;

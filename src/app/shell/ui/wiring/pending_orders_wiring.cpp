@@ -30,7 +30,7 @@ std::vector<PendingOrderBookRow> pending_book(Services& s) {
              }});
 }
 
-void edit_pending_order(Services& s, const PendingOrderBookRow& row) {
+void request_pending_order_edit_from_panel(Services& s, const PendingOrderBookRow& row) {
     if (row.ticket <= 0 || row.symbol.trimmed().isEmpty())
         return;
     auto* dialog = new PendingEditDialog(
@@ -41,7 +41,7 @@ void edit_pending_order(Services& s, const PendingOrderBookRow& row) {
     show_modal(dialog);
 }
 
-void delete_pending_order(Services& s, const PendingOrderBookRow& row) {
+void request_pending_order_cancel_from_panel(Services& s, const PendingOrderBookRow& row) {
     const QString symbol = row.symbol.trimmed().toUpper();
     if (row.ticket <= 0 || symbol.isEmpty())
         return;
@@ -69,10 +69,12 @@ QWidget* build_pending_orders_dock(Services& s, QPointer<PendingOrdersView>& sho
                                .last_update_ms = [&s] { return s.live_book.last_update_ms(); },
                                .zone_id = [&s] { return s.settings.get_time_zone(); }},
                               s.theme.mode());
-    view->set_edit_request([&s](const PendingOrderBookRow& row) { edit_pending_order(s, row); });
+    view->set_edit_request(
+        [&s](const PendingOrderBookRow& row) { request_pending_order_edit_from_panel(s, row); });
     view->set_delete_request(
-        [&s](const PendingOrderBookRow& row) { delete_pending_order(s, row); });
-    QObject::connect(&s.theme, &CurrentTheme::changed, view, &PendingOrdersView::apply_theme);
+        [&s](const PendingOrderBookRow& row) { request_pending_order_cancel_from_panel(s, row); });
+    QObject::connect(&s.theme, &CurrentTheme::changed, view,
+                     &PendingOrdersView::apply_pending_orders_theme);
     shown = view;
     return view;
 }
@@ -95,7 +97,7 @@ void wire_pending_orders(Services& s) {
     auto view = std::make_shared<QPointer<PendingOrdersView>>();
     const auto refresh = [view] {
         if (*view && (*view)->isVisible())
-            (*view)->refresh();
+            (*view)->refresh_pending_orders_window();
     };
     s.window.docks().register_dock(EdgeDock::Pendings,
                                    [&s, view] { return build_pending_orders_dock(s, *view); });
@@ -104,7 +106,7 @@ void wire_pending_orders(Services& s) {
                          if (key != EdgeDock::Pendings)
                              return;
                          if (*view)
-                             (*view)->refresh();
+                             (*view)->refresh_pending_orders_window();
                          s.live_trades.schedule_live_trades_poll(true);
                      });
     QObject::connect(&s.live_book, &LiveBook::changed, &s.pending_edits, refresh);
