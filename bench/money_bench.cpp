@@ -164,7 +164,7 @@ void pending_poll(benchmark::State& state) {
 
     for (auto _ : state) {
         sync.sync_demo_pending_projection(ACCOUNT, orders);
-        sync.drop_converted(ACCOUNT, positions);
+        sync.drop_converted_pending_projection_for_positions(ACCOUNT, positions);
         benchmark::DoNotOptimize(rows());
     }
     state.counters["rows"] = view.table().rowCount();

@@ -114,7 +114,7 @@ protected:
     void apply_step() {
         const std::vector<PositionRow> rows = positions();
         sync.sync_demo_pending_projection(key, orders());
-        sync.drop_converted(key, rows);
+        sync.drop_converted_pending_projection_for_positions(key, rows);
         automation->process_positions(rows);
         settle();
     }

@@ -54,7 +54,7 @@ const std::vector<ChartShowing> CHARTS{{1, "GBPUSD"}, {2, "EURUSD"}, {3, "EURUSD
 DemoPendingProjection project(const std::vector<PendingOrderState>& existing,
                               const std::vector<PendingOrderRow>& rows,
                               const std::vector<ChartShowing>& charts = CHARTS) {
-    return build_demo_pending_projection({.existing = existing,
+    return build_demo_pending_projection({.existing_states = existing,
                                           .pending_orders = rows,
                                           .account_key = ACCOUNT,
                                           .charts = charts,
@@ -244,7 +244,8 @@ TEST_F(Sync, AFilledOrderLosesRecordLineAndRowsInThePollThatShowsItsPosition) {
                                .price_open = 1.08,
                                .magic = 2026,
                                .comment = "Morvane-magic"};
-    const std::set<QString> dropped = sync.drop_converted(ACCOUNT, {position});
+    const std::set<QString> dropped =
+        sync.drop_converted_pending_projection_for_positions(ACCOUNT, {position});
     EXPECT_EQ(dropped, std::set<QString>{"magic_a"});
     EXPECT_EQ(tags(), std::vector<QString>{"still"});
     EXPECT_EQ(lines.removed, std::vector<QString>{"magic_a"});
@@ -265,7 +266,7 @@ TEST_F(Sync, AnOrderThatThePollStillListsIsNeverTakenForFilled) {
                                 .price_open = 1.08,
                                 .magic = 2026,
                                 .comment = "Morvane-magic"};
-    EXPECT_TRUE(sync.drop_converted(ACCOUNT, {lookalike}).empty());
+    EXPECT_TRUE(sync.drop_converted_pending_projection_for_positions(ACCOUNT, {lookalike}).empty());
     EXPECT_TRUE(pending.find("magic_a"));
     EXPECT_EQ(book.pending_orders().size(), 1u);
 }

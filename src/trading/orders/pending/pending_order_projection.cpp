@@ -29,7 +29,7 @@ double positive_or(double value, double fallback) {
 DemoPendingProjection build_demo_pending_projection(const DemoPendingProjectionInputs& in) {
     const QString account = in.account_key.trimmed();
     std::map<Ticket, const PendingOrderState*> by_ticket;
-    for (const PendingOrderState& state : in.existing) {
+    for (const PendingOrderState& state : in.existing_states) {
         const QString own = state.account_key.trimmed();
         if (state.client_tag.trimmed().isEmpty() ||
             (!account.isEmpty() && !own.isEmpty() && own != account))

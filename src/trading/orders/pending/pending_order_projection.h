@@ -20,7 +20,7 @@ struct DemoPendingProjection {
 };
 
 struct DemoPendingProjectionInputs {
-    const std::vector<PendingOrderState>& existing;
+    const std::vector<PendingOrderState>& existing_states;
     const std::vector<PendingOrderRow>& pending_orders;
     QString account_key;
     std::vector<ChartShowing> charts; // The open charts, in panel order.

@@ -38,7 +38,7 @@ bool PendingOrderSync::sync_demo_pending_projection(const MonitorAccountKey& key
         return false;
     const Millis now = _p.clock.monotonic();
     DemoPendingProjection projection = build_demo_pending_projection(
-        {.existing = _p.pending.all(),
+        {.existing_states = _p.pending.all(),
          .pending_orders = orders,
          .account_key = account,
          .charts = _lines ? _lines->charts() : std::vector<ChartShowing>{},
@@ -67,8 +67,8 @@ bool PendingOrderSync::sync_demo_pending_projection(const MonitorAccountKey& key
     return true;
 }
 
-std::set<QString> PendingOrderSync::drop_converted(const QString& key,
-                                                   const std::vector<PositionRow>& positions) {
+std::set<QString> PendingOrderSync::drop_converted_pending_projection_for_positions(
+    const QString& key, const std::vector<PositionRow>& positions) {
     const QString account = key.trimmed();
     std::set<QString> tags;
     if (account.isEmpty() || !_lines)
@@ -109,7 +109,7 @@ std::set<QString> PendingOrderSync::drop_converted(const QString& key,
 
 void PendingOrderSync::drop_converted_pending_projection(
     const MonitorAccountKey& key, const std::vector<PositionRow>& positions) {
-    drop_converted(key, positions);
+    drop_converted_pending_projection_for_positions(key, positions);
 }
 
 void PendingOrderSync::sync_pending_order_lines(const MonitorAccountKey& key,
@@ -240,7 +240,8 @@ void PendingOrderSync::clear_pending_order_states() {
     _changed();
 }
 
-bool PendingOrderSync::refresh_demo_projection_now(const OrderAccountSource& source) {
+bool PendingOrderSync::refresh_demo_pending_projection_snapshot_now(
+    const OrderAccountSource& source) {
     const TradeConnectionContext connection = source.connection();
     const std::optional<MonitorAccountKey> key = source.selection().monitor_account_key();
     if (!is_demo_session(connection.session) || !key || key->trimmed().isEmpty())

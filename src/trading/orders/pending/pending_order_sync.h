@@ -60,11 +60,12 @@ public:
     void clear_pending_order_states() override;
 
     // The tags of the records that were dropped.
-    std::set<QString> drop_converted(const QString& account_key,
-                                     const std::vector<PositionRow>& positions);
+    std::set<QString>
+    drop_converted_pending_projection_for_positions(const QString& account_key,
+                                                    const std::vector<PositionRow>& positions);
     // A demo account's book, listed at once (the demo engine answers locally) and applied. False
     // when the account is no demo account or the listing failed; the caller then polls.
-    bool refresh_demo_projection_now(const OrderAccountSource& account);
+    bool refresh_demo_pending_projection_snapshot_now(const OrderAccountSource& account);
 
 private:
     void _changed() const;

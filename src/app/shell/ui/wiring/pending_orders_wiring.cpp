@@ -91,8 +91,9 @@ void wire_pending_orders(Services& s) {
     s.pending_drags.set_sizing(
         {.settings = [&s] { return read_money_management_payload(s.store->state()); },
          .local_math = [&s](const QString& symbol) { return s.order_math.math_for(symbol); }});
-    s.order_follow_up.set_demo_pending_refresh(
-        [&s] { return s.pending_sync.refresh_demo_projection_now(s.order_account); });
+    s.order_follow_up.set_demo_pending_refresh([&s] {
+        return s.pending_sync.refresh_demo_pending_projection_snapshot_now(s.order_account);
+    });
 
     auto view = std::make_shared<QPointer<PendingOrdersView>>();
     const auto refresh = [view] {
