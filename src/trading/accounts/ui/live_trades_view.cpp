@@ -151,22 +151,8 @@ LiveTradesView::LiveTradesView(const LiveBook& book, const AccountSelection& sel
     _table->setObjectName("liveTradesTable");
     _table->setHorizontalHeaderLabels(HEADERS);
     _table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    _table->setSelectionMode(QAbstractItemView::NoSelection);
-    _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    _table->setFocusPolicy(Qt::NoFocus);
-    _table->viewport()->setFocusPolicy(Qt::NoFocus);
-    _table->setTabKeyNavigation(false);
-    _table->setWordWrap(false);
-    _table->setTextElideMode(Qt::ElideNone);
-    _table->setAlternatingRowColors(false);
-    _table->setShowGrid(false);
-    _table->verticalHeader()->setVisible(false);
-    _table->verticalHeader()->setDefaultSectionSize(32);
-    _table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    _table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    configure_trade_table(*_table);
     _table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
-    _table->horizontalHeader()->setStretchLastSection(false);
-    _table->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     for (int column = 0; column < COLUMN_COUNT; ++column) {
         _table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Fixed);
         _table->setColumnWidth(column, INITIAL_WIDTHS[column]);

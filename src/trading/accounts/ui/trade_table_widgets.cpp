@@ -235,4 +235,22 @@ QWidget* make_trade_table_cell_widget(const QString& text, Qt::Alignment align,
     return wrapper;
 }
 
+void configure_trade_table(QTableWidget& table, int row_height) {
+    table.setSelectionMode(QAbstractItemView::NoSelection);
+    table.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table.setFocusPolicy(Qt::NoFocus);
+    table.viewport()->setFocusPolicy(Qt::NoFocus);
+    table.setTabKeyNavigation(false);
+    table.setWordWrap(false);
+    table.setTextElideMode(Qt::ElideNone);
+    table.setAlternatingRowColors(false);
+    table.setShowGrid(false);
+    table.verticalHeader()->setVisible(false);
+    table.verticalHeader()->setDefaultSectionSize(row_height);
+    table.setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table.horizontalHeader()->setStretchLastSection(false);
+    table.horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+}
+
 } // namespace morvane

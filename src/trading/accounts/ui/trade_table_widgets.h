@@ -55,6 +55,10 @@ public:
                const QModelIndex& index) const override;
 };
 
+// A read-only trade table: nothing selects, edits or takes the focus, no grid, no row header,
+// rows `row_height` pixels high, scrolled per pixel, header texts centred.
+void configure_trade_table(QTableWidget& table, int row_height = 32);
+
 // Column widths from the contents; the maps go from column to pixels.
 void best_fit_table_columns(QTableWidget* table, const std::map<int, int>& fixed_widths,
                             const std::map<int, int>& min_widths,

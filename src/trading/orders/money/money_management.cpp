@@ -307,6 +307,23 @@ void MoneyManagement::_register(const Registration& in) {
     _save(uid);
 }
 
+MoneyManagement::Registration MoneyManagement::registration_of(const PositionRow& row,
+                                                               const QString& account_key,
+                                                               const QString& discovered_via) {
+    return {.symbol = row.symbol,
+            .side = row.side,
+            .volume = row.volume,
+            .ticket = row.ticket,
+            .entry = row.price_open,
+            .sl = row.sl,
+            .tp = row.tp,
+            .account_key = account_key,
+            .kind = open_trade_kind_from_comment(row.comment),
+            .comment = row.comment,
+            .open_time = row.time_msc / 1000,
+            .discovered_via = discovered_via};
+}
+
 void MoneyManagement::apply_broker_stream_positions(const std::vector<PositionRow>& rows,
                                                     const QString& account_key) {
     const QString key = !account_key.trimmed().isEmpty() ? account_key.trimmed()
@@ -320,19 +337,11 @@ void MoneyManagement::apply_broker_stream_positions(const std::vector<PositionRo
         if (row.ticket <= 0 || symbol.isEmpty() || !positive(row.volume) ||
             !positive(row.price_open) || !positive(row.sl) || !known_side(row))
             continue;
-        _register({.chart_id = _home_chart_of(row.ticket, key, symbol),
-                   .symbol = symbol,
-                   .side = row.side,
-                   .volume = row.volume,
-                   .ticket = row.ticket,
-                   .entry = row.price_open,
-                   .sl = row.sl,
-                   .tp = row.tp,
-                   .account_key = key,
-                   .kind = open_trade_kind_from_comment(row.comment),
-                   .comment = row.comment.trimmed(),
-                   .open_time = row.time_msc / 1000,
-                   .discovered_via = "event"});
+        Registration registration = registration_of(row, key, "event");
+        registration.chart_id = _home_chart_of(row.ticket, key, symbol);
+        registration.symbol = symbol;
+        registration.comment = row.comment.trimmed();
+        _register(registration);
         const QString uid = position_uid(key, row.ticket);
         if (!_live.contains(uid))
             continue;
@@ -358,19 +367,7 @@ void MoneyManagement::process_positions(const std::vector<PositionRow>& rows) {
         const QString uid = position_uid(key, row.ticket);
         active.insert(uid);
         if (!_live.contains(uid) && positive(row.sl) && positive(row.price_open)) {
-            const QString kind = open_trade_kind_from_comment(row.comment);
-            _register({.symbol = row.symbol,
-                       .side = row.side,
-                       .volume = row.volume,
-                       .ticket = row.ticket,
-                       .entry = row.price_open,
-                       .sl = row.sl,
-                       .tp = row.tp,
-                       .account_key = key,
-                       .kind = kind,
-                       .comment = row.comment,
-                       .open_time = row.time_msc / 1000,
-                       .discovered_via = "poll"});
+            _register(registration_of(row, key, "poll"));
         }
         const auto live = _live.find(uid);
         if (live == _live.end())

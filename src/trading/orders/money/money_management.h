@@ -101,6 +101,9 @@ private:
         QString discovered_via;
     };
 
+    // A polled or streamed position as it is registered.
+    static Registration registration_of(const PositionRow& row, const QString& account_key,
+                                        const QString& discovered_via);
     void _register(const Registration& registration);
     void _register_modified(const PositionRow& row, const QString& symbol, double sl,
                             std::optional<double> tp, const QString& account_key);

@@ -66,23 +66,9 @@ PendingOrdersView::PendingOrdersView(Source source, ThemeMode theme, QWidget* pa
     _table = new QTableWidget(0, COLUMN_COUNT, this);
     _table->setObjectName("pendingOrdersTable");
     _table->setHorizontalHeaderLabels(HEADERS);
-    _table->setSelectionMode(QAbstractItemView::NoSelection);
-    _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    _table->setFocusPolicy(Qt::NoFocus);
-    _table->viewport()->setFocusPolicy(Qt::NoFocus);
-    _table->setTabKeyNavigation(false);
-    _table->setWordWrap(false);
-    _table->setTextElideMode(Qt::ElideNone);
-    _table->setAlternatingRowColors(false);
-    _table->setShowGrid(false);
-    _table->verticalHeader()->setVisible(false);
-    _table->verticalHeader()->setDefaultSectionSize(32);
-    _table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    _table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    configure_trade_table(*_table);
     _table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     _table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    _table->horizontalHeader()->setStretchLastSection(false);
-    _table->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     layout->addWidget(_table, 1);
 
     _hint = new QLabel(this);
