@@ -57,10 +57,7 @@ PendingOrdersView::PendingOrdersView(Source source, ThemeMode theme, QWidget* pa
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(6);
 
-    _status = new QLabel(this);
-    _status->setObjectName("pendingOrdersStatus");
-    _status->setWordWrap(true);
-    _status->setTextFormat(Qt::PlainText);
+    _status = make_trade_dock_label("pendingOrdersStatus", this);
     layout->addWidget(_status);
 
     _table = new QTableWidget(0, COLUMN_COUNT, this);
@@ -71,10 +68,7 @@ PendingOrdersView::PendingOrdersView(Source source, ThemeMode theme, QWidget* pa
     _table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     layout->addWidget(_table, 1);
 
-    _hint = new QLabel(this);
-    _hint->setObjectName("pendingOrdersHint");
-    _hint->setWordWrap(true);
-    _hint->setTextFormat(Qt::PlainText);
+    _hint = make_trade_dock_label("pendingOrdersHint", this);
     layout->addWidget(_hint);
 
     setMinimumSize(320, 180);
@@ -225,28 +219,7 @@ void PendingOrdersView::_style_pending_action_buttons(QWidget& root) const {
 
 void PendingOrdersView::apply_pending_orders_theme(ThemeMode theme) {
     _theme = theme;
-    const bool light = is_light(theme);
-    const QString border = light ? "rgba(0,0,0,46)" : "rgba(255,213,74,140)";
-    const QString text = light ? "#111111" : "#f3f3f3";
-    const QString secondary = light ? "#555555" : "#cfcfcf";
-    const QString separator = light ? "rgba(0,0,0,18)" : "rgba(255,213,74,35)";
-    const QString header = light ? "rgba(0,0,0,8)" : "rgba(255,255,255,8)";
-    setStyleSheet(
-        QString(
-            "QFrame#pendingOrdersFrame { background: transparent; border: 1px solid %1; "
-            "border-radius: 10px; }"
-            "QLabel#pendingOrdersStatus, QLabel#pendingOrdersHint { color: %2; }"
-            "QTableWidget#pendingOrdersTable { border: none; background: transparent; outline: 0; "
-            "selection-background-color: transparent; color: %3; }"
-            "QTableWidget#pendingOrdersTable QHeaderView, QTableWidget#pendingOrdersTable "
-            "QTableCornerButton::section { background: transparent; }"
-            "QTableWidget#pendingOrdersTable::item { color: %3; padding: 4px 6px; border-bottom: "
-            "1px solid %4; }"
-            "QTableWidget#pendingOrdersTable::item:selected, "
-            "QTableWidget#pendingOrdersTable::item:hover { background: transparent; }"
-            "QTableWidget#pendingOrdersTable QHeaderView::section { background: %5; color: %3; "
-            "border: none; padding: 4px 6px; border-bottom: 1px solid %4; }")
-            .arg(border, secondary, text, separator, header));
+    setStyleSheet(trade_dock_style_sheet(theme, "pendingOrders"));
     _style_pending_action_buttons(*_table);
 }
 
