@@ -19,6 +19,7 @@
 #include "app/shell/ui/main_window.h"
 #include "app/shell/ui/panel_auto_rr_charts.h"
 #include "app/shell/ui/panel_order_charts.h"
+#include "app/shell/ui/panel_pending_lines.h"
 #include "app/shell/ui/panel_trade_lines.h"
 #include "app/shell/ui/pending_order_lines.h"
 #include "app/shell/ui/quote_line_steps.h"
@@ -81,6 +82,8 @@
 #include "trading/orders/money/money_management_steps.h"
 #include "trading/orders/order_entry.h"
 #include "trading/orders/pending/pending_order_drags.h"
+#include "trading/orders/pending/pending_order_edits.h"
+#include "trading/orders/pending/pending_order_sync.h"
 #include "trading/orders/position_actions.h"
 #include "trading/orders/selected_account_source.h"
 
@@ -209,6 +212,10 @@ struct Services {
     PanelPendingOrderLines pending_order_lines;
     GatewayTradeLines gateway_trade_lines;
     TradeSyncBursts trade_sync_bursts;
+    // The pending orders' records kept in step with the polls, and their edits from the book.
+    PanelPendingLines pending_lines;
+    PendingOrderSync pending_sync;
+    PendingOrderEdits pending_edits;
 
     QuoteLineSteps quote_line_steps;
 
