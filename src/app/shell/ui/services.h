@@ -14,6 +14,7 @@
 #include "app/shell/symbols/tradable_symbols.h"
 #include "app/shell/ui/history_apply_steps.h"
 #include "app/shell/ui/kept_drawing_boxes.h"
+#include "app/shell/ui/latency_test_host.h"
 #include "app/shell/ui/lines_follow_up.h"
 #include "app/shell/ui/main_window.h"
 #include "app/shell/ui/panel_auto_rr_charts.h"
@@ -213,6 +214,11 @@ struct Services {
 
     // What each applied live trades poll is followed by, in this order.
     LiveApplyStepsChain live_steps;
+
+    // The opt-in self-test of the order latency trace.
+    WorkstationLatencyTestHost latency_test_host{
+        {trade_account, *gateway_sessions, *broker_time, order_entry, panels}};
+    LatencySelfTest latency_self_test{latency_test_host, classic_latency, scheduler};
 };
 
 } // namespace morvane
