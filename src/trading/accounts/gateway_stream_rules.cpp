@@ -1,0 +1,268 @@
+#include "trading/accounts/gateway_stream_rules.h"
+
+#include "trading/model/row_readers.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+namespace morvane {
+namespace {
+
+std::optional<double> first_positive(const Json& record, JsonKeys keys) {
+    for (const std::string_view key : keys) {
+        if (const auto number = as_number(field(record, key)); number && *number > 0)
+            return number;
+    }
+    return std::nullopt;
+}
+
+// The first value among the spellings that is present, as a number when it is one.
+std::optional<double> first_present_number(const Json& record, JsonKeys keys) {
+    return as_number(first_present(record, keys));
+}
+
+double round_to(double value, int digits) {
+    const double scale = std::pow(10.0, digits);
+    return std::round(value * scale) / scale;
+}
+
+QString lower_trimmed(const Json& value) {
+    return as_text(value).trimmed().toLower();
+}
+
+// The dollars that one lot gains per unit of price, for the symbols that are priced so.
+std::optional<double> default_contract_size(const QString& symbol) {
+    if (symbol == "XAUUSD")
+        return 100;
+    if (symbol == "XAGUSD")
+        return 5000;
+    static const QStringList majors{"EURUSD", "GBPUSD", "AUDUSD", "NZDUSD"};
+    if (majors.contains(symbol) || (symbol.size() == 6 && symbol.startsWith("USD")))
+        return 100000;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<double> stream_sig_float(const Json& value, int digits) {
+    const auto number = as_number(value);
+    if (!number || value.is_boolean())
+        return std::nullopt;
+    if (std::abs(*number) < std::pow(10.0, -(digits + 1)))
+        return 0.0;
+    return round_to(*number, digits);
+}
+
+Ticket stream_row_ticket(const Json& row) {
+    for (const char* key : {"ticket", "position", "id"}) {
+        if (const auto ticket = as_integer(field(row, key)))
+            return *ticket;
+    }
+    return 0;
+}
+
+Ticket pending_order_row_ticket(const Json& row) {
+    for (const char* key :
+         {"ticket", "order", "order_ticket", "orderId", "order_id", "OrderID", "id"}) {
+        if (const auto ticket = as_integer(field(row, key)))
+            return *ticket;
+    }
+    return 0;
+}
+
+std::optional<OrderKind> pending_order_supported_kind(const Json& row) {
+    if (!row.is_object() || pending_order_row_is_explicit_market(row))
+        return std::nullopt;
+    for (const char* key : {"type_name", "order_type", "orderType", "type"}) {
+        const QString name = lower_trimmed(field(row, key)).replace(' ', '_');
+        if (const auto kind = parse_order_kind(name); kind && !is_market_order(*kind))
+            return kind;
+    }
+    const std::int64_t code = as_integer(field(row, "type")).value_or(-1);
+    if (code >= std::to_underlying(OrderKind::BuyLimit) &&
+        code <= std::to_underlying(OrderKind::SellStopLimit))
+        return static_cast<OrderKind>(code);
+    return std::nullopt;
+}
+
+QString gateway_row_open_trade_kind(const QString& comment) {
+    static const QRegularExpression pattern(R"(morvane-(magic|parallel|classic)\b)",
+                                            QRegularExpression::CaseInsensitiveOption);
+    const auto match = pattern.match(comment);
+    return match.hasMatch() ? match.captured(1).toLower() : QString();
+}
+
+PositionSignature stream_position_signature(const Json& row) {
+    const Json& type = field(row, "type");
+    const bool blank_type = type.is_null() || (type.is_string() && as_text(type).isEmpty());
+    return {.ticket = stream_row_ticket(row),
+            .symbol = as_text(field(row, "symbol")).trimmed().toUpper(),
+            .type = blank_type ? -1 : as_integer(type).value_or(-1),
+            .volume = stream_sig_float(field(row, "volume"), 8),
+            .entry = stream_sig_float(first_present(row, {"price_open", "price"}), 10),
+            .sl = stream_sig_float(field(row, "sl"), 10),
+            .tp = stream_sig_float(field(row, "tp"), 10)};
+}
+
+bool OrderSignature::operator<(const OrderSignature& other) const {
+    return std::tie(ticket, symbol, type_name, volume, price, sl, tp) <
+           std::tie(other.ticket, other.symbol, other.type_name, other.volume, other.price,
+                    other.sl, other.tp);
+}
+
+std::vector<OrderSignature> stream_orders_signature(const std::vector<Json>& rows) {
+    std::vector<OrderSignature> signature;
+    signature.reserve(rows.size());
+    for (const Json& row : rows) {
+        signature.push_back(
+            {.ticket = pending_order_row_ticket(row),
+             .symbol = as_text(field(row, "symbol")).toUpper(),
+             .type_name = as_text(first_present(row, {"type_name", "type"})).toLower(),
+             .volume = stream_sig_float(first_present(row, {"volume", "volume_current"}), 8),
+             .price = stream_sig_float(first_present(row, {"price_open", "price"}), 10),
+             .sl = stream_sig_float(field(row, "sl"), 10),
+             .tp = stream_sig_float(field(row, "tp"), 10)});
+    }
+    std::sort(signature.begin(), signature.end());
+    return signature;
+}
+
+AccountSignature stream_account_signature(const Json& account) {
+    return {.balance = stream_sig_float(field(account, "balance"), 2),
+            .margin = stream_sig_float(field(account, "margin"), 2),
+            .leverage = as_integer(field(account, "leverage")).value_or(0)};
+}
+
+QuoteSignature stream_quote_signature(const Json& quote, const QString& symbol) {
+    QString name = symbol.trimmed();
+    if (name.isEmpty())
+        name = first_text(quote, {"symbol", "Symbol"});
+    const auto price = [&](JsonKeys keys) {
+        return stream_sig_float(first_present(quote, keys), 10);
+    };
+    return {.symbol = name.toUpper(),
+            .bid = price({"bid", "Bid", "]"}),
+            .ask = price({"ask", "Ask", "{"}),
+            .last = price({"last", "Last", "}"}),
+            .price = price({"price", "Price"})};
+}
+
+bool quote_has_price(const Json& quote) {
+    for (const JsonKeys keys : {JsonKeys{"bid", "Bid", "]"}, JsonKeys{"ask", "Ask", "{"},
+                                JsonKeys{"last", "Last", "}"}, JsonKeys{"price", "Price"}}) {
+        if (first_present_number(quote, keys))
+            return true;
+    }
+    return false;
+}
+
+double quote_close_price(const Json& quote, Side side) {
+    const auto near = side == Side::Buy ? first_positive(quote, {"bid", "Bid", "]"})
+                                        : first_positive(quote, {"ask", "Ask", "{"});
+    if (near)
+        return *near;
+    return first_positive(quote, {"last", "Last", "}", "price", "Price"}).value_or(0.0);
+}
+
+LevelCrossing quote_tpsl_crossed(Side side, double price, double sl, double tp) {
+    const bool buy = side == Side::Buy;
+    if (tp > 0 && (buy ? price > tp : price < tp))
+        return {CrossedLevel::TakeProfit, tp};
+    if (sl > 0 && (buy ? price < sl : price > sl))
+        return {CrossedLevel::StopLoss, sl};
+    return {};
+}
+
+double position_stop_loss(const Json& row) {
+    return first_positive(row, {"sl", "stopLoss", "stop_loss", "PriceSL"}).value_or(0.0);
+}
+
+double position_take_profit(const Json& row) {
+    return first_positive(row, {"tp", "takeProfit", "take_profit", "PriceTP"}).value_or(0.0);
+}
+
+std::optional<double> quote_profit_for_position(const Json& row, Side side, double current,
+                                                const Json& metadata) {
+    const auto entry = as_number(first_truthy(row, {"price_open", "price", "avgPrice"}));
+    const auto volume = first_number(row, {"volume", "qty"});
+    if (!entry || *entry <= 0 || !volume || *volume <= 0 || current <= 0)
+        return std::nullopt;
+    const double difference = (current - *entry) * (side == Side::Sell ? -1 : 1);
+    const auto value = [&](JsonKeys own, JsonKeys known) {
+        if (const auto found = first_positive(row, own))
+            return found;
+        return first_positive(metadata, known);
+    };
+    const auto point = value({"point", "Point"}, {"point"});
+    const auto point_value = value({"point_value_usd", "pointValue"}, {"point_value_usd"});
+    if (point && point_value)
+        return round_to(difference / *point * *point_value * *volume, 2);
+    const auto tick_size =
+        value({"trade_tick_size", "tick_size", "TickSize"}, {"trade_tick_size", "tick_size"});
+    const auto tick_value =
+        value({"trade_tick_value", "tick_value", "TickValue"}, {"trade_tick_value", "tick_value"});
+    if (tick_size && tick_value)
+        return round_to(difference / *tick_size * *tick_value * *volume, 2);
+
+    // Without point or tick values only the symbols whose profit is in dollars are worked out;
+    // any other keeps the gateway's profit.
+    const QString symbol = as_text(field(row, "symbol")).trimmed().toUpper();
+    const bool dollar_quoted = symbol.endsWith("USD");
+    const bool dollar_based = symbol.size() == 6 && symbol.startsWith("USD");
+    if (!dollar_quoted && !dollar_based)
+        return std::nullopt;
+    auto contract = value({"trade_contract_size", "contract_size", "ContractSize"},
+                          {"trade_contract_size", "contract_size", "ContractSize"});
+    if (!contract)
+        contract = default_contract_size(symbol);
+    if (!contract)
+        return std::nullopt;
+    double profit = difference * *contract * *volume;
+    if (dollar_based)
+        profit /= current;
+    return round_to(profit, 2);
+}
+
+bool positions_source_authoritative(const Json& source) {
+    for (const char* key : {"positions_authoritative", "authoritative", "complete"}) {
+        if (const Json& flag = field(source, key); flag.is_boolean() && flag.get<bool>())
+            return true;
+    }
+    QString marker = lower_trimmed(field(source, "reason"));
+    if (marker.isEmpty())
+        marker = lower_trimmed(field(source, "source"));
+    return marker == "pl_authoritative" || marker == "position.closed" ||
+           marker == "positions.closed";
+}
+
+bool positions_source_account_wide(const Json& source) {
+    QString scope = lower_trimmed(field(source, "positions_scope"));
+    if (scope.isEmpty())
+        scope = lower_trimmed(field(source, "scope"));
+    return scope == "account" || scope == "pl_account" || scope == "account_full" ||
+           scope == "full_account";
+}
+
+PositionsListClass classify_positions_list(const Json& source, bool authoritative,
+                                           const QString& current_symbol) {
+    PositionsListClass list;
+    const QString reason = lower_trimmed(field(source, "reason"));
+    list.destructive = authoritative && !reason.startsWith("pl_bootstrap");
+    list.account_wide = positions_source_account_wide(source);
+    const QString named = as_text(field(source, "symbol")).trimmed().toUpper();
+    const QString current = current_symbol.trimmed().toUpper();
+    const bool other_symbol = source.is_object() && !named.isEmpty() && !current.isEmpty() &&
+                              named != current && !list.account_wide;
+    list.identity_match = list.destructive && !other_symbol;
+    QStringList words;
+    for (const char* key : {"type", "reason", "source", "buffer_reason"})
+        words << lower_trimmed(field(source, key));
+    list.explicit_close = words.join(' ').contains("close");
+    list.opening = list.identity_match && !list.explicit_close;
+    list.close = list.explicit_close || (list.identity_match && list.account_wide);
+    return list;
+}
+
+} // namespace morvane
