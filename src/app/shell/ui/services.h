@@ -20,6 +20,7 @@
 #include "app/shell/ui/panel_order_charts.h"
 #include "app/shell/ui/panel_trade_lines.h"
 #include "app/shell/ui/quote_line_steps.h"
+#include "app/shell/ui/stream_reducer_lookups.h"
 #include "app/shell/ui/symbols/selected_symbol_account.h"
 #include "app/shell/ui/symbols/symbol_mapping.h"
 #include "app/shell/ui/trade_accounts_menu.h"
@@ -55,9 +56,12 @@
 #include "trading/accounts/broker_session_controller.h"
 #include "trading/accounts/broker_time.h"
 #include "trading/accounts/gateway_refusals.h"
+#include "trading/accounts/gateway_stream_reducer.h"
 #include "trading/accounts/live_apply_steps_chain.h"
 #include "trading/accounts/live_book.h"
 #include "trading/accounts/live_trades_monitor.h"
+#include "trading/accounts/partial_close_holds.h"
+#include "trading/accounts/session_stream_fold.h"
 #include "trading/accounts/symbol_maps.h"
 #include "trading/accounts/trade_account_selection.h"
 #include "trading/accounts/trade_monitor_errors.h"
@@ -195,6 +199,13 @@ struct Services {
     LinesFollowUp lines_follow_up;
 
     QuoteLineSteps quote_line_steps;
+
+    // Partial closes held on display, and a gateway session's stream folded into the live book.
+    PartialCloseHolds partial_close_holds;
+    PartialHoldSteps partial_hold_steps;
+    ShellStreamLookups stream_lookups;
+    GatewayStreamReducer stream_reducer;
+    SessionStreamFold stream_fold;
 
     // What each applied live trades poll is followed by, in this order.
     LiveApplyStepsChain live_steps;
