@@ -73,10 +73,10 @@ Services::Services(const Environment& environment)
       demo_engine(std::make_shared<DemoEngine>(store->db_path(), clock)),
       gateway_sessions(std::make_shared<GatewaySessions>(clock, GatewayUrls(environment.gateway))),
       broker_time(std::make_shared<BrokerTime>(clock)),
-      broker_gateway(make_account_gateway(gates.remote_broker_disabled
-                                              ? make_detached_gateway()
-                                              : make_session_gateway(gateway_sessions),
-                                          broker_time)),
+      checked_gateway(std::make_shared<CheckedGateway>(
+          gates.remote_broker_disabled ? make_detached_gateway()
+                                       : make_session_gateway(gateway_sessions))),
+      broker_gateway(make_account_gateway(checked_gateway, broker_time)),
       gateway_urls(environment.gateway),
       gateway_tester(gates.remote_broker_disabled ? nullptr
                                                   : make_gateway_account_tester(gateway_sessions)),
@@ -200,9 +200,45 @@ Services::Services(const Environment& environment)
       stream_lookups(account_symbol_maps, trade_account, order_math, trade_holds),
       stream_reducer({clock, *broker_time, partial_close_holds, stream_lookups}),
       stream_fold(gateway_sessions, stream_reducer),
+      gateway_check(std::make_shared<GatewayCommandCheck>(GatewayCommandParts{
+          .road = make_gateway_road(gateway_sessions, GatewayUrls(environment.gateway)),
+          .reconnect_lock = broker_sessions.reconnect_lock(),
+          .refusals = gateway_refusals,
+          .broker_time = *broker_time,
+          .state = store->state(),
+          .accounts = store->linked_accounts(),
+          .clock = clock,
+          .desktop_token = saved_token(*store),
+          .client_instance_id = [this] { return settings.get_broker_gateway_client_instance_id(); },
+          .probe_active =
+              [sessions = gateway_sessions](const TradeSessionId& session, Millis timeout) {
+                  const GatewayProbeResult probe =
+                      sessions->broker_gateway_probe_status(session, timeout);
+                  return probe.ok && !probe.status.server_session_dead;
+              },
+          .session_login =
+              [sessions = gateway_sessions](const TradeSessionId& session) {
+                  return sessions->broker_gateway_connection_status(session).trading_account;
+              }})),
+      gateway_command_host(
+          {.selection = trade_account,
+           .sessions = broker_sessions,
+           .book = live_book,
+           .accounts = store->linked_accounts(),
+           .stream_symbol =
+               [this](std::int64_t account_id) {
+                   const QString symbol =
+                       text_or(panels.primary_chart_symbol().trimmed().toUpper(), "EURUSD");
+                   return account_symbol_maps
+                       .get_account_symbol_map(
+                           selected_mapping_scope(trade_account.selection(), account_id))
+                       .resolve_trade_symbol(symbol);
+               }},
+          gateway_check),
       live_steps({&trade_holds, &history_steps, &trade_line_steps, &money_management_steps,
                   &quote_line_steps, &trade_monitor_errors, &partial_hold_steps}) {
     position_actions.set_partial_close_holds(&partial_close_holds);
+    checked_gateway->set_check(gateway_check);
 }
 
 } // namespace morvane

@@ -55,6 +55,8 @@
 #include "data/storage/candle_store.h"
 #include "trading/accounts/broker_session_controller.h"
 #include "trading/accounts/broker_time.h"
+#include "trading/accounts/gateway_command_check.h"
+#include "trading/accounts/gateway_command_host.h"
 #include "trading/accounts/gateway_refusals.h"
 #include "trading/accounts/gateway_stream_reducer.h"
 #include "trading/accounts/live_apply_steps_chain.h"
@@ -154,6 +156,8 @@ struct Services {
     const std::shared_ptr<GatewaySessions> gateway_sessions;
     // The broker's clock of each account, kept for the life of the window.
     const std::shared_ptr<BrokerTime> broker_time;
+    // Trade commands of a broker account pass its check before they go out.
+    const std::shared_ptr<CheckedGateway> checked_gateway;
     const std::shared_ptr<BrokerGateway> broker_gateway;
     const GatewayUrls gateway_urls;
     // The trade accounts manager's test of a broker account; null while broker accounts are off.
@@ -206,6 +210,8 @@ struct Services {
     ShellStreamLookups stream_lookups;
     GatewayStreamReducer stream_reducer;
     SessionStreamFold stream_fold;
+    const std::shared_ptr<GatewayCommandCheck> gateway_check;
+    SelectionCommandHost gateway_command_host;
 
     // What each applied live trades poll is followed by, in this order.
     LiveApplyStepsChain live_steps;
