@@ -212,11 +212,12 @@ Result<TradeConnectionContext> GatewayCommandCheck::_blocking(std::int64_t accou
         return fail(broker_gateway_user_auth_reject_message(_parts.refusals.state().last_error));
 
     // A connect or recovery under way may bring the session itself.
-    const auto wait_until = _parts.clock.monotonic() + ATTEMPT_WAIT;
+    // A real deadline, as the sockets keep: the attempt runs against the real clock.
+    const auto wait_until = std::chrono::steady_clock::now() + ATTEMPT_WAIT;
     while (view->attempt_in_flight) {
         if (_connected_gateway(view->current.session))
             return gateway_connection(view->current, view->current.account_id);
-        if (_parts.clock.monotonic() >= wait_until || stop.stop_requested())
+        if (std::chrono::steady_clock::now() >= wait_until || stop.stop_requested())
             break;
         std::this_thread::sleep_for(ATTEMPT_LOOK);
         view = read_view();
