@@ -17,6 +17,10 @@ namespace {
 
 const QString KEY = "trade-account:broker:7";
 
+QString error_of(const Result<TradeConnectionContext>& result) {
+    return result ? QString("(went ahead)") : result.error().message;
+}
+
 // The gateway: sessions by key with the login they serve, and a record of every call.
 class Road final : public GatewayRoad {
 public:
@@ -162,16 +166,15 @@ TEST_F(CommandCheckTest, OtherAccountsPassThroughAndNoBrokerCommandWaitsOnTheGui
 
     host.shown.broker_selected = true;
     const auto here = check->ensure_socket_connected(demo, {}, StatusUpdates::Off, {});
-    EXPECT_EQ(here.error().message, BROKER_GATEWAY_CONNECTING);
-    EXPECT_EQ(check->reconnect(7, {}, StatusUpdates::On, {}).error().message,
-              BROKER_GATEWAY_CONNECTING);
+    EXPECT_EQ(error_of(here), BROKER_GATEWAY_CONNECTING);
+    EXPECT_EQ(error_of(check->reconnect(7, {}, StatusUpdates::On, {})), BROKER_GATEWAY_CONNECTING);
     EXPECT_TRUE(road->calls.isEmpty());
 }
 
 TEST_F(CommandCheckTest, ASessionOfAnotherLoginIsReplacedBeforeTheCommand) {
     connect("broker-gateway:old", "9999");
     const auto ready = ensure();
-    ASSERT_TRUE(ready) << ready.error().message.toStdString();
+    ASSERT_TRUE(ready) << error_of(ready).toStdString();
     EXPECT_EQ(road->calls, (QStringList{"close broker-gateway:old", "open", "connect"}));
     EXPECT_EQ(ready->session, host.shown.current.session);
     EXPECT_EQ(road->sessions.at(ready->session), "5001");
@@ -200,14 +203,14 @@ TEST_F(CommandCheckTest, BrokerTimeFailuresOfTheCurrentSession) {
     answer = "broker_time_unavailable";
     EXPECT_EQ(ensure().value().session, "broker-gateway:live");
     answer = "broker clock refused";
-    EXPECT_EQ(ensure().error().message, answer);
+    EXPECT_EQ(error_of(ensure()), answer);
     EXPECT_TRUE(road->calls.isEmpty());
     answer = "TRADE_COMMAND_REJECTED_SCOPE_MISMATCH";
     const auto replaced = ensure();
     EXPECT_EQ(road->calls.first(), "close broker-gateway:live");
     EXPECT_TRUE(road->calls.contains("open"));
     // The new session is in place; the broker's clock still fails, so the command does not go.
-    EXPECT_EQ(replaced.error().message, answer);
+    EXPECT_EQ(error_of(replaced), answer);
     EXPECT_NE(host.shown.current.session, "broker-gateway:live");
 }
 
@@ -238,7 +241,7 @@ TEST_F(CommandCheckTest, TheStoredRecordIsResumedOrClearedAndRefusalsNeedNoNetwo
     host.shown.current = {};
     road->calls.clear();
     const auto blocked = ensure();
-    EXPECT_EQ(blocked.error().message,
+    EXPECT_EQ(error_of(blocked),
               broker_gateway_user_auth_reject_message(refusals.state().last_error));
     EXPECT_TRUE(road->calls.isEmpty());
 }
@@ -261,7 +264,7 @@ TEST_F(CommandCheckTest, ANewSessionIsTakenOnlyUnderTheSameGeneration) {
     } moving(host);
     check->bind(&context, &moving);
     const auto result = ensure();
-    EXPECT_EQ(result.error().message, BROKER_GATEWAY_RECONNECT_SUPERSEDED);
+    EXPECT_EQ(error_of(result), BROKER_GATEWAY_RECONNECT_SUPERSEDED);
     EXPECT_TRUE(road->sessions.empty());
     EXPECT_TRUE(host.shown.current.session.isEmpty());
     EXPECT_TRUE(host.reconnects.empty());
