@@ -217,6 +217,8 @@ void GatewayService::_on_command(QWebSocket& socket, const Session&, const Json&
     } else if (plan.carry_out) {
         const Result<Json> data = _desk.answer(first_text(frame, {"cmd"}), frame);
         ++_executions[id];
+        if (const QString fingerprint = _fingerprint(frame); !fingerprint.isEmpty())
+            ++_fingerprints[fingerprint];
         reply = {
             {"type", data ? "command.result" : "command.rejected"}, {"id", id}, {"ok", bool(data)}};
         if (data)
@@ -300,8 +302,14 @@ void GatewayService::send_quote(const QString& symbol) {
 }
 
 void GatewayService::broadcast(const Json& message) {
-    for (auto& [stream, symbol] : _streams)
-        _send(stream, message);
+    if (_holding) {
+        _held.push_back(_stamped(message));
+        return;
+    }
+    const Json stamped = _stamped(message);
+    for (int copy = 0; copy <= _event_repeats; ++copy)
+        for (auto& [stream, symbol] : _streams)
+            _send(stream, stamped);
 }
 
 void GatewayService::broadcast_text(const QString& text) {
