@@ -22,8 +22,8 @@ QString GatewayService::_fingerprint(const Json& command) {
     if (!changing.contains(cmd))
         return {};
     QStringList parts{cmd};
-    for (const char* key : {"symbol", "type", "side", "volume", "price", "sl", "tp", "position",
-                            "order", "client_tag"})
+    for (const char* key : {"symbol", "order_type", "side", "volume", "price", "sl", "tp",
+                            "position", "order", "client_tag"})
         parts << as_text(field(command, key));
     return parts.join('|');
 }

@@ -295,10 +295,16 @@ Json GatewayService::_snapshot(const QString& symbol, const QString& command_id)
 }
 
 void GatewayService::send_quote(const QString& symbol) {
+    // At the desk's own price, so that the quote agrees with what the book was filled at.
+    double bid = 1.1;
+    double ask = 1.1002;
+    if (const auto tick = _desk.answer("symbol.tick", {{"symbol", symbol}}))
+        if (const auto price = as_number(field(field(*tick, "tick"), "bid")); price && *price > 0)
+            bid = ask = *price;
     broadcast({{"type", "quote.tick"},
                {"symbol", symbol},
                {"source", "common"},
-               {"quote", {{"bid", 1.1}, {"ask", 1.1002}}}});
+               {"quote", {{"bid", bid}, {"ask", ask}}}});
 }
 
 void GatewayService::broadcast(const Json& message) {
