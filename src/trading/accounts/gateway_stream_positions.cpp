@@ -125,6 +125,7 @@ StreamPosition StreamRun::_stored(Json row) const {
     position.sl = position_stop_loss(row);
     position.tp = position_take_profit(row);
     position.profit = as_number(field(row, "profit"));
+    position.inputs = row_profit_inputs(row);
     position.marks = {.price_current = stream_sig_float(field(row, "price_current"), 10),
                       .last = stream_sig_float(field(row, "last"), 10),
                       .profit = stream_sig_float(field(row, "profit"), 2),

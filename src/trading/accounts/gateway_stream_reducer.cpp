@@ -316,10 +316,13 @@ void StreamRun::apply_account(const Json& value, const StreamTime& time) {
 
 // Orders.
 
-void StreamRun::_store_orders(std::vector<Json> rows, const StreamTime& time, bool as_list) {
-    std::vector<OrderSignature> signature = stream_orders_signature(rows);
+void StreamRun::_store_orders(std::vector<Json> rows, std::vector<OrderSignature> signatures,
+                              const StreamTime& time, bool as_list) {
+    std::vector<OrderSignature> signature = signatures;
+    std::sort(signature.begin(), signature.end());
     const bool changed = !_state.orders_loaded || signature != _state.orders_signature;
     _state.orders = std::move(rows);
+    _state.order_signatures = std::move(signatures);
     _state.orders_signature = std::move(signature);
     _state.orders_loaded = true;
     if (as_list)
@@ -343,7 +346,11 @@ void StreamRun::apply_orders(const Json* value, const StreamTime& time) {
     }
     if (_state.orders_times.newer_than(time))
         return;
-    _store_orders(std::move(rows), time, true);
+    std::vector<OrderSignature> signatures;
+    signatures.reserve(rows.size());
+    for (const Json& row : rows)
+        signatures.push_back(stream_order_signature(row));
+    _store_orders(std::move(rows), std::move(signatures), time, true);
 }
 
 void StreamRun::apply_orders(const StreamRows& stored, const StreamTime& time) {
@@ -366,28 +373,35 @@ void StreamRun::upsert_order(const Json& value, const StreamTime& time) {
         remove_order(ticket, time);
         return;
     }
-    std::vector<Json> rows = _state.orders;
     bool found = false;
-    for (Json& stored : rows) {
-        if (pending_order_row_ticket(stored) == ticket) {
-            overlay(stored, row);
-            found = true;
-        }
+    for (std::size_t i = 0; i < _state.orders.size(); ++i) {
+        if (_state.order_signatures[i].ticket != ticket)
+            continue;
+        overlay(_state.orders[i], row);
+        _state.order_signatures[i] = stream_order_signature(_state.orders[i]);
+        found = true;
     }
-    if (!found)
-        rows.push_back(std::move(row));
-    _store_orders(std::move(rows), time, false);
+    if (!found) {
+        _state.order_signatures.push_back(stream_order_signature(row));
+        _state.orders.push_back(std::move(row));
+    }
+    _store_orders(std::move(_state.orders), std::move(_state.order_signatures), time, false);
 }
 
 void StreamRun::remove_order(Ticket ticket, const StreamTime& time) {
     if (ticket <= 0)
         return;
-    std::vector<Json> rows = _state.orders;
-    const auto removed = std::erase_if(
-        rows, [&](const Json& row) { return pending_order_row_ticket(row) == ticket; });
-    if (removed == 0)
+    std::vector<Json> rows;
+    std::vector<OrderSignature> signatures;
+    for (std::size_t i = 0; i < _state.orders.size(); ++i) {
+        if (_state.order_signatures[i].ticket == ticket)
+            continue;
+        rows.push_back(_state.orders[i]);
+        signatures.push_back(_state.order_signatures[i]);
+    }
+    if (rows.size() == _state.orders.size())
         return;
-    _store_orders(std::move(rows), time, false);
+    _store_orders(std::move(rows), std::move(signatures), time, false);
 }
 
 // Quotes.
@@ -406,12 +420,11 @@ QString StreamRun::_system_symbol(const QString& broker_symbol) {
     return symbol;
 }
 
-const Json& StreamRun::_trade_math(const QString& symbol) {
+const ProfitInputs& StreamRun::_trade_math(const QString& symbol) {
     auto found = _trade_maths.find(symbol);
-    if (found == _trade_maths.end()) {
-        Json math = _reducer._parts.lookups.symbol_trade_math(symbol);
-        found = _trade_maths.insert(symbol, math.is_object() ? std::move(math) : Json::object());
-    }
+    if (found == _trade_maths.end())
+        found = _trade_maths.insert(
+            symbol, metadata_profit_inputs(_reducer._parts.lookups.symbol_trade_math(symbol)));
     return *found;
 }
 
@@ -446,10 +459,12 @@ void StreamRun::_apply_quote_to_positions(const StreamTime& time) {
     const QString symbol = _system_symbol(_state.quote_symbol);
     std::vector<Ticket> crossed;
     bool touched = false;
+    const double buy_close = quote_close_price(_state.quote, Side::Buy);
+    const double sell_close = quote_close_price(_state.quote, Side::Sell);
     for (auto& [ticket, position] : _state.positions_by_ticket) {
         if (position.signature.symbol != symbol)
             continue;
-        const double current = quote_close_price(_state.quote, position.side);
+        const double current = position.side == Side::Buy ? buy_close : sell_close;
         if (current <= 0)
             continue;
         if (quote_tpsl_crossed(position.side, current, position.sl, position.tp).level !=
@@ -457,9 +472,11 @@ void StreamRun::_apply_quote_to_positions(const StreamTime& time) {
             crossed.push_back(ticket);
             continue;
         }
-        std::optional<double> profit = quote_profit_for_position(
-            position.row, position.side, current,
-            _trade_math(position.signature.symbol.isEmpty() ? symbol : position.signature.symbol));
+        const std::optional<double> profit =
+            profit_at(with_metadata(position.inputs, _trade_math(position.signature.symbol.isEmpty()
+                                                                     ? symbol
+                                                                     : position.signature.symbol)),
+                      position.side, current);
         QuoteMarks marks = position.marks;
         marks.price_current = stream_sig_float(Json(current), 10);
         marks.last = marks.price_current;

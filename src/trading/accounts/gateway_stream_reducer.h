@@ -79,6 +79,7 @@ struct StreamPosition {
     double sl = 0; // Positive levels only; 0 for none.
     double tp = 0;
     std::optional<double> profit;
+    ProfitInputs inputs; // The row's own; the symbol's metadata fills in at a quote.
     QuoteMarks marks;
     bool quote_pending = false;
     double quote_price = 0;
@@ -90,7 +91,8 @@ struct BrokerGatewayStreamState {
     std::map<Ticket, StreamPosition> positions_by_ticket;
     bool positions_loaded = false;
     std::vector<Json> orders;
-    std::vector<OrderSignature> orders_signature;
+    std::vector<OrderSignature> order_signatures; // Of each row, in the rows' order.
+    std::vector<OrderSignature> orders_signature; // Sorted.
     bool orders_loaded = false;
     Json account = Json::object();
     AccountSignature account_signature;

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <tuple>
 
@@ -23,8 +24,20 @@ std::optional<double> first_present_number(const Json& record, JsonKeys keys) {
     return as_number(first_present(record, keys));
 }
 
+// Powers of ten from 10^0 to 10^12, the digits that signatures and money are rounded to.
+double power_of_ten(int digits) {
+    static const std::array<double, 13> powers = [] {
+        std::array<double, 13> table{};
+        for (std::size_t i = 0; i < table.size(); ++i)
+            table[i] = std::pow(10.0, double(i));
+        return table;
+    }();
+    return digits >= 0 && digits < int(powers.size()) ? powers[std::size_t(digits)]
+                                                      : std::pow(10.0, digits);
+}
+
 double round_to(double value, int digits) {
-    const double scale = std::pow(10.0, digits);
+    const double scale = power_of_ten(digits);
     return std::round(value * scale) / scale;
 }
 
@@ -50,7 +63,7 @@ std::optional<double> stream_sig_float(const Json& value, int digits) {
     const auto number = as_number(value);
     if (!number || value.is_boolean())
         return std::nullopt;
-    if (std::abs(*number) < std::pow(10.0, -(digits + 1)))
+    if (std::abs(*number) * power_of_ten(digits + 1) < 1)
         return 0.0;
     return round_to(*number, digits);
 }
@@ -112,19 +125,21 @@ bool OrderSignature::operator<(const OrderSignature& other) const {
                     other.sl, other.tp);
 }
 
+OrderSignature stream_order_signature(const Json& row) {
+    return {.ticket = pending_order_row_ticket(row),
+            .symbol = as_text(field(row, "symbol")).toUpper(),
+            .type_name = as_text(first_present(row, {"type_name", "type"})).toLower(),
+            .volume = stream_sig_float(first_present(row, {"volume", "volume_current"}), 8),
+            .price = stream_sig_float(first_present(row, {"price_open", "price"}), 10),
+            .sl = stream_sig_float(field(row, "sl"), 10),
+            .tp = stream_sig_float(field(row, "tp"), 10)};
+}
+
 std::vector<OrderSignature> stream_orders_signature(const std::vector<Json>& rows) {
     std::vector<OrderSignature> signature;
     signature.reserve(rows.size());
-    for (const Json& row : rows) {
-        signature.push_back(
-            {.ticket = pending_order_row_ticket(row),
-             .symbol = as_text(field(row, "symbol")).toUpper(),
-             .type_name = as_text(first_present(row, {"type_name", "type"})).toLower(),
-             .volume = stream_sig_float(first_present(row, {"volume", "volume_current"}), 8),
-             .price = stream_sig_float(first_present(row, {"price_open", "price"}), 10),
-             .sl = stream_sig_float(field(row, "sl"), 10),
-             .tp = stream_sig_float(field(row, "tp"), 10)});
-    }
+    for (const Json& row : rows)
+        signature.push_back(stream_order_signature(row));
     std::sort(signature.begin(), signature.end());
     return signature;
 }
@@ -183,46 +198,69 @@ double position_take_profit(const Json& row) {
     return first_positive(row, {"tp", "takeProfit", "take_profit", "PriceTP"}).value_or(0.0);
 }
 
-std::optional<double> quote_profit_for_position(const Json& row, Side side, double current,
-                                                const Json& metadata) {
+ProfitInputs row_profit_inputs(const Json& row) {
     const auto entry = as_number(first_truthy(row, {"price_open", "price", "avgPrice"}));
-    const auto volume = first_number(row, {"volume", "qty"});
-    if (!entry || *entry <= 0 || !volume || *volume <= 0 || current <= 0)
+    return {
+        .symbol = as_text(field(row, "symbol")).trimmed().toUpper(),
+        .entry = entry && *entry > 0 ? *entry : 0,
+        .volume = std::max(0.0, first_number(row, {"volume", "qty"}).value_or(0)),
+        .point = first_positive(row, {"point", "Point"}).value_or(0),
+        .point_value = first_positive(row, {"point_value_usd", "pointValue"}).value_or(0),
+        .tick_size = first_positive(row, {"trade_tick_size", "tick_size", "TickSize"}).value_or(0),
+        .tick_value =
+            first_positive(row, {"trade_tick_value", "tick_value", "TickValue"}).value_or(0),
+        .contract = first_positive(row, {"trade_contract_size", "contract_size", "ContractSize"})
+                        .value_or(0)};
+}
+
+ProfitInputs metadata_profit_inputs(const Json& metadata) {
+    return {.point = first_positive(metadata, {"point"}).value_or(0),
+            .point_value = first_positive(metadata, {"point_value_usd"}).value_or(0),
+            .tick_size = first_positive(metadata, {"trade_tick_size", "tick_size"}).value_or(0),
+            .tick_value = first_positive(metadata, {"trade_tick_value", "tick_value"}).value_or(0),
+            .contract =
+                first_positive(metadata, {"trade_contract_size", "contract_size", "ContractSize"})
+                    .value_or(0)};
+}
+
+ProfitInputs with_metadata(ProfitInputs row, const ProfitInputs& metadata) {
+    for (auto member : {&ProfitInputs::point, &ProfitInputs::point_value, &ProfitInputs::tick_size,
+                        &ProfitInputs::tick_value, &ProfitInputs::contract}) {
+        if (!(row.*member > 0))
+            row.*member = metadata.*member;
+    }
+    return row;
+}
+
+std::optional<double> profit_at(const ProfitInputs& in, Side side, double current) {
+    if (!(in.entry > 0) || !(in.volume > 0) || !(current > 0))
         return std::nullopt;
-    const double difference = (current - *entry) * (side == Side::Sell ? -1 : 1);
-    const auto value = [&](JsonKeys own, JsonKeys known) {
-        if (const auto found = first_positive(row, own))
-            return found;
-        return first_positive(metadata, known);
-    };
-    const auto point = value({"point", "Point"}, {"point"});
-    const auto point_value = value({"point_value_usd", "pointValue"}, {"point_value_usd"});
-    if (point && point_value)
-        return round_to(difference / *point * *point_value * *volume, 2);
-    const auto tick_size =
-        value({"trade_tick_size", "tick_size", "TickSize"}, {"trade_tick_size", "tick_size"});
-    const auto tick_value =
-        value({"trade_tick_value", "tick_value", "TickValue"}, {"trade_tick_value", "tick_value"});
-    if (tick_size && tick_value)
-        return round_to(difference / *tick_size * *tick_value * *volume, 2);
+    const double difference = (current - in.entry) * (side == Side::Sell ? -1 : 1);
+    if (in.point > 0 && in.point_value > 0)
+        return round_to(difference / in.point * in.point_value * in.volume, 2);
+    if (in.tick_size > 0 && in.tick_value > 0)
+        return round_to(difference / in.tick_size * in.tick_value * in.volume, 2);
 
     // Without point or tick values only the symbols whose profit is in dollars are worked out;
     // any other keeps the gateway's profit.
-    const QString symbol = as_text(field(row, "symbol")).trimmed().toUpper();
-    const bool dollar_quoted = symbol.endsWith("USD");
-    const bool dollar_based = symbol.size() == 6 && symbol.startsWith("USD");
+    const bool dollar_quoted = in.symbol.endsWith("USD");
+    const bool dollar_based = in.symbol.size() == 6 && in.symbol.startsWith("USD");
     if (!dollar_quoted && !dollar_based)
         return std::nullopt;
-    auto contract = value({"trade_contract_size", "contract_size", "ContractSize"},
-                          {"trade_contract_size", "contract_size", "ContractSize"});
-    if (!contract)
-        contract = default_contract_size(symbol);
+    const std::optional<double> contract =
+        in.contract > 0 ? std::optional(in.contract) : default_contract_size(in.symbol);
     if (!contract)
         return std::nullopt;
-    double profit = difference * *contract * *volume;
+    double profit = difference * *contract * in.volume;
     if (dollar_based)
         profit /= current;
     return round_to(profit, 2);
+}
+
+std::optional<double> quote_profit_for_position(const Json& row, Side side, double current,
+                                                const Json& metadata) {
+    return profit_at(with_metadata(row_profit_inputs(row), metadata_profit_inputs(metadata)), side,
+                     current);
 }
 
 bool positions_source_authoritative(const Json& source) {

@@ -50,6 +50,7 @@ struct OrderSignature {
     // By the values in their order, a null before any number.
     bool operator<(const OrderSignature& other) const;
 };
+OrderSignature stream_order_signature(const Json& row);
 // Sorted, so that the order of the rows does not count.
 std::vector<OrderSignature> stream_orders_signature(const std::vector<Json>& rows);
 
@@ -95,6 +96,24 @@ double position_take_profit(const Json& row);
 // when it cannot be worked out: the gateway's profit then stands.
 std::optional<double> quote_profit_for_position(const Json& row, Side side, double current,
                                                 const Json& metadata);
+
+// The same in two steps, for a row that meets many quotes: what the row or the metadata tells
+// (0 where nothing positive is told), then the profit at a price.
+struct ProfitInputs {
+    QString symbol;
+    double entry = 0;
+    double volume = 0;
+    double point = 0;
+    double point_value = 0;
+    double tick_size = 0;
+    double tick_value = 0;
+    double contract = 0;
+};
+ProfitInputs row_profit_inputs(const Json& row);
+ProfitInputs metadata_profit_inputs(const Json& metadata);
+// The row's values, with the metadata's where the row has none.
+ProfitInputs with_metadata(ProfitInputs row, const ProfitInputs& metadata);
+std::optional<double> profit_at(const ProfitInputs& inputs, Side side, double current);
 
 // What a positions list stands for, from the record that carried it.
 bool positions_source_authoritative(const Json& source);

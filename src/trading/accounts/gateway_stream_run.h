@@ -60,13 +60,15 @@ private:
     bool _recent_upsert_hold_active(Ticket ticket, const StreamTime& time);
 
     // Orders.
-    void _store_orders(std::vector<Json> rows, const StreamTime& time, bool as_list);
+    // `signatures` are those of `rows`, in their order.
+    void _store_orders(std::vector<Json> rows, std::vector<OrderSignature> signatures,
+                       const StreamTime& time, bool as_list);
 
     // Quotes.
     void _apply_quote_to_positions(const StreamTime& time);
     void _refresh_quote_calculated_account();
     QString _system_symbol(const QString& broker_symbol);
-    const Json& _trade_math(const QString& symbol);
+    const ProfitInputs& _trade_math(const QString& symbol);
 
     GatewayStreamReducer& _reducer;
     BrokerGatewayStreamState& _state;
@@ -77,7 +79,7 @@ private:
     const bool _tracing;
     std::optional<Json> _time_context;
     QHash<QString, QString> _system_symbols;
-    QHash<QString, Json> _trade_maths;
+    QHash<QString, ProfitInputs> _trade_maths;
 
     BrokerGatewayStreamReduction _flags;
 };
