@@ -50,9 +50,8 @@ protected:
     }
 };
 
-// Some 20 minutes in the dev build, so it runs only when asked for, with
-// --gtest_also_run_disabled_tests. Each switch still leaves some 30 KB behind in the style sheet's
-// caches of the spin boxes and editable combo boxes that every panel builds.
+// Some 13 minutes in the dev build, so it runs only when asked for, with
+// --gtest_also_run_disabled_tests.
 TEST_F(SwitchJourney, DISABLED_FlippingBetweenAGridAndOneChartLeavesNothingBehind) {
     start();
     ASSERT_TRUE(switch_to("GRID4X2", 8));

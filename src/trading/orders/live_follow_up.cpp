@@ -1,10 +1,15 @@
 #include "trading/orders/live_follow_up.h"
 
+#include "trading/accounts/live_book.h"
 #include "trading/accounts/live_trades_monitor.h"
+
+#include <algorithm>
 
 namespace morvane {
 
 void LiveFollowUp::position_opened(const OpenedPosition& position) {
+    if (position.provisional)
+        return;
     _monitor.apply_local_position_open_hint({.ticket = position.ticket,
                                              .symbol = position.symbol,
                                              .side = position.side,
@@ -14,6 +19,7 @@ void LiveFollowUp::position_opened(const OpenedPosition& position) {
                                              .sl = position.sl.value_or(0.0),
                                              .tp = position.tp.value_or(0.0),
                                              .time_msc = position.open_time * 1000,
+                                             .magic = MAGIC,
                                              .comment = position.comment});
 }
 
@@ -48,7 +54,16 @@ void LiveFollowUp::partial_close_ended(Ticket ticket, const QString&, bool, doub
     _monitor.apply_local_position_volume_hint(ticket, volume);
 }
 
-void LiveFollowUp::pending_order_canceled(const QString&, Ticket, const QString&, const QString&) {
+void LiveFollowUp::pending_order_canceled(const QString&, Ticket ticket, const QString&,
+                                          const QString&) {
+    // The order leaves the listed ones at once; when they were listed stays as it was, so that
+    // the next poll still fetches them.
+    if (_book && ticket > 0) {
+        std::vector<PendingOrderRow> orders = _book->pending_orders();
+        if (std::erase_if(
+                orders, [ticket](const PendingOrderRow& row) { return row.ticket == ticket; }) > 0)
+            _book->set_pending_orders(std::move(orders), _book->pending_orders_last_update_ms());
+    }
     _monitor.schedule_live_trades_poll(/*force=*/true);
 }
 

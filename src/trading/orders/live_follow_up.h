@@ -9,11 +9,14 @@
 
 namespace morvane {
 
+class LiveBook;
 class LiveTradesMonitor;
 
 class LiveFollowUp final : public OrderFollowUp, public PositionFollowUp {
 public:
-    explicit LiveFollowUp(LiveTradesMonitor& monitor) : _monitor(monitor) {}
+    // Without the book, a cancelled order stays listed until the next poll.
+    explicit LiveFollowUp(LiveTradesMonitor& monitor, LiveBook* book = nullptr)
+        : _monitor(monitor), _book(book) {}
 
     void position_opened(const OpenedPosition& position) override;
     void pending_order_placed(const PendingOrderState& state, bool on_demo) override;
@@ -34,6 +37,7 @@ public:
 
 private:
     LiveTradesMonitor& _monitor;
+    LiveBook* _book;
 };
 
 } // namespace morvane

@@ -10,8 +10,6 @@
 namespace morvane {
 namespace {
 
-constexpr std::int64_t ORDER_MAGIC = 2026;
-
 QString open_kind_of(const QString& comment) {
     const QString lower = comment.trimmed().toLower();
     for (const char* kind : {"magic", "parallel", "classic"}) {
@@ -26,6 +24,24 @@ bool within(double a, double b, double tolerance) {
 }
 
 } // namespace
+
+std::optional<QString> queued_open_seed(const Json& reply) {
+    const Json& data = field(reply, "data");
+    const Json& request = field(data, "request");
+    const QString status = as_text(field(reply, "commandRequestStatus")).trimmed().toLower();
+    const bool queued =
+        is_truthy(first_truthy(reply, {"queued", "batched", "accepted"})) || status == "queued" ||
+        status == "accepted" || is_truthy(first_truthy(data, {"queued", "batched", "accepted"})) ||
+        is_truthy(field(data, "batch_waiter_id")) || is_truthy(field(request, "clientRequestId"));
+    if (!queued)
+        return std::nullopt;
+    for (const Json* name : {&field(data, "batch_waiter_id"), &field(request, "clientRequestId"),
+                             &field(reply, "clientRequestId"), &field(reply, "commandRequestId")}) {
+        if (QString text = as_text(*name).trimmed(); !text.isEmpty())
+            return text;
+    }
+    return QString();
+}
 
 std::optional<int> opened_position_score(const PositionRow& row, const MarketOpenRequest& request,
                                          Ticket ticket_hint) {
@@ -42,7 +58,7 @@ std::optional<int> opened_position_score(const PositionRow& row, const MarketOpe
                  : within(row.price_open, price, 4 * tol) ? 8
                                                           : 0;
     }
-    if (row.magic == ORDER_MAGIC)
+    if (row.magic == MAGIC)
         score += 12;
     const QString comment = row.comment.toLower();
     const QString kind = open_kind_of(request.comment);

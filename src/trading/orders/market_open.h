@@ -54,6 +54,11 @@ MarketOpenResult find_opened_position(const AccountQueries& queries,
                                       const MarketOpenRequest& request, MarketOpenResult result,
                                       const Sleeper& sleep);
 
+// A reply that names no position but says that the command was accepted or queued: what names the
+// request, so that the lines drawn for it until the position shows up always get the same ticket.
+// Empty when the reply holds nothing that names it; absent when it was neither accepted nor queued.
+std::optional<QString> queued_open_seed(const Json& reply);
+
 // How well a listed position matches what was opened; absent when it cannot be the one.
 std::optional<int> opened_position_score(const PositionRow& row, const MarketOpenRequest& request,
                                          Ticket ticket_hint);

@@ -6,6 +6,7 @@
 #include "base/core/workers.h"
 #include "trading/accounts/account_policy.h"
 #include "trading/accounts/trade_error_texts.h"
+#include "trading/lines/classic_latency.h"
 #include "trading/model/trade_traces.h"
 #include "trading/orders/local_trade_math.h"
 
@@ -55,11 +56,6 @@ bool is_broker_account_key(const QString& key) {
     const QString lower = key.trimmed().toLower();
     return lower.contains(":broker:") || lower.startsWith("broker:") ||
            lower.startsWith("trade-account:broker");
-}
-
-// The session id without any token, cut to its end, for traces.
-QString session_tail(const TradeSessionId& session) {
-    return split_proxy_session_auth(session).session.right(16);
 }
 
 // Gathers the symbol's data and the account's values on a worker, then sizes the trade.
@@ -342,7 +338,7 @@ void OrderEntry::_send_server_sized(const RiskRequest& planned_request, const Ri
                   Millis(15000));
             _parts.scheduler.post(this, [this, request, open = *result] {
                 _finalize_open(request.chart_id, request.symbol, open, request.account_key,
-                               request.kind());
+                               request.kind(), {request.client_tag, request.started});
             });
         });
 }
@@ -404,37 +400,15 @@ void OrderEntry::_apply_market_result(const RiskRequest& request, const RiskTrad
                                                                : open.sl_apply_error);
     _show(text, Millis(15000));
     _parts.scheduler.post(this, [this, request, open] {
-        _finalize_open(request.chart_id, request.symbol, open, request.account_key, request.kind());
+        _finalize_open(request.chart_id, request.symbol, open, request.account_key, request.kind(),
+                       {request.client_tag, request.started});
     });
 }
 
 void OrderEntry::_finalize_open(int chart_id, const QString& symbol, const MarketOpenResult& open,
-                                const QString& account_key, OpenTradeKind kind) {
-    const bool set_up = chart_id > 0 && !symbol.trimmed().isEmpty() && open.position > 0 &&
-                        !is_broker_account_key(account_key);
-    if (set_up) {
-        OpenedPosition position{.chart_id = chart_id,
-                                .symbol = symbol.trimmed().toUpper(),
-                                .side = open.side,
-                                .volume = open.volume,
-                                .ticket = open.position,
-                                .entry = open.price_open,
-                                .account_key = account_key,
-                                .kind = kind,
-                                .comment = open.comment.trimmed(),
-                                .open_time = open.time_msc / 1000};
-        if (open.sl > 0)
-            position.sl = open.sl;
-        if (open.tp > 0)
-            position.tp = open.tp;
-        if (!(position.entry > 0))
-            position.entry = _chart_last_price(chart_id);
-        if (position.entry > 0) {
-            if (_follow_up)
-                _follow_up->position_opened(position);
-            Q_EMIT position_opened(position);
-        }
-    }
+                                const QString& account_key, OpenTradeKind kind,
+                                const Trace& trace) {
+    _setup_after_open(chart_id, symbol, open, account_key, kind, trace);
     if (_follow_up)
         _follow_up->kick_sync_burst();
     if (kind == OpenTradeKind::Parallel) {
@@ -443,6 +417,138 @@ void OrderEntry::_finalize_open(int chart_id, const QString& symbol, const Marke
                 _charts->clear_parallel_draft(chart_id);
         });
     }
+}
+
+// Shows the new position on its chart and in the live trades, and hands it to money management,
+// one turn later; a broker account's positions come through its stream and polls instead.
+void OrderEntry::_setup_after_open(int chart_id, const QString& given_symbol,
+                                   const MarketOpenResult& open, const QString& account_key,
+                                   OpenTradeKind kind, const Trace& trace) {
+    const QString symbol = given_symbol.trimmed().toUpper();
+    const QString side = side_name(open.side);
+    const Json& reply = open.reply.fields;
+    Json keys = Json::array();
+    if (reply.is_object()) {
+        for (const auto& item : reply.items())
+            keys.push_back(item.key());
+    }
+    _trace("setup_enter", trace, chart_id,
+           {{"symbol", symbol},
+            {"side", side},
+            {"volume", open.volume},
+            {"open_trade_kind", open_trade_kind_name(kind)},
+            {"result_keys", keys}});
+    if (chart_id <= 0)
+        return _trace("setup_abort_no_chart", trace, chart_id);
+    if (symbol.isEmpty())
+        return _trace("setup_abort_no_symbol", trace, chart_id);
+    if (is_broker_account_key(account_key)) {
+        return _trace("setup_skip_broker_trade_rays", trace, chart_id,
+                      {{"symbol", symbol},
+                       {"side", side},
+                       {"volume", open.volume},
+                       {"account_key", account_key},
+                       {"open_trade_kind", open_trade_kind_name(kind)},
+                       {"result_position", open.position},
+                       {"result_order", open.reply.order},
+                       {"result_deal", open.reply.deal}});
+    }
+    OpenedPosition position{.chart_id = chart_id,
+                            .symbol = symbol,
+                            .side = open.side,
+                            .volume = open.volume,
+                            .ticket = open.position > 0 ? open.position : 0,
+                            .entry = open.price_open,
+                            .account_key = account_key,
+                            .kind = kind,
+                            .comment = open.comment.trimmed(),
+                            .open_time = open.time_msc / 1000};
+    // Without the position's row, the reply's type says which way it went.
+    if (const auto type = as_integer(field(reply, "type")); !open.row && (type == 0 || type == 1))
+        position.side = *type == 0 ? Side::Buy : Side::Sell;
+    if (open.sl > 0)
+        position.sl = open.sl;
+    if (open.tp > 0)
+        position.tp = open.tp;
+    if (position.ticket <= 0) {
+        const std::optional<QString> seed = queued_open_seed(reply);
+        if (!seed) {
+            return _trace("setup_abort_no_ticket", trace, chart_id,
+                          {{"symbol", symbol},
+                           {"open_trade_kind", open_trade_kind_name(kind)},
+                           {"order", open.reply.order},
+                           {"deal", open.reply.deal},
+                           {"result_id", field(reply, "id")},
+                           {"data", field(reply, "data")}});
+        }
+        QString name = *seed;
+        if (name.isEmpty())
+            name = trace.id.trimmed();
+        if (name.isEmpty())
+            name = QStringList{symbol, side_name(position.side),
+                               QString::number(_parts.clock.now_ms() / 1000.0, 'f', 3)}
+                       .join(':');
+        position.ticket = classic_provisional_ticket(name);
+        position.provisional = true;
+        if (_latency) {
+            ProvisionalVisual record{.trace_id = trace.id,
+                                     .chart_id = chart_id,
+                                     .symbol = symbol,
+                                     .side = side_name(position.side),
+                                     .volume = open.volume,
+                                     .created_ms = _parts.clock.now_ms()};
+            if (!account_key.trimmed().isEmpty())
+                record.account_key = account_key.trimmed();
+            if (_account) {
+                for (const PositionRow& row : _account->trading().queries().account().positions)
+                    record.known_live_tickets.push_back(row.ticket);
+            }
+            _latency->add_provisional_visual(position.ticket, std::move(record));
+        }
+        _trace("setup_provisional_ticket", trace, chart_id,
+               {{"symbol", symbol},
+                {"ticket", position.ticket},
+                {"side", side_name(position.side)},
+                {"volume", open.volume},
+                {"data", field(reply, "data")}});
+    }
+    if (!(position.entry > 0))
+        position.entry = _chart_last_price(chart_id);
+    if (!(position.entry > 0)) {
+        return _trace("setup_abort_no_entry", trace, chart_id,
+                      {{"symbol", symbol},
+                       {"ticket", position.ticket},
+                       {"price", field(reply, "price")},
+                       {"price_open", field(reply, "price_open")}});
+    }
+    if (_latency && !trace.id.isEmpty()) {
+        _latency->add_context(position.ticket, {.trace_id = trace.id,
+                                                .started = trace.started,
+                                                .chart_id = chart_id,
+                                                .symbol = symbol,
+                                                .side = side_name(position.side)});
+    }
+    _parts.scheduler.post(this, [this, position, trace] {
+        _trace("create_lines_call", trace, position.chart_id,
+               {{"symbol", position.symbol},
+                {"ticket", position.ticket},
+                {"entry", position.entry},
+                {"side", side_name(position.side)},
+                {"volume", position.volume}});
+        if (_follow_up)
+            _follow_up->position_opened(position);
+        Q_EMIT position_opened(position);
+    });
+}
+
+void OrderEntry::_trace(const QString& event, const Trace& trace, int chart_id, Json fields) const {
+    if (!_latency || !_latency->is_enabled())
+        return;
+    if (!fields.is_object())
+        fields = Json::object();
+    fields["trace_id"] = trace.id;
+    fields["chart_id"] = chart_id;
+    _latency->trace(event, fields);
 }
 
 void OrderEntry::_send_pending(const RiskRequest& request, const RiskTradePlan& plan,
@@ -551,11 +657,20 @@ void OrderEntry::_execute_classic(int chart_id, ClassicOrder order) {
         return;
     }
     order.symbol = order.symbol.trimmed().toUpper();
+    const Trace trace{_new_client_tag("classic"), _parts.clock.monotonic()};
     double expected = std::isfinite(order.expected_price) ? std::abs(order.expected_price) : 0.0;
     if (expected <= 0)
         expected = _chart_last_price(chart_id);
     if (expected <= 0 && _parts.alert_last_price)
         expected = positive_or_zero(_parts.alert_last_price(order.symbol));
+    _trace("action_requested", trace, chart_id,
+           {{"symbol", order.symbol},
+            {"side", side_name(order.side)},
+            {"trade_type", order.trade_type == RiskOrderType::Market  ? "market"
+                           : order.trade_type == RiskOrderType::Limit ? "limit"
+                                                                      : "stop"},
+            {"volume", std::isfinite(order.volume) ? order.volume : 0.0},
+            {"expected_price", expected}});
     if (order.symbol.isEmpty())
         return;
     if (const QString refusal = _account->symbol_refusal(order.symbol); !refusal.isEmpty()) {
@@ -604,6 +719,12 @@ void OrderEntry::_execute_classic(int chart_id, ClassicOrder order) {
     if (expected > 0)
         request.price = expected;
     const bool through_engine = selection.is_broker();
+    _trace("send_enter", trace, chart_id,
+           {{"symbol", order.symbol},
+            {"side", side_name(order.side)},
+            {"volume", order.volume},
+            {"price", expected},
+            {"broker_engine", through_engine}});
     _parts.workers.run(
         this,
         [trading = _account->trading(), request,
@@ -614,7 +735,12 @@ void OrderEntry::_execute_classic(int chart_id, ClassicOrder order) {
                 return fail(trade_user_error_message(sent.error()));
             return *sent;
         },
-        [this, chart_id, order, account_key](Result<OrderResult> sent) {
+        [this, chart_id, order, account_key, trace](Result<OrderResult> sent) {
+            _trace("apply_result", trace, chart_id,
+                   {{"ok", sent.has_value()},
+                    {"err", sent ? QString() : sent.error().message},
+                    {"total_elapsed_ms", (_parts.clock.monotonic() - trace.started).count()},
+                    {"ticket", sent ? sent->position : 0}});
             if (!sent) {
                 _show("Order could not be completed: " + sent.error().message, Millis(12000),
                       StatusKind::Error);
@@ -633,8 +759,11 @@ void OrderEntry::_execute_classic(int chart_id, ClassicOrder order) {
                                   .sl = sent->sl,
                                   .tp = sent->tp,
                                   .comment = sent->comment};
-            _parts.scheduler.post(this, [this, chart_id, order, open, account_key] {
-                _finalize_open(chart_id, order.symbol, open, account_key, OpenTradeKind::Classic);
+            _parts.scheduler.post(this, [this, chart_id, order, open, account_key, trace] {
+                _trace("finalize_open_enter", trace, chart_id,
+                       {{"total_elapsed_ms", (_parts.clock.monotonic() - trace.started).count()}});
+                _finalize_open(chart_id, order.symbol, open, account_key, OpenTradeKind::Classic,
+                               trace);
             });
         });
 }

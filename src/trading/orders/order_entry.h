@@ -15,6 +15,7 @@
 
 namespace morvane {
 
+class ClassicLatency;
 class Clock;
 class LocalTradeMath;
 class Scheduler;
@@ -28,13 +29,6 @@ struct ClassicOrder {
     double volume = 0;
     RiskOrderType trade_type = RiskOrderType::Market;
     double expected_price = 0; // The chart's price, 0 when it has none.
-};
-
-// A market order's answer as it reaches the window.
-struct MarketOutcome {
-    MarketOpenResult open;
-    QString client_tag;
-    Millis started{0};
 };
 
 class OrderEntry : public QObject {
@@ -60,6 +54,8 @@ public:
     void set_account_source(OrderAccountSource* source) { _account = source; }
     void set_charts(OrderCharts* charts) { _charts = charts; }
     void set_follow_up(OrderFollowUp* follow_up) { _follow_up = follow_up; }
+    // Where each order's latency and the provisional lines of queued orders are kept.
+    void set_latency(ClassicLatency* latency) { _latency = latency; }
 
     // Whether an account is attached that may trade at all.
     bool can_trade() const;
@@ -91,8 +87,16 @@ private:
     void _apply_market_result(const RiskRequest& request, const RiskTradePlan& plan,
                               Result<MarketOpenResult> result);
     void _execute_classic(int chart_id, ClassicOrder order);
+    // The request behind an order, as its latency is traced.
+    struct Trace {
+        QString id;
+        Millis started{0};
+    };
     void _finalize_open(int chart_id, const QString& symbol, const MarketOpenResult& open,
-                        const QString& account_key, OpenTradeKind kind);
+                        const QString& account_key, OpenTradeKind kind, const Trace& trace);
+    void _setup_after_open(int chart_id, const QString& symbol, const MarketOpenResult& open,
+                           const QString& account_key, OpenTradeKind kind, const Trace& trace);
+    void _trace(const QString& event, const Trace& trace, int chart_id, Json fields = {}) const;
 
     // Refusals and failures are errors; the rest succeeds.
     void _show(const QString& text, Millis duration, StatusKind kind = StatusKind::Success);
@@ -105,6 +109,7 @@ private:
     OrderAccountSource* _account = nullptr;
     OrderCharts* _charts = nullptr;
     OrderFollowUp* _follow_up = nullptr;
+    ClassicLatency* _latency = nullptr;
     // Identical demo pending orders, by when each was last sent (monotonic).
     QHash<QString, Millis> _demo_pending_sent;
 };

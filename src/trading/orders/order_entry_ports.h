@@ -57,6 +57,8 @@ struct OpenedPosition {
     OpenTradeKind kind = OpenTradeKind::Classic;
     QString comment;
     EpochSeconds open_time = 0;
+    // The account has only queued the order: the ticket stands in until the position shows up.
+    bool provisional = false;
 };
 
 // What follows a trade on the charts and in the live book: lines, hints, holds, money management,

@@ -547,20 +547,52 @@ void PositionActions::request_pending_order_cancel(const QString& client_tag, Ti
         name = record->symbol.trimmed().toUpper();
     if (ticket <= 0 && record)
         ticket = record->order_ticket;
-    if (ticket <= 0 && _account && !tag.isEmpty()) {
-        // An order whose comment carries this very tag is the record's; a longer tag that begins
-        // with it is another order's.
-        const AccountTrading trading = _account->trading();
-        for (const PendingOrderRow& order : trading.queries().account().pending_orders) {
-            if (pending_client_tag_from_comment(order.comment) == tag) {
-                ticket = order.ticket;
-                PendingOrderState updated = record ? *record : PendingOrderState{.client_tag = tag};
-                updated.order_ticket = ticket;
-                _parts.pending.put(updated);
-                break;
-            }
-        }
+    if (ticket > 0 || !_account || tag.isEmpty())
+        return _cancel_pending_order(tag, ticket, name, key, source);
+    const AccountTrading trading = _account->trading();
+    if (const Ticket cached = ticket_of_tag(trading.queries().account().pending_orders, tag)) {
+        _remember_pending_ticket(tag, cached);
+        return _cancel_pending_order(tag, cached, name, key, source);
     }
+    if (!_connected())
+        return _cancel_pending_order(tag, 0, name, key, source);
+    // Not among the orders of the last poll: the account lists them afresh.
+    _parts.workers.run(
+        this,
+        [trading, tag](std::stop_token) -> Result<Ticket> {
+            const auto listed = trading.queries().pending_orders_list();
+            if (!listed)
+                return fail(listed.error().message);
+            return ticket_of_tag(*listed, tag);
+        },
+        [this, tag, name, key, source](Result<Ticket> found) {
+            const Ticket listed = found ? *found : 0;
+            if (listed > 0)
+                _remember_pending_ticket(tag, listed);
+            _cancel_pending_order(tag, listed, name, key, source);
+        });
+}
+
+Ticket PositionActions::ticket_of_tag(const std::vector<PendingOrderRow>& orders,
+                                      const QString& tag) {
+    // An order whose comment carries this very tag is the record's; a longer tag that begins with
+    // it is another order's.
+    for (const PendingOrderRow& order : orders) {
+        if (order.ticket > 0 && pending_client_tag_from_comment(order.comment) == tag)
+            return order.ticket;
+    }
+    return 0;
+}
+
+void PositionActions::_remember_pending_ticket(const QString& tag, Ticket ticket) {
+    const PendingOrderState* record = _parts.pending.find(tag);
+    PendingOrderState updated = record ? *record : PendingOrderState{.client_tag = tag};
+    updated.order_ticket = ticket;
+    _parts.pending.put(updated);
+}
+
+void PositionActions::_cancel_pending_order(const QString& tag, Ticket ticket, const QString& name,
+                                            const QString& key, const QString& source) {
     const QString from = source.isEmpty() ? QString() : " [" + source + "]";
     if (ticket <= 0) {
         if (_follow_up)

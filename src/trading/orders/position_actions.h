@@ -93,6 +93,8 @@ public:
                                       const QString& symbol, const QString& source = "chart");
 
     bool close_in_flight(Ticket ticket) const { return _closing.contains(ticket); }
+    // The order whose comment carries exactly this client tag; 0 when none does.
+    static Ticket ticket_of_tag(const std::vector<PendingOrderRow>& orders, const QString& tag);
     // Looks the position up, listing the account's positions when the snapshot lacks it. The
     // answer comes on the GUI thread.
     void find_open_position_snapshot(Ticket ticket, const QString& symbol,
@@ -111,6 +113,9 @@ private:
                       std::optional<double> volume_hint);
     void _close_part(const PositionRow& row, const QString& symbol, double volume,
                      const QString& source, double volume_min, double volume_max);
+    void _remember_pending_ticket(const QString& tag, Ticket ticket);
+    void _cancel_pending_order(const QString& tag, Ticket ticket, const QString& name,
+                               const QString& key, const QString& source);
     bool _connected() const;
     QString _account_key() const;
     void _show(const QString& text, Millis duration, StatusKind kind = StatusKind::Success);

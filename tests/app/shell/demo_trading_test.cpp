@@ -1,6 +1,8 @@
 // The demo engine inside the whole program, priced only by what the charts push.
+#include "chart/view/ui/native_chart_view.h"
 #include "data/storage/database.h"
 #include "support/workstation_fixture.h"
+#include "trading/accounts/account_policy.h"
 #include "trading/demo/demo_engine.h"
 
 #include <cmath>
@@ -53,6 +55,72 @@ TEST_F(DemoTrading, TheChartsLiveBarsOpenAPositionAndCloseItAtItsLevel) {
     const ClosedTradeRow trade = engine().history_summary(SESSION).value().at(0);
     EXPECT_THAT(trade.close_reason, testing::AnyOf(DealReason::StopLoss, DealReason::TakeProfit));
     EXPECT_NEAR(trade.profit, trade.close_reason == DealReason::StopLoss ? -0.5 : 0.5, 1e-6);
+}
+
+// The demo account is selected, as a trader would have left it, so that the window trades it.
+class DemoAccountTrading : public DemoTrading {
+protected:
+    void SetUp() override {
+        DemoTrading::SetUp();
+        ASSERT_TRUE(succeeded(
+            store->demo_accounts().replace_demo_accounts_cache({Json{{"account_no", "1001"}}})));
+        ASSERT_TRUE(succeeded(store->state().set_state(SELECTED_TRADE_ACCOUNT_STATE_KEY,
+                                                       make_morvane_demo_key("1001"))));
+        launch();
+        ASSERT_TRUE(charts_go_live());
+    }
+
+    NativeChartView& view() { return *panel(0).view(); }
+
+    double open_volume(Ticket ticket) {
+        const auto positions = engine().positions(SESSION, "XAUUSD").value();
+        const auto row = std::ranges::find(positions, ticket, &PositionRow::ticket);
+        return row == positions.end() ? 0.0 : row->volume;
+    }
+};
+
+TEST_F(DemoAccountTrading, ATradeLinesButtonsCloseThePositionInPartAndThenWhole) {
+    QStringList toasts;
+    QObject::connect(&app().status, &StatusMessages::toast_requested,
+                     [&](const ToastRequest& toast) { toasts << toast.message; });
+    const auto opened = buy_gold();
+    ASSERT_TRUE(opened);
+    const Ticket ticket = opened->position;
+
+    Q_EMIT view().trade_line_action_requested(ticket, "XAUUSD", " Close_50 ");
+    ASSERT_TRUE(eventually([&] { return std::abs(open_volume(ticket) - 0.05) < 1e-9; }));
+
+    Q_EMIT view().trade_line_action_requested(ticket, "XAUUSD", "close");
+    ASSERT_TRUE(eventually([&] { return open_positions() == 0; }));
+    ASSERT_TRUE(eventually(
+        [&] { return toasts.contains(QString("Position closed (ticket=%1).").arg(ticket)); }));
+    EXPECT_EQ(engine().history_summary(SESSION).value().size(), 1u);
+}
+
+TEST_F(DemoAccountTrading, APendingOrdersCancelOnTheChartCancelsItAtTheAccount) {
+    ASSERT_TRUE(buy_gold());
+    const double below = engine().quote(SESSION, "XAUUSD")->bid * 0.9;
+    const auto placed = engine().order_create(SESSION, {"XAUUSD", OrderKind::BuyLimit, 0.1, below});
+    ASSERT_TRUE(succeeded(placed));
+    const auto pending = [&] { return engine().pending_orders(SESSION, "XAUUSD").value().size(); };
+    ASSERT_EQ(pending(), 1u);
+    const auto listed = [&] {
+        const auto& orders = app().live_book.pending_orders();
+        return std::ranges::find(orders, placed->order, &PendingOrderRow::ticket) != orders.end();
+    };
+    ASSERT_TRUE(eventually(listed)) << "the live trades have polled it";
+    std::optional<bool> listed_when_said;
+    QObject::connect(&app().status, &StatusMessages::toast_requested,
+                     [&](const ToastRequest& toast) {
+                         if (toast.message.startsWith("Pending order canceled"))
+                             listed_when_said = listed();
+                     });
+
+    Q_EMIT view().pending_order_cancel_requested(" ", placed->order, " xauusd ");
+    EXPECT_TRUE(eventually([&] { return pending() == 0; }));
+    ASSERT_TRUE(eventually([&] { return listed_when_said.has_value(); }));
+    EXPECT_FALSE(*listed_when_said) << "the live trades drop it with the answer";
+    EXPECT_EQ(open_positions(), 1) << "the position stays";
 }
 
 } // namespace

@@ -7,8 +7,12 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QVBoxLayout>
+#include <malloc.h>
 
 namespace morvane {
 namespace {
@@ -114,6 +118,46 @@ TEST(ThemeToggle, FlipsOnlyWhenReleasedInside) {
     QTest::mouseClick(&toggle, Qt::LeftButton);
     EXPECT_EQ(flips.size(), 1);
     EXPECT_EQ(toggle.grab().toImage().pixelColor(13, 13).name(), "#16a34a");
+}
+
+// A form of spin boxes and editable combo boxes, shown and destroyed as a panel is when a workspace
+// is put away; what the heap holds more after 50 of them.
+TEST(StyleSheetCaches, ReleasingThemLeavesNothingOfDestroyedControls) {
+    apply_theme(*qApp, ThemeMode::Dark);
+    const auto growth_over = [](bool release) {
+        const auto cycle = [release] {
+            {
+                QWidget form;
+                auto* rows = new QVBoxLayout(&form);
+                for (int i = 0; i < 10; ++i) {
+                    rows->addWidget(new QDoubleSpinBox);
+                    auto* combo = new QComboBox;
+                    combo->setEditable(true);
+                    combo->addItems({"M1", "H1"});
+                    rows->addWidget(combo);
+                }
+                form.show();
+                form.grab();
+            }
+            if (release)
+                release_style_sheet_caches(*qApp);
+        };
+        for (int i = 0; i < 10; ++i)
+            cycle();
+        const std::size_t before = mallinfo2().uordblks;
+        for (int i = 0; i < 50; ++i)
+            cycle();
+        const std::size_t after = mallinfo2().uordblks;
+        return after > before ? after - before : 0;
+    };
+    const std::size_t kept = growth_over(false);
+    const std::size_t released = growth_over(true);
+    // Under a sanitizer the heap is not malloc's, and tells nothing.
+    if (kept == 0)
+        GTEST_SKIP() << "the heap's use cannot be read here";
+    EXPECT_GT(kept, 100'000u);
+    EXPECT_LT(released * 10, kept)
+        << "kept " << released << " bytes, " << kept << " without releasing";
 }
 
 } // namespace

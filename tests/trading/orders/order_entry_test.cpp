@@ -72,6 +72,11 @@ TEST_F(RiskTrades, MarketTradesOpenTheSizedVolumeAndLoseAtMostTheRiskAtTheStop) 
         EXPECT_EQ(opened.sl, cell.stop);
         EXPECT_EQ(opened.tp, cell.tp);
         EXPECT_EQ(pauses.size(), 0u) << "the ticket finds the position on the first listing";
+        EXPECT_FALSE(opened.provisional);
+        const auto context = latency.context(position.ticket);
+        ASSERT_TRUE(context) << "the order's latency is traced under its ticket";
+        EXPECT_EQ(context->chart_id, 1);
+        EXPECT_TRUE(context->trace_id.startsWith(risk_source_name(cell.source) + "_"));
 
         // A push through the stop books no more than the target risk.
         const double before = engine->account_info(SESSION)->balance;
@@ -217,6 +222,10 @@ TEST_F(ClassicOrders, ABuyOpensThePanelsLotsWithoutLevels) {
     ASSERT_EQ(follow_up.opened.size(), 1u);
     EXPECT_EQ(follow_up.opened.front().chart_id, 2);
     EXPECT_FALSE(follow_up.opened.front().sl) << "no stop, so nothing for money management";
+    const auto context = latency.context(positions().front().ticket);
+    ASSERT_TRUE(context);
+    EXPECT_TRUE(context->trace_id.startsWith("classic_"));
+    EXPECT_EQ(context->chart_id, 2);
 }
 
 TEST_F(ClassicOrders, BadRequestsSendNothing) {

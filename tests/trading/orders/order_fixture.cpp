@@ -40,6 +40,7 @@ OrderFixture::OrderFixture() {
     entry.set_account_source(&account);
     entry.set_charts(&charts);
     entry.set_follow_up(&follow_up);
+    entry.set_latency(&latency);
     QObject::connect(&status, &StatusMessages::toast_requested,
                      [this](const ToastRequest& toast) { toasts.push_back(toast); });
     store_settings(R"({"risk_mode": "fixed", "risk": {"fixed": {"value": 100}}})");

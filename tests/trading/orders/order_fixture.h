@@ -9,6 +9,7 @@
 #include "support/temporary_store.h"
 #include "support/testing.h"
 #include "trading/demo/demo_engine.h"
+#include "trading/lines/classic_latency.h"
 #include "trading/orders/local_trade_math.h"
 #include "trading/orders/order_entry.h"
 #include "trading/orders/position_actions.h"
@@ -90,6 +91,7 @@ protected:
     DemoAccount account{engine, clock};
     Charts charts;
     FollowUp follow_up;
+    ClassicLatency latency{clock};
     std::vector<Millis> pauses;
     PendingOrderStates pending;
     OrderEntry entry{{.clock = clock,

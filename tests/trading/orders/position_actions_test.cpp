@@ -203,6 +203,7 @@ TEST_F(Positions, ACancelRemovesTheOrderAndEveryRecordOfIt) {
 
     pending.put({.client_tag = "magic_draft", .symbol = "EURUSD"});
     actions.request_pending_order_cancel("magic_draft", 0, {}, "chart");
+    settle();
     EXPECT_EQ(last_message(), "Pending-order draft canceled. [chart]");
     EXPECT_TRUE(pending.all().empty());
 }
@@ -223,6 +224,15 @@ TEST_F(Positions, ACancelByTagFindsTheOrderThatCarriesExactlyThatTag) {
     ASSERT_EQ(orders().size(), 1u) << last_message().toStdString();
     EXPECT_EQ(orders().front().ticket, longer);
     EXPECT_EQ(last_message(), QString("Pending order canceled (ticket=%1).").arg(tagged));
+
+    // Before a poll has seen it, the order is found in a fresh list, on a worker.
+    const Ticket unpolled = place("Morvane-zell:def");
+    account.polled = false;
+    actions.request_pending_order_cancel("def", 0, {}, "chart");
+    EXPECT_EQ(orders().size(), 2u) << "nothing is listed or sent before the worker runs";
+    settle();
+    ASSERT_EQ(orders().size(), 1u) << last_message().toStdString();
+    EXPECT_EQ(last_message(), QString("Pending order canceled (ticket=%1).").arg(unpolled));
 }
 
 TEST_F(Positions, NothingIsSentWithoutAConnection) {

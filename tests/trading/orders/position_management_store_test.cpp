@@ -102,5 +102,19 @@ TEST_F(PositionStore, UnreadableShapesLoadEmptyAndAreMendedByTheNextSave) {
     EXPECT_TRUE(Json::parse(stored().toStdString()).at("positions").contains("ticket:1"));
 }
 
+TEST_F(PositionStore, IsReadOnceAndARemovalOfWhatItLacksWritesNothing) {
+    const QString text = R"({"v": 1, "positions": {"ticket:1": {"ticket": 1}}})";
+    ASSERT_TRUE(succeeded(store->state().set_state(POSITION_MANAGEMENT_STATE_KEY, text)));
+    const Json one{{"ticket", 1}};
+    PositionManagementStore records(store->state());
+    EXPECT_EQ(records.get(" ticket:1 "), one);
+    ASSERT_TRUE(succeeded(store->state().set_state(POSITION_MANAGEMENT_STATE_KEY, "{}")));
+    EXPECT_EQ(records.get("ticket:1"), one) << "not read again";
+    ASSERT_TRUE(succeeded(records.remove("ticket:9")));
+    EXPECT_EQ(stored(), "{}") << "nothing written";
+    ASSERT_TRUE(succeeded(records.remove("ticket:1")));
+    EXPECT_EQ(Json::parse(stored().toStdString()), Json::parse(R"({"v": 1, "positions": {}})"));
+}
+
 } // namespace
 } // namespace morvane

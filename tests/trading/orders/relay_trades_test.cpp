@@ -4,9 +4,34 @@
 #include "support/sandbox.h"
 #include "trading/accounts/account_policy.h"
 #include "trading/commands/broker_gateway.h"
+#include "trading/orders/market_open.h"
 
 namespace morvane {
 namespace {
+
+TEST(QueuedOpenSeed, AnAcceptedOrQueuedReplyNamesItsRequest) {
+    struct Case {
+        const char* reply;
+        std::optional<QString> seed;
+    };
+    const Case cases[] = {
+        {R"({"accepted": true, "clientRequestId": "abc"})", "abc"},
+        {R"({"queued": 1, "commandRequestId": "c7", "clientRequestId": " "})", "c7"},
+        {R"({"commandRequestStatus": " Queued ", "clientRequestId": "abc"})", "abc"},
+        {R"({"batched": true, "data": {"batch_waiter_id": "w1", "request":
+            {"clientRequestId": "abc"}}})",
+         "w1"},
+        {R"({"data": {"request": {"clientRequestId": "abc"}}})", "abc"},
+        {R"({"data": {"accepted": true}})", ""},
+        {R"({"commandRequestStatus": "done", "clientRequestId": "abc"})", std::nullopt},
+        {R"({"accepted": false, "queued": 0, "data": []})", std::nullopt},
+        {R"([true])", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        EXPECT_EQ(queued_open_seed(parse_json(c.reply).value()), c.seed);
+    }
+}
 
 // A remote account whose commands go to the stand-in's relay.
 class RelayAccount final : public OrderAccountSource {
@@ -64,6 +89,45 @@ TEST_F(RelayTrades, TheRelaySizesAMarketTradeFromTheRiskAndTheStop) {
         << "the relay chose the volume: 100 at 200 a lot";
     ASSERT_EQ(follow_up.opened.size(), 1u) << "a remote account's position is drawn at once";
     EXPECT_EQ(follow_up.opened.front().kind, OpenTradeKind::Magic);
+}
+
+TEST_F(RelayTrades, AQueuedReplyDrawsUnderAProvisionalTicketUntilThePositionShowsUp) {
+    charts.symbols[1] = "EURUSD";
+    charts.prices[1] = 1.0851;
+    const double now = price("EURUSD");
+    const Ticket provisional = classic_provisional_ticket("abc");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        server.relay().script(
+            {json_bytes(
+                 Json{{"ok", true}, {"data", {{"accepted", true}, {"clientRequestId", "abc"}}}}) +
+             "\n"});
+        entry.request_magic_trade(1, now + 0.001, now - 0.002, RiskOrderType::Market);
+        settle();
+        ASSERT_EQ(follow_up.opened.size(), attempt + 1u) << last_message().toStdString();
+        const OpenedPosition& opened = follow_up.opened.back();
+        EXPECT_TRUE(opened.provisional);
+        EXPECT_EQ(opened.ticket, provisional) << "the same request name, the same ticket";
+        EXPECT_DOUBLE_EQ(opened.entry, 1.0851) << "the reply has no price: the chart's";
+    }
+    ASSERT_TRUE(latency.provisional_visuals().contains(provisional));
+    const ProvisionalVisual& record = latency.provisional_visuals().at(provisional);
+    EXPECT_EQ(record.chart_id, 1);
+    EXPECT_EQ(record.symbol, "EURUSD");
+    EXPECT_EQ(record.side, "buy");
+
+    // A live position of that side and volume that was not there before takes its place.
+    latency.clear_matching_provisional_visuals(std::nullopt, {});
+    EXPECT_TRUE(latency.provisional_visuals().contains(provisional));
+    const PositionRow live{
+        .ticket = 77, .symbol = "EURUSD", .side = Side::Buy, .volume = record.volume};
+    latency.clear_matching_provisional_visuals(std::nullopt, std::span(&live, 1));
+    EXPECT_FALSE(latency.provisional_visuals().contains(provisional));
+
+    // A reply that names no position and says nothing of a queue draws nothing.
+    server.relay().script({json_bytes(Json{{"ok", true}, {"data", {{"retcode", 10009}}}}) + "\n"});
+    entry.request_magic_trade(1, now + 0.001, now - 0.002, RiskOrderType::Market);
+    settle();
+    EXPECT_EQ(follow_up.opened.size(), 2u);
 }
 
 TEST_F(RelayTrades, APendingStopKeepsTheStopsLevelFromTheQuote) {

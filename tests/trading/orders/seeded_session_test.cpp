@@ -2,6 +2,8 @@
 
 #include "base/core/numbers.h"
 #include "trading/demo/symbol_spec.h"
+#include "trading/orders/money/money_management.h"
+#include "trading/orders/money/position_management_store.h"
 
 #include <random>
 
@@ -19,9 +21,9 @@ const Market MARKETS[] = {{"EURUSD", 1.085, 0.0008},
                           {"XAUUSD", 2355, 2.5},
                           {"BTCUSD", 64000, 90}};
 
-// Random requests, pushes and position actions on one demo account. After each step the book must
-// agree with what order entry said and with the sizing rule, recomputed here by the demo's own
-// arithmetic.
+// Random requests, pushes and position actions on one demo account, with money management taking
+// each poll as the window would. After each step the book must agree with what order entry and the
+// position actions said and with the sizing rule, recomputed here by the demo's own arithmetic.
 class SeededSession : public PositionFixture {
 protected:
     void SetUp() override {
@@ -29,6 +31,65 @@ protected:
             prices[market.symbol] = market.price;
         for (const Market& market : MARKETS)
             quote(market.symbol, market.price);
+        start_money_management();
+        QObject::connect(&entry, &OrderEntry::position_opened,
+                         [this](const OpenedPosition& opened) { money->register_opened(opened); });
+        QObject::connect(&actions, &PositionActions::levels_modified,
+                         [this](Ticket ticket, const QString& symbol, std::optional<double> sl,
+                                std::optional<double> tp) {
+                             money->register_after_level_modify(ticket, symbol, sl, tp);
+                         });
+    }
+
+    void start_money_management() {
+        money.reset();
+        records.emplace(store->state());
+        money.emplace(MoneyManagement::Parts{.clock = clock,
+                                             .scheduler = scheduler,
+                                             .state = store->state(),
+                                             .store = *records,
+                                             .local_math = local_math,
+                                             .actions = actions,
+                                             .account_key = [this] { return account_key(); },
+                                             .status = &status});
+    }
+    QString account_key() const {
+        return account.selection().monitor_account_key().value_or(QString());
+    }
+
+    // What percent risk is taken of: the equity, else the balance.
+    double account_value() {
+        const TradeAccountInfo info = engine->account_info(SESSION).value();
+        return info.equity > 0 ? info.equity : info.balance;
+    }
+
+    // What a live poll hands on.
+    void poll() {
+        money->process_positions(positions());
+        settle();
+    }
+
+    // The window closes and opens again: what the store kept is each live record without the keys
+    // that are kept in memory only.
+    void restart() {
+        std::map<QString, Json> live;
+        for (const PositionRow& row : positions()) {
+            const QString uid = position_uid(account_key(), row.ticket);
+            if (const Json record = money->record(uid); record.is_object() && !record.empty())
+                live[uid] = persistable_position_state(record);
+        }
+        start_money_management();
+        PositionManagementStore reread(store->state());
+        for (const auto& [uid, record] : live)
+            EXPECT_EQ(reread.get(uid), record) << uid.toStdString();
+        poll();
+    }
+
+    // The toasts since `from` that contain `text`.
+    int said(size_t from, const QString& text) const {
+        return static_cast<int>(
+            std::count_if(toasts.begin() + static_cast<std::ptrdiff_t>(from), toasts.end(),
+                          [&](const ToastRequest& toast) { return toast.message.contains(text); }));
     }
 
     double uniform(double low, double high) {
@@ -62,7 +123,7 @@ protected:
         charts.prices[1] = price;
         const auto before = positions();
         const size_t toasts_before = toasts.size();
-        const double equity = engine->account_info(SESSION)->equity;
+        const double equity = account_value();
         if (parallel)
             entry.request_parallel_trade(1, stop);
         else
@@ -80,30 +141,121 @@ protected:
     }
 
     void check_sized(const PositionRow& opened, double equity) {
-        const auto spec = demo::built_in_spec(opened.symbol).value();
-        const double target = percent ? equity * risk / 100 : risk;
-        const double distance = std::abs(opened.price_open - opened.sl);
         ASSERT_GT(opened.sl, 0);
-        EXPECT_EQ(opened.side == Side::Buy, opened.sl < opened.price_open);
+        check_sized(opened.symbol, opened.side, opened.price_open, opened.sl, opened.tp,
+                    opened.volume, equity);
+    }
+
+    void check_sized(const QString& symbol, Side side, double entry, double sl, double tp,
+                     double volume, double equity) {
+        const auto spec = demo::built_in_spec(symbol).value();
+        const double target = percent ? equity * risk / 100 : risk;
+        const double distance = std::abs(entry - sl);
+        EXPECT_EQ(side == Side::Buy, sl < entry) << "buy exactly when the stop is below";
         const double per_lot = distance / spec.pip_size() * spec.pip_value * (1 + boost / 100);
         const double eps = std::max(1e-9, target * 1e-9);
-        EXPECT_NEAR(opened.volume, round_to(opened.volume, 2), 1e-9) << "on the grid";
-        EXPECT_GE(opened.volume, spec.volume_min - 1e-9);
-        EXPECT_LE(opened.volume, spec.volume_max + 1e-9);
-        const double loss = opened.volume * per_lot;
-        if (opened.volume > spec.volume_min + 1e-9)
-            EXPECT_LE(loss, target + eps + 1e-7) << opened.symbol.toStdString();
+        EXPECT_NEAR(volume, round_to(volume, 2), 1e-9) << "on the grid";
+        EXPECT_GE(volume, spec.volume_min - 1e-9);
+        EXPECT_LE(volume, spec.volume_max + 1e-9);
+        const double loss = volume * per_lot;
+        if (volume > spec.volume_min + 1e-9)
+            EXPECT_LE(loss, target + eps + 1e-7) << symbol.toStdString();
         else
             EXPECT_LE(loss, target * (1 + cap / 100) + eps + 1e-7) << "within the cap";
-        if (opened.volume + 0.01 <= spec.volume_max)
-            EXPECT_GT((opened.volume + 0.01) * per_lot, target - 1e-7) << "no larger volume fits";
+        if (volume + 0.01 <= spec.volume_max)
+            EXPECT_GT((volume + 0.01) * per_lot, target - 1e-7) << "no larger volume fits";
         if (tp_r > 0) {
-            const double tp = opened.side == Side::Buy ? opened.price_open + distance * tp_r
-                                                       : opened.price_open - distance * tp_r;
-            EXPECT_NEAR(opened.tp, round_to(tp, spec.digits), std::pow(10.0, -spec.digits) / 2);
+            const double expected =
+                side == Side::Buy ? entry + distance * tp_r : entry - distance * tp_r;
+            EXPECT_NEAR(tp, round_to(expected, spec.digits), std::pow(10.0, -spec.digits) / 2);
         } else {
-            EXPECT_EQ(opened.tp, 0);
+            EXPECT_EQ(tp, 0);
         }
+    }
+
+    // A classic Buy or Sell of the panel's lots, good or bad.
+    void classic_order() {
+        const Market& market = any_market();
+        const double lots[] = {0.01, 0.1, 0.37, 1, 0, -0.1, std::nan(""), 1e9};
+        const double volume = lots[std::uniform_int_distribution<int>(0, 7)(random)];
+        const Side side = chance(0.5) ? Side::Buy : Side::Sell;
+        charts.symbols[2] = market.symbol;
+        charts.prices[2] = prices[market.symbol];
+        const auto before = positions();
+        const size_t from = toasts.size();
+        entry.request_classic_order(2, {.symbol = market.symbol, .side = side, .volume = volume});
+        settle();
+        const auto after = positions();
+        if (after.size() == before.size()) {
+            EXPECT_EQ(last_toast().kind, StatusKind::Error) << last_message().toStdString();
+            EXPECT_EQ(said(from, "opened"), 0);
+            return;
+        }
+        ASSERT_EQ(after.size(), before.size() + 1) << last_message().toStdString();
+        const PositionRow& opened = after.back();
+        EXPECT_EQ(last_message(), QString("%1 %2 %3 opened #%4")
+                                      .arg(side_name(side).toUpper(), general_number_text(volume),
+                                           QString(market.symbol))
+                                      .arg(opened.ticket));
+        EXPECT_DOUBLE_EQ(opened.volume, demo::built_in_spec(market.symbol)->quantize_volume(volume))
+            << "the demo's own grid and limits";
+        EXPECT_EQ(opened.side, side);
+        EXPECT_EQ(opened.sl, 0) << "a classic order has no levels";
+        EXPECT_EQ(opened.comment, "Morvane-classic");
+    }
+
+    // A Magic limit or stop order away from the price, with a stop that may be good or bad.
+    void pending_trade() {
+        const Market& market = any_market();
+        const double price = prices[market.symbol];
+        const bool limit = chance(0.5);
+        const bool below = chance(0.5);
+        const double away = uniform(2, 20) * market.step;
+        const double at = below ? price - away : price + away;
+        const double distance = uniform(-30, 30) * market.step;
+        charts.symbols[1] = market.symbol;
+        charts.prices[1] = price;
+        const auto before = orders();
+        const double equity = account_value();
+        entry.request_magic_trade(1, at, at - distance,
+                                  limit ? RiskOrderType::Limit : RiskOrderType::Stop);
+        settle();
+        const auto after = orders();
+        if (after.size() == before.size()) {
+            EXPECT_EQ(last_toast().kind, StatusKind::Error) << last_message().toStdString();
+            return;
+        }
+        ASSERT_EQ(after.size(), before.size() + 1) << last_message().toStdString();
+        const PendingOrderRow& placed = after.back();
+        EXPECT_THAT(last_message().toStdString(), testing::HasSubstr("placed"));
+        EXPECT_THAT(last_message().toStdString(),
+                    testing::HasSubstr("ticket=" + std::to_string(placed.ticket)));
+        const Side side = side_of(placed.kind);
+        check_sized(placed.symbol, side, placed.price, placed.sl, placed.tp, placed.volume, equity);
+    }
+
+    // A pending order's cancel, from the chart or the book, by its tag or its ticket.
+    void cancel_pending() {
+        const auto open = orders();
+        if (open.empty())
+            return;
+        const PendingOrderRow row =
+            open[std::uniform_int_distribution<size_t>(0, open.size() - 1)(random)];
+        QString tag;
+        for (const PendingOrderState& state : pending.all()) {
+            if (state.order_ticket == row.ticket)
+                tag = state.client_tag;
+        }
+        const size_t from = toasts.size();
+        const bool by_ticket = tag.isEmpty() || chance(0.5);
+        actions.request_pending_order_cancel(by_ticket ? QString() : tag,
+                                             by_ticket ? row.ticket : 0, row.symbol,
+                                             chance(0.5) ? "chart" : "panel");
+        settle();
+        EXPECT_EQ(orders().size(), open.size() - 1) << last_message().toStdString();
+        EXPECT_EQ(said(from, QString("Pending order canceled (ticket=%1).").arg(row.ticket)), 1);
+        for (const PendingOrderState& state : pending.all())
+            EXPECT_NE(state.order_ticket, row.ticket) << "no record of it is left";
     }
 
     void walk() {
@@ -122,20 +274,49 @@ protected:
             return;
         const PositionRow row =
             open[std::uniform_int_distribution<size_t>(0, open.size() - 1)(random)];
-        const int action = std::uniform_int_distribution<int>(0, 3)(random);
-        if (action == 0) {
-            actions.request_position_close(row.ticket, row.symbol);
-            actions.request_position_close(row.ticket, row.symbol);
+        const size_t from = toasts.size();
+        switch (std::uniform_int_distribution<int>(0, 5)(random)) {
+        case 0: {
+            // A double click on the close button, or the menu and the button at once.
+            if (chance(0.5)) {
+                actions.on_trade_line_action(row.ticket, row.symbol, "close");
+                actions.on_trade_line_action(row.ticket, row.symbol, " CLOSE");
+            } else {
+                actions.request_position_close(row.ticket, row.symbol);
+                actions.request_position_close(row.ticket, row.symbol);
+            }
             settle();
             EXPECT_EQ(position(row.ticket).ticket, 0) << last_message().toStdString();
-        } else if (action == 1) {
-            actions.request_position_close_volume(row.ticket, row.symbol,
-                                                  row.volume * uniform(0.05, 1.2));
-            settle();
-            const PositionRow left = position(row.ticket);
-            if (left.ticket != 0)
-                EXPECT_GE(left.volume, 0.01 - 1e-9) << "nothing or at least the minimum";
-        } else if (action == 2) {
+            EXPECT_EQ(said(from, QString("Position closed (ticket=%1).").arg(row.ticket)), 1)
+                << "one command";
+            EXPECT_EQ(said(from, "failed"), 0);
+            break;
+        }
+        case 1: {
+            // Repeated partial closes, by volume and by the menu's shares.
+            for (int round = 0; round < 2; ++round) {
+                const PositionRow now = position(row.ticket);
+                if (now.ticket == 0)
+                    break;
+                if (chance(0.5)) {
+                    actions.request_position_close_volume(row.ticket, row.symbol,
+                                                          now.volume * uniform(0.05, 1.2));
+                } else {
+                    const char* shares[] = {"close_5", "close_10", "close_25", "close_50"};
+                    actions.on_trade_line_action(
+                        row.ticket, row.symbol,
+                        shares[std::uniform_int_distribution<int>(0, 3)(random)]);
+                }
+                settle();
+                const PositionRow left = position(row.ticket);
+                if (left.ticket != 0) {
+                    EXPECT_GE(left.volume, 0.01 - 1e-9) << "nothing or at least the minimum";
+                    EXPECT_LE(left.volume, now.volume + 1e-9);
+                }
+            }
+            break;
+        }
+        case 2: {
             const double sl = row.side == Side::Buy ? row.price_current * uniform(0.99, 0.999)
                                                     : row.price_current * uniform(1.001, 1.01);
             bool ok = false;
@@ -148,11 +329,47 @@ protected:
                 EXPECT_THAT(last_message().toStdString(), testing::HasSubstr("SL/TP updated"));
             } else if (now.ticket != 0) {
                 EXPECT_EQ(now.sl, row.sl) << "a refused change leaves the stop";
+                EXPECT_EQ(last_toast().kind, StatusKind::Error);
             }
-        } else {
+            break;
+        }
+        case 3: {
+            const bool stop = chance(0.5);
+            actions.on_trade_line_action(row.ticket, row.symbol, stop ? "cancel_sl" : "cancel_tp");
+            settle();
+            const PositionRow now = position(row.ticket);
+            if (now.ticket == 0)
+                break;
+            if (said(from, "SL/TP updated") > 0) {
+                EXPECT_EQ(stop ? now.sl : now.tp, 0) << "the level is gone";
+                EXPECT_EQ(stop ? now.tp : now.sl, stop ? row.tp : row.sl) << "the other stays";
+            } else {
+                EXPECT_EQ(now.sl, row.sl);
+                EXPECT_EQ(now.tp, row.tp);
+            }
+            break;
+        }
+        case 4: {
+            actions.on_trade_line_action(row.ticket, row.symbol, "rf");
+            settle();
+            const PositionRow now = position(row.ticket);
+            if (now.ticket == 0)
+                break;
+            if (said(from, QString("SL moved to entry (ticket=%1). [chart]").arg(row.ticket))) {
+                EXPECT_DOUBLE_EQ(now.sl, now.price_open);
+                EXPECT_GT(row.profit, 1e-9) << "only a position in profit";
+                EXPECT_EQ(now.tp, row.tp) << "the take-profit stays";
+            } else {
+                EXPECT_EQ(now.sl, row.sl) << last_message().toStdString();
+                EXPECT_EQ(last_toast().kind, StatusKind::Error);
+            }
+            break;
+        }
+        default:
             actions.cancel_position_level(
                 row.ticket, row.symbol, chance(0.5) ? LevelRole::StopLoss : LevelRole::TakeProfit);
             settle();
+            break;
         }
     }
 
@@ -160,23 +377,34 @@ protected:
     std::map<QString, double> prices;
     bool percent = false;
     double risk = 100, boost = 0, cap = 50, tp_r = 0;
+    std::optional<PositionManagementStore> records;
+    std::optional<MoneyManagement> money;
 };
 
 TEST_F(SeededSession, SizedTradesAndPositionActionsAgreeWithTheBook) {
     random_settings();
-    for (int step = 0; step < 160; ++step) {
+    for (int step = 0; step < 240; ++step) {
         SCOPED_TRACE(step);
         const double roll = uniform(0, 1);
-        if (roll < 0.1)
+        if (roll < 0.06)
             random_settings();
-        else if (roll < 0.5)
+        else if (roll < 0.3)
             market_trade();
-        else if (roll < 0.75)
+        else if (roll < 0.38)
+            classic_order();
+        else if (roll < 0.46)
+            pending_trade();
+        else if (roll < 0.52)
+            cancel_pending();
+        else if (roll < 0.7)
             walk();
-        else
+        else if (roll < 0.97)
             act_on_position();
+        else
+            restart();
         if (HasFatalFailure())
             return;
+        poll();
         clock.advance(
             std::chrono::milliseconds(std::uniform_int_distribution<int>(100, 4000)(random)));
     }

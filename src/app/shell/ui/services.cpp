@@ -159,7 +159,7 @@ Services::Services(const Environment& environment)
       order_account({trade_account, live_book, trade_client, account_symbol_maps,
                      store->linked_accounts(), order_math}),
       order_charts(panels),
-      order_follow_up(live_trades),
+      order_follow_up(live_trades, &live_book),
       order_entry(
           {.clock = clock,
            .scheduler = scheduler,

@@ -1,8 +1,12 @@
 #include "app/workspace/ui/workspace_area.h"
 
+#include "base/theming/ui/apply_theme.h"
+
+#include <QApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -94,6 +98,9 @@ void WorkspaceArea::clear() {
         return;
     _column->removeWidget(_container);
     _container->hide();
+    // Once the panels are gone, the style sheet lets go of what it kept for their inner parts.
+    connect(_container, &QObject::destroyed, qApp,
+            [] { QTimer::singleShot(0, qApp, [] { release_style_sheet_caches(*qApp); }); });
     std::exchange(_container, nullptr)->deleteLater();
 }
 

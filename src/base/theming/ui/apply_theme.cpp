@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPixmapCache>
+#include <QStyle>
 #include <QToolTip>
 #include <QVariant>
 #include <QWidget>
@@ -56,6 +57,11 @@ void apply_theme(QApplication& application, ThemeMode mode) {
         widget->update();
     }
     record_theme(mode);
+}
+
+void release_style_sheet_caches(QApplication& application) {
+    if (QStyle* style = QApplication::style(); style && !application.styleSheet().isEmpty())
+        style->unpolish(&application);
 }
 
 ThemeMode applied_theme_mode() {

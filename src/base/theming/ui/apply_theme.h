@@ -14,4 +14,10 @@ void apply_theme(QApplication& application, ThemeMode mode);
 // The mode applied last; dark before the first `apply_theme`.
 ThemeMode applied_theme_mode();
 
+// Drops what the style sheet has worked out for each widget, once a batch of widgets has gone.
+// Under a style sheet Qt 6.4 keeps the rules of a control's inner parts (the line edits of spin
+// boxes and editable combo boxes, a combo box's popup frame) after the control is destroyed, keyed
+// by the dead part. The rules of the living widgets are worked out again when they are next drawn.
+void release_style_sheet_caches(QApplication& application);
+
 } // namespace morvane

@@ -10,6 +10,8 @@
 #include "chart/view/ui/native_chart_view.h"
 #include "trading/orders/ui/money_management_dialog.h"
 
+#include <algorithm>
+
 namespace morvane {
 namespace {
 
@@ -89,12 +91,28 @@ void wire_chart_trades(Services& s, int slot, NativeChartView& view) {
                      &PendingOrderDrags::request_place_from_chart);
 }
 
+// The buttons on a chart's trade lines: a position's close, partial closes, stop to entry and
+// level cancels, and a pending order's cancel.
+void wire_trade_line_actions(Services& s, NativeChartView& view) {
+    QObject::connect(&view, &NativeChartView::trade_line_action_requested, &s.position_actions,
+                     [&s](std::int64_t ticket, const QString& symbol, const QString& action) {
+                         s.position_actions.on_trade_line_action(ticket, symbol, action);
+                     });
+    QObject::connect(&view, &NativeChartView::pending_order_cancel_requested, &s.position_actions,
+                     [&s](const QString& client_tag, std::int64_t ticket, const QString& symbol) {
+                         s.position_actions.request_pending_order_cancel(
+                             client_tag.trimmed(), std::max<std::int64_t>(ticket, 0),
+                             symbol.trimmed().toUpper(), "chart");
+                     });
+}
+
 } // namespace
 
 void wire_order_entry(Services& s) {
     s.order_entry.set_account_source(&s.order_account);
     s.order_entry.set_charts(&s.order_charts);
     s.order_entry.set_follow_up(&s.order_follow_up);
+    s.order_entry.set_latency(&s.classic_latency);
     s.position_actions.set_account_source(&s.order_account);
     s.position_actions.set_follow_up(&s.order_follow_up);
     QObject::connect(&s.order_entry, &OrderEntry::position_opened, &s.money_management,
@@ -110,7 +128,10 @@ void wire_order_entry(Services& s) {
                          s.pending_drags.process_drawings(chart_id, symbol, payload.shapes);
                      });
     QObject::connect(&s.panels, &OpenPanels::view_attached, &s.order_entry,
-                     [&s](int slot, NativeChartView* view) { wire_chart_trades(s, slot, *view); });
+                     [&s](int slot, NativeChartView* view) {
+                         wire_chart_trades(s, slot, *view);
+                         wire_trade_line_actions(s, *view);
+                     });
     QObject::connect(&s.trade_account, &AccountSelection::selection_changed, &s.order_entry,
                      [&s] { enable_trading(s); });
     QObject::connect(&s.panels, &OpenPanels::panel_opened,
