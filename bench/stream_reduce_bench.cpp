@@ -64,7 +64,7 @@ void stream_reduce(benchmark::State& state) {
                           {"orders", orders},
                           {"state", {{"balance", 10000}, {"equity", 10000}, {"margin", 50}}},
                           {"received_at_ms", clock.now_ms()}};
-    reducer.reduce(SESSION, KEY, 0, as_events({opening}), {});
+    reducer.broker_gateway_reduce_stream_events(SESSION, KEY, 0, as_events({opening}), {});
 
     std::vector<Json> tick;
     for (int i = 0; i < events; ++i) {
@@ -100,7 +100,8 @@ void stream_reduce(benchmark::State& state) {
     }
     const std::vector<BrokerGatewayStreamEvent> queued = as_events(tick);
     for (auto _ : state) {
-        const BrokerGatewayStreamReduction reduction = reducer.reduce(SESSION, KEY, 0, queued, {});
+        const BrokerGatewayStreamReduction reduction =
+            reducer.broker_gateway_reduce_stream_events(SESSION, KEY, 0, queued, {});
         benchmark::DoNotOptimize(reduction.positions.data());
     }
 }

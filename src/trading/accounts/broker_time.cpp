@@ -135,7 +135,7 @@ Json BrokerTime::context_from_gateway_snapshot(const QString& account_key) {
     return remember(source(now.connection.session, now.chart_symbol), account_key);
 }
 
-Json BrokerTime::cached_time_context(const QString& account_key) const {
+Json BrokerTime::broker_gateway_cached_time_context(const QString& account_key) const {
     if (const auto cached = _cached(context_key(account_key));
         cached && broker_time_context_has_offset(*cached))
         return *cached;

@@ -70,7 +70,7 @@ public:
     Json current_context(const QString& account_key);
     // The kept context of the account when it has an offset, else an empty object. Reads neither
     // the stream nor the broker.
-    Json cached_time_context(const QString& account_key) const;
+    Json broker_gateway_cached_time_context(const QString& account_key) const;
     // With `force` the broker is asked when nothing is known: never on the GUI thread.
     Result<Json> ensure_required(const QString& account_key, bool force = false);
 

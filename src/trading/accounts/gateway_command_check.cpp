@@ -104,9 +104,9 @@ bool GatewayCommandCheck::_connected_gateway(const TradeSessionId& session) cons
     return is_broker_gateway_session(session) && _parts.road->socket_connected(session);
 }
 
-bool GatewayCommandCheck::session_matches_account(const TradeSessionId& session,
-                                                  std::int64_t account_id,
-                                                  const GatewayCommandView& view) {
+bool GatewayCommandCheck::broker_gateway_session_matches_account(const TradeSessionId& session,
+                                                                 std::int64_t account_id,
+                                                                 const GatewayCommandView& view) {
     if (!is_broker_gateway_session(session))
         return false;
     const std::int64_t id = account_id > 0 ? account_id : view.selected_account_id;
@@ -125,8 +125,8 @@ bool GatewayCommandCheck::session_matches_account(const TradeSessionId& session,
     return actual.isEmpty() || actual == expected;
 }
 
-void GatewayCommandCheck::_discard_session_if_current(const TradeSessionId& session,
-                                                      const std::stop_token& stop) {
+void GatewayCommandCheck::_discard_broker_gateway_session_if_current(const TradeSessionId& session,
+                                                                     const std::stop_token& stop) {
     if (session.trimmed().isEmpty())
         return;
     _parts.road->close_session(session);
@@ -143,10 +143,9 @@ void GatewayCommandCheck::_discard_session_if_current(const TradeSessionId& sess
         stop);
 }
 
-Result<TradeConnectionContext>
-GatewayCommandCheck::ensure_socket_connected(const TradeConnectionContext& given,
-                                             const QString& broker_symbol, StatusUpdates updates,
-                                             const std::stop_token& stop) {
+Result<TradeConnectionContext> GatewayCommandCheck::ensure_broker_gateway_socket_connected(
+    const TradeConnectionContext& given, const QString& broker_symbol, StatusUpdates updates,
+    const std::stop_token& stop) {
     const auto view =
         _on_gui<GatewayCommandView>([](GatewayCommandHost& host) { return host.view(); }, stop);
     if (!view)
@@ -164,17 +163,17 @@ GatewayCommandCheck::ensure_socket_connected(const TradeConnectionContext& given
     else if (_connected_gateway(given.session))
         candidate = gateway_connection(given, given.account_id);
     if (!candidate)
-        return reconnect(account_id, broker_symbol, updates, stop);
-    if (!session_matches_account(candidate->session, account_id, *view)) {
-        _discard_session_if_current(candidate->session, stop);
-        return reconnect(account_id, broker_symbol, updates, stop);
+        return reconnect_broker_gateway_blocking(account_id, broker_symbol, updates, stop);
+    if (!broker_gateway_session_matches_account(candidate->session, account_id, *view)) {
+        _discard_broker_gateway_session_if_current(candidate->session, stop);
+        return reconnect_broker_gateway_blocking(account_id, broker_symbol, updates, stop);
     }
     const Result<Json> context = _parts.broker_time.ensure_required(view->monitor_key, true);
     if (!context) {
         const QString error = context.error().message;
         if (broker_gateway_error_is_account_scope(error)) {
-            _discard_session_if_current(candidate->session, stop);
-            return reconnect(account_id, broker_symbol, updates, stop);
+            _discard_broker_gateway_session_if_current(candidate->session, stop);
+            return reconnect_broker_gateway_blocking(account_id, broker_symbol, updates, stop);
         }
         if (broker_time_error_is_transient(Json(error)))
             return *candidate;
@@ -185,10 +184,9 @@ GatewayCommandCheck::ensure_socket_connected(const TradeConnectionContext& given
     return *candidate;
 }
 
-Result<TradeConnectionContext> GatewayCommandCheck::reconnect(std::int64_t account_id,
-                                                              const QString& broker_symbol,
-                                                              StatusUpdates updates,
-                                                              const std::stop_token& stop) {
+Result<TradeConnectionContext> GatewayCommandCheck::reconnect_broker_gateway_blocking(
+    std::int64_t account_id, const QString& broker_symbol, StatusUpdates updates,
+    const std::stop_token& stop) {
     if (_on_gui_thread())
         return fail(BROKER_GATEWAY_CONNECTING);
     return _blocking(account_id, broker_symbol, updates == StatusUpdates::On, stop);
@@ -327,7 +325,8 @@ Result<TradeConnectionContext> GatewayCommandCheck::_blocking(std::int64_t accou
     _parts.refusals.reset(account_id);
     (void)_parts.state.set_state("mt5_proxy_host", next.host);
     (void)_parts.state.set_state("mt5_proxy_port", QString::number(next.port));
-    (void)_parts.state.set_state("mt5_proxy_session", next.session);
+    (void)_parts.state.set_state("mt5_proxy_session",
+                                 next.session.contains("::") ? QString() : next.session);
     if (const auto metadata = _parts.road->reconnect_metadata(next.session))
         remember_broker_gateway_reconnect_state(_parts.state, _parts.clock, account_id, *metadata);
 
@@ -379,7 +378,7 @@ CheckedGateway::ensure_socket_connected(const TradeConnectionContext& connection
                                         const QString& symbol, StatusUpdates updates,
                                         const std::stop_token& stop) {
     if (const auto check = _current_check())
-        return check->ensure_socket_connected(connection, symbol, updates, stop);
+        return check->ensure_broker_gateway_socket_connected(connection, symbol, updates, stop);
     return _inner->ensure_socket_connected(connection, symbol, updates, stop);
 }
 
@@ -388,7 +387,7 @@ Result<TradeConnectionContext> CheckedGateway::reconnect(std::int64_t account_id
                                                          StatusUpdates updates,
                                                          const std::stop_token& stop) {
     if (const auto check = _current_check())
-        return check->reconnect(account_id, symbol, updates, stop);
+        return check->reconnect_broker_gateway_blocking(account_id, symbol, updates, stop);
     return _inner->reconnect(account_id, symbol, updates, stop);
 }
 

@@ -104,16 +104,19 @@ public:
     // calls then find nothing and the commands fail.
     void bind(QObject* gui_context, GatewayCommandHost* host);
 
-    Result<TradeConnectionContext> ensure_socket_connected(const TradeConnectionContext& given,
-                                                           const QString& broker_symbol,
-                                                           StatusUpdates updates,
-                                                           const std::stop_token& stop);
-    Result<TradeConnectionContext> reconnect(std::int64_t account_id, const QString& broker_symbol,
-                                             StatusUpdates updates, const std::stop_token& stop);
+    Result<TradeConnectionContext>
+    ensure_broker_gateway_socket_connected(const TradeConnectionContext& given,
+                                           const QString& broker_symbol, StatusUpdates updates,
+                                           const std::stop_token& stop);
+    Result<TradeConnectionContext> reconnect_broker_gateway_blocking(std::int64_t account_id,
+                                                                     const QString& broker_symbol,
+                                                                     StatusUpdates updates,
+                                                                     const std::stop_token& stop);
 
     // Whether the session may carry the account's commands; any thread.
-    bool session_matches_account(const TradeSessionId& session, std::int64_t account_id,
-                                 const GatewayCommandView& view);
+    bool broker_gateway_session_matches_account(const TradeSessionId& session,
+                                                std::int64_t account_id,
+                                                const GatewayCommandView& view);
 
 private:
     // Runs `call` with the host on the GUI thread and waits for its answer; none when nothing is
@@ -123,7 +126,8 @@ private:
                              const std::stop_token& stop);
     bool _on_gui_thread() const;
     bool _connected_gateway(const TradeSessionId& session) const;
-    void _discard_session_if_current(const TradeSessionId& session, const std::stop_token& stop);
+    void _discard_broker_gateway_session_if_current(const TradeSessionId& session,
+                                                    const std::stop_token& stop);
     Result<TradeConnectionContext> _blocking(std::int64_t account_id, const QString& symbol,
                                              bool update_ui, const std::stop_token& stop);
 

@@ -61,14 +61,14 @@ bool same_positions(const std::map<Ticket, StreamPosition>& a,
 
 } // namespace
 
-std::optional<Json> StreamRun::_normalize_partial(const Json& value) {
+std::optional<Json> StreamRun::_broker_gateway_normalize_position_partial(const Json& value) {
     if (!value.is_object())
         return std::nullopt;
     Json row = normalize_proxy_trade_row_fields(value);
     const QString symbol = as_text(field(row, "symbol")).trimmed().toUpper();
     if (!symbol.isEmpty() && _account_id > 0)
         row["symbol"] = _system_symbol(symbol);
-    const Ticket ticket = stream_row_ticket(row);
+    const Ticket ticket = broker_gateway_row_ticket(row);
     if (ticket <= 0)
         return std::nullopt;
     row["ticket"] = ticket;
@@ -77,8 +77,9 @@ std::optional<Json> StreamRun::_normalize_partial(const Json& value) {
     return row;
 }
 
-std::optional<Json> StreamRun::_validate(Json row, const Json* previous) {
-    const Ticket ticket = stream_row_ticket(row);
+std::optional<Json> StreamRun::_broker_gateway_validate_position_row(Json row,
+                                                                     const Json* previous) {
+    const Ticket ticket = broker_gateway_row_ticket(row);
     if (ticket <= 0)
         return std::nullopt;
     const QString symbol = as_text(field(row, "symbol")).trimmed().toUpper();
@@ -120,17 +121,18 @@ std::optional<Json> StreamRun::_validate(Json row, const Json* previous) {
 
 StreamPosition StreamRun::_stored(Json row) const {
     StreamPosition position;
-    position.signature = stream_position_signature(row);
+    position.signature = broker_gateway_position_signature(row);
     position.side = position.signature.type == 1 ? Side::Sell : Side::Buy;
     position.sl = position_stop_loss(row);
     position.tp = position_take_profit(row);
     position.profit = as_number(field(row, "profit"));
     position.inputs = row_profit_inputs(row);
-    position.marks = {.price_current = stream_sig_float(field(row, "price_current"), 10),
-                      .last = stream_sig_float(field(row, "last"), 10),
-                      .profit = stream_sig_float(field(row, "profit"), 2),
-                      .pl = stream_sig_float(field(row, "pl"), 2),
-                      .profit_calculated = stream_sig_float(field(row, "profit_calculated"), 2),
+    position.marks = {.price_current = broker_gateway_sig_float(field(row, "price_current"), 10),
+                      .last = broker_gateway_sig_float(field(row, "last"), 10),
+                      .profit = broker_gateway_sig_float(field(row, "profit"), 2),
+                      .pl = broker_gateway_sig_float(field(row, "pl"), 2),
+                      .profit_calculated =
+                          broker_gateway_sig_float(field(row, "profit_calculated"), 2),
                       .profit_source = as_text(field(row, "profit_source"))};
     position.row = std::move(row);
     return position;
@@ -156,12 +158,12 @@ Json StreamRun::_rebase(Json row, const StreamTime& time) {
     if (!broker_gateway_position_event_is_provisional(row))
         return row;
     if (!_time_context)
-        _time_context = _reducer._parts.broker_time.cached_time_context(_key);
+        _time_context = _reducer._parts.broker_time.broker_gateway_cached_time_context(_key);
     return broker_gateway_rebase_provisional_position_time(std::move(row), *_time_context,
                                                            time.local_ms, _now);
 }
 
-Json StreamRun::_preserve_open_time(Json row, const Json& previous) {
+Json StreamRun::_preserve_existing_position_open_time(Json row, const Json& previous) {
     const auto raw = [](const Json& of) -> const Json& {
         const Json& msc = field(of, "time_msc");
         return is_set(msc) ? msc : field(of, "time");
@@ -190,7 +192,7 @@ Json StreamRun::_preserve_open_time(Json row, const Json& previous) {
 
 std::optional<BrokerPartialCloseHold> StreamRun::_partial_hold(Ticket ticket,
                                                                const StreamTime& time) {
-    return _reducer._parts.holds.hold_for(_key, ticket, time.local_ms);
+    return _reducer._parts.holds.broker_partial_close_hold_for(_key, ticket, time.local_ms);
 }
 
 void StreamRun::_hold_recent_upsert(Ticket ticket, const StreamTime& time, Millis duration) {
@@ -214,19 +216,19 @@ bool StreamRun::_recent_upsert_hold_active(Ticket ticket, const StreamTime& time
     return false;
 }
 
-void StreamRun::apply_positions_list(const RowsInput& input, const StreamTime& time,
-                                     bool authoritative, const Json& source) {
+void StreamRun::apply_positions_snapshot(const RowsInput& input, const StreamTime& time,
+                                         bool authoritative, const Json& source) {
     std::map<Ticket, Json> listed;
     int dropped = 0;
     for (const Json* raw : input.rows) {
-        auto row = _normalize_partial(*raw);
+        auto row = _broker_gateway_normalize_position_partial(*raw);
         if (row)
-            row = _validate(std::move(*row), nullptr);
+            row = _broker_gateway_validate_position_row(std::move(*row), nullptr);
         if (!row) {
             ++dropped;
             continue;
         }
-        const Ticket ticket = stream_row_ticket(*row);
+        const Ticket ticket = broker_gateway_row_ticket(*row);
         listed[ticket] = std::move(*row);
     }
     const int raw_count = int(input.rows.size());
@@ -244,9 +246,9 @@ void StreamRun::apply_positions_list(const RowsInput& input, const StreamTime& t
     }
     for (auto& [ticket, row] : listed)
         row = _rebase(std::move(row), time);
-    if (_state.positions_times.newer_than(time)) {
+    if (_state.last_snapshot_positions_update_ms.newer_than(time)) {
         _trace("windows.reducer.positions_snapshot.stale",
-               {{"last_ms", _state.positions_times.of(time.clock)},
+               {{"last_ms", _state.last_snapshot_positions_update_ms.of(time.clock)},
                 {"source_type", source_type},
                 {"reason", reason}},
                time);
@@ -301,7 +303,7 @@ void StreamRun::apply_positions_list(const RowsInput& input, const StreamTime& t
         Json shown = std::move(row);
         if (const auto previous = held.find(ticket); previous != held.end()) {
             _materialize(previous->second);
-            shown = _preserve_open_time(std::move(shown), previous->second.row);
+            shown = _preserve_existing_position_open_time(std::move(shown), previous->second.row);
         }
         if (const auto hold = _partial_hold(ticket, time)) {
             const auto volume = first_number(shown, {"volume", "qty"});
@@ -309,7 +311,7 @@ void StreamRun::apply_positions_list(const RowsInput& input, const StreamTime& t
                 (!volume || *volume > hold->expected_volume + VOLUME_TOLERANCE))
                 shown = row_at_partial_hold(std::move(shown), *hold);
             else
-                _reducer._parts.holds.clear(_key, ticket);
+                _reducer._parts.holds.clear_broker_partial_close_hold(_key, ticket);
         }
         next.insert_or_assign(ticket, _stored(std::move(shown)));
     }
@@ -319,7 +321,7 @@ void StreamRun::apply_positions_list(const RowsInput& input, const StreamTime& t
     const std::vector<Ticket> previous_tickets = keys_of(held);
     held = std::move(next);
     _state.positions_loaded = true;
-    _state.positions_times.set(time);
+    _state.last_snapshot_positions_update_ms.set(time);
     if (changed)
         _flags.positions_changed = true;
     if (changed || authoritative || !kept_by_hold.empty() || held.empty() || list.identity_match) {
@@ -346,11 +348,11 @@ void StreamRun::apply_positions_list(const RowsInput& input, const StreamTime& t
 }
 
 void StreamRun::upsert_position(const Json& value, const StreamTime& time) {
-    auto row = _normalize_partial(value);
+    auto row = _broker_gateway_normalize_position_partial(value);
     if (!row)
         return;
     *row = _rebase(std::move(*row), time);
-    const Ticket ticket = stream_row_ticket(*row);
+    const Ticket ticket = broker_gateway_row_ticket(*row);
     auto& held = _state.positions_by_ticket;
     const auto previous = held.find(ticket);
     Json merged;
@@ -365,11 +367,11 @@ void StreamRun::upsert_position(const Json& value, const StreamTime& time) {
         merged = std::move(*row);
     }
     const Json* previous_row = previous != held.end() ? &previous->second.row : nullptr;
-    auto accepted = _validate(std::move(merged), previous_row);
+    auto accepted = _broker_gateway_validate_position_row(std::move(merged), previous_row);
     if (!accepted)
         return;
     if (previous_row)
-        accepted = _preserve_open_time(std::move(*accepted), *previous_row);
+        accepted = _preserve_existing_position_open_time(std::move(*accepted), *previous_row);
     const std::optional<double> previous_volume =
         previous_row ? as_number(field(*previous_row, "volume")) : std::nullopt;
     const bool is_new = previous == held.end();
@@ -384,8 +386,8 @@ void StreamRun::upsert_position(const Json& value, const StreamTime& time) {
     const auto hold = _partial_hold(ticket, time);
     if (hold && (hold->expected_volume <= 0 || !new_volume ||
                  *new_volume <= hold->expected_volume + VOLUME_TOLERANCE))
-        _reducer._parts.holds.clear(_key, ticket);
-    _state.positions_times.advance(time);
+        _reducer._parts.holds.clear_broker_partial_close_hold(_key, ticket);
+    _state.last_snapshot_positions_update_ms.advance(time);
     if (changed)
         _flags.positions_changed = true;
     if (changed || hold) {
@@ -416,7 +418,7 @@ StreamRun::Removal StreamRun::remove_position(Ticket ticket, const StreamTime& t
         const bool changed = kept.signature != found->second.signature;
         found->second = std::move(kept);
         _state.positions_loaded = true;
-        _state.positions_times.advance(time);
+        _state.last_snapshot_positions_update_ms.advance(time);
         if (changed)
             _flags.positions_changed = true;
         _trace("windows.reducer.position_closed.ignored_by_hold",
@@ -429,7 +431,7 @@ StreamRun::Removal StreamRun::remove_position(Ticket ticket, const StreamTime& t
     }
     held.erase(found);
     _state.positions_loaded = true;
-    _state.positions_times.advance(time);
+    _state.last_snapshot_positions_update_ms.advance(time);
     _flags.positions_changed = true;
     _trace("windows.reducer.position_closed.removed",
            {{"ticket", ticket}, {"previous_volume", previous_volume}, {"hold_active", false}},

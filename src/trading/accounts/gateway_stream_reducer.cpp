@@ -66,7 +66,8 @@ std::optional<double> number_of(const Json& row, const char* key) {
 
 } // namespace
 
-QString StreamReducerLookups::system_symbol(std::int64_t, const QString& broker_symbol) {
+QString StreamReducerLookups::resolve_system_symbol_for_account(std::int64_t,
+                                                                const QString& broker_symbol) {
     return broker_symbol.trimmed().toUpper();
 }
 
@@ -87,7 +88,7 @@ RowsInput RowsInput::of(const Json& value) {
         for (const Json& row : value)
             input.rows.push_back(&row);
     } else if (value.is_object()) {
-        if (stream_row_ticket(value) != 0) {
+        if (broker_gateway_row_ticket(value) != 0) {
             input.rows.push_back(&value);
         } else {
             for (const Json& row : value) {
@@ -109,15 +110,16 @@ RowsInput RowsInput::of(const StreamRows& rows) {
     return input;
 }
 
-BrokerGatewayStreamState& GatewayStreamReducer::stream_state(const TradeSessionId& session,
-                                                             const MonitorAccountKey& account_key) {
-    return _states[account_key.trimmed() + "|" + session.trimmed()];
+BrokerGatewayStreamState&
+GatewayStreamReducer::broker_gateway_stream_state(const TradeSessionId& session,
+                                                  const MonitorAccountKey& account_key) {
+    return _broker_gateway_stream_states[account_key.trimmed() + "|" + session.trimmed()];
 }
 
-BrokerGatewayStreamReduction GatewayStreamReducer::reduce(
+BrokerGatewayStreamReduction GatewayStreamReducer::broker_gateway_reduce_stream_events(
     const TradeSessionId& session, const MonitorAccountKey& account_key, std::int64_t account_id,
     const std::vector<BrokerGatewayStreamEvent>& events, const StreamSnapshotCopy& snapshot) {
-    BrokerGatewayStreamState& state = stream_state(session, account_key);
+    BrokerGatewayStreamState& state = broker_gateway_stream_state(session, account_key);
     StreamRun run(*this, state, account_key, account_id, snapshot);
     std::vector<const Json*> records;
     records.reserve(events.size());
@@ -148,7 +150,7 @@ StreamTime StreamRun::_local_time(EpochMillis ms) const {
     return {.ms = ms, .clock = StampClock::Local, .local_ms = ms > 0 ? ms : _now};
 }
 
-StreamTime StreamRun::_event_time(const Json& event) const {
+StreamTime StreamRun::_event_update_ms(const Json& event) const {
     const auto stamp = [&](const char* key) {
         const auto value = as_integer(field(event, key));
         return value && *value > 0 ? *value : 0;
@@ -213,7 +215,7 @@ void StreamRun::_trace_event(const QString& type, const Json& event, const Strea
 
 void StreamRun::apply_event(const Json& event) {
     const QString type = as_text(field(event, "type")).trimmed();
-    const StreamTime time = _event_time(event);
+    const StreamTime time = _event_update_ms(event);
     if (POSITION_EVENT_TYPES.contains(type))
         _trace_event(type, event, time);
     const QString symbol = as_text(field(event, "symbol"));
@@ -223,8 +225,8 @@ void StreamRun::apply_event(const Json& event) {
         if (context.is_object())
             _remember_broker_time(context);
         if (event.contains("positions"))
-            apply_positions_list(RowsInput::of(event.at("positions")), time,
-                                 positions_source_authoritative(event), event);
+            apply_positions_snapshot(RowsInput::of(event.at("positions")), time,
+                                     positions_snapshot_authoritative(event), event);
         if (is_record(field(event, "state")))
             apply_account(event.at("state"), time);
         else if (is_record(field(event, "account")))
@@ -234,8 +236,8 @@ void StreamRun::apply_event(const Json& event) {
         if (event.contains("quote"))
             apply_quote_tick(event.at("quote"), symbol, time);
     } else if (type == "positions.snapshot") {
-        apply_positions_list(RowsInput::of(field(event, "positions")), time,
-                             positions_source_authoritative(event), event);
+        apply_positions_snapshot(RowsInput::of(field(event, "positions")), time,
+                                 positions_snapshot_authoritative(event), event);
     } else if (type == "position.upsert") {
         if (is_record(field(event, "position")))
             upsert_position(event.at("position"), time);
@@ -243,7 +245,7 @@ void StreamRun::apply_event(const Json& event) {
         if (const Json& row = field(event, "position"); is_record(row) && !row.empty())
             upsert_position(row, time);
     } else if (type == "position.closed") {
-        remove_position(named_ticket(event, "position", stream_row_ticket), time);
+        remove_position(named_ticket(event, "position", broker_gateway_row_ticket), time);
     } else if (type == "account.state") {
         apply_account(field(event, "state"), time);
     } else if (type == "orders.snapshot") {
@@ -279,20 +281,23 @@ void StreamRun::merge_snapshot() {
             return false;
         return !loaded || ms > last.local || (equal_counts && ms == last.local);
     };
-    if (due(_snapshot.positions_update_ms, _state.positions_loaded, _state.positions_times,
-            false)) {
+    if (due(_snapshot.positions_update_ms, _state.positions_loaded,
+            _state.last_snapshot_positions_update_ms, false)) {
         Json source = snapshot.scopes.is_object() ? snapshot.scopes : Json::object();
         if (!snapshot.symbol.isEmpty())
             source["symbol"] = snapshot.symbol;
-        apply_positions_list(RowsInput::of(snapshot.positions),
-                             _local_time(_snapshot.positions_update_ms),
-                             positions_source_authoritative(source), source);
+        apply_positions_snapshot(RowsInput::of(snapshot.positions),
+                                 _local_time(_snapshot.positions_update_ms),
+                                 positions_snapshot_authoritative(source), source);
     }
-    if (due(_snapshot.orders_update_ms, _state.orders_loaded, _state.orders_times, false))
+    if (due(_snapshot.orders_update_ms, _state.orders_loaded, _state.last_snapshot_orders_update_ms,
+            false))
         apply_orders(snapshot.orders, _local_time(_snapshot.orders_update_ms));
-    if (due(_snapshot.account_update_ms, _state.account_loaded, _state.account_times, false))
+    if (due(_snapshot.account_update_ms, _state.account_loaded,
+            _state.last_snapshot_account_update_ms, false))
         apply_account(snapshot.account, _local_time(_snapshot.account_update_ms));
-    if (due(_snapshot.quote_update_ms, _state.quote_loaded, _state.quote_times, true))
+    if (due(_snapshot.quote_update_ms, _state.quote_loaded, _state.last_snapshot_quote_update_ms,
+            true))
         apply_quote_tick(snapshot.quote, snapshot.symbol, _local_time(_snapshot.quote_update_ms));
 }
 
@@ -302,14 +307,14 @@ void StreamRun::apply_account(const Json& value, const StreamTime& time) {
     if (!value.is_object())
         return;
     Json account = normalize_proxy_account_info_fields(value);
-    if (_state.account_times.newer_than(time))
+    if (_state.last_snapshot_account_update_ms.newer_than(time))
         return;
-    AccountSignature signature = stream_account_signature(account);
+    AccountSignature signature = broker_gateway_account_signature(account);
     const bool changed = !_state.account_loaded || signature != _state.account_signature;
     _state.account = std::move(account);
     _state.account_signature = std::move(signature);
     _state.account_loaded = true;
-    _state.account_times.set(time);
+    _state.last_snapshot_account_update_ms.set(time);
     if (changed)
         _flags.account_changed = true;
 }
@@ -326,9 +331,9 @@ void StreamRun::_store_orders(std::vector<Json> rows, std::vector<OrderSignature
     _state.orders_signature = std::move(signature);
     _state.orders_loaded = true;
     if (as_list)
-        _state.orders_times.set(time);
+        _state.last_snapshot_orders_update_ms.set(time);
     else
-        _state.orders_times.advance(time);
+        _state.last_snapshot_orders_update_ms.advance(time);
     if (changed)
         _flags.orders_changed = true;
 }
@@ -344,12 +349,12 @@ void StreamRun::apply_orders(const Json* value, const StreamTime& time) {
                 rows.push_back(std::move(normalized));
         }
     }
-    if (_state.orders_times.newer_than(time))
+    if (_state.last_snapshot_orders_update_ms.newer_than(time))
         return;
     std::vector<OrderSignature> signatures;
     signatures.reserve(rows.size());
     for (const Json& row : rows)
-        signatures.push_back(stream_order_signature(row));
+        signatures.push_back(broker_gateway_order_signature(row));
     _store_orders(std::move(rows), std::move(signatures), time, true);
 }
 
@@ -378,11 +383,11 @@ void StreamRun::upsert_order(const Json& value, const StreamTime& time) {
         if (_state.order_signatures[i].ticket != ticket)
             continue;
         overlay(_state.orders[i], row);
-        _state.order_signatures[i] = stream_order_signature(_state.orders[i]);
+        _state.order_signatures[i] = broker_gateway_order_signature(_state.orders[i]);
         found = true;
     }
     if (!found) {
-        _state.order_signatures.push_back(stream_order_signature(row));
+        _state.order_signatures.push_back(broker_gateway_order_signature(row));
         _state.orders.push_back(std::move(row));
     }
     _store_orders(std::move(_state.orders), std::move(_state.order_signatures), time, false);
@@ -413,7 +418,9 @@ QString StreamRun::_system_symbol(const QString& broker_symbol) {
     QString symbol = broker_symbol;
     if (_account_id > 0)
         symbol =
-            _reducer._parts.lookups.system_symbol(_account_id, broker_symbol).trimmed().toUpper();
+            _reducer._parts.lookups.resolve_system_symbol_for_account(_account_id, broker_symbol)
+                .trimmed()
+                .toUpper();
     if (symbol.isEmpty())
         symbol = broker_symbol;
     _system_symbols.insert(broker_symbol, symbol);
@@ -424,7 +431,8 @@ const ProfitInputs& StreamRun::_trade_math(const QString& symbol) {
     auto found = _trade_maths.find(symbol);
     if (found == _trade_maths.end())
         found = _trade_maths.insert(
-            symbol, metadata_profit_inputs(_reducer._parts.lookups.symbol_trade_math(symbol)));
+            symbol,
+            metadata_profit_inputs(_reducer._parts.lookups.mm_symbol_metadata_trade_math(symbol)));
     return *found;
 }
 
@@ -437,17 +445,17 @@ void StreamRun::apply_quote_tick(const Json& quote, const QString& given, const 
     symbol = symbol.trimmed().toUpper();
     if (symbol.isEmpty() || !quote_has_price(quote))
         return;
-    if (_state.quote_times.newer_than(time))
+    if (_state.last_snapshot_quote_update_ms.newer_than(time))
         return;
     Json stored = quote;
     stored["symbol"] = symbol;
-    QuoteSignature signature = stream_quote_signature(stored, symbol);
+    QuoteSignature signature = broker_gateway_quote_signature(stored, symbol);
     const bool changed = !_state.quote_loaded || signature != _state.quote_signature;
     _state.quote = std::move(stored);
     _state.quote_symbol = symbol;
     _state.quote_signature = std::move(signature);
     _state.quote_loaded = true;
-    _state.quote_times.set(time);
+    _state.last_snapshot_quote_update_ms.set(time);
     if (!changed)
         return;
     _flags.quote_changed = true;
@@ -467,7 +475,7 @@ void StreamRun::_apply_quote_to_positions(const StreamTime& time) {
         const double current = position.side == Side::Buy ? buy_close : sell_close;
         if (current <= 0)
             continue;
-        if (quote_tpsl_crossed(position.side, current, position.sl, position.tp).level !=
+        if (quote_tpsl_crossed_position(position.side, current, position.sl, position.tp).level !=
             CrossedLevel::None) {
             crossed.push_back(ticket);
             continue;
@@ -478,10 +486,11 @@ void StreamRun::_apply_quote_to_positions(const StreamTime& time) {
                                                                      : position.signature.symbol)),
                       position.side, current);
         QuoteMarks marks = position.marks;
-        marks.price_current = stream_sig_float(Json(current), 10);
+        marks.price_current = broker_gateway_sig_float(Json(current), 10);
         marks.last = marks.price_current;
         if (profit) {
-            marks.profit = marks.pl = marks.profit_calculated = stream_sig_float(Json(*profit), 2);
+            marks.profit = marks.pl = marks.profit_calculated =
+                broker_gateway_sig_float(Json(*profit), 2);
             marks.profit_source = "common_quote";
         }
         if (marks == position.marks)
@@ -500,10 +509,10 @@ void StreamRun::_apply_quote_to_positions(const StreamTime& time) {
         StreamPosition& position = _state.positions_by_ticket.at(ticket);
         const double current = quote_close_price(_state.quote, position.side);
         const LevelCrossing crossing =
-            quote_tpsl_crossed(position.side, current, position.sl, position.tp);
+            quote_tpsl_crossed_position(position.side, current, position.sl, position.tp);
         const Json symbol_text = position.signature.symbol;
         if (remove_position(ticket, time) == Removal::Removed) {
-            _reducer._parts.lookups.mark_recently_closed_position(
+            _reducer._parts.lookups.mark_recently_closed_position_hold(
                 ticket, GatewayStreamReducer::SPECULATIVE_CLOSE_HOLD);
             _trace("windows.reducer.position_closed.speculative_tpsl",
                    {{"ticket", ticket},
@@ -541,7 +550,7 @@ void StreamRun::_refresh_quote_calculated_account() {
     account["profit_source"] = "common_quote";
     if (const auto balance = number_of(account, "balance"))
         account["equity"] = round_cents(*balance + floating);
-    _state.account_signature = stream_account_signature(account);
+    _state.account_signature = broker_gateway_account_signature(account);
 }
 
 // The result.
@@ -561,7 +570,7 @@ BrokerGatewayStreamReduction StreamRun::result() {
         _materialize(position);
         const Json& row = position.row;
         double time = as_number(field(row, "time_update")).value_or(0);
-        if (field(row, "time_update").is_null())
+        if (time == 0)
             time = as_number(field(row, "time")).value_or(0);
         keyed.push_back({time, &position});
     }

@@ -26,12 +26,13 @@ public:
     virtual ~StreamReducerLookups() = default;
     // The system symbol of a broker symbol on the account; the symbol itself, in upper case, when
     // the account maps none.
-    virtual QString system_symbol(std::int64_t account_id, const QString& broker_symbol);
+    virtual QString resolve_system_symbol_for_account(std::int64_t account_id,
+                                                      const QString& broker_symbol);
     // The symbol's trade values (`point`, `point_value_usd`, `trade_tick_size`, ...); empty when
     // none are known.
-    virtual Json symbol_trade_math(const QString& /*symbol*/) { return Json::object(); }
+    virtual Json mm_symbol_metadata_trade_math(const QString& /*symbol*/) { return Json::object(); }
     // Polled rows of the ticket stay off the live trades for a while.
-    virtual void mark_recently_closed_position(Ticket /*ticket*/, Millis /*hold*/) {}
+    virtual void mark_recently_closed_position_hold(Ticket /*ticket*/, Millis /*hold*/) {}
 };
 
 // Which clock stamped a time. The gateway stamps some events on its own clock, while a snapshot's
@@ -101,10 +102,10 @@ struct BrokerGatewayStreamState {
     QString quote_symbol;
     QuoteSignature quote_signature;
     bool quote_loaded = false;
-    SliceTimes positions_times;
-    SliceTimes orders_times;
-    SliceTimes account_times;
-    SliceTimes quote_times;
+    SliceTimes last_snapshot_positions_update_ms;
+    SliceTimes last_snapshot_orders_update_ms;
+    SliceTimes last_snapshot_account_update_ms;
+    SliceTimes last_snapshot_quote_update_ms;
     // Just-opened positions kept on display, by ticket, until this machine's time.
     std::map<Ticket, EpochMillis> position_upsert_hold_until_ms;
 };
@@ -131,20 +132,19 @@ public:
     explicit GatewayStreamReducer(Parts parts) : _parts(parts) {}
 
     // `account_id` is that whose symbol mapping turns broker symbols back; 0 for none.
-    BrokerGatewayStreamReduction reduce(const TradeSessionId& session,
-                                        const MonitorAccountKey& account_key,
-                                        std::int64_t account_id,
-                                        const std::vector<BrokerGatewayStreamEvent>& events,
-                                        const StreamSnapshotCopy& snapshot);
-    BrokerGatewayStreamState& stream_state(const TradeSessionId& session,
-                                           const MonitorAccountKey& account_key);
-    void clear_stream_states() { _states.clear(); }
+    BrokerGatewayStreamReduction broker_gateway_reduce_stream_events(
+        const TradeSessionId& session, const MonitorAccountKey& account_key,
+        std::int64_t account_id, const std::vector<BrokerGatewayStreamEvent>& events,
+        const StreamSnapshotCopy& snapshot);
+    BrokerGatewayStreamState& broker_gateway_stream_state(const TradeSessionId& session,
+                                                          const MonitorAccountKey& account_key);
+    void clear_stream_states() { _broker_gateway_stream_states.clear(); }
 
 private:
     friend class StreamRun;
 
     Parts _parts;
-    std::map<QString, BrokerGatewayStreamState> _states;
+    std::map<QString, BrokerGatewayStreamState> _broker_gateway_stream_states;
 };
 
 } // namespace morvane

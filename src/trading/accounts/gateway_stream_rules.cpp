@@ -59,7 +59,7 @@ std::optional<double> default_contract_size(const QString& symbol) {
 
 } // namespace
 
-std::optional<double> stream_sig_float(const Json& value, int digits) {
+std::optional<double> broker_gateway_sig_float(const Json& value, int digits) {
     const auto number = as_number(value);
     if (!number || value.is_boolean())
         return std::nullopt;
@@ -68,7 +68,7 @@ std::optional<double> stream_sig_float(const Json& value, int digits) {
     return round_to(*number, digits);
 }
 
-Ticket stream_row_ticket(const Json& row) {
+Ticket broker_gateway_row_ticket(const Json& row) {
     for (const char* key : {"ticket", "position", "id"}) {
         if (const auto ticket = as_integer(field(row, key)))
             return *ticket;
@@ -100,23 +100,23 @@ std::optional<OrderKind> pending_order_supported_kind(const Json& row) {
     return std::nullopt;
 }
 
-QString gateway_row_open_trade_kind(const QString& comment) {
+QString extract_open_trade_kind_from_comment(const QString& comment) {
     static const QRegularExpression pattern(R"(morvane-(magic|parallel|classic)\b)",
                                             QRegularExpression::CaseInsensitiveOption);
     const auto match = pattern.match(comment);
     return match.hasMatch() ? match.captured(1).toLower() : QString();
 }
 
-PositionSignature stream_position_signature(const Json& row) {
+PositionSignature broker_gateway_position_signature(const Json& row) {
     const Json& type = field(row, "type");
     const bool blank_type = type.is_null() || (type.is_string() && as_text(type).isEmpty());
-    return {.ticket = stream_row_ticket(row),
+    return {.ticket = broker_gateway_row_ticket(row),
             .symbol = as_text(field(row, "symbol")).trimmed().toUpper(),
             .type = blank_type ? -1 : as_integer(type).value_or(-1),
-            .volume = stream_sig_float(field(row, "volume"), 8),
-            .entry = stream_sig_float(first_present(row, {"price_open", "price"}), 10),
-            .sl = stream_sig_float(field(row, "sl"), 10),
-            .tp = stream_sig_float(field(row, "tp"), 10)};
+            .volume = broker_gateway_sig_float(field(row, "volume"), 8),
+            .entry = broker_gateway_sig_float(first_present(row, {"price_open", "price"}), 10),
+            .sl = broker_gateway_sig_float(field(row, "sl"), 10),
+            .tp = broker_gateway_sig_float(field(row, "tp"), 10)};
 }
 
 bool OrderSignature::operator<(const OrderSignature& other) const {
@@ -125,37 +125,37 @@ bool OrderSignature::operator<(const OrderSignature& other) const {
                     other.sl, other.tp);
 }
 
-OrderSignature stream_order_signature(const Json& row) {
+OrderSignature broker_gateway_order_signature(const Json& row) {
     return {.ticket = pending_order_row_ticket(row),
             .symbol = as_text(field(row, "symbol")).toUpper(),
             .type_name = as_text(first_present(row, {"type_name", "type"})).toLower(),
-            .volume = stream_sig_float(first_present(row, {"volume", "volume_current"}), 8),
-            .price = stream_sig_float(first_present(row, {"price_open", "price"}), 10),
-            .sl = stream_sig_float(field(row, "sl"), 10),
-            .tp = stream_sig_float(field(row, "tp"), 10)};
+            .volume = broker_gateway_sig_float(first_present(row, {"volume", "volume_current"}), 8),
+            .price = broker_gateway_sig_float(first_present(row, {"price_open", "price"}), 10),
+            .sl = broker_gateway_sig_float(field(row, "sl"), 10),
+            .tp = broker_gateway_sig_float(field(row, "tp"), 10)};
 }
 
-std::vector<OrderSignature> stream_orders_signature(const std::vector<Json>& rows) {
+std::vector<OrderSignature> broker_gateway_orders_signature(const std::vector<Json>& rows) {
     std::vector<OrderSignature> signature;
     signature.reserve(rows.size());
     for (const Json& row : rows)
-        signature.push_back(stream_order_signature(row));
+        signature.push_back(broker_gateway_order_signature(row));
     std::sort(signature.begin(), signature.end());
     return signature;
 }
 
-AccountSignature stream_account_signature(const Json& account) {
-    return {.balance = stream_sig_float(field(account, "balance"), 2),
-            .margin = stream_sig_float(field(account, "margin"), 2),
+AccountSignature broker_gateway_account_signature(const Json& account) {
+    return {.balance = broker_gateway_sig_float(field(account, "balance"), 2),
+            .margin = broker_gateway_sig_float(field(account, "margin"), 2),
             .leverage = as_integer(field(account, "leverage")).value_or(0)};
 }
 
-QuoteSignature stream_quote_signature(const Json& quote, const QString& symbol) {
+QuoteSignature broker_gateway_quote_signature(const Json& quote, const QString& symbol) {
     QString name = symbol.trimmed();
     if (name.isEmpty())
         name = first_text(quote, {"symbol", "Symbol"});
     const auto price = [&](JsonKeys keys) {
-        return stream_sig_float(first_present(quote, keys), 10);
+        return broker_gateway_sig_float(first_present(quote, keys), 10);
     };
     return {.symbol = name.toUpper(),
             .bid = price({"bid", "Bid", "]"}),
@@ -181,7 +181,7 @@ double quote_close_price(const Json& quote, Side side) {
     return first_positive(quote, {"last", "Last", "}", "price", "Price"}).value_or(0.0);
 }
 
-LevelCrossing quote_tpsl_crossed(Side side, double price, double sl, double tp) {
+LevelCrossing quote_tpsl_crossed_position(Side side, double price, double sl, double tp) {
     const bool buy = side == Side::Buy;
     if (tp > 0 && (buy ? price > tp : price < tp))
         return {CrossedLevel::TakeProfit, tp};
@@ -263,7 +263,7 @@ std::optional<double> quote_profit_for_position(const Json& row, Side side, doub
                      current);
 }
 
-bool positions_source_authoritative(const Json& source) {
+bool positions_snapshot_authoritative(const Json& source) {
     for (const char* key : {"positions_authoritative", "authoritative", "complete"}) {
         if (const Json& flag = field(source, key); flag.is_boolean() && flag.get<bool>())
             return true;
@@ -275,7 +275,7 @@ bool positions_source_authoritative(const Json& source) {
            marker == "positions.closed";
 }
 
-bool positions_source_account_wide(const Json& source) {
+bool positions_snapshot_account_wide(const Json& source) {
     QString scope = lower_trimmed(field(source, "positions_scope"));
     if (scope.isEmpty())
         scope = lower_trimmed(field(source, "scope"));
@@ -288,7 +288,7 @@ PositionsListClass classify_positions_list(const Json& source, bool authoritativ
     PositionsListClass list;
     const QString reason = lower_trimmed(field(source, "reason"));
     list.destructive = authoritative && !reason.startsWith("pl_bootstrap");
-    list.account_wide = positions_source_account_wide(source);
+    list.account_wide = positions_snapshot_account_wide(source);
     const QString named = as_text(field(source, "symbol")).trimmed().toUpper();
     const QString current = current_symbol.trimmed().toUpper();
     const bool other_symbol = source.is_object() && !named.isEmpty() && !current.isEmpty() &&

@@ -14,16 +14,16 @@
 namespace morvane {
 
 // Null when no number; 0 when below 10^-(digits+1) in size; else rounded to `digits` decimals.
-std::optional<double> stream_sig_float(const Json& value, int digits);
+std::optional<double> broker_gateway_sig_float(const Json& value, int digits);
 // The ticket of a position row: `ticket`, else `position`, else `id`; 0 when none is a number.
-Ticket stream_row_ticket(const Json& row);
+Ticket broker_gateway_row_ticket(const Json& row);
 // The ticket of a pending-order row, by its several spellings; 0 when none is a number.
 Ticket pending_order_row_ticket(const Json& row);
 // The pending kind of a row, from its type name or its type number 2 to 7; none for a market row
 // and for a kind that cannot be placed as a pending order.
 std::optional<OrderKind> pending_order_supported_kind(const Json& row);
 // "magic", "parallel" or "classic" when the comment names it after "morvane-"; else empty.
-QString gateway_row_open_trade_kind(const QString& comment);
+QString extract_open_trade_kind_from_comment(const QString& comment);
 
 // A position as far as the window shows it: prices, profit, swap and times are left out.
 struct PositionSignature {
@@ -36,7 +36,7 @@ struct PositionSignature {
     std::optional<double> tp;
     bool operator==(const PositionSignature&) const = default;
 };
-PositionSignature stream_position_signature(const Json& row);
+PositionSignature broker_gateway_position_signature(const Json& row);
 
 struct OrderSignature {
     Ticket ticket = 0;
@@ -50,9 +50,9 @@ struct OrderSignature {
     // By the values in their order, a null before any number.
     bool operator<(const OrderSignature& other) const;
 };
-OrderSignature stream_order_signature(const Json& row);
+OrderSignature broker_gateway_order_signature(const Json& row);
 // Sorted, so that the order of the rows does not count.
-std::vector<OrderSignature> stream_orders_signature(const std::vector<Json>& rows);
+std::vector<OrderSignature> broker_gateway_orders_signature(const std::vector<Json>& rows);
 
 // Equity, profit and free margin are left out: they move with every quote.
 struct AccountSignature {
@@ -61,7 +61,7 @@ struct AccountSignature {
     std::int64_t leverage = 0;
     bool operator==(const AccountSignature&) const = default;
 };
-AccountSignature stream_account_signature(const Json& account);
+AccountSignature broker_gateway_account_signature(const Json& account);
 
 struct QuoteSignature {
     QString symbol;
@@ -72,7 +72,7 @@ struct QuoteSignature {
     bool operator==(const QuoteSignature&) const = default;
 };
 // `symbol` wins over the quote's own.
-QuoteSignature stream_quote_signature(const Json& quote, const QString& symbol = {});
+QuoteSignature broker_gateway_quote_signature(const Json& quote, const QString& symbol = {});
 // Whether one of bid, ask, last or price is a number, under any of its spellings.
 bool quote_has_price(const Json& quote);
 // The price at which a position of this side closes: the bid for a buy, the ask for a sell, else
@@ -86,7 +86,7 @@ struct LevelCrossing {
     CrossedLevel level = CrossedLevel::None;
     double price = 0;
 };
-LevelCrossing quote_tpsl_crossed(Side side, double close_price, double sl, double tp);
+LevelCrossing quote_tpsl_crossed_position(Side side, double close_price, double sl, double tp);
 // The row's stop-loss and take-profit under their spellings, the first positive of each; 0 none.
 double position_stop_loss(const Json& row);
 double position_take_profit(const Json& row);
@@ -116,8 +116,8 @@ ProfitInputs with_metadata(ProfitInputs row, const ProfitInputs& metadata);
 std::optional<double> profit_at(const ProfitInputs& inputs, Side side, double current);
 
 // What a positions list stands for, from the record that carried it.
-bool positions_source_authoritative(const Json& source);
-bool positions_source_account_wide(const Json& source);
+bool positions_snapshot_authoritative(const Json& source);
+bool positions_snapshot_account_wide(const Json& source);
 struct PositionsListClass {
     bool destructive = false;
     bool identity_match = false;

@@ -27,8 +27,8 @@ public:
     BrokerGatewayStreamReduction result();
 
     // The slices.
-    void apply_positions_list(const RowsInput& rows, const StreamTime& time, bool authoritative,
-                              const Json& source);
+    void apply_positions_snapshot(const RowsInput& rows, const StreamTime& time, bool authoritative,
+                                  const Json& source);
     void upsert_position(const Json& value, const StreamTime& time);
     enum class Removal { Nothing, Kept, Removed };
     Removal remove_position(Ticket ticket, const StreamTime& time);
@@ -40,19 +40,19 @@ public:
     void apply_quote_tick(const Json& quote, const QString& symbol, const StreamTime& time);
 
 private:
-    StreamTime _event_time(const Json& event) const;
+    StreamTime _event_update_ms(const Json& event) const;
     StreamTime _local_time(EpochMillis ms) const;
     void _remember_broker_time(const Json& context);
     void _trace_event(const QString& type, const Json& event, const StreamTime& time);
     void _trace(const QString& stage, Json fields, const StreamTime& time);
 
     // Rows.
-    std::optional<Json> _normalize_partial(const Json& value);
-    std::optional<Json> _validate(Json row, const Json* previous);
+    std::optional<Json> _broker_gateway_normalize_position_partial(const Json& value);
+    std::optional<Json> _broker_gateway_validate_position_row(Json row, const Json* previous);
     Json _rebase(Json row, const StreamTime& time);
     StreamPosition _stored(Json row) const;
     static void _materialize(StreamPosition& position);
-    static Json _preserve_open_time(Json row, const Json& previous);
+    static Json _preserve_existing_position_open_time(Json row, const Json& previous);
     std::optional<BrokerPartialCloseHold> _partial_hold(Ticket ticket, const StreamTime& time);
 
     // Upsert holds.

@@ -40,8 +40,9 @@ EpochMillis PartialCloseHolds::now_ms() const {
     return _clock.now_ms();
 }
 
-void PartialCloseHolds::remember(const QString& account_key, Ticket ticket, double expected_volume,
-                                 Millis duration) {
+void PartialCloseHolds::remember_broker_partial_close_hold(const QString& account_key,
+                                                           Ticket ticket, double expected_volume,
+                                                           Millis duration) {
     const double expected = std::isfinite(expected_volume) ? std::max(0.0, expected_volume) : 0;
     if (ticket <= 0 || expected <= 0)
         return;
@@ -61,8 +62,9 @@ void PartialCloseHolds::remember(const QString& account_key, Ticket ticket, doub
                                                       {"duration_ms", hold.count()}});
 }
 
-std::optional<BrokerPartialCloseHold> PartialCloseHolds::hold_for(const QString& account_key,
-                                                                  Ticket ticket, EpochMillis at) {
+std::optional<BrokerPartialCloseHold>
+PartialCloseHolds::broker_partial_close_hold_for(const QString& account_key, Ticket ticket,
+                                                 EpochMillis at) {
     if (ticket <= 0)
         return std::nullopt;
     const EpochMillis now = at > 0 ? at : _clock.now_ms();
@@ -79,7 +81,7 @@ std::optional<BrokerPartialCloseHold> PartialCloseHolds::hold_for(const QString&
     return std::nullopt;
 }
 
-void PartialCloseHolds::clear(const QString& account_key, Ticket ticket) {
+void PartialCloseHolds::clear_broker_partial_close_hold(const QString& account_key, Ticket ticket) {
     _erase(account_key.trimmed(), ticket);
     broker_partial_trace("windows.partial_hold.clear",
                          {{"account_key", account_key.trimmed()}, {"ticket", ticket}});
@@ -157,7 +159,7 @@ HeldPositions broker_live_positions_with_partial_holds(PartialCloseHolds& holds,
     }
 
     for (const Ticket ticket : held.raw_closed_tickets) {
-        const auto hold = holds.hold_for(account_key, ticket);
+        const auto hold = holds.broker_partial_close_hold_for(account_key, ticket);
         if (!hold || hold->expected_volume <= 0)
             continue;
         PositionRow row = *previous_by_ticket.at(ticket);
@@ -188,7 +190,7 @@ bool broker_gateway_position_event_is_provisional(const Json& row) {
         if (const Json& flag = field(row, key); flag.is_boolean() && flag.get<bool>())
             return true;
     }
-    const QString kind = gateway_row_open_trade_kind(as_text(field(row, "comment")));
+    const QString kind = extract_open_trade_kind_from_comment(as_text(field(row, "comment")));
     return kind == "magic" || kind == "parallel";
 }
 

@@ -41,13 +41,13 @@ public:
     explicit PartialCloseHolds(const Clock& clock) : _clock(clock) {}
 
     // Nothing is held for a ticket or an expected volume of 0 or less: a full close holds nothing.
-    void remember(const QString& account_key, Ticket ticket, double expected_volume,
-                  Millis duration = DEFAULT_HOLD);
+    void remember_broker_partial_close_hold(const QString& account_key, Ticket ticket,
+                                            double expected_volume, Millis duration = DEFAULT_HOLD);
     // Found by the ticket under any account key; judged at `at` when positive, else now. The end
     // itself still counts. A hold found over is removed.
-    std::optional<BrokerPartialCloseHold> hold_for(const QString& account_key, Ticket ticket,
-                                                   EpochMillis at = 0);
-    void clear(const QString& account_key, Ticket ticket);
+    std::optional<BrokerPartialCloseHold>
+    broker_partial_close_hold_for(const QString& account_key, Ticket ticket, EpochMillis at = 0);
+    void clear_broker_partial_close_hold(const QString& account_key, Ticket ticket);
 
     EpochMillis now_ms() const;
     // Entries in the map, each hold having three; for tests.

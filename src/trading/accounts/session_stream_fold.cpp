@@ -13,7 +13,7 @@ GatewayStreamReduction SessionStreamFold::drain_and_reduce(const TradeSessionId&
         _sessions->broker_gateway_drain_stream_events(session, symbol,
                                                       GatewayStreamReducer::EVENT_LIMIT);
     const StreamSnapshotCopy snapshot = _sessions->broker_gateway_stream_snapshot(session, symbol);
-    return _reducer.reduce(session, key, account_id, events, snapshot);
+    return _reducer.broker_gateway_reduce_stream_events(session, key, account_id, events, snapshot);
 }
 
 void SessionStreamFold::clear_stream_states() {

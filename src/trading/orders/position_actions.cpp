@@ -407,7 +407,7 @@ void PositionActions::_close_part(const PositionRow& row, const QString& symbol,
     const double expected = std::max(0.0, current - *close);
     const QString key = _account_key();
     if (_holds)
-        _holds->remember(key, ticket, expected);
+        _holds->remember_broker_partial_close_hold(key, ticket, expected);
     if (_follow_up)
         _follow_up->partial_close_started(ticket, key, expected);
     const PositionClose request{.ticket = ticket,
@@ -427,7 +427,7 @@ void PositionActions::_close_part(const PositionRow& row, const QString& symbol,
          on_demo = is_demo_session(_account->connection().session)](Result<OrderResult> result) {
             if (!result) {
                 if (_holds)
-                    _holds->clear(key, ticket);
+                    _holds->clear_broker_partial_close_hold(key, ticket);
                 if (_follow_up)
                     _follow_up->partial_close_ended(ticket, key, false, current);
                 _show(QString("Partial close failed (ticket=%1): %2")

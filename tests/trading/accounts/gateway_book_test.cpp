@@ -147,7 +147,7 @@ TEST_F(GatewayBook, TheFoldedStreamEndsAsTheGatewaysBook) {
                     if (close > 0) {
                         command = {
                             {"cmd", "position.close"}, {"position", ticket}, {"volume", close}};
-                        holds.remember(KEY, ticket, volume - close);
+                        holds.remember_broker_partial_close_hold(KEY, ticket, volume - close);
                     }
                 }
                 break;

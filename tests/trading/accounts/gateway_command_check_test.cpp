@@ -132,7 +132,8 @@ protected:
     }
     Result<TradeConnectionContext> ensure(const TradeConnectionContext& given = {}) {
         return on_worker([&] {
-            return check->ensure_socket_connected(given, "EURUSD", StatusUpdates::Off, {});
+            return check->ensure_broker_gateway_socket_connected(given, "EURUSD",
+                                                                 StatusUpdates::Off, {});
         });
     }
     void connect(const QString& session, const QString& login, std::int64_t account_id = 7) {
@@ -161,13 +162,17 @@ protected:
 TEST_F(CommandCheckTest, OtherAccountsPassThroughAndNoBrokerCommandWaitsOnTheGuiThread) {
     const TradeConnectionContext demo{.host = "demo", .port = 1, .session = "demo:1"};
     host.shown.broker_selected = false;
-    EXPECT_EQ(check->ensure_socket_connected(demo, {}, StatusUpdates::Off, {}).value(), demo);
+    EXPECT_EQ(
+        check->ensure_broker_gateway_socket_connected(demo, {}, StatusUpdates::Off, {}).value(),
+        demo);
     EXPECT_EQ(ensure(demo).value(), demo);
 
     host.shown.broker_selected = true;
-    const auto here = check->ensure_socket_connected(demo, {}, StatusUpdates::Off, {});
+    const auto here =
+        check->ensure_broker_gateway_socket_connected(demo, {}, StatusUpdates::Off, {});
     EXPECT_EQ(error_of(here), BROKER_GATEWAY_CONNECTING);
-    EXPECT_EQ(error_of(check->reconnect(7, {}, StatusUpdates::On, {})), BROKER_GATEWAY_CONNECTING);
+    EXPECT_EQ(error_of(check->reconnect_broker_gateway_blocking(7, {}, StatusUpdates::On, {})),
+              BROKER_GATEWAY_CONNECTING);
     EXPECT_TRUE(road->calls.isEmpty());
 }
 
@@ -187,7 +192,7 @@ TEST_F(CommandCheckTest, ASessionOfAnotherLoginIsReplacedBeforeTheCommand) {
 
     // Held for another account id, a session does not match whatever its login.
     host.shown.current.account_id = 9;
-    EXPECT_FALSE(check->session_matches_account(ready->session, 7, host.shown));
+    EXPECT_FALSE(check->broker_gateway_session_matches_account(ready->session, 7, host.shown));
 }
 
 TEST_F(CommandCheckTest, BrokerTimeFailuresOfTheCurrentSession) {

@@ -16,14 +16,15 @@ const TradeSessionId SESSION = "broker-gateway:s1";
 
 class Lookups final : public StreamReducerLookups {
 public:
-    QString system_symbol(std::int64_t account_id, const QString& broker_symbol) override {
+    QString resolve_system_symbol_for_account(std::int64_t account_id,
+                                              const QString& broker_symbol) override {
         const QString symbol = broker_symbol.trimmed().toUpper();
         return account_id == 7 && symbol == "EURUSD.M" ? QString("EURUSD") : symbol;
     }
-    Json symbol_trade_math(const QString& symbol) override {
+    Json mm_symbol_metadata_trade_math(const QString& symbol) override {
         return math.value(symbol.toStdString(), Json::object());
     }
-    void mark_recently_closed_position(Ticket ticket, Millis hold) override {
+    void mark_recently_closed_position_hold(Ticket ticket, Millis hold) override {
         closed.emplace_back(ticket, hold);
     }
     Json math = Json::object();
@@ -56,7 +57,8 @@ protected:
         std::vector<BrokerGatewayStreamEvent> queued;
         for (const Json& event : events)
             queued.push_back(std::make_shared<const Json>(event));
-        return reducer.reduce(SESSION, KEY, account_id, queued, snapshot);
+        return reducer.broker_gateway_reduce_stream_events(SESSION, KEY, account_id, queued,
+                                                           snapshot);
     }
     static std::vector<Ticket> tickets(const BrokerGatewayStreamReduction& reduction) {
         std::vector<Ticket> list;
@@ -101,7 +103,7 @@ TEST(StreamRules, ListClassification) {
     };
     for (const Case& c : cases) {
         const Json source = json_literal(c.source);
-        EXPECT_EQ(positions_source_authoritative(source), c.authoritative) << c.source;
+        EXPECT_EQ(positions_snapshot_authoritative(source), c.authoritative) << c.source;
         const PositionsListClass list = classify_positions_list(source, c.authoritative, "EURUSD");
         EXPECT_EQ(list.destructive, c.destructive) << c.source;
         EXPECT_EQ(list.identity_match, c.identity) << c.source;
@@ -158,12 +160,13 @@ TEST(StreamRules, ProfitAtAQuote) {
 }
 
 TEST(StreamRules, LevelsCountOnlyWhenPositive) {
-    EXPECT_EQ(quote_tpsl_crossed(Side::Sell, 1.2, 0, 0).level, CrossedLevel::None);
-    EXPECT_EQ(quote_tpsl_crossed(Side::Sell, 1.2, 0, 1.1).level, CrossedLevel::None);
-    EXPECT_EQ(quote_tpsl_crossed(Side::Sell, 1.2, 1.15, 0).level, CrossedLevel::StopLoss);
-    EXPECT_EQ(quote_tpsl_crossed(Side::Sell, 1.05, 1.15, 1.1).level, CrossedLevel::TakeProfit);
-    EXPECT_EQ(quote_tpsl_crossed(Side::Buy, 1.1, 1.0, 1.1).level, CrossedLevel::None);
-    EXPECT_EQ(quote_tpsl_crossed(Side::Buy, 0.9, 1.0, 0).level, CrossedLevel::StopLoss);
+    EXPECT_EQ(quote_tpsl_crossed_position(Side::Sell, 1.2, 0, 0).level, CrossedLevel::None);
+    EXPECT_EQ(quote_tpsl_crossed_position(Side::Sell, 1.2, 0, 1.1).level, CrossedLevel::None);
+    EXPECT_EQ(quote_tpsl_crossed_position(Side::Sell, 1.2, 1.15, 0).level, CrossedLevel::StopLoss);
+    EXPECT_EQ(quote_tpsl_crossed_position(Side::Sell, 1.05, 1.15, 1.1).level,
+              CrossedLevel::TakeProfit);
+    EXPECT_EQ(quote_tpsl_crossed_position(Side::Buy, 1.1, 1.0, 1.1).level, CrossedLevel::None);
+    EXPECT_EQ(quote_tpsl_crossed_position(Side::Buy, 0.9, 1.0, 0).level, CrossedLevel::StopLoss);
 }
 
 TEST_F(StreamReducerTest, OnlyTheLastThousandEventsApplyInOrder) {
@@ -211,7 +214,7 @@ TEST_F(StreamReducerTest, AQuoteThatCrossesALevelClosesThePositionSpeculatively)
     tick({upsert(position(1, "EURUSD", 0, 1, 1.1000, 1.0900, 1.1050)),
           upsert(position(2, "EURUSD", 1, 1, 1.1000)), // A sell without levels.
           upsert(position(3, "EURUSD", 1, 1.0, 1.1000, 1.1040))});
-    holds.remember(KEY, 3, 0.4);
+    holds.remember_broker_partial_close_hold(KEY, 3, 0.4);
     auto reduction = tick({quote("EURUSD", 1.1050, 1.1052)});
     EXPECT_EQ(tickets(reduction), (std::vector<Ticket>{1, 2, 3}));
     EXPECT_TRUE(lookups.closed.empty());
@@ -255,7 +258,7 @@ TEST_F(StreamReducerTest, ListsAgainstUpsertAndPartialCloseHolds) {
 
     // A partial close of 0.3 from 1.0 keeps the row at 0.7 while the hold lasts, even against an
     // account-wide empty list; the first such list after the hold drops it.
-    holds.remember(KEY, 1, 0.7);
+    holds.remember_broker_partial_close_hold(KEY, 1, 0.7);
     Json account_wide = eur;
     account_wide["positions_scope"] = "account";
     auto reduction = tick({list(Json::array(), account_wide)});
@@ -415,12 +418,12 @@ TEST_F(StreamReducerTest, UpsertsAgainstAPartialCloseHoldAndTheFirstOpenTime) {
     Json opened = position(1, "EURUSD", 0, 1.0, 1.1);
     opened["time"] = 1'768'392'000;
     tick({upsert(opened)});
-    holds.remember(KEY, 1, 0.7);
+    holds.remember_broker_partial_close_hold(KEY, 1, 0.7);
     auto reduction = tick({upsert(position(1, "EURUSD", 0, 1.0, 1.1))});
     EXPECT_DOUBLE_EQ(reduction.positions.at(0).volume, 1.0);
-    EXPECT_TRUE(holds.hold_for(KEY, 1).has_value());
+    EXPECT_TRUE(holds.broker_partial_close_hold_for(KEY, 1).has_value());
     reduction = tick({upsert(position(1, "EURUSD", 0, 0.7, 1.1))});
-    EXPECT_FALSE(holds.hold_for(KEY, 1).has_value());
+    EXPECT_FALSE(holds.broker_partial_close_hold_for(KEY, 1).has_value());
 
     // A later open time in a new list keeps the first one, and becomes the update time.
     Json moved = position(1, "EURUSD", 0, 0.7, 1.1);

@@ -19,26 +19,26 @@ PositionRow row(Ticket ticket, double volume) {
 TEST(PartialCloseHolds, AreFoundByTicketAndLastAtLeastHalfASecond) {
     FakeClock clock;
     PartialCloseHolds holds(clock);
-    holds.remember(KEY, 0, 0.7);
-    holds.remember(KEY, 5, 0); // A full close holds nothing.
-    holds.remember(KEY, 6, -1);
+    holds.remember_broker_partial_close_hold(KEY, 0, 0.7);
+    holds.remember_broker_partial_close_hold(KEY, 5, 0); // A full close holds nothing.
+    holds.remember_broker_partial_close_hold(KEY, 6, -1);
     EXPECT_EQ(holds.stored_entries(), 0u);
 
-    holds.remember(KEY, 7, 0.7, 100ms);
+    holds.remember_broker_partial_close_hold(KEY, 7, 0.7, 100ms);
     const EpochMillis until = clock.now_ms() + 500;
-    const auto found = holds.hold_for("trade-account:broker:99", 7);
+    const auto found = holds.broker_partial_close_hold_for("trade-account:broker:99", 7);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->until_ms, until);
     EXPECT_DOUBLE_EQ(found->expected_volume, 0.7);
     EXPECT_EQ(found->account_key, KEY);
-    EXPECT_TRUE(holds.hold_for({}, 7, until));
+    EXPECT_TRUE(holds.broker_partial_close_hold_for({}, 7, until));
     EXPECT_EQ(holds.stored_entries(), 3u);
-    EXPECT_FALSE(holds.hold_for({}, 7, until + 1));
+    EXPECT_FALSE(holds.broker_partial_close_hold_for({}, 7, until + 1));
     EXPECT_EQ(holds.stored_entries(), 0u);
 
-    holds.remember(KEY, 8, 0.2);
-    holds.clear(KEY, 8);
-    EXPECT_FALSE(holds.hold_for(KEY, 8));
+    holds.remember_broker_partial_close_hold(KEY, 8, 0.2);
+    holds.clear_broker_partial_close_hold(KEY, 8);
+    EXPECT_FALSE(holds.broker_partial_close_hold_for(KEY, 8));
 }
 
 TEST(PartialCloseHolds, TheLiveApplyShowsHeldPositions) {
@@ -51,7 +51,7 @@ TEST(PartialCloseHolds, TheLiveApplyShowsHeldPositions) {
     PartialHoldSteps steps(holds, visual_open);
 
     // 0.3 of 1.0 closed: a poll without the ticket shows it at 0.7, and it does not count closed.
-    holds.remember(KEY, 1, 0.7);
+    holds.remember_broker_partial_close_hold(KEY, 1, 0.7);
     auto held = *steps.positions_with_partial_holds(KEY, {row(1, 1.0), row(2, 1.0)}, {row(2, 1.0)});
     ASSERT_EQ(held.positions.size(), 2u);
     EXPECT_DOUBLE_EQ(held.positions[1].volume, 0.7);

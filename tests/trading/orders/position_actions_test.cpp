@@ -158,7 +158,7 @@ TEST_F(Positions, APartialCloseHoldsTheVolumeThatIsToRemain) {
     const Ticket ticket = open(Side::Buy, 1.0, 1.1);
     actions.request_position_close_volume(ticket, "EURUSD", 0.3);
     settle();
-    const auto hold = holds.hold_for({}, ticket);
+    const auto hold = holds.broker_partial_close_hold_for({}, ticket);
     ASSERT_TRUE(hold);
     EXPECT_DOUBLE_EQ(hold->expected_volume, 0.7);
     EXPECT_EQ(hold->until_ms, clock.now_ms() + 5000);

@@ -192,13 +192,13 @@ Services::Services(const Environment& environment)
       trade_line_steps(trade_rays, trade_lines_host, classic_latency),
       lines_follow_up(order_follow_up, trade_rays, trade_holds),
       quote_line_steps(quote_lines),
-      partial_close_holds(clock),
-      partial_hold_steps(partial_close_holds,
+      broker_partial_close_holds(clock),
+      partial_hold_steps(broker_partial_close_holds,
                          [this](const QString& key, Ticket ticket) {
                              return trade_holds.visual_open_hold_active(key, ticket);
                          }),
       stream_lookups(account_symbol_maps, trade_account, order_math, trade_holds),
-      stream_reducer({clock, *broker_time, partial_close_holds, stream_lookups}),
+      stream_reducer({clock, *broker_time, broker_partial_close_holds, stream_lookups}),
       stream_fold(gateway_sessions, stream_reducer),
       gateway_check(std::make_shared<GatewayCommandCheck>(GatewayCommandParts{
           .road = make_gateway_road(gateway_sessions, GatewayUrls(environment.gateway)),
@@ -237,7 +237,7 @@ Services::Services(const Environment& environment)
           gateway_check),
       live_steps({&trade_holds, &history_steps, &trade_line_steps, &money_management_steps,
                   &quote_line_steps, &trade_monitor_errors, &partial_hold_steps}) {
-    position_actions.set_partial_close_holds(&partial_close_holds);
+    position_actions.set_partial_close_holds(&broker_partial_close_holds);
     checked_gateway->set_check(gateway_check);
 }
 

@@ -205,7 +205,7 @@ struct Services {
     QuoteLineSteps quote_line_steps;
 
     // Partial closes held on display, and a gateway session's stream folded into the live book.
-    PartialCloseHolds partial_close_holds;
+    PartialCloseHolds broker_partial_close_holds;
     PartialHoldSteps partial_hold_steps;
     ShellStreamLookups stream_lookups;
     GatewayStreamReducer stream_reducer;

@@ -8,14 +8,15 @@
 
 namespace morvane {
 
-QString ShellStreamLookups::system_symbol(std::int64_t account_id, const QString& broker_symbol) {
+QString ShellStreamLookups::resolve_system_symbol_for_account(std::int64_t account_id,
+                                                              const QString& broker_symbol) {
     return _maps.get_account_symbol_map(selected_mapping_scope(_selection.selection(), account_id))
         .resolve_system_symbol(broker_symbol)
         .trimmed()
         .toUpper();
 }
 
-Json ShellStreamLookups::symbol_trade_math(const QString& symbol) {
+Json ShellStreamLookups::mm_symbol_metadata_trade_math(const QString& symbol) {
     const auto math = _math.math_for(symbol);
     if (!math)
         return Json::object();
@@ -30,7 +31,7 @@ Json ShellStreamLookups::symbol_trade_math(const QString& symbol) {
             {"pip_value", math->pip_value}};
 }
 
-void ShellStreamLookups::mark_recently_closed_position(Ticket ticket, Millis hold) {
+void ShellStreamLookups::mark_recently_closed_position_hold(Ticket ticket, Millis hold) {
     _holds.mark_recently_closed(ticket, hold);
 }
 

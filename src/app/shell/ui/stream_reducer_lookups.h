@@ -17,9 +17,10 @@ public:
                        const LocalTradeMath& math, TradeHolds& holds)
         : _maps(maps), _selection(selection), _math(math), _holds(holds) {}
 
-    QString system_symbol(std::int64_t account_id, const QString& broker_symbol) override;
-    Json symbol_trade_math(const QString& symbol) override;
-    void mark_recently_closed_position(Ticket ticket, Millis hold) override;
+    QString resolve_system_symbol_for_account(std::int64_t account_id,
+                                              const QString& broker_symbol) override;
+    Json mm_symbol_metadata_trade_math(const QString& symbol) override;
+    void mark_recently_closed_position_hold(Ticket ticket, Millis hold) override;
 
 private:
     AccountSymbolMaps& _maps;
