@@ -92,9 +92,9 @@ std::optional<T> GatewayCommandCheck::_on_gui(std::function<T(GatewayCommandHost
             },
             Qt::QueuedConnection);
     }
-    const auto deadline = std::chrono::steady_clock::now() + GUI_WAIT;
+    const Millis deadline = _parts.clock.monotonic() + GUI_WAIT;
     while (future.wait_for(ATTEMPT_LOOK) != std::future_status::ready) {
-        if (stop.stop_requested() || std::chrono::steady_clock::now() > deadline)
+        if (stop.stop_requested() || _parts.clock.monotonic() > deadline)
             return std::nullopt;
     }
     return future.get();
@@ -210,12 +210,11 @@ Result<TradeConnectionContext> GatewayCommandCheck::_blocking(std::int64_t accou
         return fail(broker_gateway_user_auth_reject_message(_parts.refusals.state().last_error));
 
     // A connect or recovery under way may bring the session itself.
-    // A real deadline, as the sockets keep: the attempt runs against the real clock.
-    const auto wait_until = std::chrono::steady_clock::now() + ATTEMPT_WAIT;
+    const Millis wait_until = _parts.clock.monotonic() + ATTEMPT_WAIT;
     while (view->attempt_in_flight) {
         if (_connected_gateway(view->current.session))
             return gateway_connection(view->current, view->current.account_id);
-        if (std::chrono::steady_clock::now() >= wait_until || stop.stop_requested())
+        if (_parts.clock.monotonic() >= wait_until || stop.stop_requested())
             break;
         std::this_thread::sleep_for(ATTEMPT_LOOK);
         view = read_view();

@@ -284,6 +284,14 @@ TEST_F(CommandCheckTest, AConnectUnderWayIsWaitedFor) {
     });
     EXPECT_EQ(ensure().value().session, "broker-gateway:landed");
     EXPECT_TRUE(road->calls.isEmpty());
+
+    // One that is still under way after 8 s: the command fails, and opens nothing itself.
+    host.shown.current = {};
+    road->sessions.clear();
+    host.shown.attempt_in_flight = true;
+    QTimer::singleShot(100ms, &context, [&] { clock.advance(8001ms); });
+    EXPECT_EQ(error_of(ensure()), BROKER_GATEWAY_CONNECTING);
+    EXPECT_TRUE(road->calls.isEmpty());
 }
 
 } // namespace
