@@ -15,18 +15,8 @@ namespace {
 
 constexpr double VOLUME_TOLERANCE = 1e-08;
 
-bool carries_value(const Json& value) {
-    if (value.is_null())
-        return false;
-    if (value.is_string())
-        return !value.get_ref<const std::string&>().empty();
-    if (value.is_array() || value.is_object())
-        return !value.empty();
-    return true;
-}
-
 bool is_set(const Json& value) {
-    if (!carries_value(value))
+    if (!stream_value_carries(value))
         return false;
     const auto number = as_number(value);
     return !(value.is_number() && number && *number == 0);
@@ -359,10 +349,7 @@ void StreamRun::upsert_position(const Json& value, const StreamTime& time) {
     if (previous != held.end()) {
         _materialize(previous->second);
         merged = previous->second.row;
-        for (auto it = row->begin(); it != row->end(); ++it) {
-            if (carries_value(it.value()))
-                merged[it.key()] = it.value();
-        }
+        stream_overlay(merged, *row);
     } else {
         merged = std::move(*row);
     }

@@ -25,25 +25,6 @@ double round_cents(double value) {
     return std::round(value * 100) / 100;
 }
 
-// Whether a value adds anything when written over another: not null, nor an empty text, list or
-// record.
-bool carries_value(const Json& value) {
-    if (value.is_null())
-        return false;
-    if (value.is_string() || value.is_array() || value.is_object())
-        return !value.empty() &&
-               !(value.is_string() && value.get_ref<const std::string&>().empty());
-    return true;
-}
-
-// `row` with every field of `update` that carries a value written over it.
-void overlay(Json& row, const Json& update) {
-    for (auto it = update.begin(); it != update.end(); ++it) {
-        if (carries_value(it.value()))
-            row[it.key()] = it.value();
-    }
-}
-
 // The ticket that a close names: a number, or a row that names its own.
 Ticket named_ticket(const Json& event, const char* row_key, Ticket (*row_ticket)(const Json&)) {
     const Json& named = field(event, row_key);
@@ -65,6 +46,23 @@ std::optional<double> number_of(const Json& row, const char* key) {
 }
 
 } // namespace
+
+bool stream_value_carries(const Json& value) {
+    if (value.is_null())
+        return false;
+    if (value.is_string())
+        return !value.get_ref<const std::string&>().empty();
+    if (value.is_array() || value.is_object())
+        return !value.empty();
+    return true;
+}
+
+void stream_overlay(Json& row, const Json& update) {
+    for (auto it = update.begin(); it != update.end(); ++it) {
+        if (stream_value_carries(it.value()))
+            row[it.key()] = it.value();
+    }
+}
 
 QString StreamReducerLookups::resolve_system_symbol_for_account(std::int64_t,
                                                                 const QString& broker_symbol) {
@@ -382,7 +380,7 @@ void StreamRun::upsert_order(const Json& value, const StreamTime& time) {
     for (std::size_t i = 0; i < _state.orders.size(); ++i) {
         if (_state.order_signatures[i].ticket != ticket)
             continue;
-        overlay(_state.orders[i], row);
+        stream_overlay(_state.orders[i], row);
         _state.order_signatures[i] = broker_gateway_order_signature(_state.orders[i]);
         found = true;
     }

@@ -9,6 +9,12 @@
 
 namespace morvane {
 
+// Whether a value adds anything when written over another: not null, nor an empty text, list or
+// record.
+bool stream_value_carries(const Json& value);
+// `row` with every field of `update` that carries a value written over it.
+void stream_overlay(Json& row, const Json& update);
+
 // A rows value as the gateway may send it: a list, one row, or a record of rows.
 struct RowsInput {
     std::vector<const Json*> rows;
