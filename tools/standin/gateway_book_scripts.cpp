@@ -28,6 +28,13 @@ QString GatewayService::_fingerprint(const Json& command) {
     return parts.join('|');
 }
 
+void GatewayService::_broadcast_account_state(const QString& command_id) {
+    const Json account = _desk.answer("account.info", Json::object()).value_or(Json::object());
+    broadcast({{"type", "account.state"},
+               {"state", field(account, "account")},
+               {"command_id", command_id}});
+}
+
 void GatewayService::hold_events(bool hold) {
     _holding = hold;
     if (hold)

@@ -271,6 +271,7 @@ void GatewayService::_broadcast_changes(const QString& command_id) {
     send_diff(_known_positions, _desk.position_rows(), "position",
               [&](const Json& row) { return _desk.listed_position(row); });
     send_diff(_known_orders, _desk.order_rows(), "order", [](const Json& row) { return row; });
+    _broadcast_account_state(command_id);
 }
 
 Json GatewayService::_snapshot(const QString& symbol, const QString& command_id) {

@@ -117,6 +117,8 @@ private:
     // After a command, its changes as events that name it.
     void _broadcast_changes(const QString& command_id);
     Json _stamped(Json message) const;
+    // The account's values after a command, as the gateway streams them.
+    void _broadcast_account_state(const QString& command_id);
     static QString _fingerprint(const Json& command);
 
     Server& _server;
