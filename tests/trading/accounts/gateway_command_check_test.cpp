@@ -1,3 +1,4 @@
+#include "accounts_fixture.h"
 #include "data/storage/linked_account_repository.h"
 #include "support/fake_time.h"
 #include "support/temporary_store.h"
@@ -5,8 +6,10 @@
 #include "trading/accounts/broker_session_controller.h"
 #include "trading/accounts/broker_time.h"
 #include "trading/accounts/gateway_command_check.h"
+#include "trading/accounts/gateway_command_host.h"
 #include "trading/accounts/gateway_reconnect_record.h"
 #include "trading/accounts/gateway_refusals.h"
+#include "trading/accounts/trade_monitor_errors.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -292,6 +295,99 @@ TEST_F(CommandCheckTest, AConnectUnderWayIsWaitedFor) {
     QTimer::singleShot(100ms, &context, [&] { clock.advance(8001ms); });
     EXPECT_EQ(error_of(ensure()), BROKER_GATEWAY_CONNECTING);
     EXPECT_TRUE(road->calls.isEmpty());
+}
+
+} // namespace
+} // namespace morvane
+
+namespace morvane {
+namespace {
+
+// The window's side on a real selection and sessions controller.
+class SelectionHostTest : public AccountsTest {
+protected:
+    SelectionHostTest() : AccountsTest(ReleaseGates{}) {
+        for (const auto& [id, login] : {std::pair{7, "5001"}, std::pair{9, "5009"}})
+            (void)store->linked_accounts().upsert_broker_account_cache(
+                Json{{"id", id},
+                     {"account_number", login},
+                     {"login", login},
+                     {"broker_slug", "mvb"},
+                     {"broker_email", "trader@example.com"},
+                     {"broker_password", "secret"},
+                     {"broker_gateway_session_open_url", "https://gateway/open"}});
+        selection.set_connector(&controller);
+        time.set_scope({.broker_selected = true, .monitor_key = "k"});
+        time.remember(Json{{"broker_utc_offset_sec", 7200}}, "k");
+    }
+    bool settled() {
+        return wait_until([&] { return !controller.connect_in_flight(); });
+    }
+
+    std::shared_ptr<Road> road = std::make_shared<Road>();
+    GatewayRefusals refusals{clock};
+    BrokerTime time{clock};
+    TradeMonitorErrors errors{{.selection = selection,
+                               .accounts = store->linked_accounts(),
+                               .gateway = *gateway,
+                               .refusals = refusals,
+                               .clock = clock,
+                               .scheduler = scheduler}};
+    TradeClient client{demo, TradeTransport(gateway), clock};
+    BrokerSessionController controller{{.selection = selection,
+                                        .state = store->state(),
+                                        .refusals = refusals,
+                                        .monitor_errors = errors,
+                                        .broker_time = time,
+                                        .client = client,
+                                        .status = status,
+                                        .workers = workers,
+                                        .scheduler = scheduler,
+                                        .clock = clock,
+                                        .road = road}};
+    std::shared_ptr<GatewayCommandCheck> check = std::make_shared<GatewayCommandCheck>(
+        GatewayCommandParts{.road = road,
+                            .reconnect_lock = controller.reconnect_lock(),
+                            .refusals = refusals,
+                            .broker_time = time,
+                            .state = store->state(),
+                            .accounts = store->linked_accounts(),
+                            .clock = clock});
+    SelectionCommandHost host{{.selection = selection,
+                               .sessions = controller,
+                               .book = book,
+                               .accounts = store->linked_accounts()},
+                              check};
+};
+
+TEST_F(SelectionHostTest, ANewConnectionIsTakenOnlyWhileTheSelectionStillNamesItsAccount) {
+    road->resume_code = "SESSION_NOT_FOUND";
+    selection.select_broker(7);
+    ASSERT_TRUE(settled());
+    const GatewayCommandView before = host.view();
+    EXPECT_TRUE(before.broker_selected);
+    EXPECT_EQ(before.selected_account_id, 7);
+    const TradeConnectionContext next{.host = BROKER_GATEWAY_HOST,
+                                      .port = 443,
+                                      .session = "broker-gateway:next",
+                                      .account_id = 7};
+    EXPECT_FALSE(
+        host.adopt_connection({.session = "broker-gateway:x", .account_id = 9}, before.generation));
+    EXPECT_TRUE(host.adopt_connection(next, before.generation));
+    EXPECT_EQ(selection.connection(), next);
+
+    // A connect began after the reconnect did, for the same account: its own result wins.
+    selection.select_broker(7);
+    ASSERT_TRUE(settled());
+    const TradeConnectionContext connected = selection.connection();
+    EXPECT_FALSE(host.adopt_connection(next, before.generation));
+    EXPECT_EQ(selection.connection(), connected);
+
+    // The trader chose another account: a reconnect begun before that is not taken.
+    selection.select_broker(9);
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(host.adopt_connection(next, before.generation));
+    EXPECT_EQ(selection.connection().account_id, 9);
 }
 
 } // namespace
