@@ -101,6 +101,8 @@ std::optional<OrderKind> pending_order_supported_kind(const Json& row) {
 }
 
 QString extract_open_trade_kind_from_comment(const QString& comment) {
+    if (!comment.contains("morvane-", Qt::CaseInsensitive))
+        return {};
     static const QRegularExpression pattern(R"(morvane-(magic|parallel|classic)\b)",
                                             QRegularExpression::CaseInsensitiveOption);
     const auto match = pattern.match(comment);
