@@ -51,6 +51,48 @@ public:
     std::vector<PendingLineRow> pending;
 };
 
+// Order entry's records of the pending orders, by tag.
+class BenchRecords final : public PendingOrderRecords {
+public:
+    std::optional<Found> find(const QString& tag) const override {
+        const auto it = records.find(tag);
+        return it == records.end() ? std::nullopt : std::optional(it->second);
+    }
+    QString tag_for_ticket(const QString&, Ticket ticket) const override {
+        for (const auto& [tag, found] : records) {
+            if (found.order_ticket == ticket)
+                return tag;
+        }
+        return {};
+    }
+    QString comment_tag(const QString& comment) const override {
+        return comment.startsWith("morvane-zell:") ? comment.mid(13) : QString();
+    }
+    void record_polled_order(const QString& tag, const PendingOrderRow& row, int chart_id,
+                             const QString&) override {
+        records[tag] = {chart_id, row.ticket, row.price, row.kind};
+    }
+    void drop(const QString& tag) override { records.erase(tag); }
+
+    std::map<QString, Found> records;
+};
+
+std::vector<PendingOrderRow> polled_orders(int count) {
+    std::vector<PendingOrderRow> rows;
+    for (int i = 1; i <= count; ++i) {
+        PendingOrderRow row;
+        row.ticket = 1000 + i;
+        row.symbol = SYMBOLS[i % 4];
+        row.kind = OrderKind::BuyLimit;
+        row.volume = 0.1;
+        row.price = 1.0 + i * 0.0001;
+        row.sl = row.price - 0.005;
+        row.comment = "morvane-zell:magic_" + QString::number(i);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 std::vector<PositionRow> positions(int count) {
     std::vector<PositionRow> rows;
     for (Ticket ticket = 1; ticket <= count; ++ticket) {
@@ -96,9 +138,12 @@ void trade_poll_apply(benchmark::State& state) {
     lines.set_pending_source(&charts);
     ClassicLatency latency(clock);
     TradeLineSteps steps(lines, charts, latency);
+    BenchRecords records;
+    steps.set_pending_records(&records);
     const std::vector<PositionRow> rows = positions(int(state.range(0)));
+    const std::vector<PendingOrderRow> polled = polled_orders(int(state.range(0)) / 5);
     const auto apply = [&] {
-        steps.reconcile_trade_visuals(ACCOUNT, rows, {});
+        steps.reconcile_trade_visuals(ACCOUNT, rows, polled);
         steps.sync_open_positions_cache(rows, ACCOUNT);
         scheduler.advance(500ms);
     };

@@ -101,6 +101,18 @@ TEST_F(StandInMarket, ClosedWeekendsHaveNoBars) {
     EXPECT_EQ(symbol.bars({.limit = 1}, sunday * 1000), std::vector{across[0]});
 }
 
+// One symbol shut for the weekend while another trades through it.
+TEST_F(StandInMarket, OneSymbolCanCloseForTheWeekendAlone) {
+    market.close_weekends("XAUUSD");
+    const BrokerSeconds saturday = period_start(NOW, SECONDS_PER_WEEK) - SECONDS_PER_DAY;
+    const SymbolHistory::Query weekend{.from = saturday, .before = saturday + 2 * SECONDS_PER_DAY};
+    EXPECT_TRUE(gold().bars(weekend, NOW_MS).empty());
+    EXPECT_EQ(market.find("BTCUSD")->bars(weekend, NOW_MS).size(), 2u * 1440);
+    const auto friday = gold().bars({.before = saturday, .limit = 1}, NOW_MS);
+    ASSERT_EQ(friday.size(), 1u);
+    EXPECT_EQ(friday[0].open_ts, saturday - SECONDS_PER_MINUTE);
+}
+
 TEST_F(StandInMarket, ARecordingTakesTheSymbolsPlace) {
     const QString file = recorded_bars_file("EURUSD_M1.csv");
     if (file.isEmpty())

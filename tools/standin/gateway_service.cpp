@@ -54,6 +54,7 @@ GatewayService::GatewayService(Server& server, TradeDesk& desk) : _server(server
     _since_start.start();
     const auto json_route = [this](const QString& path, auto handler) {
         _server.route("POST", path, Access::Public, [this, handler](const Request& request) {
+            _opens_in_progress = std::max(_opens_in_progress - 1, 0);
             auto body = parse_json(request.body);
             int status = 200;
             const Json reply = body && body->is_object()
@@ -62,6 +63,7 @@ GatewayService::GatewayService(Server& server, TradeDesk& desk) : _server(server
             return json_response(reply, status);
         });
     };
+    _watch_requests();
     json_route(OPEN_PATH, &GatewayService::_open);
     json_route(RECONNECT_PATH, &GatewayService::_reconnect);
     for (const bool command : {true, false}) {
@@ -73,22 +75,29 @@ GatewayService::GatewayService(Server& server, TradeDesk& desk) : _server(server
 }
 
 Json GatewayService::_open(const Json& body, int& status) {
+    const QString login = first_text(body, {"trading_account"});
+    _count_request(login);
+    if (auto scripted = _scripted_open_refusal(status))
+        return *scripted;
     if (first_text(body, {"client_token"}) != _server.token())
         return refusal(status, 401, "TOKEN_INVALID", "desktop token is not valid");
     if (first_text(body, {"broker_slug"}) != BROKER_SLUG ||
-        first_text(body, {"trading_account"}) != TradeDesk::ACCOUNT_NUMBER ||
         first_text(body, {"broker_email"}) != EMAIL ||
-        as_text(field(body, "broker_password")) != PASSWORD)
+        !_login_accepted(login, as_text(field(body, "broker_password"))))
         return refusal(status, 401, "INVALID_CREDENTIALS", "broker login was refused");
     Session session{.id = QString("gw%1").arg(++_last_session),
                     .uuid = hex_id(),
                     .epoch = "1",
-                    .client_instance_id = first_text(body, {"client_instance_id"})};
+                    .client_instance_id = first_text(body, {"client_instance_id"}),
+                    .trading_account = login};
     return _session_reply(_sessions[session.id] = session);
 }
 
 Json GatewayService::_reconnect(const Json& body, int& status) {
     const auto found = _sessions.find(first_text(body, {"session_id"}));
+    _count_request(found == _sessions.end() ? QString() : found->second.trading_account);
+    if (auto scripted = _scripted_resume_refusal(status))
+        return *scripted;
     if (found == _sessions.end())
         return refusal(status, 404, "SESSION_NOT_FOUND", "session not found");
     Session& session = found->second;
@@ -116,7 +125,7 @@ Json GatewayService::_session_reply(Session& session) {
               {"epoch", session.epoch},
               {"client_instance_id", session.client_instance_id},
               {"broker_slug", BROKER_SLUG},
-              {"trading_account", TradeDesk::ACCOUNT_NUMBER},
+              {"trading_account", session.trading_account},
               {"manager_server", "standin-manager"},
               {"account_group", "demo"},
               {"permissions", Json::array({"trade"})}}},
@@ -138,8 +147,8 @@ Json GatewayService::_hello(const Session& session, bool command) const {
                   {"session_epoch", session.epoch},
                   {"client_instance_id", session.client_instance_id},
                   {"broker_slug", BROKER_SLUG},
-                  {"trading_account", TradeDesk::ACCOUNT_NUMBER},
-                  {"broker_status", {{"session", "live"}, {"line", "BRG"}}}};
+                  {"trading_account", session.trading_account}};
+    hello["broker_status"] = _status();
     hello.update(_hello_override);
     return hello;
 }
@@ -158,8 +167,10 @@ void GatewayService::_accept(QWebSocket& socket, const QString& ticket, bool com
         return;
     }
     const Session session = *owner;
+    _count_request(session.trading_account);
     _send(&socket, _hello(session, command));
     QPointer<QWebSocket> guarded(&socket);
+    _session_sockets.emplace_back(guarded, session.id, command);
     if (command) {
         _command_sockets.push_back(guarded);
         connect(&socket, &QWebSocket::textMessageReceived, &socket,
@@ -180,13 +191,19 @@ void GatewayService::_accept(QWebSocket& socket, const QString& ticket, bool com
                 for (auto& [stream, subscribed] : _streams)
                     if (stream == guarded)
                         subscribed = symbol;
-                _send(guarded, _snapshot(symbol));
-                _send(guarded,
-                      {{"type", "broker.time"},
+                _answer_subscribe(guarded, symbol);
+            });
+}
+
+void GatewayService::_answer_subscribe(QWebSocket* stream, const QString& symbol) {
+    if (!_withheld.snapshot)
+        _send(stream, _snapshot(symbol));
+    if (!_withheld.broker_time)
+        _send(stream, {{"type", "broker.time"},
                        {"broker_time_context",
                         {{"valid", true}, {"broker_utc_offset_sec", 7200}, {"ttl_sec", 1200}}}});
-                send_quote(symbol);
-            });
+    if (!_withheld.tick)
+        send_quote(symbol);
 }
 
 void GatewayService::_on_command(QWebSocket& socket, const Session&, const Json& frame) {
@@ -197,10 +214,8 @@ void GatewayService::_on_command(QWebSocket& socket, const Session&, const Json&
     if (type == "status" || type == "ping") {
         if (!_answer_probes)
             return;
-        _send(&socket, {{"type", "status"},
-                        {"id", id},
-                        {"ok", true},
-                        {"broker_status", {{"session", "live"}, {"line", "BRG"}}}});
+        _send(&socket,
+              {{"type", "status"}, {"id", id}, {"ok", true}, {"broker_status", _status()}});
         return;
     }
     const CommandPlan plan = _planner ? _planner(frame) : CommandPlan{};

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 class QWebSocket;
@@ -94,6 +95,40 @@ public:
     void push_quote(const QString& symbol, double bid, double ask);
     // How often each changing command was carried out, by what it asks for whatever its id.
     const std::map<QString, int>& fingerprint_executions() const { return _fingerprints; }
+    // Sessions: scripted refusals and states, kills and restarts, and what the gateway holds.
+    struct SessionReport {
+        QString id;
+        QString trading_account;
+        int command_sockets = 0; // Open ones.
+        int stream_sockets = 0;
+    };
+    struct Withheld {
+        bool snapshot = false;
+        bool broker_time = false;
+        bool tick = false;
+    };
+    // A broker login accepted beside the desk's own.
+    void add_login(const QString& login, const QString& password);
+    // The next `times` opens (UNTIL_CLEARED for all) are refused with this status and reason.
+    void refuse_opens(int status, const QString& reason, const QString& message = "refused",
+                      int times = 1);
+    // The next resumes are refused with this code, such as "SESSION_NOT_FOUND".
+    void refuse_resumes(const QString& code, int times = 1);
+    // Sent as `broker_status` in the hellos and status replies, e.g. a session state and a line.
+    void set_broker_status(Json status) { _broker_status = std::move(status); }
+    // Left out of what a subscribe answers.
+    void withhold(Withheld withheld) { _withheld = withheld; }
+    // Goes away like a crashed gateway; `restart` listens on the same port again.
+    void kill();
+    Result<> restart(bool keep_sessions);
+    std::vector<SessionReport> session_report() const;
+    // Opens, resumes and socket connects that named the login.
+    int requests_for(const QString& login) const;
+    // Opens and resumes received and not yet answered, now and at most.
+    int opens_in_progress() const { return _opens_in_progress; }
+    int max_opens_in_progress() const { return _max_opens_in_progress; }
+
+    static constexpr int UNTIL_CLEARED = -1;
 
 private:
     struct Session {
@@ -104,7 +139,17 @@ private:
         QString reconnect_token;
         QString command_ticket;
         QString stream_ticket;
+        QString trading_account;
     };
+    void _watch_requests();
+    void _answer_subscribe(QWebSocket* stream, const QString& symbol);
+    // What the gateway says of the session: live on the broker's line, unless scripted.
+    Json _status() const;
+    void _count_request(const QString& login);
+    // A scripted refusal of an open or resume, when one is due.
+    std::optional<Json> _scripted_open_refusal(int& status);
+    std::optional<Json> _scripted_resume_refusal(int& status);
+    bool _login_accepted(const QString& login, const QString& password) const;
 
     Json _open(const Json& body, int& status);
     Json _reconnect(const Json& body, int& status);
@@ -145,6 +190,22 @@ private:
     bool _holding = false;
     std::vector<Json> _held;
     std::map<QString, int> _fingerprints;
+
+    std::map<QString, QString> _logins;
+    struct ScriptedRefusal {
+        int status = 0;
+        QString reason;
+        QString message;
+        int times = 0;
+    };
+    ScriptedRefusal _open_refusal;
+    ScriptedRefusal _resume_refusal;
+    Json _broker_status = Json::object();
+    Withheld _withheld;
+    std::map<QString, int> _requests_by_login;
+    std::vector<std::tuple<QPointer<QWebSocket>, QString, bool>> _session_sockets;
+    int _opens_in_progress = 0;
+    int _max_opens_in_progress = 0;
 };
 
 } // namespace morvane::standin

@@ -3,6 +3,7 @@
 #include "base/core/text.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -13,6 +14,21 @@ namespace {
 int valid_decimals(int decimals) {
     constexpr int MAX_DECIMALS = 30;
     return std::clamp(decimals, 0, MAX_DECIMALS);
+}
+
+// What "{:.Nf}" (with `plus`, "{:+.Nf}") writes, without the formatting machinery: both give the
+// exactly rounded digits. Tables format many figures twice a second.
+QString fixed_chars(double value, int decimals, bool plus) {
+    std::array<char, 400> buffer{};
+    char* start = buffer.data();
+    if (plus && !std::signbit(value))
+        *start++ = '+';
+    const auto [end, error] = std::to_chars(start, buffer.data() + buffer.size(), value,
+                                            std::chars_format::fixed, valid_decimals(decimals));
+    if (error != std::errc())
+        return plus ? format_text("{:+.{}f}", value, valid_decimals(decimals))
+                    : format_text("{:.{}f}", value, valid_decimals(decimals));
+    return QString::fromLatin1(buffer.data(), end - buffer.data());
 }
 
 } // namespace
@@ -57,11 +73,11 @@ double round_to(double value, int decimals) {
 }
 
 QString fixed_text(double value, int decimals) {
-    return format_text("{:.{}f}", value, valid_decimals(decimals));
+    return fixed_chars(value, decimals, false);
 }
 
 QString signed_text(double value, int decimals) {
-    return format_text("{:+.{}f}", value, valid_decimals(decimals));
+    return fixed_chars(value, decimals, true);
 }
 
 QString grouped_text(double value, int decimals) {

@@ -70,6 +70,8 @@ void ReplayBarWriter::keep_page_days(const PairKey& pair, const Bars& bars,
         listed.push_back({page.target_day_start, page.target_day_end});
     std::ranges::sort(listed, {}, &ServerDay::start);
     const bool cut_by_count = asked_count > 0 && std::ssize(page.bars) >= asked_count;
+    // The broker's clock as last reported: a day that has not ended by then is not whole.
+    const EpochSeconds broker_now = _stores.guard->broker_time_seconds();
     bool oldest = true;
     for (ServerDay day : listed) {
         if (day.start <= 0)
@@ -82,13 +84,20 @@ void ReplayBarWriter::keep_page_days(const PairKey& pair, const Bars& bars,
         // The page's oldest day may have been cut by the count, or begin late.
         const bool cut = oldest && (cut_by_count || in_day.front().identity() > day.start);
         oldest = false;
-        days->keep_day(day.start, in_day, cut ? DayCoverage::Cut : DayCoverage::Whole);
+        // Today's bars are merged, but today is no complete day however many bars it has.
+        const bool unfinished = (broker_now > 0 && day.end > broker_now) ||
+                                std::ranges::any_of(in_day, [](const CandlePayload& bar) {
+                                    return !bar.is_confirmed();
+                                });
+        days->keep_day(day.start, in_day,
+                       cut || unfinished ? DayCoverage::Cut : DayCoverage::Whole);
     }
 }
 
-void ReplayBarWriter::keep_historical_days(const PairKey& pair, const Bars& bars) {
+void ReplayBarWriter::keep_historical_days(const PairKey& pair, const Bars& bars,
+                                           EpochSeconds current_day_start) {
     if (auto days = day_history(_stores, pair); days && !bars.empty())
-        days->persist_historical_bars(bars, 0);
+        days->persist_historical_bars(bars, std::max<EpochSeconds>(0, current_day_start));
 }
 
 } // namespace morvane

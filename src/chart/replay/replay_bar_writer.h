@@ -37,9 +37,10 @@ public:
     // part of the way is merged with its file but not called whole.
     void keep_page_days(const PairKey& pair, const Bars& bars, const HistoryPageResponse& page,
                         int asked_count);
-    // Bars without day information: the days before the newest are whole where they begin on
-    // time.
-    void keep_historical_days(const PairKey& pair, const Bars& bars);
+    // Bars without day information: the days before the current one (the newest day of the bars
+    // when none is given) are whole where they begin on time.
+    void keep_historical_days(const PairKey& pair, const Bars& bars,
+                              EpochSeconds current_day_start = 0);
 
 private:
     ReplayStores _stores;

@@ -188,9 +188,11 @@ void ReplayDataProvider::on_history_batch(const PairKey& pair, const HistoryBatc
         return;
     const PairKey target = pair.is_valid() ? pair : pair_of(found->second.participant);
     const Bars stored = _writer.store(target, answer.bars);
-    _writer.keep_historical_days(target, stored);
-    const bool more = _request_more(found->second, found->first, answer.next_cursor,
-                                    answer.oldest_broker_open_ts, stored);
+    _writer.keep_historical_days(target, stored, answer.current_day_start);
+    // Older pages only where the server has them.
+    const bool more =
+        answer.has_more && _request_more(found->second, found->first, answer.next_cursor,
+                                         answer.oldest_broker_open_ts, stored);
     _answered(answer.request_id, more);
 }
 

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPointF>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -18,6 +19,7 @@ namespace morvane {
 struct HistoryTradePoint {
     EpochSeconds time = 0;
     double value = 0.0;
+    bool operator==(const HistoryTradePoint&) const = default;
 };
 
 // One closed trade as the trade history hands it over. Empty texts take their defaults.
@@ -38,8 +40,13 @@ struct HistoryTradeOverlayPayload {
     QString rr_line_color;
     QString entry_color;
     bool highlighted = false;
-    QList<HistoryTradePoint> sl_points;
+    QList<HistoryTradePoint> sl_points; // after the first value
     QList<HistoryTradePoint> tp_points;
+    // Which trade it is, for the host; the chart draws without them.
+    QString uid;
+    std::int64_t trade_id = 0;
+    QString symbol;
+    QString link_color; // the neutral colour
 };
 
 // In plot units: x on the bar axis, y in prices.

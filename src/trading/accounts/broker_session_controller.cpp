@@ -14,6 +14,8 @@
 #include "trading/accounts/trade_monitor_errors.h"
 #include "trading/commands/trade_client.h"
 
+#include <QThread>
+
 namespace morvane {
 namespace {
 
@@ -65,6 +67,12 @@ public:
         const auto metadata = _sessions->broker_gateway_session_reconnect_metadata(session);
         return metadata ? metadata->trading_account.trimmed() : QString();
     }
+    BrokerGatewayConnectionStatus connection_status(const TradeSessionId& session) const override {
+        return _sessions->broker_gateway_connection_status(session);
+    }
+    GatewayProbeResult probe_status(const TradeSessionId& session, Millis timeout) override {
+        return _sessions->broker_gateway_probe_status(session, timeout);
+    }
 
 private:
     const std::shared_ptr<GatewaySessions> _sessions;
@@ -86,12 +94,16 @@ QString untrimmed_text(const Json& account, JsonKeys keys) {
     return {};
 }
 
-// The session of the account's last connect, when the gateway still knows it. A refused resume
-// is not reported: the attempt goes on with a fresh open.
-BrokerGatewayOpenSessionResult resume_from_record(GatewayRoad& road, const Json& record,
-                                                  const QString& session_open_url,
-                                                  const SessionOpenRequest& open,
-                                                  const std::stop_token& stop) {
+} // namespace
+
+std::shared_ptr<GatewayRoad> make_gateway_road(std::shared_ptr<GatewaySessions> sessions,
+                                               GatewayUrls urls) {
+    return std::make_shared<SessionsRoad>(std::move(sessions), std::move(urls));
+}
+
+BrokerGatewayOpenSessionResult resume_broker_gateway_session_from_record(
+    GatewayRoad& road, const Json& record, const QString& session_open_url,
+    const SessionOpenRequest& open, int timeout_s, const std::stop_token& stop) {
     const QString login = first_text(record, {"trading_account"});
     const QString token = as_text(field(record, "reconnect_token"));
     if ((!login.isEmpty() && login != open.trading_account) || token.isEmpty())
@@ -106,18 +118,11 @@ BrokerGatewayOpenSessionResult resume_from_record(GatewayRoad& road, const Json&
                              .client_instance_id = client_id,
                              .reconnect_token = token,
                              .session_open_url = session_open_url,
-                             .timeout_s = 10,
+                             .timeout_s = timeout_s,
                              .expected_broker_slug = open.broker_slug,
                              .expected_trading_account = open.trading_account},
                             stop);
     return resumed.ok ? resumed : BrokerGatewayOpenSessionResult{};
-}
-
-} // namespace
-
-std::shared_ptr<GatewayRoad> make_gateway_road(std::shared_ptr<GatewaySessions> sessions,
-                                               GatewayUrls urls) {
-    return std::make_shared<SessionsRoad>(std::move(sessions), std::move(urls));
 }
 
 RelayTarget relay_target_of(const Json& account) {
@@ -137,8 +142,83 @@ RelayTarget relay_target_of(const Json& account) {
     return target;
 }
 
+QString GatewayAccountInputs::error() const {
+    // A keyring that is locked is no refusal of the gateway: the trader is told so, and nothing
+    // is counted against the account.
+    if (password_unreadable && request.broker_password.isEmpty())
+        return BROKER_GATEWAY_PASSWORD_UNREADABLE;
+    if (request.broker_slug.isEmpty() || request.trading_account.isEmpty() ||
+        request.broker_email.isEmpty() || request.broker_password.isEmpty() ||
+        session_open_url.isEmpty())
+        return broker_gateway_error_payload(BROKER_GATEWAY_CREDENTIALS_REQUIRED_PREFIX, 0,
+                                            "BROKER_ACCOUNT_METADATA_INCOMPLETE",
+                                            BROKER_GATEWAY_METADATA_INCOMPLETE);
+    return {};
+}
+
 BrokerSessionController::BrokerSessionController(BrokerSessionParts parts)
-    : _parts(std::move(parts)) {}
+    : _parts(std::move(parts)) {
+    // A result started before the trader picked another account is nobody's.
+    connect(&_parts.selection, &AccountSelection::selection_changed, this,
+            [this](const SelectedTradeAccount& selected) {
+                if (selected.key == _selected_key)
+                    return;
+                _selected_key = selected.key;
+                ++_generation;
+                if (_in_flight_account_id != 0) {
+                    _running.request_stop();
+                    _in_flight_account_id = 0;
+                    _in_flight_gateway = false;
+                }
+            });
+    _parts.refusals.set_on_block([this](std::int64_t account_id, const QString& user_text) {
+        QMetaObject::invokeMethod(
+            this, [this, account_id, user_text] { _on_block(account_id, user_text); },
+            thread() == QThread::currentThread() ? Qt::DirectConnection : Qt::QueuedConnection);
+    });
+}
+
+bool BrokerSessionController::session_result_wanted(std::int64_t generation,
+                                                    std::int64_t account_id) const {
+    return static_cast<std::uint64_t>(generation) == _generation &&
+           _parts.selection.selection().is_broker() &&
+           _parts.selection.local_account_id() == account_id;
+}
+
+GatewayAccountInputs
+BrokerSessionController::broker_gateway_account_inputs(const Json& account,
+                                                       const QString& symbol) const {
+    const std::int64_t account_id = account_id_of(account);
+    return {.session_open_url = gateway_url_of(account),
+            .request = {.client_token = _parts.desktop_token ? _parts.desktop_token() : QString(),
+                        .broker_slug = first_text(account, {"broker_slug"}),
+                        .trading_account = first_text(account, {"login", "account_number"}),
+                        .client_instance_id =
+                            _parts.client_instance_id ? _parts.client_instance_id() : QString(),
+                        .broker_email = first_text(account, {"broker_email"}),
+                        .broker_password = untrimmed_text(account, {"broker_password", "password"}),
+                        .symbol = stream_symbol(account_id, symbol)},
+            .password_unreadable = is_truthy(field(account, SECRET_UNREADABLE_KEY))};
+}
+
+QString BrokerSessionController::stream_symbol(std::int64_t account_id,
+                                               const QString& symbol) const {
+    QString chosen = symbol.trimmed().toUpper();
+    if (chosen.isEmpty() && _parts.chart_symbol)
+        chosen = _parts.chart_symbol().trimmed().toUpper();
+    if (chosen.isEmpty())
+        chosen = "EURUSD";
+    // The stream is asked under the broker's name, as commands are.
+    if (_parts.broker_symbol)
+        if (const QString mapped = _parts.broker_symbol(account_id, chosen).trimmed();
+            !mapped.isEmpty())
+            return mapped;
+    return chosen;
+}
+
+void BrokerSessionController::test_add_passed(std::int64_t account_id) {
+    _parts.refusals.test_add_passed(account_id);
+}
 
 void BrokerSessionController::connect_selected_trade_account_via_proxy(const Json& account,
                                                                        const QString& label) {
@@ -188,7 +268,9 @@ bool BrokerSessionController::_reuse(const Attempt& attempt, const TradeConnecti
     TradeConnectionContext connection = noted;
     connection.account_id = attempt.account_id;
     _parts.selection.set_connection(connection);
-    if (_parts.road->trade_ready(noted.session)) {
+    const GatewayStripStatus status = broker_gateway_current_status(noted.session);
+    set_broker_gateway_monitor_panels(status);
+    if (broker_gateway_status_is_trade_ready(status)) {
         _title(attempt, "Connected");
         _runtime(attempt.account_id, "connected", "connected", CONNECTED_MESSAGE);
         _indicators(ServerStatus::Connected, ServerStatus::Connected);
@@ -210,34 +292,21 @@ void BrokerSessionController::_connect_gateway(const Json& account, const Attemp
         _parts.status.show(message, StatusKind::Error, REFUSAL_NOTICE);
         return;
     }
-    SessionOpenRequest request{
-        .client_token = _parts.desktop_token ? _parts.desktop_token() : QString(),
-        .broker_slug = first_text(account, {"broker_slug"}),
-        .trading_account = first_text(account, {"login", "account_number"}),
-        .client_instance_id = _parts.client_instance_id ? _parts.client_instance_id() : QString(),
-        .broker_email = first_text(account, {"broker_email"}),
-        .broker_password = untrimmed_text(account, {"broker_password", "password"}),
-        .symbol = _stream_symbol(attempt.account_id)};
-    // A keyring that is locked is no refusal of the gateway: the trader is told so, and nothing
-    // is counted against the account.
-    if (is_truthy(field(account, SECRET_UNREADABLE_KEY)) && request.broker_password.isEmpty()) {
-        _finish(attempt, {.error = BROKER_GATEWAY_PASSWORD_UNREADABLE});
-        return;
-    }
-    if (request.broker_slug.isEmpty() || request.trading_account.isEmpty() ||
-        request.broker_email.isEmpty() || request.broker_password.isEmpty()) {
-        _finish(attempt,
-                {.error = broker_gateway_error_payload(BROKER_GATEWAY_CREDENTIALS_REQUIRED_PREFIX,
-                                                       0, "BROKER_ACCOUNT_METADATA_INCOMPLETE",
-                                                       BROKER_GATEWAY_METADATA_INCOMPLETE)});
+    const GatewayAccountInputs inputs = broker_gateway_account_inputs(account);
+    const SessionOpenRequest& request = inputs.request;
+    if (const QString error = inputs.error(); !error.isEmpty()) {
+        _finish(attempt, {.error = error});
         return;
     }
 
     _title(attempt, "Opening broker session...");
+    // A recovery attempt still running is disowned.
+    ++_reconnect_token;
     _in_flight_account_id = attempt.account_id;
     _in_flight_gateway = true;
     _running = std::stop_source();
-    _parts.workers.run(
+    // Never on this thread: without a worker the connect fails at once.
+    const bool started = _parts.workers.run_elsewhere(
         this,
         [road = _parts.road, lock = _reconnect_lock, url = gateway_url_of(account), request,
          record = load_broker_gateway_reconnect_state(_parts.state, attempt.account_id),
@@ -246,14 +315,17 @@ void BrokerSessionController::_connect_gateway(const Json& account, const Attemp
             const std::stop_token cancel = running.get_token();
             const Outcome cancelled{.error = BROKER_GATEWAY_CONNECT_CANCELLED};
             const std::lock_guard hold(*lock);
+            // A request under way runs to its end, so that the gateway never has two opens of
+            // this client at once; a newer connect stops this one between its steps.
             for (int attempt = 1; attempt <= 2; ++attempt) {
                 if (cancel.stop_requested())
                     return cancelled;
                 BrokerGatewayOpenSessionResult opened;
                 if (attempt == 1)
-                    opened = resume_from_record(*road, record, url, request, cancel);
+                    opened = resume_broker_gateway_session_from_record(*road, record, url, request,
+                                                                       10, stop);
                 if (!opened.ok)
-                    opened = road->open_session(url, request, cancel);
+                    opened = road->open_session(url, request, stop);
                 if (!opened.ok)
                     return Outcome{.error = broker_gateway_open_session_error(opened)};
                 if (cancel.stop_requested())
@@ -270,6 +342,8 @@ void BrokerSessionController::_connect_gateway(const Json& account, const Attemp
         [this, attempt](Result<Outcome> outcome) {
             _finish(attempt, outcome ? *outcome : Outcome{.error = outcome.error().message});
         });
+    if (!started)
+        _finish(attempt, {.error = "no thread for the broker gateway connect"});
 }
 
 void BrokerSessionController::_connect_relay(const Json& account, Attempt attempt) {
@@ -362,12 +436,14 @@ void BrokerSessionController::_finish_success(const Attempt& attempt, const QStr
     _runtime(attempt.account_id, "connected", "connected", CONNECTED_MESSAGE);
     _indicators(ServerStatus::Connected, ServerStatus::Connected);
     _parts.monitor_errors.reset();
+    reset_broker_gateway_reconnect_state();
     _parts.refusals.reset(attempt.account_id);
     (void)_parts.state.set_state("mt5_proxy_host", attempt.host);
     (void)_parts.state.set_state("mt5_proxy_port", QString::number(attempt.port));
     (void)_parts.state.set_state("mt5_proxy_session", session.contains("::") ? QString() : session);
 
     if (!attempt.gateway || !is_broker_gateway_session(session)) {
+        clear_broker_gateway_monitor_panels();
         _title(attempt, "Connected");
         Q_EMIT _parts.selection.monitor_start_requested();
         Q_EMIT _parts.selection.trade_history_refresh_requested();
@@ -392,7 +468,18 @@ void BrokerSessionController::_finish_success(const Attempt& attempt, const QStr
                 const QString message = context.error().message.trimmed().isEmpty()
                                             ? BROKER_TIME_REQUIRED_ERROR
                                             : context.error().message;
-                if (!broker_time_error_is_transient(Json(message))) {
+                GatewayStripStatus shown =
+                    broker_gateway_current_status(_parts.selection.connection().session);
+                if (broker_time_error_is_transient(Json(message))) {
+                    if (shown.session_note.isEmpty())
+                        shown.session_note = "Syncing broker time";
+                    shown.session_danger = false;
+                    shown.error_message.clear();
+                    set_broker_gateway_monitor_panels(shown);
+                } else {
+                    shown.session_danger = true;
+                    shown.error_message = message;
+                    set_broker_gateway_monitor_panels(shown);
                     _runtime(attempt.account_id, "connected", "disconnected", message);
                     _indicators(ServerStatus::Connected, ServerStatus::Disconnected);
                     _parts.status.show(message, StatusKind::Error, BROKER_TIME_NOTICE);
@@ -405,12 +492,16 @@ void BrokerSessionController::_finish_success(const Attempt& attempt, const QStr
 }
 
 void BrokerSessionController::_finish_gateway_ready(const Attempt& attempt) {
-    if (!_parts.road->trade_ready(_parts.selection.connection().session)) {
+    const TradeSessionId session = _parts.selection.connection().session;
+    const GatewayStripStatus status = broker_gateway_current_status(session);
+    if (!_parts.road->trade_ready(session)) {
+        set_broker_gateway_monitor_panels(status);
         _title(attempt, "Warming up...");
         _runtime(attempt.account_id, "connected", "connected", WARMING_UP_MESSAGE);
         _ready_check(attempt, READY_CHECK_LIMIT);
         return;
     }
+    set_broker_gateway_monitor_panels(status);
     _title(attempt, "Connected");
     Q_EMIT _parts.selection.monitor_start_requested();
     Q_EMIT _parts.selection.trade_history_refresh_requested();
@@ -424,7 +515,9 @@ void BrokerSessionController::_ready_check(const Attempt& attempt, Millis remain
             return;
         if (!is_broker_gateway_session(connection.session))
             return;
+        set_broker_gateway_monitor_panels(broker_gateway_current_status(connection.session));
         if (_parts.road->trade_ready(connection.session)) {
+            reset_broker_gateway_reconnect_state();
             _runtime(attempt.account_id > 0 ? attempt.account_id : connection.account_id,
                      "connected", "connected", CONNECTED_MESSAGE);
             _indicators(ServerStatus::Connected, ServerStatus::Connected);
@@ -521,15 +614,7 @@ void BrokerSessionController::_indicators(ServerStatus proxy, ServerStatus meta_
 }
 
 QString BrokerSessionController::_stream_symbol(std::int64_t account_id) const {
-    QString symbol = _parts.chart_symbol ? _parts.chart_symbol().trimmed().toUpper() : QString();
-    if (symbol.isEmpty())
-        symbol = "EURUSD";
-    // The stream is asked under the broker's name, as commands are.
-    if (_parts.broker_symbol)
-        if (const QString mapped = _parts.broker_symbol(account_id, symbol).trimmed();
-            !mapped.isEmpty())
-            return mapped;
-    return symbol;
+    return stream_symbol(account_id);
 }
 
 } // namespace morvane

@@ -5,6 +5,7 @@
 
 #include "base/core/json.h"
 #include "base/core/result.h"
+#include "trading/desktop_api/gateway_status.h"
 #include "trading/model/account_selection.h"
 #include "trading/model/trade_rows.h"
 #include "trading/model/trade_session.h"
@@ -25,6 +26,17 @@ struct GatewayStripStatus {
     QString error_message;
     Json broker_time_context;
     Json counters = Json::object();
+    // What the gateway said of its own session, and how far the warm-up has come.
+    bool session_authoritative = false;
+    bool server_session_dead = false;
+    bool trade_ready = false;
+    QStringList warmup_missing;
+    GatewayTimingFigures stream_event;
+    GatewayTimingFigures position_event;
+    GatewayTimingFigures snapshot;
+    GatewayTimingFigures common;
+    GatewayTimingFigures command_api_ack;
+    GatewayTimingFigures command_first_response;
 };
 
 // The stream's events folded into the session's state.
@@ -38,6 +50,7 @@ struct GatewayStreamReduction {
     QString quote_symbol;
     bool orders_ok = false;
     bool account_ok = false;
+    int events_drained = 0; // At most `LiveTradesMonitor::STREAM_EVENT_LIMIT` a beat.
 };
 
 class LiveGateway {

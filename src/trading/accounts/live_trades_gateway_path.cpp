@@ -7,7 +7,7 @@
 #include "trading/accounts/live_trades_monitor.h"
 #include "trading/accounts/trade_account_selection.h"
 
-#include <map>
+#include <algorithm>
 
 namespace morvane {
 namespace {
@@ -116,6 +116,9 @@ void LiveTradesMonitor::_gateway_stream_poll(const TradeSessionId& session,
     }
     if (reduction.quote_pl_changed)
         apply_broker_gateway_quote_pl_update(key, reduction.positions, reduction.account);
+    // The stream is alive, though nothing shown moved.
+    if (reduction.events_drained > 0)
+        _set_states(ServerStatus::Connected, ServerStatus::Connected);
 }
 
 bool LiveTradesMonitor::apply_broker_gateway_quote_pl_update(
@@ -126,20 +129,26 @@ bool LiveTradesMonitor::apply_broker_gateway_quote_pl_update(
         return false;
     if (!book.snapshot_account_key().isEmpty() && book.snapshot_account_key() != key)
         return false;
-    std::map<Ticket, const PositionRow*> incoming;
+    // By ticket, the first row of each.
+    std::vector<std::pair<Ticket, const PositionRow*>> incoming;
+    incoming.reserve(positions.size());
     for (const PositionRow& row : positions) {
         if (const auto ticket = live_row_ticket(row))
-            incoming.emplace(*ticket, &row);
+            incoming.emplace_back(*ticket, &row);
     }
     if (incoming.empty() || book.positions().empty())
         return false;
+    std::ranges::stable_sort(incoming, {}, &std::pair<Ticket, const PositionRow*>::first);
 
     std::vector<PositionRow> rows = book.positions();
     bool changed = false;
     for (PositionRow& row : rows) {
         const auto ticket = live_row_ticket(row);
-        const auto found = ticket ? incoming.find(*ticket) : incoming.end();
-        if (found == incoming.end())
+        if (!ticket)
+            continue;
+        const auto found = std::ranges::lower_bound(incoming, *ticket, {},
+                                                    &std::pair<Ticket, const PositionRow*>::first);
+        if (found == incoming.end() || found->first != *ticket)
             continue;
         const PositionRow& fresh = *found->second;
         if (fresh.price_current != 0 && fresh.price_current != row.price_current) {

@@ -113,12 +113,17 @@ public:
                                               const std::vector<PositionRow>& positions,
                                               const std::optional<TradeAccountInfo>& info);
 
-    // What a trade command expects, until the next snapshot says otherwise.
-    void apply_local_position_volume_hint(Ticket ticket, double new_volume);
+    // What a trade command expects, until the next snapshot says otherwise. `account_key` is the
+    // account that the command went to: a hint for another, or while there is none, does nothing.
+    // Empty stands for the current one.
+    void apply_local_position_volume_hint(Ticket ticket, double new_volume,
+                                          const MonitorAccountKey& account_key = {});
     void apply_local_position_level_hint(Ticket ticket, std::optional<double> sl,
-                                         std::optional<double> tp);
-    void apply_local_position_open_hint(const PositionRow& row_hint);
-    void apply_local_position_closed_hint(Ticket ticket);
+                                         std::optional<double> tp,
+                                         const MonitorAccountKey& account_key = {});
+    void apply_local_position_open_hint(const PositionRow& row_hint,
+                                        const MonitorAccountKey& account_key = {});
+    void apply_local_position_closed_hint(Ticket ticket, const MonitorAccountKey& account_key = {});
 
 private:
     bool _gateway_session_checks(const TradeSessionId& session, const MonitorAccountKey& key,
@@ -129,6 +134,8 @@ private:
     void _run_follow_up();
     QString _stream_symbol() const;
     void _set_states(ServerStatus proxy, ServerStatus meta_trader);
+    // The book shows the account that a hint is for.
+    bool _hint_applies(const MonitorAccountKey& account_key) const;
     void _clear_quote_lines_and_strips();
 
     Parts _parts;

@@ -19,8 +19,15 @@ double level_or_none(std::optional<double> level) {
 
 } // namespace
 
-void LiveTradesMonitor::apply_local_position_volume_hint(Ticket ticket, double new_volume) {
-    if (ticket <= 0 || !std::isfinite(new_volume) || new_volume < 0)
+// A command's answer may come after the trader switched accounts, or left them.
+bool LiveTradesMonitor::_hint_applies(const MonitorAccountKey& account_key) const {
+    const MonitorAccountKey current = _parts.selection.monitor_account_key();
+    return !current.isEmpty() && (account_key.isEmpty() || account_key == current);
+}
+
+void LiveTradesMonitor::apply_local_position_volume_hint(Ticket ticket, double new_volume,
+                                                         const MonitorAccountKey& account_key) {
+    if (ticket <= 0 || !std::isfinite(new_volume) || new_volume < 0 || !_hint_applies(account_key))
         return;
     const EpochMillis now = _parts.clock.now_ms() / 1000 * 1000;
     std::vector<PositionRow> rows = _parts.book.positions();
@@ -45,8 +52,9 @@ void LiveTradesMonitor::apply_local_position_volume_hint(Ticket ticket, double n
 }
 
 void LiveTradesMonitor::apply_local_position_level_hint(Ticket ticket, std::optional<double> sl,
-                                                        std::optional<double> tp) {
-    if (ticket <= 0)
+                                                        std::optional<double> tp,
+                                                        const MonitorAccountKey& account_key) {
+    if (ticket <= 0 || !_hint_applies(account_key))
         return;
     const EpochMillis now = _parts.clock.now_ms() / 1000 * 1000;
     std::vector<PositionRow> rows = _parts.book.positions();
@@ -65,9 +73,10 @@ void LiveTradesMonitor::apply_local_position_level_hint(Ticket ticket, std::opti
     _parts.book.notify_changed();
 }
 
-void LiveTradesMonitor::apply_local_position_open_hint(const PositionRow& hint) {
+void LiveTradesMonitor::apply_local_position_open_hint(const PositionRow& hint,
+                                                       const MonitorAccountKey& account_key) {
     const QString symbol = hint.symbol.trimmed().toUpper();
-    if (hint.ticket <= 0 || symbol.isEmpty())
+    if (hint.ticket <= 0 || symbol.isEmpty() || !_hint_applies(account_key))
         return;
     const EpochMillis now = _parts.clock.now_ms();
     PositionRow row = hint;
@@ -96,8 +105,9 @@ void LiveTradesMonitor::apply_local_position_open_hint(const PositionRow& hint) 
     _parts.book.notify_changed();
 }
 
-void LiveTradesMonitor::apply_local_position_closed_hint(Ticket ticket) {
-    if (ticket <= 0)
+void LiveTradesMonitor::apply_local_position_closed_hint(Ticket ticket,
+                                                         const MonitorAccountKey& account_key) {
+    if (ticket <= 0 || !_hint_applies(account_key))
         return;
     std::vector<PositionRow> rows = _parts.book.positions();
     const auto removed =

@@ -64,9 +64,21 @@ QString zone_time_text(std::optional<double> value, const QString& zone_id,
     return text.isEmpty() ? QString::number(seconds) : text;
 }
 
-double number_or_zero(const Json& record, const char* key) {
-    const auto value = as_number(field(record, key));
-    return usable(value) ? *value : 0.0;
+// The first usable value of the keys: the snapshot's, else the row's own when the snapshot has
+// none under that key.
+double snapshot_float(const Json& snapshot, const Json& row,
+                      std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+        const Json* value = &field(snapshot, key);
+        if (!is_set(*value))
+            value = &field(row, key);
+        if (!is_set(*value))
+            continue;
+        const auto number = as_number(*value);
+        if (usable(number))
+            return *number;
+    }
+    return 0.0;
 }
 
 } // namespace
@@ -200,18 +212,7 @@ Json trade_row_mm_risk_snapshot(const Json& row) {
 }
 
 double trade_row_mm_float(const Json& row, std::initializer_list<const char*> keys) {
-    const Json snapshot = trade_row_mm_risk_snapshot(row);
-    for (const char* key : keys) {
-        const Json* value = &field(snapshot, key);
-        if (!is_set(*value))
-            value = &field(row, key);
-        if (!is_set(*value))
-            continue;
-        const auto number = as_number(*value);
-        if (usable(number))
-            return *number;
-    }
-    return 0.0;
+    return snapshot_float(trade_row_mm_risk_snapshot(row), row, keys);
 }
 
 std::optional<TradeRiskComponents> trade_mm_risk_components(const Json& row) {
@@ -219,19 +220,14 @@ std::optional<TradeRiskComponents> trade_mm_risk_components(const Json& row) {
     if (snapshot.empty())
         return std::nullopt;
     const auto read = [&](std::initializer_list<const char*> keys) {
-        for (const char* key : keys) {
-            const auto number = as_number(field(snapshot, key));
-            if (is_set(field(snapshot, key)) && usable(number))
-                return *number;
-        }
-        return 0.0;
+        return snapshot_float(snapshot, row, keys);
     };
     TradeRiskComponents parts;
     parts.volume = read({"volume"});
     if (parts.volume <= 0) {
-        parts.volume = number_or_zero(row, "volume");
-        if (parts.volume == 0)
-            parts.volume = number_or_zero(row, "qty");
+        const auto volume = as_number(field(row, "volume"));
+        const auto qty = as_number(field(row, "qty"));
+        parts.volume = usable(volume) ? *volume : usable(qty) ? *qty : 0.0;
     }
     parts.price = read({"price_risk", "priceRisk"});
     parts.spread = read({"spread_risk", "spreadRisk"});
@@ -281,6 +277,10 @@ QString format_trade_mm_risk_component_text(const Json& row, const QString& key)
             value = parts->commission;
         else if (name == "target")
             value = parts->target;
+        else if (name == "raw_spread")
+            value = parts->raw_spread;
+        else if (name == "volume")
+            value = parts->volume;
     }
     if (name == "spread" && parts)
         return fixed_text(std::max(0.0, value), 2);
@@ -343,16 +343,16 @@ std::optional<QString> trade_pl_cell_color(std::optional<bool> positive, bool li
     if (!positive)
         return std::nullopt;
     if (*positive)
-        return QString(light ? "#15803D" : "#4ADE80");
-    return QString(light ? "#B91C1C" : "#FB7185");
+        return light ? QStringLiteral("#15803D") : QStringLiteral("#4ADE80");
+    return light ? QStringLiteral("#B91C1C") : QStringLiteral("#FB7185");
 }
 
 std::optional<QString> trade_hit_row_color(const QString& hit_kind, bool light) {
     const QString kind = hit_kind.trimmed().toLower();
     if (kind == "tp")
-        return QString(light ? "#16A34A" : "#4ADE80");
+        return light ? QStringLiteral("#16A34A") : QStringLiteral("#4ADE80");
     if (kind == "sl")
-        return QString(light ? "#DC2626" : "#FB7185");
+        return light ? QStringLiteral("#DC2626") : QStringLiteral("#FB7185");
     return std::nullopt;
 }
 

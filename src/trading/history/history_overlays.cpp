@@ -20,8 +20,8 @@ double rr_ratio(bool buy, double entry, double price, double risk) {
     return (buy ? price - entry : entry - price) / risk;
 }
 
-std::vector<HistoryTracePoint> later_points(const std::vector<TradeLevelEvent>& events) {
-    std::vector<HistoryTracePoint> points;
+QList<HistoryTradePoint> later_points(const std::vector<TradeLevelEvent>& events) {
+    QList<HistoryTradePoint> points;
     for (std::size_t i = 1; i < events.size(); ++i) {
         const TradeLevelEvent& event = events[i];
         if (event.time_msc > 0 && event.value && *event.value > 0)
@@ -52,30 +52,30 @@ std::optional<HistoryTradeOverlayPayload> trade_history_overlay_item_for_row(con
         return std::nullopt;
     const bool buy = t.side == Side::Buy;
     const double net = net_result(t);
-    HistoryTradeOverlayPayload item{.uid = QString::number(id),
-                                    .trade_id = id,
-                                    .symbol = symbol,
-                                    .side = buy ? "buy" : "sell",
-                                    .entry = t.entry_price,
-                                    .exit = t.exit_price,
-                                    .open_time = t.open_time_msc / 1000,
-                                    .close_time = t.close_time_msc / 1000,
-                                    .highlighted = highlighted,
-                                    .result_color =
-                                        net > NET_EPSILON    ? (light ? "#16A34A" : "#4ADE80")
-                                        : net < -NET_EPSILON ? (light ? "#DC2626" : "#F87171")
-                                                             : (light ? "#6B7280" : "#FFD54A"),
-                                    .neutral_color = light ? "#6B7280" : "#FFD54A",
-                                    .close_marker_text = buy ? "▼" : "▲"};
+    HistoryTradeOverlayPayload item;
+    item.uid = QString::number(id);
+    item.trade_id = id;
+    item.symbol = symbol;
+    item.side = buy ? "buy" : "sell";
+    item.entry = t.entry_price;
+    item.exit = t.exit_price;
+    item.open_time = t.open_time_msc / 1000;
+    item.close_time = t.close_time_msc / 1000;
+    item.highlighted = highlighted;
+    item.result_color = net > NET_EPSILON    ? (light ? "#16A34A" : "#4ADE80")
+                        : net < -NET_EPSILON ? (light ? "#DC2626" : "#F87171")
+                                             : (light ? "#6B7280" : "#FFD54A");
+    item.neutral_color = light ? "#6B7280" : "#FFD54A";
+    item.close_marker_text = buy ? "▼" : "▲";
     const auto first_stop = std::ranges::find_if(
         row.levels.sl_trace, [](const TradeLevelEvent& e) { return e.value && *e.value > 0; });
     if (first_stop == row.levels.sl_trace.end()) {
-        item.kind = HistoryTradeOverlayPayload::Kind::NoStop;
+        item.kind = "no_sl";
         item.entry_marker_text = buy ? "▲" : "▼";
         item.link_color = item.neutral_color;
         return item;
     }
-    item.kind = HistoryTradeOverlayPayload::Kind::RiskReward;
+    item.kind = "rr";
     item.stop = *first_stop->value;
     item.candles = std::max(1, rr_candles);
     const double risk = std::abs(item.entry - item.stop);
@@ -93,10 +93,10 @@ std::optional<HistoryTradeOverlayPayload> trade_history_overlay_item_for_row(con
     return item;
 }
 
-std::vector<HistoryTradeOverlayPayload>
+QList<HistoryTradeOverlayPayload>
 trade_history_overlays_for_symbol(const std::vector<HistoryRow>& rows, const QString& symbol,
                                   std::int64_t selected_trade_id, int rr_candles, bool light) {
-    std::vector<HistoryTradeOverlayPayload> items;
+    QList<HistoryTradeOverlayPayload> items;
     const QString shown = trade_history_display_symbol(symbol);
     if (shown.isEmpty())
         return items;

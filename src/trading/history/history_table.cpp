@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace morvane {
 namespace {
 
@@ -16,47 +18,47 @@ using SortValue = std::variant<double, QString>;
 
 SortValue sort_value(const HistoryRow& row, const QString& key) {
     const ClosedTradeRow& t = row.trade;
-    if (key == "id")
+    if (key == "id"_L1)
         return double(t.position);
-    if (key == "symbol")
+    if (key == "symbol"_L1)
         return t.symbol.trimmed().toLower();
-    if (key == "side")
+    if (key == "side"_L1)
         return side_name(t.side);
-    if (key == "volume")
+    if (key == "volume"_L1)
         return t.volume;
-    if (key == "entry_price")
+    if (key == "entry_price"_L1)
         return t.entry_price;
-    if (key == "exit_price")
+    if (key == "exit_price"_L1)
         return t.exit_price;
-    if (key == "swap")
+    if (key == "swap"_L1)
         return t.swap;
-    if (key == "commission")
+    if (key == "commission"_L1)
         return t.commission;
-    if (key == "profit")
+    if (key == "profit"_L1)
         return t.profit;
-    if (key == "mm_price_risk" || key == "mm_spread_risk") {
+    if (key == "mm_price_risk"_L1 || key == "mm_spread_risk"_L1) {
         const auto parts = trade_mm_risk_components(trade_history_risk_record(t));
-        return parts ? (key == "mm_price_risk" ? parts->price : parts->spread) : 0.0;
+        return parts ? (key == "mm_price_risk"_L1 ? parts->price : parts->spread) : 0.0;
     }
-    if (key == "mm_risk")
+    if (key == "mm_risk"_L1)
         return t.risk_actual;
-    if (key == "mm_calc_ms")
+    if (key == "mm_calc_ms"_L1)
         return t.risk_calculation_ms;
-    if (key == "status")
+    if (key == "status"_L1)
         return trade_history_status(t.status).second.toLower();
-    if (key == "partial_count")
+    if (key == "partial_count"_L1)
         return double(t.partials.size());
-    if (key == "sl_histogram")
+    if (key == "sl_histogram"_L1)
         return double(row.levels.sl.count);
-    if (key == "tp_histogram")
+    if (key == "tp_histogram"_L1)
         return double(row.levels.tp.count);
-    if (key == "open_time")
+    if (key == "open_time"_L1)
         return double(t.open_time_msc);
-    if (key == "close_time")
+    if (key == "close_time"_L1)
         return double(t.close_time_msc);
-    if (key == "open_time_broker_text")
+    if (key == "open_time_broker_text"_L1)
         return row.open_time_broker_text.trimmed().toLower();
-    if (key == "close_time_broker_text")
+    if (key == "close_time_broker_text"_L1)
         return row.close_time_broker_text.trimmed().toLower();
     return t.comment.trimmed().toLower();
 }
@@ -194,50 +196,50 @@ Json trade_history_risk_record(const ClosedTradeRow& trade) {
 QString trade_history_cell_text(const HistoryRow& row, const QString& key, bool expanded,
                                 const QString& zone_id) {
     const ClosedTradeRow& t = row.trade;
-    if (key == "id")
+    if (key == "id"_L1)
         return t.position == 0 ? QString("-") : QString::number(t.position);
-    if (key == "symbol")
+    if (key == "symbol"_L1)
         return or_dash(t.symbol);
-    if (key == "side")
+    if (key == "side"_L1)
         return side_name(t.side).toUpper();
-    if (key == "volume")
+    if (key == "volume"_L1)
         return trade_history_number_text(t.volume);
-    if (key == "entry_price")
+    if (key == "entry_price"_L1)
         return trade_history_number_text(t.entry_price);
-    if (key == "exit_price")
+    if (key == "exit_price"_L1)
         return trade_history_number_text(t.exit_price);
-    if (key == "swap")
+    if (key == "swap"_L1)
         return money(t.swap);
-    if (key == "commission")
+    if (key == "commission"_L1)
         return money(t.commission);
-    if (key == "profit")
+    if (key == "profit"_L1)
         return money(t.profit);
-    if (key == "mm_price_risk" || key == "mm_spread_risk" || key == "mm_risk") {
-        const QString part = key == "mm_price_risk"    ? "price"
-                             : key == "mm_spread_risk" ? "spread"
-                                                       : "total";
+    if (key == "mm_price_risk"_L1 || key == "mm_spread_risk"_L1 || key == "mm_risk"_L1) {
+        const QString part = key == "mm_price_risk"_L1    ? "price"
+                             : key == "mm_spread_risk"_L1 ? "spread"
+                                                          : "total";
         return format_trade_mm_risk_component_text(trade_history_risk_record(t), part);
     }
-    if (key == "mm_calc_ms")
+    if (key == "mm_calc_ms"_L1)
         return format_trade_mm_calc_time_text(trade_history_risk_record(t));
-    if (key == "status")
+    if (key == "status"_L1)
         return trade_history_status(t.status).second;
-    if (key == "partial_count") {
+    if (key == "partial_count"_L1) {
         if (t.partials.empty())
             return "0";
         return QString("%1 %2").arg(t.partials.size()).arg(expanded ? "▾" : "▸");
     }
-    if (key == "sl_histogram")
+    if (key == "sl_histogram"_L1)
         return text_or_zero(row.levels.sl.text);
-    if (key == "tp_histogram")
+    if (key == "tp_histogram"_L1)
         return text_or_zero(row.levels.tp.text);
-    if (key == "open_time")
+    if (key == "open_time"_L1)
         return format_trade_time_text(double(t.open_time_msc), zone_id);
-    if (key == "close_time")
+    if (key == "close_time"_L1)
         return format_trade_time_text(double(t.close_time_msc), zone_id);
-    if (key == "open_time_broker_text")
+    if (key == "open_time_broker_text"_L1)
         return or_dash(row.open_time_broker_text);
-    if (key == "close_time_broker_text")
+    if (key == "close_time_broker_text"_L1)
         return or_dash(row.close_time_broker_text);
     return or_dash(t.comment);
 }

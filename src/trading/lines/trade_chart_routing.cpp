@@ -1,17 +1,19 @@
 #include "trading/lines/trade_chart_routing.h"
 
+#include "trading/lines/trade_line_ids.h"
+
 #include <algorithm>
 
 namespace morvane {
 
 std::vector<int> candidate_chart_ids_for_symbol(const QString& symbol_text,
-                                                const std::vector<ChartShowing>& charts) {
-    const QString symbol = symbol_text.trimmed().toUpper();
+                                                std::span<const ChartShowing> charts) {
+    const QString symbol = normalized_symbol(symbol_text);
     std::vector<int> ids;
     if (symbol.isEmpty())
         return ids;
     for (const ChartShowing& chart : charts) {
-        if (chart.chart_id > 0 && chart.symbol.trimmed().toUpper() == symbol &&
+        if (chart.chart_id > 0 && normalized_symbol(chart.symbol) == symbol &&
             std::ranges::find(ids, chart.chart_id) == ids.end())
             ids.push_back(chart.chart_id);
     }
@@ -19,12 +21,12 @@ std::vector<int> candidate_chart_ids_for_symbol(const QString& symbol_text,
 }
 
 bool chart_id_matches_symbol(int chart_id, const QString& symbol_text,
-                             const std::vector<ChartShowing>& charts) {
-    const QString symbol = symbol_text.trimmed().toUpper();
+                             std::span<const ChartShowing> charts) {
+    const QString symbol = normalized_symbol(symbol_text);
     if (symbol.isEmpty() || chart_id <= 0)
         return false;
     const auto it = std::ranges::find(charts, chart_id, &ChartShowing::chart_id);
-    return it != charts.end() && it->symbol.trimmed().toUpper() == symbol;
+    return it != charts.end() && normalized_symbol(it->symbol) == symbol;
 }
 
 int preferred_trade_chart_id(const QString& symbol, const TradeChartChoice& choice) {

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace morvane {
@@ -13,18 +14,18 @@ struct ChartShowing {
 };
 
 struct TradeChartChoice {
-    std::vector<ChartShowing> charts;  // The open panels, in panel order.
-    int last_interacted_chart_id = 0;  // 0 when none.
-    std::optional<int> order_chart_id; // The chart that the order was sent from.
+    std::span<const ChartShowing> charts; // The open panels, in panel order.
+    int last_interacted_chart_id = 0;     // 0 when none.
+    std::optional<int> order_chart_id;    // The chart that the order was sent from.
     std::optional<int> managed_chart_id;
     std::vector<int> snapshot_chart_ids; // The charts that hold its lines now.
     std::vector<int> fallback_chart_ids;
 };
 
 std::vector<int> candidate_chart_ids_for_symbol(const QString& symbol,
-                                                const std::vector<ChartShowing>& charts);
+                                                std::span<const ChartShowing> charts);
 bool chart_id_matches_symbol(int chart_id, const QString& symbol,
-                             const std::vector<ChartShowing>& charts);
+                             std::span<const ChartShowing> charts);
 
 // The chart the order came from, then the money management's, then the trader's last chart where
 // the lines already stand, then where they stand, then the fallbacks, then the first of the

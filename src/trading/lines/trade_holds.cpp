@@ -66,6 +66,16 @@ bool TradeHolds::visual_open_hold_active(const QString& account_key, Ticket tick
                           active(_opened, {QString(), ticket}));
 }
 
+bool TradeHolds::should_hold_empty_position_snapshot(const QString& account_key,
+                                                     const std::vector<PositionRow>& previous,
+                                                     const std::vector<PositionRow>& incoming) {
+    if (!incoming.empty() || previous.empty())
+        return false;
+    return std::ranges::any_of(previous, [&](const PositionRow& row) {
+        return visual_open_hold_active(account_key, row.ticket);
+    });
+}
+
 std::vector<PositionRow>
 TradeHolds::filter_recently_closed_positions(std::vector<PositionRow> positions) {
     std::erase_if(positions, [this](const PositionRow& row) {

@@ -28,6 +28,10 @@ public:
                                     const QString& account_key);
 
     bool visual_open_hold_active(const QString& account_key, Ticket ticket);
+    // An empty report that follows a fresh open is a lag of the broker's, not a close of all.
+    bool should_hold_empty_position_snapshot(const QString& account_key,
+                                             const std::vector<PositionRow>& previous,
+                                             const std::vector<PositionRow>& incoming);
 
     std::vector<PositionRow>
     filter_recently_closed_positions(std::vector<PositionRow> positions) override;

@@ -34,14 +34,50 @@ QString make_position_uid(const QString& account_key, Ticket ticket) {
     return account.isEmpty() ? "ticket:" + number : account + ":" + number;
 }
 
-QString uid_slug(const QString& text) {
-    QString slug;
-    slug.reserve(text.size());
-    // Code points, so that a letter outside the basic plane stays one letter.
-    for (const char32_t c : text.toUcs4()) {
-        const QString one = QString::fromUcs4(&c, 1);
-        slug += QChar::isLetterOrNumber(c) ? one : QString("-");
+QString normalized_symbol(const QString& text) {
+    const bool plain = std::ranges::none_of(
+        text, [](QChar c) { return c.isSpace() || c.isLower() || c.unicode() > 0x7f; });
+    return plain ? text : text.trimmed().toUpper();
+}
+
+Ticket position_uid_ticket(QStringView uid, const QString& account_key) {
+    const QStringView account = QStringView(account_key).trimmed();
+    const QStringView prefix = account.isEmpty() ? QStringView(u"ticket") : account;
+    if (uid.size() <= prefix.size() + 1 || !uid.startsWith(prefix) || uid[prefix.size()] != u':')
+        return 0;
+    const QStringView number = uid.sliced(prefix.size() + 1);
+    // Only the digits that make_position_uid writes.
+    if (number.front() == u'0' || number.size() > 18)
+        return 0;
+    Ticket ticket = 0;
+    for (const QChar c : number) {
+        if (c < u'0' || c > u'9')
+            return 0;
+        ticket = ticket * 10 + (c.unicode() - u'0');
     }
+    return ticket;
+}
+
+QString uid_slug(const QString& text) {
+    QString slug(text.size(), Qt::Uninitialized);
+    QChar* out = slug.data();
+    // Code points, so that a letter outside the basic plane stays one letter.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            const char32_t point = QChar::surrogateToUcs4(c, text[i + 1]);
+            if (QChar::isLetterOrNumber(point)) {
+                *out++ = c;
+                *out++ = text[i + 1];
+            } else {
+                *out++ = u'-';
+            }
+            ++i;
+            continue;
+        }
+        *out++ = c.isLetterOrNumber() ? c : QChar(u'-');
+    }
+    slug.truncate(out - slug.data());
     slug = trim_dashes(slug, true);
     if (slug.isEmpty())
         return "trade";

@@ -12,6 +12,10 @@ namespace morvane {
 
 // "<account key>:<ticket>", or "ticket:<ticket>" without an account.
 QString make_position_uid(const QString& account_key, Ticket ticket);
+// The text trimmed and in upper case; the same string, shared, when it is so already.
+QString normalized_symbol(const QString& text);
+// The ticket that a position uid of the account names; 0 when the uid is not one of its own.
+Ticket position_uid_ticket(QStringView uid, const QString& account_key);
 
 // Letters and digits of any script, the rest as "-", at most 96 characters; a longer text keeps a
 // digest of the whole so that two long identities stay apart.

@@ -43,6 +43,7 @@ struct PendingLineRow {
     LineSymbolMath math;
 
     MoneyBasis basis() const { return {symbol, price, side, volume, math}; }
+    bool operator==(const PendingLineRow&) const = default;
 };
 
 struct TradeLineLook {

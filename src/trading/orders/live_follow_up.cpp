@@ -20,7 +20,8 @@ void LiveFollowUp::position_opened(const OpenedPosition& position) {
                                              .tp = position.tp.value_or(0.0),
                                              .time_msc = position.open_time * 1000,
                                              .magic = MAGIC,
-                                             .comment = position.comment});
+                                             .comment = position.comment},
+                                            position.account_key);
 }
 
 void LiveFollowUp::pending_order_placed(const PendingOrderState&, bool) {
@@ -31,9 +32,9 @@ void LiveFollowUp::kick_sync_burst() {
     _monitor.schedule_live_trades_poll(/*force=*/true);
 }
 
-void LiveFollowUp::show_levels(Ticket ticket, const QString&, std::optional<double> sl,
+void LiveFollowUp::show_levels(Ticket ticket, const QString& account_key, std::optional<double> sl,
                                std::optional<double> tp) {
-    _monitor.apply_local_position_level_hint(ticket, sl, tp);
+    _monitor.apply_local_position_level_hint(ticket, sl, tp, account_key);
 }
 
 void LiveFollowUp::levels_modified(Ticket, const QString&, std::optional<double>,
@@ -41,8 +42,8 @@ void LiveFollowUp::levels_modified(Ticket, const QString&, std::optional<double>
     _monitor.schedule_live_trades_poll(/*force=*/true, /*fast_positions_only=*/true);
 }
 
-void LiveFollowUp::position_closed(Ticket ticket, const QString&) {
-    _monitor.apply_local_position_closed_hint(ticket);
+void LiveFollowUp::position_closed(Ticket ticket, const QString& account_key) {
+    _monitor.apply_local_position_closed_hint(ticket, account_key);
     _monitor.schedule_live_trades_poll(/*force=*/true, /*fast_positions_only=*/true);
 }
 
@@ -50,8 +51,9 @@ void LiveFollowUp::position_missing(Ticket, const QString&) {
     _monitor.schedule_live_trades_poll(/*force=*/true, /*fast_positions_only=*/true);
 }
 
-void LiveFollowUp::partial_close_ended(Ticket ticket, const QString&, bool, double volume) {
-    _monitor.apply_local_position_volume_hint(ticket, volume);
+void LiveFollowUp::partial_close_ended(Ticket ticket, const QString& account_key, bool,
+                                       double volume) {
+    _monitor.apply_local_position_volume_hint(ticket, volume, account_key);
 }
 
 void LiveFollowUp::pending_order_canceled(const QString&, Ticket ticket, const QString&,

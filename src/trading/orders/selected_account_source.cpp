@@ -26,7 +26,7 @@ AccountTrading SelectedAccountSource::trading() const {
                               _parts.symbol_maps, _parts.linked_accounts);
     account.positions = _parts.book.positions();
     account.pending_orders = _parts.book.pending_orders();
-    return {_parts.client, std::move(account)};
+    return {_parts.client, std::move(account), _parts.on_refused};
 }
 
 std::optional<TradeAccountInfo> SelectedAccountSource::polled_account_info() const {

@@ -20,6 +20,8 @@ public:
         AccountSymbolMaps& symbol_maps;
         LinkedAccountRepository& linked_accounts;
         const LocalTradeMath& local_math;
+        // Told, on the command's thread, when a trade finds no session of the account's own.
+        SessionRefused on_refused = {};
     };
 
     explicit SelectedAccountSource(Parts parts) : _parts(parts) {}

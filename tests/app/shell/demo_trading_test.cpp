@@ -1,9 +1,16 @@
 // The demo engine inside the whole program, priced only by what the charts push.
+#include "app/shell/ui/docks/edge_docks.h"
 #include "chart/view/ui/native_chart_view.h"
 #include "data/storage/database.h"
+#include "support/child_widget.h"
 #include "support/workstation_fixture.h"
 #include "trading/accounts/account_policy.h"
+#include "trading/accounts/ui/live_trades_view.h"
 #include "trading/demo/demo_engine.h"
+
+#include <QDockWidget>
+#include <QPushButton>
+#include <QTableWidget>
 
 #include <cmath>
 
@@ -121,6 +128,32 @@ TEST_F(DemoAccountTrading, APendingOrdersCancelOnTheChartCancelsItAtTheAccount) 
     ASSERT_TRUE(eventually([&] { return listed_when_said.has_value(); }));
     EXPECT_FALSE(*listed_when_said) << "the live trades drop it with the answer";
     EXPECT_EQ(open_positions(), 1) << "the position stays";
+}
+
+TEST_F(DemoAccountTrading, APositionIsClosedFromTheLiveTradesWindow) {
+    const auto opened = buy_gold();
+    ASSERT_TRUE(opened);
+    window().docks().show_dock(EdgeDock::LiveTrades);
+    auto* live = window().docks().dock(EdgeDock::LiveTrades)->findChild<LiveTradesView*>();
+    ASSERT_NE(live, nullptr);
+    const QTableWidget& table = live->table();
+    ASSERT_TRUE(eventually([&] { return table.rowCount() == 1; }, 100ms));
+    EXPECT_EQ(table.item(0, 0)->text(), QString::number(opened->position));
+
+    auto& button = child<QPushButton>(*table.cellWidget(0, LiveTradesView::ACTION_COLUMN),
+                                      "liveTradesCloseBtn");
+    ASSERT_TRUE(button.isEnabled());
+    button.click();
+    // Disabled while the close runs, then the row is gone from the account and the table.
+    const auto& closing = child<QPushButton>(*table.cellWidget(0, LiveTradesView::ACTION_COLUMN),
+                                             "liveTradesCloseBtn");
+    EXPECT_FALSE(closing.isEnabled());
+    EXPECT_EQ(closing.text(), "…");
+    EXPECT_TRUE(eventually([&] { return open_positions() == 0 && table.rowCount() == 0; }));
+    EXPECT_EQ(live->status_text(), "Monitoring 0 open position(s).");
+    const std::vector<ClosedTradeRow> closed = engine().history_summary(SESSION).value();
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0].close_reason, DealReason::Client);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimeZone>
 #include <QTimer>
 
 namespace morvane::test {
@@ -180,6 +181,7 @@ TEST_F(ShellReplay, AFailingAndAStalledPairEndTheCheckAndASecondArmReplays) {
                                       standin::fault::Stall{}, standin::FaultScript::UNTIL_CLEARED);
     close_failure_dialogs();
     const EpochSeconds start = (clock.now() - 6 * SECONDS_PER_DAY) / 3600 * 3600;
+    ASSERT_TRUE(succeeded(app().settings.set_time_zone("Asia/Tokyo")));
 
     app().replay.start();
     ASSERT_EQ(replay().state(), ReplaySessionState::Armed);
@@ -198,6 +200,11 @@ TEST_F(ShellReplay, AFailingAndAStalledPairEndTheCheckAndASecondArmReplays) {
     EXPECT_LE(clock.now() - asked, time_outs / 1s + 1);
     EXPECT_EQ(replay().state(), ReplaySessionState::Stopped);
     ASSERT_EQ(failure_texts.size(), 1);
+    // Times in the trader's zone, as the trade times are.
+    const QString tokyo = QDateTime::fromSecsSinceEpoch(start, QTimeZone("Asia/Tokyo"))
+                              .toString("yyyy-MM-dd HH:mm:ss");
+    EXPECT_TRUE(failure_texts[0].startsWith("Selected start: " + tokyo))
+        << failure_texts[0].toStdString();
     // The hourly chart has its own bars; its minutes fail, and the stalled pair times out.
     EXPECT_TRUE(failure_texts[0].contains("EURUSD M1: http-503")) << failure_texts[0].toStdString();
     EXPECT_TRUE(failure_texts[0].contains("BTCUSD M5: ")) << failure_texts[0].toStdString();

@@ -18,6 +18,15 @@ TEST(Numbers, RoundHalfToEvenOnTheBinaryValue) {
     EXPECT_EQ(round_to(2.675, 2), 2.67);
     EXPECT_EQ(fixed_text(0.125, 2), "0.12");
     EXPECT_EQ(fixed_text(2.5, 0), "2");
+    EXPECT_EQ(fixed_text(2.675, 2), "2.67");
+    EXPECT_EQ(fixed_text(-0.001, 2), "-0.00");
+    EXPECT_EQ(fixed_text(1e20, 1), "100000000000000000000.0");
+    EXPECT_EQ(fixed_text(1e300, 2).size(), 304);
+    EXPECT_EQ(signed_text(0, 2), "+0.00");
+    EXPECT_EQ(signed_text(-4, 2), "-4.00");
+    EXPECT_EQ(signed_text(12.305, 2), "+12.30"); // 12.3049999...
+    EXPECT_EQ(signed_text(0.375, 2), "+0.38");
+    EXPECT_EQ(signed_text(HUGE_VAL, 2), "+inf");
 }
 
 TEST(Numbers, WholeNumbersSaturateAndDivideDownward) {

@@ -201,6 +201,30 @@ TEST_F(ReplayHistoryTest, TheProviderPagesBackUntilAPageReachesTheContext) {
     EXPECT_FALSE(provider.pending());
 }
 
+// A chart sync's answer asks for older pages only when the server says it has them.
+TEST_F(ReplayHistoryTest, ASyncAnswerPagesBackOnlyWhenTheServerHasMore) {
+    const EpochSeconds start = DAY0 + 4 * SECONDS_PER_DAY;
+    const EpochSeconds horizon = start + 4 * 3600;
+    ASSERT_TRUE(store->candles().upsert_bars(EURUSD_M1, minutes(start - 7200, start + 7200)));
+    ReplayDataProvider provider(stores, &feed, scheduler);
+    for (const bool has_more : {false, true}) {
+        feed.requests.clear();
+        provider.request_missing_failures({{participant(), "missing candles after start", start,
+                                            horizon, start - 7200, start + 7140}},
+                                          start);
+        ASSERT_EQ(feed.requests.size(), 1u);
+        ASSERT_EQ(feed.last().kind, ScriptedFeed::Kind::Recover);
+        Q_EMIT feed.history_batch(EURUSD_M1, {.request_id = feed.last().id,
+                                              .mode = HistoryMode::Recover,
+                                              .bars = minutes(start + 7200, horizon),
+                                              .has_more = has_more,
+                                              .next_cursor = start - 7200 + OFFSET});
+        EXPECT_EQ(feed.requests.size(), has_more ? 2u : 1u) << has_more;
+        EXPECT_EQ(provider.pending(), has_more);
+    }
+    EXPECT_EQ(feed.last().cursor, start - 7200 + OFFSET);
+}
+
 TEST_F(ReplayHistoryTest, APagesOldestDayIsKeptButNotCalledComplete) {
     const EpochSeconds first_day = DAY0 + 2 * SECONDS_PER_DAY; // broker days
     const EpochSeconds second_day = first_day + SECONDS_PER_DAY;
@@ -215,6 +239,35 @@ TEST_F(ReplayHistoryTest, APagesOldestDayIsKeptButNotCalledComplete) {
     EXPECT_TRUE(days->load_day_if_complete(EURUSD_M1, first_day)->empty());
     EXPECT_EQ(days->load_day_if_complete(EURUSD_M1, second_day)->size(), 1440u);
     EXPECT_EQ(stored(first_day - OFFSET, second_day - OFFSET), 1320u);
+}
+
+// The broker's day in progress is merged but never stored as complete, even where its bars so far
+// look like a day of four-hour bars.
+TEST_F(ReplayHistoryTest, TodayIsNoCompleteDayHoweverManyBarsItHas) {
+    const PairKey hours{":EURUSD", "H4"};
+    const EpochSeconds yesterday = DAY0 + 2 * SECONDS_PER_DAY; // broker days
+    const EpochSeconds today = yesterday + SECONDS_PER_DAY;
+    ControlSnapshot report;
+    report.storage_time.emplace();
+    report.storage_time->broker_time_msc = (today + 14 * 3600) * 1000;
+    report.storage_time->broker_offset_minutes = 120;
+    control.apply_report(report);
+    Bars bars;
+    for (EpochSeconds t = yesterday; t < today + 4 * 4 * 3600; t += 4 * 3600) {
+        CandlePayload bar = minute(t - OFFSET);
+        bar.confirmed = true;
+        bars.push_back(bar);
+    }
+    HistoryPageResponse page;
+    page.bars = bars;
+    page.server_days = {{yesterday, today}, {today, today + SECONDS_PER_DAY}};
+    ReplayBarWriter writer(stores);
+    writer.keep_page_days(hours, writer.store(hours, bars), page, 5000);
+    EXPECT_EQ(days->load_day_if_complete(hours, yesterday)->size(), 6u);
+    EXPECT_TRUE(days->load_day_if_complete(hours, today)->empty());
+    EXPECT_EQ(
+        store->candles().get_bars_range(hours, today - OFFSET, today + SECONDS_PER_DAY)->size(),
+        4u);
 }
 
 TEST_F(ReplayHistoryTest, SnapshotsOfAnyChartAreKeptAndBadBarsDropped) {

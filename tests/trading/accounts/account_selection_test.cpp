@@ -1,6 +1,7 @@
 // Which account the window trades with, how the choice is kept, and what it answers.
 #include "accounts_fixture.h"
 #include "trading/accounts/account_labels.h"
+#include "trading/accounts/account_trading.h"
 
 #include <QSignalSpy>
 
@@ -176,6 +177,31 @@ TEST_F(OpenGatesTest, ARemoteAccountHoldingTheDemoSessionIsRefusedItsTrades) {
     ASSERT_EQ(stored.size(), 12u);
     EXPECT_EQ(first_text(stored.back(), {"mt5_binding_status"}), "not_connected");
     EXPECT_EQ(first_text(stored.back(), {"remote_container_status"}), "connected");
+}
+
+TEST_F(OpenGatesTest, ATradeRefusedOnAWorkerIsActedOnInTheGuiThread) {
+    cache_demo_accounts({Json{{"account_no", "1001"}}});
+    cache_remote_accounts({Json{{"id", 3}, {"display_name", "Remote"}}});
+    selection.select_demo("1001");
+    selection.select_remote(3);
+    const AccountTrading trading(TradeClient(demo, TradeTransport(gateway), clock),
+                                 make_account_snapshot(selection.selection(),
+                                                       selection.connection(), maps,
+                                                       store->linked_accounts()),
+                                 selection.session_refusal());
+    Result<OrderResult> answer = fail("not sent");
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        answer = trading.order_create({.symbol = "EURUSD", .kind = OrderKind::Buy, .volume = 0.1});
+    }));
+    worker->start();
+    worker->wait();
+    ASSERT_FALSE(answer);
+    EXPECT_TRUE(answer.error().message.startsWith("Remote account is not connected"));
+    EXPECT_EQ(selection.connection().session, "demo:1001") << "not yet: on the GUI thread";
+    EXPECT_TRUE(wait_until([&] { return selection.connection().session.isEmpty(); }));
+    EXPECT_EQ(selection.proxy_server_status(), ServerStatus::Connected);
+    EXPECT_EQ(selection.meta_trader_status(), ServerStatus::Disconnected);
+    EXPECT_TRUE(demo->positions(make_demo_session("1001")).value().empty());
 }
 
 TEST_F(OpenGatesTest, AStatusForAnUnreadableRemoteListIsWrittenNowhere) {

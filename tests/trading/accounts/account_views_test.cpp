@@ -134,6 +134,57 @@ TEST_F(ViewsTest, TheLiveTradesViewShowsTheBookNewestFirst) {
     EXPECT_TRUE(view.summary_text().contains("Margin Level ∞"));
     // Order entry binds the close buttons.
     EXPECT_FALSE(child<QPushButton>(*table.cellWidget(0, 14), "liveTradesCloseBtn").isEnabled());
+    std::set<Ticket> closing;
+    std::vector<std::pair<Ticket, QString>> requests;
+    view.set_close_in_flight([&](Ticket ticket) { return closing.contains(ticket); });
+    view.set_close_request([&](Ticket ticket, const QString& symbol) {
+        requests.emplace_back(ticket, symbol);
+        closing.insert(ticket);
+    });
+    QPushButton* button = &child<QPushButton>(*table.cellWidget(0, 14), "liveTradesCloseBtn");
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
+    EXPECT_EQ(requests, (std::vector<std::pair<Ticket, QString>>{{8, "USDJPY"}}));
+    button = &child<QPushButton>(*table.cellWidget(0, 14), "liveTradesCloseBtn");
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->text(), "…");
+    EXPECT_TRUE(child<QPushButton>(*table.cellWidget(1, 14), "liveTradesCloseBtn").isEnabled());
+    // The close failed: the next redraw offers it again.
+    closing.clear();
+    view.refresh_live_trades_window();
+    EXPECT_TRUE(child<QPushButton>(*table.cellWidget(0, 14), "liveTradesCloseBtn").isEnabled());
+}
+
+TEST_F(ViewsTest, ASymbolsStoredDigitsShapeThePricesOfRowsThatCarryNone) {
+    cache_demo_accounts({Json{{"account_no", "1001"}}});
+    selection.select_demo("1001");
+    LiveTradesView view(book, selection, ThemeMode::Dark);
+    view.show();
+    std::vector<PositionRow> rows;
+    for (const Ticket ticket : {1, 2, 3}) {
+        rows.push_back({.ticket = ticket,
+                        .symbol = ticket == 3 ? "EURUSD" : "US30",
+                        .price_open = 44123.4567,
+                        .time_msc = ticket * 1000});
+    }
+    monitor.apply_live_trades_snapshot(
+        {.account_key = selection.monitor_account_key(), .ok = true, .positions = rows});
+    view.refresh_live_trades_window();
+    EXPECT_EQ(view.table().item(0, 4)->text(), "44123.4567") << "five digits by the name";
+    EXPECT_EQ(view.table().item(1, 4)->text(), "44123.46");
+
+    QStringList asked;
+    view.set_trade_math([&](const QString& symbol) {
+        asked << symbol;
+        return symbol == "US30" ? Json{{"point", 0.1}} : Json::object();
+    });
+    asked.clear();
+    view.refresh_live_trades_window();
+    EXPECT_EQ(view.table().item(1, 4)->text(), "44123.5");
+    EXPECT_EQ(view.table().item(2, 4)->text(), "44123.5");
+    EXPECT_EQ(view.table().item(0, 4)->text(), "44123.4567");
+    asked.sort();
+    EXPECT_EQ(asked, (QStringList{"EURUSD", "US30"})) << "once a symbol";
 }
 
 TEST_F(ViewsTest, TheLiveTradesColumnsAreRefittedOnlyWhenAWidthMayHaveMoved) {

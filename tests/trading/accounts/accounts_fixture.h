@@ -17,7 +17,9 @@
 #include "trading/commands/broker_gateway.h"
 #include "trading/demo/demo_engine.h"
 
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 #include <deque>
 
 namespace morvane {
@@ -48,9 +50,14 @@ public:
             fetched_off_gui_thread = fetched_off_gui_thread && !is_gui_thread();
             snapshot = poll.fetch();
         }));
+        // The stand-in answers on this thread: its events run until the fetch is done.
+        QEventLoop loop;
+        QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit,
+                         Qt::QueuedConnection);
+        QTimer::singleShot(20s, &loop, &QEventLoop::quit);
         thread->start();
-        // The stand-in answers on this thread.
-        EXPECT_TRUE(wait_until([&] { return thread->isFinished(); }));
+        loop.exec();
+        EXPECT_TRUE(thread->isFinished());
         thread->wait();
         poll.done(snapshot);
         return snapshot;

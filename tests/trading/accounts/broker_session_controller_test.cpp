@@ -1,4 +1,5 @@
 #include "accounts_fixture.h"
+#include "trading/accounts/broker_live_gateway.h"
 #include "trading/accounts/broker_session_controller.h"
 #include "trading/accounts/broker_time.h"
 #include "trading/accounts/gateway_reconnect_record.h"
@@ -22,6 +23,11 @@ public:
         max_opening = std::max(max_opening, _opening);
         _changed.wait(lock, [&] { return !hold_opens || stop.stop_requested(); });
         --_opening;
+        if (!open_error.isEmpty()) {
+            BrokerGatewayOpenSessionResult failed;
+            failed.error = open_error;
+            return failed;
+        }
         if (!refusals.empty()) {
             BrokerGatewayOpenSessionResult refused = refusals.front();
             refusals.erase(refusals.begin());
@@ -86,6 +92,20 @@ public:
         return found == open_sessions.end() ? QString() : found->second;
     }
 
+    BrokerGatewayConnectionStatus connection_status(const TradeSessionId& session) const override {
+        if (!socket_connected(session))
+            return not_connected_gateway_status();
+        BrokerGatewayConnectionStatus status;
+        status.connected = true;
+        status.session = "Live";
+        status.warmup.ready = ready;
+        return status;
+    }
+    GatewayProbeResult probe_status(const TradeSessionId& session, Millis) override {
+        ++probes;
+        return {.ok = socket_connected(session), .status = connection_status(session)};
+    }
+
     void release() {
         std::lock_guard lock(_mutex);
         hold_opens = false;
@@ -97,6 +117,8 @@ public:
     }
 
     bool hold_opens = false;
+    QString open_error;
+    std::atomic<int> probes = 0;
     bool resume_ok = true;
     QStringList resumes;
     std::atomic<bool> ready = true;
@@ -164,26 +186,35 @@ protected:
                                .clock = clock,
                                .scheduler = scheduler}};
     TradeClient client{demo, TradeTransport(gateway), clock};
-    BrokerSessionController controller{{.selection = selection,
-                                        .state = store->state(),
-                                        .refusals = refusals,
-                                        .monitor_errors = errors,
-                                        .broker_time = time,
-                                        .client = client,
-                                        .status = status,
-                                        .workers = workers,
-                                        .scheduler = scheduler,
-                                        .clock = clock,
-                                        .road = road,
-                                        .desktop_token = [] { return QString("desk-token"); },
-                                        .client_instance_id = [] { return QString("c1"); },
-                                        .chart_symbol = [] { return QString("gold"); },
-                                        .broker_symbol =
-                                            [](std::int64_t, const QString& symbol) {
-                                                return symbol == "GOLD" ? QString("XAUUSD.r")
-                                                                        : symbol;
-                                            }}};
+    BrokerSessionController controller{
+        {.selection = selection,
+         .state = store->state(),
+         .refusals = refusals,
+         .monitor_errors = errors,
+         .broker_time = time,
+         .client = client,
+         .status = status,
+         .workers = workers,
+         .scheduler = scheduler,
+         .clock = clock,
+         .road = road,
+         .desktop_token = [] { return QString("desk-token"); },
+         .client_instance_id = [] { return QString("c1"); },
+         .chart_symbol = [] { return QString("gold"); },
+         .broker_symbol =
+             [](std::int64_t, const QString& symbol) {
+                 return symbol == "GOLD" ? QString("XAUUSD.r") : symbol;
+             },
+         .broker_account =
+             [this](std::int64_t id) {
+                 if (account_read)
+                     return account_read;
+                 return store->linked_accounts().get_broker_account_cache(id).value_or(
+                     std::nullopt);
+             }}};
     QStringList titles;
+    // What recovery reads of the cache in place of the store's record, when set.
+    std::optional<Json> account_read;
 };
 
 TEST_F(BrokerSessionTest, ABrokerAccountConnectsUnderItsBrokersSymbol) {
@@ -218,10 +249,11 @@ TEST_F(BrokerSessionTest, ALateResultOfAnAccountNoLongerSelectedIsClosed) {
     selection.select_broker(7);
     ASSERT_TRUE(controller.connect_in_flight());
     selection.select_demo("1001");
+    EXPECT_FALSE(controller.connect_in_flight());
     const TradeConnectionContext demo_connection = selection.connection();
     road->release();
-    ASSERT_TRUE(wait_until([&] { return road->closed.size() == 1; }));
-    QCoreApplication::processEvents();
+    // Stopped before its sockets, or closed after them.
+    ASSERT_TRUE(wait_until([&] { return workers.is_idle(); }));
     EXPECT_EQ(selection.connection(), demo_connection);
     EXPECT_TRUE(road->open_sessions.empty());
     EXPECT_TRUE(selection.selection().is_demo());
@@ -487,6 +519,250 @@ TEST_F(BrokerSessionTest, ARecordThatCannotServeIsNoRecord) {
     EXPECT_EQ(road->open_count(), records.size());
     clear_broker_gateway_reconnect_state(store->state(), 7);
     EXPECT_EQ(load_broker_gateway_reconnect_state(store->state(), 7), Json::object());
+}
+
+} // namespace
+} // namespace morvane
+
+namespace morvane {
+namespace {
+
+// Recovery of a lost session, driven as the trades monitor drives it: a beat every 500 ms.
+class BrokerRecoveryTest : public BrokerSessionTest {
+protected:
+    BrokerRecoveryTest() {
+        QObject::connect(&controller, &BrokerSessionController::monitor_values_changed,
+                         [this](const GatewayMonitorValues& values) { shown.push_back(values); });
+    }
+
+    // Connects account 7, then loses its session at the gateway.
+    void connect_then_lose() {
+        selection.select_broker(7);
+        ASSERT_TRUE(settled());
+        road->close_session(selection.connection().session);
+        road->closed.clear();
+    }
+
+    // One beat: a start when due, and its worker's answer.
+    void beat() {
+        const bool was = controller.recovery_in_flight();
+        controller.maybe_start_broker_gateway_reconnect(0, "EURUSD");
+        if (!was && controller.recovery_in_flight())
+            starts.push_back(clock.now_ms());
+        (void)wait_until([&] { return !controller.recovery_in_flight() || road->hold_opens; });
+        scheduler.advance(500ms);
+    }
+
+    std::vector<GatewayMonitorValues> shown;
+    std::vector<EpochMillis> starts;
+};
+
+TEST_F(BrokerRecoveryTest, FiveCountedTriesFiveSecondsApartThenOneEveryMinute) {
+    connect_then_lose();
+    road->resume_ok = false;
+    road->open_error = "broker gateway session open failed: HTTP 502";
+    const EpochMillis begin = clock.now_ms();
+    while (clock.now_ms() < begin + 200000)
+        beat();
+    ASSERT_GE(starts.size(), 7u);
+    for (std::size_t i = 1; i < 5; ++i)
+        EXPECT_EQ(starts[i] - starts[i - 1], 5000) << i;
+    EXPECT_EQ(starts[5] - starts[4], 60000);
+    EXPECT_EQ(starts[6] - starts[5], 60000);
+
+    QStringList notes;
+    for (const GatewayMonitorValues& values : shown)
+        if (values.session_note.startsWith("Try") && !notes.contains(values.session_note))
+            notes << values.session_note;
+    EXPECT_EQ(notes, QStringList({"Try{1} - Connecting ...", "Try{2} - Connecting ...",
+                                  "Try{3} - Connecting ...", "Try{4} - Connecting ...",
+                                  "Try{5} - Connecting ..."}));
+    // After the fifth: danger, no note, and the silent tries show nothing new.
+    EXPECT_TRUE(shown.back().session_danger);
+    EXPECT_TRUE(shown.back().session_note.isEmpty());
+    EXPECT_EQ(shown.back().session, "Disconnected");
+    EXPECT_TRUE(controller.recovery_counters().exhausted);
+
+    // Back: the next try connects, and the counters start again.
+    road->open_error.clear();
+    while (selection.connection().session.isEmpty() ||
+           !road->socket_connected(selection.connection().session))
+        beat();
+    EXPECT_EQ(controller.recovery_counters().attempt, 0);
+    EXPECT_FALSE(controller.recovery_counters().exhausted);
+    EXPECT_EQ(selection.connection().account_id, 7);
+    EXPECT_EQ(selection.connection().host, BROKER_GATEWAY_HOST);
+    EXPECT_EQ(store->state().get_state("mt5_proxy_session").value(),
+              selection.connection().session);
+}
+
+TEST_F(BrokerRecoveryTest, ALiveSessionOnlyResetsTheCounters) {
+    selection.select_broker(7);
+    ASSERT_TRUE(settled());
+    const std::uint64_t token = controller.recovery_counters().token;
+    controller.maybe_start_broker_gateway_reconnect();
+    EXPECT_FALSE(controller.recovery_in_flight());
+    EXPECT_EQ(controller.recovery_counters().token, token + 1);
+    EXPECT_EQ(road->open_count(), 1u);
+}
+
+TEST_F(BrokerRecoveryTest, AHungTryIsAbandonedAndItsLateSessionClosed) {
+    connect_then_lose();
+    road->resume_ok = false;
+    road->hold_opens = true;
+    beat(); // Try 1 hangs in its open.
+    ASSERT_TRUE(controller.recovery_in_flight());
+    scheduler.advance(4500ms);
+    EXPECT_FALSE(controller.recovery_in_flight());
+    EXPECT_EQ(controller.recovery_counters().attempt, 1);
+    // Try 2 starts at once and waits for the lock that try 1 still holds.
+    beat();
+    EXPECT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[1] - starts[0], 5000);
+    road->release();
+    ASSERT_TRUE(wait_until([&] { return !controller.recovery_in_flight(); }));
+    // Closed: the hung try's late session, and the lost one that try 2 replaced.
+    ASSERT_TRUE(wait_until([&] { return road->closed.size() == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(road->max_opening, 1);
+    EXPECT_EQ(road->open_sessions.size(), 1u);
+    EXPECT_TRUE(road->socket_connected(selection.connection().session));
+    EXPECT_FALSE(road->closed.contains(selection.connection().session));
+}
+
+TEST_F(BrokerRecoveryTest, ATryOfAnAccountNoLongerSelectedIsDropped) {
+    connect_then_lose();
+    road->resume_ok = false;
+    road->hold_opens = true;
+    beat();
+    ASSERT_TRUE(controller.recovery_in_flight());
+    selection.select_demo("1001");
+    const TradeConnectionContext demo_connection = selection.connection();
+    road->release();
+    // Its flight ends with it, so that a later loss is recovered again.
+    ASSERT_TRUE(wait_until([&] { return !controller.recovery_in_flight(); }));
+    EXPECT_EQ(road->closed.size(), 2u); // The old session by the switch, the late one here.
+    EXPECT_EQ(selection.connection(), demo_connection);
+    EXPECT_TRUE(road->open_sessions.empty());
+}
+
+TEST_F(BrokerRecoveryTest, RefusalsStopRecoveryAndIncompleteDataAtOnce) {
+    connect_then_lose();
+    road->resume_ok = false;
+    for (int i = 0; i < 3; ++i)
+        road->refusals.push_back(refused(401, "INVALID_CREDENTIALS"));
+    for (int beats = 0; beats < 60; ++beats)
+        beat();
+    EXPECT_EQ(starts.size(), 3u);
+    EXPECT_EQ(starts[1] - starts[0], 5000);
+    EXPECT_TRUE(refusals.state().blocked);
+    EXPECT_TRUE(shown.back().session_danger);
+    EXPECT_EQ(shown.back().session, "Dead");
+    EXPECT_EQ(shown.back().session_note,
+              BROKER_GATEWAY_AUTH_REJECT_USER_MESSAGE + " Server code: INVALID_CREDENTIALS.");
+    const std::size_t opens = road->open_count();
+
+    // Only a Test/Add lifts it.
+    controller.test_add_passed(7);
+    Json no_email = broker_account(7, "5001");
+    no_email["broker_email"] = "";
+    ASSERT_TRUE(succeeded(store->linked_accounts().upsert_broker_account_cache(no_email)));
+    controller.reset_broker_gateway_reconnect_state();
+    for (int beats = 0; beats < 30; ++beats)
+        beat();
+    EXPECT_EQ(road->open_count(), opens);
+    EXPECT_TRUE(refusals.state().blocked);
+    EXPECT_TRUE(
+        shown.back().session_note.startsWith(BROKER_GATEWAY_CREDENTIALS_REQUIRED_USER_MESSAGE));
+}
+
+TEST_F(BrokerRecoveryTest, AFailedTryBooksTheNextAndTellsTheMonitors) {
+    int polls = 0;
+    QObject::connect(&controller, &BrokerSessionController::live_poll_requested, [&] { ++polls; });
+    const struct {
+        int attempt;
+        bool silent;
+        std::optional<Millis> delay;
+        QString note; // Empty with danger; "-" when nothing is shown.
+        EpochMillis wait;
+    } cases[] = {
+        {3, false, {}, "Try{3} - Connecting ...", 5000},
+        {5, false, {}, "", 60000},
+        {2, false, 0ms, "Try{2} - Connecting ...", 0},
+        {0, true, {}, "-", 60000},
+    };
+    for (const auto& c : cases) {
+        controller.reset_broker_gateway_reconnect_state();
+        shown.clear();
+        polls = 0;
+        const EpochMillis now = clock.now_ms();
+        controller.broker_gateway_reconnect_failed("lost", c.attempt, c.silent,
+                                                   GatewayStripStatus{.session = "Live"}, c.delay);
+        EXPECT_EQ(controller.recovery_counters().next_ms - now, c.wait) << c.attempt;
+        EXPECT_EQ(controller.recovery_counters().exhausted, c.silent || c.attempt >= 5);
+        if (c.note == "-") {
+            EXPECT_TRUE(shown.empty());
+        } else {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].session, "Disconnected");
+            EXPECT_EQ(shown[0].session_note, c.note);
+            EXPECT_EQ(shown[0].session_danger, c.note.isEmpty());
+        }
+        scheduler.advance(Millis(c.wait));
+        EXPECT_EQ(polls, c.note == "-" ? 0 : 1) << c.attempt;
+    }
+}
+
+TEST_F(BrokerRecoveryTest, AnUnreadablePasswordIsToldAndCountsNoRefusal) {
+    connect_then_lose();
+    Json locked = broker_account(7, "5001");
+    locked.erase("broker_password");
+    locked[SECRET_UNREADABLE_KEY] = true;
+    account_read = locked;
+    const std::size_t opens = road->open_count();
+    for (int beats = 0; beats < 30; ++beats)
+        beat();
+    EXPECT_EQ(road->open_count(), opens);
+    EXPECT_EQ(refusals.state().count, 0);
+    EXPECT_FALSE(refusals.state().blocked);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().error_message, BROKER_GATEWAY_PASSWORD_UNREADABLE);
+}
+
+// The stream's side hands on to the fold, under the broker's name of the symbol.
+class RecordingFold final : public GatewayStreamFold {
+public:
+    GatewayStreamReduction drain_and_reduce(const TradeSessionId&, const MonitorAccountKey&,
+                                            std::int64_t, const QString& symbol) override {
+        symbols << symbol;
+        return {.changed = true};
+    }
+    void clear_stream_states() override { ++clears; }
+
+    QStringList symbols;
+    int clears = 0;
+};
+
+TEST_F(BrokerRecoveryTest, TheLiveGatewayHandsTheStreamOnUnderTheBrokersSymbol) {
+    BrokerLiveGateway live(controller, time);
+    EXPECT_FALSE(live.drain_and_reduce("broker-gateway:s1", "k", 7, "gold").changed);
+    live.clear_stream_states(); // Nothing to clear, and no failure.
+
+    RecordingFold fold;
+    live.set_stream_fold(&fold);
+    EXPECT_TRUE(live.drain_and_reduce("broker-gateway:s1", "k", 7, "gold").changed);
+    EXPECT_EQ(fold.symbols, QStringList{"XAUUSD.r"});
+    live.clear_stream_states();
+    EXPECT_EQ(fold.clears, 1);
+
+    // A recovery in flight counts as a connect for the monitor.
+    connect_then_lose();
+    road->resume_ok = false;
+    road->hold_opens = true;
+    beat();
+    EXPECT_TRUE(live.connect_in_flight());
+    road->release();
+    ASSERT_TRUE(wait_until([&] { return !live.connect_in_flight(); }));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The connect of a broker account over the real sessions and sockets, against the stand-in's
 // gateway over TLS.
 #include "accounts_fixture.h"
+#include "trading/accounts/broker_live_gateway.h"
 #include "trading/accounts/broker_session_controller.h"
 #include "trading/accounts/broker_time.h"
 #include "trading/accounts/gateway_reconnect_record.h"
@@ -8,8 +9,71 @@
 #include "trading/accounts/trade_monitor_errors.h"
 #include "trading/desktop_api/gateway_fixture.h"
 
+#include <QFile>
+#include <random>
+
 namespace morvane {
 namespace {
+
+// The real road, counting the opens and resumes that this client has under way at once.
+class CountingRoad final : public GatewayRoad {
+public:
+    explicit CountingRoad(std::shared_ptr<GatewayRoad> road) : _road(std::move(road)) {}
+
+    BrokerGatewayOpenSessionResult open_session(const QString& url,
+                                                const SessionOpenRequest& request,
+                                                const std::stop_token& stop) override {
+        const Opening opening(*this);
+        return _road->open_session(url, request, stop);
+    }
+    Result<QString> connect_sockets(const GatewayConnectRequest& request) override {
+        return _road->connect_sockets(request);
+    }
+    void close_session(const TradeSessionId& session) override { _road->close_session(session); }
+    bool socket_connected(const TradeSessionId& session) const override {
+        return _road->socket_connected(session);
+    }
+    bool trade_ready(const TradeSessionId& session) const override {
+        return _road->trade_ready(session);
+    }
+    BrokerGatewayOpenSessionResult resume_session(const QString& url,
+                                                  const SessionReconnectRequest& request,
+                                                  const std::stop_token& stop) override {
+        const Opening opening(*this);
+        return _road->resume_session(url, request, stop);
+    }
+    std::optional<GatewayReconnectMetadata>
+    reconnect_metadata(const TradeSessionId& session) const override {
+        return _road->reconnect_metadata(session);
+    }
+    QString session_trading_account(const TradeSessionId& session) const override {
+        return _road->session_trading_account(session);
+    }
+    BrokerGatewayConnectionStatus connection_status(const TradeSessionId& session) const override {
+        return _road->connection_status(session);
+    }
+    GatewayProbeResult probe_status(const TradeSessionId& session, Millis timeout) override {
+        return _road->probe_status(session, timeout);
+    }
+
+    int most_at_once() const { return _most; }
+
+private:
+    struct Opening {
+        explicit Opening(CountingRoad& road) : road(road) {
+            const int now = ++road._now;
+            int most = road._most;
+            while (now > most && !road._most.compare_exchange_weak(most, now)) {
+            }
+        }
+        ~Opening() { --road._now; }
+        CountingRoad& road;
+    };
+
+    const std::shared_ptr<GatewayRoad> _road;
+    std::atomic<int> _now = 0;
+    std::atomic<int> _most = 0;
+};
 
 class BrokerSessionGateway : public AccountsTest {
 protected:
@@ -23,22 +87,28 @@ protected:
                                        .internal_hosts = {},
                                        .ca_cert_path = test_authority("ours") + "/ca.pem"});
         sessions = std::make_shared<GatewaySessions>(system_clock, *urls);
+        road = std::make_shared<CountingRoad>(make_gateway_road(sessions, *urls));
         session_client.emplace(demo, TradeTransport(make_session_gateway(sessions)), clock);
-        controller.emplace(
-            BrokerSessionParts{.selection = selection,
-                               .state = store->state(),
-                               .refusals = refusals,
-                               .monitor_errors = errors,
-                               .broker_time = time,
-                               .client = *session_client,
-                               .status = status,
-                               .workers = workers,
-                               .scheduler = scheduler,
-                               .clock = clock,
-                               .road = make_gateway_road(sessions, *urls),
-                               .desktop_token = [] { return TOKEN; },
-                               .client_instance_id = [] { return QString("client-instance-1"); },
-                               .chart_symbol = [] { return QString("EURUSD"); }});
+        controller.emplace(BrokerSessionParts{
+            .selection = selection,
+            .state = store->state(),
+            .refusals = refusals,
+            .monitor_errors = errors,
+            .broker_time = time,
+            .client = *session_client,
+            .status = status,
+            .workers = workers,
+            .scheduler = scheduler,
+            .clock = clock,
+            .road = road,
+            .desktop_token = [] { return TOKEN; },
+            .client_instance_id = [] { return QString("client-instance-1"); },
+            .chart_symbol = [] { return QString("EURUSD"); },
+            .broker_account =
+                [this](std::int64_t id) {
+                    return store->linked_accounts().get_broker_account_cache(id).value_or(
+                        std::nullopt);
+                }});
         selection.set_connector(&*controller);
         QObject::connect(&selection, &AccountSelection::connection_changed, [this] {
             time.set_scope({.broker_selected = selection.selection().is_broker(),
@@ -82,6 +152,7 @@ protected:
     SystemClock system_clock;
     std::optional<GatewayUrls> urls;
     std::shared_ptr<GatewaySessions> sessions;
+    std::shared_ptr<CountingRoad> road;
     std::optional<TradeClient> session_client;
     GatewayRefusals refusals{clock};
     BrokerTime time{clock};
@@ -125,6 +196,225 @@ TEST_F(BrokerSessionGateway, ConnectsLeavesResumesAndIsRefused) {
     EXPECT_TRUE(selection.connection().session.isEmpty());
     EXPECT_TRUE(wait_until([&] { return sessions->registered_sessions() == 0; }));
     EXPECT_TRUE(wait_until([&] { return stand_in->open_command_sockets() == 0; }));
+}
+
+// Many steps in a seeded order over the real controller, recovery, monitor and sockets: after
+// each has settled, the connection is the selected account's and the gateway holds nothing else.
+class BrokerSessionsSeeded : public BrokerSessionGateway {
+protected:
+    static constexpr std::int64_t FIRST = 7;  // The desk's own login.
+    static constexpr std::int64_t SECOND = 8; // Another login at the same gateway.
+    static constexpr std::int64_t NO_EMAIL = 10;
+    static constexpr std::int64_t RELAY = 4;
+    static inline const QString SECOND_LOGIN = "880088";
+    static inline const QString SECOND_PASSWORD = "second-pass";
+
+    BrokerSessionsSeeded() {
+        stand_in->add_login(SECOND_LOGIN, SECOND_PASSWORD);
+        const QString open_url = gateway_server->base_url() + standin::GatewayService::OPEN_PATH;
+        for (const auto& [id, login, email, password] :
+             {std::tuple{SECOND, SECOND_LOGIN, standin::GatewayService::EMAIL, SECOND_PASSWORD},
+              std::tuple{NO_EMAIL, QString("990099"), QString(), QString("x")}}) {
+            EXPECT_TRUE(succeeded(store->linked_accounts().upsert_broker_account_cache(
+                Json{{"id", id},
+                     {"account_number", login},
+                     {"broker_slug", standin::GatewayService::BROKER_SLUG},
+                     {"broker_email", email},
+                     {"broker_password", password},
+                     {"broker_gateway_session_open_url", open_url}})));
+        }
+        cache_demo_accounts({Json{{"account_no", "1001"}}});
+        cache_remote_accounts({Json{{"id", RELAY},
+                                    {"display_name", "Relay"},
+                                    {"proxy_host", "127.0.0.1"},
+                                    {"proxy_port", site.relay().tcp_port()},
+                                    {"login", "4004"},
+                                    {"server_name", "Relay-Server"},
+                                    {"connection_token", TOKEN}}});
+        monitor.set_gateway(&live);
+        errors.set_gateway_recovery(&live);
+        QObject::connect(&selection, &AccountSelection::monitor_start_requested, &monitor,
+                         [this] { monitor.start_live_trades_monitor(); });
+        QObject::connect(&selection, &AccountSelection::monitor_stop_requested, &monitor,
+                         [this](bool clear) { monitor.stop_live_trades_monitor(clear); });
+        QObject::connect(&*controller, &BrokerSessionController::live_poll_requested, &monitor,
+                         [this] { monitor.schedule_live_trades_poll(true); });
+        QObject::connect(&*controller, &BrokerSessionController::monitor_values_changed,
+                         [this](const GatewayMonitorValues& values) {
+                             shown_texts << values.session_note << values.error_message;
+                             last_shown = values;
+                         });
+        QObject::connect(&selection, &AccountSelection::title_changed,
+                         [this](const QString& title) { shown_texts << title; });
+    }
+
+    bool busy() const {
+        return controller->connect_in_flight() || controller->recovery_in_flight();
+    }
+
+    // Beats of 500 ms on the injected clock, each once the workers of the last have answered,
+    // until nothing changes for a while.
+    void settle(int beats = 80) {
+        for (int i = 0; i < beats; ++i) {
+            (void)wait_until([&] { return !busy(); }, 15s);
+            QCoreApplication::processEvents();
+            scheduler.advance(500ms);
+            QCoreApplication::processEvents();
+        }
+        (void)wait_until([&] { return !busy(); }, 15s);
+        // The stand-in learns of closed sockets a moment later.
+        QTest::qWait(50);
+    }
+
+    QString login_of(std::int64_t id) const {
+        return id == FIRST ? standin::TradeDesk::ACCOUNT_NUMBER : SECOND_LOGIN;
+    }
+
+    void check(const std::string& step) {
+        SCOPED_TRACE(step);
+        const SelectedTradeAccount& selected = selection.selection();
+        const TradeConnectionContext connection = selection.connection();
+        EXPECT_LE(stand_in->max_opens_in_progress(), 1);
+        EXPECT_LE(road->most_at_once(), 1);
+        if (!connection.session.isEmpty())
+            EXPECT_EQ(connection.account_id, selection.local_account_id());
+        const QString raw = raw_gateway_session_id(connection.session);
+        // The stand-in hears of a closed socket a moment after the client closed it.
+        const auto strays = [&] {
+            int stray = 0;
+            for (const auto& session : stand_in->session_report())
+                stray += session.command_sockets + session.stream_sockets > 0 && session.id != raw;
+            return stray;
+        };
+        (void)wait_until([&] { return strays() == 0; }, 3s);
+        for (const auto& session : stand_in->session_report()) {
+            if (session.command_sockets + session.stream_sockets == 0)
+                continue;
+            // Only the session in use keeps sockets open, and it is the selected login's.
+            EXPECT_EQ(session.id, raw) << "registered here: " << sessions->registered_sessions();
+            if (selected.is_broker())
+                EXPECT_EQ(session.trading_account, login_of(selection.local_account_id()));
+        }
+        if (selected.is_demo() || selected.is_morvane_data_only()) {
+            EXPECT_FALSE(is_broker_gateway_session(connection.session));
+            EXPECT_EQ(sessions->registered_sessions(), 0);
+        }
+        if (selected.is_broker() && is_broker_gateway_session(connection.session) &&
+            sessions->broker_gateway_socket_connected(connection.session)) {
+            EXPECT_TRUE(selection.window_title().endsWith("-> Connected") ||
+                        selection.window_title().endsWith("-> Warming up..."))
+                << selection.window_title().toStdString();
+            EXPECT_EQ(last_shown.session_danger, false);
+        }
+        for (const QString& text : shown_texts + notices) {
+            EXPECT_FALSE(text.contains(standin::GatewayService::PASSWORD));
+            EXPECT_FALSE(text.contains(SECOND_PASSWORD));
+            EXPECT_FALSE(text.contains(TOKEN));
+        }
+        if (const auto metadata =
+                sessions->broker_gateway_session_reconnect_metadata(connection.session);
+            metadata && !metadata->reconnect_token.isEmpty())
+            reconnect_tokens << metadata->reconnect_token;
+    }
+
+    BrokerLiveGateway live{*controller, time};
+    QStringList shown_texts;
+    QStringList reconnect_tokens;
+    GatewayMonitorValues last_shown;
+};
+
+TEST_F(BrokerSessionsSeeded, EverySettledStepLeavesOneSessionOfTheSelectedLogin) {
+    std::mt19937 random(20241229);
+    const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    selection.select_broker(FIRST);
+    settle();
+    check("first connect");
+    ASSERT_TRUE(selection.window_title().endsWith("-> Connected"))
+        << selection.window_title().toStdString();
+
+    for (int step = 0; step < 40; ++step) {
+        const int kind = pick(10);
+        std::string name = "step " + std::to_string(step) + " kind " + std::to_string(kind);
+        switch (kind) {
+        case 0:
+            selection.select_broker(pick(2) ? FIRST : SECOND);
+            break;
+        case 1:
+            selection.select_remote(RELAY);
+            break;
+        case 2:
+            pick(2) ? selection.select_demo("1001") : selection.select_morvane();
+            break;
+        case 3: // The gateway dies and comes back, with or without its sessions.
+            stand_in->kill();
+            settle(4);
+            ASSERT_TRUE(succeeded(stand_in->restart(pick(2) == 0)));
+            break;
+        case 4:
+            gateway_server->drop_sockets(pick(2) ? standin::GatewayService::COMMAND_PATH
+                                                 : standin::GatewayService::STREAM_PATH);
+            break;
+        case 5: // The gateway declares the session over.
+            stand_in->broadcast({{"type", "status"}, {"broker_status", {{"session", "dead"}}}});
+            stand_in->forget_sessions();
+            break;
+        case 6: // A resume is refused, so the next try opens afresh.
+            stand_in->refuse_resumes("SESSION_NOT_FOUND");
+            gateway_server->drop_sockets();
+            break;
+        case 7: // Opens are refused until the account is stopped, then it passes Test/Add.
+            if (selection.selection().is_broker()) {
+                const std::int64_t id = selection.local_account_id();
+                stand_in->refuse_opens(401, "INVALID_CREDENTIALS", "refused", 3);
+                stand_in->forget_sessions();
+                gateway_server->drop_sockets();
+                settle(120);
+                check(name + " refused");
+                EXPECT_TRUE(refusals.state().blocked);
+                const int asked = stand_in->requests_for(login_of(id));
+                settle(200);
+                EXPECT_EQ(stand_in->requests_for(login_of(id)), asked);
+                controller->test_add_passed(id);
+            }
+            break;
+        case 9: // Slow opens while the trader switches: the second waits for the first.
+            gateway_server->faults().add(standin::GatewayService::OPEN_PATH,
+                                         standin::fault::Delay{300ms}, 2);
+            stand_in->forget_sessions();
+            gateway_server->drop_sockets();
+            selection.select_broker(FIRST);
+            QTest::qWait(100);
+            selection.select_broker(SECOND);
+            break;
+        case 8: { // Missing data stops the account at once, without a request.
+            const int asked = stand_in->requests_for("990099");
+            selection.select_broker(NO_EMAIL);
+            settle(20);
+            EXPECT_EQ(stand_in->requests_for("990099"), asked);
+            EXPECT_TRUE(refusals.state().blocked);
+            EXPECT_EQ(refusals.state().account_id, NO_EMAIL);
+            selection.select_broker(FIRST);
+            break;
+        }
+        }
+        settle();
+        check(name);
+    }
+
+    // Back on a broker account at the end: the schedule brings the session back.
+    refusals.reset();
+    selection.select_broker(SECOND);
+    settle();
+    check("last");
+    EXPECT_TRUE(sessions->broker_gateway_socket_connected(selection.connection().session));
+
+    // No secret reaches the store's file in the clear.
+    QFile file(store->db_path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    for (const QString& secret : std::as_const(reconnect_tokens))
+        EXPECT_FALSE(bytes.contains(secret.toUtf8()));
+    EXPECT_FALSE(bytes.contains(SECOND_PASSWORD.toUtf8()));
 }
 
 } // namespace

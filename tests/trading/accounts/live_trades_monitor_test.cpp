@@ -307,11 +307,29 @@ TEST_F(MonitorTest, HintsPatchTheBookUntilTheNextSnapshot) {
     monitor.apply_local_position_closed_hint(1);
     EXPECT_EQ(steps.removed, std::vector<Ticket>{1});
     EXPECT_EQ(tickets(book.positions()), (std::vector<Ticket>{2, 3}));
+
+    // The answer of a command sent before the trader switched accounts.
+    const MonitorAccountKey other = "trade-account:" + make_morvane_demo_key("1002");
+    monitor.apply_local_position_open_hint(opened, other);
+    monitor.apply_local_position_open_hint({.ticket = 4, .symbol = "EURUSD"}, other);
+    monitor.apply_local_position_volume_hint(2, 0.01, other);
+    monitor.apply_local_position_level_hint(2, 1.2, 1.3, other);
+    monitor.apply_local_position_closed_hint(3, other);
+    EXPECT_EQ(tickets(book.positions()), (std::vector<Ticket>{2, 3}));
+    EXPECT_EQ(book.positions()[0].volume, 0.1);
+    EXPECT_EQ(book.positions()[0].sl, 1.05);
+    monitor.apply_local_position_closed_hint(3, selection.monitor_account_key());
+    EXPECT_EQ(tickets(book.positions()), std::vector<Ticket>{2});
+
+    // With no account there is no book to patch.
+    selection.select_morvane();
+    monitor.apply_local_position_open_hint({.ticket = 5, .symbol = "EURUSD"});
+    EXPECT_TRUE(book.positions().empty());
 }
 
 // A gateway session whose state the test sets.
 struct FakeGateway : LiveGateway {
-    bool connect_in_flight() const override { return false; }
+    bool connect_in_flight() const override { return busy; }
     GatewayStripStatus current_status(const TradeSessionId&) override { return status; }
     GatewayStripStatus recovery_status(const GatewayStripStatus& s) override { return s; }
     void show_status(const GatewayStripStatus& s) override { shown.push_back(s); }
@@ -319,9 +337,9 @@ struct FakeGateway : LiveGateway {
     void maybe_start_reconnect(std::int64_t, const QString&) override { ++reconnects; }
     void reset_reconnect_state() override {}
     Result<Json> ensure_required_broker_time_context(const MonitorAccountKey&) override {
-        return Json::object();
+        return broker_time;
     }
-    bool broker_time_error_is_transient(const QString&) const override { return false; }
+    bool broker_time_error_is_transient(const QString&) const override { return transient; }
     GatewayStreamReduction drain_and_reduce(const TradeSessionId&, const MonitorAccountKey&,
                                             std::int64_t, const QString&) override {
         ++drains;
@@ -332,6 +350,9 @@ struct FakeGateway : LiveGateway {
                                   const std::vector<PendingOrderRow>&, bool) override {}
     void clear_stream_states() override {}
 
+    bool busy = false;
+    Result<Json> broker_time = Json::object();
+    bool transient = false;
     GatewayStripStatus status;
     GatewayStreamReduction reduction;
     std::vector<GatewayStripStatus> shown;
@@ -363,6 +384,49 @@ TEST_F(GatewayMonitorTest, AWarmingUpSessionShowsConnectedAndAppliesNothing) {
     monitor.schedule_live_trades_poll(true);
     EXPECT_EQ(gateway_state.reconnects, 1);
     EXPECT_EQ(selection.proxy_server_status(), ServerStatus::Disconnected);
+}
+
+TEST_F(GatewayMonitorTest, ADownSessionStartsOneReconnectAndEventsShowItAliveAgain) {
+    gateway_state.status = {.connected = false, .session = "Dead"};
+    gateway_state.busy = true;
+    monitor.schedule_live_trades_poll(true);
+    EXPECT_EQ(gateway_state.reconnects, 0) << "one is under way";
+    ASSERT_FALSE(gateway_state.shown.empty());
+    EXPECT_EQ(gateway_state.shown.back().session, "Dead");
+    gateway_state.busy = false;
+    monitor.schedule_live_trades_poll(true);
+    EXPECT_EQ(gateway_state.reconnects, 1);
+    EXPECT_EQ(selection.proxy_server_status(), ServerStatus::Disconnected);
+
+    // Back, with events that move nothing shown: the stream is alive all the same.
+    gateway_state.status = {.connected = true, .session = "Live"};
+    monitor.schedule_live_trades_poll(true);
+    EXPECT_EQ(selection.proxy_server_status(), ServerStatus::Disconnected);
+    gateway_state.reduction.events_drained = 3;
+    monitor.schedule_live_trades_poll(true);
+    EXPECT_EQ(selection.proxy_server_status(), ServerStatus::Connected);
+    EXPECT_EQ(selection.meta_trader_status(), ServerStatus::Connected);
+}
+
+TEST_F(GatewayMonitorTest, OnlyAPassingBrokerTimeErrorLetsThePollGoOn) {
+    gateway_state.status = {.connected = true, .session = "Live"};
+    gateway_state.reduction = {.changed = true, .positions = {position(1, 5)}};
+    gateway_state.broker_time = fail("");
+    monitor.schedule_live_trades_poll(true);
+    EXPECT_EQ(gateway_state.drains, 0);
+    EXPECT_EQ(book.last_error(),
+              "Broker time context is required before this broker session can trade.");
+    EXPECT_TRUE(gateway_state.shown.back().session_danger);
+    EXPECT_EQ(selection.proxy_server_status(), ServerStatus::Connected);
+    EXPECT_EQ(selection.meta_trader_status(), ServerStatus::Disconnected);
+
+    gateway_state.transient = true;
+    monitor.schedule_live_trades_poll(true);
+    EXPECT_EQ(gateway_state.drains, 1);
+    EXPECT_EQ(gateway_state.shown.back().session_note, "Syncing broker time");
+    EXPECT_FALSE(gateway_state.shown.back().session_danger);
+    EXPECT_EQ(tickets(book.positions()), std::vector<Ticket>{1});
+    EXPECT_EQ(book.last_error(), "");
 }
 
 TEST_F(GatewayMonitorTest, QuotesMoveOnlyTheProfitsOfTheRowsShown) {

@@ -71,6 +71,14 @@ TEST(TradeTexts, RiskComponentsFollowTheFormula) {
     dynamic["money_management"]["spread_risk"] = 0.5;
     dynamic["money_management"]["risk_formula"] = "dynamic_risk_components_v2";
     EXPECT_EQ(format_trade_mm_risk_component_text(dynamic, "total"), "8.50");
+    // The row's own figures stand in for what its risk record lacks.
+    const Json flat{{"risk_actual", 10}, {"price_risk", 7}, {"commission_risk", 1}};
+    EXPECT_EQ(format_trade_mm_risk_component_text(flat, "price"), "7.00");
+    EXPECT_EQ(format_trade_mm_risk_component_text(flat, "spread"), "2.00");
+    const Json per_lot{{"money_management", {{"actual_risk", 10}, {"price_risk_per_lot", 35}}},
+                       {"volume", 0.2}};
+    EXPECT_EQ(format_trade_mm_risk_component_text(per_lot, "price"), "7.00");
+    EXPECT_EQ(format_trade_mm_risk_component_text(per_lot, "volume"), "0.20");
 
     const Json none = Json::object();
     EXPECT_EQ(format_trade_mm_risk_component_text(none, "price"), "-");

@@ -34,7 +34,7 @@ TEST(HistoryOverlays, RewardLevelsReachTheBestPriceOfTheTrade) {
         for (const double price : partials)
             row.trade.partials.push_back({.volume = 0.5, .price = price});
         const auto item = trade_history_overlay_item_for_row(row, false, 0, true).value();
-        EXPECT_EQ(item.kind, HistoryTradeOverlayPayload::Kind::RiskReward);
+        EXPECT_EQ(item.kind, "rr");
         EXPECT_EQ(item.tp_levels_visible, wanted) << exit;
         EXPECT_EQ(item.candles, 1);
         EXPECT_EQ(item.symbol, "GBPUSD");
@@ -47,7 +47,7 @@ TEST(HistoryOverlays, TheFirstPositiveStopDrawsAndTheLaterOnesAreDots) {
                           .value();
     EXPECT_EQ(item.stop, 1.0950);
     EXPECT_EQ(item.sl_points,
-              (std::vector<HistoryTracePoint>{{1'700'000'002, 1.0950}, {1'700'000'003, 1.0990}}));
+              (QList<HistoryTradePoint>{{1'700'000'002, 1.0950}, {1'700'000'003, 1.0990}}));
     EXPECT_TRUE(item.highlighted);
     EXPECT_EQ(item.candles, 5);
     EXPECT_TRUE(trade_history_overlay_item_for_row(trade(Side::Buy, 1.11, {1.0950}), false, 3, true)
@@ -64,7 +64,7 @@ TEST(HistoryOverlays, TheFirstPositiveStopDrawsAndTheLaterOnesAreDots) {
 TEST(HistoryOverlays, ATradeWithoutAStopIsLinkedMarkers) {
     const auto item =
         trade_history_overlay_item_for_row(trade(Side::Sell, 1.09, {}), false, 3, false).value();
-    EXPECT_EQ(item.kind, HistoryTradeOverlayPayload::Kind::NoStop);
+    EXPECT_EQ(item.kind, "no_sl");
     EXPECT_EQ(item.entry_marker_text, QString::fromUtf8("▼"));
     EXPECT_EQ(item.close_marker_text, QString::fromUtf8("▲"));
     EXPECT_EQ(item.link_color, "#FFD54A");

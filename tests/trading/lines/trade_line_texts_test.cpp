@@ -10,10 +10,22 @@ TEST(TradeLineIds, UidsAndSlugs) {
     EXPECT_EQ(make_position_uid(" trade-account:broker:local:7 ", 123456),
               "trade-account:broker:local:7:123456");
     EXPECT_EQ(make_position_uid("", 5), "ticket:5");
+    // Read back only as written, and only for its own account.
+    const QString account = "trade-account:broker:local:7";
+    EXPECT_EQ(position_uid_ticket(make_position_uid(account, 123456), " " + account), 123456);
+    EXPECT_EQ(position_uid_ticket(u"ticket:5", ""), 5);
+    for (const char16_t* other :
+         {u"trade-account:broker:local:7:0123", u"trade-account:broker:local:7:",
+          u"trade-account:broker:local:7:12a", u"trade-account:broker:local:71:2",
+          u"trade-account:broker:local:7", u"ticket:5"})
+        EXPECT_EQ(position_uid_ticket(other, account), 0)
+            << QStringView(other).toString().toStdString();
     EXPECT_EQ(uid_slug("trade-account:broker:local:7:123456"),
               "trade-account-broker-local-7-123456");
     EXPECT_EQ(uid_slug(":::--!!"), "trade");
     EXPECT_EQ(uid_slug("Ünïcode:1"), "Ünïcode-1");
+    EXPECT_EQ(uid_slug(QString::fromUtf8("a\xF0\x9F\x98\x80\xF0\x9D\x92\x9C:1")),
+              QString::fromUtf8("a-\xF0\x9D\x92\x9C-1"));
 
     // A long identity keeps its first 83 characters and a digest of the whole.
     const QString long_a = QString(200, 'a');

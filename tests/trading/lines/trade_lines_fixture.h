@@ -84,6 +84,52 @@ private:
     Scheduler& _scheduler;
 };
 
+// Order entry's records, reduced to what the lines read and write of them.
+class FakeRecords final : public PendingOrderRecords {
+public:
+    struct Record {
+        Found found;
+        QString symbol;
+        QString account;
+    };
+
+    std::optional<Found> find(const QString& tag) const override {
+        const auto it = records.find(tag);
+        return it == records.end() ? std::nullopt : std::optional(it->second.found);
+    }
+    QString tag_for_ticket(const QString& account, Ticket ticket) const override {
+        for (const auto& [tag, record] : records) {
+            if (record.found.order_ticket == ticket &&
+                (record.account.isEmpty() || record.account == account))
+                return tag;
+        }
+        return {};
+    }
+    QString comment_tag(const QString& comment) const override {
+        return comment.startsWith("morvane-zell:") ? comment.mid(13) : QString();
+    }
+    void record_polled_order(const QString& tag, const PendingOrderRow& row, int chart_id,
+                             const QString& account) override {
+        Record& record = records[tag];
+        if (chart_id > 0)
+            record.found.chart_id = chart_id;
+        record.found.order_ticket = row.ticket;
+        if (row.price > 0)
+            record.found.price = row.price;
+        if (row.kind_is_known)
+            record.found.order_kind = row.kind;
+        record.symbol = row.symbol;
+        record.account = account;
+    }
+    void drop(const QString& tag) override {
+        records.erase(tag);
+        dropped << tag;
+    }
+
+    std::map<QString, Record> records;
+    QStringList dropped;
+};
+
 class TradeLinesFixture : public testing::Test {
 protected:
     TradeLinesFixture() {

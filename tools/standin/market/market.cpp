@@ -53,6 +53,14 @@ void Market::replace_minutes(const QString& symbol, std::vector<BrokerBar> minut
         *known = std::move(recorded);
 }
 
+void Market::close_weekends(const QString& symbol) {
+    const auto known = std::ranges::find(_symbols, bare_name(symbol), &SymbolHistory::name);
+    if (known == _symbols.end() || !known->is_synthetic())
+        return;
+    const Instrument instrument = known->instrument();
+    *known = SymbolHistory(instrument, std::make_unique<SyntheticMinutes>(instrument, true));
+}
+
 const SymbolHistory* Market::find(const QString& symbol) const {
     const auto found = std::ranges::find(_symbols, bare_name(symbol), &SymbolHistory::name);
     return found == _symbols.end() ? nullptr : &*found;

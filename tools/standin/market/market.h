@@ -34,6 +34,9 @@ public:
     // Serves these minutes, oldest first and at least one, in place of the symbol's synthetic
     // ones. An unknown symbol is added to the catalog.
     void replace_minutes(const QString& symbol, std::vector<BrokerBar> minutes);
+    // Shuts one synthetic symbol on the broker's Saturday and Sunday, as `closed_weekends` does
+    // for all, while the others trade on. A recorded symbol keeps its own days.
+    void close_weekends(const QString& symbol);
 
     // In catalog order.
     const std::deque<SymbolHistory>& symbols() const { return _symbols; }

@@ -1,6 +1,7 @@
 #include "standin/market/symbol_history.h"
 
 #include "standin/market/forming_minute.h"
+#include "standin/market/synthetic_minutes.h"
 
 #include <algorithm>
 #include <utility>
@@ -19,6 +20,10 @@ void prepend_minute(BrokerBar& bar, const BrokerBar& minute) {
 
 SymbolHistory::SymbolHistory(Instrument instrument, std::unique_ptr<MinuteSource> source)
     : _instrument(std::move(instrument)), _source(std::move(source)) {}
+
+bool SymbolHistory::is_synthetic() const {
+    return dynamic_cast<const SyntheticMinutes*>(_source.get()) != nullptr;
+}
 
 std::vector<BrokerBar> SymbolHistory::bars(const Query& query, BrokerMillis now) const {
     const MinuteSource::Days days = _source->days(now / 1000);

@@ -25,6 +25,8 @@ public:
 
     const Instrument& instrument() const { return _instrument; }
     const std::string& name() const { return _instrument.symbol; }
+    // Invented rather than recorded.
+    bool is_synthetic() const;
 
     // Oldest first. Nothing that happens after `now` shows, so the newest bar may be unfinished.
     std::vector<BrokerBar> bars(const Query& query, BrokerMillis now) const;

@@ -1,5 +1,7 @@
 #include "app/shell/ui/lines_follow_up.h"
 
+#include "trading/lines/trade_sync_bursts.h"
+
 #include "trading/lines/trade_holds.h"
 #include "trading/lines/ui/trade_rays_manager.h"
 #include "trading/orders/pending/pending_order_state.h"
@@ -38,6 +40,13 @@ void LinesFollowUp::show_levels(Ticket ticket, const QString& account_key, std::
                                 std::optional<double> tp) {
     _live.show_levels(ticket, account_key, sl, tp);
     _lines.refresh_position_lines(ticket, account_key, sl, tp);
+}
+
+void LinesFollowUp::kick_sync_burst() {
+    if (_bursts)
+        _bursts->kick_sync_burst();
+    else
+        _live.kick_sync_burst();
 }
 
 void LinesFollowUp::position_closed(Ticket ticket, const QString& account_key) {

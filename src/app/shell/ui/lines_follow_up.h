@@ -8,6 +8,7 @@ namespace morvane {
 
 class TradeRaysManager;
 class TradeHolds;
+class TradeSyncBursts;
 
 class LinesFollowUp final : public OrderFollowUp, public PositionFollowUp {
 public:
@@ -16,7 +17,9 @@ public:
 
     void position_opened(const OpenedPosition& position) override;
     void pending_order_placed(const PendingOrderState& state, bool on_demo) override;
-    void kick_sync_burst() override { _live.kick_sync_burst(); }
+    // Without bursts a trade command is followed by one forced poll.
+    void set_sync_bursts(TradeSyncBursts* bursts) { _bursts = bursts; }
+    void kick_sync_burst() override;
 
     std::optional<LinePosition> line_position(Ticket ticket,
                                               const QString& account_key) const override;
@@ -43,6 +46,7 @@ private:
     LiveFollowUp& _live;
     TradeRaysManager& _lines;
     TradeHolds& _holds;
+    TradeSyncBursts* _bursts = nullptr;
 };
 
 } // namespace morvane

@@ -11,6 +11,7 @@
 #include "trading/accounts/trade_account_selection.h"
 #include "trading/demo/demo_engine.h"
 #include "trading/lines/trade_holds.h"
+#include "trading/lines/trade_sync_bursts.h"
 #include "trading/model/trade_session.h"
 #include "trading/orders/money_management_settings.h"
 #include "trading/orders/order_entry_ports.h"
@@ -221,7 +222,10 @@ void PanelTradeLines::show_error(const QString& message) {
 }
 
 void PanelTradeLines::kick_sync_burst() {
-    _p.monitor.schedule_live_trades_poll(true);
+    if (_bursts)
+        _bursts->kick_sync_burst();
+    else
+        _p.monitor.schedule_live_trades_poll(true);
 }
 
 } // namespace morvane

@@ -22,6 +22,7 @@ class PositionActions;
 class StateRepository;
 class StatusMessages;
 class TradeHolds;
+class TradeSyncBursts;
 class Workers;
 
 class PanelTradeLines final : public QObject,
@@ -47,6 +48,7 @@ public:
         TradeHolds& holds;
     };
     explicit PanelTradeLines(Parts parts) : _p(std::move(parts)) {}
+    void set_sync_bursts(TradeSyncBursts* bursts) { _bursts = bursts; }
 
     std::vector<int> open_chart_ids() const override;
     QString chart_symbol(int chart_id) const override;
@@ -75,6 +77,7 @@ public:
 
 private:
     Parts _p;
+    TradeSyncBursts* _bursts = nullptr;
 };
 
 } // namespace morvane

@@ -1,6 +1,7 @@
 #include "app/shell/ui/services.h"
 
 #include "trading/accounts/trade_texts.h"
+#include "trading/model/trade_session.h"
 
 #include "app/panel/ui/chart_panel.h"
 #include "app/shell/ui/gateway_account_tester.h"
@@ -134,7 +135,12 @@ Services::Services(const Environment& environment)
                        .get_account_symbol_map(
                            selected_mapping_scope(trade_account.selection(), account_id))
                        .resolve_trade_symbol(symbol);
-               }}),
+               },
+           .broker_account = [this](std::int64_t account_id) -> std::optional<Json> {
+               auto cached = store->linked_accounts().get_broker_account_cache(account_id);
+               return cached ? *cached : std::nullopt;
+           }}),
+      live_gateway(broker_sessions, *broker_time),
       trade_accounts_menu(window.menus(), window.commands(), trade_account, store->demo_accounts(),
                           store->linked_accounts()),
       level_traces(store->state(), clock,
@@ -152,12 +158,13 @@ Services::Services(const Environment& environment)
                      .clock = clock,
                      .scheduler = scheduler}),
       history_steps(trade_history, level_traces, classic_latency),
+      history_broker_clock(*broker_time),
       order_math(store->symbols(), demo_engine,
                  [this](const QString& symbol) {
                      return loading.symbol_precision().chart_symbol_metadata_for(symbol);
                  }),
       order_account({trade_account, live_book, trade_client, account_symbol_maps,
-                     store->linked_accounts(), order_math}),
+                     store->linked_accounts(), order_math, trade_account.session_refusal()}),
       order_charts(panels),
       order_follow_up(live_trades, &live_book),
       order_entry(
@@ -191,6 +198,15 @@ Services::Services(const Environment& environment)
       trade_rays(clock, scheduler, trade_lines_host, trade_lines_host),
       trade_line_steps(trade_rays, trade_lines_host, classic_latency),
       lines_follow_up(order_follow_up, trade_rays, trade_holds),
+      pending_records(clock, pending_orders),
+      pending_order_lines({trade_lines_host, trade_rays, trade_sync_holds,
+                           [this] { live_book.notify_changed(); },
+                           [this] { trade_sync_bursts.kick_sync_burst(); }}),
+      gateway_trade_lines({trade_rays, trade_line_steps, trade_holds, classic_latency, live_book}),
+      trade_sync_bursts(
+          {scheduler,
+           [this] { return is_broker_gateway_session(trade_account.connection().session); },
+           [this] { live_trades.schedule_live_trades_poll(true, true); }}),
       quote_line_steps(quote_lines),
       broker_partial_close_holds(clock),
       partial_hold_steps(broker_partial_close_holds,

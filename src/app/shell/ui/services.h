@@ -19,6 +19,7 @@
 #include "app/shell/ui/panel_auto_rr_charts.h"
 #include "app/shell/ui/panel_order_charts.h"
 #include "app/shell/ui/panel_trade_lines.h"
+#include "app/shell/ui/pending_order_lines.h"
 #include "app/shell/ui/quote_line_steps.h"
 #include "app/shell/ui/stream_reducer_lookups.h"
 #include "app/shell/ui/symbols/selected_symbol_account.h"
@@ -53,6 +54,7 @@
 #include "data/settings/settings.h"
 #include "data/settings/settings_file.h"
 #include "data/storage/candle_store.h"
+#include "trading/accounts/broker_live_gateway.h"
 #include "trading/accounts/broker_session_controller.h"
 #include "trading/accounts/broker_time.h"
 #include "trading/accounts/gateway_command_check.h"
@@ -69,11 +71,14 @@
 #include "trading/accounts/trade_monitor_errors.h"
 #include "trading/desktop_api/gateway_sessions.h"
 #include "trading/desktop_api/gateway_urls.h"
+#include "trading/history/broker_history_clock.h"
 #include "trading/history/level_traces.h"
 #include "trading/history/trade_history.h"
 #include "trading/lines/chart_trade_sync_holds.h"
 #include "trading/lines/classic_latency.h"
 #include "trading/lines/trade_holds.h"
+#include "trading/lines/trade_sync_bursts.h"
+#include "trading/lines/ui/gateway_trade_lines.h"
 #include "trading/lines/ui/trade_line_steps.h"
 #include "trading/lines/ui/trade_rays_manager.h"
 #include "trading/orders/live_follow_up.h"
@@ -172,6 +177,8 @@ struct Services {
     TradeMonitorErrors trade_monitor_errors;
     // Connects a selected remote or broker account; the release switch keeps it idle.
     BrokerSessionController broker_sessions;
+    // The trades monitor's side of a broker gateway session; attached only with broker accounts on.
+    BrokerLiveGateway live_gateway;
     TradeAccountsMenu trade_accounts_menu;
 
     // Closed trades, the history of each position's levels, and the provisional order records.
@@ -179,6 +186,8 @@ struct Services {
     ClassicLatency classic_latency;
     TradeHistory trade_history;
     HistoryApplySteps history_steps;
+    // A broker account's deal times on the broker's clock.
+    BrokerHistoryClock history_broker_clock;
     // Order entry, on the selected account.
     LocalTradeMath order_math;
     SelectedAccountSource order_account;
@@ -201,6 +210,12 @@ struct Services {
     TradeRaysManager trade_rays;
     TradeLineSteps trade_line_steps;
     LinesFollowUp lines_follow_up;
+    // Polled pending orders in order entry's records, their lines for a drag, and the lines of a
+    // gateway session's stream.
+    PolledPendingRecords pending_records;
+    PanelPendingOrderLines pending_order_lines;
+    GatewayTradeLines gateway_trade_lines;
+    TradeSyncBursts trade_sync_bursts;
 
     QuoteLineSteps quote_line_steps;
 

@@ -271,6 +271,8 @@ void BrokerAccountsTab::test_and_add() {
                 return;
             }
             _current_id = *id;
+            if (_parts.test_add_passed)
+                _parts.test_add_passed(*id);
             load_broker_list();
             Q_EMIT accounts_changed();
             _status->setText(

@@ -39,6 +39,8 @@ struct LinkedAccountTabParts {
     std::function<bool(const QString& url)> open_url;
     // The release switch: nothing here is selected while it is on.
     bool disabled = false;
+    // A broker account passed Test/Add and was saved.
+    std::function<void(std::int64_t account_id)> test_add_passed;
 };
 
 class RemoteAccountsTab : public QWidget {

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -191,8 +192,30 @@ QString LiveTradesView::summary_text() const {
     return _hint->text();
 }
 
-void LiveTradesView::set_close_in_flight(std::set<Ticket> tickets) {
-    _close_in_flight = std::move(tickets);
+void LiveTradesView::set_close_request(CloseRequest request) {
+    _close_request = std::move(request);
+    // The buttons made before are rebuilt with it.
+    for (int row = 0; row < _table->rowCount(); ++row)
+        _table->removeCellWidget(row, ACTION_COLUMN);
+    refresh_live_trades_window();
+}
+
+void LiveTradesView::set_trade_math(SymbolTradeMathLookup trade_math) {
+    _trade_math_seen.clear();
+    _trade_math = {};
+    if (trade_math) {
+        _trade_math = [this, lookup = std::move(trade_math)](const QString& symbol) {
+            auto found = _trade_math_seen.find(symbol);
+            if (found == _trade_math_seen.end())
+                found = _trade_math_seen.emplace(symbol, lookup(symbol)).first;
+            return found->second;
+        };
+    }
+    refresh_live_trades_window();
+}
+
+void LiveTradesView::set_close_in_flight(CloseInFlight in_flight) {
+    _close_in_flight = std::move(in_flight);
     refresh_live_trades_window();
 }
 
@@ -240,6 +263,7 @@ void LiveTradesView::refresh_live_trades_window() {
     _cell_widths.resize(static_cast<std::size_t>(count));
     _row_texts.resize(static_cast<std::size_t>(count));
     const QString zone = _zone();
+    _trade_math_seen.clear();
     _plain_metrics.emplace(QFont());
     QFont bold;
     bold.setBold(true);
@@ -312,7 +336,7 @@ void LiveTradesView::_write_row(int row, const PositionRow& position, const QStr
     }
     _write_pl(row, position, dirty, true);
 
-    const bool in_flight = _close_in_flight.contains(ticket);
+    const bool in_flight = ticket > 0 && _close_in_flight && _close_in_flight(ticket);
     const QWidget* cell = _table->cellWidget(row, ACTION_COLUMN);
     const bool same = cell && cell->property("ticket").toLongLong() == ticket &&
                       cell->property("symbol").toString() == symbol &&
@@ -340,6 +364,8 @@ void LiveTradesView::_write_pl(int row, const PositionRow& position, bool& dirty
         _table->setItem(row, PL_COLUMN, item);
         dirty = changed = true;
     } else if (item->text() != text) {
+        // The item's text is never painted, the label shows it: the view need not hear of it.
+        const QSignalBlocker quiet(_table->model());
         item->setText(text);
         changed = true;
     }
@@ -428,8 +454,12 @@ QWidget* LiveTradesView::_make_close_cell(Ticket ticket, const QString& symbol, 
     button->setEnabled(ticket > 0 && !in_flight && _close_request);
     _style_close_button(*button);
     connect(button, &QPushButton::clicked, this, [this, ticket, symbol] {
-        if (_close_request)
-            guarded_call("close a position", [&] { _close_request(ticket, symbol); });
+        if (!_close_request)
+            return;
+        guarded_call("close a position", [&] { _close_request(ticket, symbol); });
+        // The request marked the ticket: its button comes back disabled. The old one is
+        // deleted later, once this click is done with it.
+        refresh_live_trades_window();
     });
     layout->addWidget(button);
     return wrap;

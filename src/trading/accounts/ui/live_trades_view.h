@@ -38,13 +38,15 @@ public:
     LiveTradesView(const LiveBook& book, const AccountSelection& selection, ThemeMode theme,
                    QWidget* parent = nullptr);
 
-    // Without one the close buttons stay disabled.
+    // Without one the close buttons stay disabled. A click asks it, then redraws.
     using CloseRequest = std::function<void(Ticket ticket, const QString& symbol)>;
-    void set_close_request(CloseRequest request) { _close_request = std::move(request); }
-    // The tickets whose close is running.
-    void set_close_in_flight(std::set<Ticket> tickets);
+    void set_close_request(CloseRequest request);
+    // Asked at each redraw: whether the close of a ticket is running.
+    using CloseInFlight = std::function<bool(Ticket ticket)>;
+    void set_close_in_flight(CloseInFlight in_flight);
     void set_time_zone(std::function<QString()> zone_id) { _zone_id = std::move(zone_id); }
-    void set_trade_math(SymbolTradeMathLookup trade_math) { _trade_math = std::move(trade_math); }
+    // The digits of a symbol whose rows carry none. Asked once a symbol in each redraw.
+    void set_trade_math(SymbolTradeMathLookup trade_math);
     // A broker's rows are repaired and moved to UTC before they are shown.
     using DisplayRows = std::function<std::vector<PositionRow>(std::vector<PositionRow>)>;
     void set_display_rows(DisplayRows display) { _display_rows = std::move(display); }
@@ -82,9 +84,10 @@ private:
     const AccountSelection& _selection;
     ThemeMode _theme;
     CloseRequest _close_request;
-    std::set<Ticket> _close_in_flight;
+    CloseInFlight _close_in_flight;
     std::function<QString()> _zone_id;
     SymbolTradeMathLookup _trade_math;
+    std::map<QString, Json> _trade_math_seen;
     DisplayRows _display_rows;
     QLabel* _status;
     QTableWidget* _table;

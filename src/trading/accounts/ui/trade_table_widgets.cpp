@@ -10,6 +10,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
 
 namespace morvane {
 
@@ -76,14 +81,17 @@ void RowOutlineTableWidget::paintEvent(QPaintEvent* event) {
                 first = column;
             last = column;
         }
+        // The outline keeps off the viewport's last pixel column and line.
+        const int area_right = area.right() - 1;
+        const int area_bottom = area.bottom() - 1;
         int left = area.left();
-        int right = area.right();
+        int right = area_right;
         if (first >= 0) {
             left = columnViewportPosition(first);
             right = columnViewportPosition(last) + columnWidth(last) - 1;
         }
         left = std::max(left, area.left());
-        right = std::max(left, std::min(right, area.right()));
+        right = std::max(left, std::min(right, area_right));
         for (const int row : rows) {
             const int top = rowViewportPosition(row);
             const int height = rowHeight(row);
@@ -95,7 +103,7 @@ void RowOutlineTableWidget::paintEvent(QPaintEvent* event) {
             if (!rect.intersects(area))
                 continue;
             const int drawn_top = std::max(area.top(), top);
-            const int drawn_bottom = std::max(drawn_top, std::min(area.bottom(), bottom));
+            const int drawn_bottom = std::max(drawn_top, std::min(area_bottom, bottom));
             painter.drawLine(left, drawn_top, right, drawn_top);
             painter.drawLine(left, drawn_bottom, right, drawn_bottom);
             painter.drawLine(left, drawn_top, left, drawn_bottom);
@@ -156,6 +164,216 @@ void TradeAccountsTreeItemDelegate::paint(QPainter* painter, const QStyleOptionV
     QStyledItemDelegate::paint(painter, plain, index);
 }
 
+namespace {
+
+// What one item font has measured, kept by the table across its fits: tables mostly show the
+// same texts again, and measuring a text is the dear part of a fit.
+struct FontMeasures {
+    FontMeasures(const QFont& font, const QFont& drawn) : metrics(font), drawn(drawn) {
+        ascii.fill(-1);
+    }
+    QFontMetrics metrics;
+    // The font the view draws the item in, whose glyphs decide the row's height.
+    QFontMetrics drawn;
+    QHash<QString, int> widths;
+    std::array<signed char, 0x80> ascii{};
+    QHash<char16_t, bool> wide;
+};
+
+class TableTextMeasures final : public QObject {
+public:
+    // Enough for the texts of some thousand rows; beyond it a font starts afresh.
+    static constexpr qsizetype MOST_TEXTS = 200'000;
+
+    using QObject::QObject;
+    static TableTextMeasures& of(QTableWidget& table) {
+        auto* measures =
+            table.findChild<TableTextMeasures*>(OBJECT_NAME, Qt::FindDirectChildrenOnly);
+        if (!measures) {
+            measures = new TableTextMeasures(&table);
+            measures->setObjectName(OBJECT_NAME);
+        }
+        return *measures;
+    }
+
+    FontMeasures& font(const QFont& font, const QFont& view_font) {
+        const QFont drawn = font.resolve(view_font);
+        const QString key = font.key() + '\n' + drawn.key();
+        auto found = _fonts.find(key);
+        if (found == _fonts.end())
+            found = _fonts.emplace(key, std::make_unique<FontMeasures>(font, drawn)).first;
+        if (found->second->widths.size() > MOST_TEXTS)
+            found->second->widths.clear();
+        return *found->second;
+    }
+
+private:
+    static constexpr auto OBJECT_NAME = "tradeTableTextMeasures";
+    std::map<QString, std::unique_ptr<FontMeasures>> _fonts;
+};
+
+// One item font of this fit.
+class MeasuredFont {
+public:
+    MeasuredFont(const QFont& font, FontMeasures& measures) : font(font), _m(measures) {}
+
+    int width(const QString& text) {
+        auto found = _m.widths.constFind(text);
+        if (found == _m.widths.cend())
+            found = _m.widths.insert(text, _m.metrics.horizontalAdvance(text));
+        return *found;
+    }
+
+    // One line in glyphs of the font alone, so its height is the font's whatever the text.
+    bool draws_in_one_plain_line(const QString& text) {
+        for (const QChar c : text) {
+            const char16_t code = c.unicode();
+            if (code < 0x80) {
+                if (code == '\n' || code == '\r')
+                    return false;
+                signed char& known = _m.ascii[code];
+                if (known < 0)
+                    known = _m.drawn.inFont(c) ? 1 : 0;
+                if (!known)
+                    return false;
+                continue;
+            }
+            if (c.isSurrogate() || code == 0x2028 || code == 0x2029)
+                return false;
+            auto found = _m.wide.constFind(code);
+            if (found == _m.wide.cend())
+                found = _m.wide.insert(code, _m.drawn.inFont(c));
+            if (!*found)
+                return false;
+        }
+        return true;
+    }
+
+    const QFont font;
+
+private:
+    FontMeasures& _m;
+};
+
+class MeasuredFonts {
+public:
+    explicit MeasuredFonts(QTableWidget& table)
+        : _view_font(table.font()), _measures(TableTextMeasures::of(table)) {}
+
+    int index_of(const QFont& font) {
+        // Most items share one of a handful of fonts.
+        for (std::size_t i = 0; i < _fonts.size(); ++i) {
+            if (_fonts[i]->font == font)
+                return static_cast<int>(i);
+        }
+        _fonts.push_back(std::make_unique<MeasuredFont>(font, _measures.font(font, _view_font)));
+        return static_cast<int>(_fonts.size() - 1);
+    }
+    MeasuredFont& operator[](int index) { return *_fonts[std::size_t(index)]; }
+
+private:
+    QFont _view_font;
+    TableTextMeasures& _measures;
+    std::vector<std::unique_ptr<MeasuredFont>> _fonts;
+};
+
+constexpr int ITEM_TEXT_MARGIN = 22;
+constexpr int WIDGET_MARGIN = 12;
+
+// What a fit needs of one cell, read in one pass: the items of a large table lie all over the
+// heap, and each visit costs.
+struct CellMeasure {
+    enum class Text : std::uint8_t { None, Some, Empty, Null, Unusual };
+    Text text = Text::None;
+    int font = -1;
+    int text_width = 0;
+    bool widget = false;
+    int widget_width = 0;
+    int widget_height = 0;
+    int widget_min_height = 0;
+    int widget_max_height = 0;
+};
+
+CellMeasure measure_cell(QTableWidget& table, int row, int column, MeasuredFonts& fonts) {
+    CellMeasure cell;
+    if (const QTableWidgetItem* item = table.item(row, column)) {
+        const QString text = item->text();
+        cell.font = fonts.index_of(item->font());
+        MeasuredFont& font = fonts[cell.font];
+        cell.text_width = font.width(text);
+        if (item->data(Qt::DecorationRole).isValid() || item->data(Qt::CheckStateRole).isValid() ||
+            item->data(Qt::SizeHintRole).isValid() || !font.draws_in_one_plain_line(text))
+            cell.text = CellMeasure::Text::Unusual;
+        else
+            cell.text = text.isNull()    ? CellMeasure::Text::Null
+                        : text.isEmpty() ? CellMeasure::Text::Empty
+                                         : CellMeasure::Text::Some;
+    }
+    if (const QWidget* widget = table.cellWidget(row, column)) {
+        const QSize hint = widget->sizeHint();
+        cell.widget = true;
+        cell.widget_width = hint.width();
+        cell.widget_height = hint.height();
+        cell.widget_min_height = widget->minimumHeight();
+        cell.widget_max_height = widget->maximumHeight();
+    }
+    return cell;
+}
+
+// What the height of a row depends on, cell by cell; rows alike share their height. A row with
+// a cell that may not be one line of its font has none and is measured alone.
+std::optional<std::vector<int>> row_shape(const QTableWidget& table, int row,
+                                          std::span<const CellMeasure> cells) {
+    if (table.verticalHeaderItem(row))
+        return std::nullopt;
+    std::vector<int> shape;
+    shape.reserve(cells.size() * 2);
+    for (std::size_t column = 0; column < cells.size(); ++column) {
+        const int index = static_cast<int>(column);
+        if (table.isColumnHidden(index))
+            continue;
+        const CellMeasure& cell = cells[column];
+        if (cell.text == CellMeasure::Text::Unusual)
+            return std::nullopt;
+        // A text that may wrap is as tall as its lines.
+        if (cell.text != CellMeasure::Text::None && table.wordWrap() &&
+            cell.text_width + ITEM_TEXT_MARGIN > table.columnWidth(index))
+            return std::nullopt;
+        shape.push_back(cell.font * 8 + static_cast<int>(cell.text));
+        if (cell.widget)
+            shape.insert(shape.end(),
+                         {cell.widget_height, cell.widget_min_height, cell.widget_max_height});
+        else
+            shape.push_back(-1);
+    }
+    return shape;
+}
+
+// The rows resized to their contents, as the view would size each itself, but measuring one row
+// of each shape only.
+void fit_rows(QTableWidget& table, const std::vector<CellMeasure>& cells) {
+    QHeaderView& rows = *table.verticalHeader();
+    const auto columns = static_cast<std::size_t>(table.columnCount());
+    std::map<std::vector<int>, int> heights;
+    for (int row = 0; row < table.rowCount(); ++row) {
+        if (table.isRowHidden(row))
+            continue;
+        const auto shape =
+            row_shape(table, row, std::span(cells).subspan(std::size_t(row) * columns, columns));
+        if (shape) {
+            if (const auto known = heights.find(*shape); known != heights.end()) {
+                rows.resizeSection(row, known->second);
+                continue;
+            }
+        }
+        table.resizeRowToContents(row);
+        if (shape)
+            heights.emplace(*shape, table.rowHeight(row));
+    }
+}
+
+} // namespace
+
 void best_fit_table_columns(QTableWidget* table, const std::map<int, int>& fixed_widths,
                             const std::map<int, int>& min_widths,
                             const std::map<int, int>& max_widths) {
@@ -165,29 +383,29 @@ void best_fit_table_columns(QTableWidget* table, const std::map<int, int>& fixed
     header->setStretchLastSection(false);
     header->setDefaultAlignment(Qt::AlignCenter);
     const QFontMetrics header_metrics(header->font());
-    // Most items share a font, and metrics are dear to make.
-    std::map<QString, QFontMetrics> metrics;
-    const auto metrics_for = [&](const QFont& font) -> const QFontMetrics& {
-        const QString key = font.key();
-        auto found = metrics.find(key);
-        if (found == metrics.end())
-            found = metrics.emplace(key, QFontMetrics(font)).first;
-        return found->second;
-    };
-    for (int column = 0; column < table->columnCount(); ++column) {
+    MeasuredFonts fonts(*table);
+    const int rows = table->rowCount();
+    const int columns = table->columnCount();
+    std::vector<CellMeasure> cells;
+    cells.reserve(std::size_t(rows) * std::size_t(columns));
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column)
+            cells.push_back(measure_cell(*table, row, column, fonts));
+    }
+    for (int column = 0; column < columns; ++column) {
         int width = 0;
         if (const auto fixed = fixed_widths.find(column); fixed != fixed_widths.end()) {
             width = fixed->second;
         } else {
             if (const QTableWidgetItem* label = table->horizontalHeaderItem(column))
                 width = header_metrics.horizontalAdvance(label->text()) + 26;
-            for (int row = 0; row < table->rowCount(); ++row) {
-                if (const QTableWidgetItem* item = table->item(row, column)) {
-                    width = std::max(
-                        width, metrics_for(item->font()).horizontalAdvance(item->text()) + 22);
-                }
-                if (const QWidget* cell = table->cellWidget(row, column))
-                    width = std::max(width, cell->sizeHint().width() + 12);
+            for (int row = 0; row < rows; ++row) {
+                const CellMeasure& cell =
+                    cells[std::size_t(row) * std::size_t(columns) + std::size_t(column)];
+                if (cell.text != CellMeasure::Text::None)
+                    width = std::max(width, cell.text_width + ITEM_TEXT_MARGIN);
+                if (cell.widget)
+                    width = std::max(width, cell.widget_width + WIDGET_MARGIN);
             }
             if (const auto low = min_widths.find(column); low != min_widths.end())
                 width = std::max(width, low->second);
@@ -199,7 +417,7 @@ void best_fit_table_columns(QTableWidget* table, const std::map<int, int>& fixed
         if (width > 0)
             table->setColumnWidth(column, width);
     }
-    table->resizeRowsToContents();
+    fit_rows(*table, cells);
 }
 
 QString trade_cell_label_style(const std::optional<QString>& color, bool bold) {

@@ -18,9 +18,13 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <array>
 #include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace morvane {
 namespace {
@@ -98,17 +102,24 @@ QTableWidgetItem* cell(const QString& text, bool centred) {
 void color_item(QTableWidgetItem& item, const std::optional<QString>& color) {
     if (!color)
         return;
-    item.setForeground(QColor(*color));
     item.setData(Qt::ForegroundRole, QColor(*color));
 }
 
-void font_item(QTableWidgetItem& item, bool bold, bool italic) {
-    QFont font = item.font();
-    font.setBold(bold);
-    font.setItalic(italic);
-    item.setFont(font);
+// The four item fonts, made once for a redraw so that its rows share them.
+using ItemFonts = std::array<QFont, 4>;
+
+ItemFonts item_fonts() {
+    ItemFonts fonts;
+    for (std::size_t i = 0; i < fonts.size(); ++i) {
+        fonts[i].setBold(i & 2);
+        fonts[i].setItalic(i & 1);
+    }
+    return fonts;
 }
 
+void font_item(QTableWidgetItem& item, const ItemFonts& fonts, bool bold, bool italic) {
+    item.setFont(fonts[std::size_t(bold) * 2 + std::size_t(italic)]);
+}
 // The table's style sheet draws the items, which would drop the colours of the partial rows.
 class PartialRowDelegate final : public NoNativeSelectionItemDelegate {
 public:
@@ -122,9 +133,9 @@ public:
 };
 
 QString status_tool_tip(const QString& key) {
-    if (key == "tp")
+    if (key == "tp"_L1)
         return "Closed by Take Profit";
-    return key == "sl" ? QString("Closed by Stop Loss") : QString("Closed manually");
+    return key == "sl"_L1 ? QString("Closed by Stop Loss") : QString("Closed manually");
 }
 
 } // namespace
@@ -225,8 +236,6 @@ QLayout* TradeHistoryView::_build_filter_bar() {
     bar->addWidget(_status, 1);
     _show_on_chart = new QCheckBox("Show history on chart");
     _show_on_chart->setObjectName("tradeHistoryShowOnChartCheck");
-    // The charts cannot draw closed trades yet.
-    _show_on_chart->setEnabled(false);
     bar->addWidget(_show_on_chart);
     _rr_label = new QLabel("RR Candles");
     _rr_label->setObjectName("tradeHistoryRrCandlesLabel");
@@ -259,17 +268,35 @@ QLayout* TradeHistoryView::_build_filter_bar() {
             _history.on_refresh_clicked();
         });
     });
+    connect(_show_on_chart, &QCheckBox::toggled, this, [this](bool ticked) {
+        guarded_call("show the history on the charts", [&] { set_show_on_chart(ticked); });
+    });
     // A burst of changes applies once.
     connect(_rr_candles, &QSpinBox::valueChanged, this, [this] {
         if (_showing_range)
             return;
         _rr_apply_timer.start(RR_APPLY_DELAY, [this] {
             const int candles = std::max(1, _rr_candles->value());
-            if (candles != _history.rr_candles())
-                _history.set_rr_candles(candles);
+            if (candles == _history.rr_candles())
+                return;
+            _history.set_rr_candles(candles);
+            Q_EMIT chart_overlays_changed();
         });
     });
     return bar;
+}
+
+void TradeHistoryView::set_show_on_chart(bool shown) {
+    _show_on_chart_enabled = shown;
+    if (_show_on_chart->isChecked() != shown) {
+        const QSignalBlocker quiet(_show_on_chart);
+        _show_on_chart->setChecked(shown);
+    }
+    if (!shown) {
+        _redraw_pending = false;
+        _redraw_timer.stop();
+    }
+    Q_EMIT chart_overlays_changed();
 }
 
 void TradeHistoryView::_show_range() {
@@ -346,8 +373,11 @@ void TradeHistoryView::_drain_redraw() {
 
 void TradeHistoryView::_redraw_now() {
     _redraw_pending = false;
-    if (!isVisible())
+    if (!isVisible()) {
+        if (_show_on_chart_enabled)
+            Q_EMIT chart_overlays_changed();
         return;
+    }
     const bool connected = _history.is_connected();
     _columns = trade_history_columns(_selection.selection().is_broker());
     const std::vector<const HistoryRow*> rows = sorted_trade_history_rows(_history.rows(), _sorts);
@@ -361,31 +391,44 @@ void TradeHistoryView::_redraw_now() {
         _status->setText(QString("Showing %1 closed trade(s).").arg(rows.size()));
     guarded_call("rebuild the trade history", [&] { _rebuild_table(rows, connected); });
     _update_hint(rows, connected);
+    Q_EMIT chart_overlays_changed();
 }
 
 void TradeHistoryView::_rebuild_table(const std::vector<const HistoryRow*>& rows, bool connected) {
     _table->setUpdatesEnabled(false);
     _table->setRowCount(0);
+    _fonts = item_fonts();
     _table->setColumnCount(static_cast<int>(_columns.size()));
     _table->setHorizontalHeaderLabels(trade_history_header_labels(_columns, _sorts));
     int outlined = -1;
     if (connected) {
+        std::size_t count = rows.size();
         for (const HistoryRow* trade : rows) {
-            const int row = _table->rowCount();
-            _table->insertRow(row);
+            if (_expanded.contains(trade->trade.position))
+                count += trade->trade.partials.size();
+        }
+        _table->setRowCount(static_cast<int>(count));
+        // The cells are announced once, as a block, not one by one.
+        const QSignalBlocker quiet(_table->model());
+        int row = 0;
+        for (const HistoryRow* trade : rows) {
             _table->setRowHeight(row, TRADE_ROW_HEIGHT);
             _write_trade_row(row, *trade);
             if (_selected_trade_id > 0 && trade->trade.position == _selected_trade_id)
                 outlined = row;
+            ++row;
             if (!_expanded.contains(trade->trade.position))
                 continue;
             for (std::size_t i = 0; i < trade->trade.partials.size(); ++i) {
-                const int partial = _table->rowCount();
-                _table->insertRow(partial);
-                _table->setRowHeight(partial, PARTIAL_ROW_HEIGHT);
-                _write_partial_row(partial, *trade, i);
+                _table->setRowHeight(row, PARTIAL_ROW_HEIGHT);
+                _write_partial_row(row, *trade, i);
+                ++row;
             }
         }
+    }
+    if (QAbstractItemModel* model = _table->model(); model->rowCount() > 0) {
+        Q_EMIT model->dataChanged(model->index(0, 0),
+                                  model->index(model->rowCount() - 1, model->columnCount() - 1));
     }
     _table->set_outline_row(outlined);
     _refresh_layout();
@@ -402,25 +445,25 @@ void TradeHistoryView::_write_trade_row(int row, const HistoryRow& trade) {
         const HistoryColumn& spec = _columns[column];
         QTableWidgetItem* item =
             cell(trade_history_cell_text(trade, spec.key, expanded, _zone()), spec.centred);
-        if (spec.key == "profit") {
+        if (spec.key == "profit"_L1) {
             color_item(*item, trade_pl_cell_color(sign_of(t.profit), _light()));
-            font_item(*item, true, false);
-        } else if (spec.key == "status") {
+            font_item(*item, _fonts, true, false);
+        } else if (spec.key == "status"_L1) {
             color_item(*item, trade_hit_row_color(status_key, _light()));
             item->setToolTip(status_tool_tip(status_key));
-        } else if (spec.key == "partial_count" && !t.partials.empty()) {
+        } else if (spec.key == "partial_count"_L1 && !t.partials.empty()) {
             color_item(*item, colors.emphasis);
-            font_item(*item, true, false);
+            font_item(*item, _fonts, true, false);
             item->setToolTip("Click to expand partial-close details");
-        } else if (spec.key == "sl_histogram" || spec.key == "tp_histogram") {
+        } else if (spec.key == "sl_histogram"_L1 || spec.key == "tp_histogram"_L1) {
             const LevelHistogramCell& level =
-                spec.key == "sl_histogram" ? trade.levels.sl : trade.levels.tp;
+                spec.key == "sl_histogram"_L1 ? trade.levels.sl : trade.levels.tp;
             item->setToolTip(plain_tooltip(level.tooltip));
             if (!level.text.isEmpty() && level.text != "(0)")
                 color_item(*item, colors.emphasis);
-        } else if (spec.key.startsWith("mm_")) {
+        } else if (spec.key.startsWith("mm_"_L1)) {
             item->setToolTip(risk_tip);
-        } else if (spec.key == "comment") {
+        } else if (spec.key == "comment"_L1) {
             item->setToolTip(plain_tooltip(t.comment));
         }
         if (column == 0) {
@@ -444,28 +487,28 @@ void TradeHistoryView::_write_partial_row(int row, const HistoryRow& trade, std:
         const HistoryColumn& spec = _columns[column];
         const QString& key = spec.key;
         QString text;
-        if (key == "id")
+        if (key == "id"_L1)
             text = QString("deal %1").arg(number);
-        else if (key == "symbol" || key == "side" || key == "entry_price" || key == "open_time" ||
-                 key.startsWith("mm_"))
+        else if (key == "symbol"_L1 || key == "side"_L1 || key == "entry_price"_L1 ||
+                 key == "open_time"_L1 || key.startsWith("mm_"_L1))
             text = trade_history_cell_text(trade, key, false, _zone());
-        else if (key == "volume")
+        else if (key == "volume"_L1)
             text = trade_history_number_text(close.volume);
-        else if (key == "exit_price")
+        else if (key == "exit_price"_L1)
             text = trade_history_number_text(close.price);
-        else if (key == "swap")
+        else if (key == "swap"_L1)
             text = format_trade_table_money_text(close.swap);
-        else if (key == "commission")
+        else if (key == "commission"_L1)
             text = format_trade_table_money_text(close.commission);
-        else if (key == "profit")
+        else if (key == "profit"_L1)
             text = format_trade_table_money_text(close.profit);
-        else if (key == "status")
+        else if (key == "status"_L1)
             text = status_label;
-        else if (key == "partial_count")
+        else if (key == "partial_count"_L1)
             text = "deal";
-        else if (key == "close_time")
+        else if (key == "close_time"_L1)
             text = format_trade_time_text(double(close.time_msc), _zone());
-        else if (key == "comment") {
+        else if (key == "comment"_L1) {
             text = QString("[DEAL] Partial close #%1").arg(number);
             if (close.deal_ticket > 0)
                 text += QString(" | deal %1").arg(close.deal_ticket);
@@ -473,18 +516,18 @@ void TradeHistoryView::_write_partial_row(int row, const HistoryRow& trade, std:
         QTableWidgetItem* item = cell(text, spec.centred);
         item->setBackground(QColor(background));
         color_item(*item, colors.partial_text);
-        font_item(*item, false, true);
-        if (key == "profit") {
+        font_item(*item, _fonts, false, true);
+        if (key == "profit"_L1) {
             item->setForeground(QBrush());
             color_item(*item, trade_pl_cell_color(sign_of(close.profit), _light()));
-            font_item(*item, true, false);
-        } else if (key == "status") {
+            font_item(*item, _fonts, true, false);
+        } else if (key == "status"_L1) {
             color_item(*item,
                        trade_hit_row_color(status_key, _light()).value_or(colors.partial_text));
-        } else if (key == "id" || key == "partial_count") {
+        } else if (key == "id"_L1 || key == "partial_count"_L1) {
             color_item(*item, colors.emphasis);
-            font_item(*item, true, false);
-        } else if (key.startsWith("mm_")) {
+            font_item(*item, _fonts, true, false);
+        } else if (key.startsWith("mm_"_L1)) {
             item->setToolTip(risk_tip);
         }
         if (column == 0) {
@@ -503,7 +546,7 @@ void TradeHistoryView::_refresh_layout() {
         const int index = static_cast<int>(column);
         if (const auto found = MIN_WIDTHS.find(_columns[column].key); found != MIN_WIDTHS.end())
             minimum[index] = found->second;
-        if (_columns[column].key == "profit")
+        if (_columns[column].key == "profit"_L1)
             fixed[index] = std::max(96, _table->columnWidth(index));
     }
     best_fit_table_columns(_table, fixed, minimum, {});
@@ -563,6 +606,8 @@ void TradeHistoryView::_on_cell_clicked(int row, int column) {
     if (kind != "trade" && kind != "partial")
         return;
     _selected_trade_id = tag.value("trade_id").toLongLong();
+    if (_show_on_chart_enabled)
+        Q_EMIT chart_overlays_changed();
     if (kind != "trade")
         return;
     _table->set_outline_row(row);
@@ -588,10 +633,8 @@ void TradeHistoryView::apply_theme(ThemeMode theme) {
         QString("QCheckBox { color: %1; font-weight: 600; padding-left: 4px; }"
                 "QCheckBox::indicator { width: 16px; height: 16px; border-radius: 4px; "
                 "border: 1px solid %2; background: transparent; }"
-                "QCheckBox::indicator:checked { background: %3; border: 1px solid %3; }"
-                // Until the charts can draw the overlays the box is off and must look it.
-                "QCheckBox:disabled { color: %4; font-weight: 400; }")
-            .arg(c.text, c.border, c.accent, c.secondary));
+                "QCheckBox::indicator:checked { background: %3; border: 1px solid %3; }")
+            .arg(c.text, c.border, c.accent));
     _rr_label->setStyleSheet(QString("color: %1; font-weight: 600;").arg(c.secondary));
     _rr_candles->setStyleSheet(
         QString("QSpinBox { color: %1; background: %2; border: 1px solid %3; border-radius: 6px; "
@@ -612,6 +655,8 @@ void TradeHistoryView::apply_theme(ThemeMode theme) {
             .arg(c.text, c.grid, c.header));
     _table->set_selection_outline_color(c.outline);
     refresh_window();
+    if (_show_on_chart_enabled)
+        Q_EMIT chart_overlays_changed();
 }
 
 } // namespace morvane

@@ -7,7 +7,9 @@
 #include "base/theming/theme_mode.h"
 #include "trading/history/history_table.h"
 
+#include <QFont>
 #include <QFrame>
+#include <array>
 #include <functional>
 #include <set>
 
@@ -43,10 +45,19 @@ public:
     // Deferred by default: a burst of requests gives one redraw.
     void refresh_window(bool deferred = true);
 
+    // "Show history on chart": off at every start, and never stored.
+    bool show_on_chart() const { return _show_on_chart_enabled; }
+    void set_show_on_chart(bool shown);
+
     RowOutlineTableWidget& table() const { return *_table; }
     QString status_text() const;
     QString hint_text() const;
     std::int64_t selected_trade_id() const { return _selected_trade_id; }
+
+Q_SIGNALS:
+    // The closed trades on the charts are to be drawn again, or cleared when they are off: after
+    // every redraw, a pick in the table, a new RR count or theme, and the switch.
+    void chart_overlays_changed();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -81,11 +92,13 @@ private:
     bool _redraw_pending = false;
     bool _showing_range = false;
     bool _dock_sized = false;
+    bool _show_on_chart_enabled = false;
 
     std::vector<HistoryColumn> _columns;
     std::vector<HistorySort> _sorts;
     std::set<std::int64_t> _expanded;
     std::int64_t _selected_trade_id = 0;
+    std::array<QFont, 4> _fonts;
 
     QFrame* _frame;
     QComboBox* _range;

@@ -15,15 +15,22 @@ namespace keys = drawings::keys;
 
 namespace {
 
-// Rows by the uid of the account's positions; a later row of a ticket wins.
-std::map<QString, const PositionRow*> index_rows(const std::vector<PositionRow>& rows,
-                                                 const QString& account) {
-    std::map<QString, const PositionRow*> index;
+// Rows by ticket; a later row of a ticket wins.
+std::map<Ticket, const PositionRow*> index_rows(const std::vector<PositionRow>& rows) {
+    std::map<Ticket, const PositionRow*> index;
     for (const PositionRow& row : rows) {
         if (row.ticket > 0)
-            index[make_position_uid(account, row.ticket)] = &row;
+            index[row.ticket] = &row;
     }
     return index;
+}
+
+// The account's row of the position whose lines have that uid.
+const PositionRow* row_of(const std::map<Ticket, const PositionRow*>& index, const QString& uid,
+                          const QString& account) {
+    const Ticket ticket = position_uid_ticket(uid, account);
+    const auto found = ticket > 0 ? index.find(ticket) : index.end();
+    return found == index.end() ? nullptr : found->second;
 }
 
 Millis at_least_zero(Millis delay) {
@@ -40,30 +47,31 @@ void TradeRaysManager::sync_open_positions_cache(const std::vector<PositionRow>&
     const QString account = account_key.trimmed();
     if (account.isEmpty())
         return;
-    const auto index = index_rows(positions, account);
+    const auto index = index_rows(positions);
     std::set<int> flush;
     std::map<int, std::set<QString>> badges;
     for (auto& [key, set] : _sets) {
-        const auto found = index.find(key.uid);
-        if (found == index.end())
+        const PositionRow* found = row_of(index, key.uid, account);
+        if (!found)
             continue;
-        const PositionRow& row = *found->second;
+        const PositionRow& row = *found;
         const auto drawn = std::pair(set.sl, set.tp);
         std::tie(set.sl, set.tp) = _apply_position_drag_hold(set, row.sl, row.tp);
-        PositionLineRecord updated = set.record;
-        updated.side = row.side;
-        if (std::isfinite(row.volume))
-            updated.volume = row.volume;
-        if (row.price_open > 0)
-            updated.entry = row.price_open;
-        if (std::isfinite(row.profit))
-            updated.profit = row.profit;
-        PositionLineRecord without_profit = updated;
-        without_profit.profit = set.record.profit;
-        const bool structural =
-            drawn != std::pair(set.sl, set.tp) || !(without_profit == set.record);
-        const bool profit_changed = updated.profit != set.record.profit;
-        set.record = updated;
+        PositionLineRecord& record = set.record;
+        const bool volume_changed =
+            std::isfinite(row.volume) && record.volume != std::optional(row.volume);
+        const bool entry_changed = row.price_open > 0 && record.entry != row.price_open;
+        const bool structural = drawn != std::pair(set.sl, set.tp) || record.side != row.side ||
+                                volume_changed || entry_changed;
+        const bool profit_changed =
+            std::isfinite(row.profit) && record.profit != std::optional(row.profit);
+        record.side = row.side;
+        if (volume_changed)
+            record.volume = row.volume;
+        if (entry_changed)
+            record.entry = row.price_open;
+        if (profit_changed)
+            record.profit = row.profit;
         if (set.drag && set.drag->active(_clock.monotonic()))
             continue;
         if (structural)
@@ -86,12 +94,12 @@ void TradeRaysManager::update_existing_position_profits(const std::vector<Positi
     const QString account = account_key.trimmed();
     if (account.isEmpty())
         return;
-    const auto index = index_rows(positions, account);
+    const auto index = index_rows(positions);
     for (auto& [key, set] : _sets) {
-        const auto found = index.find(key.uid);
-        if (found == index.end() || !std::isfinite(found->second->profit))
+        const PositionRow* found = row_of(index, key.uid, account);
+        if (!found || !std::isfinite(found->profit))
             continue;
-        const double profit = found->second->profit;
+        const double profit = found->profit;
         if (set.record.profit && std::abs(*set.record.profit - profit) < 0.005)
             continue;
         if (set.drag && set.drag->active(_clock.monotonic()))
@@ -205,6 +213,44 @@ void TradeRaysManager::_prune_chart(int chart_id, const std::set<QString>& open_
     view->set_drawings_state(payload);
 }
 
+void TradeRaysManager::add_to_snapshot(PositionLinesSnapshot& snapshot, int chart_id,
+                                       const LineSet& set) {
+    snapshot.chart_ids.push_back(chart_id);
+    if (snapshot.symbol.isEmpty())
+        snapshot.symbol = set.record.symbol;
+    if (!snapshot.side)
+        snapshot.side = set.record.side;
+    if (!snapshot.volume)
+        snapshot.volume = set.record.volume;
+    if (!snapshot.entry)
+        snapshot.entry = set.record.entry;
+    if (!snapshot.sl)
+        snapshot.sl = set.sl;
+    if (!snapshot.tp)
+        snapshot.tp = set.tp;
+}
+
+std::map<Ticket, PositionLinesSnapshot>
+TradeRaysManager::position_snapshots(const QString& account_key) const {
+    const QString account = _account(account_key);
+    std::map<Ticket, std::vector<const std::pair<const LineKey, LineSet>*>> found;
+    for (const auto& entry : _sets) {
+        if (const Ticket ticket = position_uid_ticket(entry.first.uid, account); ticket > 0)
+            found[ticket].push_back(&entry);
+    }
+    std::map<Ticket, PositionLinesSnapshot> snapshots;
+    for (auto& [ticket, sets] : found) {
+        PositionLinesSnapshot& snapshot = snapshots[ticket];
+        snapshot.ticket = ticket;
+        snapshot.account_key = account;
+        snapshot.uid = sets.front()->first.uid;
+        std::ranges::sort(sets, {}, [](const auto* e) { return e->second.created; });
+        for (const auto* entry : sets)
+            add_to_snapshot(snapshot, entry->first.chart_id, entry->second);
+    }
+    return snapshots;
+}
+
 PositionLinesSnapshot TradeRaysManager::get_position_snapshot(Ticket ticket,
                                                               const QString& account_key) const {
     PositionLinesSnapshot snapshot;
@@ -218,22 +264,8 @@ PositionLinesSnapshot TradeRaysManager::get_position_snapshot(Ticket ticket,
             sets.push_back(&*it);
     }
     std::ranges::sort(sets, {}, [](const auto* e) { return e->second.created; });
-    for (const auto* entry : sets) {
-        const LineSet& set = entry->second;
-        snapshot.chart_ids.push_back(entry->first.chart_id);
-        if (snapshot.symbol.isEmpty())
-            snapshot.symbol = set.record.symbol;
-        if (!snapshot.side)
-            snapshot.side = set.record.side;
-        if (!snapshot.volume)
-            snapshot.volume = set.record.volume;
-        if (!snapshot.entry)
-            snapshot.entry = set.record.entry;
-        if (!snapshot.sl)
-            snapshot.sl = set.sl;
-        if (!snapshot.tp)
-            snapshot.tp = set.tp;
-    }
+    for (const auto* entry : sets)
+        add_to_snapshot(snapshot, entry->first.chart_id, entry->second);
     return snapshot;
 }
 

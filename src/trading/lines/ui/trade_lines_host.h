@@ -42,6 +42,30 @@ public:
                                     const QString& account_key) const = 0;
 };
 
+// Order entry's records of pending orders, as a poll of the account's orders writes them.
+class PendingOrderRecords {
+public:
+    struct Found {
+        int chart_id = 0; // 0: none.
+        Ticket order_ticket = 0;
+        double price = 0;
+        std::optional<OrderKind> order_kind;
+    };
+
+    virtual ~PendingOrderRecords() = default;
+
+    virtual std::optional<Found> find(const QString& client_tag) const = 0;
+    // The tag of the first record whose order is the ticket, of the account or of none; empty
+    // when there is none.
+    virtual QString tag_for_ticket(const QString& account_key, Ticket ticket) const = 0;
+    // The tag that the order's comment carries; empty when none.
+    virtual QString comment_tag(const QString& comment) const = 0;
+    // Writes the record of the tag from the polled row, on the chart chosen for it (0: none).
+    virtual void record_polled_order(const QString& client_tag, const PendingOrderRow& row,
+                                     int chart_id, const QString& account_key) = 0;
+    virtual void drop(const QString& client_tag) = 0;
+};
+
 // The account's trading figures of a symbol. A source that must ask the account does so away
 // from the GUI thread and answers once, through `answer`, on it: nothing when the request failed.
 class LineSymbolInfo {

@@ -4,6 +4,7 @@
 #include "chart/drawings/model/style_keys.h"
 #include "chart/trade_marks/ui/trade_marks_layer.h"
 #include "chart/view/ui/native_chart_view.h"
+#include "trading/lines/classic_latency.h"
 #include "trading/lines/position_drag_policy.h"
 #include "trading/lines/trade_line_ids.h"
 #include "trading/lines/ui/trade_lines_host.h"
@@ -36,6 +37,11 @@ TradeRaysManager::~TradeRaysManager() = default;
 QString TradeRaysManager::_account(const QString& given) const {
     const QString account = given.trimmed();
     return account.isEmpty() ? _host.current_account_key().trimmed() : account;
+}
+
+void TradeRaysManager::_trace(const char* event, const std::function<Json()>& fields) const {
+    if (_latency && _latency->is_enabled())
+        _latency->trace(QString("trade_rays_") + event, fields());
 }
 
 TradeLineLook TradeRaysManager::_look() const {
@@ -82,6 +88,12 @@ void TradeRaysManager::create_lines_for_position(
     _ensure_meta_math(set);
     std::tie(set.sl, set.tp) = _apply_position_drag_hold(set, sl, tp);
     set.new_hold_until = _clock.monotonic() + NEW_POSITION_HOLD;
+    _trace("create_lines_for_position", [&] {
+        return Json{{"chart_id", chart_id},
+                    {"ticket", ticket},
+                    {"symbol", record.symbol.toStdString()},
+                    {"account_key", account.toStdString()}};
+    });
     const Millis delay = flush_delay.value_or(DEFAULT_FLUSH_DELAY);
     if (delay >= 0ms)
         schedule_chart_flush(chart_id, account, delay);
@@ -267,8 +279,14 @@ void TradeRaysManager::schedule_chart_flush(int chart_id, const QString& account
         if (delay != 0ms && chart.flush_due && due >= *chart.flush_due)
             return;
     }
+    const bool again = chart.flush_pending;
     chart.flush_pending = true;
     chart.flush_due = due;
+    _trace(again ? "flush_rescheduled" : "flush_scheduled", [&] {
+        return Json{{"chart_id", chart_id},
+                    {"account_key", chart.flush_account.toStdString()},
+                    {"delay_ms", delay.count()}};
+    });
     _scheduler.after(delay, this, [this, chart_id] { _flush_chart_trade_shapes(chart_id, 0); });
 }
 
@@ -285,6 +303,13 @@ void TradeRaysManager::schedule_profit_badge_flush(int chart_id, const QString& 
     const Millis due = _clock.monotonic() + delay;
     if (chart.badges_pending && delay != 0ms && chart.badges_due && due >= *chart.badges_due)
         return;
+    if (!chart.badges_pending) {
+        _trace("profit_badges_scheduled", [&] {
+            return Json{{"chart_id", chart_id},
+                        {"account_key", chart.badge_account.toStdString()},
+                        {"delay_ms", delay.count()}};
+        });
+    }
     chart.badges_pending = true;
     chart.badges_due = due;
     _scheduler.after(delay, this, [this, chart_id] { _flush_chart_profit_badges(chart_id, 0); });
@@ -296,6 +321,7 @@ void TradeRaysManager::_flush_chart_trade_shapes(int chart_id, int attempt) {
     ChartState& chart = _chart(chart_id);
     chart.flush_pending = false;
     chart.flush_due.reset();
+    _trace("flush_enter", [&] { return Json{{"chart_id", chart_id}, {"attempt", attempt}}; });
     NativeChartView* view = _host.chart_view(chart_id);
     if (!view)
         return;
@@ -346,13 +372,13 @@ void TradeRaysManager::_flush_positions_only(int chart_id, const QString& accoun
     _send_positions(chart_id, *view, account);
 }
 
-drawings::DrawingsPayload TradeRaysManager::_position_shapes_payload(int chart_id,
-                                                                     const QString& account) const {
+std::vector<const TradeRaysManager::LineSet*>
+TradeRaysManager::_chart_line_sets(int chart_id, const QString& account) const {
     const QString panel_symbol = _host.chart_symbol(chart_id).trimmed().toUpper();
     std::vector<const LineSet*> rows;
-    for (const auto& [key, set] : _sets) {
-        if (key.chart_id != chart_id)
-            continue;
+    for (auto it = _sets.lower_bound({chart_id, QString()});
+         it != _sets.end() && it->first.chart_id == chart_id; ++it) {
+        const LineSet& set = it->second;
         const PositionLineRecord& r = set.record;
         if (!panel_symbol.isEmpty() && !r.symbol.isEmpty() && r.symbol != panel_symbol)
             continue;
@@ -366,25 +392,63 @@ drawings::DrawingsPayload TradeRaysManager::_position_shapes_payload(int chart_i
         return std::tie(a->record.symbol, a->record.ticket) <
                std::tie(b->record.symbol, b->record.ticket);
     });
-    drawings::DrawingsPayload payload;
-    payload.version = 1;
-    const TradeLineLook look = _look();
-    for (const LineSet* set : rows)
-        payload.shapes.append(position_line_shapes(chart_id, set->record, set->sl, set->tp, look));
-    return payload;
+    return rows;
+}
+
+const TradeRaysManager::ShapeCache&
+TradeRaysManager::_line_set_shapes(int chart_id, const LineSet& set,
+                                   const TradeLineLook& look) const {
+    std::optional<ShapeCache>& cache = set.shapes;
+    const bool same = cache && cache->reusable && cache->record == set.record &&
+                      cache->sl == set.sl && cache->tp == set.tp && cache->theme == look.theme &&
+                      cache->entry_badges == look.entry_badges;
+    if (!same) {
+        // Without figures of its own a record's texts follow the demo's specs, which are asked
+        // each time.
+        cache = ShapeCache{set.record,
+                           set.sl,
+                           set.tp,
+                           look.theme,
+                           look.entry_badges,
+                           position_line_shapes(chart_id, set.record, set.sl, set.tp, look),
+                           ++_shape_generation,
+                           set.record.math.is_usable()};
+    }
+    return *cache;
 }
 
 void TradeRaysManager::_send_positions(int chart_id, NativeChartView& view,
                                        const QString& account) {
-    drawings::DrawingsPayload payload = _position_shapes_payload(chart_id, account);
+    const std::vector<const LineSet*> sets = _chart_line_sets(chart_id, account);
+    const TradeLineLook look = _look();
+    std::vector<std::uint64_t> built;
+    built.reserve(sets.size());
+    for (const LineSet* set : sets)
+        built.push_back(_line_set_shapes(chart_id, *set, look).generation);
     ChartState& chart = _chart(chart_id);
     // The view is held weakly, so that a new view at the address of a deleted one still gets its
-    // lines.
+    // lines. Lines built from the same shapes as those last sent are what the view holds.
+    if (chart.sent_positions && chart.sent_to == &view && chart.sent_generations == built)
+        return;
+    drawings::DrawingsPayload payload;
+    payload.version = 1;
+    for (const LineSet* set : sets)
+        payload.shapes.append(set->shapes->shapes);
+    chart.sent_generations = std::move(built);
+    _trace("set_positions_state", [&] {
+        Json tickets = Json::array();
+        for (const LineSet* set : sets)
+            tickets.push_back(set->record.ticket);
+        return Json{{"chart_id", chart_id},
+                    {"shape_count", payload.shapes.size()},
+                    {"position_tickets", tickets}};
+    });
     if (chart.sent_positions && *chart.sent_positions == payload && chart.sent_to == &view)
         return;
     chart.sent_positions = payload;
     chart.sent_to = &view;
     view.set_trade_positions_state(payload, true);
+    _trace("set_positions_state_done", [&] { return Json{{"chart_id", chart_id}}; });
 }
 
 std::vector<PendingLineRow>
@@ -396,29 +460,34 @@ TradeRaysManager::_pending_rows_for_chart(int chart_id, const QString& account) 
     std::vector<PendingLineRow> rows;
     std::set<QString> tags;
     std::set<std::pair<QString, Ticket>> tickets;
-    for (PendingLineRow row : _pending->pending_line_rows()) {
-        row.client_tag = row.client_tag.trimmed();
-        row.symbol = row.symbol.trimmed().toUpper();
-        if (row.client_tag.isEmpty() || tags.contains(row.client_tag))
+    const std::vector<PendingLineRow> all = _pending->pending_line_rows();
+    for (const PendingLineRow& source : all) {
+        const QString symbol = normalized_symbol(source.symbol);
+        if (!panel_symbol.isEmpty() && !symbol.isEmpty() && symbol != panel_symbol)
             continue;
-        if (!panel_symbol.isEmpty() && !row.symbol.isEmpty() && row.symbol != panel_symbol)
+        if (!account.isEmpty() && !source.account_key.isEmpty() && source.account_key != account)
             continue;
-        if (!account.isEmpty() && !row.account_key.isEmpty() && row.account_key != account)
+        if (source.chart_id > 0 && source.chart_id != chart_id)
             continue;
-        if (row.chart_id > 0 && row.chart_id != chart_id)
+        if (!(source.price > 0) || !std::isfinite(source.price))
             continue;
-        if (!(row.price > 0) || !std::isfinite(row.price))
+        const QString tag = source.client_tag.trimmed();
+        if (tag.isEmpty() || tags.contains(tag))
             continue;
-        const QString row_account = row.account_key.isEmpty() ? account : row.account_key;
-        if (_pending->cancel_hold_active(row.client_tag, row.order_ticket, row.symbol, row_account))
+        const QString row_account = source.account_key.isEmpty() ? account : source.account_key;
+        if (_pending->cancel_hold_active(tag, source.order_ticket, symbol, row_account))
             continue;
+        if (source.order_ticket > 0 &&
+            !tickets.insert({source.account_key, source.order_ticket}).second)
+            continue;
+        PendingLineRow row = source;
+        row.client_tag = tag;
+        row.symbol = symbol;
         if (row.symbol == panel_symbol)
             row.math.overlay({catalog.point, catalog.digits, catalog.point_value_usd});
         row.sl = normalize_level(row.sl);
         row.tp = normalize_level(row.tp);
-        if (row.order_ticket > 0 && !tickets.insert({row.account_key, row.order_ticket}).second)
-            continue;
-        tags.insert(row.client_tag);
+        tags.insert(tag);
         rows.push_back(std::move(row));
     }
     std::ranges::sort(rows, [](const PendingLineRow& a, const PendingLineRow& b) {
@@ -438,11 +507,31 @@ void TradeRaysManager::_send_pending(int chart_id, NativeChartView& view, const 
     if (rows.empty() && !dropped)
         return;
     const TradeLineLook look = _look();
-    for (const PendingLineRow& row : rows)
-        payload.shapes.append(pending_line_shapes(chart_id, row, look));
+    auto& built = _chart(chart_id).order_shapes;
+    std::map<QString, std::tuple<PendingLineRow, ThemeMode, drawings::ShapeList>> kept;
+    for (const PendingLineRow& row : rows) {
+        const auto it = built.find(row.client_tag);
+        if (it != built.end() && std::get<0>(it->second) == row &&
+            std::get<1>(it->second) == look.theme) {
+            payload.shapes.append(std::get<2>(it->second));
+            kept.insert(built.extract(it));
+            continue;
+        }
+        drawings::ShapeList shapes = pending_line_shapes(chart_id, row, look);
+        payload.shapes.append(shapes);
+        // Without figures of its own a row's texts follow the demo's specs, asked each time.
+        if (row.math.is_usable())
+            kept.emplace(row.client_tag, std::tuple{row, look.theme, std::move(shapes)});
+    }
+    built = std::move(kept);
     payload.timestamp_ms = _clock.now_ms();
     // The document's order lines are all that the chart is to show, even when there are none.
     view.set_drawings_state(payload, drawings::TradeLines::Replace);
+    _trace("drawings_state_done", [&] {
+        return Json{{"chart_id", chart_id},
+                    {"account_key", account.toStdString()},
+                    {"shape_count", payload.shapes.size()}};
+    });
 }
 
 void TradeRaysManager::_flush_chart_profit_badges(int chart_id, int attempt) {
@@ -481,6 +570,13 @@ void TradeRaysManager::_flush_chart_profit_badges(int chart_id, int attempt) {
     if (updates.isEmpty())
         return;
     view->set_trade_position_profit_badges(updates);
+    _trace("set_profit_badges", [&] {
+        const QString account =
+            chart.badge_account.isEmpty() ? _host.current_account_key() : chart.badge_account;
+        return Json{{"chart_id", chart_id},
+                    {"account_key", account.toStdString()},
+                    {"update_count", updates.size()}};
+    });
 }
 
 } // namespace morvane

@@ -22,6 +22,7 @@ class TradeLinesHost;
 class PendingLineSource;
 class LineSymbolInfo;
 class PositionDragPort;
+class ClassicLatency;
 
 // What the lines know of one position across the charts.
 struct PositionLinesSnapshot {
@@ -62,6 +63,8 @@ public:
     void set_sync_suspension(std::function<bool(int chart_id)> suspended) {
         _suspended = std::move(suspended);
     }
+    // The diagnostic trace of what the lines do, written while it is switched on.
+    void set_latency_trace(const ClassicLatency* latency) { _latency = latency; }
     // Without it, dragged levels are not sent.
     void set_drag_port(PositionDragPort* port) { _drag_port = port; }
 
@@ -121,6 +124,8 @@ public:
                          std::optional<Millis> flush_delay = {});
     PositionLinesSnapshot get_position_snapshot(Ticket ticket,
                                                 const QString& account_key = {}) const;
+    // The snapshots of all of the account's positions that have lines, in one pass.
+    std::map<Ticket, PositionLinesSnapshot> position_snapshots(const QString& account_key) const;
 
     // For tests and the seeded checks.
     const PositionLineRecord* record(int chart_id, const QString& uid) const;
@@ -145,6 +150,16 @@ private:
 
         bool active(Millis now) const { return dirty || inflight || hold_until > now; }
     };
+    // The shapes last built for a line set, and what they were built from.
+    struct ShapeCache {
+        PositionLineRecord record;
+        std::optional<double> sl, tp;
+        ThemeMode theme = ThemeMode::Dark;
+        bool entry_badges = true;
+        drawings::ShapeList shapes;
+        std::uint64_t generation = 0;
+        bool reusable = true;
+    };
     // One position's lines on one chart.
     struct LineSet {
         PositionLineRecord record;
@@ -154,6 +169,7 @@ private:
         std::optional<DragState> drag;
         Millis ignore_echoes_until{0};
         std::uint64_t created = 0;
+        mutable std::optional<ShapeCache> shapes;
     };
     // A chart's coalesced flushes and what it was last sent.
     struct ChartState {
@@ -165,10 +181,15 @@ private:
         std::optional<Millis> badges_due;
         std::set<QString> badge_uids;
         std::optional<drawings::DrawingsPayload> sent_positions;
+        std::vector<std::uint64_t> sent_generations; // Of the shapes in what was sent.
+        // The order lines last built, by client tag, with the row and theme they show.
+        std::map<QString, std::tuple<PendingLineRow, ThemeMode, drawings::ShapeList>> order_shapes;
         QPointer<NativeChartView> sent_to;
     };
 
     QString _account(const QString& given) const;
+    void _trace(const char* event, const std::function<Json()>& fields) const;
+    static void add_to_snapshot(PositionLinesSnapshot& snapshot, int chart_id, const LineSet& set);
     TradeLineLook _look() const;
     bool _is_suspended(int chart_id) const;
     ChartState& _chart(int chart_id) { return _charts[chart_id]; }
@@ -194,7 +215,10 @@ private:
     void _flush_chart_profit_badges(int chart_id, int attempt);
     std::set<int> _erase_sets(const std::function<bool(const LineKey&)>& which);
 
-    drawings::DrawingsPayload _position_shapes_payload(int chart_id, const QString& account) const;
+    // The chart's line sets of the account, in the order in which their lines are sent.
+    std::vector<const LineSet*> _chart_line_sets(int chart_id, const QString& account) const;
+    const ShapeCache& _line_set_shapes(int chart_id, const LineSet& set,
+                                       const TradeLineLook& look) const;
     std::vector<PendingLineRow> _pending_rows_for_chart(int chart_id, const QString& account) const;
     void _prune_chart(int chart_id, const std::set<QString>& open_uids,
                       const std::set<Ticket>& open_tickets, const QString& account);
@@ -206,10 +230,12 @@ private:
     PendingLineSource* _pending = nullptr;
     std::function<bool(int)> _suspended;
     PositionDragPort* _drag_port = nullptr;
+    const ClassicLatency* _latency = nullptr;
     std::uint64_t _drag_seq = 0;
 
     std::map<LineKey, LineSet> _sets;
     std::uint64_t _created = 0;
+    mutable std::uint64_t _shape_generation = 0;
     std::map<int, ChartState> _charts;
     std::map<std::pair<QString, QString>, LineSymbolMath> _symbol_info_cache;
     std::set<std::pair<QString, QString>> _symbol_info_asked;

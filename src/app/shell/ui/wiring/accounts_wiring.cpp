@@ -32,7 +32,9 @@ void open_trade_accounts_manager(Services& s, const QString& section, const QStr
              .client_instance_id = s.settings.get_broker_gateway_client_instance_id(),
              .probe_password = s.settings.get_relay_probe_password(),
              .gateway_tester = s.gateway_tester,
-             .open_url = [](const QString& url) { return QDesktopServices::openUrl(QUrl(url)); }}},
+             .open_url = [](const QString& url) { return QDesktopServices::openUrl(QUrl(url)); },
+             .test_add_passed =
+                 [&s](std::int64_t account_id) { s.broker_sessions.test_add_passed(account_id); }}},
         &s.window, section, s.gates.remote_broker_disabled);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     if (!preselect.isEmpty())
@@ -68,6 +70,20 @@ QWidget* build_live_trades_dock(Services& s) {
         return broker_sanitize_live_positions_for_display(
             std::move(rows), s.trade_account.selection(), s.trade_account.connection().session,
             *s.broker_gateway);
+    });
+    view->set_trade_math([&s](const QString& symbol) {
+        const auto math = s.order_math.math_for(symbol);
+        if (!math)
+            return Json::object();
+        return Json{{"digits", math->digits},
+                    {"point", math->point},
+                    {"trade_tick_size", math->tick_size()},
+                    {"tick_size", math->tick_size()}};
+    });
+    view->set_close_in_flight(
+        [&s](Ticket ticket) { return s.position_actions.close_in_flight(ticket); });
+    view->set_close_request([&s](Ticket ticket, const QString& symbol) {
+        s.position_actions.request_position_close(ticket, symbol, "live");
     });
     QObject::connect(&s.theme, &CurrentTheme::changed, view, &LiveTradesView::apply_theme);
     QObject::connect(&s.live_book, &LiveBook::changed, view,

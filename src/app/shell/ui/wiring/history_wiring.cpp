@@ -5,8 +5,11 @@
 #include "app/support/trading_diagnostics.h"
 #include "app/support/ui/trading_diagnostics_dialog.h"
 #include "base/core/files.h"
+#include "base/core/guarded_call.h"
 #include "chart/view/ui/native_chart_view.h"
+#include "data/loading/loading_events.h"
 #include "trading/accounts/trade_texts.h"
+#include "trading/history/history_overlays.h"
 #include "trading/history/ui/trade_history_view.h"
 
 #include <QApplication>
@@ -30,12 +33,49 @@ bool chart_interaction_active(const OpenPanels& panels) {
     return false;
 }
 
+// Every chart gets the closed trades of its symbol, or loses them all while they are off. No list
+// is replaced during a drag on a chart: the window's deferred redraw comes back here at its end.
+void refresh_history_chart_overlays(Services& s, TradeHistoryView& view) {
+    if (s.panels.count() == 0)
+        return;
+    if (!view.show_on_chart()) {
+        for (int slot = 0; slot < s.panels.count(); ++slot) {
+            if (NativeChartView* chart = s.panels.view_at(slot))
+                chart->clear_history_trade_overlays();
+        }
+        return;
+    }
+    if (chart_interaction_active(s.panels)) {
+        view.refresh_window(true);
+        return;
+    }
+    const bool light = s.theme.mode() == ThemeMode::Light;
+    for (int slot = 0; slot < s.panels.count(); ++slot) {
+        const ChartPanel* panel = s.panels.at(slot);
+        NativeChartView* chart = s.panels.view_at(slot);
+        if (!panel || !chart)
+            continue;
+        guarded_call("draw the closed trades on a chart", [&] {
+            chart->set_history_trade_overlays(trade_history_overlays_for_symbol(
+                s.trade_history.rows(), panel->symbol(), view.selected_trade_id(),
+                s.trade_history.rr_candles(), light));
+        });
+    }
+}
+
 QWidget* build_trade_history_dock(Services& s) {
     auto* view =
         new TradeHistoryView(s.trade_history, s.trade_account, s.scheduler, s.theme.mode());
     view->set_time_zone([&s] { return s.settings.get_time_zone(); });
     view->set_chart_interaction([&s] { return chart_interaction_active(s.panels); });
     QObject::connect(&s.theme, &CurrentTheme::changed, view, &TradeHistoryView::apply_theme);
+    QObject::connect(view, &TradeHistoryView::chart_overlays_changed, view,
+                     [&s, view] { refresh_history_chart_overlays(s, *view); });
+    // A chart that has its bars again draws the trades of its symbol, as do panels opened later.
+    QObject::connect(&s.loading.events(), &LoadingEvents::chart_rendered, view, [&s, view] {
+        if (view->show_on_chart())
+            refresh_history_chart_overlays(s, *view);
+    });
     return view;
 }
 

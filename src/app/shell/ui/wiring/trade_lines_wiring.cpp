@@ -20,6 +20,15 @@ void wire_trade_lines(Services& s) {
     s.trade_rays.set_sync_suspension(
         [&s](int chart_id) { return s.trade_sync_holds.is_suspended(chart_id); });
     s.trade_rays.set_drag_port(&s.trade_lines_host);
+    s.trade_rays.set_latency_trace(&s.classic_latency);
+    // Polled pending orders become order entry's records; a drag of one of their lines goes to
+    // order entry's drag flow.
+    s.trade_line_steps.set_pending_records(&s.pending_records);
+    s.trade_line_steps.set_holds(&s.trade_holds);
+    s.pending_drags.set_lines(&s.pending_order_lines);
+    // A trade command is followed by a burst of polls.
+    s.lines_follow_up.set_sync_bursts(&s.trade_sync_bursts);
+    s.trade_lines_host.set_sync_bursts(&s.trade_sync_bursts);
     s.classic_latency.set_line_removal(&s.trade_line_steps);
     // Order entry's follow-up reaches the lines first, then the live trades.
     s.order_entry.set_follow_up(&s.lines_follow_up);

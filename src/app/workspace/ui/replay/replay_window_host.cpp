@@ -134,7 +134,10 @@ void ReplayWindowHost::hide_checking() {
 // On the heap and held by a guard: the window may close while the dialog's own loop runs, and
 // take the dialog with it.
 QString ReplayWindowHost::show_failure(const ReplayAvailabilityResult& result) {
-    const QString message = replay_failure_message(result, replay_time_text);
+    const QString message = replay_failure_message(result, [this](EpochSeconds time) {
+        const QString text = time > 0 && _time_text ? _time_text(time) : QString();
+        return text.isEmpty() ? replay_time_text(time) : text;
+    });
     QPointer<ReplayFailureDialog> dialog =
         new ReplayFailureDialog(&_window, "Replay cannot start from this point", message,
                                 result.earliest_common_start > 0, _theme.mode());

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -34,6 +35,10 @@ public:
     // The top bar's Replay.
     void start();
     ReplayCheckingDialog* checking_dialog() const { return _checking; }
+    // How the failure dialog writes a time; the local date and time until set.
+    void set_time_text(std::function<QString(EpochSeconds)> time_text) {
+        _time_text = std::move(time_text);
+    }
 
     // ReplayHost.
     std::vector<ReplayPanel*> replay_panels() override;
@@ -56,6 +61,7 @@ private:
     TradingWeekends _weekends;
     std::unique_ptr<ChartReplayCoordinator> _coordinator;
     QPointer<ReplayCheckingDialog> _checking;
+    std::function<QString(EpochSeconds)> _time_text;
 };
 
 } // namespace morvane

@@ -1,0 +1,3 @@
+morvane_bench(sessions USES accounts desktop_api standin)
+include(TestAuthority)
+morvane_use_test_authorities(sessions_benchmarks)

@@ -1,0 +1,106 @@
+// The gateway's sessions as tests script them: refused opens and resumes, the state it reports,
+// what a subscribe leaves out, kills and restarts, and what it holds at any moment.
+#include "standin/gateway_service.h"
+#include "standin/server.h"
+#include "standin/trade_desk.h"
+
+#include <QWebSocket>
+
+namespace morvane::standin {
+
+void GatewayService::_watch_requests() {
+    connect(&_server, &Server::request_received, this, [this](const Request& request) {
+        if (request.path == OPEN_PATH || request.path == RECONNECT_PATH) {
+            ++_opens_in_progress;
+            _max_opens_in_progress = std::max(_max_opens_in_progress, _opens_in_progress);
+        }
+    });
+}
+
+Json GatewayService::_status() const {
+    return _broker_status.empty() ? Json{{"session", "live"}, {"line", "BRG"}} : _broker_status;
+}
+
+void GatewayService::_count_request(const QString& login) {
+    ++_requests_by_login[login];
+}
+
+int GatewayService::requests_for(const QString& login) const {
+    const auto found = _requests_by_login.find(login);
+    return found == _requests_by_login.end() ? 0 : found->second;
+}
+
+void GatewayService::add_login(const QString& login, const QString& password) {
+    _logins[login] = password;
+}
+
+bool GatewayService::_login_accepted(const QString& login, const QString& password) const {
+    if (login == TradeDesk::ACCOUNT_NUMBER)
+        return password == PASSWORD;
+    const auto found = _logins.find(login);
+    return found != _logins.end() && found->second == password;
+}
+
+void GatewayService::refuse_opens(int status, const QString& reason, const QString& message,
+                                  int times) {
+    _open_refusal = {.status = status, .reason = reason, .message = message, .times = times};
+}
+
+void GatewayService::refuse_resumes(const QString& code, int times) {
+    _resume_refusal = {.status = code == "SESSION_NOT_FOUND" ? 404 : 409,
+                       .reason = code,
+                       .message = code.toLower().replace('_', ' '),
+                       .times = times};
+}
+
+namespace {
+
+std::optional<Json> take_refusal(auto& scripted, int& status) {
+    if (scripted.times == 0)
+        return std::nullopt;
+    if (scripted.times > 0)
+        --scripted.times;
+    status = scripted.status;
+    return Json{{"ok", false},
+                {"error", {{"code", scripted.reason}, {"message", scripted.message}}}};
+}
+
+} // namespace
+
+std::optional<Json> GatewayService::_scripted_open_refusal(int& status) {
+    return take_refusal(_open_refusal, status);
+}
+
+std::optional<Json> GatewayService::_scripted_resume_refusal(int& status) {
+    return take_refusal(_resume_refusal, status);
+}
+
+void GatewayService::kill() {
+    for (const auto& [socket, id, command] : _session_sockets)
+        if (socket)
+            socket->abort();
+    _server.shut_down();
+    _opens_in_progress = 0;
+}
+
+Result<> GatewayService::restart(bool keep_sessions) {
+    if (!keep_sessions)
+        forget_sessions();
+    return _server.listen(_server.port());
+}
+
+std::vector<GatewayService::SessionReport> GatewayService::session_report() const {
+    std::vector<SessionReport> report;
+    for (const auto& [id, session] : _sessions) {
+        SessionReport entry{.id = id, .trading_account = session.trading_account};
+        for (const auto& [socket, owner, command] : _session_sockets) {
+            if (owner != id || !socket || socket->state() != QAbstractSocket::ConnectedState)
+                continue;
+            ++(command ? entry.command_sockets : entry.stream_sockets);
+        }
+        report.push_back(entry);
+    }
+    return report;
+}
+
+} // namespace morvane::standin
