@@ -24,12 +24,13 @@ GatewayCommandView SelectionCommandHost::view() const {
     GatewayCommandView view{.broker_selected = selection.selection().is_broker(),
                             .selected_account_id = account_id,
                             .current = selection.connection(),
-                            .attempt_in_flight = _parts.sessions.connect_in_flight(),
+                            .attempt_in_flight = _parts.sessions.connect_in_flight() ||
+                                                 _parts.sessions.recovery_in_flight(),
                             .generation = _parts.sessions.generation(),
                             .monitor_key = selection.monitor_account_key()};
-    if (_parts.stream_symbol)
-        if (const QString symbol = _parts.stream_symbol(account_id).trimmed(); !symbol.isEmpty())
-            view.stream_symbol = symbol;
+    if (const QString symbol = _parts.sessions.stream_symbol(account_id).trimmed();
+        !symbol.isEmpty())
+        view.stream_symbol = symbol;
     return view;
 }
 
@@ -38,9 +39,11 @@ bool SelectionCommandHost::adopt_connection(const TradeConnectionContext& connec
     const AccountSelection& selection = _parts.selection;
     if (_parts.sessions.generation() != generation || _parts.sessions.connect_in_flight())
         return false;
-    if (!selection.selection().is_broker() || selection.local_account_id() != connection.account_id)
+    if (!selection.selection().is_broker() ||
+        !_parts.sessions.session_result_wanted(generation, connection.account_id))
         return false;
     _parts.selection.set_connection(connection);
+    _parts.sessions.reset_broker_gateway_reconnect_state();
     return true;
 }
 
@@ -50,6 +53,21 @@ void SelectionCommandHost::clear_connection() {
 
 void SelectionCommandHost::show_reconnected(const GatewayReconnected& reconnected) {
     AccountSelection& selection = _parts.selection;
+    if (!reconnected.broker_time_error.isEmpty()) {
+        // The monitors tell the new session's state, with what its broker clock lacks.
+        GatewayStripStatus status =
+            _parts.sessions.broker_gateway_current_status(reconnected.session);
+        if (reconnected.broker_time_transient) {
+            if (status.session_note.isEmpty())
+                status.session_note = "Syncing broker time";
+            status.session_danger = false;
+            status.error_message.clear();
+        } else {
+            status.session_danger = true;
+            status.error_message = reconnected.broker_time_error;
+        }
+        _parts.sessions.set_broker_gateway_monitor_panels(status);
+    }
     if (!reconnected.broker_time_error.isEmpty() && !reconnected.broker_time_transient) {
         _parts.book.set_last_error(reconnected.broker_time_error);
         selection.set_trade_connection_states(ServerStatus::Connected, ServerStatus::Disconnected);

@@ -19,8 +19,6 @@ struct SelectionCommandHostParts {
     BrokerSessionController& sessions;
     LiveBook& book;
     LinkedAccountRepository& accounts;
-    // The broker's name of the primary chart's symbol for the account.
-    std::function<QString(std::int64_t account_id)> stream_symbol;
 };
 
 class SelectionCommandHost final : public GatewayCommandHost {

@@ -236,25 +236,16 @@ Services::Services(const Environment& environment)
               [sessions = gateway_sessions](const TradeSessionId& session) {
                   return sessions->broker_gateway_connection_status(session).trading_account;
               }})),
-      gateway_command_host(
-          {.selection = trade_account,
-           .sessions = broker_sessions,
-           .book = live_book,
-           .accounts = store->linked_accounts(),
-           .stream_symbol =
-               [this](std::int64_t account_id) {
-                   const QString symbol =
-                       text_or(panels.primary_chart_symbol().trimmed().toUpper(), "EURUSD");
-                   return account_symbol_maps
-                       .get_account_symbol_map(
-                           selected_mapping_scope(trade_account.selection(), account_id))
-                       .resolve_trade_symbol(symbol);
-               }},
-          gateway_check),
+      gateway_command_host({.selection = trade_account,
+                            .sessions = broker_sessions,
+                            .book = live_book,
+                            .accounts = store->linked_accounts()},
+                           gateway_check),
       live_steps({&trade_holds, &history_steps, &trade_line_steps, &money_management_steps,
                   &quote_line_steps, &trade_monitor_errors, &partial_hold_steps}) {
     position_actions.set_partial_close_holds(&broker_partial_close_holds);
     checked_gateway->set_check(gateway_check);
+    live_gateway.set_stream_fold(&stream_fold);
 }
 
 } // namespace morvane
