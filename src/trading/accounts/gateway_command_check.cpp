@@ -241,27 +241,38 @@ Result<TradeConnectionContext> GatewayCommandCheck::_blocking(std::int64_t accou
     if (!cached || !cached->has_value())
         return fail(BROKER_ACCOUNT_METADATA_MISSING);
     const Json& account = **cached;
-    SessionOpenRequest request{
-        .client_token = _parts.desktop_token ? _parts.desktop_token() : QString(),
-        .broker_slug = first_text(account, {"broker_slug"}),
-        .trading_account = first_text(account, {"login", "account_number"}),
-        .client_instance_id = _parts.client_instance_id ? _parts.client_instance_id() : QString(),
-        .broker_email = first_text(account, {"broker_email"}),
-        .broker_password = untrimmed_text(account, {"broker_password", "password"}),
-        .symbol = symbol.trimmed().isEmpty() ? view->stream_symbol : symbol.trimmed().toUpper(),
-        .timeout_s = OPEN_TIMEOUT_S};
-    if (is_truthy(field(account, SECRET_UNREADABLE_KEY)) && request.broker_password.isEmpty())
-        return fail(BROKER_GATEWAY_PASSWORD_UNREADABLE);
-    if (request.broker_slug.isEmpty() || request.trading_account.isEmpty() ||
-        request.broker_email.isEmpty() || request.broker_password.isEmpty()) {
-        const QString payload = broker_gateway_error_payload(
-            BROKER_GATEWAY_CREDENTIALS_REQUIRED_PREFIX, 0, "BROKER_ACCOUNT_METADATA_INCOMPLETE",
-            BROKER_GATEWAY_METADATA_INCOMPLETE);
-        _parts.refusals.record_auth_rejected(account_id, payload);
-        return fail(broker_gateway_user_auth_reject_message(payload));
+    const QString symbol_asked = symbol.trimmed().toUpper();
+    // The account is read as the connect reads it, on the GUI thread; without a window that
+    // reads it, here.
+    std::optional<GatewayAccountInputs> read =
+        _on_gui<std::optional<GatewayAccountInputs>>(
+            [account, symbol_asked](GatewayCommandHost& host) {
+                return host.account_inputs(account, symbol_asked);
+            },
+            stop)
+            .value_or(std::nullopt);
+    GatewayAccountInputs inputs = read.value_or(GatewayAccountInputs{
+        .session_open_url =
+            first_text(account, {"broker_gateway_session_open_url", "session_open_url"}),
+        .request = {.client_token = _parts.desktop_token ? _parts.desktop_token() : QString(),
+                    .broker_slug = first_text(account, {"broker_slug"}),
+                    .trading_account = first_text(account, {"login", "account_number"}),
+                    .client_instance_id =
+                        _parts.client_instance_id ? _parts.client_instance_id() : QString(),
+                    .broker_email = first_text(account, {"broker_email"}),
+                    .broker_password = untrimmed_text(account, {"broker_password", "password"}),
+                    .symbol = symbol_asked.isEmpty() ? view->stream_symbol : symbol_asked},
+        .password_unreadable = is_truthy(field(account, SECRET_UNREADABLE_KEY))});
+    inputs.request.timeout_s = OPEN_TIMEOUT_S;
+    const SessionOpenRequest& request = inputs.request;
+    if (const QString problem = inputs.error(); !problem.isEmpty()) {
+        // A store that cannot turn the password back is no refusal of the gateway.
+        if (problem == BROKER_GATEWAY_PASSWORD_UNREADABLE)
+            return fail(problem);
+        _parts.refusals.record_auth_rejected(account_id, problem);
+        return fail(broker_gateway_user_auth_reject_message(problem));
     }
-    const QString open_url =
-        first_text(account, {"broker_gateway_session_open_url", "session_open_url"});
+    const QString open_url = inputs.session_open_url;
 
     // Resume the stored session; the record goes only when the gateway no longer knows it.
     BrokerGatewayOpenSessionResult opened;

@@ -8,6 +8,7 @@
 
 #include "base/core/result.h"
 #include "base/core/time_units.h"
+#include "trading/accounts/broker_session_controller.h"
 #include "trading/commands/broker_gateway.h"
 #include "trading/model/account_selection.h"
 #include "trading/model/trade_session.h"
@@ -68,6 +69,12 @@ public:
                                   std::int64_t generation) = 0;
     virtual void clear_connection() = 0;
     virtual void show_reconnected(const GatewayReconnected& reconnected) = 0;
+    // The inputs of a session open of the account, as the connect reads them; none when the
+    // window leaves that to the check.
+    virtual std::optional<GatewayAccountInputs> account_inputs(const Json& /*account*/,
+                                                               const QString& /*symbol*/) {
+        return std::nullopt;
+    }
 };
 
 struct GatewayCommandParts {

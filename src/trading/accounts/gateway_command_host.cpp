@@ -47,6 +47,11 @@ bool SelectionCommandHost::adopt_connection(const TradeConnectionContext& connec
     return true;
 }
 
+std::optional<GatewayAccountInputs> SelectionCommandHost::account_inputs(const Json& account,
+                                                                         const QString& symbol) {
+    return _parts.sessions.broker_gateway_account_inputs(account, symbol);
+}
+
 void SelectionCommandHost::clear_connection() {
     _parts.selection.set_connection({});
 }

@@ -35,6 +35,8 @@ public:
                           std::int64_t generation) override;
     void clear_connection() override;
     void show_reconnected(const GatewayReconnected& reconnected) override;
+    std::optional<GatewayAccountInputs> account_inputs(const Json& account,
+                                                       const QString& symbol) override;
 
 private:
     SelectionCommandHostParts _parts;
