@@ -207,6 +207,10 @@ Services::Services(const Environment& environment)
           {scheduler,
            [this] { return is_broker_gateway_session(trade_account.connection().session); },
            [this] { live_trades.schedule_live_trades_poll(true, true); }}),
+      pending_lines(trade_lines_host, trade_rays, trade_holds),
+      pending_sync({clock, pending_orders, live_book}),
+      pending_edits({clock, workers, status, pending_orders,
+                     [this] { return trade_account.monitor_account_key(); }}),
       quote_line_steps(quote_lines),
       broker_partial_close_holds(clock),
       partial_hold_steps(broker_partial_close_holds,
@@ -241,8 +245,9 @@ Services::Services(const Environment& environment)
                             .book = live_book,
                             .accounts = store->linked_accounts()},
                            gateway_check),
-      live_steps({&trade_holds, &history_steps, &trade_line_steps, &money_management_steps,
-                  &quote_line_steps, &trade_monitor_errors, &partial_hold_steps}) {
+      live_steps({&trade_holds, &history_steps, &trade_line_steps, &pending_sync,
+                  &money_management_steps, &quote_line_steps, &trade_monitor_errors,
+                  &partial_hold_steps}) {
     position_actions.set_partial_close_holds(&broker_partial_close_holds);
     checked_gateway->set_check(gateway_check);
     live_gateway.set_stream_fold(&stream_fold);
