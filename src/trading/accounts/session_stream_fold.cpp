@@ -13,7 +13,11 @@ GatewayStreamReduction SessionStreamFold::drain_and_reduce(const TradeSessionId&
         _sessions->broker_gateway_drain_stream_events(session, symbol,
                                                       GatewayStreamReducer::EVENT_LIMIT);
     const StreamSnapshotCopy snapshot = _sessions->broker_gateway_stream_snapshot(session, symbol);
-    return _reducer.broker_gateway_reduce_stream_events(session, key, account_id, events, snapshot);
+    GatewayStreamReduction reduction =
+        _reducer.broker_gateway_reduce_stream_events(session, key, account_id, events, snapshot);
+    // The stream is heard from even when nothing it brought changed what is shown.
+    reduction.events_drained = static_cast<int>(events.size());
+    return reduction;
 }
 
 void SessionStreamFold::clear_stream_states() {

@@ -224,6 +224,14 @@ TEST_F(GatewayBook, TheFoldedStreamEndsAsTheGatewaysBook) {
         });
         EXPECT_TRUE(agreed) << differences(reduction).toStdString();
         EXPECT_FALSE(tick().changed);
+        // The same book again changes nothing shown, yet tells that the stream is alive.
+        gateway->send_book();
+        GatewayStreamReduction heard;
+        EXPECT_TRUE(wait_until([&] {
+            heard = tick();
+            return heard.events_drained > 0;
+        }));
+        EXPECT_FALSE(heard.changed);
 
         off_thread([&] {
             sessions->close_broker_gateway_socket(session);
