@@ -2,6 +2,7 @@
 
 #include "base/core/trace.h"
 #include "data/loading/history/day_file_history.h"
+#include "data/loading/history/trading_weekends.h"
 #include "data/loading/rules/bar_guard.h"
 #include "data/storage/candle_repository.h"
 #include "data/storage/history_days.h"
@@ -57,6 +58,8 @@ Bars ReplayBarWriter::store(const PairKey& pair, Bars bars) {
     if (bars.empty() || !_stores.candles)
         return bars;
     succeeded_or_traced("store replay bars", _stores.candles->upsert_bars(pair, bars));
+    if (_stores.weekends)
+        _stores.weekends->note_bars(pair, bars);
     return bars;
 }
 

@@ -1,7 +1,10 @@
 #include "chart/replay/replay_materializer.h"
 
 #include "data/feeds/chart_feed.h"
+#include "data/loading/history/day_file_history.h"
+#include "data/loading/history/trading_weekends.h"
 #include "data/storage/candle_repository.h"
+#include "data/storage/history_days.h"
 #include "data/storage/history_file_store.h"
 
 #include <QUuid>
@@ -198,8 +201,41 @@ ReplayHistoryMaterializer::_coverage(const ReplayHistoryRequirement& r) const {
     }
     const auto context =
         candles->get_bars_range(r.key(), r.coverage_start, r.coverage_start + tolerance(t, 3) + 1);
-    coverage.full = context && !context->empty();
+    coverage.full = context && !context->empty() && !_misses_bars(r);
     return coverage;
+}
+
+// Bars missing between the coverage start and the horizon, where neither edge shows it: a stretch
+// of more than three hours, and more than three bars, without a bar on days that the symbol
+// trades. The replay would pass over it as if the market had been shut.
+bool ReplayHistoryMaterializer::_misses_bars(const ReplayHistoryRequirement& r) const {
+    const ReplayStores& stores = _writer.stores();
+    const std::optional<int> offset = _offset_of(r);
+    if (!stores.candles || !stores.weekends || !offset || !has_day_files(r.key().timeframe))
+        return false;
+    const auto rows = stores.candles->get_bars_range(r.key(), r.coverage_start,
+                                                     std::max(r.horizon_time, r.start_time) + 1);
+    if (!rows)
+        return false;
+    const EpochSeconds t = r.participant.bar_seconds();
+    const EpochSeconds longest = std::max<EpochSeconds>(3 * SECONDS_PER_HOUR, 3 * t);
+    const auto open_seconds = [&](EpochSeconds from, EpochSeconds to) {
+        EpochSeconds open = 0;
+        for (EpochSeconds day = history_days::day_start_of(from + *offset); day < to + *offset;
+             day += SECONDS_PER_DAY) {
+            const EpochSeconds overlap =
+                std::min(to + *offset, day + SECONDS_PER_DAY) - std::max(from + *offset, day);
+            if (overlap > 0 && !stores.weekends->is_closed(r.key().symbol, day))
+                open += overlap;
+        }
+        return open;
+    };
+    for (std::size_t i = 1; i < rows->size(); ++i) {
+        const EpochSeconds after = (*rows)[i - 1].time + t;
+        if ((*rows)[i].time - after > longest && open_seconds(after, (*rows)[i].time) > longest)
+            return true;
+    }
+    return false;
 }
 
 bool ReplayHistoryMaterializer::_request_initial_page(const ReplayHistoryRequirement& r) {

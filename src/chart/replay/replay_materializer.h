@@ -81,6 +81,7 @@ private:
     std::optional<int> _offset_of(const ReplayHistoryRequirement& r) const;
     void _hydrate(const ReplayHistoryRequirement& r);
     Coverage _coverage(const ReplayHistoryRequirement& r) const;
+    bool _misses_bars(const ReplayHistoryRequirement& r) const;
     bool _request_initial_page(const ReplayHistoryRequirement& r);
     bool _request_more(Pending& entry, const QString& id, const HistoryPageResponse& answer);
     void _fail(const ReplayHistoryRequirement& r, const QString& reason);

@@ -10,6 +10,7 @@ namespace morvane {
 
 class HistoryFileStore;
 class LoadablePanel;
+class TradingWeekends;
 
 struct LoaderTraits {
     bool reload_button_asks_first; // whether the chart may change, as every other reload does
@@ -49,6 +50,8 @@ public:
 
     // Null without day files.
     virtual HistoryFileStore* history_store() { return nullptr; }
+    // What the day files have taught of the symbols' weekends; null without day files.
+    virtual TradingWeekends* weekends() { return nullptr; }
     virtual void close() {}
 };
 

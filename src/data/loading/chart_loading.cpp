@@ -178,4 +178,8 @@ HistoryFileStore* ChartLoading::history_store() {
     return _parts->loader->history_store();
 }
 
+TradingWeekends* ChartLoading::weekends() {
+    return _parts->loader->weekends();
+}
+
 } // namespace morvane

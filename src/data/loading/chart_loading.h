@@ -22,6 +22,7 @@ class LoadingHost;
 class Scheduler;
 class Settings;
 class SymbolPrecision;
+class TradingWeekends;
 class UserPrompts;
 
 // Listens to the feed by itself. Everything that it is given must outlive it.
@@ -75,6 +76,9 @@ public:
     const SymbolPrecision& symbol_precision() const;
     // Null when charts load without day files.
     HistoryFileStore* history_store();
+    // Which symbols trade at weekends, as the charts have seen; null when charts load without
+    // day files.
+    TradingWeekends* weekends();
 
 private:
     struct Parts;

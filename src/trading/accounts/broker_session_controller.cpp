@@ -423,6 +423,7 @@ void BrokerSessionController::_finish(const Attempt& attempt, Outcome outcome) {
         _finish_success(attempt, outcome.session);
     else
         _finish_failure(attempt, outcome.error);
+    Q_EMIT connect_finished(outcome.ok);
 }
 
 void BrokerSessionController::_finish_success(const Attempt& attempt, const QString& session) {

@@ -205,6 +205,8 @@ Q_SIGNALS:
     void monitor_cleared();
     // A forced live trades poll, now.
     void live_poll_requested();
+    // The connect of the selected account ended, as the account was still wanted.
+    void connect_finished(bool succeeded);
 
 private:
     struct Attempt {

@@ -87,9 +87,10 @@ TradeHolds::filter_recently_closed_positions(std::vector<PositionRow> positions)
 std::vector<PendingOrderRow>
 TradeHolds::filter_recently_canceled_pending_orders(std::vector<PendingOrderRow> orders,
                                                     const MonitorAccountKey& key) {
-    // The monitor's rows carry no client tag: the ticket, and for none the symbol, decide.
+    // A row's client tag is the one in its comment.
     std::erase_if(orders, [&](const PendingOrderRow& row) {
-        return pending_cancel_hold_active({}, row.ticket, row.symbol, key);
+        const QString tag = _comment_tag ? _comment_tag(row.comment) : QString();
+        return pending_cancel_hold_active(tag, row.ticket, row.symbol, key);
     });
     return orders;
 }

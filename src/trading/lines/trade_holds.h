@@ -6,6 +6,7 @@
 #include "base/core/clock.h"
 #include "trading/accounts/live_apply_steps.h"
 
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -18,6 +19,12 @@ public:
     static constexpr Millis VISUAL_OPEN_HOLD = 12000ms;
 
     explicit TradeHolds(const Clock& clock) : _clock(clock) {}
+
+    // Reads the client tag that an order's comment carries; without it rows are held by ticket
+    // and symbol alone.
+    void set_comment_tag_reader(std::function<QString(const QString& comment)> reader) {
+        _comment_tag = std::move(reader);
+    }
 
     void mark_recently_closed(Ticket ticket, Millis hold = CLOSED_HOLD);
     bool position_close_hold_active(Ticket ticket);
@@ -49,6 +56,7 @@ private:
     bool active(std::map<Key, Millis>& holds, const Key& key);
 
     const Clock& _clock;
+    std::function<QString(const QString&)> _comment_tag;
     std::map<Ticket, Millis> _closed;
     std::map<CancelKey, Millis> _canceled;
     std::map<std::pair<QString, Ticket>, Millis> _opened;

@@ -24,7 +24,9 @@ void LiveFollowUp::position_opened(const OpenedPosition& position) {
                                             position.account_key);
 }
 
-void LiveFollowUp::pending_order_placed(const PendingOrderState&, bool) {
+void LiveFollowUp::pending_order_placed(const PendingOrderState&, bool on_demo) {
+    if (on_demo && _demo_pending_refresh && _demo_pending_refresh())
+        return;
     _monitor.schedule_live_trades_poll(/*force=*/true);
 }
 

@@ -7,6 +7,8 @@
 #include "trading/orders/order_entry_ports.h"
 #include "trading/orders/position_actions.h"
 
+#include <functional>
+
 namespace morvane {
 
 class LiveBook;
@@ -17,6 +19,11 @@ public:
     // Without the book, a cancelled order stays listed until the next poll.
     explicit LiveFollowUp(LiveTradesMonitor& monitor, LiveBook* book = nullptr)
         : _monitor(monitor), _book(book) {}
+
+    // Lists a demo account's orders at once and applies them; false when it could not.
+    void set_demo_pending_refresh(std::function<bool()> refresh) {
+        _demo_pending_refresh = std::move(refresh);
+    }
 
     void position_opened(const OpenedPosition& position) override;
     void pending_order_placed(const PendingOrderState& state, bool on_demo) override;
@@ -38,6 +45,7 @@ public:
 private:
     LiveTradesMonitor& _monitor;
     LiveBook* _book;
+    std::function<bool()> _demo_pending_refresh;
 };
 
 } // namespace morvane

@@ -11,6 +11,7 @@
 #include "trading/orders/local_trade_math.h"
 
 #include <QUuid>
+#include <algorithm>
 #include <cmath>
 
 namespace morvane {
@@ -51,6 +52,31 @@ QString ticket_text(const OrderResult& result) {
         result.position ? result.position : (result.order ? result.order : result.deal);
     return ticket > 0 ? QString::number(ticket) : QString();
 }
+
+// What a reply names as its ticket: the position, else the ticket, the order or the deal.
+Ticket named_ticket(const OrderResult& result) {
+    if (result.position > 0)
+        return result.position;
+    if (const auto ticket = as_integer(field(result.fields, "ticket")); ticket && *ticket > 0)
+        return *ticket;
+    return result.order > 0 ? result.order : result.deal;
+}
+
+Json sorted_keys(const Json& record) {
+    std::vector<std::string> keys;
+    if (record.is_object()) {
+        for (const auto& item : record.items())
+            keys.push_back(item.key());
+    }
+    std::ranges::sort(keys);
+    return keys;
+}
+
+// A classic order's answer, with how long the send itself took.
+struct ClassicSend {
+    Result<OrderResult> sent;
+    Millis elapsed{0};
+};
 
 bool is_broker_account_key(const QString& key) {
     const QString lower = key.trimmed().toLower();
@@ -427,17 +453,12 @@ void OrderEntry::_setup_after_open(int chart_id, const QString& given_symbol,
     const QString symbol = given_symbol.trimmed().toUpper();
     const QString side = side_name(open.side);
     const Json& reply = open.reply.fields;
-    Json keys = Json::array();
-    if (reply.is_object()) {
-        for (const auto& item : reply.items())
-            keys.push_back(item.key());
-    }
     _trace("setup_enter", trace, chart_id,
            {{"symbol", symbol},
             {"side", side},
             {"volume", open.volume},
             {"open_trade_kind", open_trade_kind_name(kind)},
-            {"result_keys", keys}});
+            {"result_keys", sorted_keys(reply)}});
     if (chart_id <= 0)
         return _trace("setup_abort_no_chart", trace, chart_id);
     if (symbol.isEmpty())
@@ -727,20 +748,45 @@ void OrderEntry::_execute_classic(int chart_id, ClassicOrder order) {
             {"broker_engine", through_engine}});
     _parts.workers.run(
         this,
-        [trading = _account->trading(), request,
-         through_engine](std::stop_token) -> Result<OrderResult> {
+        [trading = _account->trading(), request, through_engine,
+         &clock = _parts.clock](std::stop_token) -> Result<ClassicSend> {
+            const Millis began = clock.monotonic();
             auto sent =
                 through_engine ? trading.open_market_order(request) : trading.order_create(request);
-            if (!sent)
-                return fail(trade_user_error_message(sent.error()));
-            return *sent;
+            ClassicSend answer;
+            answer.elapsed = clock.monotonic() - began;
+            if (sent)
+                answer.sent = std::move(*sent);
+            else
+                answer.sent = fail(trade_user_error_message(sent.error()));
+            return answer;
         },
-        [this, chart_id, order, account_key, trace](Result<OrderResult> sent) {
+        [this, chart_id, order, account_key, trace](Result<ClassicSend> answer) {
+            if (!answer)
+                answer = ClassicSend{.sent = std::unexpected(answer.error())};
+            const Result<OrderResult>& sent = answer->sent;
+            const Json keys = sent ? sorted_keys(sent->fields) : Json::array();
+            const Ticket named = sent ? named_ticket(*sent) : 0;
+            const QString err = sent ? QString() : sent.error().message;
+            const auto total = (_parts.clock.monotonic() - trace.started).count();
+            // The send's own trace, written here with what the worker measured.
+            _trace("send_result", trace, chart_id,
+                   {{"ok", sent.has_value()},
+                    {"err", err},
+                    {"elapsed_ms", answer->elapsed.count()},
+                    {"total_elapsed_ms", total},
+                    {"result_keys", keys},
+                    {"ticket", named},
+                    {"retcode", sent && sent->retcode ? Json(*sent->retcode) : Json()},
+                    {"timing", sent && field(sent->fields, "timing").is_object()
+                                   ? field(sent->fields, "timing")
+                                   : Json::object()}});
             _trace("apply_result", trace, chart_id,
                    {{"ok", sent.has_value()},
-                    {"err", sent ? QString() : sent.error().message},
-                    {"total_elapsed_ms", (_parts.clock.monotonic() - trace.started).count()},
-                    {"ticket", sent ? sent->position : 0}});
+                    {"err", err},
+                    {"total_elapsed_ms", total},
+                    {"ticket", named},
+                    {"result_keys", keys}});
             if (!sent) {
                 _show("Order could not be completed: " + sent.error().message, Millis(12000),
                       StatusKind::Error);

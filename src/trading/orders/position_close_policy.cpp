@@ -70,7 +70,7 @@ std::optional<double> quantize_partial_close_volume(double current, double reque
 double volume_left_after_partial_close(double current_volume, double expected_volume,
                                        const OrderResult& reply, bool on_demo) {
     const auto named = as_number(field(reply.fields, "closed_volume"));
-    const double closed = named ? *named : on_demo ? reply.volume : 0;
+    const double closed = named && *named > 0 ? *named : on_demo ? reply.volume : 0;
     if (!std::isfinite(closed) || closed <= 0)
         return expected_volume;
     return std::max(0.0, current_volume - closed);

@@ -10,6 +10,7 @@
 #include "trading/accounts/ui/trade_table_widgets.h"
 #include "trading/demo/demo_engine.h"
 #include "trading/history/ui/trade_history_view.h"
+#include "trading/orders/position_actions.h"
 
 #include <QCheckBox>
 #include <QDockWidget>
@@ -34,8 +35,8 @@ protected:
 
     DemoEngine& engine() { return *app().demo_engine; }
 
-    // A gold trade with a stop-loss that the live trades monitor saw before it closed.
-    Ticket close_gold_trade() {
+    // A gold trade with a stop-loss that the live trades monitor has seen.
+    Ticket open_gold_trade() {
         Result<OrderResult> opened = fail("not tried");
         EXPECT_TRUE(eventually(
             [&] {
@@ -58,8 +59,19 @@ protected:
                        !trace["sl_events"].empty();
             },
             100ms));
-        EXPECT_TRUE(succeeded(engine().position_close(SESSION, {.ticket = ticket})));
         return ticket;
+    }
+    Ticket close_gold_trade() {
+        const Ticket ticket = open_gold_trade();
+        if (ticket > 0)
+            EXPECT_TRUE(succeeded(engine().position_close(SESSION, {.ticket = ticket})));
+        return ticket;
+    }
+    Json last_sl_event(Ticket ticket) {
+        const Json trace =
+            app().level_traces.trace(app().trade_account.monitor_account_key(), ticket);
+        const Json& events = field(trace, "sl_events");
+        return events.is_array() && !events.empty() ? events.back() : Json();
     }
 
     TradeHistoryView& history_window() {
@@ -119,6 +131,54 @@ TEST_F(HistoryOnCharts, TheSwitchDrawsEachChartsOwnClosedTradesAndClearsThemAll)
     for (const int slot : {0, 1, 2})
         EXPECT_TRUE(marks(slot).isEmpty()) << slot;
     EXPECT_TRUE(panel(0).view()->trade_marks().history_markers().plans().empty());
+}
+
+TEST_F(HistoryOnCharts, AStopChangedFromTheProgramIsTracedBeforeAnyPollSeesIt) {
+    const Ticket ticket = open_gold_trade();
+    ASSERT_GT(ticket, 0);
+    const double stop = as_number(field(last_sl_event(ticket), "value")).value_or(0) + 1;
+    std::optional<Json> traced;
+    app().position_actions.proxy_position_modify(ticket, "XAUUSD", stop, {}, [&](bool ok) {
+        EXPECT_TRUE(ok);
+        traced = last_sl_event(ticket);
+    });
+    ASSERT_TRUE(eventually([&] { return traced.has_value(); }, 10ms));
+    EXPECT_EQ(as_number(field(*traced, "value")), stop);
+    EXPECT_EQ(as_text(field(*traced, "source")), "modify");
+}
+
+TEST_F(HistoryOnCharts, TheLatencySelfTestFindsItsChartAndSendsFromIt) {
+    WorkstationLatencyTestHost& host = app().latency_test_host;
+    const auto gold = host.chart("XAUUSD");
+    ASSERT_TRUE(gold);
+    EXPECT_EQ(gold->panel_index, 0);
+    EXPECT_EQ(gold->chart_id, panel(0).chart_id());
+    const auto euro = host.chart("EURUSD");
+    ASSERT_TRUE(euro);
+    EXPECT_EQ(euro->panel_index, 1);
+    EXPECT_FALSE(host.chart("USDJPY"));
+    EXPECT_TRUE(host.can_trade());
+
+    // The classic order of the test opens a position on the demo account, once its market is live.
+    ASSERT_GT(open_gold_trade(), 0);
+    host.trade_action(gold->chart_id, {{"symbol", "XAUUSD"},
+                                       {"side", "sell"},
+                                       {"trade_type", "market"},
+                                       {"volume", 0.02},
+                                       {"price", gold->last_price},
+                                       {"last_price", gold->last_price}});
+    const auto sold = [&]() -> std::optional<PositionRow> {
+        const auto open = engine().positions(SESSION, "XAUUSD");
+        if (open) {
+            for (const PositionRow& row : *open) {
+                if (row.side == Side::Sell)
+                    return row;
+            }
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(eventually([&] { return sold().has_value(); }, 50ms));
+    EXPECT_NEAR(sold()->volume, 0.02, 1e-9);
 }
 
 } // namespace

@@ -678,9 +678,9 @@ TEST_P(ShellReplaySession, EveryChartReplaysTheServersBarsAndTheLiveChartsComeBa
     expect_day_files_sound();
 }
 
-// Seed 19 meets a page that holds the day in progress, and seed 22 a restart from the earliest
-// common start.
-INSTANTIATE_TEST_SUITE_P(Seeds, ShellReplaySession, testing::Values(1, 2, 3, 4, 5, 6, 19, 22));
+// Seed 19 meets a page that holds the day in progress, seed 22 a restart from the earliest common
+// start, and seed 36 hours of bars missing between a check's edges.
+INSTANTIATE_TEST_SUITE_P(Seeds, ShellReplaySession, testing::Values(1, 2, 3, 4, 5, 6, 19, 22, 36));
 
 } // namespace
 } // namespace morvane::test

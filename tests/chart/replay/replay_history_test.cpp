@@ -97,6 +97,26 @@ TEST_F(ReplayHistoryTest, DayFilesFillTheStoreWithoutAskingTheServer) {
     EXPECT_EQ(stored(start - 340 * 60, start), 340u);
 }
 
+// Hours without a bar on a trading day between the start and the horizon, which neither edge shows,
+// are fetched before the replay passes over them as if the market had been shut.
+TEST_F(ReplayHistoryTest, AHoleBetweenTheEdgesIsFetched) {
+    const EpochSeconds start = DAY0 + 5 * SECONDS_PER_DAY + 7200; // a Tuesday
+    const EpochSeconds horizon = start + 12 * 3600;
+    ASSERT_TRUE(store->candles().upsert_bars(EURUSD_M1, minutes(start - 400 * 60, start + 7200)));
+    ASSERT_TRUE(store->candles().upsert_bars(EURUSD_M1, minutes(start + 8 * 3600, horizon + 60)));
+    ReplayHistoryMaterializer materializer(stores, &feed, scheduler);
+    QSignalSpy finished(&materializer, &ReplayHistoryMaterializer::materialization_finished);
+    ASSERT_FALSE(materializer.materialize({participant()}, start, horizon).isEmpty());
+    ASSERT_EQ(feed.requests.size(), 1u);
+
+    HistoryPageResponse page;
+    page.bars = minutes(start + 7200, start + 8 * 3600);
+    feed.answer_page(feed.last(), page);
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_TRUE(finished[0][1].value<ReplayHistoryMaterializationResult>().ready);
+    EXPECT_EQ(stored(start, horizon), 12u * 60);
+}
+
 TEST_F(ReplayHistoryTest, PagesBackOnlyUntilTheContextIsReached) {
     const EpochSeconds start = DAY0 + 3 * SECONDS_PER_DAY;
     const EpochSeconds horizon = start + 3600;

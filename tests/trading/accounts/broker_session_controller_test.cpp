@@ -6,6 +6,7 @@
 #include "trading/accounts/gateway_refusals.h"
 #include "trading/accounts/trade_monitor_errors.h"
 
+#include <QSignalSpy>
 #include <condition_variable>
 #include <mutex>
 
@@ -218,8 +219,11 @@ protected:
 };
 
 TEST_F(BrokerSessionTest, ABrokerAccountConnectsUnderItsBrokersSymbol) {
+    QSignalSpy finished(&controller, &BrokerSessionController::connect_finished);
     selection.select_broker(7);
     ASSERT_TRUE(settled());
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_TRUE(finished[0][0].toBool());
     EXPECT_EQ(selection.connection().session, "broker-gateway:s1");
     EXPECT_EQ(selection.connection().account_id, 7);
     EXPECT_EQ(selection.connection().host, BROKER_GATEWAY_HOST);
@@ -260,6 +264,7 @@ TEST_F(BrokerSessionTest, AStandingSessionOfAnotherLoginIsClosedNotReused) {
 
 TEST_F(BrokerSessionTest, ALateResultOfAnAccountNoLongerSelectedIsClosed) {
     road->hold_opens = true;
+    QSignalSpy finished(&controller, &BrokerSessionController::connect_finished);
     selection.select_broker(7);
     ASSERT_TRUE(controller.connect_in_flight());
     selection.select_demo("1001");
@@ -271,6 +276,7 @@ TEST_F(BrokerSessionTest, ALateResultOfAnAccountNoLongerSelectedIsClosed) {
     EXPECT_EQ(selection.connection(), demo_connection);
     EXPECT_TRUE(road->open_sessions.empty());
     EXPECT_TRUE(selection.selection().is_demo());
+    EXPECT_EQ(finished.count(), 0); // Nobody waits for it any more.
 }
 
 TEST_F(BrokerSessionTest, ASecondAccountSupersedesTheFirstConnect) {
@@ -405,8 +411,11 @@ TEST_F(BrokerSessionTest, ARelayThatRefusesTheConnectionIsBookedAgain) {
                                                              {"server_name", "S"},
                                                              {"connection_token", "relay-token-1"}},
                                                         "R");
+    QSignalSpy finished(&controller, &BrokerSessionController::connect_finished);
     EXPECT_EQ(selection.window_title(), "R -> Connecting...");
     ASSERT_TRUE(settled());
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_FALSE(finished[0][0].toBool());
     EXPECT_TRUE(selection.window_title().endsWith("(REMOTE-CONTAINER-OFFLINE)"))
         << selection.window_title().toStdString();
     EXPECT_EQ(selection.proxy_server_status(), ServerStatus::Disconnected);

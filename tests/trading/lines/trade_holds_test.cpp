@@ -31,6 +31,15 @@ TEST(TradeHolds, ClosedAndCanceledStayHiddenForTheirTimeWhateverTheWallClockDoes
     holds.mark_recently_canceled("draft", 0, "gbpusd", "a");
     EXPECT_TRUE(holds.pending_cancel_hold_active({}, 0, "GBPUSD", "a"));
     EXPECT_FALSE(holds.pending_cancel_hold_active({}, 0, "GBPUSD", "b"));
+    // A polled order is held by the tag in its comment too.
+    holds.set_comment_tag_reader([](const QString& comment) { return comment.section(':', 1); });
+    PendingOrderRow tagged;
+    tagged.ticket = 501;
+    tagged.symbol = "USDJPY";
+    tagged.comment = "zell:tag";
+    PendingOrderRow other = tagged;
+    other.comment = "zell:else";
+    EXPECT_EQ(holds.filter_recently_canceled_pending_orders({tagged, other}, "a").size(), 1u);
     clock.advance(12s);
     EXPECT_FALSE(holds.pending_cancel_hold_active({}, 500, "EURUSD", "b"));
 

@@ -199,6 +199,60 @@ TEST_F(Boxes, PlacementWaitsForAChartOfTheSymbolAndRetriesAFailureLater) {
     EXPECT_EQ(automation.record(uid(ticket)).at("chart_id"), 2);
 }
 
+TEST_F(Boxes, ABoxStartsAtTheOpenOnTheChartsClockAndWaitsForTheBrokersClock) {
+    std::optional<EpochSeconds> offset; // The broker's clock ahead of UTC; unknown at first.
+    automation.set_broker_clock(
+        {.chart_time = [&](EpochSeconds open,
+                           const QString&) { return offset ? open - *offset : EpochSeconds(0); },
+         .has_offset = [&](const QString&) { return offset.has_value(); }});
+    const Ticket ticket = open(Side::Buy, 0.1, 1.1, 1.095);
+    pass();
+    EXPECT_EQ(charts.requests, 0);
+    EXPECT_EQ(automation.record(uid(ticket)).at("auto_rr_failed_reason"),
+              "broker_time_unavailable");
+
+    offset = 7200;
+    clock.advance(2100ms);
+    pass();
+    EXPECT_EQ(only_box(ticket).ends().first.time, position(ticket).time_msc / 1000 - 7200);
+    EXPECT_FALSE(automation.record(uid(ticket)).contains("auto_rr_failed"));
+}
+
+TEST_F(Boxes, ARecordWithoutAChartTakesTheOneThatThePositionsLinesPrefer) {
+    automation.set_preferred_chart([](Ticket, const QString&, const QString&) { return 3; });
+    const Ticket ticket = open(Side::Buy, 0.1, 1.1, 1.095);
+    pass();
+    EXPECT_EQ(only_box(ticket).owner_slot, 2);
+    EXPECT_EQ(automation.managed_chart(uid(ticket)), 3);
+}
+
+TEST_F(Boxes, ABrokersStreamBringsAPositionWithAStopInWithItsBoxAtOnce) {
+    const PositionRow streamed{.ticket = 77,
+                               .symbol = "eurusd",
+                               .side = Side::Sell,
+                               .volume = 0.2,
+                               .price_open = 1.1,
+                               .sl = 1.104,
+                               .time_msc = clock.now_ms() - 60'000,
+                               .comment = "Morvane-magic"};
+    PositionRow no_stop = streamed;
+    no_stop.ticket = 78;
+    no_stop.sl = 0;
+    automation.apply_broker_stream_positions({streamed});
+    EXPECT_TRUE(automation.record(uid(77)).empty()) << "not a broker account";
+
+    MoneyManagement broker{{clock, scheduler, store->state(), records, local_math, actions,
+                            [this] { return key; }, nullptr, [] { return true; }}};
+    broker.set_auto_rr(&charts, &charts);
+    broker.apply_broker_stream_positions({streamed, no_stop});
+    const Json record = broker.record(uid(77));
+    ASSERT_FALSE(record.empty());
+    EXPECT_EQ(record.at("discovered_via"), "event");
+    EXPECT_EQ(record.at("open_trade_kind"), "magic");
+    EXPECT_EQ(only_box(77).owner_slot, 1);
+    EXPECT_TRUE(broker.record(uid(78)).empty());
+}
+
 TEST_F(Boxes, AWallClockSetBackDelaysNoRetry) {
     const Ticket ticket = open(Side::Buy, 0.1, 1.1, 1.095);
     charts.refuse = true;

@@ -1,6 +1,12 @@
 #include "order_fixture.h"
 
+#include "base/core/files.h"
+#include "base/core/trace.h"
 #include "data/storage/symbol_repository.h"
+#include "support/json_literal.h"
+#include "support/sandbox.h"
+
+#include <QFile>
 
 namespace morvane {
 namespace {
@@ -226,6 +232,63 @@ TEST_F(ClassicOrders, ABuyOpensThePanelsLotsWithoutLevels) {
     ASSERT_TRUE(context);
     EXPECT_TRUE(context->trace_id.startsWith("classic_"));
     EXPECT_EQ(context->chart_id, 2);
+}
+
+TEST_F(ClassicOrders, TheLatencyTraceFollowsAnOrderFromTheClickToItsLines) {
+    const QTemporaryDir home;
+    const ScopedEnvironment home_variable("HOME", home.path().toUtf8());
+    const ScopedEnvironment traces("MORVANE_ENABLE_DIAGNOSTIC_TRACES", "1");
+    const ScopedEnvironment latency_trace("MORVANE_CLASSIC_LATENCY_TRACE", "1");
+    charts.symbols[3] = "EURUSD";
+    quote("EURUSD", 1.1);
+    entry.request_classic_order(3, {.symbol = "EURUSD", .side = Side::Sell, .volume = 0.2});
+    settle();
+    entry.request_classic_order(3, {.symbol = "GBPUSD", .side = Side::Buy, .volume = 0.1});
+    settle();
+    ASSERT_EQ(positions().size(), 1u);
+    const Ticket ticket = positions().front().ticket;
+
+    std::vector<Json> events;
+    const QString file = diagnosis_file("magic_command_trace.log");
+    for (const QString& line :
+         QString::fromUtf8(read_file(file).value()).split('\n', Qt::SkipEmptyParts))
+        events.push_back(parse_json_text(line).value());
+    const auto named = [&](const char* event) {
+        std::vector<Json> found;
+        for (const Json& record : events) {
+            if (as_text(field(record, "event")) == QString("classic_latency_") + event)
+                found.push_back(record);
+        }
+        return found;
+    };
+    QStringList order;
+    for (const Json& record : events)
+        order << as_text(field(record, "event")).mid(QString("classic_latency_").size());
+    EXPECT_EQ(order.mid(0, 7),
+              (QStringList{"action_requested", "send_enter", "send_result", "apply_result",
+                           "finalize_open_enter", "setup_enter", "create_lines_call"}));
+
+    const auto sent = named("send_result");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_TRUE(has_fields(sent[0], "{'ok':true,'err':'','chart_id':3,'timing':{}}"));
+    EXPECT_EQ(as_integer(field(sent[0], "ticket")), ticket);
+    EXPECT_TRUE(field(sent[0], "elapsed_ms").is_number());
+    EXPECT_TRUE(field(sent[0], "total_elapsed_ms").is_number());
+    const Json& keys = field(sent[0], "result_keys");
+    ASSERT_TRUE(keys.is_array());
+    EXPECT_TRUE(as_text(field(sent[0], "trace_id")).startsWith("classic_"));
+    EXPECT_EQ(field(sent[1], "ok"), false);
+    EXPECT_FALSE(as_text(field(sent[1], "err")).isEmpty());
+    EXPECT_NE(field(sent[1], "trace_id"), field(sent[0], "trace_id"));
+
+    const auto applied = named("apply_result");
+    ASSERT_EQ(applied.size(), 2u);
+    EXPECT_EQ(as_integer(field(applied[0], "ticket")), ticket);
+    EXPECT_EQ(field(applied[0], "result_keys"), keys);
+    EXPECT_EQ(field(applied[1], "ok"), false);
+    const auto setup = named("setup_enter");
+    ASSERT_EQ(setup.size(), 1u);
+    EXPECT_EQ(as_integer(field(named("create_lines_call").at(0), "ticket")), ticket);
 }
 
 TEST_F(ClassicOrders, BadRequestsSendNothing) {

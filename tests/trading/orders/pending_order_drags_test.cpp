@@ -1,5 +1,6 @@
 #include "chart/drawings/model/shape.h"
 #include "order_fixture.h"
+#include "trading/orders/money_management_settings.h"
 #include "trading/orders/pending/pending_order_drags.h"
 
 namespace morvane {
@@ -60,6 +61,11 @@ protected:
         drags.process_drawings(1, "EURUSD", shapes);
     }
     const PendingOrderState& record() { return *pending.find(TAG); }
+    void size_for_risk() {
+        drags.set_sizing(
+            {.settings = [this] { return read_money_management_payload(store->state()); },
+             .local_math = [this](const QString& symbol) { return local_math.math_for(symbol); }});
+    }
     PendingOrderRow order() {
         const auto rows = orders();
         return rows.empty() ? PendingOrderRow{} : rows.front();
@@ -142,6 +148,34 @@ TEST_F(Drags, AFailedModificationPutsBackAndIgnoresEchoesForAWhile) {
     release(1.07);
     EXPECT_EQ(lines.drawn.size(), drawn) << "an echo within 800 ms is not acted on";
     EXPECT_EQ(record().sl, 1.085);
+}
+
+TEST_F(Drags, AMovedStopShowsTheVolumeForTheRiskWhileTheOrderKeepsItsOwn) {
+    size_for_risk();
+    release(1.088, std::nullopt); // 20 pips at 10 a pip for a risk of 100.
+    settle();
+    EXPECT_DOUBLE_EQ(record().volume, 0.5);
+    EXPECT_DOUBLE_EQ(record().broker_volume, 0.2);
+    send();
+    EXPECT_DOUBLE_EQ(order().volume, 0.2);
+    EXPECT_DOUBLE_EQ(order().sl, 1.088);
+    EXPECT_DOUBLE_EQ(record().volume, 0.5);
+
+    clock.advance(1s);
+    release(1.088, 1.12); // A target alone sizes nothing.
+    settle();
+    EXPECT_DOUBLE_EQ(record().volume, 0.5);
+}
+
+TEST_F(Drags, ARefusedStopPutsBackTheVolumeWithIt) {
+    size_for_risk();
+    ASSERT_TRUE(engine->pending_order_cancel(SESSION, {ticket, "EURUSD"}));
+    release(1.08);
+    settle();
+    EXPECT_DOUBLE_EQ(record().volume, 0.1) << "sized for the new stop";
+    send();
+    EXPECT_EQ(record().sl, 1.085);
+    EXPECT_DOUBLE_EQ(record().volume, 0.2);
 }
 
 TEST_F(Drags, SetControlsAreRefused) {

@@ -49,6 +49,7 @@ TEST(PartialCloseVolume, WhatIsLeftCountsTheVolumeTheReplySaysItClosed) {
         {reply({{"closed_volume", 0.2}}, 0.2), true, 0},
         {reply({{"closed_volume", 0}}, 0), false, 0.07},
         {reply({}, 0), true, 0.07},
+        {reply({{"closed_volume", 0}}, 0.04), true, 0.06}, // only a positive one counts
     };
     for (const Case& c : cases)
         EXPECT_NEAR(volume_left_after_partial_close(0.10, 0.07, c.reply, c.on_demo), c.left, 1e-12)

@@ -33,32 +33,6 @@ TEST(QueuedOpenSeed, AnAcceptedOrQueuedReplyNamesItsRequest) {
     }
 }
 
-// A remote account whose commands go to the stand-in's relay.
-class RelayAccount final : public OrderAccountSource {
-public:
-    RelayAccount(standin::StandIn& server, std::shared_ptr<DemoEngine> engine, const Clock& clock)
-        : _server(server),
-          _client(std::move(engine), TradeTransport(make_detached_gateway()), clock) {}
-
-    SelectedTradeAccount selection() const override { return _selection; }
-    // The relay listens once the server has started.
-    TradeConnectionContext connection() const override {
-        return {"127.0.0.1", _server.relay().tcp_port(),
-                standin::Relay::SESSION + "::" + _server.token(), 4};
-    }
-    QString symbol_refusal(const QString&) const override { return {}; }
-    AccountTrading trading() const override {
-        return {_client, AccountSnapshot{.selection = _selection, .connection = connection()}};
-    }
-    std::optional<TradeAccountInfo> polled_account_info() const override { return {}; }
-    int live_trade_price_digits(const QString&) const override { return 5; }
-
-private:
-    SelectedTradeAccount _selection = parse_selected_trade_account_state("morvane:remote:4");
-    standin::StandIn& _server;
-    TradeClient _client;
-};
-
 class RelayTrades : public OrderFixture {
 protected:
     RelayTrades() {

@@ -27,6 +27,7 @@ const Market MARKETS[] = {{"EURUSD", 1.085, 0.0008},
 class SeededSession : public PositionFixture {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(succeeded(server.start()));
         for (const Market& market : MARKETS)
             prices[market.symbol] = market.price;
         for (const Market& market : MARKETS)
@@ -137,6 +138,8 @@ protected:
         }
         ASSERT_EQ(after.size(), before.size() + 1) << last_message().toStdString();
         EXPECT_THAT(last_message().toStdString(), testing::HasSubstr("opened"));
+        EXPECT_THAT(last_message().toStdString(),
+                    testing::HasSubstr("#" + std::to_string(after.back().ticket)));
         check_sized(after.back(), equity);
     }
 
@@ -258,6 +261,86 @@ protected:
             EXPECT_NE(state.order_ticket, row.ticket) << "no record of it is left";
     }
 
+    // The levels the lines last showed for a position, after its answer, are the book's.
+    void check_shown_levels(Ticket ticket, size_t shown_from) {
+        const PositionRow now = position(ticket);
+        if (now.ticket == 0)
+            return;
+        for (size_t i = lines.shown.size(); i > shown_from; --i) {
+            const Lines::Shown& shown = lines.shown[i - 1];
+            if (shown.ticket != ticket)
+                continue;
+            EXPECT_NEAR(shown.sl.value_or(0), now.sl, 1e-9) << "the stop shown";
+            EXPECT_NEAR(shown.tp.value_or(0), now.tp, 1e-9) << "the take-profit shown";
+            return;
+        }
+    }
+
+    // A request on a remote account whose relay answers its first command with an error: the
+    // trader is told so, and no book changes.
+    void relay_error() {
+        const auto tickets = [](const auto& rows) {
+            std::vector<Ticket> listed;
+            for (const auto& row : rows)
+                listed.push_back(row.ticket);
+            return listed;
+        };
+        const auto relay_positions = [&] {
+            return tickets(
+                relay.trading().queries().positions_list({}).value_or(std::vector<PositionRow>{}));
+        };
+        const auto demo_positions = positions();
+        const auto demo_orders = orders();
+        const auto remote_before = relay_positions();
+        const size_t from = toasts.size();
+        const size_t opened = follow_up.opened.size();
+        const size_t requests = server.relay().requests().size();
+        entry.set_account_source(&relay);
+        actions.set_account_source(&relay);
+        const Market& market = any_market();
+        const double price = prices[market.symbol];
+        charts.symbols[1] = market.symbol;
+        charts.prices[1] = price;
+        const Side side = chance(0.5) ? Side::Buy : Side::Sell;
+        const Ticket ticket = 4000 + std::uniform_int_distribution<int>(0, 99)(random);
+        server.relay().script(
+            {json_bytes(
+                 Json{{"ok", false},
+                      {"error", {{"code", "TRADE_DISABLED"}, {"message", "trade disabled"}}}}) +
+             "\n"});
+        switch (std::uniform_int_distribution<int>(0, 4)(random)) {
+        case 0:
+            entry.request_classic_order(1, {.symbol = market.symbol, .side = side, .volume = 0.1});
+            break;
+        case 1:
+            entry.request_magic_trade(1, price, price - 10 * market.step, RiskOrderType::Market);
+            break;
+        case 2:
+            actions.request_position_close(ticket, market.symbol);
+            break;
+        case 3:
+            actions.proxy_position_modify(ticket, market.symbol, price - 10 * market.step, {});
+            break;
+        default:
+            actions.request_pending_order_cancel({}, ticket, market.symbol, "panel");
+            break;
+        }
+        settle();
+        entry.set_account_source(&account);
+        actions.set_account_source(&account);
+        // Refused before anything was sent: the error is left for the next command.
+        if (server.relay().requests().size() == requests)
+            EXPECT_FALSE(relay.trading().queries().positions_list({}).has_value());
+        EXPECT_EQ(tickets(positions()), tickets(demo_positions));
+        EXPECT_EQ(tickets(orders()), tickets(demo_orders));
+        EXPECT_EQ(relay_positions(), remote_before);
+        ASSERT_GT(toasts.size(), from);
+        EXPECT_EQ(last_toast().kind, StatusKind::Error) << last_message().toStdString();
+        for (const char* word : {"opened", "closed", "canceled", "updated"})
+            EXPECT_EQ(said(from, word), 0) << word << ": " << last_message().toStdString();
+        EXPECT_EQ(follow_up.opened.size(), opened);
+    }
+
     void walk() {
         const Market& market = any_market();
         double& price = prices[market.symbol];
@@ -275,6 +358,7 @@ protected:
         const PositionRow row =
             open[std::uniform_int_distribution<size_t>(0, open.size() - 1)(random)];
         const size_t from = toasts.size();
+        const size_t shown_from = lines.shown.size();
         switch (std::uniform_int_distribution<int>(0, 5)(random)) {
         case 0: {
             // A double click on the close button, or the menu and the button at once.
@@ -307,11 +391,15 @@ protected:
                         row.ticket, row.symbol,
                         shares[std::uniform_int_distribution<int>(0, 3)(random)]);
                 }
+                const size_t volumes_from = lines.volumes.size();
                 settle();
                 const PositionRow left = position(row.ticket);
                 if (left.ticket != 0) {
                     EXPECT_GE(left.volume, 0.01 - 1e-9) << "nothing or at least the minimum";
                     EXPECT_LE(left.volume, now.volume + 1e-9);
+                    if (lines.volumes.size() > volumes_from)
+                        EXPECT_NEAR(lines.volumes.back(), left.volume, 1e-9)
+                            << "the volume shown after the answer";
                 }
             }
             break;
@@ -333,9 +421,16 @@ protected:
             }
             break;
         }
-        case 3: {
+        case 3:
+        case 5: {
+            // A level cancel, from the line's button or from the window.
             const bool stop = chance(0.5);
-            actions.on_trade_line_action(row.ticket, row.symbol, stop ? "cancel_sl" : "cancel_tp");
+            if (chance(0.5))
+                actions.on_trade_line_action(row.ticket, row.symbol,
+                                             stop ? "cancel_sl" : "cancel_tp");
+            else
+                actions.cancel_position_level(row.ticket, row.symbol,
+                                              stop ? LevelRole::StopLoss : LevelRole::TakeProfit);
             settle();
             const PositionRow now = position(row.ticket);
             if (now.ticket == 0)
@@ -365,14 +460,12 @@ protected:
             }
             break;
         }
-        default:
-            actions.cancel_position_level(
-                row.ticket, row.symbol, chance(0.5) ? LevelRole::StopLoss : LevelRole::TakeProfit);
-            settle();
-            break;
         }
+        check_shown_levels(row.ticket, shown_from);
     }
 
+    standin::StandIn server{{}, &clock};
+    RelayAccount relay{server, engine, clock};
     std::mt19937 random{20261228};
     std::map<QString, double> prices;
     bool percent = false;
@@ -398,8 +491,10 @@ TEST_F(SeededSession, SizedTradesAndPositionActionsAgreeWithTheBook) {
             cancel_pending();
         else if (roll < 0.7)
             walk();
-        else if (roll < 0.97)
+        else if (roll < 0.94)
             act_on_position();
+        else if (roll < 0.97)
+            relay_error();
         else
             restart();
         if (HasFatalFailure())

@@ -51,12 +51,16 @@ void LinesFollowUp::kick_sync_burst() {
 
 void LinesFollowUp::position_closed(Ticket ticket, const QString& account_key) {
     _live.position_closed(ticket, account_key);
+    if (_bursts)
+        _bursts->schedule_follow_up(CLOSE_FOLLOW_UP);
     _holds.mark_recently_closed(ticket);
     _lines.remove_position_lines(ticket, account_key);
 }
 
 void LinesFollowUp::position_missing(Ticket ticket, const QString& account_key) {
     _live.position_missing(ticket, account_key);
+    if (_bursts)
+        _bursts->schedule_follow_up(MISSING_FOLLOW_UP);
     _holds.mark_recently_closed(ticket);
     _lines.remove_position_lines(ticket, account_key);
 }

@@ -12,6 +12,10 @@ class TradeSyncBursts;
 
 class LinesFollowUp final : public OrderFollowUp, public PositionFollowUp {
 public:
+    // A poll that follows a close, and one that follows a level cancel that found no position.
+    static constexpr Millis CLOSE_FOLLOW_UP{260};
+    static constexpr Millis MISSING_FOLLOW_UP{180};
+
     LinesFollowUp(LiveFollowUp& live, TradeRaysManager& lines, TradeHolds& holds)
         : _live(live), _lines(lines), _holds(holds) {}
 

@@ -207,8 +207,12 @@ Services::Services(const Environment& environment)
           {scheduler,
            [this] { return is_broker_gateway_session(trade_account.connection().session); },
            [this] { live_trades.schedule_live_trades_poll(true, true); }}),
+      pending_lines(trade_lines_host, trade_rays, trade_holds),
+      pending_sync({clock, pending_orders, live_book}),
+      pending_edits({clock, workers, status, pending_orders,
+                     [this] { return trade_account.monitor_account_key(); }}),
       quote_line_steps(quote_lines),
-      live_steps({&trade_holds, &history_steps, &trade_line_steps, &money_management_steps,
-                  &quote_line_steps, &trade_monitor_errors}) {}
+      live_steps({&trade_holds, &history_steps, &trade_line_steps, &pending_sync,
+                  &money_management_steps, &quote_line_steps, &trade_monitor_errors}) {}
 
 } // namespace morvane

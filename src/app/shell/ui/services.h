@@ -14,10 +14,12 @@
 #include "app/shell/symbols/tradable_symbols.h"
 #include "app/shell/ui/history_apply_steps.h"
 #include "app/shell/ui/kept_drawing_boxes.h"
+#include "app/shell/ui/latency_test_host.h"
 #include "app/shell/ui/lines_follow_up.h"
 #include "app/shell/ui/main_window.h"
 #include "app/shell/ui/panel_auto_rr_charts.h"
 #include "app/shell/ui/panel_order_charts.h"
+#include "app/shell/ui/panel_pending_lines.h"
 #include "app/shell/ui/panel_trade_lines.h"
 #include "app/shell/ui/pending_order_lines.h"
 #include "app/shell/ui/quote_line_steps.h"
@@ -80,6 +82,8 @@
 #include "trading/orders/money/money_management_steps.h"
 #include "trading/orders/order_entry.h"
 #include "trading/orders/pending/pending_order_drags.h"
+#include "trading/orders/pending/pending_order_edits.h"
+#include "trading/orders/pending/pending_order_sync.h"
 #include "trading/orders/position_actions.h"
 #include "trading/orders/selected_account_source.h"
 
@@ -208,11 +212,20 @@ struct Services {
     PanelPendingOrderLines pending_order_lines;
     GatewayTradeLines gateway_trade_lines;
     TradeSyncBursts trade_sync_bursts;
+    // The pending orders' records kept in step with the polls, and their edits from the book.
+    PanelPendingLines pending_lines;
+    PendingOrderSync pending_sync;
+    PendingOrderEdits pending_edits;
 
     QuoteLineSteps quote_line_steps;
 
     // What each applied live trades poll is followed by, in this order.
     LiveApplyStepsChain live_steps;
+
+    // The opt-in self-test of the order latency trace.
+    WorkstationLatencyTestHost latency_test_host{
+        {trade_account, *gateway_sessions, *broker_time, order_entry, panels}};
+    LatencySelfTest latency_self_test{latency_test_host, classic_latency, scheduler};
 };
 
 } // namespace morvane

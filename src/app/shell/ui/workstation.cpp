@@ -47,6 +47,7 @@ void Workstation::_wire() {
     wire_broker_sessions(s);
     wire_order_entry(s);
     wire_trade_lines(s);
+    wire_pending_orders(s);
 }
 
 void Workstation::_start() {

@@ -44,6 +44,7 @@ public:
     void forget_panels() override;
     void reset_runtime_state() override;
     HistoryFileStore* history_store() override { return _history_store.get(); }
+    TradingWeekends* weekends() override { return &_weekends; }
     void close() override;
 
 private:

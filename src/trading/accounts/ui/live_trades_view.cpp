@@ -142,42 +142,22 @@ LiveTradesView::LiveTradesView(const LiveBook& book, const AccountSelection& sel
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(6);
 
-    _status = new QLabel(this);
-    _status->setObjectName("liveTradesStatus");
-    _status->setWordWrap(true);
-    _status->setTextFormat(Qt::PlainText);
+    _status = make_trade_dock_label("liveTradesStatus", this);
     layout->addWidget(_status);
 
     _table = new QTableWidget(0, COLUMN_COUNT, this);
     _table->setObjectName("liveTradesTable");
     _table->setHorizontalHeaderLabels(HEADERS);
     _table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    _table->setSelectionMode(QAbstractItemView::NoSelection);
-    _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    _table->setFocusPolicy(Qt::NoFocus);
-    _table->viewport()->setFocusPolicy(Qt::NoFocus);
-    _table->setTabKeyNavigation(false);
-    _table->setWordWrap(false);
-    _table->setTextElideMode(Qt::ElideNone);
-    _table->setAlternatingRowColors(false);
-    _table->setShowGrid(false);
-    _table->verticalHeader()->setVisible(false);
-    _table->verticalHeader()->setDefaultSectionSize(32);
-    _table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    _table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    configure_trade_table(*_table);
     _table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
-    _table->horizontalHeader()->setStretchLastSection(false);
-    _table->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     for (int column = 0; column < COLUMN_COUNT; ++column) {
         _table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Fixed);
         _table->setColumnWidth(column, INITIAL_WIDTHS[column]);
     }
     layout->addWidget(_table, 1);
 
-    _hint = new QLabel(this);
-    _hint->setObjectName("liveTradesHint");
-    _hint->setWordWrap(true);
-    _hint->setTextFormat(Qt::PlainText);
+    _hint = make_trade_dock_label("liveTradesHint", this);
     layout->addWidget(_hint);
 
     setMinimumSize(320, 180);
@@ -508,28 +488,7 @@ void LiveTradesView::_refresh_layout() {
 
 void LiveTradesView::apply_theme(ThemeMode theme) {
     _theme = theme;
-    const bool light = is_light(theme);
-    const QString border = light ? "rgba(0,0,0,46)" : "rgba(255,213,74,140)";
-    const QString text = light ? "#111111" : "#f3f3f3";
-    const QString secondary = light ? "#555555" : "#cfcfcf";
-    const QString separator = light ? "rgba(0,0,0,18)" : "rgba(255,213,74,35)";
-    const QString header = light ? "rgba(0,0,0,8)" : "rgba(255,255,255,8)";
-    setStyleSheet(
-        QString(
-            "QFrame#liveTradesFrame { background: transparent; border: 1px solid %1; "
-            "border-radius: 10px; }"
-            "QLabel#liveTradesStatus, QLabel#liveTradesHint { color: %2; }"
-            "QTableWidget#liveTradesTable { border: none; background: transparent; outline: 0; "
-            "selection-background-color: transparent; color: %3; }"
-            "QTableWidget#liveTradesTable QHeaderView, QTableWidget#liveTradesTable "
-            "QTableCornerButton::section { background: transparent; }"
-            "QTableWidget#liveTradesTable::item { color: %3; padding: 4px 6px; border-bottom: "
-            "1px solid %4; }"
-            "QTableWidget#liveTradesTable::item:selected, QTableWidget#liveTradesTable::item:hover "
-            "{ background: transparent; }"
-            "QTableWidget#liveTradesTable QHeaderView::section { background: %5; color: %3; "
-            "border: none; padding: 4px 6px; border-bottom: 1px solid %4; }")
-            .arg(border, secondary, text, separator, header));
+    setStyleSheet(trade_dock_style_sheet(theme, "liveTrades"));
     for (int row = 0; row < _table->rowCount(); ++row) {
         if (QWidget* cell = _table->cellWidget(row, ACTION_COLUMN)) {
             if (auto* button = cell->findChild<QPushButton*>())

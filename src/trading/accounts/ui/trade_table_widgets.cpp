@@ -453,4 +453,51 @@ QWidget* make_trade_table_cell_widget(const QString& text, Qt::Alignment align,
     return wrapper;
 }
 
+void configure_trade_table(QTableWidget& table, int row_height) {
+    table.setSelectionMode(QAbstractItemView::NoSelection);
+    table.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table.setFocusPolicy(Qt::NoFocus);
+    table.viewport()->setFocusPolicy(Qt::NoFocus);
+    table.setTabKeyNavigation(false);
+    table.setWordWrap(false);
+    table.setTextElideMode(Qt::ElideNone);
+    table.setAlternatingRowColors(false);
+    table.setShowGrid(false);
+    table.verticalHeader()->setVisible(false);
+    table.verticalHeader()->setDefaultSectionSize(row_height);
+    table.setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table.horizontalHeader()->setStretchLastSection(false);
+    table.horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+}
+
+QString trade_dock_style_sheet(ThemeMode theme, const QString& prefix) {
+    const bool light = theme == ThemeMode::Light;
+    const QString border = light ? "rgba(0,0,0,46)" : "rgba(255,213,74,140)";
+    const QString text = light ? "#111111" : "#f3f3f3";
+    const QString secondary = light ? "#555555" : "#cfcfcf";
+    const QString separator = light ? "rgba(0,0,0,18)" : "rgba(255,213,74,35)";
+    const QString header = light ? "rgba(0,0,0,8)" : "rgba(255,255,255,8)";
+    const QString table = "QTableWidget#" + prefix + "Table";
+    return QString("QFrame#%6Frame { background: transparent; border: 1px solid %1; "
+                   "border-radius: 10px; }"
+                   "QLabel#%6Status, QLabel#%6Hint { color: %2; }"
+                   "%7 { border: none; background: transparent; outline: 0; "
+                   "selection-background-color: transparent; color: %3; }"
+                   "%7 QHeaderView, %7 QTableCornerButton::section { background: transparent; }"
+                   "%7::item { color: %3; padding: 4px 6px; border-bottom: 1px solid %4; }"
+                   "%7::item:selected, %7::item:hover { background: transparent; }"
+                   "%7 QHeaderView::section { background: %5; color: %3; border: none; "
+                   "padding: 4px 6px; border-bottom: 1px solid %4; }")
+        .arg(border, secondary, text, separator, header, prefix, table);
+}
+
+QLabel* make_trade_dock_label(const QString& object_name, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(object_name);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
 } // namespace morvane

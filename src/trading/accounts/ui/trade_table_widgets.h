@@ -2,12 +2,16 @@
 // colours that carry meaning stay visible under it.
 #pragma once
 
+#include "base/theming/theme_mode.h"
+
 #include <QColor>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <map>
 #include <optional>
 #include <set>
+
+class QLabel;
 
 namespace morvane {
 
@@ -54,6 +58,16 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
 };
+
+// A read-only trade table: nothing selects, edits or takes the focus, no grid, no row header,
+// rows `row_height` pixels high, scrolled per pixel, header texts centred.
+void configure_trade_table(QTableWidget& table, int row_height = 32);
+
+// The frame of a trade dock and what it holds, named by `prefix`: the frame `<prefix>Frame`, the
+// labels `<prefix>Status` and `<prefix>Hint` and the table `<prefix>Table`, in the theme's colours.
+QString trade_dock_style_sheet(ThemeMode theme, const QString& prefix);
+// A word-wrapped label of plain text.
+QLabel* make_trade_dock_label(const QString& object_name, QWidget* parent);
 
 // Column widths from the contents; the maps go from column to pixels.
 void best_fit_table_columns(QTableWidget* table, const std::map<int, int>& fixed_widths,

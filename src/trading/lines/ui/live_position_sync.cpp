@@ -230,23 +230,29 @@ void TradeRaysManager::add_to_snapshot(PositionLinesSnapshot& snapshot, int char
         snapshot.tp = set.tp;
 }
 
-std::map<Ticket, PositionLinesSnapshot>
+std::vector<PositionLinesSnapshot>
 TradeRaysManager::position_snapshots(const QString& account_key) const {
     const QString account = _account(account_key);
-    std::map<Ticket, std::vector<const std::pair<const LineKey, LineSet>*>> found;
+    struct Found {
+        Ticket ticket;
+        std::uint64_t created;
+        const std::pair<const LineKey, LineSet>* entry;
+    };
+    std::vector<Found> found;
     for (const auto& entry : _sets) {
         if (const Ticket ticket = position_uid_ticket(entry.first.uid, account); ticket > 0)
-            found[ticket].push_back(&entry);
+            found.push_back({ticket, entry.second.created, &entry});
     }
-    std::map<Ticket, PositionLinesSnapshot> snapshots;
-    for (auto& [ticket, sets] : found) {
-        PositionLinesSnapshot& snapshot = snapshots[ticket];
-        snapshot.ticket = ticket;
-        snapshot.account_key = account;
-        snapshot.uid = sets.front()->first.uid;
-        std::ranges::sort(sets, {}, [](const auto* e) { return e->second.created; });
-        for (const auto* entry : sets)
-            add_to_snapshot(snapshot, entry->first.chart_id, entry->second);
+    std::ranges::sort(found, {}, [](const Found& f) { return std::pair(f.ticket, f.created); });
+    std::vector<PositionLinesSnapshot> snapshots;
+    for (const Found& f : found) {
+        if (snapshots.empty() || snapshots.back().ticket != f.ticket) {
+            PositionLinesSnapshot& snapshot = snapshots.emplace_back();
+            snapshot.ticket = f.ticket;
+            snapshot.account_key = account;
+            snapshot.uid = f.entry->first.uid;
+        }
+        add_to_snapshot(snapshots.back(), f.entry->first.chart_id, f.entry->second);
     }
     return snapshots;
 }

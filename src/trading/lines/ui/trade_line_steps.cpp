@@ -123,15 +123,16 @@ std::set<int> TradeLineSteps::reconcile(const QString& account_key,
     const std::vector<ChartShowing> charts = _charts();
     const std::set<QString> live = _reconcile_pending(account, orders, charts, fast, touched);
     // What the lines held before this pass; a ticket listed twice is looked up again.
-    const std::map<Ticket, PositionLinesSnapshot> before = _lines.position_snapshots(account);
+    const std::vector<PositionLinesSnapshot> before = _lines.position_snapshots(account);
     std::set<Ticket> seen;
     for (const PositionRow& row : positions) {
-        const auto found = before.find(row.ticket);
+        const auto found =
+            std::ranges::lower_bound(before, row.ticket, {}, &PositionLinesSnapshot::ticket);
         if (!seen.insert(row.ticket).second)
             _reconcile_position(account, row, _lines.get_position_snapshot(row.ticket, account),
                                 charts, live, fast, touched);
-        else if (found != before.end())
-            _reconcile_position(account, row, found->second, charts, live, fast, touched);
+        else if (found != before.end() && found->ticket == row.ticket)
+            _reconcile_position(account, row, *found, charts, live, fast, touched);
         else
             _reconcile_position(account, row, PositionLinesSnapshot{}, charts, live, fast, touched);
     }

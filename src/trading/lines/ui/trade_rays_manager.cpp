@@ -498,14 +498,20 @@ TradeRaysManager::_pending_rows_for_chart(int chart_id, const QString& account) 
 }
 
 void TradeRaysManager::_send_pending(int chart_id, NativeChartView& view, const QString& account) {
-    drawings::DrawingsPayload payload = view.export_drawings_state();
-    const qsizetype before = payload.shapes.size();
-    payload.shapes.removeIf(
-        [](const drawings::DrawingShape& shape) { return is_managed_trade_overlay_shape(shape); });
-    const bool dropped = payload.shapes.size() != before;
+    const drawings::DrawingsPayload& shown = view.export_drawings_state();
     const std::vector<PendingLineRow> rows = _pending_rows_for_chart(chart_id, account);
-    if (rows.empty() && !dropped)
+    const bool managed = std::ranges::any_of(shown.shapes, [](const drawings::DrawingShape& shape) {
+        return is_managed_trade_overlay_shape(shape);
+    });
+    if (rows.empty() && !managed)
         return;
+    drawings::DrawingsPayload payload = shown;
+    payload.shapes.clear();
+    payload.shapes.reserve(shown.shapes.size() + qsizetype(rows.size()) * 3);
+    for (const drawings::DrawingShape& shape : shown.shapes) {
+        if (!is_managed_trade_overlay_shape(shape))
+            payload.shapes.append(shape);
+    }
     const TradeLineLook look = _look();
     auto& built = _chart(chart_id).order_shapes;
     std::map<QString, std::tuple<PendingLineRow, ThemeMode, drawings::ShapeList>> kept;

@@ -124,8 +124,8 @@ public:
                          std::optional<Millis> flush_delay = {});
     PositionLinesSnapshot get_position_snapshot(Ticket ticket,
                                                 const QString& account_key = {}) const;
-    // The snapshots of all of the account's positions that have lines, in one pass.
-    std::map<Ticket, PositionLinesSnapshot> position_snapshots(const QString& account_key) const;
+    // The snapshots of all of the account's positions that have lines, by ticket, in one pass.
+    std::vector<PositionLinesSnapshot> position_snapshots(const QString& account_key) const;
 
     // For tests and the seeded checks.
     const PositionLineRecord* record(int chart_id, const QString& uid) const;

@@ -1,5 +1,7 @@
 #include "trading/orders/money/money_management.h"
 
+#include "trading/model/row_readers.h"
+
 #include "base/core/clock.h"
 #include "base/core/scheduler.h"
 #include "trading/orders/local_trade_math.h"
@@ -7,6 +9,7 @@
 #include "trading/orders/position_actions.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <cmath>
 
 namespace morvane {
@@ -189,7 +192,8 @@ void MoneyManagement::_register(const Registration& in) {
             box.reset();
         }
     }
-    const std::optional<int> chart = in.chart_id ? in.chart_id : _first_chart_of(symbol);
+    const std::optional<int> chart =
+        in.chart_id ? in.chart_id : _home_chart_of(in.ticket, key, symbol);
 
     if (!known.empty()) {
         const Json before = persistable_position_state(known);
@@ -216,7 +220,9 @@ void MoneyManagement::_register(const Registration& in) {
         fill("comment", in.comment.trimmed());
         if (in.open_time > 0) {
             fill("open_time", open_seconds(in.open_time));
-            fill("open_time_chart", open_seconds(in.open_time));
+            if (const EpochSeconds chart_time = _chart_time(open_seconds(in.open_time), key);
+                chart_time > 0)
+                fill("open_time_chart", chart_time);
         }
         fill("open_trade_kind", in.kind);
         fill("entry", in.entry);
@@ -267,7 +273,8 @@ void MoneyManagement::_register(const Registration& in) {
     fresh["open_trade_kind"] = in.kind;
     fresh["comment"] = in.comment.trimmed();
     fresh["open_time"] = open > 0 ? Json(open) : Json(nullptr);
-    fresh["open_time_chart"] = open > 0 ? Json(open) : Json(nullptr);
+    const EpochSeconds open_on_charts = open > 0 ? _chart_time(open, key) : 0;
+    fresh["open_time_chart"] = open_on_charts > 0 ? Json(open_on_charts) : Json(nullptr);
     fresh["registered_ms"] = now;
     fresh["last_seen_ms"] = now;
     fresh["risk_distance"] = std::abs(entry - sl);
@@ -300,8 +307,57 @@ void MoneyManagement::_register(const Registration& in) {
     _save(uid);
 }
 
+MoneyManagement::Registration MoneyManagement::registration_of(const PositionRow& row,
+                                                               const QString& account_key,
+                                                               const QString& discovered_via) {
+    return {.symbol = row.symbol,
+            .side = row.side,
+            .volume = row.volume,
+            .ticket = row.ticket,
+            .entry = row.price_open,
+            .sl = row.sl,
+            .tp = row.tp,
+            .account_key = account_key,
+            .kind = open_trade_kind_from_comment(row.comment),
+            .comment = row.comment,
+            .open_time = row.time_msc / 1000,
+            .discovered_via = discovered_via};
+}
+
+void MoneyManagement::apply_broker_stream_positions(const std::vector<PositionRow>& rows,
+                                                    const QString& account_key) {
+    const QString key = !account_key.trimmed().isEmpty() ? account_key.trimmed()
+                        : _parts.account_key             ? _parts.account_key().trimmed()
+                                                         : QString();
+    if (key.isEmpty() || !_is_broker())
+        return;
+    const MoneyManagementPayload settings = read_money_management_payload(_parts.state);
+    for (const PositionRow& row : rows) {
+        const QString symbol = row.symbol.trimmed().toUpper();
+        if (row.ticket <= 0 || symbol.isEmpty() || !positive(row.volume) ||
+            !positive(row.price_open) || !positive(row.sl) || !known_side(row))
+            continue;
+        Registration registration = registration_of(row, key, "event");
+        registration.chart_id = _home_chart_of(row.ticket, key, symbol);
+        registration.symbol = symbol;
+        registration.comment = row.comment.trimmed();
+        _register(registration);
+        const QString uid = position_uid(key, row.ticket);
+        if (!_live.contains(uid))
+            continue;
+        _check_box_start(uid);
+        _place_box(uid, settings);
+    }
+}
+
 void MoneyManagement::process_positions(const std::vector<PositionRow>& rows) {
     _polled = rows;
+    _pass_running = true;
+    _pass_boxes.clear();
+    const auto ended = qScopeGuard([this] {
+        _pass_running = false;
+        _pass_boxes.clear();
+    });
     const QString key = _parts.account_key ? _parts.account_key() : QString();
     const MoneyManagementPayload settings = read_money_management_payload(_parts.state);
     QSet<QString> active;
@@ -311,26 +367,15 @@ void MoneyManagement::process_positions(const std::vector<PositionRow>& rows) {
         const QString uid = position_uid(key, row.ticket);
         active.insert(uid);
         if (!_live.contains(uid) && positive(row.sl) && positive(row.price_open)) {
-            const QString kind = open_trade_kind_from_comment(row.comment);
-            _register({.symbol = row.symbol,
-                       .side = row.side,
-                       .volume = row.volume,
-                       .ticket = row.ticket,
-                       .entry = row.price_open,
-                       .sl = row.sl,
-                       .tp = row.tp,
-                       .account_key = key,
-                       .kind = kind,
-                       .comment = row.comment,
-                       .open_time = row.time_msc / 1000,
-                       .discovered_via = "poll"});
+            _register(registration_of(row, key, "poll"));
         }
         const auto live = _live.find(uid);
         if (live == _live.end())
             continue;
         Json& record = live->second;
         if (!field(record, "chart_id").is_number_integer() || number(record, "chart_id") <= 0) {
-            if (const auto chart = _first_chart_of(row.symbol))
+            if (const auto chart =
+                    _home_chart_of(row.ticket, as_text(field(record, "account_key")), row.symbol))
                 record["chart_id"] = *chart;
         }
         record["last_seen_ms"] = _parts.clock.now_ms();
@@ -342,8 +387,10 @@ void MoneyManagement::process_positions(const std::vector<PositionRow>& rows) {
         const EpochSeconds opened = open_seconds(row.time_msc / 1000);
         if (opened > 0 && !positive(number(record, "open_time"))) {
             record["open_time"] = opened;
-            if (!positive(number(record, "open_time_chart")))
-                record["open_time_chart"] = opened;
+            const EpochSeconds on_charts =
+                _chart_time(opened, as_text(field(record, "account_key")));
+            if (!positive(number(record, "open_time_chart")) && on_charts > 0)
+                record["open_time_chart"] = on_charts;
         }
         if (!positive(number(record, "initial_sl")) && positive(row.sl))
             record["initial_sl"] = row.sl;
@@ -465,14 +512,19 @@ void MoneyManagement::_cleanup(const QSet<QString>& active, const QString& accou
             candidates.push_back(uid);
     }
     for (const QString& uid : candidates) {
-        const Json stored = _live.contains(uid) ? _live[uid] : _parts.store.get(uid);
+        // Most records stay: they are read in place, and copied only to be removed.
+        const auto live = _live.find(uid);
+        const Json kept = live == _live.end() ? _parts.store.get(uid) : Json();
+        const Json& stored = live == _live.end() ? kept : live->second;
         // Without an account only the records of no account are this pass's.
         const QString owner = as_text(field(stored, "account_key")).trimmed();
         const bool is_record = stored.is_object() && !stored.empty();
         if (is_record && (owner != account_key.trimmed() || active.contains(uid)))
             continue;
-        if (is_record)
-            _remove_boxes(stored);
+        if (is_record) {
+            const Json removed = stored;
+            _remove_boxes(removed);
+        }
         _live.erase(uid);
         _tp_attempts.remove(uid);
         _trail_attempts.remove(uid);

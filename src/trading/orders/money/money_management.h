@@ -52,11 +52,30 @@ public:
         _drawings = drawings;
     }
 
+    // The broker's clock: a position's open time on the charts' clock (0 while it cannot be
+    // placed), and whether the offset of an account's clock is known. Without it every time is
+    // taken as the charts' own.
+    struct BrokerClock {
+        std::function<EpochSeconds(EpochSeconds open_time, const QString& account_key)> chart_time;
+        std::function<bool(const QString& account_key)> has_offset;
+    };
+    void set_broker_clock(BrokerClock clock) { _broker_clock = std::move(clock); }
+    // The chart that a position's lines prefer, 0 when none shows its symbol.
+    using PreferredChart =
+        std::function<int(Ticket ticket, const QString& account_key, const QString& symbol)>;
+    void set_preferred_chart(PreferredChart preferred) { _preferred = std::move(preferred); }
+    // The chart that the record of a position keeps, if any.
+    std::optional<int> managed_chart(const QString& uid) const;
+
     // A position that order entry has just opened, with the runs that follow an open.
     void register_opened(const OpenedPosition& position);
     // A stop set by a modification brings its position in, with the runs that follow.
     void register_after_level_modify(Ticket ticket, const QString& symbol, std::optional<double> sl,
                                      std::optional<double> tp);
+    // Positions that a broker gateway's stream reports between polls: each with a stop is
+    // registered and gets its box at once. Only a broker account's; without a key, the current.
+    void apply_broker_stream_positions(const std::vector<PositionRow>& rows,
+                                       const QString& account_key = {});
     // The pass over the positions of the latest poll of the account.
     void process_positions(const std::vector<PositionRow>& rows);
     // When the monitor stops: the live records go, the stored ones stay.
@@ -82,6 +101,9 @@ private:
         QString discovered_via;
     };
 
+    // A polled or streamed position as it is registered.
+    static Registration registration_of(const PositionRow& row, const QString& account_key,
+                                        const QString& discovered_via);
     void _register(const Registration& registration);
     void _register_modified(const PositionRow& row, const QString& symbol, double sl,
                             std::optional<double> tp, const QString& account_key);
@@ -94,6 +116,10 @@ private:
     void _save(const QString& uid);
     bool _is_broker() const { return _parts.is_broker_account && _parts.is_broker_account(); }
     std::optional<int> _first_chart_of(const QString& symbol) const;
+    // The lines' preferred chart of the position, else the first chart of its symbol.
+    std::optional<int> _home_chart_of(Ticket ticket, const QString& account_key,
+                                      const QString& symbol) const;
+    EpochSeconds _chart_time(EpochSeconds open_time, const QString& account_key) const;
 
     // The risk/reward box of a record.
     std::optional<AutoRrSnapshot> _find_box(const Json& record, std::optional<int> chart_id) const;
@@ -115,6 +141,18 @@ private:
     AutoRrCharts* _charts = nullptr;
     AutoRrDrawings* _drawings = nullptr;
     std::vector<PositionRow> _polled;
+    // During a pass the kept boxes of each symbol and preferred chart are read once, and read
+    // again after a box was drawn or removed.
+    bool _pass_running = false;
+    struct KeptBoxes {
+        std::vector<CachedShapes> lists; // Boxes only.
+        // Where the boxes of a ticket or a uid stand in each list.
+        std::vector<QHash<Ticket, std::vector<qsizetype>>> by_ticket;
+        std::vector<QHash<QString, std::vector<qsizetype>>> by_uid;
+    };
+    mutable std::map<std::pair<QString, int>, KeptBoxes> _pass_boxes;
+    BrokerClock _broker_clock;
+    PreferredChart _preferred;
 };
 
 } // namespace morvane

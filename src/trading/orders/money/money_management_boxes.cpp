@@ -2,6 +2,7 @@
 // missing, redrawn when its candles or start no longer match, removed with its position.
 #include "base/core/clock.h"
 #include "base/core/status_messages.h"
+#include "chart/drawings/model/style_keys.h"
 #include "trading/orders/local_trade_math.h"
 #include "trading/orders/money/money_management.h"
 #include "trading/orders/risk_sizing_policy.h"
@@ -66,6 +67,30 @@ void mark_no_box(Json& record) {
 
 } // namespace
 
+std::optional<int> MoneyManagement::managed_chart(const QString& uid) const {
+    const auto live = _live.find(uid);
+    return live == _live.end() ? std::nullopt : chart_of(live->second);
+}
+
+EpochSeconds MoneyManagement::_chart_time(EpochSeconds open_time,
+                                          const QString& account_key) const {
+    if (open_time <= 0)
+        return 0;
+    if (!_broker_clock.chart_time)
+        return open_time;
+    return _broker_clock.chart_time(open_time, account_key);
+}
+
+std::optional<int> MoneyManagement::_home_chart_of(Ticket ticket, const QString& account_key,
+                                                   const QString& symbol) const {
+    if (_preferred) {
+        if (const int chart = _preferred(ticket, account_key, symbol.trimmed().toUpper());
+            chart > 0)
+            return chart;
+    }
+    return _first_chart_of(symbol);
+}
+
 std::optional<int> MoneyManagement::_first_chart_of(const QString& symbol) const {
     if (!_charts)
         return std::nullopt;
@@ -80,7 +105,57 @@ std::optional<AutoRrSnapshot> MoneyManagement::_find_box(const Json& record,
     const BoxOwner owner = owner_of(record);
     if (owner.symbol.isEmpty())
         return std::nullopt;
-    return find_auto_rr_snapshot(_drawings->cached_shapes(owner.symbol, chart_id), owner, chart_id);
+    if (!_pass_running)
+        return find_auto_rr_snapshot(_drawings->cached_shapes(owner.symbol, chart_id), owner,
+                                     chart_id);
+    const auto key = std::pair(owner.symbol, chart_id.value_or(0));
+    auto found = _pass_boxes.find(key);
+    if (found == _pass_boxes.end()) {
+        // Only the boxes of lists that differ from those before them can be found.
+        std::vector<CachedShapes> lists = _drawings->cached_shapes(owner.symbol, chart_id);
+        KeptBoxes kept;
+        for (std::size_t i = 0; i < lists.size(); ++i) {
+            if (std::any_of(
+                    lists.begin(), lists.begin() + static_cast<std::ptrdiff_t>(i),
+                    [&](const CachedShapes& seen) { return seen.shapes == lists[i].shapes; }))
+                continue;
+            CachedShapes boxes{.shapes = {}, .chart_id = lists[i].chart_id};
+            QHash<Ticket, std::vector<qsizetype>> by_ticket;
+            QHash<QString, std::vector<qsizetype>> by_uid;
+            for (const drawings::DrawingShape& shape : lists[i].shapes) {
+                if (!is_auto_rr_box(shape))
+                    continue;
+                by_ticket[Ticket(shape.style.get(drawings::keys::TICKET, 0))].push_back(
+                    boxes.shapes.size());
+                by_uid[shape.style.get(drawings::keys::UID).trimmed()].push_back(
+                    boxes.shapes.size());
+                boxes.shapes.push_back(shape);
+            }
+            kept.lists.push_back(std::move(boxes));
+            kept.by_ticket.push_back(std::move(by_ticket));
+            kept.by_uid.push_back(std::move(by_uid));
+        }
+        found = _pass_boxes.emplace(key, std::move(kept)).first;
+    }
+    // Only a box of the position's ticket or uid can be its own.
+    const KeptBoxes& kept = found->second;
+    std::vector<CachedShapes> candidates;
+    for (std::size_t i = 0; i < kept.lists.size(); ++i) {
+        std::vector<qsizetype> at;
+        if (owner.ticket > 0)
+            at = kept.by_ticket[i].value(owner.ticket);
+        if (const QString uid = owner.uid.trimmed(); !uid.isEmpty()) {
+            const std::vector<qsizetype> of_uid = kept.by_uid[i].value(uid);
+            at.insert(at.end(), of_uid.begin(), of_uid.end());
+        }
+        std::ranges::sort(at);
+        at.erase(std::unique(at.begin(), at.end()), at.end());
+        CachedShapes list{.shapes = {}, .chart_id = kept.lists[i].chart_id};
+        for (const qsizetype index : at)
+            list.shapes.push_back(kept.lists[i].shapes[index]);
+        candidates.push_back(std::move(list));
+    }
+    return find_auto_rr_snapshot(candidates, owner, chart_id);
 }
 
 bool MoneyManagement::_adopt_box(Json& record, const AutoRrSnapshot& box, double fallback_volume,
@@ -176,7 +251,13 @@ void MoneyManagement::_check_box_presence(const QString& uid,
     refresh_box_settings(record, settings);
     if (!settings.auto_rr_enabled || !_drawings)
         return;
-    // The failure is cleared only once the broker's clock is known, and nothing here knows it.
+    // A box that failed for want of the broker's clock is tried again once the clock is known.
+    if (as_text(field(record, "auto_rr_failed_reason")) == BROKER_TIME_UNAVAILABLE &&
+        _broker_clock.has_offset &&
+        _broker_clock.has_offset(as_text(field(record, "account_key")).trimmed())) {
+        record.erase("auto_rr_failed");
+        record.erase("auto_rr_failed_reason");
+    }
     const BoxOwner owner = owner_of(record);
     if (owner.symbol.isEmpty() || (owner.uid.isEmpty() && owner.ticket <= 0))
         return;
@@ -228,7 +309,8 @@ void MoneyManagement::_check_box_start(const QString& uid) {
         return;
     EpochSeconds expected = as_integer(field(record, "open_time_chart")).value_or(0);
     if (expected <= 0)
-        expected = as_integer(field(record, "open_time")).value_or(0);
+        expected = _chart_time(as_integer(field(record, "open_time")).value_or(0),
+                               as_text(field(record, "account_key")));
     const BoxOwner owner = owner_of(record);
     if (expected <= 0 || owner.symbol.isEmpty() || owner.ticket <= 0)
         return;
@@ -263,7 +345,8 @@ void MoneyManagement::_place_box(const QString& uid, const MoneyManagementPayloa
     // A box goes only on a chart of its symbol, where the chart keeps it; without one, it waits.
     std::optional<int> chart = chart_of(record);
     if (!chart || _charts->chart_symbol(*chart) != symbol)
-        chart = _first_chart_of(symbol);
+        chart = _home_chart_of(as_integer(field(record, "ticket")).value_or(0),
+                               as_text(field(record, "account_key")), symbol);
     if (!chart || _charts->chart_symbol(*chart) != symbol)
         return;
     if (chart_of(record) != chart)
@@ -274,7 +357,8 @@ void MoneyManagement::_place_box(const QString& uid, const MoneyManagementPayloa
         return;
     EpochSeconds start = as_integer(field(record, "open_time_chart")).value_or(0);
     if (start <= 0) {
-        start = as_integer(field(record, "open_time")).value_or(0);
+        start = _chart_time(as_integer(field(record, "open_time")).value_or(0),
+                            as_text(field(record, "account_key")));
         if (start > 0)
             record["open_time_chart"] = start;
     }
@@ -292,6 +376,7 @@ void MoneyManagement::_place_box(const QString& uid, const MoneyManagementPayloa
     }
     record["auto_rr_pending"] = true;
     const BoxOwner owner = owner_of(record);
+    _pass_boxes.clear();
     const bool drawn = _charts->create_auto_rr(*chart, entry, sl, candles,
                                                {owner.uid, owner.ticket, owner.account_key, symbol,
                                                 as_text(field(record, "side")), start});
@@ -313,6 +398,7 @@ void MoneyManagement::_place_box(const QString& uid, const MoneyManagementPayloa
 void MoneyManagement::_remove_boxes(const Json& record) {
     const BoxOwner owner = owner_of(record);
     const std::optional<int> chart = chart_of(record);
+    _pass_boxes.clear();
     if (_drawings && !owner.symbol.isEmpty() && (!owner.uid.isEmpty() || owner.ticket > 0))
         _drawings->remove_boxes(owner, chart);
     if (!_charts)

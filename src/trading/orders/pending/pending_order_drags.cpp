@@ -7,6 +7,7 @@
 #include "chart/drawings/model/shape_tags.h"
 #include "chart/drawings/model/style_keys.h"
 #include "trading/orders/pending/pending_order_policy.h"
+#include "trading/orders/pending/pending_order_volume.h"
 
 #include <map>
 
@@ -161,6 +162,48 @@ void PendingOrderDrags::_queue(PendingOrderState state, const PendingDragChange&
     _parts.pending.put(state);
     _draw(state, REDRAW_DELAY);
     _parts.scheduler.after(SEND_DELAY, this, [this, tag, token] { _flush(tag, token); });
+    if (change.change_sl && pending_order_norm_level(change.sl))
+        _resize_for_stop(tag, token, *change.sl, change.price);
+}
+
+void PendingOrderDrags::_resize_for_stop(const QString& tag, std::uint64_t token, double sl,
+                                         double entry) {
+    const PendingOrderState* found = _parts.pending.find(tag);
+    if (!found || !_sizing.settings || !_account)
+        return;
+    PendingVolumeInputs inputs{.settings = _sizing.settings()};
+    if (_sizing.local_math)
+        inputs.local = _sizing.local_math(found->symbol);
+    const bool percent = inputs.settings.risk_mode == RiskMode::Percent;
+    _parts.workers.run(
+        this,
+        [trading = _account->trading(), symbol = found->symbol, percent,
+         inputs](std::stop_token) -> Result<PendingVolumeInputs> {
+            PendingVolumeInputs asked = inputs;
+            const AccountQueries& queries = trading.queries();
+            if (const auto info = queries.symbol_info(symbol))
+                asked.info = *info;
+            if (const auto costs = queries.symbol_costs(symbol, 1.0))
+                asked.costs = *costs;
+            if (percent) {
+                if (const auto values = queries.client().account_info(queries.account().connection))
+                    asked.account_value = values->equity > 0 ? values->equity : values->balance;
+            }
+            return asked;
+        },
+        [this, tag, token, sl, entry](Result<PendingVolumeInputs> asked) {
+            const PendingOrderState* now = _parts.pending.find(tag);
+            if (!asked || !now || !now->drag || now->drag->token != token)
+                return;
+            PendingOrderState sized = pending_order_volume_for_stop(*now, sl, entry, *asked);
+            if (sized.volume == now->volume)
+                return;
+            _parts.pending.put(sized);
+            _draw(sized, REDRAW_DELAY);
+            Q_EMIT book_changed();
+            if (_lines)
+                _lines->refresh_book();
+        });
 }
 
 void PendingOrderDrags::_flush(const QString& tag, std::uint64_t token) {
@@ -232,6 +275,7 @@ void PendingOrderDrags::_flush(const QString& tag, std::uint64_t token) {
             state.ignore_until = now + PENDING_DRAG_IGNORE_AFTER_SUCCESS;
             _parts.pending.put(state);
             _draw(state, Millis(0));
+            Q_EMIT book_changed();
             if (_lines) {
                 _lines->refresh_book();
                 _lines->kick_sync_burst();
@@ -245,6 +289,7 @@ void PendingOrderDrags::_put_back(PendingOrderState state, std::optional<Millis>
         state.ignore_until = _parts.clock.monotonic() + *ignore_for;
     _parts.pending.put(state);
     _draw(state, Millis(0));
+    Q_EMIT book_changed();
 }
 
 } // namespace morvane

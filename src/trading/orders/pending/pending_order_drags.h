@@ -4,8 +4,10 @@
 #pragma once
 
 #include "chart/drawings/model/payload.h"
+#include "trading/orders/money_management_settings.h"
 #include "trading/orders/order_entry_ports.h"
 #include "trading/orders/pending/pending_order_drag_policy.h"
+#include "trading/orders/symbol_trade_math.h"
 
 #include <QObject>
 #include <functional>
@@ -58,10 +60,21 @@ public:
     void set_account_source(OrderAccountSource* source) { _account = source; }
     void set_lines(PendingOrderLineViews* lines) { _lines = lines; }
 
+    // What a moved stop is sized with. Without it the lines keep the order's volume.
+    struct Sizing {
+        std::function<MoneyManagementPayload()> settings;
+        std::function<std::optional<SymbolMetadataTradeMath>(const QString& symbol)> local_math;
+    };
+    void set_sizing(Sizing sizing) { _sizing = std::move(sizing); }
+
     // All drawings of a chart, as it reports them after a change.
     void process_drawings(int chart_id, const QString& symbol, const drawings::ShapeList& shapes);
     // Pending orders are placed with the Magic tool only.
     void request_place_from_chart(const QString& client_tag, double price);
+
+Q_SIGNALS:
+    // A record that the book shows has changed.
+    void book_changed();
 
 private:
     struct Group {
@@ -73,6 +86,9 @@ private:
     void _queue(PendingOrderState state, const PendingDragChange& change, int chart_id,
                 const QString& symbol, const QString& key);
     void _flush(const QString& tag, std::uint64_t token);
+    // Sizes the volume for the moved stop away from the GUI thread; the answer counts only while
+    // the record still carries the drag's token.
+    void _resize_for_stop(const QString& tag, std::uint64_t token, double sl, double entry);
     // The drag is not carried out: the record and its lines return to what they were.
     void _put_back(PendingOrderState state, std::optional<Millis> ignore_for);
     bool _connected() const;
@@ -81,6 +97,7 @@ private:
     Parts _parts;
     OrderAccountSource* _account = nullptr;
     PendingOrderLineViews* _lines = nullptr;
+    Sizing _sizing;
     std::uint64_t _token_seq = 0;
 };
 

@@ -5,22 +5,39 @@
 namespace morvane {
 
 const PendingOrderState* PendingOrderStates::find(const QString& client_tag) const {
-    const auto found = std::ranges::find(_states, client_tag, &PendingOrderState::client_tag);
-    return found == _states.end() ? nullptr : &*found;
+    const auto found = _by_tag.constFind(client_tag);
+    return found == _by_tag.constEnd() ? nullptr : &_states[*found];
 }
 
 void PendingOrderStates::put(PendingOrderState state) {
-    const auto found = std::ranges::find(_states, state.client_tag, &PendingOrderState::client_tag);
-    if (found == _states.end())
-        _states.push_back(std::move(state));
-    else
-        *found = std::move(state);
+    const auto found = _by_tag.constFind(state.client_tag);
+    if (found != _by_tag.constEnd()) {
+        _states[*found] = std::move(state);
+        return;
+    }
+    _by_tag.insert(state.client_tag, _states.size());
+    _states.push_back(std::move(state));
 }
 
 bool PendingOrderStates::remove(const QString& client_tag) {
-    return std::erase_if(_states, [&](const PendingOrderState& state) {
-               return state.client_tag == client_tag;
-           }) > 0;
+    if (!_by_tag.contains(client_tag))
+        return false;
+    std::erase_if(_states,
+                  [&](const PendingOrderState& state) { return state.client_tag == client_tag; });
+    _reindex();
+    return true;
+}
+
+void PendingOrderStates::replace_all(std::vector<PendingOrderState> states) {
+    clear();
+    for (PendingOrderState& state : states)
+        put(std::move(state));
+}
+
+void PendingOrderStates::_reindex() {
+    _by_tag.clear();
+    for (std::size_t i = 0; i < _states.size(); ++i)
+        _by_tag.insert(_states[i].client_tag, i);
 }
 
 } // namespace morvane

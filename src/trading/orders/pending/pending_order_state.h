@@ -7,6 +7,7 @@
 #include "trading/model/trade_codes.h"
 #include "trading/orders/risk_sizing_policy.h"
 
+#include <QHash>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -48,6 +49,10 @@ struct PendingOrderState {
     EpochMillis placed_ms = 0;
     // Until then the chart's echoes of its lines are not acted on; on the monotonic clock.
     Millis ignore_until{0};
+    // When a poll of the account last listed the order, and since when the polls miss it; both
+    // on the monotonic clock, 0 for never.
+    Millis last_seen{0};
+    Millis missing_since{0};
     std::optional<RiskSizingMeta> risk_sizing_meta;
     std::optional<PendingOrderDrag> drag;
     // Its own price, levels and volume are shown in place of the book's: so it is for every
@@ -64,9 +69,18 @@ public:
     void put(PendingOrderState state);
     bool remove(const QString& client_tag);
     const std::vector<PendingOrderState>& all() const { return _states; }
+    // In the given order; of two records with one tag the later wins, in the earlier's place.
+    void replace_all(std::vector<PendingOrderState> states);
+    void clear() {
+        _states.clear();
+        _by_tag.clear();
+    }
 
 private:
+    void _reindex();
+
     std::vector<PendingOrderState> _states;
+    QHash<QString, std::size_t> _by_tag; // Where each tag's record stands in `_states`.
 };
 
 } // namespace morvane

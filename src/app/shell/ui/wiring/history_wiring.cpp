@@ -6,6 +6,7 @@
 #include "app/support/ui/trading_diagnostics_dialog.h"
 #include "base/core/files.h"
 #include "base/core/guarded_call.h"
+#include "base/core/text.h"
 #include "chart/view/ui/native_chart_view.h"
 #include "data/loading/loading_events.h"
 #include "trading/accounts/trade_texts.h"
@@ -131,7 +132,34 @@ void wire_trade_history(Services& s) {
             view->refresh_window();
         s.trade_history.refresh();
     });
+    // A stop-loss or take-profit that order entry changed is in the position's trace at once, not
+    // only from the next poll.
+    QObject::connect(
+        &s.position_actions, &PositionActions::levels_modified, &history,
+        [&s](Ticket ticket, const QString&, std::optional<double> sl, std::optional<double> tp) {
+            const MonitorAccountKey key = s.trade_account.monitor_account_key();
+            if (!key.trimmed().isEmpty())
+                s.level_traces.record_trade_level_modify_result(key, s.live_book.positions(),
+                                                                ticket, sl, tp);
+        });
+    // A connect of a relay or broker account redraws the window, and one that went through loads
+    // the account's closed trades once the window exists.
+    QObject::connect(&s.broker_sessions, &BrokerSessionController::connect_finished, &history,
+                     [&s](bool succeeded) {
+                         QDockWidget* dock = s.window.docks().dock(EdgeDock::TradeHistory);
+                         auto* view =
+                             dock ? qobject_cast<TradeHistoryView*>(dock->widget()) : nullptr;
+                         if (!view)
+                             return;
+                         view->refresh_window();
+                         if (succeeded)
+                             s.trade_history.schedule_auto_refresh(
+                                 "connect", TradeHistory::CONNECT_REFRESH_DELAY);
+                     });
     s.window.commands().bind(Command::TradeToolsReport, [&s] { open_trade_tools_report(s); });
+    // It sends one real order to whatever account is connected, so only when asked for.
+    if (parse_switch(qEnvironmentVariable("MORVANE_CLASSIC_LATENCY_AUTOTEST")).value_or(false))
+        s.latency_self_test.schedule();
 }
 
 } // namespace morvane

@@ -8,6 +8,7 @@
 #include "base/theming/ui/center_on_main.h"
 #include "base/theming/ui/form_widgets.h"
 #include "chart/view/ui/native_chart_view.h"
+#include "trading/accounts/broker_time.h"
 #include "trading/orders/ui/money_management_dialog.h"
 
 #include <algorithm>
@@ -120,6 +121,26 @@ void wire_order_entry(Services& s) {
     QObject::connect(&s.position_actions, &PositionActions::levels_modified, &s.money_management,
                      &MoneyManagement::register_after_level_modify);
     s.money_management.set_auto_rr(&s.auto_rr_charts, &s.kept_drawing_boxes);
+    // Boxes and records of a broker's positions go by the broker's clock, and stand on the chart
+    // that the position's lines prefer.
+    s.money_management.set_broker_clock(
+        {.chart_time =
+             [&s](EpochSeconds open_time, const QString& account) {
+                 return s.broker_time->position_time_for_chart(double(open_time), account);
+             },
+         .has_offset =
+             [&s](const QString& account) {
+                 return broker_time_context_has_offset(s.broker_time->current_context(account));
+             }});
+    s.money_management.set_preferred_chart(
+        [&s](Ticket ticket, const QString& account, const QString& symbol) {
+            const std::vector<int> holding =
+                ticket > 0 ? s.trade_rays.get_position_snapshot(ticket, account).chart_ids
+                           : std::vector<int>{};
+            return s.trade_line_steps.preferred_chart_id(ticket, account, symbol, holding);
+        });
+    s.trade_line_steps.set_managed_chart(
+        [&s](const QString& uid) { return s.money_management.managed_chart(uid); });
     s.pending_drags.set_account_source(&s.order_account);
     QObject::connect(&s.chart_sync.persistence(), &DrawingsPersistence::drawings_reported,
                      &s.pending_drags,

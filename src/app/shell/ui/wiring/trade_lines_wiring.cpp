@@ -2,6 +2,7 @@
 #include "app/shell/ui/services.h"
 #include "app/shell/ui/wiring/wiring.h"
 #include "chart/view/ui/native_chart_view.h"
+#include "trading/orders/pending/pending_order_policy.h"
 
 namespace morvane {
 
@@ -25,7 +26,10 @@ void wire_trade_lines(Services& s) {
     // order entry's drag flow.
     s.trade_line_steps.set_pending_records(&s.pending_records);
     s.trade_line_steps.set_holds(&s.trade_holds);
+    s.trade_holds.set_comment_tag_reader(&pending_client_tag_from_comment);
     s.pending_drags.set_lines(&s.pending_order_lines);
+    // A gateway session's stream moves the lines before its book is applied.
+    s.live_gateway.set_fast_trade_visuals(&s.gateway_trade_lines);
     // A trade command is followed by a burst of polls.
     s.lines_follow_up.set_sync_bursts(&s.trade_sync_bursts);
     s.trade_lines_host.set_sync_bursts(&s.trade_sync_bursts);

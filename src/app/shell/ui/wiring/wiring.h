@@ -30,5 +30,6 @@ void wire_broker_gateway(Services& s);
 void wire_broker_sessions(Services& s);
 void wire_order_entry(Services& s);
 void wire_trade_lines(Services& s);
+void wire_pending_orders(Services& s);
 
 } // namespace morvane

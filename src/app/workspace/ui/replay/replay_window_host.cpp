@@ -61,8 +61,10 @@ ReplayWindowHost::ReplayWindowHost(QWidget& window, OpenPanels& panels, StatusMe
       _loading(loading),
       _scheduler(scheduler),
       _weekends(store.state(), loading.history_store()) {
+    // The charts' own record of weekends, so that the replay knows what they have seen.
+    TradingWeekends* weekends = loading.weekends() ? loading.weekends() : &_weekends;
     const ReplayStores stores{&store.candles(), &loading.bar_guard(), loading.history_store(),
-                              &_weekends};
+                              weekends};
     _coordinator = std::make_unique<ChartReplayCoordinator>(*this, stores, &feed, scheduler);
     connect(&_theme, &CurrentTheme::changed, this, [this](ThemeMode mode) {
         if (_checking)

@@ -1,0 +1,1 @@
+morvane_bench(money USES orders orders_ui storage)

@@ -1,0 +1,175 @@
+#include "base/core/status_messages.h"
+#include "base/core/workers.h"
+#include "base/platform/secret_protector.h"
+#include "data/storage/candle_store.h"
+#include "data/storage/state_repository.h"
+#include "data/storage/symbol_repository.h"
+#include "support/fake_time.h"
+#include "trading/accounts/live_book.h"
+#include "trading/demo/demo_engine.h"
+#include "trading/model/row_readers.h"
+#include "trading/orders/box_charts.h"
+#include "trading/orders/local_trade_math.h"
+#include "trading/orders/money/money_management.h"
+#include "trading/orders/money/position_management_store.h"
+#include "trading/orders/pending/pending_order_book.h"
+#include "trading/orders/pending/pending_order_sync.h"
+#include "trading/orders/position_actions.h"
+#include "trading/orders/ui/pending_orders_view.h"
+
+#include <QApplication>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace morvane {
+namespace {
+
+const QString ACCOUNT = MORVANE_DEMO_PREFIX + "1001";
+const QStringList SYMBOLS = {"EURUSD", "GBPUSD", "USDJPY", "XAUUSD"};
+
+double price_of(const QString& symbol) {
+    return symbol == "USDJPY" ? 151.25 : symbol == "XAUUSD" ? 2355.0 : 1.085;
+}
+
+// A trend line of the trader's, to be read past on the way to the boxes.
+drawings::DrawingShape trend_line(int chart_id, int i, double price) {
+    return {.id = QString("line-%1-%2").arg(chart_id).arg(i),
+            .kind = drawings::ShapeKind::Trend,
+            .owner_slot = chart_id - 1,
+            .style = drawings::ShapeStyle(Json{{"color", "#ffd54a"}, {"width", 1}}),
+            .geometry = drawings::TwoPoints{{1'700'000'000 + i * 60, price},
+                                            {1'700'000'000 + i * 120, price * 1.001}}};
+}
+
+std::vector<PositionRow> managed_positions(int count, EpochMillis opened) {
+    std::vector<PositionRow> rows;
+    for (Ticket ticket = 1; ticket <= count; ++ticket) {
+        const QString symbol = SYMBOLS[ticket % 4];
+        const double price = price_of(symbol);
+        rows.push_back({.ticket = ticket,
+                        .symbol = symbol,
+                        .side = Side::Buy,
+                        .volume = 0.1,
+                        .price_open = price,
+                        .price_current = price,
+                        .sl = price * 0.995,
+                        .tp = price * 1.01,
+                        .time_msc = opened,
+                        .magic = MAGIC,
+                        .comment = "Morvane-magic"});
+    }
+    return rows;
+}
+
+// A pass over the polled positions when every one is managed, has its box among 200 drawings of
+// its symbol and nothing is due: no take-profit, no trailing step, no box to draw.
+void mm_pass(benchmark::State& state) {
+    const QTemporaryDir folder;
+    FakeClock clock;
+    FakeScheduler scheduler(clock);
+    SecretProtector secrets{SecretKey::generate()};
+    const auto store = CandleStore::open(folder.filePath("bench.sqlite"), clock, secrets).value();
+    store->symbols().seed_default_symbols().value();
+    store->state()
+        .set_state(MONEY_MANAGEMENT_SETTINGS_KEY,
+                   R"({"risk": {"fixed": {"value": 100}}, "defaults": {
+                       "default_tp": {"enabled": true, "value": 2},
+                       "trail": {"enabled": true, "value": 1},
+                       "auto_rr": {"enabled": true, "candles": 3}}})")
+        .value();
+    const auto engine = std::make_shared<DemoEngine>(store->db_path(), clock);
+    Workers workers;
+    StatusMessages status(clock);
+    LocalTradeMath math(store->symbols(), engine);
+    PendingOrderStates pending;
+    PositionActions actions({workers, status, store->state(), math, pending});
+    PositionManagementStore records(store->state());
+    MoneyManagement automation(
+        {clock, scheduler, store->state(), records, math, actions, [] { return ACCOUNT; }});
+    BoxCharts charts;
+    for (int chart = 1; chart <= 4; ++chart) {
+        charts.symbols[chart] = SYMBOLS[chart - 1];
+        for (int i = 0; i < 200; ++i)
+            charts.drawings[chart].push_back(trend_line(chart, i, price_of(SYMBOLS[chart - 1])));
+    }
+    automation.set_auto_rr(&charts, &charts);
+
+    const std::vector<PositionRow> rows =
+        managed_positions(static_cast<int>(state.range(0)), clock.now_ms() - 600'000);
+    for (int i = 0; i < 3; ++i) {
+        automation.process_positions(rows);
+        clock.advance(std::chrono::seconds(3));
+    }
+    for (auto _ : state)
+        automation.process_positions(rows);
+    state.counters["boxes"] = static_cast<double>(charts.requests);
+}
+BENCHMARK(mm_pass)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+
+class NoLines final : public PendingOrderLineSync {
+public:
+    std::vector<ChartShowing> charts() const override {
+        return {{1, "EURUSD"}, {2, "GBPUSD"}, {3, "USDJPY"}, {4, "XAUUSD"}};
+    }
+    void draw_line(const PendingOrderState&, const QString&, std::optional<Millis>) override {}
+    void remove_line(const QString&, Ticket, const QString&) override {}
+    void prune(const QString&) override {}
+    bool cancel_hold_active(const QString&, Ticket, const QString&, const QString&) override {
+        return false;
+    }
+};
+
+// What a demo poll does for the pending orders, with the Pendings dock shown: the projection of
+// the demo book, the drop of filled orders against 50 positions, the book rows and the dock's
+// refresh, which finds nothing changed.
+void pending_poll(benchmark::State& state) {
+    FakeClock clock;
+    PendingOrderStates pending;
+    LiveBook book;
+    NoLines lines;
+    PendingOrderSync sync({clock, pending, book});
+    sync.set_lines(&lines);
+
+    std::vector<PendingOrderRow> orders;
+    for (Ticket ticket = 1000; ticket < 1000 + state.range(0); ++ticket) {
+        const QString symbol = SYMBOLS[ticket % 4];
+        const double price = price_of(symbol) * 0.99;
+        orders.push_back(pending_order_row_from(Json{{"ticket", ticket},
+                                                     {"symbol", symbol.toStdString()},
+                                                     {"type", 2},
+                                                     {"type_name", "buy_limit"},
+                                                     {"volume_current", 0.1},
+                                                     {"price_open", price},
+                                                     {"sl", price * 0.995},
+                                                     {"time_setup_msc", 1'700'000'000'000 + ticket},
+                                                     {"comment", "Morvane-magic"},
+                                                     {"magic", MAGIC}}));
+    }
+    const std::vector<PositionRow> positions = managed_positions(50, clock.now_ms() - 600'000);
+    const auto rows = [&] {
+        return pending_order_book_rows(
+            {.live_orders = book.pending_orders(), .records = pending, .account_key = ACCOUNT});
+    };
+    PendingOrdersView view({.rows = rows,
+                            .connected = [] { return true; },
+                            .last_error = [] { return QString(); },
+                            .last_update_ms = [&] { return book.last_update_ms(); },
+                            .zone_id = [] { return QString("utc"); }},
+                           ThemeMode::Dark);
+    view.resize(940, 250);
+    view.show();
+    sync.set_book_changed([&] { view.refresh_pending_orders_window(); });
+    sync.sync_demo_pending_projection(ACCOUNT, orders);
+
+    for (auto _ : state) {
+        sync.sync_demo_pending_projection(ACCOUNT, orders);
+        sync.drop_converted_pending_projection_for_positions(ACCOUNT, positions);
+        benchmark::DoNotOptimize(rows());
+    }
+    state.counters["rows"] = view.table().rowCount();
+}
+BENCHMARK(pending_poll)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace morvane

@@ -1,0 +1,71 @@
+// The Pendings dock's content: the account's pending-order book, newest first, with an Edit and a
+// Delete button per order, between a status line and a hint.
+#pragma once
+
+#include "base/theming/theme_mode.h"
+#include "trading/orders/pending/pending_order_book.h"
+
+#include <QFrame>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace morvane {
+
+class PendingOrdersView : public QFrame {
+    Q_OBJECT
+
+public:
+    static constexpr int COLUMN_COUNT = 9;
+    static constexpr int ACTION_COLUMN = 8;
+
+    struct Source {
+        std::function<std::vector<PendingOrderBookRow>()> rows;
+        // Whether the selected account is connected.
+        std::function<bool()> connected;
+        // The last poll's failure; empty when it succeeded.
+        std::function<QString()> last_error;
+        // When the last poll was applied; 0 before the first.
+        std::function<EpochMillis()> last_update_ms;
+        std::function<QString()> zone_id;
+    };
+    // Each gets a copy of the row as it was when the table was filled.
+    using RowAction = std::function<void(const PendingOrderBookRow& row)>;
+
+    PendingOrdersView(Source source, ThemeMode theme, QWidget* parent = nullptr);
+
+    void set_edit_request(RowAction action) { _edit = std::move(action); }
+    void set_delete_request(RowAction action) { _delete = std::move(action); }
+
+    void apply_pending_orders_theme(ThemeMode theme);
+    // Refills the table from the book; rows that show as before are left as they are.
+    void refresh_pending_orders_window();
+
+    QTableWidget& table() const { return *_table; }
+    QString status_text() const;
+    QString hint_text() const;
+    // The style sheet of a button of the role, "edit" or "delete", in the current theme.
+    QString pending_order_button_style(const QString& role) const;
+
+private:
+    QWidget* _make_pending_action_cell(const PendingOrderBookRow& row);
+    void _style_pending_action_buttons(QWidget& root) const;
+    void _fit_columns();
+
+    Source _source;
+    ThemeMode _theme;
+    QLabel* _status = nullptr;
+    QTableWidget* _table = nullptr;
+    QLabel* _hint = nullptr;
+    RowAction _edit;
+    RowAction _delete;
+    // What the table shows now, cell by cell, to tell a refresh that changes nothing.
+    std::vector<QStringList> _shown;
+};
+
+// The texts of a row's cells, ID to Time.
+QStringList pending_order_cells(const PendingOrderBookRow& row, const QString& zone_id);
+
+} // namespace morvane

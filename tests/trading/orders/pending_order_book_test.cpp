@@ -1,0 +1,200 @@
+#include "support/testing.h"
+#include "trading/model/row_readers.h"
+#include "trading/orders/pending/pending_order_book.h"
+
+#include <set>
+
+namespace morvane {
+namespace {
+
+const QString ACCOUNT = "demo:1001";
+
+PendingOrderState record(const QString& tag, Ticket ticket, double price = 1.08) {
+    return {.client_tag = tag,
+            .chart_id = 1,
+            .symbol = "EURUSD",
+            .volume = 0.4,
+            .order_kind = OrderKind::BuyLimit,
+            .price = price,
+            .sl = 1.07,
+            .account_key = ACCOUNT,
+            .order_ticket = ticket,
+            .placed_ms = 1'700'000'000'000};
+}
+
+PendingOrderRow listed(Json fields) {
+    return pending_order_row_from(fields);
+}
+
+Json order(Ticket ticket, const QString& comment = {}, double price = 1.0805) {
+    return {{"ticket", ticket},
+            {"symbol", "eurusd"},
+            {"type", 2},
+            {"volume_current", 0.3},
+            {"price_open", price},
+            {"sl", 1.06},
+            {"tp", 1.1},
+            {"time_setup_msc", 1'700'000'100'000},
+            {"comment", comment.toStdString()}};
+}
+
+struct Book {
+    std::vector<PendingOrderRow> live;
+    PendingOrderStates records;
+    std::set<QString> held; // Tags and tickets under a cancel hold.
+    QString hint;
+
+    std::vector<PendingOrderBookRow> rows() const {
+        return pending_order_book_rows(
+            {.live_orders = live,
+             .records = records,
+             .account_key = ACCOUNT,
+             .cancel_hold_active =
+                 [this](const QString& tag, Ticket ticket, const QString&, const QString&) {
+                     return held.contains(tag) || held.contains(QString::number(ticket));
+                 },
+             .symbol_hint = [this](Ticket) { return hint; }});
+    }
+};
+
+TEST(PendingOrderBook, ARecordAndItsListedOrderAreOneRowWithTheRecordsLevelsAndTheOrdersTime) {
+    for (const QString& comment : {QString(), QString("Morvane-magic morvane-zell:magic_a")}) {
+        SCOPED_TRACE(comment.toStdString());
+        Book book;
+        PendingOrderState known = record("magic_a", comment.isEmpty() ? 42 : 0);
+        known.tp.reset();
+        book.records.put(known);
+        book.live = {listed(order(42, comment))};
+        const auto rows = book.rows();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_TRUE(rows[0].from_record);
+        EXPECT_EQ(rows[0].client_tag, "magic_a");
+        EXPECT_EQ(rows[0].ticket, 42);
+        EXPECT_EQ(rows[0].symbol, "EURUSD");
+        EXPECT_DOUBLE_EQ(rows[0].price, 1.08);
+        EXPECT_DOUBLE_EQ(rows[0].volume, 0.4);
+        EXPECT_EQ(rows[0].sl, 1.07);
+        EXPECT_EQ(rows[0].tp, 1.1); // The record has none: the order's.
+        EXPECT_EQ(rows[0].time_ms, 1'700'000'100'000);
+        EXPECT_EQ(pending_order_kind_label(rows[0].kind), "BUY LIMIT");
+    }
+}
+
+TEST(PendingOrderBook, AnOrderOfNoRecordIsListedUnderItsCommentTagOrItsTicket) {
+    Book book;
+    book.live = {listed(order(5)), listed(order(6, "x morvane-zell:classic_b"))};
+    const auto rows = book.rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_FALSE(rows[0].from_record);
+    EXPECT_EQ(rows[0].client_tag, "mt5-order-5");
+    EXPECT_EQ(rows[1].client_tag, "classic_b");
+    EXPECT_DOUBLE_EQ(rows[0].volume, 0.3);
+    EXPECT_EQ(rows[0].account_key, ACCOUNT);
+}
+
+TEST(PendingOrderBook, LeavesOutWhatMustNotBeShown) {
+    struct Case {
+        const char* name;
+        std::function<void(Book&)> arrange;
+    };
+    const Case cases[] = {
+        {"draft",
+         [](Book& b) {
+             b.records.put({.client_tag = "d", .symbol = "EURUSD", .price = 1.1, .state = "draft"});
+         }},
+        {"another account",
+         [](Book& b) {
+             PendingOrderState other = record("o", 0);
+             other.account_key = "demo:2002";
+             b.records.put(other);
+         }},
+        {"held record",
+         [](Book& b) {
+             b.records.put(record("h", 0));
+             b.held = {"h"};
+         }},
+        {"held order",
+         [](Book& b) {
+             b.live = {listed(order(9))};
+             b.held = {"9"};
+         }},
+        {"market match",
+         [](Book& b) {
+             b.records.put(record("m", 9));
+             Json row = order(9);
+             row["type_name"] = "buy";
+             row["is_market"] = true;
+             b.live = {listed(row)};
+         }},
+        {"market row alone",
+         [](Book& b) {
+             Json row = order(9);
+             row["type"] = 0;
+             b.live = {listed(row)};
+         }},
+        {"no symbol, with its order",
+         [](Book& b) {
+             PendingOrderState nameless = record("n", 9);
+             nameless.symbol = "-";
+             b.records.put(nameless);
+             Json row = order(9);
+             row["symbol"] = "-";
+             b.live = {listed(row)};
+         }},
+        {"market kind, with its order",
+         [](Book& b) {
+             PendingOrderState market = record("k", 9);
+             market.order_kind = OrderKind::Buy;
+             b.records.put(market);
+             b.live = {listed(order(9))};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Book book;
+        c.arrange(book);
+        EXPECT_TRUE(book.rows().empty());
+    }
+}
+
+TEST(PendingOrderBook, TwoRecordsOfOneTicketGiveTheFirstsRow) {
+    Book book;
+    book.records.put(record("first", 42, 1.08));
+    book.records.put(record("second", 42, 1.09));
+    book.live = {listed(order(42))};
+    const auto rows = book.rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].client_tag, "first");
+}
+
+TEST(PendingOrderBook, ASymbolHintNamesARecordWithoutOne) {
+    Book book;
+    PendingOrderState nameless = record("n", 77);
+    nameless.symbol.clear();
+    book.records.put(nameless);
+    book.hint = "gbpusd";
+    const auto rows = book.rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].symbol, "GBPUSD");
+}
+
+TEST(PendingOrderBook, SortsNewestFirstInMillisecondsWhateverTheUnitAndUntimedLast) {
+    Book book;
+    PendingOrderState untimed = record("untimed", 0);
+    untimed.placed_ms = 0;
+    book.records.put(untimed);
+    PendingOrderState seconds = record("seconds", 0);
+    seconds.placed_ms = 1'700'000'300; // Seconds: newer than the order below.
+    seconds.price = 1.2;
+    book.records.put(seconds);
+    book.live = {listed(order(42))}; // 1'700'000'100'000 ms.
+    const auto rows = book.rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].client_tag, "seconds");
+    EXPECT_EQ(rows[1].client_tag, "mt5-order-42");
+    EXPECT_EQ(rows[2].client_tag, "untimed");
+    EXPECT_EQ(rows[2].time_ms, 0);
+}
+
+} // namespace
+} // namespace morvane
