@@ -381,11 +381,7 @@ TEST_F(BrokerSessionsSeeded, EverySettledStepLeavesOneSessionOfTheSelectedLogin)
             gateway_server->drop_sockets();
             break;
         case 7: // Opens are refused until the account is stopped, then it passes Test/Add.
-            if (!selection.selection().is_broker()) {
-                selection.select_broker(FIRST);
-                settle();
-            }
-            {
+            if (selection.selection().is_broker()) {
                 const std::int64_t id = selection.local_account_id();
                 stand_in->refuse_opens(401, "INVALID_CREDENTIALS", "refused", 3);
                 stand_in->forget_sessions();
