@@ -176,7 +176,7 @@ void GatewayService::_accept(QWebSocket& socket, const QString& ticket, bool com
         connect(&socket, &QWebSocket::textMessageReceived, &socket,
                 [this, guarded, session](const QString& text) {
                     auto frame = read_wire_frame(text);
-                    if (guarded && frame)
+                    if (guarded && frame && !_is_stalled(guarded))
                         _on_command(*guarded, session, *frame);
                 });
         return;
@@ -336,12 +336,12 @@ void GatewayService::broadcast(const Json& message) {
 
 void GatewayService::broadcast_text(const QString& text) {
     for (auto& [stream, symbol] : _streams)
-        if (stream)
+        if (stream && !_is_stalled(stream))
             stream->sendTextMessage(text);
 }
 
 void GatewayService::_send(QWebSocket* socket, const Json& message) {
-    if (socket)
+    if (socket && !_is_stalled(socket))
         socket->sendTextMessage(compact_json(message));
 }
 

@@ -118,6 +118,11 @@ public:
     void set_broker_status(Json status) { _broker_status = std::move(status); }
     // Left out of what a subscribe answers.
     void withhold(Withheld withheld) { _withheld = withheld; }
+    // The open command or stream sockets stay open and say nothing from now on: a command
+    // socket reads and answers nothing, a stream sends nothing.
+    void stall_sockets(bool command);
+    // Stalled sockets that the client has not closed yet.
+    int stalled_open_sockets() const;
     // Goes away like a crashed gateway; `restart` listens on the same port again.
     void kill();
     Result<> restart(bool keep_sessions);
@@ -206,6 +211,8 @@ private:
     std::vector<std::tuple<QPointer<QWebSocket>, QString, bool>> _session_sockets;
     int _opens_in_progress = 0;
     int _max_opens_in_progress = 0;
+    std::vector<QPointer<QWebSocket>> _stalled;
+    bool _is_stalled(const QWebSocket* socket) const;
 };
 
 } // namespace morvane::standin

@@ -5,6 +5,7 @@
 #include "standin/trade_desk.h"
 
 #include <QWebSocket>
+#include <algorithm>
 
 namespace morvane::standin {
 
@@ -73,6 +74,23 @@ std::optional<Json> GatewayService::_scripted_open_refusal(int& status) {
 
 std::optional<Json> GatewayService::_scripted_resume_refusal(int& status) {
     return take_refusal(_resume_refusal, status);
+}
+
+void GatewayService::stall_sockets(bool command) {
+    for (const auto& [socket, id, is_command] : _session_sockets)
+        if (socket && is_command == command)
+            _stalled.push_back(socket);
+}
+
+int GatewayService::stalled_open_sockets() const {
+    return static_cast<int>(std::ranges::count_if(_stalled, [](const auto& socket) {
+        return socket && socket->state() == QAbstractSocket::ConnectedState;
+    }));
+}
+
+bool GatewayService::_is_stalled(const QWebSocket* socket) const {
+    return std::ranges::any_of(
+        _stalled, [socket](const auto& stalled) { return stalled && stalled.data() == socket; });
 }
 
 void GatewayService::kill() {

@@ -112,6 +112,9 @@ int Server::request_count(const QString& path_prefix) const {
 
 void Server::_accept() {
     while (QTcpSocket* connection = _listener->nextPendingConnection()) {
+        // Each answer goes out as it is written, as a gateway's would: with Nagle's wait on,
+        // every second frame of a burst sat out the client's delayed acknowledgement.
+        connection->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(connection, &QTcpSocket::disconnected, this,
                 [connection] { connection->deleteLater(); });
         connect(connection, &QTcpSocket::readyRead, this,

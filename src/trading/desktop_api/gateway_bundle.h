@@ -143,6 +143,7 @@ public:
     std::atomic<bool> stopped{false};
     std::mutex stop_mutex;
     std::condition_variable stop_condition;
+    std::uint64_t frames = 0; // Under stop_mutex.
 
     std::recursive_timed_mutex command_send_lock;
     std::recursive_mutex reconnect_lock;
@@ -211,6 +212,11 @@ public:
     void mark_stopped();
     // Waits until stopped or the time passed; true when stopped.
     bool wait_stopped(Millis duration);
+    // Counts a frame taken in from either line and wakes the waits for readiness.
+    void note_frame();
+    std::uint64_t frames_taken();
+    // Waits until stopped, a frame after the first `seen` came, or the time passed.
+    void wait_stopped_or_frame(Millis duration, std::uint64_t seen);
 };
 
 // Takes a frame's status into the bundle, for the command or the stream line.

@@ -134,6 +134,8 @@ GatewayReadiness wait_bundle_trade_ready(BrokerGatewaySocketBundle& bundle, Mill
     poll = poll <= 0ms ? 50ms : std::clamp(poll, Millis(10), Millis(250));
     const Millis deadline = bundle.clock.monotonic() + timeout;
     for (;;) {
+        // A frame that comes while the readiness is read wakes the wait at once.
+        const std::uint64_t seen = bundle.frames_taken();
         GatewayReadiness readiness = bundle_trade_ready(bundle);
         if (readiness.ready || timeout == 0ms)
             return readiness;
@@ -142,7 +144,7 @@ GatewayReadiness wait_bundle_trade_ready(BrokerGatewaySocketBundle& bundle, Mill
         const Millis left = deadline - bundle.clock.monotonic();
         if (left <= 0ms)
             return readiness;
-        bundle.wait_stopped(std::min(poll, left));
+        bundle.wait_stopped_or_frame(std::min(poll, left), seen);
     }
 }
 

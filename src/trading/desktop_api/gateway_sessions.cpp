@@ -548,11 +548,14 @@ void GatewaySessions::_attach_handlers(const BundlePtr& bundle) {
                     return;
                 if (line == GatewayLine::Command) {
                     const FrameOutcome outcome = handle_command_frame(*raw, frame);
+                    raw->note_frame();
                     if (!outcome.ok)
                         _on_command_failure(weak, outcome.error, outcome.reason);
                     return;
                 }
-                switch (handle_stream_frame(*raw, frame)) {
+                const StreamOutcome outcome = handle_stream_frame(*raw, frame);
+                raw->note_frame();
+                switch (outcome) {
                 case StreamOutcome::Folded:
                     break;
                 case StreamOutcome::Undecodable:

@@ -188,6 +188,24 @@ bool BrokerGatewaySocketBundle::wait_stopped(Millis duration) {
     return stop_condition.wait_for(lock, duration, [this] { return stopped.load(); });
 }
 
+void BrokerGatewaySocketBundle::note_frame() {
+    {
+        const std::lock_guard lock(stop_mutex);
+        ++frames;
+    }
+    stop_condition.notify_all();
+}
+
+std::uint64_t BrokerGatewaySocketBundle::frames_taken() {
+    const std::lock_guard lock(stop_mutex);
+    return frames;
+}
+
+void BrokerGatewaySocketBundle::wait_stopped_or_frame(Millis duration, std::uint64_t seen) {
+    std::unique_lock lock(stop_mutex);
+    stop_condition.wait_for(lock, duration, [&] { return stopped.load() || frames != seen; });
+}
+
 void apply_broker_status_payload(BrokerGatewaySocketBundle& bundle, const Json& frame,
                                  GatewayLine line) {
     const Json status = status_from_payload(frame);

@@ -248,6 +248,20 @@ TEST_F(BrokerSessionTest, ABrokerAccountConnectsUnderItsBrokersSymbol) {
     EXPECT_EQ(road->open_sessions.size(), 1u);
 }
 
+TEST_F(BrokerSessionTest, AStandingSessionOfAnotherLoginIsClosedNotReused) {
+    road->open_sessions["broker-gateway:other"] = "9999";
+    selection.set_connection({.host = BROKER_GATEWAY_HOST,
+                              .port = 443,
+                              .session = "broker-gateway:other",
+                              .account_id = 7});
+    selection.select_broker(7);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(road->closed, QStringList{"broker-gateway:other"});
+    EXPECT_EQ(road->opens, QStringList{"5001"});
+    EXPECT_EQ(selection.connection().session, "broker-gateway:s1");
+    EXPECT_EQ(selection.window_title(), "5001 -> Connected");
+}
+
 TEST_F(BrokerSessionTest, ALateResultOfAnAccountNoLongerSelectedIsClosed) {
     road->hold_opens = true;
     QSignalSpy finished(&controller, &BrokerSessionController::connect_finished);

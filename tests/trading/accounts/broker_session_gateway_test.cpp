@@ -9,6 +9,10 @@
 #include "trading/accounts/trade_monitor_errors.h"
 #include "trading/desktop_api/gateway_fixture.h"
 
+#include "base/core/files.h"
+#include "support/sandbox.h"
+
+#include <QDir>
 #include <QFile>
 #include <random>
 
@@ -86,7 +90,9 @@ protected:
                                        .public_tls_port = gateway_server->port(),
                                        .internal_hosts = {},
                                        .ca_cert_path = test_authority("ours") + "/ca.pem"});
-        sessions = std::make_shared<GatewaySessions>(system_clock, *urls);
+        // A stalled command line is found by the keepalive's probe within two seconds.
+        sessions = std::make_shared<GatewaySessions>(
+            system_clock, *urls, GatewayTimings{.keepalive_interval = 1s, .status_timeout = 1s});
         road = std::make_shared<CountingRoad>(make_gateway_road(sessions, *urls));
         session_client.emplace(demo, TradeTransport(make_session_gateway(sessions)), clock);
         controller.emplace(BrokerSessionParts{
@@ -241,7 +247,8 @@ protected:
                          [this] { monitor.schedule_live_trades_poll(true); });
         QObject::connect(&*controller, &BrokerSessionController::monitor_values_changed,
                          [this](const GatewayMonitorValues& values) {
-                             shown_texts << values.session_note << values.error_message;
+                             shown_texts << values.session << values.session_note
+                                         << values.error_message;
                              last_shown = values;
                          });
         QObject::connect(&selection, &AccountSelection::title_changed,
@@ -283,15 +290,20 @@ protected:
         const auto strays = [&] {
             int stray = 0;
             for (const auto& session : stand_in->session_report())
-                stray += session.command_sockets + session.stream_sockets > 0 && session.id != raw;
+                stray += session.id == raw
+                             ? session.command_sockets > 1 || session.stream_sockets > 1
+                             : session.command_sockets + session.stream_sockets > 0;
             return stray;
         };
         (void)wait_until([&] { return strays() == 0; }, 3s);
         for (const auto& session : stand_in->session_report()) {
             if (session.command_sockets + session.stream_sockets == 0)
                 continue;
-            // Only the session in use keeps sockets open, and it is the selected login's.
+            // Only the session in use keeps sockets open, one of each line, and it is the selected
+            // login's.
             EXPECT_EQ(session.id, raw) << "registered here: " << sessions->registered_sessions();
+            EXPECT_LE(session.command_sockets, 1);
+            EXPECT_LE(session.stream_sockets, 1);
             if (selected.is_broker())
                 EXPECT_EQ(session.trading_account, login_of(selection.local_account_id()));
         }
@@ -324,6 +336,9 @@ protected:
 };
 
 TEST_F(BrokerSessionsSeeded, EverySettledStepLeavesOneSessionOfTheSelectedLogin) {
+    const ScopedEnvironment traces("MORVANE_ENABLE_DIAGNOSTIC_TRACES", "yes");
+    const QString trace_folder = data_dir() + "/diagnosis";
+    QDir(trace_folder).removeRecursively();
     std::mt19937 random(20241229);
     const auto pick = [&](int n) { return int(random() % unsigned(n)); };
     selection.select_broker(FIRST);
@@ -332,8 +347,11 @@ TEST_F(BrokerSessionsSeeded, EverySettledStepLeavesOneSessionOfTheSelectedLogin)
     ASSERT_TRUE(selection.window_title().endsWith("-> Connected"))
         << selection.window_title().toStdString();
 
-    for (int step = 0; step < 40; ++step) {
-        const int kind = pick(10);
+    int stalls = 0;
+    int withholds = 0;
+    for (int step = 0; step < 48; ++step) {
+        const int kind = pick(12);
+        standin::GatewayService::Withheld withheld;
         std::string name = "step " + std::to_string(step) + " kind " + std::to_string(kind);
         switch (kind) {
         case 0:
@@ -377,6 +395,28 @@ TEST_F(BrokerSessionsSeeded, EverySettledStepLeavesOneSessionOfTheSelectedLogin)
                 controller->test_add_passed(id);
             }
             break;
+        case 10: { // A socket stays open and says nothing.
+            const bool command = stalls++ % 2 == 0;
+            name += command ? " command" : " stream";
+            const bool live = is_broker_gateway_session(selection.connection().session);
+            stand_in->stall_sockets(command);
+            QTest::qWait(2500);
+            settle();
+            // The keepalive's probe gets no answer on a silent command line, and the client
+            // lets the session's sockets go; a silent stream is no fault until it is stale.
+            if (command && live)
+                EXPECT_TRUE(wait_until([&] { return stand_in->stalled_open_sockets() == 0; }, 5s));
+            break;
+        }
+        case 11: { // What a subscribe answers lacks the state, the broker's clock or the tick.
+            const int left_out = withholds++ % 3;
+            withheld = {
+                .snapshot = left_out == 0, .broker_time = left_out == 1, .tick = left_out == 2};
+            name += " withheld " + std::to_string(left_out);
+            stand_in->withhold(withheld);
+            gateway_server->drop_sockets();
+            break;
+        }
         case 9: // Slow opens while the trader switches: the second waits for the first.
             gateway_server->faults().add(standin::GatewayService::OPEN_PATH,
                                          standin::fault::Delay{300ms}, 2);
@@ -399,6 +439,8 @@ TEST_F(BrokerSessionsSeeded, EverySettledStepLeavesOneSessionOfTheSelectedLogin)
         }
         settle();
         check(name);
+        if (withheld.snapshot || withheld.broker_time || withheld.tick)
+            stand_in->withhold({});
     }
 
     // Back on a broker account at the end: the schedule brings the session back.
@@ -408,13 +450,27 @@ TEST_F(BrokerSessionsSeeded, EverySettledStepLeavesOneSessionOfTheSelectedLogin)
     check("last");
     EXPECT_TRUE(sessions->broker_gateway_socket_connected(selection.connection().session));
 
-    // No secret reaches the store's file in the clear.
-    QFile file(store->db_path());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    for (const QString& secret : std::as_const(reconnect_tokens))
-        EXPECT_FALSE(bytes.contains(secret.toUtf8()));
-    EXPECT_FALSE(bytes.contains(SECOND_PASSWORD.toUtf8()));
+    // No password, desktop token or reconnect token is shown, traced, or stored in the clear.
+    ASSERT_FALSE(reconnect_tokens.isEmpty());
+    const QStringList secrets =
+        QStringList{standin::GatewayService::PASSWORD, SECOND_PASSWORD, TOKEN} + reconnect_tokens;
+    for (const QString& text : shown_texts + notices)
+        for (const QString& secret : secrets)
+            EXPECT_FALSE(text.contains(secret)) << text.toStdString();
+    const auto read_all = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QByteArray traced;
+    for (const QFileInfo& trace : QDir(trace_folder).entryInfoList(QDir::Files))
+        traced += read_all(trace.filePath());
+    EXPECT_TRUE(traced.contains("bgw_connect_ready_wait"));
+    const QByteArray stored = read_all(store->db_path()) + read_all(store->db_path() + "-wal");
+    ASSERT_FALSE(stored.isEmpty());
+    for (const QString& secret : secrets) {
+        EXPECT_FALSE(traced.contains(secret.toUtf8())) << secret.toStdString();
+        EXPECT_FALSE(stored.contains(secret.toUtf8())) << secret.toStdString();
+    }
 }
 
 } // namespace
