@@ -161,6 +161,8 @@ TEST_F(PositionDrags, AFailedChangePutsTheLinesBackAndIgnoresEchoesAMoment) {
     scheduler.advance(260ms);
     ASSERT_EQ(port.sent.size(), 1u);
     port.completions[0](false);
+    clock.set_now(clock.now_ms() / 1000 -
+                  3600); // The wall clock set back an hour shortens nothing.
     scheduler.advance(700ms);
     EXPECT_DOUBLE_EQ(shown_stop(), 1.1950);
     drag_stop_to(1.1910);
