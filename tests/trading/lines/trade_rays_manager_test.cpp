@@ -253,8 +253,8 @@ TEST_F(TradeRays, PruningDropsClosedAndForeignLinesButHoldsNewOnes) {
     EXPECT_FALSE(lines.record(1, "other:account:5"));
     EXPECT_TRUE(lines.record(1, UID)) << "just drawn: kept through a report that misses it";
 
-    clock.set_now(clock.now_ms() / 1000 -
-                  3600); // Nor does the wall clock set back an hour stretch it.
+    // Nor does the wall clock set back an hour stretch the hold.
+    clock.set_now(clock.now_ms() / 1000 - 3600);
     scheduler.advance(5s);
     lines.prune_positions({listed}, ACCOUNT, 0ms);
     scheduler.run_due();
