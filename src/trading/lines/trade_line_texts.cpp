@@ -87,6 +87,21 @@ std::optional<double> amount_at_price(const MoneyBasis& basis, double price,
     return std::nullopt;
 }
 
+QString format_amount(double value, std::optional<int> decimals) {
+    // Beyond the chart's own free form, a thousand or more is grouped as a broker amount is.
+    if (!decimals && std::isfinite(value) && std::abs(value) >= 1000)
+        decimals = 2;
+    return trade_level_format_amount(value, decimals);
+}
+
+QString format_signed_amount(double value, std::optional<int> decimals) {
+    if (value > 1e-9)
+        return "+" + format_amount(value, decimals);
+    if (value < -1e-9)
+        return "-" + format_amount(value, decimals);
+    return format_amount(0.0, decimals);
+}
+
 bool is_broker_account_key(const QString& account_key) {
     const QString key = account_key.trimmed().toLower();
     return key.startsWith("broker:local:") || key.contains(":broker:local:");
@@ -108,7 +123,7 @@ QString position_level_label(const QString& role, std::optional<double> amount,
         return name.toUpper();
     const std::optional<int> decimals =
         is_broker_account_key(account_key) ? std::optional<int>(2) : std::nullopt;
-    return name + trade_level_format_signed_amount(*amount, decimals);
+    return name + format_signed_amount(*amount, decimals);
 }
 
 QString human_order_kind(const QString& kind) {
@@ -127,13 +142,13 @@ QString pending_draft_label(const QString& kind) {
 std::optional<AmountBadge> amount_badge(double amount, int decimals) {
     if (!std::isfinite(amount))
         return std::nullopt;
-    const QString magnitude = trade_level_format_amount(amount, decimals);
+    const QString magnitude = format_amount(amount, decimals);
     if (amount > 1e-9)
         return AmountBadge{"P/L +" + magnitude, "rgba(52,199,89,0.14)", "#34C759", "#6DFF98"};
     if (amount < -1e-9)
         return AmountBadge{"P/L -" + magnitude, "rgba(255,69,58,0.14)", "#FF453A", "#FF6A62"};
-    return AmountBadge{"P/L " + trade_level_format_amount(0.0, decimals), "rgba(154,164,178,0.14)",
-                       "#9AA4B2", "#D0D7E2"};
+    return AmountBadge{"P/L " + format_amount(0.0, decimals), "rgba(154,164,178,0.14)", "#9AA4B2",
+                       "#D0D7E2"};
 }
 
 std::optional<AmountBadge> pending_level_badge(const QString& role, std::optional<double> amount) {

@@ -45,6 +45,12 @@ struct MoneyBasis {
 std::optional<double> amount_at_price(const MoneyBasis& basis, double price,
                                       const SymbolSpecLookup& demo_specs = {});
 
+// The magnitude of an amount: `decimals` of them grouped by thousands when given; else 2 decimals
+// (grouped from a thousand), 3 below one and 5 below a hundredth, trailing zeros dropped.
+QString format_amount(double value, std::optional<int> decimals = {});
+// The same with "+" or "-" before it; nothing for zero, and a value that is not a number is zero.
+QString format_signed_amount(double value, std::optional<int> decimals = {});
+
 bool is_broker_account_key(const QString& account_key);
 
 // "BUY 0.1", "SELL 2", or the side alone; "BUY" when the side is unknown.

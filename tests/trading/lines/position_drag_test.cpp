@@ -161,6 +161,8 @@ TEST_F(PositionDrags, AFailedChangePutsTheLinesBackAndIgnoresEchoesAMoment) {
     scheduler.advance(260ms);
     ASSERT_EQ(port.sent.size(), 1u);
     port.completions[0](false);
+    clock.set_now(clock.now_ms() / 1000 -
+                  3600); // The wall clock set back an hour shortens nothing.
     scheduler.advance(700ms);
     EXPECT_DOUBLE_EQ(shown_stop(), 1.1950);
     drag_stop_to(1.1910);
@@ -170,6 +172,23 @@ TEST_F(PositionDrags, AFailedChangePutsTheLinesBackAndIgnoresEchoesAMoment) {
     scheduler.advance(260ms);
     ASSERT_EQ(port.sent.size(), 2u);
     EXPECT_EQ(port.sent[1].sl, 1.1920);
+}
+
+TEST_F(PositionDrags, AnAnswerToAnOlderDragLeavesTheNewerOneAlone) {
+    drag_stop_to(1.1900);
+    scheduler.advance(260ms);
+    ASSERT_EQ(port.sent.size(), 1u);
+    // The trader drags again while the first change is still out; then the first one fails.
+    drag_stop_to(1.1930);
+    port.completions[0](false);
+    scheduler.run_due();
+    EXPECT_EQ(lines.get_position_snapshot(11, ACCOUNT).sl, 1.1930);
+    EXPECT_TRUE(lines.has_position_drag(1));
+    scheduler.advance(260ms);
+    ASSERT_EQ(port.sent.size(), 2u);
+    EXPECT_EQ(port.sent[1].sl, 1.1930);
+    port.completions[1](true);
+    EXPECT_EQ(port.bursts, 1);
 }
 
 TEST_F(PositionDrags, AStopWithoutTargetTakesTheDefaultTakeProfit) {

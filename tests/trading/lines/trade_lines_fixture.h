@@ -28,6 +28,17 @@ public:
         charts[chart_id] = {symbol, std::move(view)};
         return *charts[chart_id].view;
     }
+    // The chart's view gives way to a new one built where the old one was, as an allocator may
+    // place it after a layout change.
+    NativeChartView& replace_in_place(int chart_id) {
+        NativeChartView* view = charts.at(chart_id).view.get();
+        const QString symbol = charts.at(chart_id).symbol;
+        view->~NativeChartView();
+        new (view) NativeChartView(_clock, _scheduler);
+        view->set_context(symbol, "M1");
+        view->set_chart_id(chart_id);
+        return *view;
+    }
 
     std::vector<int> open_chart_ids() const override {
         std::vector<int> ids;

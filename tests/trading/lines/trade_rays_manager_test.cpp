@@ -61,11 +61,16 @@ TEST_F(TradeRays, ANewViewOfAChartGetsItsLinesAgain) {
     host.open(1, "EURUSD");
     open_buy();
     scheduler.advance(35ms);
-    // The layout changes: the chart's view is a new object, maybe where the old one was.
-    NativeChartView& fresh = host.open(1, "EURUSD");
+    // The layout changes: the chart's view is a new object, elsewhere or where the old one was.
+    EXPECT_EQ(shown(host.open(1, "EURUSD")).size(), 0);
     lines.schedule_chart_flush(1, {}, 0ms);
     scheduler.run_due();
-    EXPECT_EQ(shown(fresh).size(), 3);
+    EXPECT_EQ(shown(*host.chart_view(1)).size(), 3);
+
+    NativeChartView& same_place = host.replace_in_place(1);
+    lines.schedule_chart_flush(1, {}, 0ms);
+    scheduler.run_due();
+    EXPECT_EQ(shown(same_place).size(), 3);
 }
 
 TEST_F(TradeRays, AChartBeingDraggedWaitsAndIsDroppedAfterSixtyRetries) {
@@ -248,6 +253,8 @@ TEST_F(TradeRays, PruningDropsClosedAndForeignLinesButHoldsNewOnes) {
     EXPECT_FALSE(lines.record(1, "other:account:5"));
     EXPECT_TRUE(lines.record(1, UID)) << "just drawn: kept through a report that misses it";
 
+    // Nor does the wall clock set back an hour stretch the hold.
+    clock.set_now(clock.now_ms() / 1000 - 3600);
     scheduler.advance(5s);
     lines.prune_positions({listed}, ACCOUNT, 0ms);
     scheduler.run_due();
