@@ -207,4 +207,32 @@ std::vector<PendingOrderBookRow> pending_order_book_rows(const PendingOrderBookI
     return rows;
 }
 
+std::vector<PendingLineRow>
+pending_line_rows_from_book(const std::vector<PendingOrderBookRow>& rows,
+                            const PendingOrderStates& records) {
+    std::vector<PendingLineRow> lines;
+    lines.reserve(rows.size());
+    for (const PendingOrderBookRow& row : rows) {
+        PendingLineRow line;
+        line.client_tag = row.client_tag;
+        if (row.from_record) {
+            if (const PendingOrderState* state = records.find(row.client_tag))
+                line.chart_id = state->chart_id;
+        }
+        line.symbol = row.symbol;
+        line.order_kind = order_kind_name(row.kind);
+        line.side = row.side ? row.side : std::optional(side_of(row.kind));
+        if (row.volume > 0)
+            line.volume = row.volume;
+        line.price = row.price;
+        line.sl = row.sl;
+        line.tp = row.tp;
+        line.account_key = row.account_key;
+        line.order_ticket = row.ticket;
+        line.state = row.state;
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
 } // namespace morvane
