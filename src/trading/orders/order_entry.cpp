@@ -521,7 +521,8 @@ void OrderEntry::_setup_after_open(int chart_id, const QString& given_symbol,
             if (!account_key.trimmed().isEmpty())
                 record.account_key = account_key.trimmed();
             if (_account) {
-                for (const PositionRow& row : _account->trading().queries().account().positions)
+                const AccountTrading trading = _account->trading();
+                for (const PositionRow& row : trading.queries().account().positions)
                     record.known_live_tickets.push_back(row.ticket);
             }
             _latency->add_provisional_visual(position.ticket, std::move(record));

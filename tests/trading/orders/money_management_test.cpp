@@ -169,6 +169,25 @@ TEST_F(Boxes, APolledPositionGetsOneBoxOnAChartOfItsSymbolUntilItCloses) {
     EXPECT_TRUE(records.get(uid(ticket)).empty());
 }
 
+// The box measures R: it stays on the stop the position was opened with, however the trader
+// moves the stop afterwards, and is not drawn again for it.
+TEST_F(Boxes, AMovedStopLeavesTheBoxOnTheInitialStop) {
+    QObject::connect(&actions, &PositionActions::levels_modified, &automation,
+                     &MoneyManagement::register_after_level_modify);
+    const Ticket ticket = open(Side::Buy, 0.1, 1.1, 1.095);
+    pass();
+    ASSERT_EQ(charts.requests, 1);
+
+    actions.proxy_position_modify(ticket, "EURUSD", 1.098, std::nullopt);
+    settle();
+    clock.advance(5s);
+    pass();
+    EXPECT_DOUBLE_EQ(position(ticket).sl, 1.098);
+    EXPECT_DOUBLE_EQ(only_box(ticket).ends().second.price, 1.095);
+    EXPECT_EQ(automation.record(uid(ticket)).at("initial_sl"), 1.095);
+    EXPECT_EQ(charts.requests, 1);
+}
+
 TEST_F(Boxes, PlacementWaitsForAChartOfTheSymbolAndRetriesAFailureLater) {
     charts.symbols = {{1, "XAUUSD"}};
     const Ticket ticket = open(Side::Sell, 0.1, 1.1, 1.105);
