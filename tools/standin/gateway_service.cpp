@@ -232,6 +232,8 @@ void GatewayService::_on_command(QWebSocket& socket, const Session&, const Json&
     } else if (plan.carry_out) {
         const Result<Json> data = _desk.answer(first_text(frame, {"cmd"}), frame);
         ++_executions[id];
+        if (const QString fingerprint = _fingerprint(frame); !fingerprint.isEmpty())
+            ++_fingerprints[fingerprint];
         reply = {
             {"type", data ? "command.result" : "command.rejected"}, {"id", id}, {"ok", bool(data)}};
         if (data)
@@ -284,6 +286,7 @@ void GatewayService::_broadcast_changes(const QString& command_id) {
     send_diff(_known_positions, _desk.position_rows(), "position",
               [&](const Json& row) { return _desk.listed_position(row); });
     send_diff(_known_orders, _desk.order_rows(), "order", [](const Json& row) { return row; });
+    _broadcast_account_state(command_id);
 }
 
 Json GatewayService::_snapshot(const QString& symbol, const QString& command_id) {
@@ -308,15 +311,27 @@ Json GatewayService::_snapshot(const QString& symbol, const QString& command_id)
 }
 
 void GatewayService::send_quote(const QString& symbol) {
+    // At the desk's own price, so that the quote agrees with what the book was filled at.
+    double bid = 1.1;
+    double ask = 1.1002;
+    if (const auto tick = _desk.answer("symbol.tick", {{"symbol", symbol}}))
+        if (const auto price = as_number(field(field(*tick, "tick"), "bid")); price && *price > 0)
+            bid = ask = *price;
     broadcast({{"type", "quote.tick"},
                {"symbol", symbol},
                {"source", "common"},
-               {"quote", {{"bid", 1.1}, {"ask", 1.1002}}}});
+               {"quote", {{"bid", bid}, {"ask", ask}}}});
 }
 
 void GatewayService::broadcast(const Json& message) {
-    for (auto& [stream, symbol] : _streams)
-        _send(stream, message);
+    if (_holding) {
+        _held.push_back(_stamped(message));
+        return;
+    }
+    const Json stamped = _stamped(message);
+    for (int copy = 0; copy <= _event_repeats; ++copy)
+        for (auto& [stream, symbol] : _streams)
+            _send(stream, stamped);
 }
 
 void GatewayService::broadcast_text(const QString& text) {

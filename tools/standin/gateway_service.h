@@ -81,6 +81,20 @@ public:
     const std::vector<qint64>& command_times() const { return _command_times; }
     int open_command_sockets() const;
 
+    // The book and stream scripts of the trading tests.
+    // Stamps each stream event with `updated_at_ms` on the gateway's own clock, this far off.
+    void set_stamp_skew(Millis skew) { _stamp_skew = skew; }
+    // Sends each stream event this many times more.
+    void set_event_repeats(int repeats) { _event_repeats = repeats; }
+    // Holds stream events back; released, they go out newest first.
+    void hold_events(bool hold);
+    // The whole book as one authoritative, account-wide snapshot, to every stream.
+    void send_book();
+    // A quote of the symbol with the broker's time. Positions whose stop-loss or take-profit it
+    // crosses are closed at it, as the client's reducer judges them.
+    void push_quote(const QString& symbol, double bid, double ask);
+    // How often each changing command was carried out, by what it asks for whatever its id.
+    const std::map<QString, int>& fingerprint_executions() const { return _fingerprints; }
     // Sessions: scripted refusals and states, kills and restarts, and what the gateway holds.
     struct SessionReport {
         QString id;
@@ -147,6 +161,10 @@ private:
     Json _snapshot(const QString& symbol, const QString& command_id = {});
     // After a command, its changes as events that name it.
     void _broadcast_changes(const QString& command_id);
+    Json _stamped(Json message) const;
+    // The account's values after a command, as the gateway streams them.
+    void _broadcast_account_state(const QString& command_id);
+    static QString _fingerprint(const Json& command);
 
     Server& _server;
     TradeDesk& _desk;
@@ -167,6 +185,11 @@ private:
     std::map<std::int64_t, Json> _known_positions;
     std::map<std::int64_t, Json> _known_orders;
     int _last_session = 0;
+    std::optional<Millis> _stamp_skew;
+    int _event_repeats = 0;
+    bool _holding = false;
+    std::vector<Json> _held;
+    std::map<QString, int> _fingerprints;
 
     std::map<QString, QString> _logins;
     struct ScriptedRefusal {

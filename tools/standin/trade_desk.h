@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 namespace morvane::standin {
 
@@ -27,6 +28,10 @@ public:
     const std::map<std::int64_t, Json>& order_rows() const { return _orders; }
     // A row of `position_rows` as `positions.list` shows it.
     Json listed_position(Json row) const;
+    // Closes the positions of the symbol whose take-profit or stop-loss the quote crosses, at the
+    // quote: a buy at the bid, a sell at the ask. Levels count when positive; the take-profit
+    // first.
+    std::vector<std::int64_t> close_crossed(const QString& symbol, double bid, double ask);
 
 private:
     using Rows = std::map<std::int64_t, Json>;

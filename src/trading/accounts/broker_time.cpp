@@ -135,6 +135,13 @@ Json BrokerTime::context_from_gateway_snapshot(const QString& account_key) {
     return remember(source(now.connection.session, now.chart_symbol), account_key);
 }
 
+Json BrokerTime::broker_gateway_cached_time_context(const QString& account_key) const {
+    if (const auto cached = _cached(context_key(account_key));
+        cached && broker_time_context_has_offset(*cached))
+        return *cached;
+    return Json::object();
+}
+
 Json BrokerTime::current_context(const QString& account_key) {
     if (const auto cached = _cached(context_key(account_key));
         cached && broker_time_context_has_offset(*cached))

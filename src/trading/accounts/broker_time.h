@@ -68,6 +68,9 @@ public:
     Json remember(const Json& record, const QString& account_key);
     Json context_from_gateway_snapshot(const QString& account_key);
     Json current_context(const QString& account_key);
+    // The kept context of the account when it has an offset, else an empty object. Reads neither
+    // the stream nor the broker.
+    Json broker_gateway_cached_time_context(const QString& account_key) const;
     // With `force` the broker is asked when nothing is known: never on the GUI thread.
     Result<Json> ensure_required(const QString& account_key, bool force = false);
 

@@ -1,6 +1,7 @@
 #include "trading/orders/position_actions.h"
 
 #include "base/core/workers.h"
+#include "trading/accounts/partial_close_holds.h"
 #include "trading/orders/local_trade_math.h"
 #include "trading/orders/pending/pending_order_policy.h"
 #include "trading/orders/position_close_policy.h"
@@ -405,6 +406,8 @@ void PositionActions::_close_part(const PositionRow& row, const QString& symbol,
     const double current = row.volume;
     const double expected = std::max(0.0, current - *close);
     const QString key = _account_key();
+    if (_holds)
+        _holds->remember_broker_partial_close_hold(key, ticket, expected);
     if (_follow_up)
         _follow_up->partial_close_started(ticket, key, expected);
     const PositionClose request{.ticket = ticket,
@@ -423,6 +426,8 @@ void PositionActions::_close_part(const PositionRow& row, const QString& symbol,
         [this, ticket, key, current, expected, close = *close,
          on_demo = is_demo_session(_account->connection().session)](Result<OrderResult> result) {
             if (!result) {
+                if (_holds)
+                    _holds->clear_broker_partial_close_hold(key, ticket);
                 if (_follow_up)
                     _follow_up->partial_close_ended(ticket, key, false, current);
                 _show(QString("Partial close failed (ticket=%1): %2")

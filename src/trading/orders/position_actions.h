@@ -15,6 +15,7 @@ namespace morvane {
 
 class Clock;
 class LocalTradeMath;
+class PartialCloseHolds;
 class Scheduler;
 class StateRepository;
 class Workers;
@@ -74,6 +75,8 @@ public:
 
     void set_account_source(OrderAccountSource* source) { _account = source; }
     void set_follow_up(PositionFollowUp* follow_up) { _follow_up = follow_up; }
+    // While a partial close is out, the broker's lists show the volume that is to remain.
+    void set_partial_close_holds(PartialCloseHolds* holds) { _holds = holds; }
 
     // Absent leaves a level as it is; 0 or below removes it. A level that is no number is refused.
     void proxy_position_modify(Ticket ticket, const QString& symbol, std::optional<double> sl,
@@ -120,6 +123,7 @@ private:
     Parts _parts;
     OrderAccountSource* _account = nullptr;
     PositionFollowUp* _follow_up = nullptr;
+    PartialCloseHolds* _holds = nullptr;
     QSet<Ticket> _closing;
 };
 

@@ -1,5 +1,6 @@
 #include "order_fixture.h"
 
+#include "trading/accounts/partial_close_holds.h"
 #include "trading/orders/position_close_policy.h"
 
 namespace morvane {
@@ -150,6 +151,23 @@ TEST_F(Positions, PartialClosesLeaveNothingOrAtLeastTheMinimum) {
     settle();
     EXPECT_TRUE(positions().empty()) << "what would be left is closed too";
     EXPECT_EQ(lines.closed, std::vector<Ticket>{ticket});
+}
+
+TEST_F(Positions, APartialCloseHoldsTheVolumeThatIsToRemain) {
+    PartialCloseHolds holds(clock);
+    actions.set_partial_close_holds(&holds);
+    const Ticket ticket = open(Side::Buy, 1.0, 1.1);
+    actions.request_position_close_volume(ticket, "EURUSD", 0.3);
+    settle();
+    const auto hold = holds.broker_partial_close_hold_for({}, ticket);
+    ASSERT_TRUE(hold);
+    EXPECT_DOUBLE_EQ(hold->expected_volume, 0.7);
+    EXPECT_EQ(hold->until_ms, clock.now_ms() + 5000);
+
+    // A close of the whole holds nothing.
+    actions.request_position_close_volume(ticket, "EURUSD", 0.7);
+    settle();
+    EXPECT_EQ(holds.stored_entries(), 3u);
 }
 
 TEST_F(Positions, StopToEntryNeedsAProfitAndOnTheDemoAPricePastTheEntry) {

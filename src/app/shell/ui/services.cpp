@@ -74,10 +74,10 @@ Services::Services(const Environment& environment)
       demo_engine(std::make_shared<DemoEngine>(store->db_path(), clock)),
       gateway_sessions(std::make_shared<GatewaySessions>(clock, GatewayUrls(environment.gateway))),
       broker_time(std::make_shared<BrokerTime>(clock)),
-      broker_gateway(make_account_gateway(gates.remote_broker_disabled
-                                              ? make_detached_gateway()
-                                              : make_session_gateway(gateway_sessions),
-                                          broker_time)),
+      checked_gateway(std::make_shared<CheckedGateway>(
+          gates.remote_broker_disabled ? make_detached_gateway()
+                                       : make_session_gateway(gateway_sessions))),
+      broker_gateway(make_account_gateway(checked_gateway, broker_time)),
       gateway_urls(environment.gateway),
       gateway_tester(gates.remote_broker_disabled ? nullptr
                                                   : make_gateway_account_tester(gateway_sessions)),
@@ -212,7 +212,45 @@ Services::Services(const Environment& environment)
       pending_edits({clock, workers, status, pending_orders,
                      [this] { return trade_account.monitor_account_key(); }}),
       quote_line_steps(quote_lines),
+      broker_partial_close_holds(clock),
+      partial_hold_steps(broker_partial_close_holds,
+                         [this](const QString& key, Ticket ticket) {
+                             return trade_holds.visual_open_hold_active(key, ticket);
+                         }),
+      stream_lookups(account_symbol_maps, trade_account, order_math, trade_holds),
+      stream_reducer({clock, *broker_time, broker_partial_close_holds, stream_lookups}),
+      stream_fold(gateway_sessions, stream_reducer),
+      gateway_check(std::make_shared<GatewayCommandCheck>(GatewayCommandParts{
+          .road = make_gateway_road(gateway_sessions, GatewayUrls(environment.gateway)),
+          .reconnect_lock = broker_sessions.reconnect_lock(),
+          .refusals = gateway_refusals,
+          .broker_time = *broker_time,
+          .state = store->state(),
+          .accounts = store->linked_accounts(),
+          .clock = clock,
+          .desktop_token = saved_token(*store),
+          .client_instance_id = [this] { return settings.get_broker_gateway_client_instance_id(); },
+          .probe_active =
+              [sessions = gateway_sessions](const TradeSessionId& session, Millis timeout) {
+                  const GatewayProbeResult probe =
+                      sessions->broker_gateway_probe_status(session, timeout);
+                  return probe.ok && !probe.status.server_session_dead;
+              },
+          .session_login =
+              [sessions = gateway_sessions](const TradeSessionId& session) {
+                  return sessions->broker_gateway_connection_status(session).trading_account;
+              }})),
+      gateway_command_host({.selection = trade_account,
+                            .sessions = broker_sessions,
+                            .book = live_book,
+                            .accounts = store->linked_accounts()},
+                           gateway_check),
       live_steps({&trade_holds, &history_steps, &trade_line_steps, &pending_sync,
-                  &money_management_steps, &quote_line_steps, &trade_monitor_errors}) {}
+                  &money_management_steps, &quote_line_steps, &trade_monitor_errors,
+                  &partial_hold_steps}) {
+    position_actions.set_partial_close_holds(&broker_partial_close_holds);
+    checked_gateway->set_check(gateway_check);
+    live_gateway.set_stream_fold(&stream_fold);
+}
 
 } // namespace morvane

@@ -23,6 +23,7 @@
 #include "app/shell/ui/panel_trade_lines.h"
 #include "app/shell/ui/pending_order_lines.h"
 #include "app/shell/ui/quote_line_steps.h"
+#include "app/shell/ui/stream_reducer_lookups.h"
 #include "app/shell/ui/symbols/selected_symbol_account.h"
 #include "app/shell/ui/symbols/symbol_mapping.h"
 #include "app/shell/ui/trade_accounts_menu.h"
@@ -58,10 +59,15 @@
 #include "trading/accounts/broker_live_gateway.h"
 #include "trading/accounts/broker_session_controller.h"
 #include "trading/accounts/broker_time.h"
+#include "trading/accounts/gateway_command_check.h"
+#include "trading/accounts/gateway_command_host.h"
 #include "trading/accounts/gateway_refusals.h"
+#include "trading/accounts/gateway_stream_reducer.h"
 #include "trading/accounts/live_apply_steps_chain.h"
 #include "trading/accounts/live_book.h"
 #include "trading/accounts/live_trades_monitor.h"
+#include "trading/accounts/partial_close_holds.h"
+#include "trading/accounts/session_stream_fold.h"
 #include "trading/accounts/symbol_maps.h"
 #include "trading/accounts/trade_account_selection.h"
 #include "trading/accounts/trade_monitor_errors.h"
@@ -159,6 +165,8 @@ struct Services {
     const std::shared_ptr<GatewaySessions> gateway_sessions;
     // The broker's clock of each account, kept for the life of the window.
     const std::shared_ptr<BrokerTime> broker_time;
+    // Trade commands of a broker account pass its check before they go out.
+    const std::shared_ptr<CheckedGateway> checked_gateway;
     const std::shared_ptr<BrokerGateway> broker_gateway;
     const GatewayUrls gateway_urls;
     // The trade accounts manager's test of a broker account; null while broker accounts are off.
@@ -218,6 +226,15 @@ struct Services {
     PendingOrderEdits pending_edits;
 
     QuoteLineSteps quote_line_steps;
+
+    // Partial closes held on display, and a gateway session's stream folded into the live book.
+    PartialCloseHolds broker_partial_close_holds;
+    PartialHoldSteps partial_hold_steps;
+    ShellStreamLookups stream_lookups;
+    GatewayStreamReducer stream_reducer;
+    SessionStreamFold stream_fold;
+    const std::shared_ptr<GatewayCommandCheck> gateway_check;
+    SelectionCommandHost gateway_command_host;
 
     // What each applied live trades poll is followed by, in this order.
     LiveApplyStepsChain live_steps;

@@ -1,0 +1,1 @@
+morvane_bench(stream_reduce USES accounts)

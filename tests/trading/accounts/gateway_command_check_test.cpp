@@ -1,0 +1,394 @@
+#include "accounts_fixture.h"
+#include "data/storage/linked_account_repository.h"
+#include "support/fake_time.h"
+#include "support/temporary_store.h"
+#include "support/testing.h"
+#include "trading/accounts/broker_session_controller.h"
+#include "trading/accounts/broker_time.h"
+#include "trading/accounts/gateway_command_check.h"
+#include "trading/accounts/gateway_command_host.h"
+#include "trading/accounts/gateway_reconnect_record.h"
+#include "trading/accounts/gateway_refusals.h"
+#include "trading/accounts/trade_monitor_errors.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <future>
+
+namespace morvane {
+namespace {
+
+const QString KEY = "trade-account:broker:7";
+
+QString error_of(const Result<TradeConnectionContext>& result) {
+    return result ? QString("(went ahead)") : result.error().message;
+}
+
+// The gateway: sessions by key with the login they serve, and a record of every call.
+class Road final : public GatewayRoad {
+public:
+    BrokerGatewayOpenSessionResult open_session(const QString&, const SessionOpenRequest& request,
+                                                const std::stop_token&) override {
+        const std::lock_guard lock(mutex);
+        calls << "open";
+        BrokerGatewayOpenSessionResult opened;
+        opened.ok = true;
+        opened.session_id = QString("fresh%1").arg(calls.size());
+        opened.trading_account = request.trading_account;
+        opened.socket_url = "wss://gateway/socket";
+        return opened;
+    }
+    Result<QString> connect_sockets(const GatewayConnectRequest& request) override {
+        const std::lock_guard lock(mutex);
+        calls << "connect";
+        const QString key = "broker-gateway:" + request.expected_session_id;
+        sessions[key] = request.expected_trading_account;
+        return key;
+    }
+    void close_session(const TradeSessionId& session) override {
+        const std::lock_guard lock(mutex);
+        calls << "close " + session;
+        sessions.erase(session);
+    }
+    bool socket_connected(const TradeSessionId& session) const override {
+        const std::lock_guard lock(mutex);
+        return sessions.contains(session);
+    }
+    bool trade_ready(const TradeSessionId&) const override { return true; }
+    BrokerGatewayOpenSessionResult resume_session(const QString&,
+                                                  const SessionReconnectRequest& request,
+                                                  const std::stop_token&) override {
+        const std::lock_guard lock(mutex);
+        calls << "resume " + request.session_id;
+        BrokerGatewayOpenSessionResult resumed;
+        resumed.reason_code = resume_code;
+        resumed.ok = resume_code.isEmpty();
+        resumed.session_id = request.session_id;
+        resumed.trading_account = request.expected_trading_account;
+        return resumed;
+    }
+    std::optional<GatewayReconnectMetadata>
+    reconnect_metadata(const TradeSessionId& session) const override {
+        const std::lock_guard lock(mutex);
+        if (!sessions.contains(session))
+            return std::nullopt;
+        return GatewayReconnectMetadata{.session_id = session.mid(15),
+                                        .session_key = session,
+                                        .session_epoch = "1",
+                                        .reconnect_url = "https://gateway/reconnect",
+                                        .reconnect_token = "rt",
+                                        .trading_account = sessions.at(session)};
+    }
+    QString session_trading_account(const TradeSessionId& session) const override {
+        const std::lock_guard lock(mutex);
+        return sessions.contains(session) ? sessions.at(session) : QString();
+    }
+
+    mutable std::mutex mutex;
+    std::map<QString, QString> sessions;
+    QStringList calls;
+    QString resume_code = "SESSION_NOT_FOUND";
+};
+
+class Host final : public GatewayCommandHost {
+public:
+    GatewayCommandView view() const override { return shown; }
+    bool adopt_connection(const TradeConnectionContext& connection,
+                          std::int64_t generation) override {
+        if (generation != shown.generation)
+            return false;
+        shown.current = connection;
+        return true;
+    }
+    void clear_connection() override { shown.current = {}; }
+    void show_reconnected(const GatewayReconnected& reconnected) override {
+        reconnects.push_back(reconnected);
+    }
+
+    GatewayCommandView shown{.broker_selected = true, .selected_account_id = 7, .monitor_key = KEY};
+    std::vector<GatewayReconnected> reconnects;
+};
+
+class CommandCheckTest : public testing::Test {
+protected:
+    CommandCheckTest() {
+        (void)store->linked_accounts().upsert_broker_account_cache(
+            Json{{"id", 7},
+                 {"account_number", "5001"},
+                 {"login", "5001"},
+                 {"broker_slug", "mvb"},
+                 {"broker_email", "trader@example.com"},
+                 {"broker_password", "secret"},
+                 {"broker_gateway_session_open_url", "https://gateway/open"}});
+        broker_time.remember(Json{{"broker_utc_offset_sec", 7200}}, KEY);
+        check->bind(&context, &host);
+    }
+    ~CommandCheckTest() override { check->bind(nullptr, nullptr); }
+
+    // On a worker, as trade commands run, while this thread serves the posted calls.
+    template <class Call>
+    auto on_worker(Call call) {
+        auto answer = std::async(std::launch::async, call);
+        while (answer.wait_for(5ms) != std::future_status::ready)
+            QCoreApplication::processEvents();
+        return answer.get();
+    }
+    Result<TradeConnectionContext> ensure(const TradeConnectionContext& given = {}) {
+        return on_worker([&] {
+            return check->ensure_broker_gateway_socket_connected(given, "EURUSD",
+                                                                 StatusUpdates::Off, {});
+        });
+    }
+    void connect(const QString& session, const QString& login, std::int64_t account_id = 7) {
+        road->sessions[session] = login;
+        host.shown.current = {
+            .host = BROKER_GATEWAY_HOST, .port = 443, .session = session, .account_id = account_id};
+    }
+
+    FakeClock clock;
+    TemporaryStore store{clock};
+    BrokerTime broker_time{clock};
+    GatewayRefusals refusals{clock};
+    std::shared_ptr<Road> road = std::make_shared<Road>();
+    QObject context;
+    Host host;
+    std::shared_ptr<GatewayCommandCheck> check = std::make_shared<GatewayCommandCheck>(
+        GatewayCommandParts{.road = road,
+                            .reconnect_lock = std::make_shared<std::recursive_mutex>(),
+                            .refusals = refusals,
+                            .broker_time = broker_time,
+                            .state = store->state(),
+                            .accounts = store->linked_accounts(),
+                            .clock = clock});
+};
+
+TEST_F(CommandCheckTest, OtherAccountsPassThroughAndNoBrokerCommandWaitsOnTheGuiThread) {
+    const TradeConnectionContext demo{.host = "demo", .port = 1, .session = "demo:1"};
+    host.shown.broker_selected = false;
+    EXPECT_EQ(
+        check->ensure_broker_gateway_socket_connected(demo, {}, StatusUpdates::Off, {}).value(),
+        demo);
+    EXPECT_EQ(ensure(demo).value(), demo);
+
+    host.shown.broker_selected = true;
+    const auto here =
+        check->ensure_broker_gateway_socket_connected(demo, {}, StatusUpdates::Off, {});
+    EXPECT_EQ(error_of(here), BROKER_GATEWAY_CONNECTING);
+    EXPECT_EQ(error_of(check->reconnect_broker_gateway_blocking(7, {}, StatusUpdates::On, {})),
+              BROKER_GATEWAY_CONNECTING);
+    EXPECT_TRUE(road->calls.isEmpty());
+}
+
+TEST_F(CommandCheckTest, ASessionOfAnotherLoginIsReplacedBeforeTheCommand) {
+    connect("broker-gateway:old", "9999");
+    const auto ready = ensure();
+    ASSERT_TRUE(ready) << error_of(ready).toStdString();
+    EXPECT_EQ(road->calls, (QStringList{"close broker-gateway:old", "open", "connect"}));
+    EXPECT_EQ(ready->session, host.shown.current.session);
+    EXPECT_EQ(road->sessions.at(ready->session), "5001");
+    EXPECT_EQ(ready->account_id, 7);
+
+    // The session is now the account's: the next command goes straight out over it.
+    road->calls.clear();
+    EXPECT_EQ(ensure().value(), *ready);
+    EXPECT_TRUE(road->calls.isEmpty());
+
+    // Held for another account id, a session does not match whatever its login.
+    host.shown.current.account_id = 9;
+    EXPECT_FALSE(check->broker_gateway_session_matches_account(ready->session, 7, host.shown));
+}
+
+TEST_F(CommandCheckTest, BrokerTimeFailuresOfTheCurrentSession) {
+    connect("broker-gateway:live", "5001");
+    QString answer;
+    broker_time.set_scope({.broker_selected = true,
+                           .monitor_key = "trade-account:broker:other",
+                           .connection = host.shown.current});
+    broker_time.set_broker_time_request(
+        [&](const TradeConnectionContext&) { return TradeEngineResult<Json>(not_sent(answer)); });
+    host.shown.monitor_key = "trade-account:broker:other";
+
+    answer = "broker_time_unavailable";
+    EXPECT_EQ(ensure().value().session, "broker-gateway:live");
+    answer = "broker clock refused";
+    EXPECT_EQ(error_of(ensure()), answer);
+    EXPECT_TRUE(road->calls.isEmpty());
+    answer = "TRADE_COMMAND_REJECTED_SCOPE_MISMATCH";
+    const auto replaced = ensure();
+    EXPECT_EQ(road->calls.first(), "close broker-gateway:live");
+    EXPECT_TRUE(road->calls.contains("open"));
+    // The new session is in place; the broker's clock still fails, so the command does not go.
+    EXPECT_EQ(error_of(replaced), answer);
+    EXPECT_NE(host.shown.current.session, "broker-gateway:live");
+}
+
+TEST_F(CommandCheckTest, TheStoredRecordIsResumedOrClearedAndRefusalsNeedNoNetwork) {
+    const auto record = [&](const QString& login) {
+        remember_broker_gateway_reconnect_state(store->state(), clock, 7,
+                                                {.session_id = "saved",
+                                                 .session_key = "broker-gateway:saved",
+                                                 .session_epoch = "1",
+                                                 .reconnect_url = "https://gateway/reconnect",
+                                                 .reconnect_token = "rt",
+                                                 .trading_account = login});
+    };
+    record("9999"); // Another login's record is not used.
+    ASSERT_TRUE(ensure());
+    EXPECT_EQ(road->calls, (QStringList{"open", "connect"}));
+
+    record("5001");
+    host.shown.current = {};
+    road->calls.clear();
+    road->resume_code = "SESSION_EPOCH_MISMATCH";
+    ASSERT_TRUE(ensure());
+    EXPECT_EQ(road->calls, (QStringList{"resume saved", "open", "connect"}));
+    EXPECT_NE(as_text(field(load_broker_gateway_reconnect_state(store->state(), 7), "session_id")),
+              "saved");
+
+    refusals.block_auto_reconnect(7, "BROKER_GATEWAY_AUTH_REJECTED|401|INVALID_CREDENTIALS|no");
+    host.shown.current = {};
+    road->calls.clear();
+    const auto blocked = ensure();
+    EXPECT_EQ(error_of(blocked),
+              broker_gateway_user_auth_reject_message(refusals.state().last_error));
+    EXPECT_TRUE(road->calls.isEmpty());
+}
+
+TEST_F(CommandCheckTest, ANewSessionIsTakenOnlyUnderTheSameGeneration) {
+    // The trader chose again while the reconnect ran: its session is closed, not taken.
+    struct Moving final : GatewayCommandHost {
+        explicit Moving(Host& inner) : host(inner) {}
+        GatewayCommandView view() const override { return host.view(); }
+        bool adopt_connection(const TradeConnectionContext& connection,
+                              std::int64_t generation) override {
+            ++host.shown.generation;
+            return host.adopt_connection(connection, generation);
+        }
+        void clear_connection() override { host.clear_connection(); }
+        void show_reconnected(const GatewayReconnected& reconnected) override {
+            host.show_reconnected(reconnected);
+        }
+        Host& host;
+    } moving(host);
+    check->bind(&context, &moving);
+    const auto result = ensure();
+    EXPECT_EQ(error_of(result), BROKER_GATEWAY_RECONNECT_SUPERSEDED);
+    EXPECT_TRUE(road->sessions.empty());
+    EXPECT_TRUE(host.shown.current.session.isEmpty());
+    EXPECT_TRUE(host.reconnects.empty());
+}
+
+TEST_F(CommandCheckTest, AConnectUnderWayIsWaitedFor) {
+    host.shown.attempt_in_flight = true;
+    // The connect lands its session while the command waits.
+    QTimer::singleShot(100ms, &context, [&] {
+        connect("broker-gateway:landed", "5001");
+        host.shown.attempt_in_flight = false;
+    });
+    EXPECT_EQ(ensure().value().session, "broker-gateway:landed");
+    EXPECT_TRUE(road->calls.isEmpty());
+
+    // One that is still under way after 8 s: the command fails, and opens nothing itself.
+    host.shown.current = {};
+    road->sessions.clear();
+    host.shown.attempt_in_flight = true;
+    QTimer::singleShot(100ms, &context, [&] { clock.advance(8001ms); });
+    EXPECT_EQ(error_of(ensure()), BROKER_GATEWAY_CONNECTING);
+    EXPECT_TRUE(road->calls.isEmpty());
+}
+
+} // namespace
+} // namespace morvane
+
+namespace morvane {
+namespace {
+
+// The window's side on a real selection and sessions controller.
+class SelectionHostTest : public AccountsTest {
+protected:
+    SelectionHostTest() : AccountsTest(ReleaseGates{}) {
+        for (const auto& [id, login] : {std::pair{7, "5001"}, std::pair{9, "5009"}})
+            (void)store->linked_accounts().upsert_broker_account_cache(
+                Json{{"id", id},
+                     {"account_number", login},
+                     {"login", login},
+                     {"broker_slug", "mvb"},
+                     {"broker_email", "trader@example.com"},
+                     {"broker_password", "secret"},
+                     {"broker_gateway_session_open_url", "https://gateway/open"}});
+        selection.set_connector(&controller);
+        time.set_scope({.broker_selected = true, .monitor_key = "k"});
+        time.remember(Json{{"broker_utc_offset_sec", 7200}}, "k");
+    }
+    bool settled() {
+        return wait_until([&] { return !controller.connect_in_flight(); });
+    }
+
+    std::shared_ptr<Road> road = std::make_shared<Road>();
+    GatewayRefusals refusals{clock};
+    BrokerTime time{clock};
+    TradeMonitorErrors errors{{.selection = selection,
+                               .accounts = store->linked_accounts(),
+                               .gateway = *gateway,
+                               .refusals = refusals,
+                               .clock = clock,
+                               .scheduler = scheduler}};
+    TradeClient client{demo, TradeTransport(gateway), clock};
+    BrokerSessionController controller{{.selection = selection,
+                                        .state = store->state(),
+                                        .refusals = refusals,
+                                        .monitor_errors = errors,
+                                        .broker_time = time,
+                                        .client = client,
+                                        .status = status,
+                                        .workers = workers,
+                                        .scheduler = scheduler,
+                                        .clock = clock,
+                                        .road = road}};
+    std::shared_ptr<GatewayCommandCheck> check = std::make_shared<GatewayCommandCheck>(
+        GatewayCommandParts{.road = road,
+                            .reconnect_lock = controller.reconnect_lock(),
+                            .refusals = refusals,
+                            .broker_time = time,
+                            .state = store->state(),
+                            .accounts = store->linked_accounts(),
+                            .clock = clock});
+    SelectionCommandHost host{{.selection = selection,
+                               .sessions = controller,
+                               .book = book,
+                               .accounts = store->linked_accounts()},
+                              check};
+};
+
+TEST_F(SelectionHostTest, ANewConnectionIsTakenOnlyWhileTheSelectionStillNamesItsAccount) {
+    road->resume_code = "SESSION_NOT_FOUND";
+    selection.select_broker(7);
+    ASSERT_TRUE(settled());
+    const GatewayCommandView before = host.view();
+    EXPECT_TRUE(before.broker_selected);
+    EXPECT_EQ(before.selected_account_id, 7);
+    const TradeConnectionContext next{.host = BROKER_GATEWAY_HOST,
+                                      .port = 443,
+                                      .session = "broker-gateway:next",
+                                      .account_id = 7};
+    EXPECT_FALSE(
+        host.adopt_connection({.session = "broker-gateway:x", .account_id = 9}, before.generation));
+    EXPECT_TRUE(host.adopt_connection(next, before.generation));
+    EXPECT_EQ(selection.connection(), next);
+
+    // A connect began after the reconnect did, for the same account: its own result wins.
+    selection.select_broker(7);
+    ASSERT_TRUE(settled());
+    const TradeConnectionContext connected = selection.connection();
+    EXPECT_FALSE(host.adopt_connection(next, before.generation));
+    EXPECT_EQ(selection.connection(), connected);
+
+    // The trader chose another account: a reconnect begun before that is not taken.
+    selection.select_broker(9);
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(host.adopt_connection(next, before.generation));
+    EXPECT_EQ(selection.connection().account_id, 9);
+}
+
+} // namespace
+} // namespace morvane
