@@ -157,6 +157,22 @@ TEST(PendingOrderBook, LeavesOutWhatMustNotBeShown) {
     }
 }
 
+TEST(PendingOrderBook, AnOrderListedInAKindThatCannotBeReadLeavesItsRecordShown) {
+    for (const QString& comment : {QString(), QString("x morvane-zell:magic_a")}) {
+        SCOPED_TRACE(comment.toStdString());
+        Book book;
+        book.records.put(record("magic_a", 42));
+        Json row = order(42, comment);
+        row["type"] = 99;
+        book.live = {listed(row)};
+        const auto rows = book.rows();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_TRUE(rows[0].from_record);
+        EXPECT_EQ(rows[0].ticket, 42);
+        EXPECT_DOUBLE_EQ(rows[0].price, 1.08);
+    }
+}
+
 TEST(PendingOrderBook, TwoRecordsOfOneTicketGiveTheFirstsRow) {
     Book book;
     book.records.put(record("first", 42, 1.08));

@@ -15,6 +15,7 @@
 #include "trading/model/trade_session.h"
 #include "trading/orders/money_management_settings.h"
 #include "trading/orders/order_entry_ports.h"
+#include "trading/orders/pending/pending_order_book.h"
 #include "trading/orders/pending/pending_order_state.h"
 #include "trading/orders/position_actions.h"
 #include "trading/orders/risk_sizing_policy.h"
@@ -135,47 +136,21 @@ std::optional<LineSymbolMath> PanelTradeLines::symbol_info(const QString& accoun
 }
 
 std::vector<PendingLineRow> PanelTradeLines::pending_line_rows() const {
-    std::vector<PendingLineRow> rows;
-    for (const PendingOrderState& state : _p.pending.all()) {
-        PendingLineRow row;
-        row.client_tag = state.client_tag;
-        row.chart_id = state.chart_id;
-        row.symbol = state.symbol;
-        row.order_kind = order_kind_name(state.order_kind);
-        row.side = state.side;
-        if (state.volume > 0)
-            row.volume = state.volume;
-        row.price = state.price;
-        row.sl = state.sl;
-        row.tp = state.tp;
-        row.account_key = state.account_key;
-        row.order_ticket = state.order_ticket;
-        row.state = state.state;
-        rows.push_back(std::move(row));
-    }
-    // The account's orders that order entry keeps no record of, such as those placed elsewhere.
-    const QString account = _p.book.snapshot_account_key().trimmed();
-    for (const PendingOrderRow& order : _p.book.pending_orders()) {
-        if (order.ticket <= 0 || std::ranges::any_of(_p.pending.all(), [&](const auto& state) {
-                return state.order_ticket == order.ticket;
-            }))
-            continue;
-        PendingLineRow row;
-        row.client_tag = "mt5-order-" + QString::number(order.ticket);
-        row.symbol = order.symbol;
-        row.order_kind = order_kind_name(order.kind);
-        row.side = order_kind_name(order.kind).startsWith("sell") ? Side::Sell : Side::Buy;
-        if (order.volume > 0)
-            row.volume = order.volume;
-        row.price = order.price;
-        row.sl = order.sl;
-        row.tp = order.tp;
-        row.account_key = account;
-        row.order_ticket = order.ticket;
-        row.state = "placed";
-        rows.push_back(std::move(row));
-    }
-    return rows;
+    // The lines show what the Pendings book lists, merged and deduplicated the same way.
+    const std::vector<PendingOrderBookRow> book = pending_order_book_rows(
+        {.live_orders = _p.book.pending_orders(),
+         .records = _p.pending,
+         .account_key = current_account_key(),
+         .cancel_hold_active =
+             [this](const QString& tag, Ticket ticket, const QString& symbol,
+                    const QString& account) {
+                 return _p.holds.pending_cancel_hold_active(tag, ticket, symbol, account);
+             },
+         .symbol_hint =
+             [this](Ticket ticket) {
+                 return _p.account.trading().queries().account().pending_order_symbol_hint(ticket);
+             }});
+    return pending_line_rows_from_book(book, _p.pending);
 }
 
 std::optional<PositionRow> PanelTradeLines::live_position(Ticket ticket,

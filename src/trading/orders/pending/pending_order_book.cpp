@@ -112,11 +112,13 @@ QString pending_order_kind_label(OrderKind kind) {
 std::vector<PendingOrderBookRow> pending_order_book_rows(const PendingOrderBookInputs& in) {
     const QString account = in.account_key.trimmed();
 
-    // Market rows are never listed, but a record that they match is left out with them.
+    // Market rows are never listed, but a record that they match is left out with them; an
+    // order of a kind that cannot be read is listed nowhere.
     struct Listed {
         const PendingOrderRow* row;
         QString tag;
         bool supported;
+        bool market;
     };
     std::vector<Listed> held_back;
     held_back.reserve(in.live_orders.size());
@@ -124,7 +126,9 @@ std::vector<PendingOrderBookRow> pending_order_book_rows(const PendingOrderBookI
         QString tag = pending_client_tag_from_comment(order.comment);
         if (hold_active(in, tag, order.ticket, order.symbol.trimmed().toUpper(), account))
             continue;
-        held_back.push_back({&order, std::move(tag), supported_live_kind(order)});
+        const bool market = (order.kind_is_known && is_market_order(order.kind)) ||
+                            pending_order_row_is_explicit_market(order.fields);
+        held_back.push_back({&order, std::move(tag), supported_live_kind(order), market});
     }
     std::map<Ticket, const Listed*> by_ticket;
     std::map<QString, const Listed*> by_tag;
@@ -168,11 +172,14 @@ std::vector<PendingOrderBookRow> pending_order_book_rows(const PendingOrderBookI
         else if (const auto found = by_ticket.find(state.order_ticket);
                  state.order_ticket > 0 && found != by_ticket.end())
             listed = found->second;
+        if (listed && listed->market)
+            continue;
+        // An order of a kind that cannot be read is no match: the record stands on its own.
+        if (listed && !listed->supported)
+            listed = nullptr;
         std::optional<PendingOrderRow> matched;
         if (!listed)
             matched = find_pending_order_for_state(state, supported_rows());
-        if (listed && !listed->supported)
-            continue;
         const PendingOrderRow* match = listed ? listed->row : matched ? &*matched : nullptr;
 
         const Ticket ticket = match && match->ticket > 0 ? match->ticket : state.order_ticket;
@@ -205,6 +212,34 @@ std::vector<PendingOrderBookRow> pending_order_book_rows(const PendingOrderBookI
 
     std::ranges::stable_sort(rows, std::ranges::greater{}, &PendingOrderBookRow::sort_ms);
     return rows;
+}
+
+std::vector<PendingLineRow>
+pending_line_rows_from_book(const std::vector<PendingOrderBookRow>& rows,
+                            const PendingOrderStates& records) {
+    std::vector<PendingLineRow> lines;
+    lines.reserve(rows.size());
+    for (const PendingOrderBookRow& row : rows) {
+        PendingLineRow line;
+        line.client_tag = row.client_tag;
+        if (row.from_record) {
+            if (const PendingOrderState* state = records.find(row.client_tag))
+                line.chart_id = state->chart_id;
+        }
+        line.symbol = row.symbol;
+        line.order_kind = order_kind_name(row.kind);
+        line.side = row.side ? row.side : std::optional(side_of(row.kind));
+        if (row.volume > 0)
+            line.volume = row.volume;
+        line.price = row.price;
+        line.sl = row.sl;
+        line.tp = row.tp;
+        line.account_key = row.account_key;
+        line.order_ticket = row.ticket;
+        line.state = row.state;
+        lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
 } // namespace morvane

@@ -3,6 +3,7 @@
 // the trade lines draw from it.
 #pragma once
 
+#include "trading/lines/trade_line_shapes.h"
 #include "trading/model/trade_rows.h"
 #include "trading/orders/pending/pending_order_state.h"
 
@@ -57,5 +58,11 @@ struct PendingOrderBookInputs {
 };
 
 std::vector<PendingOrderBookRow> pending_order_book_rows(const PendingOrderBookInputs& inputs);
+
+// The book's orders as the chart lines draw them: a record's on its chart, an order of no record on
+// every chart of its symbol.
+std::vector<PendingLineRow>
+pending_line_rows_from_book(const std::vector<PendingOrderBookRow>& rows,
+                            const PendingOrderStates& records);
 
 } // namespace morvane
