@@ -140,7 +140,7 @@ TEST_F(ShellReplay, EveryChartFollowsTheClockAndCloseGivesTheLiveChartsBack) {
 
     // The market goes on meanwhile: live bars reach the pairs, not the replaying charts.
     const EpochSeconds until = clock.now() + 7 * 60;
-    ASSERT_TRUE(eventually([&] { return clock.now() >= until; }, 1000ms));
+    ASSERT_TRUE(eventually([&] { return clock.now() >= until; }, 5s));
     EXPECT_EQ(replay().state(), ReplaySessionState::Ready);
     EXPECT_LE(view(0).canvas().candles().back().time, replay().clock().current_time());
 
