@@ -260,6 +260,7 @@ private:
     void _on_block(std::int64_t account_id, const QString& user_text);
     std::optional<GatewayStripStatus> _status_of(const TradeSessionId& session) const;
     void _book_forced_poll(Millis delay);
+    void _book_next_try(Millis delay);
 
     BrokerSessionParts _parts;
     std::uint64_t _generation = 0;

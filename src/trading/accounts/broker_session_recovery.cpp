@@ -97,6 +97,20 @@ void BrokerSessionController::_book_forced_poll(Millis delay) {
     _parts.scheduler.after(std::max(delay, 0ms), this, [this] { Q_EMIT live_poll_requested(); });
 }
 
+// The monitor's polls start each try while the connection still names the lost session. Once a
+// poll error has taken the session out of the connection, no poll leads here any more, so the
+// schedule books its own next try; a new connect or selection disowns it.
+void BrokerSessionController::_book_next_try(Millis delay) {
+    const std::uint64_t generation = _generation;
+    _parts.scheduler.after(std::max(delay, 0ms), this, [this, generation] {
+        if (generation != _generation || !_parts.selection.selection().is_broker() ||
+            is_broker_gateway_session(_parts.selection.connection().session))
+            return;
+        maybe_start_broker_gateway_reconnect(0, _parts.chart_symbol ? _parts.chart_symbol()
+                                                                    : QString("EURUSD"));
+    });
+}
+
 void BrokerSessionController::broker_gateway_reconnect_failed(
     const QString& /*error*/, int attempt, bool silent_retry,
     std::optional<GatewayStripStatus> status, std::optional<Millis> next_delay) {
@@ -107,6 +121,7 @@ void BrokerSessionController::broker_gateway_reconnect_failed(
         _reconnect_exhausted = true;
         _reconnect_next_ms =
             now + std::max(next_delay.value_or(RECOVERY_SILENT_DELAY), 0ms).count();
+        _book_next_try(Millis(_reconnect_next_ms - now));
         return;
     }
     const int number = attempt != 0 ? attempt : _reconnect_attempt;
@@ -122,6 +137,7 @@ void BrokerSessionController::broker_gateway_reconnect_failed(
     }
     set_broker_gateway_monitor_panels(base);
     _book_forced_poll(Millis(_reconnect_next_ms - now));
+    _book_next_try(Millis(_reconnect_next_ms - now));
 }
 
 std::optional<GatewayStripStatus>

@@ -473,5 +473,21 @@ TEST_F(BrokerSessionsSeeded, EverySettledStepLeavesOneSessionOfTheSelectedLogin)
     }
 }
 
+// A poll error that drops the lost session from the connection leaves the schedule to run on:
+// the refusals still come one after another until the account is stopped.
+TEST_F(BrokerSessionsSeeded, RefusalsAfterADroppedConnectionStillReachTheStop) {
+    selection.select_broker(FIRST);
+    settle();
+    ASSERT_TRUE(selection.window_title().endsWith("-> Connected"));
+    stand_in->refuse_opens(401, "INVALID_CREDENTIALS", "refused", 3);
+    stand_in->forget_sessions();
+    gateway_server->drop_sockets();
+    errors.handle_trade_monitor_error("invalid session", selection.monitor_account_key());
+    EXPECT_TRUE(selection.connection().session.isEmpty());
+    settle(120);
+    EXPECT_EQ(refusals.state().count, 3);
+    EXPECT_TRUE(refusals.state().blocked);
+}
+
 } // namespace
 } // namespace morvane
