@@ -59,8 +59,8 @@ struct PendingOrderBookInputs {
 
 std::vector<PendingOrderBookRow> pending_order_book_rows(const PendingOrderBookInputs& inputs);
 
-// The book's orders as the chart lines draw them: a record's on its chart, an order of no record on
-// every chart of its symbol.
+// The book's orders as the chart lines draw them, a record's on its chart and an order of no record
+// on every chart of its symbol; then the drafts, which the book leaves out.
 std::vector<PendingLineRow>
 pending_line_rows_from_book(const std::vector<PendingOrderBookRow>& rows,
                             const PendingOrderStates& records);
