@@ -231,6 +231,7 @@ TEST_F(Positions, ACancelByTagFindsTheOrderThatCarriesExactlyThatTag) {
     account.polled = false;
     actions.request_pending_order_cancel("def", 0, {}, "chart");
     EXPECT_EQ(orders().size(), 2u) << "nothing is listed or sent before the worker runs";
+    EXPECT_FALSE(pending.find("def")) << "its ticket is known only once the list has come";
     settle();
     ASSERT_EQ(orders().size(), 1u) << last_message().toStdString();
     EXPECT_EQ(last_message(), QString("Pending order canceled (ticket=%1).").arg(unpolled));
