@@ -214,6 +214,16 @@ std::vector<PendingOrderBookRow> pending_order_book_rows(const PendingOrderBookI
     return rows;
 }
 
+std::vector<PendingOrderBookRow> pending_order_draft_rows(const PendingOrderStates& records) {
+    std::vector<PendingOrderBookRow> rows;
+    for (const PendingOrderState& state : records.all()) {
+        if (state.state.trimmed().compare("draft", Qt::CaseInsensitive) == 0)
+            rows.push_back(row_from_record(state, state.client_tag.trimmed(), nullptr,
+                                           state.symbol.trimmed().toUpper(), state.order_kind, {}));
+    }
+    return rows;
+}
+
 std::vector<PendingLineRow>
 pending_line_rows_from_book(const std::vector<PendingOrderBookRow>& rows,
                             const PendingOrderStates& records) {
@@ -237,26 +247,6 @@ pending_line_rows_from_book(const std::vector<PendingOrderBookRow>& rows,
         line.account_key = row.account_key;
         line.order_ticket = row.ticket;
         line.state = row.state;
-        lines.push_back(std::move(line));
-    }
-    // The book lists no draft, but its line stands on its chart until it is placed or dropped.
-    for (const PendingOrderState& state : records.all()) {
-        if (state.state.trimmed().compare("draft", Qt::CaseInsensitive) != 0)
-            continue;
-        PendingLineRow line;
-        line.client_tag = state.client_tag.trimmed();
-        line.chart_id = state.chart_id;
-        line.symbol = state.symbol.trimmed().toUpper();
-        line.order_kind = order_kind_name(state.order_kind);
-        line.side = state.side;
-        if (state.volume > 0)
-            line.volume = state.volume;
-        line.price = state.price;
-        line.sl = state.sl;
-        line.tp = state.tp;
-        line.account_key = state.account_key.trimmed();
-        line.order_ticket = std::max<Ticket>(state.order_ticket, 0);
-        line.state = "draft";
         lines.push_back(std::move(line));
     }
     return lines;
