@@ -102,6 +102,24 @@ TEST_F(TradeRays, AChartBeingDraggedWaitsAndIsDroppedAfterSixtyRetries) {
     lines.schedule_chart_flush(1);
     scheduler.advance(35ms);
     EXPECT_EQ(shown(view).size(), 2);
+
+    // Sent at once, a chart's position lines wait 50 ms at a time, twenty times.
+    suspended.insert(1);
+    lines.create_lines_for_position(1, "EURUSD", 11, 1.1, 1.0940, 1.1060, Side::Buy, 0.5, ACCOUNT,
+                                    -1ms);
+    lines.flush_position_overlays_now(std::vector<int>{1});
+    scheduler.advance(19 * 50ms);
+    suspended.clear();
+    scheduler.advance(50ms);
+    EXPECT_EQ(shown(view).size(), 3) << "the twentieth retry still sends";
+    suspended.insert(1);
+    lines.create_lines_for_position(1, "EURUSD", 11, 1.1, 1.0940, {}, Side::Buy, 0.5, ACCOUNT,
+                                    -1ms);
+    lines.flush_position_overlays_now(std::vector<int>{1});
+    scheduler.advance(21 * 50ms);
+    suspended.clear();
+    scheduler.advance(1s);
+    EXPECT_EQ(shown(view).size(), 3) << "dropped after the twentieth";
 }
 
 TEST_F(TradeRays, ProfitsReachTheBadgesAtMostTwiceASecond) {
