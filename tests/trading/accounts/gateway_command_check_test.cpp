@@ -177,6 +177,12 @@ TEST_F(CommandCheckTest, OtherAccountsPassThroughAndNoBrokerCommandWaitsOnTheGui
     EXPECT_EQ(error_of(check->reconnect_broker_gateway_blocking(7, {}, StatusUpdates::On, {})),
               BROKER_GATEWAY_CONNECTING);
     EXPECT_TRUE(road->calls.isEmpty());
+
+    // Over a live session too: its broker clock may still have to be asked for.
+    connect("broker-gateway:live", "5001");
+    EXPECT_EQ(
+        error_of(check->ensure_broker_gateway_socket_connected({}, {}, StatusUpdates::Off, {})),
+        BROKER_GATEWAY_CONNECTING);
 }
 
 TEST_F(CommandCheckTest, ASessionOfAnotherLoginIsReplacedBeforeTheCommand) {
@@ -196,6 +202,17 @@ TEST_F(CommandCheckTest, ASessionOfAnotherLoginIsReplacedBeforeTheCommand) {
     // Held for another account id, a session does not match whatever its login.
     host.shown.current.account_id = 9;
     EXPECT_FALSE(check->broker_gateway_session_matches_account(ready->session, 7, host.shown));
+
+    // A reconnect asked for directly, after a failed command, does not take it either.
+    connect("broker-gateway:foreign", "9999");
+    road->calls.clear();
+    const auto fresh = on_worker([&] {
+        return check->reconnect_broker_gateway_blocking(7, "EURUSD", StatusUpdates::Off, {});
+    });
+    ASSERT_TRUE(fresh) << error_of(fresh).toStdString();
+    EXPECT_EQ(road->sessions.at(fresh->session), "5001");
+    EXPECT_TRUE(!road->calls.isEmpty() && road->calls.last() == "close broker-gateway:foreign")
+        << road->calls.join(", ").toStdString();
 }
 
 TEST_F(CommandCheckTest, BrokerTimeFailuresOfTheCurrentSession) {
@@ -295,6 +312,19 @@ TEST_F(CommandCheckTest, AConnectUnderWayIsWaitedFor) {
     QTimer::singleShot(100ms, &context, [&] { clock.advance(8001ms); });
     EXPECT_EQ(error_of(ensure()), BROKER_GATEWAY_CONNECTING);
     EXPECT_TRUE(road->calls.isEmpty());
+
+    // The trader chose another account meanwhile, and its connect landed: that session carries
+    // none of this account's commands, and none is opened for an account no longer chosen.
+    host.shown.attempt_in_flight = true;
+    QTimer::singleShot(100ms, &context, [&] {
+        host.shown.selected_account_id = 9;
+        ++host.shown.generation;
+        connect("broker-gateway:chosen", "5009", 9);
+        host.shown.attempt_in_flight = false;
+    });
+    EXPECT_EQ(error_of(ensure()), BROKER_GATEWAY_RECONNECT_SUPERSEDED);
+    EXPECT_TRUE(road->calls.isEmpty());
+    EXPECT_EQ(host.shown.current.session, "broker-gateway:chosen");
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "support/fake_time.h"
 #include "support/json_literal.h"
 #include "support/testing.h"
+#include "trading/accounts/broker_time.h"
+#include "trading/accounts/gateway_stream_reducer.h"
 #include "trading/accounts/partial_close_holds.h"
 
 namespace morvane {
@@ -70,6 +72,37 @@ TEST(PartialCloseHolds, TheLiveApplyShowsHeldPositions) {
     EXPECT_TRUE(has_fields(held.positions[0].fields, "{'visual_open_hold_pending': true}"));
     EXPECT_EQ(held.effective_closed_tickets, (std::set<Ticket>{4}));
     EXPECT_EQ(held.held_closed_tickets, (std::set<Ticket>{3}));
+}
+
+// The gateway stamps its lists on its own clock, which may be a minute off; a hold set here lasts
+// its five seconds on this machine's clock all the same.
+TEST(PartialCloseHolds, AStreamJudgesThemByThisMachinesClock) {
+    for (const Millis skew : {60000ms, -60000ms}) {
+        FakeClock clock;
+        BrokerTime broker_time{clock};
+        PartialCloseHolds holds(clock);
+        StreamReducerLookups lookups;
+        GatewayStreamReducer reducer{{clock, broker_time, holds, lookups}};
+        const auto list_of = [&](Json rows) {
+            const Json event = {{"type", "positions.snapshot"},
+                                {"positions", std::move(rows)},
+                                {"positions_authoritative", true},
+                                {"positions_scope", "account"},
+                                {"updated_at_ms", clock.now_ms() + skew.count()},
+                                {"received_at_ms", clock.now_ms()}};
+            return reducer.broker_gateway_reduce_stream_events(
+                "broker-gateway:s1", KEY, 0, {std::make_shared<const Json>(event)}, {});
+        };
+        list_of(Json::array({json_literal("{'ticket': 1, 'symbol': 'EURUSD', 'type': 0, "
+                                          "'volume': 1.0, 'price_open': 1.1}")}));
+        holds.remember_broker_partial_close_hold(KEY, 1, 0.7);
+        clock.advance(1s);
+        const auto held = list_of(Json::array());
+        ASSERT_EQ(held.positions.size(), 1u) << skew.count();
+        EXPECT_DOUBLE_EQ(held.positions[0].volume, 0.7) << skew.count();
+        clock.advance(5s);
+        EXPECT_TRUE(list_of(Json::array()).positions.empty()) << skew.count();
+    }
 }
 
 TEST(ProvisionalTimes, AreRebasedOnlyWhenThatBringsThemNearer) {
