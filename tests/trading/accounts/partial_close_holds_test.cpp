@@ -133,6 +133,10 @@ TEST(ProvisionalTimes, AreRebasedOnlyWhenThatBringsThemNearer) {
          three_hours, utc_now + 10'800'000},
         {"by a skipped lookup", stamped(json_literal("{'position_lookup_skipped': true}"), utc_now),
          three_hours, utc_now + 10'800'000},
+        {"unreadable time_msc",
+         json_literal("{'confirmation_source': 'dealer_send', 'time_msc': 'n/a', "
+                      "'time': 1768391940}"),
+         three_hours, utc_now - 60'000 + 10'800'000},
         {"seconds",
          json_literal("{'deal_perform': 1, 'confirmation_source': 'deal_perform', "
                       "'time': 1768392000}"),
