@@ -31,6 +31,8 @@ public:
                                                 const std::stop_token&) override {
         const std::lock_guard lock(mutex);
         calls << "open";
+        if (failed_open)
+            return *failed_open;
         BrokerGatewayOpenSessionResult opened;
         opened.ok = true;
         opened.session_id = QString("fresh%1").arg(calls.size());
@@ -41,6 +43,8 @@ public:
     Result<QString> connect_sockets(const GatewayConnectRequest& request) override {
         const std::lock_guard lock(mutex);
         calls << "connect";
+        if (failed_connect)
+            return fail(*failed_connect);
         const QString key = "broker-gateway:" + request.expected_session_id;
         sessions[key] = request.expected_trading_account;
         return key;
@@ -88,6 +92,8 @@ public:
     std::map<QString, QString> sessions;
     QStringList calls;
     QString resume_code = "SESSION_NOT_FOUND";
+    std::optional<BrokerGatewayOpenSessionResult> failed_open;
+    std::optional<QString> failed_connect;
 };
 
 class Host final : public GatewayCommandHost {
@@ -213,6 +219,23 @@ TEST_F(CommandCheckTest, ASessionOfAnotherLoginIsReplacedBeforeTheCommand) {
     EXPECT_EQ(road->sessions.at(fresh->session), "5001");
     EXPECT_TRUE(!road->calls.isEmpty() && road->calls.last() == "close broker-gateway:foreign")
         << road->calls.join(", ").toStdString();
+
+    // A foreign session that the command brought, not the window's own, is closed; the window's
+    // connection stays as it is.
+    const TradeConnectionContext own{
+        .host = BROKER_GATEWAY_HOST, .port = 443, .session = "broker-gateway:own", .account_id = 7};
+    host.shown.current = own;
+    (void)store->state().set_state("mt5_proxy_session", own.session);
+    road->sessions = {{"broker-gateway:brought", "9999"}};
+    road->failed_open = BrokerGatewayOpenSessionResult{};
+    road->calls.clear();
+    EXPECT_FALSE(ensure({.host = BROKER_GATEWAY_HOST,
+                         .port = 443,
+                         .session = "broker-gateway:brought",
+                         .account_id = 7}));
+    EXPECT_EQ(road->calls.value(0), "close broker-gateway:brought");
+    EXPECT_EQ(host.shown.current, own);
+    EXPECT_EQ(store->state().get_state("mt5_proxy_session").value(), own.session);
 }
 
 TEST_F(CommandCheckTest, BrokerTimeFailuresOfTheCurrentSession) {
@@ -269,6 +292,74 @@ TEST_F(CommandCheckTest, TheStoredRecordIsResumedOrClearedAndRefusalsNeedNoNetwo
     EXPECT_EQ(error_of(blocked),
               broker_gateway_user_auth_reject_message(refusals.state().last_error));
     EXPECT_TRUE(road->calls.isEmpty());
+}
+
+TEST_F(CommandCheckTest, EachFailureOfTheReconnectTellsItsCause) {
+    BrokerGatewayOpenSessionResult refused;
+    refused.status_code = 401;
+    refused.reason_code = "INVALID_CREDENTIALS";
+    refused.error = "bad password";
+    BrokerGatewayOpenSessionResult down;
+    down.status_code = 503;
+    down.reason_code = "GATEWAY_UNAVAILABLE";
+    down.error = "try later";
+    struct Case {
+        const char* name;
+        std::int64_t account_id;
+        std::function<void()> arrange;
+        QString text;
+        QStringList calls;
+    };
+    const std::vector<Case> cases = {
+        {"no account", 0, [] {}, BROKER_ACCOUNT_ID_MISSING, {}},
+        {"no cached account", 8, [] {}, BROKER_ACCOUNT_METADATA_MISSING, {}},
+        {"an input missing",
+         7,
+         [&] {
+             (void)store->linked_accounts().upsert_broker_account_cache(
+                 Json{{"id", 7},
+                      {"login", "5001"},
+                      {"broker_slug", "mvb"},
+                      {"broker_email", ""},
+                      {"broker_password", "secret"},
+                      {"broker_gateway_session_open_url", "https://gateway/open"}});
+         },
+         BROKER_GATEWAY_CREDENTIALS_REQUIRED_USER_MESSAGE +
+             " Server code: BROKER_ACCOUNT_METADATA_INCOMPLETE.",
+         {}},
+        {"a refused open",
+         7,
+         [&] { road->failed_open = refused; },
+         BROKER_GATEWAY_AUTH_REJECT_USER_MESSAGE + " Server code: INVALID_CREDENTIALS.",
+         {"open"}},
+        {"a failed open",
+         7,
+         [&] { road->failed_open = down; },
+         "GATEWAY_UNAVAILABLE: try later",
+         {"open"}},
+        {"a silent socket failure",
+         7,
+         [&] { road->failed_connect = ""; },
+         BROKER_GATEWAY_SOCKET_RECONNECT_FAILED,
+         {"open", "connect"}},
+    };
+    const Json cached = **store->linked_accounts().get_broker_account_cache(7);
+    for (const Case& c : cases) {
+        host.shown.selected_account_id = c.account_id;
+        c.arrange();
+        EXPECT_EQ(error_of(ensure()), c.text) << c.name;
+        EXPECT_EQ(road->calls, c.calls) << c.name;
+        EXPECT_TRUE(host.shown.current.session.isEmpty()) << c.name;
+        // A refusal stops the account's reconnects at once when its data is missing.
+        EXPECT_EQ(refusals.state().blocked, QString(c.name) == "an input missing") << c.name;
+        refusals.reset();
+        road->calls.clear();
+        road->failed_open.reset();
+        road->failed_connect.reset();
+        road->sessions.clear();
+        host.shown.current = {};
+        (void)store->linked_accounts().upsert_broker_account_cache(cached);
+    }
 }
 
 TEST_F(CommandCheckTest, ANewSessionIsTakenOnlyUnderTheSameGeneration) {
