@@ -511,5 +511,42 @@ TEST_F(SelectionHostTest, ANewConnectionIsTakenOnlyWhileTheSelectionStillNamesIt
     EXPECT_EQ(selection.connection().account_id, 9);
 }
 
+TEST_F(SelectionHostTest, AReconnectShowsTheNewSessionAndWhatItsBrokerClockLacks) {
+    std::vector<GatewayMonitorValues> shown;
+    QObject::connect(&controller, &BrokerSessionController::monitor_values_changed,
+                     [&](const GatewayMonitorValues& values) { shown.push_back(values); });
+    int starts = 0;
+    QObject::connect(&selection, &AccountSelection::monitor_start_requested, [&] { ++starts; });
+
+    // The broker's clock is still syncing: the session may trade, and the window says so.
+    host.show_reconnected({.account_id = 9,
+                           .session = "broker-gateway:next",
+                           .broker_time_error = "broker_time_unavailable",
+                           .broker_time_transient = true,
+                           .update_ui = true});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].session_note, "Syncing broker time");
+    EXPECT_FALSE(shown[0].session_danger);
+    EXPECT_TRUE(shown[0].error_message.isEmpty());
+    EXPECT_EQ(selection.proxy_server_status(), ServerStatus::Connected);
+    EXPECT_EQ(selection.meta_trader_status(), ServerStatus::Connected);
+    EXPECT_TRUE(selection.window_title().endsWith(" -> Connected"))
+        << selection.window_title().toStdString();
+    EXPECT_EQ(starts, 1);
+
+    // It refused: the session stays, but no trade goes over it until the clock is known.
+    host.show_reconnected({.account_id = 9,
+                           .session = "broker-gateway:next",
+                           .broker_time_error = "broker clock refused",
+                           .update_ui = true});
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(shown[1].session_danger);
+    EXPECT_EQ(shown[1].error_message, "broker clock refused");
+    EXPECT_EQ(book.last_error(), "broker clock refused");
+    EXPECT_EQ(selection.proxy_server_status(), ServerStatus::Connected);
+    EXPECT_EQ(selection.meta_trader_status(), ServerStatus::Disconnected);
+    EXPECT_EQ(starts, 1);
+}
+
 } // namespace
 } // namespace morvane
