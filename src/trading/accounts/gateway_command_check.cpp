@@ -156,6 +156,9 @@ Result<TradeConnectionContext> GatewayCommandCheck::ensure_broker_gateway_socket
     if (_on_gui_thread())
         return fail(BROKER_GATEWAY_CONNECTING);
     const std::int64_t account_id = view->selected_account_id;
+    // A command issued for an account that the trader has left since travels over no session.
+    if (given.account_id > 0 && given.account_id != account_id)
+        return fail(BROKER_GATEWAY_RECONNECT_SUPERSEDED);
 
     std::optional<TradeConnectionContext> candidate;
     if (_connected_gateway(view->current.session))

@@ -416,6 +416,15 @@ TEST_F(CommandCheckTest, AConnectUnderWayIsWaitedFor) {
     EXPECT_EQ(error_of(ensure()), BROKER_GATEWAY_RECONNECT_SUPERSEDED);
     EXPECT_TRUE(road->calls.isEmpty());
     EXPECT_EQ(host.shown.current.session, "broker-gateway:chosen");
+
+    // Nor does a command that was issued for the account before the trader left it.
+    EXPECT_EQ(error_of(ensure({.host = BROKER_GATEWAY_HOST,
+                               .port = 443,
+                               .session = "broker-gateway:landed",
+                               .account_id = 7})),
+              BROKER_GATEWAY_RECONNECT_SUPERSEDED);
+    EXPECT_TRUE(road->calls.isEmpty());
+    EXPECT_EQ(host.shown.current.session, "broker-gateway:chosen");
 }
 
 } // namespace
