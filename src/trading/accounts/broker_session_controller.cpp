@@ -284,7 +284,7 @@ bool BrokerSessionController::_reuse(const Attempt& attempt, const TradeConnecti
 }
 
 void BrokerSessionController::_connect_gateway(const Json& account, const Attempt& attempt) {
-    if (_parts.refusals.broker_gateway_auth_reconnect_blocked(attempt.account_id)) {
+    if (_parts.refusals.reconnect_blocked(attempt.account_id)) {
         const QString message =
             broker_gateway_user_auth_reject_message(_parts.refusals.state().last_error);
         _title(attempt, "Broker session requires account check");
@@ -438,7 +438,7 @@ void BrokerSessionController::_finish_success(const Attempt& attempt, const QStr
     _indicators(ServerStatus::Connected, ServerStatus::Connected);
     _parts.monitor_errors.reset();
     reset_broker_gateway_reconnect_state();
-    _parts.refusals.reset_broker_gateway_auth_reject_state(attempt.account_id);
+    _parts.refusals.reset(attempt.account_id);
     (void)_parts.state.set_state("mt5_proxy_host", attempt.host);
     (void)_parts.state.set_state("mt5_proxy_port", QString::number(attempt.port));
     (void)_parts.state.set_state("mt5_proxy_session", session.contains("::") ? QString() : session);
@@ -556,7 +556,7 @@ void BrokerSessionController::_finish_failure(const Attempt& attempt, const QStr
     if (broker_gateway_error_is_credentials_required(error) ||
         broker_gateway_error_is_auth_rejected(error)) {
         const QString user_text = broker_gateway_user_auth_reject_message(error);
-        _parts.refusals.record_broker_gateway_auth_rejected(attempt.account_id, error);
+        _parts.refusals.record_auth_rejected(attempt.account_id, error);
         refused_like(user_text);
         return;
     }

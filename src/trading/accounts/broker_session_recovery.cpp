@@ -157,7 +157,7 @@ void BrokerSessionController::maybe_start_broker_gateway_reconnect(std::int64_t 
         return;
     }
     const std::int64_t id = account_id > 0 ? account_id : _parts.selection.local_account_id();
-    if (id > 0 && _parts.refusals.broker_gateway_auth_reconnect_blocked(id))
+    if (id > 0 && _parts.refusals.reconnect_blocked(id))
         return;
     const EpochMillis now = _parts.clock.now_ms();
     if (connect_in_flight() || _recovery_in_flight || _reconnect_next_ms > now)
@@ -203,7 +203,7 @@ void BrokerSessionController::maybe_start_broker_gateway_reconnect(std::int64_t 
             broker_gateway_reconnect_failed(error, number, silent, failed);
             return;
         }
-        _parts.refusals.record_broker_gateway_auth_rejected(id, error);
+        _parts.refusals.record_auth_rejected(id, error);
         return;
     }
 
@@ -303,7 +303,7 @@ void BrokerSessionController::_finish_recovery(const Recovery& recovery, Recover
         const QString error = outcome.error.trimmed();
         if (broker_gateway_error_is_credentials_required(error) ||
             broker_gateway_error_is_auth_rejected(error)) {
-            if (_parts.refusals.record_broker_gateway_auth_rejected(recovery.account_id, error))
+            if (_parts.refusals.record_auth_rejected(recovery.account_id, error))
                 return;
             broker_gateway_reconnect_failed(broker_gateway_user_auth_reject_message(error),
                                             recovery.number, false, status, RECOVERY_FAST_DELAY);
@@ -321,7 +321,7 @@ void BrokerSessionController::_finish_recovery(const Recovery& recovery, Recover
                                      .session = session,
                                      .account_id = recovery.account_id});
     reset_broker_gateway_reconnect_state();
-    _parts.refusals.reset_broker_gateway_auth_reject_state(recovery.account_id);
+    _parts.refusals.reset(recovery.account_id);
     (void)_parts.state.set_state("mt5_proxy_host", BROKER_GATEWAY_HOST);
     (void)_parts.state.set_state("mt5_proxy_port", QString::number(GATEWAY_PORT));
     (void)_parts.state.set_state("mt5_proxy_session", session);

@@ -209,7 +209,7 @@ Result<TradeConnectionContext> GatewayCommandCheck::_blocking(std::int64_t accou
         account_id = view->selected_account_id;
     if (account_id <= 0)
         return fail(BROKER_ACCOUNT_ID_MISSING);
-    if (_parts.refusals.broker_gateway_auth_reconnect_blocked(account_id))
+    if (_parts.refusals.reconnect_blocked(account_id))
         return fail(broker_gateway_user_auth_reject_message(_parts.refusals.state().last_error));
 
     // The window's session is taken as it stands only when it may carry this account's commands:
@@ -285,7 +285,7 @@ Result<TradeConnectionContext> GatewayCommandCheck::_blocking(std::int64_t accou
         // A store that cannot turn the password back is no refusal of the gateway.
         if (problem == BROKER_GATEWAY_PASSWORD_UNREADABLE)
             return fail(problem);
-        _parts.refusals.record_broker_gateway_auth_rejected(account_id, problem);
+        _parts.refusals.record_auth_rejected(account_id, problem);
         return fail(broker_gateway_user_auth_reject_message(problem));
     }
     const QString open_url = inputs.session_open_url;
@@ -319,7 +319,7 @@ Result<TradeConnectionContext> GatewayCommandCheck::_blocking(std::int64_t accou
             const QString error = broker_gateway_open_session_error(opened);
             if (broker_gateway_error_is_auth_rejected(error) ||
                 broker_gateway_error_is_credentials_required(error)) {
-                _parts.refusals.record_broker_gateway_auth_rejected(account_id, error);
+                _parts.refusals.record_auth_rejected(account_id, error);
                 return fail(broker_gateway_user_auth_reject_message(error));
             }
             return fail(error);
@@ -348,7 +348,7 @@ Result<TradeConnectionContext> GatewayCommandCheck::_blocking(std::int64_t accou
     }
     if (is_broker_gateway_session(previous.session) && previous.session != next.session)
         _parts.road->close_session(previous.session);
-    _parts.refusals.reset_broker_gateway_auth_reject_state(account_id);
+    _parts.refusals.reset(account_id);
     (void)_parts.state.set_state("mt5_proxy_host", next.host);
     (void)_parts.state.set_state("mt5_proxy_port", QString::number(next.port));
     (void)_parts.state.set_state("mt5_proxy_session",

@@ -139,8 +139,7 @@ QString broker_gateway_user_auth_reject_message(const QString& text) {
     return user;
 }
 
-bool GatewayRefusals::record_broker_gateway_auth_rejected(std::int64_t account_id,
-                                                          const QString& error) {
+bool GatewayRefusals::record_auth_rejected(std::int64_t account_id, const QString& error) {
     {
         std::lock_guard lock(_mutex);
         if (broker_gateway_error_is_credentials_required(error)) {
@@ -162,8 +161,7 @@ bool GatewayRefusals::record_broker_gateway_auth_rejected(std::int64_t account_i
     return true;
 }
 
-void GatewayRefusals::block_broker_gateway_auto_reconnect(std::int64_t account_id,
-                                                          const QString& error) {
+void GatewayRefusals::block_auto_reconnect(std::int64_t account_id, const QString& error) {
     {
         std::lock_guard lock(_mutex);
         if (_state.account_id != account_id)
@@ -181,7 +179,7 @@ void GatewayRefusals::_block_locked(std::int64_t account_id, const QString& erro
     _state.last_error = error;
 }
 
-bool GatewayRefusals::broker_gateway_auth_reconnect_blocked(std::int64_t account_id) {
+bool GatewayRefusals::reconnect_blocked(std::int64_t account_id) {
     if (account_id <= 0)
         return false;
     QString error;
@@ -199,7 +197,7 @@ bool GatewayRefusals::broker_gateway_auth_reconnect_blocked(std::int64_t account
     return true;
 }
 
-void GatewayRefusals::reset_broker_gateway_auth_reject_state(std::int64_t account_id) {
+void GatewayRefusals::reset(std::int64_t account_id) {
     std::lock_guard lock(_mutex);
     if (account_id > 0 && _state.account_id > 0 && _state.account_id != account_id)
         return;

@@ -63,12 +63,12 @@ public:
     void set_on_block(OnBlock on_block) { _on_block = std::move(on_block); }
 
     // True when automatic reconnect of the account is now stopped.
-    bool record_broker_gateway_auth_rejected(std::int64_t account_id, const QString& error);
-    void block_broker_gateway_auto_reconnect(std::int64_t account_id, const QString& error);
+    bool record_auth_rejected(std::int64_t account_id, const QString& error);
+    void block_auto_reconnect(std::int64_t account_id, const QString& error);
     // Shows the refusal again while the account stays blocked.
-    bool broker_gateway_auth_reconnect_blocked(std::int64_t account_id);
+    bool reconnect_blocked(std::int64_t account_id);
     // For 0, whatever account; else only when the state is this account's or nobody's.
-    void reset_broker_gateway_auth_reject_state(std::int64_t account_id = 0);
+    void reset(std::int64_t account_id = 0);
     // The account passed Test/Add: a stop of it is lifted, and the gateway may be asked again.
     // Refusals counted short of a stop stay counted.
     void test_add_passed(std::int64_t account_id);

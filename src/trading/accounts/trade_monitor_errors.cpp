@@ -196,7 +196,7 @@ void TradeMonitorErrors::_run_booked_attempt(Millis delay) {
     if (account_id <= 0)
         return;
     const bool broker = selection.selection().is_broker();
-    if (broker && _parts.refusals.broker_gateway_auth_reconnect_blocked(account_id))
+    if (broker && _parts.refusals.reconnect_blocked(account_id))
         return;
     const auto cached = broker ? _parts.accounts.get_broker_account_cache(account_id)
                                : _parts.accounts.get_remote_account_cache(account_id);

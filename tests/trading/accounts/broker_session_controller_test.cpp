@@ -335,7 +335,7 @@ TEST_F(BrokerSessionTest, MissingOrUnreadableBrokerDataAsksNothing) {
     EXPECT_EQ(road->open_count(), 0u);
     EXPECT_TRUE(refusals.state().blocked); // Incomplete data stops at once.
 
-    refusals.reset_broker_gateway_auth_reject_state();
+    refusals.reset();
     Json locked = broker_account(7, "5001");
     locked.erase("broker_password");
     locked[SECRET_UNREADABLE_KEY] = true;

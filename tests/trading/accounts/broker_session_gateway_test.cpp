@@ -444,7 +444,7 @@ TEST_F(BrokerSessionsSeeded, EverySettledStepLeavesOneSessionOfTheSelectedLogin)
     }
 
     // Back on a broker account at the end: the schedule brings the session back.
-    refusals.reset_broker_gateway_auth_reject_state();
+    refusals.reset();
     selection.select_broker(SECOND);
     settle();
     check("last");

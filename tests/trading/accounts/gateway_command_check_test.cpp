@@ -285,8 +285,7 @@ TEST_F(CommandCheckTest, TheStoredRecordIsResumedOrClearedAndRefusalsNeedNoNetwo
     EXPECT_NE(as_text(field(load_broker_gateway_reconnect_state(store->state(), 7), "session_id")),
               "saved");
 
-    refusals.block_broker_gateway_auto_reconnect(
-        7, "BROKER_GATEWAY_AUTH_REJECTED|401|INVALID_CREDENTIALS|no");
+    refusals.block_auto_reconnect(7, "BROKER_GATEWAY_AUTH_REJECTED|401|INVALID_CREDENTIALS|no");
     host.shown.current = {};
     road->calls.clear();
     const auto blocked = ensure();

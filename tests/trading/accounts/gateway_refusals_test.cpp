@@ -140,33 +140,33 @@ protected:
 const QString REJECTED = "BROKER_GATEWAY_AUTH_REJECTED|401|INVALID_CREDENTIALS|bad";
 
 TEST_F(RefusalStateTest, ThreeRefusalsOfOneAccountStopItsReconnects) {
-    EXPECT_FALSE(refusals.record_broker_gateway_auth_rejected(7, REJECTED));
-    EXPECT_FALSE(refusals.record_broker_gateway_auth_rejected(7, REJECTED));
-    EXPECT_FALSE(refusals.record_broker_gateway_auth_rejected(9, REJECTED));
+    EXPECT_FALSE(refusals.record_auth_rejected(7, REJECTED));
+    EXPECT_FALSE(refusals.record_auth_rejected(7, REJECTED));
+    EXPECT_FALSE(refusals.record_auth_rejected(9, REJECTED));
     EXPECT_EQ(refusals.state().account_id, 9);
     EXPECT_EQ(refusals.state().count, 1);
-    EXPECT_FALSE(refusals.broker_gateway_auth_reconnect_blocked(7));
-    EXPECT_FALSE(refusals.record_broker_gateway_auth_rejected(9, REJECTED));
-    EXPECT_TRUE(refusals.record_broker_gateway_auth_rejected(9, REJECTED));
-    EXPECT_TRUE(refusals.broker_gateway_auth_reconnect_blocked(9));
-    EXPECT_FALSE(refusals.broker_gateway_auth_reconnect_blocked(7));
-    EXPECT_FALSE(refusals.broker_gateway_auth_reconnect_blocked(0));
+    EXPECT_FALSE(refusals.reconnect_blocked(7));
+    EXPECT_FALSE(refusals.record_auth_rejected(9, REJECTED));
+    EXPECT_TRUE(refusals.record_auth_rejected(9, REJECTED));
+    EXPECT_TRUE(refusals.reconnect_blocked(9));
+    EXPECT_FALSE(refusals.reconnect_blocked(7));
+    EXPECT_FALSE(refusals.reconnect_blocked(0));
     ASSERT_EQ(shown.size(), 2u); // The block, and the blocked test.
     EXPECT_EQ(shown.back().first, 9);
     EXPECT_EQ(shown.back().second,
               BROKER_GATEWAY_AUTH_REJECT_USER_MESSAGE + " Server code: INVALID_CREDENTIALS.");
 
     // A success of another account leaves the block alone; one of this account lifts it.
-    refusals.reset_broker_gateway_auth_reject_state(7);
-    EXPECT_TRUE(refusals.broker_gateway_auth_reconnect_blocked(9));
-    refusals.reset_broker_gateway_auth_reject_state(9);
-    EXPECT_FALSE(refusals.broker_gateway_auth_reconnect_blocked(9));
+    refusals.reset(7);
+    EXPECT_TRUE(refusals.reconnect_blocked(9));
+    refusals.reset(9);
+    EXPECT_FALSE(refusals.reconnect_blocked(9));
     EXPECT_EQ(refusals.state().count, 0);
 }
 
 TEST_F(RefusalStateTest, CredentialsRequiredBlocksAtOnce) {
     const QString required = "BROKER_GATEWAY_CREDENTIALS_REQUIRED|0|BROKER_EMAIL_REQUIRED|x";
-    EXPECT_TRUE(refusals.record_broker_gateway_auth_rejected(4, required));
+    EXPECT_TRUE(refusals.record_auth_rejected(4, required));
     EXPECT_EQ(refusals.state().count, BROKER_GATEWAY_AUTH_REJECT_FAST_ATTEMPTS);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].second, BROKER_GATEWAY_CREDENTIALS_REQUIRED_USER_MESSAGE +
@@ -175,35 +175,35 @@ TEST_F(RefusalStateTest, CredentialsRequiredBlocksAtOnce) {
 
 TEST_F(RefusalStateTest, AnotherAccountStartsFromAClearState) {
     const QString required = "BROKER_GATEWAY_CREDENTIALS_REQUIRED|0||x";
-    ASSERT_TRUE(refusals.record_broker_gateway_auth_rejected(4, required));
+    ASSERT_TRUE(refusals.record_auth_rejected(4, required));
     // One refusal of account 5 must not find account 4's stop.
-    EXPECT_FALSE(refusals.record_broker_gateway_auth_rejected(5, REJECTED));
-    EXPECT_FALSE(refusals.broker_gateway_auth_reconnect_blocked(5));
+    EXPECT_FALSE(refusals.record_auth_rejected(5, REJECTED));
+    EXPECT_FALSE(refusals.reconnect_blocked(5));
     EXPECT_FALSE(refusals.state().blocked);
     EXPECT_EQ(refusals.state().count, 1);
 }
 
 TEST_F(RefusalStateTest, OnlyAPassedTestAddLiftsTheStop) {
     // Before the stop a Test/Add leaves the count: it lifts a stop, and is no success.
-    refusals.record_broker_gateway_auth_rejected(3, REJECTED);
-    refusals.record_broker_gateway_auth_rejected(3, REJECTED);
+    refusals.record_auth_rejected(3, REJECTED);
+    refusals.record_auth_rejected(3, REJECTED);
     refusals.test_add_passed(3);
-    EXPECT_TRUE(refusals.record_broker_gateway_auth_rejected(3, REJECTED));
+    EXPECT_TRUE(refusals.record_auth_rejected(3, REJECTED));
     // Time alone lifts nothing.
     clock.advance(std::chrono::hours(5));
-    EXPECT_TRUE(refusals.broker_gateway_auth_reconnect_blocked(3));
+    EXPECT_TRUE(refusals.reconnect_blocked(3));
     EXPECT_DOUBLE_EQ(refusals.state().blocked_at, double(clock.now_ms()) / 1000.0);
     refusals.test_add_passed(8); // Another account's Test/Add.
-    EXPECT_TRUE(refusals.broker_gateway_auth_reconnect_blocked(3));
+    EXPECT_TRUE(refusals.reconnect_blocked(3));
     refusals.test_add_passed(3);
-    EXPECT_FALSE(refusals.broker_gateway_auth_reconnect_blocked(3));
+    EXPECT_FALSE(refusals.reconnect_blocked(3));
     EXPECT_EQ(refusals.state().count, 0);
 }
 
 TEST_F(RefusalStateTest, AStopWithoutItsTextShowsTheRejectText) {
-    refusals.block_broker_gateway_auto_reconnect(2, "");
+    refusals.block_auto_reconnect(2, "");
     shown.clear();
-    EXPECT_TRUE(refusals.broker_gateway_auth_reconnect_blocked(2));
+    EXPECT_TRUE(refusals.reconnect_blocked(2));
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].second, BROKER_GATEWAY_AUTH_REJECT_USER_MESSAGE);
 }

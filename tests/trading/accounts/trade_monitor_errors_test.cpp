@@ -201,7 +201,7 @@ TEST_F(TradeMonitorErrorsTest, ABrokerAccountWaitsForARecoveryInFlight) {
 
 TEST_F(TradeMonitorErrorsTest, ABlockedBrokerAccountIsNotAskedAgain) {
     select_broker();
-    refusals.block_broker_gateway_auto_reconnect(7, "BROKER_GATEWAY_AUTH_REJECTED|401|X|y");
+    refusals.block_auto_reconnect(7, "BROKER_GATEWAY_AUTH_REJECTED|401|X|y");
     errors.schedule_trade_proxy_reconnect(100ms);
     EXPECT_EQ(errors.reconnect_booked_at(), clock.now_ms() + 900);
     scheduler.advance(900ms);
