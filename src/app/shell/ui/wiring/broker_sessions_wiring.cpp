@@ -69,6 +69,11 @@ void wire_gateway_monitors(Services& s) {
                      });
     QObject::connect(&s.broker_sessions, &BrokerSessionController::live_poll_requested,
                      &s.live_trades, [&s] { s.live_trades.schedule_live_trades_poll(true); });
+    QObject::connect(&s.broker_sessions, &BrokerSessionController::live_trades_error, &s.live_book,
+                     [&s](const QString& message) {
+                         s.live_book.set_last_error(message);
+                         s.live_book.notify_changed();
+                     });
 }
 
 } // namespace
