@@ -278,7 +278,8 @@ bool BrokerSessionController::_reuse(const Attempt& attempt, const TradeConnecti
     } else {
         _title(attempt, "Warming up...");
         _runtime(attempt.account_id, "connected", "connected", WARMING_UP_MESSAGE);
-        _ready_check(attempt, _parts.clock.now_ms() + READY_CHECK_LIMIT.count());
+        _finish_broker_gateway_ready_after_connect(attempt, _parts.clock.now_ms() +
+                                                                READY_CHECK_LIMIT.count());
     }
     return true;
 }
@@ -295,7 +296,7 @@ void BrokerSessionController::_connect_gateway(const Json& account, const Attemp
     const GatewayAccountInputs inputs = broker_gateway_account_inputs(account);
     const SessionOpenRequest& request = inputs.request;
     if (const QString error = inputs.error(); !error.isEmpty()) {
-        _finish(attempt, {.error = error});
+        _on_proxy_connect_finished(attempt, {.error = error});
         return;
     }
 
@@ -340,10 +341,11 @@ void BrokerSessionController::_connect_gateway(const Json& account, const Attemp
             return cancelled;
         },
         [this, attempt](Result<Outcome> outcome) {
-            _finish(attempt, outcome ? *outcome : Outcome{.error = outcome.error().message});
+            _on_proxy_connect_finished(
+                attempt, outcome ? *outcome : Outcome{.error = outcome.error().message});
         });
     if (!started)
-        _finish(attempt, {.error = "no thread for the broker gateway connect"});
+        _on_proxy_connect_finished(attempt, {.error = "no thread for the broker gateway connect"});
 }
 
 void BrokerSessionController::_connect_relay(const Json& account, Attempt attempt) {
@@ -395,7 +397,8 @@ void BrokerSessionController::_connect_relay(const Json& account, Attempt attemp
             return Outcome{.ok = true, .session = *session};
         },
         [this, attempt](Result<Outcome> outcome) {
-            _finish(attempt, outcome ? *outcome : Outcome{.error = outcome.error().message});
+            _on_proxy_connect_finished(
+                attempt, outcome ? *outcome : Outcome{.error = outcome.error().message});
         });
 }
 
@@ -408,7 +411,7 @@ bool BrokerSessionController::_still_wanted(const Attempt& attempt) const {
     return right_kind && _parts.selection.local_account_id() == attempt.account_id;
 }
 
-void BrokerSessionController::_finish(const Attempt& attempt, Outcome outcome) {
+void BrokerSessionController::_on_proxy_connect_finished(const Attempt& attempt, Outcome outcome) {
     if (!_still_wanted(attempt)) {
         // A newer connect or another selection took over; what this one opened is nobody's.
         if (outcome.ok && is_broker_gateway_session(outcome.session))
@@ -496,17 +499,18 @@ void BrokerSessionController::_finish_broker_time(const Attempt& attempt,
             return;
         }
     }
-    _finish_gateway_ready(attempt);
+    _finish_gateway_success(attempt);
 }
 
-void BrokerSessionController::_finish_gateway_ready(const Attempt& attempt) {
+void BrokerSessionController::_finish_gateway_success(const Attempt& attempt) {
     const TradeSessionId session = _parts.selection.connection().session;
     const GatewayStripStatus status = broker_gateway_current_status(session);
     if (!_parts.road->trade_ready(session)) {
         set_broker_gateway_monitor_panels(status);
         _title(attempt, "Warming up...");
         _runtime(attempt.account_id, "connected", "connected", WARMING_UP_MESSAGE);
-        _ready_check(attempt, _parts.clock.now_ms() + READY_CHECK_LIMIT.count());
+        _finish_broker_gateway_ready_after_connect(attempt, _parts.clock.now_ms() +
+                                                                READY_CHECK_LIMIT.count());
         return;
     }
     set_broker_gateway_monitor_panels(status);
@@ -516,7 +520,8 @@ void BrokerSessionController::_finish_gateway_ready(const Attempt& attempt) {
     Q_EMIT connect_finished(true);
 }
 
-void BrokerSessionController::_ready_check(const Attempt& attempt, EpochMillis deadline_ms) {
+void BrokerSessionController::_finish_broker_gateway_ready_after_connect(const Attempt& attempt,
+                                                                         EpochMillis deadline_ms) {
     _parts.scheduler.after(READY_CHECK_INTERVAL, this, [this, attempt, deadline_ms] {
         const TradeConnectionContext connection = _parts.selection.connection();
         if (attempt.account_id > 0 && connection.account_id > 0 &&
@@ -535,7 +540,7 @@ void BrokerSessionController::_ready_check(const Attempt& attempt, EpochMillis d
             return;
         }
         if (deadline_ms > 0 && _parts.clock.now_ms() < deadline_ms) {
-            _ready_check(attempt, deadline_ms);
+            _finish_broker_gateway_ready_after_connect(attempt, deadline_ms);
             return;
         }
         // Past the limit the polls carry the session, and show when it is ready.

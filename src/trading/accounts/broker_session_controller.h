@@ -231,12 +231,13 @@ private:
     void _connect_relay(const Json& account, Attempt attempt);
     bool _reuse(const Attempt& attempt, const TradeConnectionContext& noted, const Json& account);
     bool _still_wanted(const Attempt& attempt) const;
-    void _finish(const Attempt& attempt, Outcome outcome);
+    void _on_proxy_connect_finished(const Attempt& attempt, Outcome outcome);
     void _finish_success(const Attempt& attempt, const QString& session);
     void _finish_broker_time(const Attempt& attempt, const Result<Json>& context);
-    void _finish_gateway_ready(const Attempt& attempt);
+    void _finish_gateway_success(const Attempt& attempt);
     void _finish_failure(const Attempt& attempt, const QString& error);
-    void _ready_check(const Attempt& attempt, EpochMillis deadline_ms);
+    void _finish_broker_gateway_ready_after_connect(const Attempt& attempt,
+                                                    EpochMillis deadline_ms);
     void _drop_current_session();
     void _title(const Attempt& attempt, const QString& state);
     void _runtime(std::int64_t account_id, const QString& container, const QString& mt5,
