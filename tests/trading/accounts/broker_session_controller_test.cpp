@@ -544,6 +544,44 @@ TEST_F(BrokerSessionTest, WithoutTheBrokersClockTheSessionStaysButTradesNothing)
     EXPECT_TRUE(finished[0][0].toBool());
 }
 
+// The broker's clock comes after the trader left the account: it changes nothing.
+TEST_F(BrokerSessionTest, TheBrokersClockOfAnAccountLeftMeanwhileIsNobodys) {
+    time.set_scope(
+        {.broker_selected = true,
+         .connection = {.host = BROKER_GATEWAY_HOST, .port = 443, .session = "broker-gateway:s1"}});
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool asked = false;
+    bool answer = false;
+    time.set_broker_time_request([&](const TradeConnectionContext&) -> TradeEngineResult<Json> {
+        std::unique_lock lock(mutex);
+        asked = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return answer; });
+        return Json{{"broker_utc_offset_sec", 0}};
+    });
+    int starts = 0;
+    QObject::connect(&selection, &AccountSelection::monitor_start_requested, [&] { ++starts; });
+    selection.select_broker(7);
+    ASSERT_TRUE(wait_until([&] {
+        const std::lock_guard lock(mutex);
+        return asked;
+    }));
+    selection.select_demo("1001");
+    const QString title = selection.window_title();
+    const int started = starts;
+    {
+        const std::lock_guard lock(mutex);
+        answer = true;
+        changed.notify_all();
+    }
+    ASSERT_TRUE(wait_until([&] { return workers.is_idle(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(selection.window_title(), title);
+    EXPECT_EQ(starts, started);
+    EXPECT_TRUE(selection.selection().is_demo());
+}
+
 // A relay connect of the same remote account overtakes a gateway connect under way: the cancelled
 // gateway result that comes after it is nobody's, and leaves the relay's outcome standing.
 TEST_F(BrokerSessionTest, AGatewayConnectOvertakenByARelayConnectIsDropped) {
