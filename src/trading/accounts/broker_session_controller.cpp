@@ -278,8 +278,8 @@ bool BrokerSessionController::_reuse(const Attempt& attempt, const TradeConnecti
     } else {
         _title(attempt, "Warming up...");
         _runtime(attempt.account_id, "connected", "connected", WARMING_UP_MESSAGE);
-        _finish_broker_gateway_ready_after_connect(attempt, _parts.clock.now_ms() +
-                                                                READY_CHECK_LIMIT.count());
+        _finish_broker_gateway_ready_after_connect(attempt,
+                                                   _parts.clock.monotonic() + READY_CHECK_LIMIT);
     }
     return true;
 }
@@ -509,8 +509,8 @@ void BrokerSessionController::_finish_gateway_success(const Attempt& attempt) {
         set_broker_gateway_monitor_panels(status);
         _title(attempt, "Warming up...");
         _runtime(attempt.account_id, "connected", "connected", WARMING_UP_MESSAGE);
-        _finish_broker_gateway_ready_after_connect(attempt, _parts.clock.now_ms() +
-                                                                READY_CHECK_LIMIT.count());
+        _finish_broker_gateway_ready_after_connect(attempt,
+                                                   _parts.clock.monotonic() + READY_CHECK_LIMIT);
         return;
     }
     set_broker_gateway_monitor_panels(status);
@@ -521,8 +521,8 @@ void BrokerSessionController::_finish_gateway_success(const Attempt& attempt) {
 }
 
 void BrokerSessionController::_finish_broker_gateway_ready_after_connect(const Attempt& attempt,
-                                                                         EpochMillis deadline_ms) {
-    _parts.scheduler.after(READY_CHECK_INTERVAL, this, [this, attempt, deadline_ms] {
+                                                                         Millis deadline) {
+    _parts.scheduler.after(READY_CHECK_INTERVAL, this, [this, attempt, deadline] {
         const TradeConnectionContext connection = _parts.selection.connection();
         if (attempt.account_id > 0 && connection.account_id > 0 &&
             connection.account_id != attempt.account_id)
@@ -539,8 +539,8 @@ void BrokerSessionController::_finish_broker_gateway_ready_after_connect(const A
             Q_EMIT _parts.selection.monitor_start_requested();
             return;
         }
-        if (deadline_ms > 0 && _parts.clock.now_ms() < deadline_ms) {
-            _finish_broker_gateway_ready_after_connect(attempt, deadline_ms);
+        if (deadline > 0ms && _parts.clock.monotonic() < deadline) {
+            _finish_broker_gateway_ready_after_connect(attempt, deadline);
             return;
         }
         // Past the limit the polls carry the session, and show when it is ready.

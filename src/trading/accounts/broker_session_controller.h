@@ -236,8 +236,7 @@ private:
     void _finish_broker_time(const Attempt& attempt, const Result<Json>& context);
     void _finish_gateway_success(const Attempt& attempt);
     void _finish_failure(const Attempt& attempt, const QString& error);
-    void _finish_broker_gateway_ready_after_connect(const Attempt& attempt,
-                                                    EpochMillis deadline_ms);
+    void _finish_broker_gateway_ready_after_connect(const Attempt& attempt, Millis deadline);
     void _drop_current_session();
     void _title(const Attempt& attempt, const QString& state);
     void _runtime(std::int64_t account_id, const QString& container, const QString& mt5,
