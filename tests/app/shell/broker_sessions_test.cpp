@@ -54,5 +54,34 @@ TEST_F(WorkstationTest, TheBrokersClockReadsTheStreamUnderTheBrokersSymbol) {
     window().close();
 }
 
+// A relay account that connects learns which symbols it trades.
+TEST_F(WorkstationTest, AConnectedRelayAccountLearnsItsSymbols) {
+    ASSERT_TRUE(succeeded(store->linked_accounts().replace_remote_accounts_cache(
+        {Json{{"id", 4},
+              {"display_name", "Relay"},
+              {"proxy_host", "127.0.0.1"},
+              {"proxy_port", server.relay().tcp_port()},
+              {"login", "4004"},
+              {"server_name", "Relay-Server"},
+              {"connection_token", server.token()}}})));
+    workstation.emplace(Environment{.clock = clock,
+                                    .scheduler = scheduler,
+                                    .store = store.shared(),
+                                    .site = Site(server.base_url()),
+                                    .gates = ReleaseGates{}});
+    window().show();
+    Services& s = app();
+    s.trade_account.select_remote(4);
+    ASSERT_TRUE(eventually([&] { return s.trade_account.window_title().endsWith("-> Connected"); }))
+        << s.trade_account.window_title().toStdString();
+    ASSERT_TRUE(eventually([&] {
+        return !s.tradable_symbols.cached_symbols_for_account(s.trade_account.selection())
+                    .isEmpty();
+    }));
+    EXPECT_TRUE(s.tradable_symbols.cached_symbols_for_account(s.trade_account.selection())
+                    .contains("EURUSD"));
+    window().close();
+}
+
 } // namespace
 } // namespace morvane
