@@ -414,7 +414,7 @@ StreamRun::Removal StreamRun::remove_position(Ticket ticket, const StreamTime& t
                 {"expected_volume", hold->expected_volume},
                 {"changed", changed}},
                time);
-        return Removal::Kept;
+        return changed ? Removal::KeptChanged : Removal::Kept;
     }
     held.erase(found);
     _state.positions_loaded = true;

@@ -509,7 +509,8 @@ void StreamRun::_apply_quote_to_positions(const StreamTime& time) {
         const LevelCrossing crossing =
             quote_tpsl_crossed_position(position.side, current, position.sl, position.tp);
         const Json symbol_text = position.signature.symbol;
-        if (remove_position(ticket, time) == Removal::Removed) {
+        const Removal removal = remove_position(ticket, time);
+        if (removal == Removal::Removed) {
             _reducer._parts.lookups.mark_recently_closed_position_hold(
                 ticket, GatewayStreamReducer::SPECULATIVE_CLOSE_HOLD);
             _trace("windows.reducer.position_closed.speculative_tpsl",
@@ -520,7 +521,9 @@ void StreamRun::_apply_quote_to_positions(const StreamTime& time) {
                     {"close_price", current}},
                    time);
         }
-        touched = true;
+        // A row that a partial-close hold keeps as it was has not moved.
+        if (removal == Removal::Removed || removal == Removal::KeptChanged)
+            touched = true;
     }
     if (!touched)
         return;

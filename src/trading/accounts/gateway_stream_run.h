@@ -36,7 +36,8 @@ public:
     void apply_positions_snapshot(const RowsInput& rows, const StreamTime& time, bool authoritative,
                                   const Json& source);
     void upsert_position(const Json& value, const StreamTime& time);
-    enum class Removal { Nothing, Kept, Removed };
+    // Kept: a partial-close hold keeps the row, `KeptChanged` when that changed how it shows.
+    enum class Removal { Nothing, Kept, KeptChanged, Removed };
     Removal remove_position(Ticket ticket, const StreamTime& time);
     void apply_orders(const Json* value, const StreamTime& time);
     void apply_orders(const StreamRows& rows, const StreamTime& time);

@@ -227,6 +227,14 @@ TEST_F(StreamReducerTest, AQuoteThatCrossesALevelClosesThePositionSpeculatively)
     EXPECT_DOUBLE_EQ(find(reduction, 3)->volume, 0.4);
     EXPECT_TRUE(has_fields(find(reduction, 3)->fields, "{'partial_close_pending': true}"));
     EXPECT_TRUE(reduction.positions_changed);
+
+    // A new bid at the same ask: the held sell is kept as it was and the other sell's profit
+    // stays, so nothing moved.
+    reduction = tick({quote("EURUSD", 1.10502, 1.10503)});
+    EXPECT_TRUE(reduction.quote_changed);
+    EXPECT_FALSE(reduction.quote_pl_changed);
+    EXPECT_FALSE(reduction.changed);
+    EXPECT_EQ(tickets(reduction), (std::vector<Ticket>{2, 3}));
 }
 
 TEST_F(StreamReducerTest, AMappedAccountsQuoteReachesItsPositions) {
