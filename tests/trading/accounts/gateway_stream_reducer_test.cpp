@@ -314,6 +314,46 @@ TEST_F(StreamReducerTest, ListsThatMustNotClear) {
                     .positions.empty());
 }
 
+TEST_F(StreamReducerTest, ListsThatReplaceTheSlice) {
+    // Held: 1, opened long ago, and 2, being closed from 1.0 to 0.4. Each list brings ticket 9.
+    const Json eur9 = Json::array({position(9, "EURUSD", 0, 1, 1.1)});
+    struct Case {
+        const char* name;
+        Json rows;
+        const char* source;
+        std::vector<Ticket> shown;
+    };
+    const Case cases[] = {
+        // A new ticket's upsert hold protects what the opening list leaves out.
+        {"opening, a new ticket", eur9, "{'authoritative': true, 'symbol': 'EURUSD'}", {1, 2, 9}},
+        {"account-wide opening",
+         eur9,
+         "{'authoritative': true, 'symbol': 'XAUUSD', 'positions_scope': 'account'}",
+         {1, 2, 9}},
+        {"explicit close",
+         eur9,
+         "{'authoritative': true, 'symbol': 'EURUSD', 'reason': 'positions.closed'}",
+         {2, 9}},
+        {"bootstrap", eur9, "{'authoritative': true, 'reason': 'pl_bootstrap'}", {2, 9}},
+        {"another symbol",
+         Json::array({position(9, "XAUUSD", 0, 1, 2000)}),
+         "{'authoritative': true, 'symbol': 'XAUUSD'}",
+         {2, 9}},
+        {"not authoritative", eur9, "{'symbol': 'EURUSD'}", {2, 9}},
+    };
+    for (const Case& c : cases) {
+        reducer.clear_stream_states();
+        tick({upsert(position(1, "EURUSD", 0, 1, 1.1)), upsert(position(2, "EURUSD", 1, 1, 1.1)),
+              quote("EURUSD", 1.0, 1.0)});
+        clock.advance(5s); // Past the upsert holds.
+        holds.remember_broker_partial_close_hold(KEY, 2, 0.4);
+        const auto reduction = tick({list(c.rows, json_literal(c.source))});
+        EXPECT_EQ(tickets(reduction), c.shown) << c.name;
+        EXPECT_DOUBLE_EQ(find(reduction, 2)->volume, 0.4) << c.name;
+        holds.clear_broker_partial_close_hold(KEY, 2);
+    }
+}
+
 TEST_F(StreamReducerTest, BadRowsAreSkippedAndTheRestKept) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
