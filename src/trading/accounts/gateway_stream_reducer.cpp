@@ -13,9 +13,16 @@
 namespace morvane {
 namespace {
 
-const QStringList POSITION_EVENT_TYPES{
-    "snapshot",        "snapshot.full",           "positions.snapshot",
-    "position.upsert", "position.partial_closed", "position.closed"};
+using namespace Qt::Literals::StringLiterals;
+
+// What the reducer writes into the rows and the account that it works out from a quote.
+const QString COMMON_QUOTE = u"common_quote"_s;
+
+bool is_position_event(const QString& type) {
+    return type == "snapshot"_L1 || type == "snapshot.full"_L1 || type == "positions.snapshot"_L1 ||
+           type == "position.upsert"_L1 || type == "position.partial_closed"_L1 ||
+           type == "position.closed"_L1;
+}
 
 bool is_record(const Json& value) {
     return value.is_object();
@@ -214,11 +221,11 @@ void StreamRun::_trace_event(const QString& type, const Json& event, const Strea
 void StreamRun::apply_event(const Json& event) {
     const QString type = as_text(field(event, "type")).trimmed();
     const StreamTime time = _event_update_ms(event);
-    if (POSITION_EVENT_TYPES.contains(type))
+    if (is_position_event(type))
         _trace_event(type, event, time);
     const QString symbol = as_text(field(event, "symbol"));
 
-    if (type == "snapshot" || type == "snapshot.full") {
+    if (type == "snapshot"_L1 || type == "snapshot.full"_L1) {
         const Json& context = first_present(event, {"broker_time_context", "broker_time"});
         if (context.is_object())
             _remember_broker_time(context);
@@ -233,29 +240,29 @@ void StreamRun::apply_event(const Json& event) {
             apply_orders(&event.at("orders"), time);
         if (event.contains("quote"))
             apply_quote_tick(event.at("quote"), symbol, time);
-    } else if (type == "positions.snapshot") {
+    } else if (type == "positions.snapshot"_L1) {
         apply_positions_snapshot(RowsInput::of(field(event, "positions")), time,
                                  positions_snapshot_authoritative(event), event);
-    } else if (type == "position.upsert") {
+    } else if (type == "position.upsert"_L1) {
         if (is_record(field(event, "position")))
             upsert_position(event.at("position"), time);
-    } else if (type == "position.partial_closed") {
+    } else if (type == "position.partial_closed"_L1) {
         if (const Json& row = field(event, "position"); is_record(row) && !row.empty())
             upsert_position(row, time);
-    } else if (type == "position.closed") {
+    } else if (type == "position.closed"_L1) {
         remove_position(named_ticket(event, "position", broker_gateway_row_ticket), time);
-    } else if (type == "account.state") {
+    } else if (type == "account.state"_L1) {
         apply_account(field(event, "state"), time);
-    } else if (type == "orders.snapshot") {
+    } else if (type == "orders.snapshot"_L1) {
         apply_orders(&field(event, "orders"), time);
-    } else if (type == "order.upsert") {
+    } else if (type == "order.upsert"_L1) {
         if (is_record(field(event, "order")))
             upsert_order(event.at("order"), time);
-    } else if (type == "order.deleted") {
+    } else if (type == "order.deleted"_L1) {
         remove_order(named_ticket(event, "order", pending_order_row_ticket), time);
-    } else if (type == "quote.tick") {
+    } else if (type == "quote.tick"_L1) {
         apply_quote_tick(field(event, "quote"), symbol, time);
-    } else if (type == "broker.time") {
+    } else if (type == "broker.time"_L1) {
         Json context = first_present(event, {"broker_time_context", "broker_time"});
         if (context.is_null()) {
             const Json& data = field(event, "data");
@@ -467,6 +474,8 @@ void StreamRun::_apply_quote_to_positions(const StreamTime& time) {
     bool touched = false;
     const double buy_close = quote_close_price(_state.quote, Side::Buy);
     const double sell_close = quote_close_price(_state.quote, Side::Sell);
+    // Every position met carries the symbol, so its metadata is the symbol's.
+    const ProfitInputs& metadata = _trade_math(symbol);
     for (auto& [ticket, position] : _state.positions_by_ticket) {
         if (position.signature.symbol != symbol)
             continue;
@@ -479,17 +488,14 @@ void StreamRun::_apply_quote_to_positions(const StreamTime& time) {
             continue;
         }
         const std::optional<double> profit =
-            profit_at(with_metadata(position.inputs, _trade_math(position.signature.symbol.isEmpty()
-                                                                     ? symbol
-                                                                     : position.signature.symbol)),
-                      position.side, current);
+            profit_at(with_metadata(position.inputs, metadata), position.side, current);
         QuoteMarks marks = position.marks;
-        marks.price_current = broker_gateway_sig_float(Json(current), 10);
+        marks.price_current = broker_gateway_sig_float(current, 10);
         marks.last = marks.price_current;
         if (profit) {
             marks.profit = marks.pl = marks.profit_calculated =
-                broker_gateway_sig_float(Json(*profit), 2);
-            marks.profit_source = "common_quote";
+                broker_gateway_sig_float(*profit, 2);
+            marks.profit_source = COMMON_QUOTE;
         }
         if (marks == position.marks)
             continue;
@@ -548,7 +554,7 @@ void StreamRun::_refresh_quote_calculated_account() {
     Json& account = _state.account;
     for (const char* key : {"profit", "floating", "profit_calculated", "floating_calculated"})
         account[key] = floating;
-    account["profit_source"] = "common_quote";
+    account["profit_source"] = COMMON_QUOTE;
     if (const auto balance = number_of(account, "balance"))
         account["equity"] = round_cents(*balance + floating);
     _state.account_signature = broker_gateway_account_signature(account);

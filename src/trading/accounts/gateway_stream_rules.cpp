@@ -11,6 +11,8 @@
 namespace morvane {
 namespace {
 
+using namespace Qt::Literals::StringLiterals;
+
 std::optional<double> first_positive(const Json& record, JsonKeys keys) {
     for (const std::string_view key : keys) {
         if (const auto number = as_number(field(record, key)); number && *number > 0)
@@ -47,12 +49,12 @@ QString lower_trimmed(const Json& value) {
 
 // The dollars that one lot gains per unit of price, for the symbols that are priced so.
 std::optional<double> default_contract_size(const QString& symbol) {
-    if (symbol == "XAUUSD")
+    if (symbol == "XAUUSD"_L1)
         return 100;
-    if (symbol == "XAGUSD")
+    if (symbol == "XAGUSD"_L1)
         return 5000;
-    static const QStringList majors{"EURUSD", "GBPUSD", "AUDUSD", "NZDUSD"};
-    if (majors.contains(symbol) || (symbol.size() == 6 && symbol.startsWith("USD")))
+    if (symbol == "EURUSD"_L1 || symbol == "GBPUSD"_L1 || symbol == "AUDUSD"_L1 ||
+        symbol == "NZDUSD"_L1 || (symbol.size() == 6 && symbol.startsWith("USD"_L1)))
         return 100000;
     return std::nullopt;
 }
@@ -63,9 +65,15 @@ std::optional<double> broker_gateway_sig_float(const Json& value, int digits) {
     const auto number = as_number(value);
     if (!number || value.is_boolean())
         return std::nullopt;
-    if (std::abs(*number) * power_of_ten(digits + 1) < 1)
+    return broker_gateway_sig_float(*number, digits);
+}
+
+std::optional<double> broker_gateway_sig_float(double value, int digits) {
+    if (!std::isfinite(value))
+        return std::nullopt;
+    if (std::abs(value) * power_of_ten(digits + 1) < 1)
         return 0.0;
-    return round_to(*number, digits);
+    return round_to(value, digits);
 }
 
 Ticket broker_gateway_row_ticket(const Json& row) {
@@ -245,8 +253,8 @@ std::optional<double> profit_at(const ProfitInputs& in, Side side, double curren
 
     // Without point or tick values only the symbols whose profit is in dollars are worked out;
     // any other keeps the gateway's profit.
-    const bool dollar_quoted = in.symbol.endsWith("USD");
-    const bool dollar_based = in.symbol.size() == 6 && in.symbol.startsWith("USD");
+    const bool dollar_quoted = in.symbol.endsWith("USD"_L1);
+    const bool dollar_based = in.symbol.size() == 6 && in.symbol.startsWith("USD"_L1);
     if (!dollar_quoted && !dollar_based)
         return std::nullopt;
     const std::optional<double> contract =

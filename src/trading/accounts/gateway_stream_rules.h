@@ -15,6 +15,7 @@ namespace morvane {
 
 // Null when no number; 0 when below 10^-(digits+1) in size; else rounded to `digits` decimals.
 std::optional<double> broker_gateway_sig_float(const Json& value, int digits);
+std::optional<double> broker_gateway_sig_float(double value, int digits);
 // The ticket of a position row: `ticket`, else `position`, else `id`; 0 when none is a number.
 Ticket broker_gateway_row_ticket(const Json& row);
 // The ticket of a pending-order row, by its several spellings; 0 when none is a number.
