@@ -142,6 +142,7 @@ void StreamRun::_materialize(StreamPosition& position) {
         row["profit_source"] = "common_quote";
     }
     position.quote_pending = false;
+    position.shown.reset();
 }
 
 Json StreamRun::_rebase(Json row, const StreamTime& time) {

@@ -575,6 +575,8 @@ BrokerGatewayStreamReduction StreamRun::result() {
     keyed.reserve(_state.positions_by_ticket.size());
     for (auto& [ticket, position] : _state.positions_by_ticket) {
         _materialize(position);
+        if (!position.shown)
+            position.shown = position_row_from(position.row);
         const Json& row = position.row;
         double time = as_number(field(row, "time_update")).value_or(0);
         if (time == 0)
@@ -584,7 +586,7 @@ BrokerGatewayStreamReduction StreamRun::result() {
     std::ranges::stable_sort(keyed, std::greater{}, &Keyed::time);
     reduction.positions.reserve(keyed.size());
     for (const Keyed& entry : keyed)
-        reduction.positions.push_back(position_row_from(entry.position->row));
+        reduction.positions.push_back(*entry.position->shown);
 
     reduction.orders.reserve(_state.orders.size());
     for (const Json& row : _state.orders)

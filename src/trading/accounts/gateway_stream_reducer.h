@@ -86,6 +86,8 @@ struct StreamPosition {
     double quote_price = 0;
     std::optional<double> quote_profit;
     EpochMillis quote_ms = 0;
+    // The row as a reduction hands it out, made again once the row has changed.
+    std::optional<PositionRow> shown;
 };
 
 struct BrokerGatewayStreamState {

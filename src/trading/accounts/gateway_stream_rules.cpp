@@ -47,8 +47,8 @@ QString lower_trimmed(const Json& value) {
     return as_text(value).trimmed().toLower();
 }
 
-// The dollars that one lot gains per unit of price, for the symbols that are priced so.
-std::optional<double> default_contract_size(const QString& symbol) {
+// The units of one lot, for the symbols that are priced so; 0 for none.
+double default_contract_size(const QString& symbol) {
     if (symbol == "XAUUSD"_L1)
         return 100;
     if (symbol == "XAGUSD"_L1)
@@ -56,7 +56,7 @@ std::optional<double> default_contract_size(const QString& symbol) {
     if (symbol == "EURUSD"_L1 || symbol == "GBPUSD"_L1 || symbol == "AUDUSD"_L1 ||
         symbol == "NZDUSD"_L1 || (symbol.size() == 6 && symbol.startsWith("USD"_L1)))
         return 100000;
-    return std::nullopt;
+    return 0;
 }
 
 } // namespace
@@ -208,10 +208,16 @@ double position_take_profit(const Json& row) {
     return first_positive(row, {"tp", "takeProfit", "take_profit", "PriceTP"}).value_or(0.0);
 }
 
+ContractRule contract_rule(const QString& symbol) {
+    return {.dollar_quoted = symbol.endsWith("USD"_L1),
+            .dollar_based = symbol.size() == 6 && symbol.startsWith("USD"_L1),
+            .default_contract = default_contract_size(symbol)};
+}
+
 ProfitInputs row_profit_inputs(const Json& row) {
     const auto entry = as_number(first_truthy(row, {"price_open", "price", "avgPrice"}));
     return {
-        .symbol = as_text(field(row, "symbol")).trimmed().toUpper(),
+        .rule = contract_rule(as_text(field(row, "symbol")).trimmed().toUpper()),
         .entry = entry && *entry > 0 ? *entry : 0,
         .volume = std::max(0.0, first_number(row, {"volume", "qty"}).value_or(0)),
         .point = first_positive(row, {"point", "Point"}).value_or(0),
@@ -253,16 +259,13 @@ std::optional<double> profit_at(const ProfitInputs& in, Side side, double curren
 
     // Without point or tick values only the symbols whose profit is in dollars are worked out;
     // any other keeps the gateway's profit.
-    const bool dollar_quoted = in.symbol.endsWith("USD"_L1);
-    const bool dollar_based = in.symbol.size() == 6 && in.symbol.startsWith("USD"_L1);
-    if (!dollar_quoted && !dollar_based)
+    if (!in.rule.dollar_quoted && !in.rule.dollar_based)
         return std::nullopt;
-    const std::optional<double> contract =
-        in.contract > 0 ? std::optional(in.contract) : default_contract_size(in.symbol);
-    if (!contract)
+    const double contract = in.contract > 0 ? in.contract : in.rule.default_contract;
+    if (!(contract > 0))
         return std::nullopt;
-    double profit = difference * *contract * in.volume;
-    if (dollar_based)
+    double profit = difference * contract * in.volume;
+    if (in.rule.dollar_based)
         profit /= current;
     return round_to(profit, 2);
 }

@@ -98,10 +98,20 @@ double position_take_profit(const Json& row);
 std::optional<double> quote_profit_for_position(const Json& row, Side side, double current,
                                                 const Json& metadata);
 
+// How a symbol's profit follows from a contract size when neither point nor tick values are known:
+// only for symbols priced in dollars (...USD) and those based on the dollar (USD... of six
+// letters, whose profit is divided by the price).
+struct ContractRule {
+    bool dollar_quoted = false;
+    bool dollar_based = false;
+    double default_contract = 0; // 0 when the symbol has none.
+};
+ContractRule contract_rule(const QString& symbol);
+
 // The same in two steps, for a row that meets many quotes: what the row or the metadata tells
 // (0 where nothing positive is told), then the profit at a price.
 struct ProfitInputs {
-    QString symbol;
+    ContractRule rule; // Of the row's symbol.
     double entry = 0;
     double volume = 0;
     double point = 0;
