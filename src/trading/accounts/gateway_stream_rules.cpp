@@ -109,8 +109,24 @@ std::optional<OrderKind> pending_order_supported_kind(const Json& row) {
 }
 
 QString extract_open_trade_kind_from_comment(const QString& comment) {
-    if (!comment.contains("morvane-", Qt::CaseInsensitive))
+    const QLatin1StringView tag = "morvane-"_L1;
+    qsizetype at = comment.indexOf(tag, 0, Qt::CaseInsensitive);
+    if (at < 0)
         return {};
+    // The system's own comments are plain ASCII, read without the pattern; a kind must end the
+    // word.
+    if (std::ranges::all_of(comment, [](QChar c) { return c.unicode() < 0x80; })) {
+        const auto word_letter = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+        for (; at >= 0; at = comment.indexOf(tag, at + 1, Qt::CaseInsensitive)) {
+            const QStringView rest = QStringView(comment).sliced(at + tag.size());
+            for (const QLatin1StringView kind : {"magic"_L1, "parallel"_L1, "classic"_L1}) {
+                if (rest.startsWith(kind, Qt::CaseInsensitive) &&
+                    (rest.size() == kind.size() || !word_letter(rest[kind.size()])))
+                    return QString(kind);
+            }
+        }
+        return {};
+    }
     static const QRegularExpression pattern(R"(morvane-(magic|parallel|classic)\b)",
                                             QRegularExpression::CaseInsensitiveOption);
     const auto match = pattern.match(comment);
