@@ -105,8 +105,8 @@ std::optional<Json> StreamRun::_broker_gateway_validate_position_row(Json row,
     row["price_open"] = *entry;
     row["price"] = *entry;
     row["price_current"] = current.value_or(*entry);
-    return broker_display_sanitize_position_levels(std::move(row),
-                                                   previous ? *previous : Json::object());
+    static const Json none = Json::object();
+    return broker_display_sanitize_position_levels(std::move(row), previous ? *previous : none);
 }
 
 StreamPosition StreamRun::_stored(Json row) const {
@@ -315,7 +315,8 @@ void StreamRun::apply_positions_snapshot(const RowsInput& input, const StreamTim
     _state.last_snapshot_positions_update_ms.set(time);
     if (changed)
         _flags.positions_changed = true;
-    if (changed || authoritative || !kept_by_hold.empty() || held.empty() || list.identity_match) {
+    if (_tracing && (changed || authoritative || !kept_by_hold.empty() || held.empty() ||
+                     list.identity_match)) {
         std::ranges::sort(kept_by_hold);
         const auto [first, last] = std::ranges::unique(kept_by_hold);
         kept_by_hold.erase(first, last);
@@ -378,7 +379,7 @@ void StreamRun::upsert_position(const Json& value, const StreamTime& time) {
     _state.last_snapshot_positions_update_ms.advance(time);
     if (changed)
         _flags.positions_changed = true;
-    if (changed || hold) {
+    if (_tracing && (changed || hold)) {
         _trace("windows.reducer.position_upsert",
                {{"ticket", ticket},
                 {"symbol", held.at(ticket).signature.symbol},
@@ -409,21 +410,23 @@ StreamRun::Removal StreamRun::remove_position(Ticket ticket, const StreamTime& t
         _state.last_snapshot_positions_update_ms.advance(time);
         if (changed)
             _flags.positions_changed = true;
-        _trace("windows.reducer.position_closed.ignored_by_hold",
-               {{"ticket", ticket},
-                {"previous_volume", previous_volume},
-                {"expected_volume", hold->expected_volume},
-                {"changed", changed}},
-               time);
+        if (_tracing)
+            _trace("windows.reducer.position_closed.ignored_by_hold",
+                   {{"ticket", ticket},
+                    {"previous_volume", previous_volume},
+                    {"expected_volume", hold->expected_volume},
+                    {"changed", changed}},
+                   time);
         return changed ? Removal::KeptChanged : Removal::Kept;
     }
     held.erase(found);
     _state.positions_loaded = true;
     _state.last_snapshot_positions_update_ms.advance(time);
     _flags.positions_changed = true;
-    _trace("windows.reducer.position_closed.removed",
-           {{"ticket", ticket}, {"previous_volume", previous_volume}, {"hold_active", false}},
-           time);
+    if (_tracing)
+        _trace("windows.reducer.position_closed.removed",
+               {{"ticket", ticket}, {"previous_volume", previous_volume}, {"hold_active", false}},
+               time);
     return Removal::Removed;
 }
 

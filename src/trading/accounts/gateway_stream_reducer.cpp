@@ -514,18 +514,19 @@ void StreamRun::_apply_quote_to_positions(const StreamTime& time) {
         const double current = quote_close_price(_state.quote, position.side);
         const LevelCrossing crossing =
             quote_tpsl_crossed_position(position.side, current, position.sl, position.tp);
-        const Json symbol_text = position.signature.symbol;
+        const QString symbol_text = position.signature.symbol;
         const Removal removal = remove_position(ticket, time);
         if (removal == Removal::Removed) {
             _reducer._parts.lookups.mark_recently_closed_position_hold(
                 ticket, GatewayStreamReducer::SPECULATIVE_CLOSE_HOLD);
-            _trace("windows.reducer.position_closed.speculative_tpsl",
-                   {{"ticket", ticket},
-                    {"symbol", symbol_text},
-                    {"reason", crossing.level == CrossedLevel::TakeProfit ? "tp" : "sl"},
-                    {"level", crossing.price},
-                    {"close_price", current}},
-                   time);
+            if (_tracing)
+                _trace("windows.reducer.position_closed.speculative_tpsl",
+                       {{"ticket", ticket},
+                        {"symbol", symbol_text},
+                        {"reason", crossing.level == CrossedLevel::TakeProfit ? "tp" : "sl"},
+                        {"level", crossing.price},
+                        {"close_price", current}},
+                       time);
         }
         // A row that a partial-close hold keeps as it was has not moved.
         if (removal == Removal::Removed || removal == Removal::KeptChanged)
