@@ -112,6 +112,7 @@ std::optional<Json> StreamRun::_broker_gateway_validate_position_row(Json row,
 StreamPosition StreamRun::_stored(Json row) const {
     StreamPosition position;
     position.signature = broker_gateway_position_signature(row);
+    position.signature.symbol = _reducer._intern_symbol(position.signature.symbol);
     position.side = position.signature.type == 1 ? Side::Sell : Side::Buy;
     position.sl = position_stop_loss(row);
     position.tp = position_take_profit(row);

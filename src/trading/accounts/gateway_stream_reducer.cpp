@@ -18,6 +18,16 @@ using namespace Qt::Literals::StringLiterals;
 // What the reducer writes into the rows and the account that it works out from a quote.
 const QString COMMON_QUOTE = u"common_quote"_s;
 
+// Symbols of the reducer share their text, which tells most of them equal without reading it;
+// most others differ in their first letter.
+bool same_symbol(const QString& a, const QString& b) {
+    if (a.size() != b.size())
+        return false;
+    if (a.constData() == b.constData() || a.isEmpty())
+        return true;
+    return a.front() == b.front() && a == b;
+}
+
 bool is_position_event(const QString& type) {
     return type == "snapshot"_L1 || type == "snapshot.full"_L1 || type == "positions.snapshot"_L1 ||
            type == "position.upsert"_L1 || type == "position.partial_closed"_L1 ||
@@ -113,6 +123,10 @@ RowsInput RowsInput::of(const StreamRows& rows) {
             input.rows.push_back(row.get());
     }
     return input;
+}
+
+const QString& GatewayStreamReducer::_intern_symbol(const QString& symbol) {
+    return *_symbols.insert(symbol);
 }
 
 BrokerGatewayStreamState&
@@ -428,6 +442,7 @@ QString StreamRun::_system_symbol(const QString& broker_symbol) {
                 .toUpper();
     if (symbol.isEmpty())
         symbol = broker_symbol;
+    symbol = _reducer._intern_symbol(symbol);
     _system_symbols.insert(broker_symbol, symbol);
     return symbol;
 }
@@ -477,7 +492,7 @@ void StreamRun::_apply_quote_to_positions(const StreamTime& time) {
     // Every position met carries the symbol, so its metadata is the symbol's.
     const ProfitInputs& metadata = _trade_math(symbol);
     for (auto& [ticket, position] : _state.positions_by_ticket) {
-        if (position.signature.symbol != symbol)
+        if (!same_symbol(position.signature.symbol, symbol))
             continue;
         const double current = position.side == Side::Buy ? buy_close : sell_close;
         if (current <= 0)
@@ -489,17 +504,20 @@ void StreamRun::_apply_quote_to_positions(const StreamTime& time) {
         }
         const std::optional<double> profit =
             profit_at(with_metadata(position.inputs, metadata), position.side, current);
-        QuoteMarks marks = position.marks;
-        marks.price_current = broker_gateway_sig_float(current, 10);
-        marks.last = marks.price_current;
+        QuoteMarks& marks = position.marks;
+        const std::optional<double> price_mark = broker_gateway_sig_float(current, 10);
+        const std::optional<double> profit_mark =
+            profit ? broker_gateway_sig_float(*profit, 2) : marks.profit;
+        if (marks.price_current == price_mark && marks.last == price_mark &&
+            (!profit ||
+             (marks.profit == profit_mark && marks.pl == profit_mark &&
+              marks.profit_calculated == profit_mark && marks.profit_source == COMMON_QUOTE)))
+            continue;
+        marks.price_current = marks.last = price_mark;
         if (profit) {
-            marks.profit = marks.pl = marks.profit_calculated =
-                broker_gateway_sig_float(*profit, 2);
+            marks.profit = marks.pl = marks.profit_calculated = profit_mark;
             marks.profit_source = COMMON_QUOTE;
         }
-        if (marks == position.marks)
-            continue;
-        position.marks = marks;
         position.quote_pending = true;
         position.quote_price = current;
         position.quote_ms = time.ms;

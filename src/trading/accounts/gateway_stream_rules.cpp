@@ -28,12 +28,8 @@ std::optional<double> first_present_number(const Json& record, JsonKeys keys) {
 
 // Powers of ten from 10^0 to 10^12, the digits that signatures and money are rounded to.
 double power_of_ten(int digits) {
-    static const std::array<double, 13> powers = [] {
-        std::array<double, 13> table{};
-        for (std::size_t i = 0; i < table.size(); ++i)
-            table[i] = std::pow(10.0, double(i));
-        return table;
-    }();
+    static constexpr std::array<double, 13> powers{1e0, 1e1, 1e2, 1e3,  1e4,  1e5, 1e6,
+                                                   1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
     return digits >= 0 && digits < int(powers.size()) ? powers[std::size_t(digits)]
                                                       : std::pow(10.0, digits);
 }
@@ -256,11 +252,15 @@ ProfitInputs metadata_profit_inputs(const Json& metadata) {
 }
 
 ProfitInputs with_metadata(ProfitInputs row, const ProfitInputs& metadata) {
-    for (auto member : {&ProfitInputs::point, &ProfitInputs::point_value, &ProfitInputs::tick_size,
-                        &ProfitInputs::tick_value, &ProfitInputs::contract}) {
-        if (!(row.*member > 0))
-            row.*member = metadata.*member;
-    }
+    const auto fill = [](double& own, double other) {
+        if (!(own > 0))
+            own = other;
+    };
+    fill(row.point, metadata.point);
+    fill(row.point_value, metadata.point_value);
+    fill(row.tick_size, metadata.tick_size);
+    fill(row.tick_value, metadata.tick_value);
+    fill(row.contract, metadata.contract);
     return row;
 }
 
