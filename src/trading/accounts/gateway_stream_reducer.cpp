@@ -58,6 +58,18 @@ Ticket named_ticket(const Json& event, const char* row_key, Ticket (*row_ticket)
     return 0;
 }
 
+// The field of a record to write over; none when the record lacks it.
+Json* slot_of(Json& record, const std::string& key) {
+    auto* fields = record.get_ptr<Json::object_t*>();
+    if (!fields)
+        return nullptr;
+    for (auto& [name, value] : *fields) {
+        if (name.size() == key.size() && (key.empty() || name[0] == key[0]) && name == key)
+            return &value;
+    }
+    return nullptr;
+}
+
 std::optional<double> number_of(const Json& row, const char* key) {
     return as_number(field(row, key));
 }
@@ -75,9 +87,16 @@ bool stream_value_carries(const Json& value) {
 }
 
 void stream_overlay(Json& row, const Json& update) {
-    for (auto it = update.begin(); it != update.end(); ++it) {
-        if (stream_value_carries(it.value()))
-            row[it.key()] = it.value();
+    const auto* fields = update.get_ptr<const Json::object_t*>();
+    if (!fields)
+        return;
+    for (const auto& [key, value] : *fields) {
+        if (!stream_value_carries(value))
+            continue;
+        if (Json* slot = slot_of(row, key))
+            *slot = value;
+        else
+            row[key] = value;
     }
 }
 
