@@ -169,6 +169,23 @@ TEST(StreamRules, LevelsCountOnlyWhenPositive) {
     EXPECT_EQ(quote_tpsl_crossed_position(Side::Buy, 0.9, 1.0, 0).level, CrossedLevel::StopLoss);
 }
 
+TEST(StreamRules, OpenTradeKindFromComment) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Morvane-magic", "magic"},
+        {"x MORVANE-Parallel|7", "parallel"},
+        {"morvane-classic", "classic"},
+        {"morvane-magical", ""}, // A kind must end the word.
+        {"morvane-magic_2", ""},
+        {"morvane-x morvane-classic-1", "classic"}, // A later tag counts.
+        {"morvane magic", ""},
+        {"Morvane-magic é", "magic"},
+        {"", ""},
+    };
+    for (const auto& [comment, kind] : cases)
+        EXPECT_EQ(extract_open_trade_kind_from_comment(QString::fromUtf8(comment)), kind)
+            << comment;
+}
+
 TEST_F(StreamReducerTest, OnlyTheLastThousandEventsApplyInOrder) {
     std::vector<Json> events;
     for (int i = 0; i < 1500; ++i)
