@@ -195,6 +195,10 @@ void StreamRun::_hold_recent_upsert(Ticket ticket, const StreamTime& time, Milli
         base + std::max<std::int64_t>(0, duration.count());
 }
 
+void StreamRun::_clear_recent_upsert_hold(Ticket ticket) {
+    _state.position_upsert_hold_until_ms.erase(ticket);
+}
+
 bool StreamRun::_recent_upsert_hold_active(Ticket ticket, const StreamTime& time) {
     if (ticket <= 0)
         return false;
@@ -208,25 +212,33 @@ bool StreamRun::_recent_upsert_hold_active(Ticket ticket, const StreamTime& time
     return false;
 }
 
-void StreamRun::apply_positions_snapshot(const RowsInput& input, const StreamTime& time,
-                                         bool authoritative, const Json& source) {
-    std::map<Ticket, Json> listed;
-    int dropped = 0;
+StreamRun::ListedPositions
+StreamRun::_broker_gateway_normalize_position_snapshot(const RowsInput& input) {
+    ListedPositions list;
     for (const Json* raw : input.rows) {
         auto row = _broker_gateway_normalize_position_partial(*raw);
         if (row)
             row = _broker_gateway_validate_position_row(std::move(*row), nullptr);
         if (!row) {
-            ++dropped;
+            ++list.dropped;
             continue;
         }
         const Ticket ticket = broker_gateway_row_ticket(*row);
-        listed[ticket] = std::move(*row);
+        list.rows[ticket] = std::move(*row);
     }
+    list.valid = input.rows.empty() || !list.rows.empty();
+    return list;
+}
+
+void StreamRun::apply_positions_snapshot(const RowsInput& input, const StreamTime& time,
+                                         bool authoritative, const Json& source) {
+    ListedPositions list_rows = _broker_gateway_normalize_position_snapshot(input);
+    std::map<Ticket, Json>& listed = list_rows.rows;
+    const int dropped = list_rows.dropped;
     const int raw_count = int(input.rows.size());
     const Json source_type = field(source, "type");
     const Json reason = field(source, "reason");
-    if (raw_count > 0 && listed.empty()) {
+    if (!list_rows.valid) {
         _trace("windows.reducer.positions_snapshot.invalid",
                {{"raw_count", raw_count},
                 {"dropped", dropped},
@@ -272,7 +284,7 @@ void StreamRun::apply_positions_snapshot(const RowsInput& input, const StreamTim
     for (auto& [ticket, position] : held) {
         if (listed.contains(ticket)) {
             if (!(fresh.contains(ticket) && full_protection))
-                _state.position_upsert_hold_until_ms.erase(ticket);
+                _clear_recent_upsert_hold(ticket);
             continue;
         }
         if (const auto hold = _partial_hold(ticket, time)) {
@@ -396,7 +408,7 @@ void StreamRun::upsert_position(const Json& value, const StreamTime& time) {
 StreamRun::Removal StreamRun::remove_position(Ticket ticket, const StreamTime& time) {
     if (ticket <= 0)
         return Removal::Nothing;
-    _state.position_upsert_hold_until_ms.erase(ticket);
+    _clear_recent_upsert_hold(ticket);
     auto& held = _state.positions_by_ticket;
     const auto found = held.find(ticket);
     if (found == held.end())

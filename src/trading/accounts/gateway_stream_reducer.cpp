@@ -482,10 +482,16 @@ void StreamRun::apply_quote_tick(const Json& quote, const QString& given, const 
     if (symbol.isEmpty())
         symbol = first_text(quote, {"symbol", "Symbol"});
     symbol = symbol.trimmed().toUpper();
-    if (symbol.isEmpty() || !quote_has_price(quote))
+    if (symbol.isEmpty())
         return;
-    if (_state.last_snapshot_quote_update_ms.newer_than(time))
-        return;
+    if (_apply_quote_state(quote, symbol, time))
+        _apply_quote_to_positions(time);
+}
+
+bool StreamRun::_apply_quote_state(const Json& quote, const QString& symbol,
+                                   const StreamTime& time) {
+    if (!quote_has_price(quote) || _state.last_snapshot_quote_update_ms.newer_than(time))
+        return false;
     Json stored = quote;
     stored["symbol"] = symbol;
     QuoteSignature signature = broker_gateway_quote_signature(stored, symbol);
@@ -495,10 +501,9 @@ void StreamRun::apply_quote_tick(const Json& quote, const QString& given, const 
     _state.quote_signature = std::move(signature);
     _state.quote_loaded = true;
     _state.last_snapshot_quote_update_ms.set(time);
-    if (!changed)
-        return;
-    _flags.quote_changed = true;
-    _apply_quote_to_positions(time);
+    if (changed)
+        _flags.quote_changed = true;
+    return changed;
 }
 
 void StreamRun::_apply_quote_to_positions(const StreamTime& time) {

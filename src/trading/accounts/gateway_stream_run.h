@@ -56,6 +56,14 @@ private:
     // Rows.
     std::optional<Json> _broker_gateway_normalize_position_partial(const Json& value);
     std::optional<Json> _broker_gateway_validate_position_row(Json row, const Json* previous);
+    // The accepted rows of a list by ticket, a later row of a ticket winning; valid unless the
+    // list had rows and none was accepted.
+    struct ListedPositions {
+        std::map<Ticket, Json> rows;
+        int dropped = 0;
+        bool valid = true;
+    };
+    ListedPositions _broker_gateway_normalize_position_snapshot(const RowsInput& rows);
     Json _rebase(Json row, const StreamTime& time);
     StreamPosition _stored(Json row) const;
     static void _materialize(StreamPosition& position);
@@ -65,6 +73,7 @@ private:
     // Upsert holds.
     void _hold_recent_upsert(Ticket ticket, const StreamTime& time, Millis duration);
     bool _recent_upsert_hold_active(Ticket ticket, const StreamTime& time);
+    void _clear_recent_upsert_hold(Ticket ticket);
 
     // Orders.
     // `signatures` are those of `rows`, in their order.
@@ -72,6 +81,8 @@ private:
                        const StreamTime& time, bool as_list);
 
     // Quotes.
+    // Stores a quote that holds a price and is not older than the last; whether it changed.
+    bool _apply_quote_state(const Json& quote, const QString& symbol, const StreamTime& time);
     void _apply_quote_to_positions(const StreamTime& time);
     void _refresh_quote_calculated_account();
     QString _system_symbol(const QString& broker_symbol);
