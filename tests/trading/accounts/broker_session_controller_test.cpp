@@ -309,6 +309,14 @@ TEST_F(BrokerSessionTest, RefusalsStopTheAccountUntilTestAdd) {
     ASSERT_TRUE(settled());
     EXPECT_EQ(road->open_count(), 3u);
     EXPECT_EQ(selection.window_title(), "5001 -> Broker session requires account check");
+    // The account's status written later, as a refused trade writes it, is no Test/Add.
+    clock.advance(10s);
+    selection.update_remote_account_runtime_status(7, "connected", "not_connected", "x");
+    clock.advance(10s);
+    selection.select_broker(7);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(road->open_count(), 3u);
+    EXPECT_TRUE(refusals.state().blocked);
 
     refusals.test_add_passed(7);
     selection.select_broker(7);
