@@ -360,7 +360,7 @@ void StreamRun::apply_account(const Json& value, const StreamTime& time) {
 // Orders.
 
 void StreamRun::_store_orders(std::vector<Json> rows, std::vector<OrderSignature> signatures,
-                              const StreamTime& time, bool as_list) {
+                              const StreamTime& time) {
     std::vector<OrderSignature> signature = signatures;
     std::sort(signature.begin(), signature.end());
     const bool changed = !_state.orders_loaded || signature != _state.orders_signature;
@@ -368,10 +368,26 @@ void StreamRun::_store_orders(std::vector<Json> rows, std::vector<OrderSignature
     _state.order_signatures = std::move(signatures);
     _state.orders_signature = std::move(signature);
     _state.orders_loaded = true;
-    if (as_list)
-        _state.last_snapshot_orders_update_ms.set(time);
-    else
-        _state.last_snapshot_orders_update_ms.advance(time);
+    _state.last_snapshot_orders_update_ms.set(time);
+    if (changed)
+        _flags.orders_changed = true;
+}
+
+void StreamRun::_resort_order_signature(const OrderSignature* old, const OrderSignature* now) {
+    std::vector<OrderSignature>& sorted = _state.orders_signature;
+    if (old) {
+        const auto found = std::lower_bound(sorted.begin(), sorted.end(), *old);
+        if (found != sorted.end() && *found == *old)
+            sorted.erase(found);
+    }
+    if (now)
+        sorted.insert(std::upper_bound(sorted.begin(), sorted.end(), *now), *now);
+}
+
+void StreamRun::_orders_row_applied(bool signature_changed, const StreamTime& time) {
+    const bool changed = !_state.orders_loaded || signature_changed;
+    _state.orders_loaded = true;
+    _state.last_snapshot_orders_update_ms.advance(time);
     if (changed)
         _flags.orders_changed = true;
 }
@@ -393,7 +409,7 @@ void StreamRun::apply_orders(const Json* value, const StreamTime& time) {
     signatures.reserve(rows.size());
     for (const Json& row : rows)
         signatures.push_back(broker_gateway_order_signature(row));
-    _store_orders(std::move(rows), std::move(signatures), time, true);
+    _store_orders(std::move(rows), std::move(signatures), time);
 }
 
 void StreamRun::apply_orders(const StreamRows& stored, const StreamTime& time) {
@@ -416,35 +432,54 @@ void StreamRun::upsert_order(const Json& value, const StreamTime& time) {
         remove_order(ticket, time);
         return;
     }
-    bool found = false;
+    // The sorted signature follows each row that changes: it differs once the rows' signatures,
+    // taken together, differ from what they were.
+    std::vector<OrderSignature> before;
+    std::vector<OrderSignature> after;
     for (std::size_t i = 0; i < _state.orders.size(); ++i) {
         if (_state.order_signatures[i].ticket != ticket)
             continue;
         stream_overlay(_state.orders[i], row);
-        _state.order_signatures[i] = broker_gateway_order_signature(_state.orders[i]);
-        found = true;
+        OrderSignature signature = broker_gateway_order_signature(_state.orders[i]);
+        _resort_order_signature(&_state.order_signatures[i], &signature);
+        before.push_back(std::move(_state.order_signatures[i]));
+        after.push_back(signature);
+        _state.order_signatures[i] = std::move(signature);
     }
-    if (!found) {
-        _state.order_signatures.push_back(broker_gateway_order_signature(row));
+    bool changed = true;
+    if (before.empty()) {
+        OrderSignature signature = broker_gateway_order_signature(row);
+        _resort_order_signature(nullptr, &signature);
+        _state.order_signatures.push_back(std::move(signature));
         _state.orders.push_back(std::move(row));
+    } else {
+        std::sort(before.begin(), before.end());
+        std::sort(after.begin(), after.end());
+        changed = before != after;
     }
-    _store_orders(std::move(_state.orders), std::move(_state.order_signatures), time, false);
+    _orders_row_applied(changed, time);
 }
 
 void StreamRun::remove_order(Ticket ticket, const StreamTime& time) {
     if (ticket <= 0)
         return;
-    std::vector<Json> rows;
-    std::vector<OrderSignature> signatures;
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < _state.orders.size(); ++i) {
-        if (_state.order_signatures[i].ticket == ticket)
+        if (_state.order_signatures[i].ticket == ticket) {
+            _resort_order_signature(&_state.order_signatures[i], nullptr);
             continue;
-        rows.push_back(_state.orders[i]);
-        signatures.push_back(_state.order_signatures[i]);
+        }
+        if (kept != i) {
+            _state.orders[kept] = std::move(_state.orders[i]);
+            _state.order_signatures[kept] = std::move(_state.order_signatures[i]);
+        }
+        ++kept;
     }
-    if (rows.size() == _state.orders.size())
+    if (kept == _state.orders.size())
         return;
-    _store_orders(std::move(rows), std::move(signatures), time, false);
+    _state.orders.resize(kept);
+    _state.order_signatures.resize(kept);
+    _orders_row_applied(true, time);
 }
 
 // Quotes.

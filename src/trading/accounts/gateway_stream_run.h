@@ -76,9 +76,13 @@ private:
     void _clear_recent_upsert_hold(Ticket ticket);
 
     // Orders.
-    // `signatures` are those of `rows`, in their order.
+    // A list of orders; `signatures` are those of `rows`, in their order.
     void _store_orders(std::vector<Json> rows, std::vector<OrderSignature> signatures,
-                       const StreamTime& time, bool as_list);
+                       const StreamTime& time);
+    // Keeps the sorted signature in step as one row's signature goes and another comes.
+    void _resort_order_signature(const OrderSignature* old, const OrderSignature* now);
+    // A single row was upserted or removed.
+    void _orders_row_applied(bool signature_changed, const StreamTime& time);
 
     // Quotes.
     // Stores a quote that holds a price and is not older than the last; whether it changed.
