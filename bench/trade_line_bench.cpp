@@ -98,17 +98,19 @@ private:
 };
 
 // Until `done`, runs what the workers hand back and moves the fake clock to each task as it falls
-// due, so that the lines' wait before a flush costs no time here.
+// due, so that the waits of timers cost no time here; the benchmark reports them beside.
 template <class Done>
 void run_until(FakeClock& clock, FakeScheduler& scheduler, Done done) {
     while (!done()) {
         QApplication::processEvents();
         if (done())
             return;
-        if (const std::optional<Millis> due = scheduler.next_due())
+        // Timers due later than the lines' flush are not on the order's road.
+        const std::optional<Millis> due = scheduler.next_due();
+        if (due && *due - clock.monotonic() <= TradeRaysManager::DEFAULT_FLUSH_DELAY)
             scheduler.advance(std::max(*due - clock.monotonic(), 0ms));
         else
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
     }
 }
 
@@ -159,10 +161,13 @@ void trade_to_line(benchmark::State& state) {
     QObject::connect(&chart.view, &NativeChartView::render_complete,
                      [&] { shown = !chart.view.export_trade_positions_state().shapes.isEmpty(); });
     chart.finish_frame();
+    Millis waited{0};
     for (auto _ : state) {
         follow_up.ticket = 0;
+        const Millis clicked = clock.monotonic();
         buy->click();
         run_until(clock, scheduler, [&] { return shown; });
+        waited += clock.monotonic() - clicked;
 
         state.PauseTiming();
         engine->position_close(SESSION, {.ticket = follow_up.ticket}).value();
@@ -170,6 +175,9 @@ void trade_to_line(benchmark::State& state) {
         run_until(clock, scheduler, [&] { return !shown; });
         state.ResumeTiming();
     }
+    // What the program waits on its timers besides, such as the lines' wait before a flush.
+    state.counters["waits_ms"] =
+        benchmark::Counter(static_cast<double>(waited.count()), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(trade_to_line)->Unit(benchmark::kMillisecond);
 
