@@ -290,7 +290,15 @@ void deal_list(const QByteArray& input, ScratchChart&) {
         require(!deals.error().message.contains("relay-t0ken"), "the token reaches no shown text");
         return;
     }
-    for (const ClosedTradeRow& trade : closed_trades_from_deals(*deals, FROM, TO)) {
+    const std::vector<ClosedTradeRow> trades = closed_trades_from_deals(*deals, FROM, TO);
+    const auto opening = [](const ClosedTradeRow& trade) {
+        return trade.open_time_msc != 0 ? trade.open_time_msc : trade.close_time_msc;
+    };
+    require(std::ranges::is_sorted(trades, std::greater(), opening), "newest opening first");
+    for (const ClosedTradeRow& trade : trades) {
+        const EpochMillis kept_by =
+            trade.close_time_msc != 0 ? trade.close_time_msc : trade.open_time_msc;
+        require(kept_by >= FROM * 1000 && kept_by < TO * 1000, "a trade lies in the range asked");
         require(finite({trade.volume, trade.entry_price, trade.exit_price, trade.swap,
                         trade.commission, trade.profit, trade.risk_actual, trade.risk_target}),
                 "a trade's numbers are finite");

@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <limits>
 #include <map>
 
 namespace morvane {
@@ -72,8 +73,13 @@ Deal read_deal(const Json& record) {
     const auto entry = as_integer(present(field(record, "entry")));
     if (entry && *entry >= 0 && *entry <= 3)
         deal.entry = static_cast<Entry>(*entry);
-    const auto time_msc = static_cast<EpochMillis>(number_of(record, "time_msc"));
-    deal.time_msc = time_msc > 0 ? time_msc : integer_of(record, "time", 0) * 1000;
+    // A time beyond the range of milliseconds reads as none.
+    constexpr std::int64_t LATEST_SECONDS = std::numeric_limits<EpochMillis>::max() / 1000;
+    const EpochMillis time_msc = integer_of(record, "time_msc", 0);
+    const std::int64_t seconds = integer_of(record, "time", 0);
+    deal.time_msc = time_msc > 0                                              ? time_msc
+                    : seconds >= -LATEST_SECONDS && seconds <= LATEST_SECONDS ? seconds * 1000
+                                                                              : 0;
     return deal;
 }
 
