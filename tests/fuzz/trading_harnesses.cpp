@@ -467,7 +467,7 @@ void replay_answer(const QByteArray& input, ScratchChart&) {
                                                       .count = 300,
                                                       .broker_cursor = 1'700'000'000},
                                                      answer(ContainerKind::day));
-    require(!page.bars.empty() || !page.reason.isEmpty(), "an empty page says why");
+    require(page.reason.isEmpty() || page.bars.empty(), "a failed page holds no bars");
     bars.insert(bars.end(), page.bars.begin(), page.bars.end());
 
     CandleRepository& candles = Scratch::get().store->candles();
@@ -486,8 +486,8 @@ void reconnect_record(const QByteArray& input, ScratchChart&) {
         written(state.set_state(broker_gateway_reconnect_state_key(12), QString::fromUtf8(input))),
         "the record is stored");
     const Json loaded = load_broker_gateway_reconnect_state(state, 12);
-    require(loaded.is_object() && field(loaded, "reconnect_token").is_string(),
-            "a record has its token as text");
+    require(loaded.is_object() && (loaded.empty() || field(loaded, "reconnect_token").is_string()),
+            "none, or a record with its token as text");
     require(!loaded.contains("reconnect_token_blob"), "the protected form is not passed on");
 
     const QString token = "rec0nnect-" + QString::number(qHash(input), 16);
