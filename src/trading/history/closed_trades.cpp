@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 
@@ -150,6 +151,18 @@ ClosedTradeRow finished_row(Aggregate aggregate) {
     row.entry_price = std::max(row.entry_price, 0.0);
     row.partials = std::move(aggregate.closes);
     row.partials.pop_back();
+    // Sums of values near the end of the range can overflow; such a figure reads as none.
+    const auto finite_or_none = [](double& value) {
+        if (!std::isfinite(value))
+            value = 0;
+    };
+    for (double* value :
+         {&row.volume, &row.entry_price, &row.exit_price, &row.swap, &row.commission, &row.profit})
+        finite_or_none(*value);
+    for (PartialClose& close : row.partials)
+        for (double* value :
+             {&close.volume, &close.price, &close.profit, &close.swap, &close.commission})
+            finite_or_none(*value);
     row.comment = row.comment.trimmed();
     if (!snapshot_is_empty(row.money_management)) {
         const Json& snapshot = row.money_management;
