@@ -61,10 +61,9 @@ protected:
                                     .connection = connection});
         };
         window.adopted({});
-        broker_time->set_broker_time_request(
-            [this](const TradeConnectionContext& connection) {
-                return client->broker_time(connection, true);
-            });
+        broker_time->set_broker_time_request([this](const TradeConnectionContext& connection) {
+            return client->broker_time(connection, true);
+        });
         fold = std::make_unique<SessionStreamFold>(sessions, reducer);
     }
 
@@ -102,7 +101,6 @@ protected:
 
 void GatewayTrading::run(unsigned seed) {
     std::mt19937 random(seed);
-    fprintf(stderr, "DBG seed %u\n", seed);
     const auto chance = [&](int percent) { return int(random() % 100) < percent; };
     const auto pick = [&](const std::map<std::int64_t, Json>& rows,
                           const std::set<Ticket>& busy) -> Ticket {
@@ -126,10 +124,10 @@ void GatewayTrading::run(unsigned seed) {
     int orders = 0;
     const auto dispatch = [&](std::shared_ptr<Intent> intent) {
         intents.push_back(intent);
-        running.emplace_back(intent, std::async(std::launch::async,
-                                                [send = intent->send, account = trading()] {
-                                                    return send(account);
-                                                }));
+        running.emplace_back(
+            intent, std::async(std::launch::async, [send = intent->send, account = trading()] {
+                return send(account);
+            }));
     };
     const auto settle = [&] {
         for (auto item = running.begin(); item != running.end();) {
@@ -268,11 +266,11 @@ void GatewayTrading::run(unsigned seed) {
                 const bool buy = as_integer(field(row, "type")) == 0;
                 // A level of its own, so that no two changes ask for the same.
                 const double nudge = 1e-5 * ++orders;
-                const PositionChange change{
-                    .ticket = ticket,
-                    .symbol = first_text(row, {"symbol"}),
-                    .sl = chance(30) ? 0.0 : entry * (buy ? 0.99 : 1.01) - nudge,
-                    .tp = entry * (buy ? 1.01 : 0.99) + nudge};
+                const PositionChange change{.ticket = ticket,
+                                            .symbol = first_text(row, {"symbol"}),
+                                            .sl = chance(30) ? 0.0
+                                                             : entry * (buy ? 0.99 : 1.01) - nudge,
+                                            .tp = entry * (buy ? 1.01 : 0.99) + nudge};
                 intent->name = QString("modify %1").arg(ticket);
                 intent->send = [change](const AccountTrading& account) {
                     return account.position_modify(change);
@@ -388,11 +386,13 @@ void GatewayTrading::run(unsigned seed) {
     }
 
     // Every command comes back, whatever became of it.
-    ASSERT_TRUE(wait_until([&] {
-        poll();
-        settle();
-        return running.empty();
-    }, 120s));
+    ASSERT_TRUE(wait_until(
+        [&] {
+            poll();
+            settle();
+            return running.empty();
+        },
+        120s));
     gateway->set_planner({});
     if (down_for > 0)
         ASSERT_TRUE(succeeded(gateway->restart(true)));
@@ -400,7 +400,6 @@ void GatewayTrading::run(unsigned seed) {
     gateway->hold_events(false);
     gateway->set_event_repeats(0);
 
-    fprintf(stderr, "DBG intents %zu\n", intents.size());
     const auto& frames = gateway->commands();
     for (std::size_t index = frames_before; index < frames.size(); ++index)
         EXPECT_EQ(gateway->command_logins().at(index), standin::TradeDesk::ACCOUNT_NUMBER)
@@ -439,7 +438,6 @@ void GatewayTrading::run(unsigned seed) {
         EXPECT_LE(sent, 1 + refusals);
         ASSERT_TRUE(intent->answer);
         const Answer& answer = *intent->answer;
-        fprintf(stderr, "DBG %s sent=%d refused=%d done=%d effect=%d ok=%d deliv=%d %s\n", qPrintable(intent->name), sent, refusals, carried_out, took_effect, bool(answer), answer ? -1 : int(answer.error().delivery), answer ? "" : qPrintable(answer.error().message));
         if (answer) {
             EXPECT_EQ(took_effect, 1);
             continue;
@@ -456,11 +454,61 @@ void GatewayTrading::run(unsigned seed) {
         }
     }
 
-    // Quiet, with a session again, the book sent and the holds over: what is shown is what is
-    // held. A row that a late event brought back is held again a while, so the book goes out
-    // twice.
+    // The gateway sound again and the run's holds over: a partial close and a close, as the
+    // gateway reports them. The first ends its hold with the volume it reports; the list of
+    // what is left open that follows the second is all that is shown.
     const auto connected = ensure();
     ASSERT_TRUE(connected) << connected.error().message.toStdString();
+    clock.shift_wall(6s);
+    (void)wait_until(
+        [&] {
+            poll();
+            return false;
+        },
+        300ms);
+    const auto send = [&](auto command) {
+        const AccountTrading account = trading();
+        const Answer answer = off_thread([&] { return command(account); });
+        EXPECT_TRUE(answer) << answer.error().message.toStdString();
+        return bool(answer);
+    };
+    while (site.desk().position_rows().size() < 2)
+        ASSERT_TRUE(send([](const AccountTrading& account) {
+            return account.open_market_order({.symbol = "EURUSD", .volume = 0.2});
+        }));
+    const auto first_row = site.desk().position_rows().begin();
+    const auto close_all = [&](const std::pair<const std::int64_t, Json>& row) {
+        return PositionClose{.ticket = row.first,
+                             .symbol = first_text(row.second, {"symbol"}),
+                             .volume = *as_number(field(row.second, "volume")),
+                             .side = as_integer(field(row.second, "type")) == 0 ? Side::Buy
+                                                                                : Side::Sell,
+                             .position_volume = *as_number(field(row.second, "volume"))};
+    };
+    PositionClose part = close_all(*first_row);
+    const double left = *part.volume >= 0.02 ? std::floor(*part.volume * 50 + 1e-9) / 100 : 0;
+    if (left > 0) {
+        part.volume = *part.position_volume - left;
+        holds.remember_broker_partial_close_hold(KEY, part.ticket, left);
+        ASSERT_TRUE(
+            send([&](const AccountTrading& account) { return account.position_close(part); }));
+        EXPECT_TRUE(wait_until([&] {
+            poll();
+            const PositionRow* row = find_position(shown.positions, part.ticket);
+            return row && std::abs(row->volume - left) < 1e-9 &&
+                   !is_truthy(field(row->fields, "partial_close_pending")) &&
+                   !holds.broker_partial_close_hold_for(KEY, part.ticket);
+        })) << differences(shown).toStdString();
+    }
+    const PositionClose whole = close_all(*std::next(site.desk().position_rows().begin()));
+    ASSERT_TRUE(send([&](const AccountTrading& account) { return account.position_close(whole); }));
+    EXPECT_TRUE(wait_until([&] {
+        poll();
+        return !differences(shown).contains("position");
+    })) << differences(shown).toStdString();
+
+    // Quiet, the book sent and the holds over: what is shown is what is held. A row that a late
+    // event brought back is held again a while, so the book goes out twice.
     for (int round = 0; round < 2; ++round) {
         clock.shift_wall(6s);
         gateway->send_book();
@@ -499,7 +547,6 @@ TEST_F(GatewayTrading, EachCommandIsCarriedOutOnceAndTheStreamEndsAsTheBook) {
     for (const unsigned seed : seeds()) {
         SCOPED_TRACE(seed);
         run(seed);
-        fprintf(stderr, "DBG after %u fatal=%d n=%zu\n", seed, int(HasFatalFailure()), seeds().size());
         if (HasFatalFailure())
             return;
     }

@@ -311,3 +311,22 @@ TEST_F(GatewayFaults, AReconnectIntoAnotherSessionDropsTheOldOne) {
 
 } // namespace
 } // namespace morvane
+
+namespace morvane {
+namespace {
+
+// A client still shaking hands when the gateway dies: its handshake times out while nothing
+// listens, and the gateway comes back all the same.
+TEST_F(GatewayFaults, AGatewayKilledDuringAHandshakeComesBack) {
+    QTcpSocket silent;
+    silent.connectToHost(QHostAddress::LocalHost, gateway_server->port());
+    ASSERT_TRUE(silent.waitForConnected(5000));
+    QTest::qWait(100);
+    gateway->kill();
+    QTest::qWait(5500); // Past the server's handshake time-out.
+    ASSERT_TRUE(succeeded(gateway->restart(true)));
+    EXPECT_FALSE(ready_session().isEmpty());
+}
+
+} // namespace
+} // namespace morvane
