@@ -186,6 +186,10 @@ void GatewayService::_accept(QWebSocket& socket, const QString& ticket, bool com
         return;
     }
     _streams.emplace_back(guarded, QString());
+    for (int quote = 0; quote < _stream_greeting; ++quote)
+        _send(&socket, {{"type", "quote.tick"},
+                        {"symbol", "EURUSD"},
+                        {"quote", {{"bid", 1.1 + quote * 1e-5}, {"ask", 1.1 + quote * 1e-5}}}});
     connect(&socket, &QWebSocket::textMessageReceived, &socket,
             [this, guarded](const QString& text) {
                 auto frame = read_wire_frame(text);
@@ -254,9 +258,16 @@ void GatewayService::_on_command(QWebSocket& socket, const Session&, const Json&
             ack["broker_status"] = plan.status;
         QTimer::singleShot(plan.ack_delay, &socket, [this, guarded, ack] { _send(guarded, ack); });
     }
+    if (!plan.reply_id.isEmpty() && !reply.is_null())
+        reply["id"] = plan.reply_id;
     if (plan.answer && !reply.is_null())
         QTimer::singleShot(std::max(plan.result_delay, plan.ack_delay), &socket,
-                           [this, guarded, reply] { _send(guarded, reply); });
+                           [this, guarded, reply, text = plan.reply_text] {
+                               if (text.isEmpty())
+                                   _send(guarded, reply);
+                               else if (guarded && !_is_stalled(guarded))
+                                   guarded->sendTextMessage(text);
+                           });
     if (plan.drop_after)
         QTimer::singleShot(std::max(plan.result_delay, plan.ack_delay) + 1ms, &socket, [guarded] {
             if (guarded)

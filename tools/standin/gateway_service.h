@@ -52,6 +52,8 @@ public:
         bool drop_after = false;  // Cuts it after carrying the command out.
         Json status;              // Sent as `broker_status` with the acknowledgement.
         Json reply_error;         // Refuses the command with this error.
+        QString reply_id;         // Answers under this id in place of the command's.
+        QString reply_text;       // Sent as it is in place of the answer, to play a bad frame.
     };
     using Planner = std::function<CommandPlan(const Json& command)>;
 
@@ -101,6 +103,8 @@ public:
     const std::map<QString, int>& fingerprint_executions() const { return _fingerprints; }
     // Cuts every stream socket; the command sockets stay.
     void drop_streams();
+    // Sends this many quotes on each new stream right after its hello, before any subscribe.
+    void set_stream_greeting(int quotes) { _stream_greeting = quotes; }
     // Sessions: scripted refusals and states, kills and restarts, and what the gateway holds.
     struct SessionReport {
         QString id;
@@ -201,6 +205,7 @@ private:
     int _last_session = 0;
     std::optional<Millis> _stamp_skew;
     int _event_repeats = 0;
+    int _stream_greeting = 0;
     bool _holding = false;
     std::vector<Json> _held;
     std::map<QString, int> _fingerprints;

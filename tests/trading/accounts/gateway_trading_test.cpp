@@ -1,9 +1,10 @@
 // Three traders' commands at once through the check, its blocking reconnect and the gateway's
 // command socket, while the gateway dies and comes back, forgets its sessions, cuts its sockets at
-// every point of a command, acknowledges late, names another login, and repeats, reorders and
-// skews its stream. The stream is folded as the live trades poll folds it, with the partial-close
-// holds that order entry sets. Each command is carried out at most once and never sent again once
-// it may have arrived, and once all is quiet what is shown is the gateway's book.
+// every point of a command, acknowledges late, answers under another id or in a frame that is not
+// JSON, names another login, and repeats, reorders and skews its stream. The stream is folded as
+// the live trades poll folds it, with the partial-close holds that order entry sets. Each command
+// is carried out at most once and never sent again once it may have arrived, and once all is quiet
+// what is shown is the gateway's book.
 #include "gateway_trading_fixture.h"
 #include "trading/accounts/account_gateway.h"
 #include "trading/accounts/account_trading.h"
@@ -52,7 +53,9 @@ protected:
         GatewayTradingFixture::SetUp();
         checked = std::make_shared<CheckedGateway>(make_session_gateway(sessions));
         checked->set_check(check);
-        client.emplace(nullptr, TradeTransport(make_account_gateway(checked, broker_time)), clock);
+        // A command that hears nothing back fails soon.
+        client.emplace(nullptr, TradeTransport(make_account_gateway(checked, broker_time), 1500ms),
+                       clock);
         window.shown.monitor_key = KEY;
         window.adopted = [this](const TradeConnectionContext& connection) {
             broker_time->set_scope({.broker_selected = true,
@@ -156,7 +159,7 @@ void GatewayTrading::run(unsigned seed) {
     std::set<QString> refused; // Ids that the gateway refused as of a session it had lost.
     gateway->set_planner([&](const Json& frame) {
         Plan plan;
-        switch (faults() % 24) {
+        switch (faults() % 28) {
         case 0: // The socket goes before the frame is read.
             plan = {.acknowledge = false, .drop_before = true};
             break;
@@ -172,7 +175,13 @@ void GatewayTrading::run(unsigned seed) {
         case 4: // Acknowledged too late, and carried out.
             plan = {.ack_delay = 1200ms};
             break;
-        case 5:
+        case 5: // Answered under another command's id.
+            plan.reply_id = "another-command";
+            break;
+        case 6: // Answered with a frame that is not JSON.
+            plan.reply_text = "{\"type\": \"command.result\", ";
+            break;
+        case 7:
             plan.reply_error = {{"code", "SESSION_NOT_ACTIVE"}, {"message", "session not active"}};
             refused.insert(first_text(frame, {"id"}));
             break;

@@ -330,3 +330,28 @@ TEST_F(GatewayFaults, AGatewayKilledDuringAHandshakeComesBack) {
 
 } // namespace
 } // namespace morvane
+
+namespace morvane {
+namespace {
+
+// The subscribe that a connect sends goes out while the stream is already busy with what the
+// gateway pushes: the connect ends, and the stream goes on.
+TEST_F(GatewayFaults, AConnectSubscribesWhileTheStreamIsBusy) {
+    gateway->set_stream_greeting(400);
+    for (int connect = 0; connect < 3; ++connect) {
+        auto opened = std::async(std::launch::async, [&] {
+            const auto session = open_broker_gateway_session(urls(), open_url(), login());
+            return sessions->connect_broker_gateway_socket(
+                connect_request_for(session, "EURUSD", 20s, 0ms));
+        });
+        ASSERT_TRUE(wait_until([&] { return opened.wait_for(0ms) == std::future_status::ready; }))
+            << "the connect hangs";
+        const Result<QString> key = opened.get();
+        ASSERT_TRUE(succeeded(key));
+        EXPECT_TRUE(wait_until(
+            [&] { return sessions->broker_gateway_drain_stream_events(*key).size() > 0; }));
+    }
+}
+
+} // namespace
+} // namespace morvane
