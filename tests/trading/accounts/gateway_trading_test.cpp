@@ -481,11 +481,14 @@ void GatewayTrading::run(unsigned seed) {
         EXPECT_TRUE(answer) << answer.error().message.toStdString();
         return bool(answer);
     };
-    while (site.desk().position_rows().size() < 2)
-        ASSERT_TRUE(send([](const AccountTrading& account) {
-            return account.open_market_order({.symbol = "EURUSD", .volume = 0.2});
+    // Each with a volume of its own, which the duplicate guard lets pass at once.
+    for (double volume = 0.2; site.desk().position_rows().size() < 2; volume += 0.01)
+        ASSERT_TRUE(send([volume](const AccountTrading& account) {
+            return account.open_market_order({.symbol = "EURUSD", .volume = volume});
         }));
-    const auto first_row = site.desk().position_rows().begin();
+    const auto& book = site.desk().position_rows();
+    const auto largest = std::ranges::max_element(
+        book, {}, [](const auto& row) { return *as_number(field(row.second, "volume")); });
     const auto close_all = [&](const std::pair<const std::int64_t, Json>& row) {
         return PositionClose{.ticket = row.first,
                              .symbol = first_text(row.second, {"symbol"}),
@@ -494,7 +497,7 @@ void GatewayTrading::run(unsigned seed) {
                                                                                 : Side::Sell,
                              .position_volume = *as_number(field(row.second, "volume"))};
     };
-    PositionClose part = close_all(*first_row);
+    PositionClose part = close_all(*largest);
     const double left = *part.volume >= 0.02 ? std::floor(*part.volume * 50 + 1e-9) / 100 : 0;
     if (left > 0) {
         part.volume = *part.position_volume - left;
@@ -509,7 +512,8 @@ void GatewayTrading::run(unsigned seed) {
                    !holds.broker_partial_close_hold_for(KEY, part.ticket);
         })) << differences(shown).toStdString();
     }
-    const PositionClose whole = close_all(*std::next(site.desk().position_rows().begin()));
+    const PositionClose whole = close_all(
+        *std::ranges::find_if(book, [&](const auto& row) { return row.first != part.ticket; }));
     ASSERT_TRUE(send([&](const AccountTrading& account) { return account.position_close(whole); }));
     EXPECT_TRUE(wait_until([&] {
         poll();
