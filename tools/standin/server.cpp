@@ -81,10 +81,12 @@ void Server::shut_down() {
     _listener->close();
     drop_sockets();
     for (QTcpSocket* connection : _listener->findChildren<QTcpSocket*>()) {
-        connection->abort();
         // A connection still shaking hands would time out later, while nothing listens, which
         // the TLS server does not survive; it is let go now as a failed handshake.
-        if (auto* tls = qobject_cast<QSslSocket*>(connection); tls && !tls->isEncrypted())
+        auto* tls = qobject_cast<QSslSocket*>(connection);
+        const bool handshaking = tls && !tls->isEncrypted();
+        connection->abort();
+        if (handshaking)
             Q_EMIT tls->errorOccurred(QAbstractSocket::RemoteHostClosedError);
     }
 }

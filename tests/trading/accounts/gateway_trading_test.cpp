@@ -50,6 +50,9 @@ protected:
         timings.ack_timeout = 400ms;
         timings.reconnect_spacing = 0ms;
         timings.light_reconnect_timeout = 3s;
+        // Short, so that the close-out below is not taken for a repeat of the run's last closes,
+        // and an order refused as of a lost session may go out again once it is reconnected.
+        timings.duplicate_window = 200ms;
         GatewayTradingFixture::SetUp();
         checked = std::make_shared<CheckedGateway>(make_session_gateway(sessions));
         checked->set_check(check);
@@ -481,7 +484,6 @@ void GatewayTrading::run(unsigned seed) {
         EXPECT_TRUE(answer) << answer.error().message.toStdString();
         return bool(answer);
     };
-    // Each with a volume of its own, which the duplicate guard lets pass at once.
     for (double volume = 0.2; site.desk().position_rows().size() < 2; volume += 0.01)
         ASSERT_TRUE(send([volume](const AccountTrading& account) {
             return account.open_market_order({.symbol = "EURUSD", .volume = volume});
