@@ -252,14 +252,15 @@ void GatewayService::_on_command(QWebSocket& socket, const Session&, const Json&
         _broadcast_changes(id);
     }
     QPointer<QWebSocket> guarded(&socket);
+    const QString answered = plan.answer_id.isEmpty() ? id : plan.answer_id;
+    if (!reply.is_null())
+        reply["id"] = answered;
     if (plan.acknowledge) {
-        Json ack = {{"type", "command.accepted"}, {"id", id}, {"ok", true}};
+        Json ack = {{"type", "command.accepted"}, {"id", answered}, {"ok", true}};
         if (!plan.status.is_null())
             ack["broker_status"] = plan.status;
         QTimer::singleShot(plan.ack_delay, &socket, [this, guarded, ack] { _send(guarded, ack); });
     }
-    if (!plan.reply_id.isEmpty() && !reply.is_null())
-        reply["id"] = plan.reply_id;
     if (plan.answer && !reply.is_null())
         QTimer::singleShot(std::max(plan.result_delay, plan.ack_delay), &socket,
                            [this, guarded, reply, text = plan.reply_text] {

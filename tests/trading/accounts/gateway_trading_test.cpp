@@ -178,8 +178,8 @@ void GatewayTrading::run(unsigned seed) {
         case 4: // Acknowledged too late, and carried out.
             plan = {.ack_delay = 1200ms};
             break;
-        case 5: // Answered under another command's id.
-            plan.reply_id = "another-command";
+        case 5: // Acknowledged and answered under another command's id.
+            plan.answer_id = "another-command";
             break;
         case 6: // Answered with a frame that is not JSON.
             plan.reply_text = "{\"type\": \"command.result\", ";

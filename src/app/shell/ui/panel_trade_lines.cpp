@@ -136,8 +136,9 @@ std::optional<LineSymbolMath> PanelTradeLines::symbol_info(const QString& accoun
 }
 
 std::vector<PendingLineRow> PanelTradeLines::pending_line_rows() const {
-    // The lines show what the Pendings book lists, merged and deduplicated the same way.
-    const std::vector<PendingOrderBookRow> book = pending_order_book_rows(
+    // The lines show what the Pendings book lists, merged and deduplicated the same way, and then
+    // the drafts, which the book leaves out.
+    std::vector<PendingOrderBookRow> book = pending_order_book_rows(
         {.live_orders = _p.book.pending_orders(),
          .records = _p.pending,
          .account_key = current_account_key(),
@@ -150,6 +151,7 @@ std::vector<PendingLineRow> PanelTradeLines::pending_line_rows() const {
              [this](Ticket ticket) {
                  return _p.account.trading().queries().account().pending_order_symbol_hint(ticket);
              }});
+    std::ranges::move(pending_order_draft_rows(_p.pending), std::back_inserter(book));
     return pending_line_rows_from_book(book, _p.pending);
 }
 

@@ -214,6 +214,16 @@ std::vector<PendingOrderBookRow> pending_order_book_rows(const PendingOrderBookI
     return rows;
 }
 
+std::vector<PendingOrderBookRow> pending_order_draft_rows(const PendingOrderStates& records) {
+    std::vector<PendingOrderBookRow> rows;
+    for (const PendingOrderState& state : records.all()) {
+        if (state.state.trimmed().compare("draft", Qt::CaseInsensitive) == 0)
+            rows.push_back(row_from_record(state, state.client_tag.trimmed(), nullptr,
+                                           state.symbol.trimmed().toUpper(), state.order_kind, {}));
+    }
+    return rows;
+}
+
 std::vector<PendingLineRow>
 pending_line_rows_from_book(const std::vector<PendingOrderBookRow>& rows,
                             const PendingOrderStates& records) {

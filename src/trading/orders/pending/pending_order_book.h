@@ -59,6 +59,9 @@ struct PendingOrderBookInputs {
 
 std::vector<PendingOrderBookRow> pending_order_book_rows(const PendingOrderBookInputs& inputs);
 
+// The drafts among the records, which the book leaves out, as rows of their own.
+std::vector<PendingOrderBookRow> pending_order_draft_rows(const PendingOrderStates& records);
+
 // The book's orders as the chart lines draw them: a record's on its chart, an order of no record on
 // every chart of its symbol.
 std::vector<PendingLineRow>
