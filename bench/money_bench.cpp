@@ -171,5 +171,49 @@ void pending_poll(benchmark::State& state) {
 }
 BENCHMARK(pending_poll)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 
+// What the pending-order lines of eight charts read when each redraws after a poll: the book's
+// rows with the cancel holds asked, turned into line rows, made once for all eight.
+void pending_lines_redraw(benchmark::State& state) {
+    FakeClock clock;
+    PendingOrderStates pending;
+    LiveBook book;
+    NoLines lines;
+    PendingOrderSync sync({clock, pending, book});
+    sync.set_lines(&lines);
+    std::vector<PendingOrderRow> orders;
+    for (Ticket ticket = 1000; ticket < 1000 + state.range(0); ++ticket) {
+        const QString symbol = SYMBOLS[ticket % 4];
+        const double price = price_of(symbol) * 0.99;
+        orders.push_back(pending_order_row_from(Json{{"ticket", ticket},
+                                                     {"symbol", symbol.toStdString()},
+                                                     {"type", 2},
+                                                     {"volume_current", 0.1},
+                                                     {"price_open", price},
+                                                     {"sl", price * 0.995},
+                                                     {"time_setup_msc", 1'700'000'000'000 + ticket},
+                                                     {"comment", "Morvane-magic"},
+                                                     {"magic", MAGIC}}));
+    }
+    sync.sync_demo_pending_projection(ACCOUNT, orders);
+    const std::vector<PendingOrderRow> listed = book.pending_orders();
+    PendingLineBook line_book;
+    for (auto _ : state) {
+        state.PauseTiming();
+        book.set_pending_orders(listed, clock.now_ms()); // The poll that the redraws follow.
+        state.ResumeTiming();
+        for (int chart = 1; chart <= 8; ++chart) {
+            benchmark::DoNotOptimize(
+                line_book.rows({.live_orders = book.pending_orders(),
+                                .records = pending,
+                                .account_key = ACCOUNT,
+                                .cancel_hold_active = [](const QString&, Ticket, const QString&,
+                                                         const QString&) { return false; }},
+                               {pending.revision(), book.pending_orders_revision(), 0, ACCOUNT}));
+        }
+    }
+    state.counters["orders"] = static_cast<double>(book.pending_orders().size());
+}
+BENCHMARK(pending_lines_redraw)->Arg(40)->Arg(200)->Unit(benchmark::kMillisecond);
+
 } // namespace
 } // namespace morvane
