@@ -244,15 +244,23 @@ void GatewayService::_on_command(QWebSocket& socket, const Session&, const Json&
         _broadcast_changes(id);
     }
     QPointer<QWebSocket> guarded(&socket);
+    const QString answered = plan.answer_id.isEmpty() ? id : plan.answer_id;
+    if (!reply.is_null())
+        reply["id"] = answered;
     if (plan.acknowledge) {
-        Json ack = {{"type", "command.accepted"}, {"id", id}, {"ok", true}};
+        Json ack = {{"type", "command.accepted"}, {"id", answered}, {"ok", true}};
         if (!plan.status.is_null())
             ack["broker_status"] = plan.status;
         QTimer::singleShot(plan.ack_delay, &socket, [this, guarded, ack] { _send(guarded, ack); });
     }
     if (plan.answer && !reply.is_null())
         QTimer::singleShot(std::max(plan.result_delay, plan.ack_delay), &socket,
-                           [this, guarded, reply] { _send(guarded, reply); });
+                           [this, guarded, reply, text = plan.reply_text] {
+                               if (text.isEmpty())
+                                   _send(guarded, reply);
+                               else if (guarded && !_is_stalled(guarded))
+                                   guarded->sendTextMessage(text);
+                           });
     if (plan.drop_after)
         QTimer::singleShot(std::max(plan.result_delay, plan.ack_delay) + 1ms, &socket, [guarded] {
             if (guarded)

@@ -52,6 +52,8 @@ public:
         bool drop_after = false;  // Cuts it after carrying the command out.
         Json status;              // Sent as `broker_status` with the acknowledgement.
         Json reply_error;         // Refuses the command with this error.
+        QString reply_text;       // Sent as it stands in place of the answer: a bad frame.
+        QString answer_id;        // Acknowledges and answers under this id instead.
     };
     using Planner = std::function<CommandPlan(const Json& command)>;
 

@@ -156,6 +156,9 @@ Result<TradeConnectionContext> GatewayCommandCheck::ensure_broker_gateway_socket
     if (_on_gui_thread())
         return fail(BROKER_GATEWAY_CONNECTING);
     const std::int64_t account_id = view->selected_account_id;
+    // A command issued for an account that the trader has left since travels over no session.
+    if (given.account_id > 0 && given.account_id != account_id)
+        return fail(BROKER_GATEWAY_RECONNECT_SUPERSEDED);
 
     std::optional<TradeConnectionContext> candidate;
     if (_connected_gateway(view->current.session))
@@ -209,11 +212,21 @@ Result<TradeConnectionContext> GatewayCommandCheck::_blocking(std::int64_t accou
     if (_parts.refusals.reconnect_blocked(account_id))
         return fail(broker_gateway_user_auth_reject_message(_parts.refusals.state().last_error));
 
+    // The window's session is taken as it stands only when it may carry this account's commands:
+    // a connect that lands meanwhile may be that of another account the trader chose.
+    const auto usable =
+        [&](const GatewayCommandView& seen) -> std::optional<TradeConnectionContext> {
+        if (!_connected_gateway(seen.current.session) ||
+            !broker_gateway_session_matches_account(seen.current.session, account_id, seen))
+            return std::nullopt;
+        return gateway_connection(seen.current, seen.current.account_id);
+    };
+
     // A connect or recovery under way may bring the session itself.
     const Millis wait_until = _parts.clock.monotonic() + ATTEMPT_WAIT;
     while (view->attempt_in_flight) {
-        if (_connected_gateway(view->current.session))
-            return gateway_connection(view->current, view->current.account_id);
+        if (const auto current = usable(*view))
+            return *current;
         if (_parts.clock.monotonic() >= wait_until || stop.stop_requested())
             break;
         std::this_thread::sleep_for(ATTEMPT_LOOK);
@@ -229,13 +242,16 @@ Result<TradeConnectionContext> GatewayCommandCheck::_blocking(std::int64_t accou
     if (!view)
         return fail(BROKER_GATEWAY_CONNECTING);
     const TradeConnectionContext previous = view->current;
-    if (_connected_gateway(previous.session))
-        return gateway_connection(previous, previous.account_id);
+    if (const auto current = usable(*view))
+        return *current;
+    // A session opened now could not be taken: the trader chose another account.
+    if (!view->broker_selected || view->selected_account_id != account_id)
+        return fail(BROKER_GATEWAY_RECONNECT_SUPERSEDED);
     // A probe of the session's status may bring its sockets back.
-    if (is_broker_gateway_session(previous.session) && _parts.probe_active &&
-        _parts.probe_active(previous.session, PROBE_TIMEOUT) &&
-        _connected_gateway(previous.session))
-        return gateway_connection(previous, previous.account_id);
+    if (is_broker_gateway_session(previous.session) && !_connected_gateway(previous.session) &&
+        _parts.probe_active && _parts.probe_active(previous.session, PROBE_TIMEOUT))
+        if (const auto current = usable(*view))
+            return *current;
 
     const auto cached = _parts.accounts.get_broker_account_cache(account_id);
     if (!cached || !cached->has_value())

@@ -211,9 +211,9 @@ Json broker_gateway_rebase_provisional_position_time(Json row, const Json& conte
     const auto offset = as_whole_number(field(context, "broker_utc_offset_sec"));
     if (!offset || *offset == 0)
         return row;
-    const Json& stamp =
-        is_truthy(field(row, "time_msc")) ? field(row, "time_msc") : field(row, "time");
-    const EpochMillis row_ms = broker_gateway_epoch_milliseconds(stamp);
+    EpochMillis row_ms = broker_gateway_epoch_milliseconds(field(row, "time_msc"));
+    if (row_ms == 0)
+        row_ms = broker_gateway_epoch_milliseconds(field(row, "time"));
     EpochMillis utc_now = broker_gateway_epoch_milliseconds(Json(event_ms));
     if (utc_now == 0) {
         utc_now = broker_gateway_epoch_milliseconds(field(context, "utc_time_msc"));

@@ -550,7 +550,8 @@ void PositionActions::request_pending_order_cancel(const QString& client_tag, Ti
     if (ticket > 0 || !_account || tag.isEmpty())
         return _cancel_pending_order(tag, ticket, name, key, source);
     const AccountTrading trading = _account->trading();
-    if (const Ticket cached = ticket_of_tag(trading.queries().account().pending_orders, tag)) {
+    if (const Ticket cached =
+            ticket_of_tag(trading.queries().account().pending_orders, tag, name)) {
         _remember_pending_ticket(tag, cached);
         return _cancel_pending_order(tag, cached, name, key, source);
     }
@@ -559,11 +560,11 @@ void PositionActions::request_pending_order_cancel(const QString& client_tag, Ti
     // Not among the orders of the last poll: the account lists them afresh.
     _parts.workers.run(
         this,
-        [trading, tag](std::stop_token) -> Result<Ticket> {
+        [trading, tag, name](std::stop_token) -> Result<Ticket> {
             const auto listed = trading.queries().pending_orders_list();
             if (!listed)
                 return fail(listed.error().message);
-            return ticket_of_tag(*listed, tag);
+            return ticket_of_tag(*listed, tag, name);
         },
         [this, tag, name, key, source](Result<Ticket> found) {
             const Ticket listed = found ? *found : 0;
@@ -574,10 +575,16 @@ void PositionActions::request_pending_order_cancel(const QString& client_tag, Ti
 }
 
 Ticket PositionActions::ticket_of_tag(const std::vector<PendingOrderRow>& orders,
-                                      const QString& tag) {
+                                      const QString& tag, const QString& symbol) {
+    if (tag.trimmed().isEmpty())
+        return 0;
+    const QString wanted = symbol.trimmed().toUpper();
     // An order whose comment carries this very tag is the record's; a longer tag that begins with
     // it is another order's.
     for (const PendingOrderRow& order : orders) {
+        const QString listed = order.symbol.trimmed().toUpper();
+        if (!wanted.isEmpty() && !listed.isEmpty() && listed != wanted)
+            continue;
         if (order.ticket > 0 && pending_client_tag_from_comment(order.comment) == tag)
             return order.ticket;
     }

@@ -93,8 +93,10 @@ public:
                                       const QString& symbol, const QString& source = "chart");
 
     bool close_in_flight(Ticket ticket) const { return _closing.contains(ticket); }
-    // The order whose comment carries exactly this client tag; 0 when none does.
-    static Ticket ticket_of_tag(const std::vector<PendingOrderRow>& orders, const QString& tag);
+    // The order whose comment carries exactly this client tag, of the symbol when both name one;
+    // 0 when none does.
+    static Ticket ticket_of_tag(const std::vector<PendingOrderRow>& orders, const QString& tag,
+                                const QString& symbol = {});
     // Looks the position up, listing the account's positions when the snapshot lacks it. The
     // answer comes on the GUI thread.
     void find_open_position_snapshot(Ticket ticket, const QString& symbol,

@@ -1,5 +1,6 @@
 // The demo engine inside the whole program, priced only by what the charts push.
 #include "app/shell/ui/docks/edge_docks.h"
+#include "chart/drawings/model/style_keys.h"
 #include "chart/view/ui/native_chart_view.h"
 #include "data/storage/database.h"
 #include "support/child_widget.h"
@@ -154,6 +155,30 @@ TEST_F(DemoAccountTrading, APositionIsClosedFromTheLiveTradesWindow) {
     const std::vector<ClosedTradeRow> closed = engine().history_summary(SESSION).value();
     ASSERT_EQ(closed.size(), 1u);
     EXPECT_EQ(closed[0].close_reason, DealReason::Client);
+}
+
+// A stop or target removed from a position that the account could not find takes its lines off,
+// but holds nothing back: should the position still be open, the next polls list and draw it.
+TEST_F(DemoAccountTrading, APositionNotFoundForALevelCancelIsStillListedByTheNextPoll) {
+    const auto opened = buy_gold();
+    ASSERT_TRUE(opened);
+    const Ticket ticket = opened->position;
+    const auto drawn = [&] {
+        const auto& shapes = view().export_trade_positions_state().shapes;
+        return std::ranges::any_of(shapes, [&](const drawings::DrawingShape& shape) {
+            return shape.style.get(drawings::keys::TICKET) == ticket;
+        });
+    };
+    ASSERT_TRUE(eventually(drawn));
+    // Long enough after the open that an empty report is no longer taken for the account's lag.
+    const Millis opened_at = clock.monotonic();
+    ASSERT_TRUE(eventually([&] { return clock.monotonic() - opened_at > 13s; }, 100ms));
+
+    app().lines_follow_up.position_missing(ticket, app().trade_account.monitor_account_key());
+    const EpochMillis missed = app().live_book.last_update_ms();
+    ASSERT_TRUE(eventually([&] { return app().live_book.last_update_ms() > missed + 500; }));
+    EXPECT_EQ(app().live_book.positions().size(), 1u);
+    EXPECT_TRUE(drawn());
 }
 
 } // namespace

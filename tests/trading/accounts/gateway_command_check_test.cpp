@@ -31,6 +31,8 @@ public:
                                                 const std::stop_token&) override {
         const std::lock_guard lock(mutex);
         calls << "open";
+        if (failed_open)
+            return *failed_open;
         BrokerGatewayOpenSessionResult opened;
         opened.ok = true;
         opened.session_id = QString("fresh%1").arg(calls.size());
@@ -41,6 +43,8 @@ public:
     Result<QString> connect_sockets(const GatewayConnectRequest& request) override {
         const std::lock_guard lock(mutex);
         calls << "connect";
+        if (failed_connect)
+            return fail(*failed_connect);
         const QString key = "broker-gateway:" + request.expected_session_id;
         sessions[key] = request.expected_trading_account;
         return key;
@@ -88,6 +92,8 @@ public:
     std::map<QString, QString> sessions;
     QStringList calls;
     QString resume_code = "SESSION_NOT_FOUND";
+    std::optional<BrokerGatewayOpenSessionResult> failed_open;
+    std::optional<QString> failed_connect;
 };
 
 class Host final : public GatewayCommandHost {
@@ -177,6 +183,12 @@ TEST_F(CommandCheckTest, OtherAccountsPassThroughAndNoBrokerCommandWaitsOnTheGui
     EXPECT_EQ(error_of(check->reconnect_broker_gateway_blocking(7, {}, StatusUpdates::On, {})),
               BROKER_GATEWAY_CONNECTING);
     EXPECT_TRUE(road->calls.isEmpty());
+
+    // Over a live session too: its broker clock may still have to be asked for.
+    connect("broker-gateway:live", "5001");
+    EXPECT_EQ(
+        error_of(check->ensure_broker_gateway_socket_connected({}, {}, StatusUpdates::Off, {})),
+        BROKER_GATEWAY_CONNECTING);
 }
 
 TEST_F(CommandCheckTest, ASessionOfAnotherLoginIsReplacedBeforeTheCommand) {
@@ -196,6 +208,34 @@ TEST_F(CommandCheckTest, ASessionOfAnotherLoginIsReplacedBeforeTheCommand) {
     // Held for another account id, a session does not match whatever its login.
     host.shown.current.account_id = 9;
     EXPECT_FALSE(check->broker_gateway_session_matches_account(ready->session, 7, host.shown));
+
+    // A reconnect asked for directly, after a failed command, does not take it either.
+    connect("broker-gateway:foreign", "9999");
+    road->calls.clear();
+    const auto fresh = on_worker([&] {
+        return check->reconnect_broker_gateway_blocking(7, "EURUSD", StatusUpdates::Off, {});
+    });
+    ASSERT_TRUE(fresh) << error_of(fresh).toStdString();
+    EXPECT_EQ(road->sessions.at(fresh->session), "5001");
+    EXPECT_TRUE(!road->calls.isEmpty() && road->calls.last() == "close broker-gateway:foreign")
+        << road->calls.join(", ").toStdString();
+
+    // A foreign session that the command brought, not the window's own, is closed; the window's
+    // connection stays as it is.
+    const TradeConnectionContext own{
+        .host = BROKER_GATEWAY_HOST, .port = 443, .session = "broker-gateway:own", .account_id = 7};
+    host.shown.current = own;
+    (void)store->state().set_state("mt5_proxy_session", own.session);
+    road->sessions = {{"broker-gateway:brought", "9999"}};
+    road->failed_open = BrokerGatewayOpenSessionResult{};
+    road->calls.clear();
+    EXPECT_FALSE(ensure({.host = BROKER_GATEWAY_HOST,
+                         .port = 443,
+                         .session = "broker-gateway:brought",
+                         .account_id = 7}));
+    EXPECT_EQ(road->calls.value(0), "close broker-gateway:brought");
+    EXPECT_EQ(host.shown.current, own);
+    EXPECT_EQ(store->state().get_state("mt5_proxy_session").value(), own.session);
 }
 
 TEST_F(CommandCheckTest, BrokerTimeFailuresOfTheCurrentSession) {
@@ -254,6 +294,74 @@ TEST_F(CommandCheckTest, TheStoredRecordIsResumedOrClearedAndRefusalsNeedNoNetwo
     EXPECT_TRUE(road->calls.isEmpty());
 }
 
+TEST_F(CommandCheckTest, EachFailureOfTheReconnectTellsItsCause) {
+    BrokerGatewayOpenSessionResult refused;
+    refused.status_code = 401;
+    refused.reason_code = "INVALID_CREDENTIALS";
+    refused.error = "bad password";
+    BrokerGatewayOpenSessionResult down;
+    down.status_code = 503;
+    down.reason_code = "GATEWAY_UNAVAILABLE";
+    down.error = "try later";
+    struct Case {
+        const char* name;
+        std::int64_t account_id;
+        std::function<void()> arrange;
+        QString text;
+        QStringList calls;
+    };
+    const std::vector<Case> cases = {
+        {"no account", 0, [] {}, BROKER_ACCOUNT_ID_MISSING, {}},
+        {"no cached account", 8, [] {}, BROKER_ACCOUNT_METADATA_MISSING, {}},
+        {"an input missing",
+         7,
+         [&] {
+             (void)store->linked_accounts().upsert_broker_account_cache(
+                 Json{{"id", 7},
+                      {"login", "5001"},
+                      {"broker_slug", "mvb"},
+                      {"broker_email", ""},
+                      {"broker_password", "secret"},
+                      {"broker_gateway_session_open_url", "https://gateway/open"}});
+         },
+         BROKER_GATEWAY_CREDENTIALS_REQUIRED_USER_MESSAGE +
+             " Server code: BROKER_ACCOUNT_METADATA_INCOMPLETE.",
+         {}},
+        {"a refused open",
+         7,
+         [&] { road->failed_open = refused; },
+         BROKER_GATEWAY_AUTH_REJECT_USER_MESSAGE + " Server code: INVALID_CREDENTIALS.",
+         {"open"}},
+        {"a failed open",
+         7,
+         [&] { road->failed_open = down; },
+         "GATEWAY_UNAVAILABLE: try later",
+         {"open"}},
+        {"a silent socket failure",
+         7,
+         [&] { road->failed_connect = ""; },
+         BROKER_GATEWAY_SOCKET_RECONNECT_FAILED,
+         {"open", "connect"}},
+    };
+    const Json cached = **store->linked_accounts().get_broker_account_cache(7);
+    for (const Case& c : cases) {
+        host.shown.selected_account_id = c.account_id;
+        c.arrange();
+        EXPECT_EQ(error_of(ensure()), c.text) << c.name;
+        EXPECT_EQ(road->calls, c.calls) << c.name;
+        EXPECT_TRUE(host.shown.current.session.isEmpty()) << c.name;
+        // A refusal stops the account's reconnects at once when its data is missing.
+        EXPECT_EQ(refusals.state().blocked, QString(c.name) == "an input missing") << c.name;
+        refusals.reset();
+        road->calls.clear();
+        road->failed_open.reset();
+        road->failed_connect.reset();
+        road->sessions.clear();
+        host.shown.current = {};
+        (void)store->linked_accounts().upsert_broker_account_cache(cached);
+    }
+}
+
 TEST_F(CommandCheckTest, ANewSessionIsTakenOnlyUnderTheSameGeneration) {
     // The trader chose again while the reconnect ran: its session is closed, not taken.
     struct Moving final : GatewayCommandHost {
@@ -295,6 +403,28 @@ TEST_F(CommandCheckTest, AConnectUnderWayIsWaitedFor) {
     QTimer::singleShot(100ms, &context, [&] { clock.advance(8001ms); });
     EXPECT_EQ(error_of(ensure()), BROKER_GATEWAY_CONNECTING);
     EXPECT_TRUE(road->calls.isEmpty());
+
+    // The trader chose another account meanwhile, and its connect landed: that session carries
+    // none of this account's commands, and none is opened for an account no longer chosen.
+    host.shown.attempt_in_flight = true;
+    QTimer::singleShot(100ms, &context, [&] {
+        host.shown.selected_account_id = 9;
+        ++host.shown.generation;
+        connect("broker-gateway:chosen", "5009", 9);
+        host.shown.attempt_in_flight = false;
+    });
+    EXPECT_EQ(error_of(ensure()), BROKER_GATEWAY_RECONNECT_SUPERSEDED);
+    EXPECT_TRUE(road->calls.isEmpty());
+    EXPECT_EQ(host.shown.current.session, "broker-gateway:chosen");
+
+    // Nor does a command that was issued for the account before the trader left it.
+    EXPECT_EQ(error_of(ensure({.host = BROKER_GATEWAY_HOST,
+                               .port = 443,
+                               .session = "broker-gateway:landed",
+                               .account_id = 7})),
+              BROKER_GATEWAY_RECONNECT_SUPERSEDED);
+    EXPECT_TRUE(road->calls.isEmpty());
+    EXPECT_EQ(host.shown.current.session, "broker-gateway:chosen");
 }
 
 } // namespace
@@ -388,6 +518,43 @@ TEST_F(SelectionHostTest, ANewConnectionIsTakenOnlyWhileTheSelectionStillNamesIt
     ASSERT_TRUE(settled());
     EXPECT_FALSE(host.adopt_connection(next, before.generation));
     EXPECT_EQ(selection.connection().account_id, 9);
+}
+
+TEST_F(SelectionHostTest, AReconnectShowsTheNewSessionAndWhatItsBrokerClockLacks) {
+    std::vector<GatewayMonitorValues> shown;
+    QObject::connect(&controller, &BrokerSessionController::monitor_values_changed,
+                     [&](const GatewayMonitorValues& values) { shown.push_back(values); });
+    int starts = 0;
+    QObject::connect(&selection, &AccountSelection::monitor_start_requested, [&] { ++starts; });
+
+    // The broker's clock is still syncing: the session may trade, and the window says so.
+    host.show_reconnected({.account_id = 9,
+                           .session = "broker-gateway:next",
+                           .broker_time_error = "broker_time_unavailable",
+                           .broker_time_transient = true,
+                           .update_ui = true});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].session_note, "Syncing broker time");
+    EXPECT_FALSE(shown[0].session_danger);
+    EXPECT_TRUE(shown[0].error_message.isEmpty());
+    EXPECT_EQ(selection.proxy_server_status(), ServerStatus::Connected);
+    EXPECT_EQ(selection.meta_trader_status(), ServerStatus::Connected);
+    EXPECT_TRUE(selection.window_title().endsWith(" -> Connected"))
+        << selection.window_title().toStdString();
+    EXPECT_EQ(starts, 1);
+
+    // It refused: the session stays, but no trade goes over it until the clock is known.
+    host.show_reconnected({.account_id = 9,
+                           .session = "broker-gateway:next",
+                           .broker_time_error = "broker clock refused",
+                           .update_ui = true});
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(shown[1].session_danger);
+    EXPECT_EQ(shown[1].error_message, "broker clock refused");
+    EXPECT_EQ(book.last_error(), "broker clock refused");
+    EXPECT_EQ(selection.proxy_server_status(), ServerStatus::Connected);
+    EXPECT_EQ(selection.meta_trader_status(), ServerStatus::Disconnected);
+    EXPECT_EQ(starts, 1);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "support/fake_time.h"
 #include "support/json_literal.h"
 #include "support/testing.h"
+#include "trading/accounts/broker_time.h"
+#include "trading/accounts/gateway_stream_reducer.h"
 #include "trading/accounts/partial_close_holds.h"
 
 namespace morvane {
@@ -72,6 +74,37 @@ TEST(PartialCloseHolds, TheLiveApplyShowsHeldPositions) {
     EXPECT_EQ(held.held_closed_tickets, (std::set<Ticket>{3}));
 }
 
+// The gateway stamps its lists on its own clock, which may be a minute off; a hold set here lasts
+// its five seconds on this machine's clock all the same.
+TEST(PartialCloseHolds, AStreamJudgesThemByThisMachinesClock) {
+    for (const Millis skew : {60000ms, -60000ms}) {
+        FakeClock clock;
+        BrokerTime broker_time{clock};
+        PartialCloseHolds holds(clock);
+        StreamReducerLookups lookups;
+        GatewayStreamReducer reducer{{clock, broker_time, holds, lookups}};
+        const auto list_of = [&](Json rows) {
+            const Json event = {{"type", "positions.snapshot"},
+                                {"positions", std::move(rows)},
+                                {"positions_authoritative", true},
+                                {"positions_scope", "account"},
+                                {"updated_at_ms", clock.now_ms() + skew.count()},
+                                {"received_at_ms", clock.now_ms()}};
+            return reducer.broker_gateway_reduce_stream_events(
+                "broker-gateway:s1", KEY, 0, {std::make_shared<const Json>(event)}, {});
+        };
+        list_of(Json::array({json_literal("{'ticket': 1, 'symbol': 'EURUSD', 'type': 0, "
+                                          "'volume': 1.0, 'price_open': 1.1}")}));
+        holds.remember_broker_partial_close_hold(KEY, 1, 0.7);
+        clock.advance(1s);
+        const auto held = list_of(Json::array());
+        ASSERT_EQ(held.positions.size(), 1u) << skew.count();
+        EXPECT_DOUBLE_EQ(held.positions[0].volume, 0.7) << skew.count();
+        clock.advance(5s);
+        EXPECT_TRUE(list_of(Json::array()).positions.empty()) << skew.count();
+    }
+}
+
 TEST(ProvisionalTimes, AreRebasedOnlyWhenThatBringsThemNearer) {
     const EpochMillis utc_now = 1'768'392'000'000;
     const Json three_hours = json_literal("{'broker_utc_offset_sec': 10800}");
@@ -100,6 +133,10 @@ TEST(ProvisionalTimes, AreRebasedOnlyWhenThatBringsThemNearer) {
          three_hours, utc_now + 10'800'000},
         {"by a skipped lookup", stamped(json_literal("{'position_lookup_skipped': true}"), utc_now),
          three_hours, utc_now + 10'800'000},
+        {"unreadable time_msc",
+         json_literal("{'confirmation_source': 'dealer_send', 'time_msc': 'n/a', "
+                      "'time': 1768391940}"),
+         three_hours, utc_now - 60'000 + 10'800'000},
         {"seconds",
          json_literal("{'deal_perform': 1, 'confirmation_source': 'deal_perform', "
                       "'time': 1768392000}"),

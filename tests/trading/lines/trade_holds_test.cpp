@@ -50,5 +50,19 @@ TEST(TradeHolds, ClosedAndCanceledStayHiddenForTheirTimeWhateverTheWallClockDoes
     EXPECT_FALSE(holds.visual_open_hold_active("a", 3));
 }
 
+TEST(TradeHolds, AnEmptyReportIsDistrustedOnlyWhileAPositionItDropsIsNew) {
+    FakeClock clock;
+    TradeHolds holds(clock);
+    clock.advance(20s);
+    holds.remember_visual_open_hold("a", {2}, TradeHolds::VISUAL_OPEN_HOLD);
+    clock.advance(5s);
+    EXPECT_TRUE(holds.should_hold_empty_position_snapshot("a", {row(1), row(2)}, {}));
+    EXPECT_FALSE(holds.should_hold_empty_position_snapshot("a", {row(1), row(2)}, {row(1)}));
+    EXPECT_FALSE(holds.should_hold_empty_position_snapshot("a", {row(1)}, {}));
+    EXPECT_FALSE(holds.should_hold_empty_position_snapshot("a", {}, {}));
+    clock.advance(8s);
+    EXPECT_FALSE(holds.should_hold_empty_position_snapshot("a", {row(1), row(2)}, {}));
+}
+
 } // namespace
 } // namespace morvane

@@ -1,7 +1,14 @@
 #include "trade_lines_fixture.h"
 
+#include "base/core/files.h"
+#include "base/core/text.h"
+#include "base/core/trace.h"
 #include "chart/drawings/model/shape_tags.h"
+#include "support/sandbox.h"
+#include "trading/lines/classic_latency.h"
 #include "trading/lines/trade_line_ids.h"
+
+#include <QTemporaryDir>
 
 namespace morvane::test {
 namespace {
@@ -95,6 +102,24 @@ TEST_F(TradeRays, AChartBeingDraggedWaitsAndIsDroppedAfterSixtyRetries) {
     lines.schedule_chart_flush(1);
     scheduler.advance(35ms);
     EXPECT_EQ(shown(view).size(), 2);
+
+    // Sent at once, a chart's position lines wait 50 ms at a time, twenty times.
+    suspended.insert(1);
+    lines.create_lines_for_position(1, "EURUSD", 11, 1.1, 1.0940, 1.1060, Side::Buy, 0.5, ACCOUNT,
+                                    -1ms);
+    lines.flush_position_overlays_now(std::vector<int>{1});
+    scheduler.advance(19 * 50ms);
+    suspended.clear();
+    scheduler.advance(50ms);
+    EXPECT_EQ(shown(view).size(), 3) << "the twentieth retry still sends";
+    suspended.insert(1);
+    lines.create_lines_for_position(1, "EURUSD", 11, 1.1, 1.0940, {}, Side::Buy, 0.5, ACCOUNT,
+                                    -1ms);
+    lines.flush_position_overlays_now(std::vector<int>{1});
+    scheduler.advance(21 * 50ms);
+    suspended.clear();
+    scheduler.advance(1s);
+    EXPECT_EQ(shown(view).size(), 3) << "dropped after the twentieth";
 }
 
 TEST_F(TradeRays, ProfitsReachTheBadgesAtMostTwiceASecond) {
@@ -260,6 +285,60 @@ TEST_F(TradeRays, PruningDropsClosedAndForeignLinesButHoldsNewOnes) {
     scheduler.run_due();
     EXPECT_FALSE(lines.record(1, UID));
     EXPECT_EQ(shown(view).size(), 1);
+}
+
+TEST_F(TradeRays, EachFlushIsTracedOnceWhateverItSends) {
+    const QTemporaryDir home;
+    const ScopedEnvironment home_variable("HOME", home.path().toUtf8());
+    const ScopedEnvironment traces("MORVANE_ENABLE_DIAGNOSTIC_TRACES", "1");
+    const ScopedEnvironment latency_trace("MORVANE_CLASSIC_LATENCY_TRACE", "1");
+    ClassicLatency latency(clock);
+    lines.set_latency_trace(&latency);
+    const auto events = [] {
+        std::vector<Json> read;
+        const QByteArray text =
+            read_file(diagnosis_file("magic_command_trace.log")).value_or(QByteArray());
+        for (const QString& line : QString::fromUtf8(text).split('\n', Qt::SkipEmptyParts))
+            read.push_back(parse_json_text(line).value());
+        return read;
+    };
+    const auto names = [&events] {
+        QStringList seen;
+        for (const Json& event : events())
+            seen << QString::fromStdString(event.at("event").get<std::string>())
+                        .remove("classic_latency_trade_rays_");
+        return seen;
+    };
+
+    host.open(1, "EURUSD");
+    for (int i = 0; i < 3; ++i) {
+        open_buy();
+        scheduler.advance(10ms);
+    }
+    scheduler.advance(5ms);
+    EXPECT_EQ(names(),
+              QStringList({"create_lines_for_position", "flush_scheduled",
+                           "create_lines_for_position", "create_lines_for_position", "flush_enter",
+                           "set_positions_state", "set_positions_state_done"}));
+    const std::vector<Json> first = events();
+    EXPECT_EQ(first[0].value("entry", Json()), 1.1);
+    EXPECT_TRUE(first[0].contains("flush_delay_ms") && first[0].at("flush_delay_ms").is_null());
+    EXPECT_EQ(first[5].at("shape_count"), 3);
+    EXPECT_EQ(first[5].at("position_tickets"), Json::array({11}));
+
+    // A flush asked for at once runs at once; the earlier timer's flush then finds nothing new
+    // to send, and says so.
+    lines.create_lines_for_position(1, "EURUSD", 11, 1.1, 1.0940, 1.1060, Side::Buy, 0.5, ACCOUNT);
+    lines.schedule_chart_flush(1, {}, 0ms);
+    scheduler.run_due();
+    scheduler.advance(35ms);
+    // A chart without a view is not entered.
+    lines.schedule_chart_flush(5, {}, 0ms);
+    scheduler.run_due();
+    EXPECT_EQ(names().mid(7),
+              QStringList({"create_lines_for_position", "flush_scheduled", "flush_rescheduled",
+                           "flush_enter", "set_positions_state", "set_positions_state_done",
+                           "flush_enter", "set_positions_state", "flush_scheduled"}));
 }
 
 } // namespace

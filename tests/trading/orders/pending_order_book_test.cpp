@@ -258,5 +258,25 @@ TEST(PendingLineBook, IsMadeOnceForTheChartsAndAnewAfterEveryChange) {
     EXPECT_EQ(rows("demo:2002"), 1u) << "another account";
 }
 
+TEST(PendingOrderBook, TheChartLinesShowTheBooksOrdersAndTheDraftsItLeavesOut) {
+    Book book;
+    PendingOrderState draft = record("draft_a", 0, 1.07);
+    draft.state = "Draft";
+    book.records.put(draft);
+    book.records.put(record("magic_a", 42));
+    book.live = {listed(order(42, "morvane-zell:magic_a")), listed(order(43))};
+    std::vector<PendingOrderBookRow> rows = book.rows();
+    std::ranges::move(pending_order_draft_rows(book.records), std::back_inserter(rows));
+    const std::vector<PendingLineRow> lines = pending_line_rows_from_book(rows, book.records);
+    std::vector<std::tuple<QString, int, QString>> seen;
+    for (const PendingLineRow& line : lines)
+        seen.emplace_back(line.client_tag, line.chart_id, line.state);
+    EXPECT_EQ(seen, (std::vector<std::tuple<QString, int, QString>>{{"magic_a", 1, "placed"},
+                                                                    {"mt5-order-43", 0, "placed"},
+                                                                    {"draft_a", 1, "draft"}}));
+    EXPECT_EQ(lines.back().price, 1.07);
+    EXPECT_EQ(lines.back().order_kind, "buy_limit");
+}
+
 } // namespace
 } // namespace morvane

@@ -1,5 +1,9 @@
 #include "trading/orders/pending/polled_pending_record.h"
 
+#include "support/fake_time.h"
+#include "trading/accounts/live_book.h"
+#include "trading/orders/pending/pending_order_sync.h"
+
 #include <gtest/gtest.h>
 
 namespace morvane {
@@ -86,6 +90,46 @@ TEST(PolledPendingRecord, ALevelBeingDraggedWinsOverThePoll) {
     const PendingOrderState state =
         record_polled_pending_order(&own, row(1.05, 1.06, 0, 0.3), POLLED);
     EXPECT_EQ(state.sl, 1.07);
+}
+
+// The lines of a gateway's stream record what they are shown between the polls that sync the
+// records: an order they list again starts its grace afresh, should the next poll miss it.
+TEST(PolledPendingRecord, AnOrderListedAgainWaitsOutItsWholeGraceWhenNextMissed) {
+    class Lines final : public PendingOrderLineSync {
+    public:
+        std::vector<ChartShowing> charts() const override { return {{3, "EURUSD"}}; }
+        void draw_line(const PendingOrderState&, const QString&, std::optional<Millis>) override {}
+        void remove_line(const QString&, Ticket, const QString&) override {}
+        void prune(const QString&) override {}
+        bool cancel_hold_active(const QString&, Ticket, const QString&, const QString&) override {
+            return false;
+        }
+    } lines;
+    FakeClock clock;
+    PendingOrderStates pending;
+    LiveBook book;
+    PendingOrderSync sync({clock, pending, book});
+    sync.set_lines(&lines);
+
+    PolledPendingOrder seen = POLLED;
+    seen.now = clock.monotonic();
+    pending.put(record_polled_pending_order(nullptr, row(1.05, 1.06, 0, 0.3), seen));
+    clock.advance(500ms);
+    sync.sync_pending_order_lines("acc", {}, {}); // A lagging poll misses it.
+    clock.advance(1000ms);
+    seen.now = clock.monotonic();
+    pending.put(record_polled_pending_order(pending.find("t1"), row(1.05, 1.06, 0, 0.3), seen));
+    const PendingOrderState* listed = pending.find("t1");
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->last_seen, clock.monotonic());
+    EXPECT_EQ(listed->missing_since, 0ms);
+
+    clock.advance(1000ms);
+    sync.sync_pending_order_lines("acc", {}, {});
+    EXPECT_TRUE(pending.find("t1")) << "missed 1 s after it was listed again";
+    clock.advance(1801ms);
+    sync.sync_pending_order_lines("acc", {}, {});
+    EXPECT_FALSE(pending.find("t1"));
 }
 
 } // namespace

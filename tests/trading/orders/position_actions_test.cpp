@@ -231,9 +231,28 @@ TEST_F(Positions, ACancelByTagFindsTheOrderThatCarriesExactlyThatTag) {
     account.polled = false;
     actions.request_pending_order_cancel("def", 0, {}, "chart");
     EXPECT_EQ(orders().size(), 2u) << "nothing is listed or sent before the worker runs";
+    EXPECT_FALSE(pending.find("def")) << "its ticket is known only once the list has come";
     settle();
     ASSERT_EQ(orders().size(), 1u) << last_message().toStdString();
     EXPECT_EQ(last_message(), QString("Pending order canceled (ticket=%1).").arg(unpolled));
+}
+
+TEST(PendingTicketOfTag, TheTagDecidesWithinTheSymbolAndAnEmptyTagFindsNothing) {
+    const auto order = [](Ticket ticket, const char* symbol, const char* comment) {
+        PendingOrderRow row;
+        row.ticket = ticket;
+        row.symbol = symbol;
+        row.comment = comment;
+        return row;
+    };
+    const std::vector<PendingOrderRow> orders{
+        order(4, "EURUSD", "Morvane-magic"), order(1, "GBPUSD", "morvane-zell:ghi"),
+        order(2, "eurusd", "morvane-zell:ghi"), order(3, "", "morvane-zell:ghi")};
+    const std::vector<std::tuple<QString, QString, Ticket>> cases{
+        {"ghi", " EURUSD ", 2}, {"ghi", "", 1}, {"ghi", "USDJPY", 3}, {"", "", 0}, {" ", "", 0}};
+    for (const auto& [tag, symbol, ticket] : cases)
+        EXPECT_EQ(PositionActions::ticket_of_tag(orders, tag, symbol), ticket)
+            << tag.toStdString() << " " << symbol.toStdString();
 }
 
 TEST_F(Positions, NothingIsSentWithoutAConnection) {

@@ -61,7 +61,7 @@ void LinesFollowUp::position_missing(Ticket ticket, const QString& account_key) 
     _live.position_missing(ticket, account_key);
     if (_bursts)
         _bursts->schedule_follow_up(MISSING_FOLLOW_UP);
-    _holds.mark_recently_closed(ticket);
+    // Not held as closed: a lookup that failed must not hide a position that is still open.
     _lines.remove_position_lines(ticket, account_key);
 }
 

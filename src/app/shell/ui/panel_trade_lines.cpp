@@ -136,8 +136,9 @@ std::optional<LineSymbolMath> PanelTradeLines::symbol_info(const QString& accoun
 }
 
 std::vector<PendingLineRow> PanelTradeLines::pending_line_rows() const {
-    // The lines show what the Pendings book lists, merged and deduplicated the same way; every
-    // chart that redraws meanwhile reads the same rows.
+    // The lines show what the Pendings book lists, merged and deduplicated the same way, and then
+    // the drafts, which the book leaves out; every chart that redraws meanwhile reads the same
+    // rows.
     const QString account = current_account_key();
     return _line_book.rows(
         {.live_orders = _p.book.pending_orders(),

@@ -90,9 +90,11 @@ void TradeRaysManager::create_lines_for_position(
     set.new_hold_until = _clock.monotonic() + NEW_POSITION_HOLD;
     _trace("create_lines_for_position", [&] {
         return Json{{"chart_id", chart_id},
+                    {"account_key", account.toStdString()},
                     {"ticket", ticket},
                     {"symbol", record.symbol.toStdString()},
-                    {"account_key", account.toStdString()}};
+                    {"entry", entry},
+                    {"flush_delay_ms", flush_delay ? Json(flush_delay->count()) : Json()}};
     });
     const Millis delay = flush_delay.value_or(DEFAULT_FLUSH_DELAY);
     if (delay >= 0ms)
@@ -321,10 +323,10 @@ void TradeRaysManager::_flush_chart_trade_shapes(int chart_id, int attempt) {
     ChartState& chart = _chart(chart_id);
     chart.flush_pending = false;
     chart.flush_due.reset();
-    _trace("flush_enter", [&] { return Json{{"chart_id", chart_id}, {"attempt", attempt}}; });
     NativeChartView* view = _host.chart_view(chart_id);
     if (!view)
         return;
+    _trace("flush_enter", [&] { return Json{{"chart_id", chart_id}, {"attempt", attempt}}; });
     if (_is_suspended(chart_id)) {
         if (attempt < SUSPENDED_RETRIES) {
             chart.flush_pending = true;
@@ -425,6 +427,15 @@ void TradeRaysManager::_send_positions(int chart_id, NativeChartView& view,
     built.reserve(sets.size());
     for (const LineSet* set : sets)
         built.push_back(_line_set_shapes(chart_id, *set, look).generation);
+    _trace("set_positions_state", [&] {
+        Json tickets = Json::array();
+        qsizetype shapes = 0;
+        for (const LineSet* set : sets) {
+            tickets.push_back(set->record.ticket);
+            shapes += set->shapes->shapes.size();
+        }
+        return Json{{"chart_id", chart_id}, {"shape_count", shapes}, {"position_tickets", tickets}};
+    });
     ChartState& chart = _chart(chart_id);
     // The view is held weakly, so that a new view at the address of a deleted one still gets its
     // lines. Lines built from the same shapes as those last sent are what the view holds.
@@ -435,14 +446,6 @@ void TradeRaysManager::_send_positions(int chart_id, NativeChartView& view,
     for (const LineSet* set : sets)
         payload.shapes.append(set->shapes->shapes);
     chart.sent_generations = std::move(built);
-    _trace("set_positions_state", [&] {
-        Json tickets = Json::array();
-        for (const LineSet* set : sets)
-            tickets.push_back(set->record.ticket);
-        return Json{{"chart_id", chart_id},
-                    {"shape_count", payload.shapes.size()},
-                    {"position_tickets", tickets}};
-    });
     if (chart.sent_positions && *chart.sent_positions == payload && chart.sent_to == &view)
         return;
     chart.sent_positions = payload;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -214,6 +215,16 @@ std::vector<PendingOrderBookRow> pending_order_book_rows(const PendingOrderBookI
     return rows;
 }
 
+std::vector<PendingOrderBookRow> pending_order_draft_rows(const PendingOrderStates& records) {
+    std::vector<PendingOrderBookRow> rows;
+    for (const PendingOrderState& state : records.all()) {
+        if (state.state.trimmed().compare("draft", Qt::CaseInsensitive) == 0)
+            rows.push_back(row_from_record(state, state.client_tag.trimmed(), nullptr,
+                                           state.symbol.trimmed().toUpper(), state.order_kind, {}));
+    }
+    return rows;
+}
+
 std::vector<PendingLineRow>
 pending_line_rows_from_book(const std::vector<PendingOrderBookRow>& rows,
                             const PendingOrderStates& records) {
@@ -260,7 +271,9 @@ const std::vector<PendingLineRow>& PendingLineBook::rows(const PendingOrderBookI
             passing = true;
             return inputs.symbol_hint(ticket);
         };
-    _rows = pending_line_rows_from_book(pending_order_book_rows(watched), inputs.records);
+    std::vector<PendingOrderBookRow> book = pending_order_book_rows(watched);
+    std::ranges::move(pending_order_draft_rows(inputs.records), std::back_inserter(book));
+    _rows = pending_line_rows_from_book(book, inputs.records);
     if (passing)
         _made_for.reset();
     else

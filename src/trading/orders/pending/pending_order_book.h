@@ -59,15 +59,19 @@ struct PendingOrderBookInputs {
 
 std::vector<PendingOrderBookRow> pending_order_book_rows(const PendingOrderBookInputs& inputs);
 
+// The drafts among the records, which the book leaves out, as rows of their own.
+std::vector<PendingOrderBookRow> pending_order_draft_rows(const PendingOrderStates& records);
+
 // The book's orders as the chart lines draw them: a record's on its chart, an order of no record on
 // every chart of its symbol.
 std::vector<PendingLineRow>
 pending_line_rows_from_book(const std::vector<PendingOrderBookRow>& rows,
                             const PendingOrderStates& records);
 
-// The book's line rows, made once for all charts that redraw while the book stays as it was: its
-// records, its listed orders, the cancel holds and the account. Rows that a hold hid, or that
-// asked for a symbol hint, are made anew each time, since those answers change unannounced.
+// The line rows of the book's orders and of the drafts, made once for all charts that redraw
+// while the book stays as it was: its records, its listed orders, the cancel holds and the
+// account. Rows that a hold hid, or that asked for a symbol hint, are made anew each time, since
+// those answers change unannounced.
 class PendingLineBook {
 public:
     struct Revisions {

@@ -50,6 +50,9 @@ PendingOrderState record_polled_pending_order(const PendingOrderState* previous,
     if (!row.comment.isEmpty())
         state.comment = row.comment;
     state.state = "placed";
+    // Listed now: an order that later polls miss gets its whole grace from here.
+    state.last_seen = polled.now;
+    state.missing_since = Millis(0);
     return apply_pending_drag_hold(std::move(state), price, sl, tp, polled.now);
 }
 

@@ -11,7 +11,7 @@ struct PolledPendingOrder {
     OrderKind kind = OrderKind::BuyLimit; // The row's pending kind, else the record's.
     int chart_id = 0;                     // The chart chosen for it; 0 for none.
     QString account_key;
-    Millis now{0}; // Monotonic, for a drag's hold.
+    Millis now{0}; // Monotonic: when the order was seen, and for a drag's hold.
 };
 
 // A record that this system placed, sized or edited keeps its own levels and volume, filling in
