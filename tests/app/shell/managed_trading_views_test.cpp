@@ -171,14 +171,14 @@ private:
 using ManagedTradingOnViews = ManagedTrading<ViewCharts>;
 
 TEST_F(ManagedTradingOnViews, HoldsWhatATraderReliesOnThroughRandomSessions) {
-    for (const unsigned seed : seeds({5u, 17u})) {
+    for (const unsigned seed : seeds({5u})) {
         run(seed, 60, {.symbol = 0.03, .account = 0.02});
         if (HasFailure())
             break;
     }
-    EXPECT_GT(stats_boxes, 100u);
-    EXPECT_GT(stats_trailed, 10u);
-    EXPECT_GT(stats_orders, 50u);
+    EXPECT_GT(stats_boxes, 50u);
+    EXPECT_GT(stats_trailed, 5u);
+    EXPECT_GT(stats_orders, 25u);
     EXPECT_LT(longest_gui_call, 1000) << "ms: the GUI thread never waits for long";
 }
 

@@ -46,9 +46,9 @@ inline double number(const Json& record, std::string_view key) {
     return as_number(field(record, key)).value_or(0.0);
 }
 
-// The seeds of a run: `count` by default, more when MORVANE_SEEDS asks for them.
+// The seeds of a run: the given ones, and more up to MANAGED_TRADING_SEEDS in all.
 inline std::vector<unsigned> seeds(std::vector<unsigned> defaults) {
-    const int asked = qEnvironmentVariableIntValue("MORVANE_SEEDS");
+    const int asked = qEnvironmentVariableIntValue("MANAGED_TRADING_SEEDS");
     for (unsigned seed = 101; std::ssize(defaults) < asked; seed += 12)
         defaults.push_back(seed);
     return defaults;
@@ -164,6 +164,9 @@ protected:
             MoneyManagement::Parts{clock, scheduler, store->state(), records, local_math, actions,
                                    [this] { return key; }});
         automation->set_auto_rr(&charts, &charts);
+        // As the program connects them: a modification that went through registers its levels.
+        QObject::connect(&actions, &PositionActions::levels_modified, automation.get(),
+                         &MoneyManagement::register_after_level_modify);
     }
 
     void random_settings() {
@@ -251,10 +254,10 @@ protected:
         });
         settle();
         if (remove)
-            target_removed.insert(row.ticket);
+            target_removed.insert(uid(row.ticket));
         else
-            target_removed.erase(row.ticket);
-        trader_tp[row.ticket] = remove ? 0.0 : tp;
+            target_removed.erase(uid(row.ticket));
+        trader_tp[uid(row.ticket)] = remove ? 0.0 : tp;
     }
 
     void close_one() {
@@ -373,6 +376,7 @@ protected:
         std::advance(chart, random() % shown.size());
         const QString other = chart->second == "EURUSD" ? "XAUUSD" : "EURUSD";
         on_gui([&] { charts.show(chart->first, other); });
+        switched_charts.insert(chart->first);
     }
 
     // The trader selects the other account while commands of this one are still out: their late
@@ -433,12 +437,14 @@ protected:
                         << "never back, ticket " << row.ticket;
             }
             last_sl[id] = row.sl;
-            if (row.tp > 0 && !trader_tp.contains(row.ticket) && r > 0) {
+            if (row.tp > 0 && !trader_tp.contains(id) && r > 0) {
                 const double m = sign * (row.tp - entry) / r;
                 EXPECT_NEAR(m, 2, point / r + 1e-6) << "a default take-profit is 2 R beyond";
             }
-            if (target_removed.contains(row.ticket))
-                EXPECT_EQ(row.tp, 0) << "removed by the trader, never set again";
+            if (target_removed.contains(id))
+                EXPECT_EQ(row.tp, 0)
+                    << "removed by the trader, never set again " << id.toStdString() << " "
+                    << record.dump() << " stored " << records.get(id).dump();
 
             if (!auto_rr)
                 continue;
@@ -448,8 +454,11 @@ protected:
             EXPECT_EQ(boxes.size(), shown_somewhere ? 1u : boxes.size())
                 << "one box per managed position, ticket " << row.ticket;
             for (const drawings::DrawingShape& box : boxes) {
-                if (shown_somewhere)
-                    EXPECT_EQ(shown.at(box.owner_slot + 1), row.symbol) << "on a chart of it";
+                // A box stays with the drawings of the chart that drew it, also once that chart
+                // shows another symbol: it is there again when the chart shows its own.
+                const int chart = box.owner_slot + 1;
+                if (shown_somewhere && !switched_charts.contains(chart))
+                    EXPECT_EQ(shown.at(chart), row.symbol) << "on a chart of it";
                 EXPECT_LE(std::abs(box.ends().first.time - row.time_msc / 1000), 1);
                 EXPECT_DOUBLE_EQ(box.ends().first.price, entry);
                 EXPECT_DOUBLE_EQ(box.ends().second.price, initial);
@@ -557,7 +566,7 @@ protected:
                 stats_boxes += charts.boxes_of(row.ticket).size();
                 stats_trailed += !record.empty() && row.sl > 0 &&
                                  std::abs(row.sl - number(record, "initial_sl")) > 1e-9;
-                stats_tp += row.tp > 0 && !trader_tp.contains(row.ticket);
+                stats_tp += row.tp > 0 && !trader_tp.contains(uid(row.ticket));
             }
         }
     }
@@ -587,10 +596,11 @@ protected:
     std::size_t stats_records = 0, stats_boxes = 0, stats_trailed = 0, stats_tp = 0,
                 stats_orders = 0, drags_sent = 0;
     std::map<QString, double> last_sl;
-    std::map<Ticket, double> trader_tp;
+    std::map<QString, double> trader_tp;
     std::map<QString, std::set<Ticket>> closed;
-    std::set<Ticket> target_removed;
+    std::set<QString> target_removed;
     std::set<QString> seen_without_automation;
+    std::set<int> switched_charts; // Charts that have shown another symbol since the start.
     std::map<QString, Json> kept_of_other;
 };
 
