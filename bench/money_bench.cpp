@@ -120,19 +120,10 @@ public:
     }
 };
 
-// What a demo poll does for the pending orders, with the Pendings dock shown: the projection of
-// the demo book, the drop of filled orders against 50 positions, the book rows and the dock's
-// refresh, which finds nothing changed.
-void pending_poll(benchmark::State& state) {
-    FakeClock clock;
-    PendingOrderStates pending;
-    LiveBook book;
-    NoLines lines;
-    PendingOrderSync sync({clock, pending, book});
-    sync.set_lines(&lines);
-
+// Buy limits a little below the market, on the four symbols in turn, as the demo book lists them.
+std::vector<PendingOrderRow> buy_limits(std::int64_t count) {
     std::vector<PendingOrderRow> orders;
-    for (Ticket ticket = 1000; ticket < 1000 + state.range(0); ++ticket) {
+    for (Ticket ticket = 1000; ticket < 1000 + count; ++ticket) {
         const QString symbol = SYMBOLS[ticket % 4];
         const double price = price_of(symbol) * 0.99;
         orders.push_back(pending_order_row_from(Json{{"ticket", ticket},
@@ -146,6 +137,21 @@ void pending_poll(benchmark::State& state) {
                                                      {"comment", "Morvane-magic"},
                                                      {"magic", MAGIC}}));
     }
+    return orders;
+}
+
+// What a demo poll does for the pending orders, with the Pendings dock shown: the projection of
+// the demo book, the drop of filled orders against 50 positions, the book rows and the dock's
+// refresh, which finds nothing changed.
+void pending_poll(benchmark::State& state) {
+    FakeClock clock;
+    PendingOrderStates pending;
+    LiveBook book;
+    NoLines lines;
+    PendingOrderSync sync({clock, pending, book});
+    sync.set_lines(&lines);
+
+    const std::vector<PendingOrderRow> orders = buy_limits(state.range(0));
     const std::vector<PositionRow> positions = managed_positions(50, clock.now_ms() - 600'000);
     const auto rows = [&] {
         return pending_order_book_rows(
@@ -180,20 +186,7 @@ void pending_lines_redraw(benchmark::State& state) {
     NoLines lines;
     PendingOrderSync sync({clock, pending, book});
     sync.set_lines(&lines);
-    std::vector<PendingOrderRow> orders;
-    for (Ticket ticket = 1000; ticket < 1000 + state.range(0); ++ticket) {
-        const QString symbol = SYMBOLS[ticket % 4];
-        const double price = price_of(symbol) * 0.99;
-        orders.push_back(pending_order_row_from(Json{{"ticket", ticket},
-                                                     {"symbol", symbol.toStdString()},
-                                                     {"type", 2},
-                                                     {"volume_current", 0.1},
-                                                     {"price_open", price},
-                                                     {"sl", price * 0.995},
-                                                     {"time_setup_msc", 1'700'000'000'000 + ticket},
-                                                     {"comment", "Morvane-magic"},
-                                                     {"magic", MAGIC}}));
-    }
+    const std::vector<PendingOrderRow> orders = buy_limits(state.range(0));
     sync.sync_demo_pending_projection(ACCOUNT, orders);
     const std::vector<PendingOrderRow> listed = book.pending_orders();
     PendingLineBook line_book;
