@@ -42,7 +42,9 @@ std::vector<BrokerGatewayStreamEvent> as_events(const std::vector<Json>& events)
 }
 
 // One tick of a busy stream: quotes that move every position of the symbol, stops moved, orders
-// repriced and account values, over a book of `positions` positions and 20 pending orders.
+// repriced and account values, over a book of `positions` positions and 20 pending orders. Each
+// run starts from the book as opened: a tick reduced twice would find its quotes and account
+// values older than those it applied the first time, and skip them.
 void stream_reduce(benchmark::State& state) {
     const int events = int(state.range(0));
     const int positions = int(state.range(1));
@@ -64,7 +66,11 @@ void stream_reduce(benchmark::State& state) {
                           {"orders", orders},
                           {"state", {{"balance", 10000}, {"equity", 10000}, {"margin", 50}}},
                           {"received_at_ms", clock.now_ms()}};
-    reducer.broker_gateway_reduce_stream_events(SESSION, KEY, 0, as_events({opening}), {});
+    const std::vector<BrokerGatewayStreamEvent> opened = as_events({opening});
+    const auto open = [&] {
+        reducer.clear_stream_states();
+        reducer.broker_gateway_reduce_stream_events(SESSION, KEY, 0, opened, {});
+    };
 
     std::vector<Json> tick;
     for (int i = 0; i < events; ++i) {
@@ -100,6 +106,9 @@ void stream_reduce(benchmark::State& state) {
     }
     const std::vector<BrokerGatewayStreamEvent> queued = as_events(tick);
     for (auto _ : state) {
+        state.PauseTiming();
+        open();
+        state.ResumeTiming();
         const BrokerGatewayStreamReduction reduction =
             reducer.broker_gateway_reduce_stream_events(SESSION, KEY, 0, queued, {});
         benchmark::DoNotOptimize(reduction.positions.data());

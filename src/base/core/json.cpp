@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -99,9 +100,12 @@ Json with_sorted_keys(const Json& value) {
 }
 
 const Json& field(const Json& record, std::string_view key) {
-    if (record.is_object()) {
-        for (const auto& [name, value] : record.get_ref<const Json::object_t&>()) {
-            if (name == key)
+    if (const auto* object = record.get_ptr<const Json::object_t*>()) {
+        // Keys of one length often differ in their first letter: that is told without a call.
+        for (const auto& [name, value] : *object) {
+            if (name.size() == key.size() &&
+                (key.empty() ||
+                 (name[0] == key[0] && std::memcmp(name.data(), key.data(), key.size()) == 0)))
                 return value;
         }
     }

@@ -278,7 +278,8 @@ bool BrokerSessionController::_reuse(const Attempt& attempt, const TradeConnecti
     } else {
         _title(attempt, "Warming up...");
         _runtime(attempt.account_id, "connected", "connected", WARMING_UP_MESSAGE);
-        _ready_check(attempt, READY_CHECK_LIMIT);
+        _finish_broker_gateway_ready_after_connect(attempt,
+                                                   _parts.clock.monotonic() + READY_CHECK_LIMIT);
     }
     return true;
 }
@@ -295,7 +296,7 @@ void BrokerSessionController::_connect_gateway(const Json& account, const Attemp
     const GatewayAccountInputs inputs = broker_gateway_account_inputs(account);
     const SessionOpenRequest& request = inputs.request;
     if (const QString error = inputs.error(); !error.isEmpty()) {
-        _finish(attempt, {.error = error});
+        _on_proxy_connect_finished(attempt, {.error = error});
         return;
     }
 
@@ -340,10 +341,11 @@ void BrokerSessionController::_connect_gateway(const Json& account, const Attemp
             return cancelled;
         },
         [this, attempt](Result<Outcome> outcome) {
-            _finish(attempt, outcome ? *outcome : Outcome{.error = outcome.error().message});
+            _on_proxy_connect_finished(
+                attempt, outcome ? *outcome : Outcome{.error = outcome.error().message});
         });
     if (!started)
-        _finish(attempt, {.error = "no thread for the broker gateway connect"});
+        _on_proxy_connect_finished(attempt, {.error = "no thread for the broker gateway connect"});
 }
 
 void BrokerSessionController::_connect_relay(const Json& account, Attempt attempt) {
@@ -395,7 +397,8 @@ void BrokerSessionController::_connect_relay(const Json& account, Attempt attemp
             return Outcome{.ok = true, .session = *session};
         },
         [this, attempt](Result<Outcome> outcome) {
-            _finish(attempt, outcome ? *outcome : Outcome{.error = outcome.error().message});
+            _on_proxy_connect_finished(
+                attempt, outcome ? *outcome : Outcome{.error = outcome.error().message});
         });
 }
 
@@ -408,7 +411,7 @@ bool BrokerSessionController::_still_wanted(const Attempt& attempt) const {
     return right_kind && _parts.selection.local_account_id() == attempt.account_id;
 }
 
-void BrokerSessionController::_finish(const Attempt& attempt, Outcome outcome) {
+void BrokerSessionController::_on_proxy_connect_finished(const Attempt& attempt, Outcome outcome) {
     if (!_still_wanted(attempt)) {
         // A newer connect or another selection took over; what this one opened is nobody's.
         if (outcome.ok && is_broker_gateway_session(outcome.session))
@@ -423,7 +426,6 @@ void BrokerSessionController::_finish(const Attempt& attempt, Outcome outcome) {
         _finish_success(attempt, outcome.session);
     else
         _finish_failure(attempt, outcome.error);
-    Q_EMIT connect_finished(outcome.ok);
 }
 
 void BrokerSessionController::_finish_success(const Attempt& attempt, const QString& session) {
@@ -448,6 +450,7 @@ void BrokerSessionController::_finish_success(const Attempt& attempt, const QStr
         _title(attempt, "Connected");
         Q_EMIT _parts.selection.monitor_start_requested();
         Q_EMIT _parts.selection.trade_history_refresh_requested();
+        Q_EMIT connect_finished(true);
         return;
     }
     if (const auto metadata = _parts.road->reconnect_metadata(session))
@@ -456,60 +459,70 @@ void BrokerSessionController::_finish_success(const Attempt& attempt, const QStr
     // The broker is asked on a worker: commands never wait on this thread.
     _in_flight_account_id = attempt.account_id;
     _in_flight_gateway = true;
-    _parts.workers.run(
+    const bool asked = _parts.workers.run_elsewhere(
         this,
         [&time = _parts.broker_time, key = _parts.selection.monitor_account_key()](
             std::stop_token) -> Result<Json> { return time.ensure_required(key, true); },
-        [this, attempt](Result<Json> context) {
-            if (!_still_wanted(attempt))
-                return;
-            _in_flight_account_id = 0;
-            _in_flight_gateway = false;
-            if (!context) {
-                const QString message = context.error().message.trimmed().isEmpty()
-                                            ? BROKER_TIME_REQUIRED_ERROR
-                                            : context.error().message;
-                GatewayStripStatus shown =
-                    broker_gateway_current_status(_parts.selection.connection().session);
-                if (broker_time_error_is_transient(Json(message))) {
-                    if (shown.session_note.isEmpty())
-                        shown.session_note = "Syncing broker time";
-                    shown.session_danger = false;
-                    shown.error_message.clear();
-                    set_broker_gateway_monitor_panels(shown);
-                } else {
-                    shown.session_danger = true;
-                    shown.error_message = message;
-                    set_broker_gateway_monitor_panels(shown);
-                    _runtime(attempt.account_id, "connected", "disconnected", message);
-                    _indicators(ServerStatus::Connected, ServerStatus::Disconnected);
-                    _parts.status.show(message, StatusKind::Error, BROKER_TIME_NOTICE);
-                    _title(attempt, "Broker time required");
-                    return;
-                }
-            }
-            _finish_gateway_ready(attempt);
-        });
+        [this, attempt](Result<Json> context) { _finish_broker_time(attempt, context); });
+    if (!asked)
+        _finish_broker_time(attempt, fail(BROKER_TIME_REQUEST_FAILED_ERROR));
 }
 
-void BrokerSessionController::_finish_gateway_ready(const Attempt& attempt) {
+void BrokerSessionController::_finish_broker_time(const Attempt& attempt,
+                                                  const Result<Json>& context) {
+    if (!_still_wanted(attempt))
+        return;
+    _in_flight_account_id = 0;
+    _in_flight_gateway = false;
+    if (!context) {
+        const QString message = context.error().message.trimmed().isEmpty()
+                                    ? BROKER_TIME_REQUIRED_ERROR
+                                    : context.error().message;
+        GatewayStripStatus shown =
+            broker_gateway_current_status(_parts.selection.connection().session);
+        if (broker_time_error_is_transient(Json(message))) {
+            if (shown.session_note.isEmpty())
+                shown.session_note = "Syncing broker time";
+            shown.session_danger = false;
+            shown.error_message.clear();
+            set_broker_gateway_monitor_panels(shown);
+        } else {
+            // The session stays, but nothing trades on it until the broker's clock is known.
+            _runtime(attempt.account_id, "connected", "disconnected", message);
+            _indicators(ServerStatus::Connected, ServerStatus::Disconnected);
+            shown.session_danger = true;
+            shown.error_message = message;
+            set_broker_gateway_monitor_panels(shown);
+            _parts.status.show(message, StatusKind::Error, BROKER_TIME_NOTICE);
+            _title(attempt, "Broker time required");
+            Q_EMIT live_trades_error(message);
+            return;
+        }
+    }
+    _finish_gateway_success(attempt);
+}
+
+void BrokerSessionController::_finish_gateway_success(const Attempt& attempt) {
     const TradeSessionId session = _parts.selection.connection().session;
     const GatewayStripStatus status = broker_gateway_current_status(session);
     if (!_parts.road->trade_ready(session)) {
         set_broker_gateway_monitor_panels(status);
         _title(attempt, "Warming up...");
         _runtime(attempt.account_id, "connected", "connected", WARMING_UP_MESSAGE);
-        _ready_check(attempt, READY_CHECK_LIMIT);
+        _finish_broker_gateway_ready_after_connect(attempt,
+                                                   _parts.clock.monotonic() + READY_CHECK_LIMIT);
         return;
     }
     set_broker_gateway_monitor_panels(status);
     _title(attempt, "Connected");
     Q_EMIT _parts.selection.monitor_start_requested();
     Q_EMIT _parts.selection.trade_history_refresh_requested();
+    Q_EMIT connect_finished(true);
 }
 
-void BrokerSessionController::_ready_check(const Attempt& attempt, Millis remaining) {
-    _parts.scheduler.after(READY_CHECK_INTERVAL, this, [this, attempt, remaining] {
+void BrokerSessionController::_finish_broker_gateway_ready_after_connect(const Attempt& attempt,
+                                                                         Millis deadline) {
+    _parts.scheduler.after(READY_CHECK_INTERVAL, this, [this, attempt, deadline] {
         const TradeConnectionContext connection = _parts.selection.connection();
         if (attempt.account_id > 0 && connection.account_id > 0 &&
             connection.account_id != attempt.account_id)
@@ -526,9 +539,8 @@ void BrokerSessionController::_ready_check(const Attempt& attempt, Millis remain
             Q_EMIT _parts.selection.monitor_start_requested();
             return;
         }
-        const Millis left = remaining - READY_CHECK_INTERVAL;
-        if (left > 0ms) {
-            _ready_check(attempt, left);
+        if (deadline > 0ms && _parts.clock.monotonic() < deadline) {
+            _finish_broker_gateway_ready_after_connect(attempt, deadline);
             return;
         }
         // Past the limit the polls carry the session, and show when it is ready.
@@ -586,6 +598,7 @@ void BrokerSessionController::_finish_failure(const Attempt& attempt, const QStr
     if (failure.container_status == "disconnected" ||
         trade_monitor_error_kind(error) == TradeMonitorErrorKind::Proxy)
         _parts.monitor_errors.schedule_trade_proxy_reconnect(TradeMonitorErrors::RECONNECT_DELAY);
+    Q_EMIT connect_finished(false);
 }
 
 void BrokerSessionController::close_broker_gateway_socket(const TradeSessionId& session) {

@@ -205,8 +205,12 @@ Q_SIGNALS:
     void monitor_cleared();
     // A forced live trades poll, now.
     void live_poll_requested();
-    // The connect of the selected account ended, as the account was still wanted.
+    // A connect of the selected account came to its end: a relay answered, or a gateway session
+    // is ready to trade. A gateway connect that failed, still warms up or lacks the broker's clock
+    // does not.
     void connect_finished(bool succeeded);
+    // What the live trades window tells in place of its rows.
+    void live_trades_error(const QString& message);
 
 private:
     struct Attempt {
@@ -227,11 +231,12 @@ private:
     void _connect_relay(const Json& account, Attempt attempt);
     bool _reuse(const Attempt& attempt, const TradeConnectionContext& noted, const Json& account);
     bool _still_wanted(const Attempt& attempt) const;
-    void _finish(const Attempt& attempt, Outcome outcome);
+    void _on_proxy_connect_finished(const Attempt& attempt, Outcome outcome);
     void _finish_success(const Attempt& attempt, const QString& session);
-    void _finish_gateway_ready(const Attempt& attempt);
+    void _finish_broker_time(const Attempt& attempt, const Result<Json>& context);
+    void _finish_gateway_success(const Attempt& attempt);
     void _finish_failure(const Attempt& attempt, const QString& error);
-    void _ready_check(const Attempt& attempt, Millis remaining);
+    void _finish_broker_gateway_ready_after_connect(const Attempt& attempt, Millis deadline);
     void _drop_current_session();
     void _title(const Attempt& attempt, const QString& state);
     void _runtime(std::int64_t account_id, const QString& container, const QString& mt5,

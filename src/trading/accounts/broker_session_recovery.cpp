@@ -65,10 +65,11 @@ BrokerSessionController::broker_gateway_recovery_monitor_status(GatewayStripStat
 void BrokerSessionController::set_broker_gateway_monitor_panels(const GatewayStripStatus& status,
                                                                 bool visible) {
     Json known = Json::object();
-    const SelectedTradeAccount& selected = _parts.selection.selection();
-    if (selected.is_broker())
-        guarded_call("read the broker time",
-                     [&] { known = _parts.broker_time.current_context(selected.key); });
+    // Under the key that the stream and the broker's answers keep it by.
+    if (_parts.selection.selection().is_broker())
+        guarded_call("read the broker time", [&] {
+            known = _parts.broker_time.current_context(_parts.selection.monitor_account_key());
+        });
     GatewayMonitorValues values = broker_gateway_monitor_values(status, known);
     values.visible = visible;
     Q_EMIT monitor_values_changed(values);

@@ -111,14 +111,14 @@ Json BrokerTime::remember(const Json& record, const QString& account_key) {
     if (key.isEmpty())
         return context;
     std::lock_guard lock(_mutex);
-    _contexts.insert(key, context);
+    _broker_time_contexts.insert(key, context);
     return context;
 }
 
 std::optional<Json> BrokerTime::_cached(const QString& key) const {
     std::lock_guard lock(_mutex);
-    const auto found = _contexts.constFind(key);
-    if (found == _contexts.constEnd())
+    const auto found = _broker_time_contexts.constFind(key);
+    if (found == _broker_time_contexts.constEnd())
         return std::nullopt;
     return *found;
 }

@@ -88,7 +88,7 @@ private:
 
     const Clock& _clock;
     mutable std::mutex _mutex;
-    QHash<QString, Json> _contexts;
+    QHash<QString, Json> _broker_time_contexts;
     BrokerTimeScope _scope;
     SnapshotContext _snapshot_context;
     AskBrokerTime _ask;

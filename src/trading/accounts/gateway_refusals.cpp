@@ -204,6 +204,12 @@ void GatewayRefusals::reset(std::int64_t account_id) {
     _state = {};
 }
 
+void GatewayRefusals::test_add_passed(std::int64_t account_id) {
+    std::lock_guard lock(_mutex);
+    if (_state.blocked && _state.account_id == account_id)
+        _state = {};
+}
+
 GatewayRefusals::State GatewayRefusals::state() const {
     std::lock_guard lock(_mutex);
     return _state;

@@ -69,8 +69,9 @@ public:
     bool reconnect_blocked(std::int64_t account_id);
     // For 0, whatever account; else only when the state is this account's or nobody's.
     void reset(std::int64_t account_id = 0);
-    // The account passed Test/Add: the gateway may be asked again.
-    void test_add_passed(std::int64_t account_id) { reset(account_id); }
+    // The account passed Test/Add: a stop of it is lifted, and the gateway may be asked again.
+    // Refusals counted short of a stop stay counted.
+    void test_add_passed(std::int64_t account_id);
 
     State state() const;
 

@@ -105,13 +105,14 @@ std::optional<Json> StreamRun::_broker_gateway_validate_position_row(Json row,
     row["price_open"] = *entry;
     row["price"] = *entry;
     row["price_current"] = current.value_or(*entry);
-    return broker_display_sanitize_position_levels(std::move(row),
-                                                   previous ? *previous : Json::object());
+    static const Json none = Json::object();
+    return broker_display_sanitize_position_levels(std::move(row), previous ? *previous : none);
 }
 
 StreamPosition StreamRun::_stored(Json row) const {
     StreamPosition position;
     position.signature = broker_gateway_position_signature(row);
+    position.signature.symbol = _reducer._intern_symbol(position.signature.symbol);
     position.side = position.signature.type == 1 ? Side::Sell : Side::Buy;
     position.sl = position_stop_loss(row);
     position.tp = position_take_profit(row);
@@ -142,6 +143,7 @@ void StreamRun::_materialize(StreamPosition& position) {
         row["profit_source"] = "common_quote";
     }
     position.quote_pending = false;
+    position.shown.reset();
 }
 
 Json StreamRun::_rebase(Json row, const StreamTime& time) {
@@ -193,6 +195,10 @@ void StreamRun::_hold_recent_upsert(Ticket ticket, const StreamTime& time, Milli
         base + std::max<std::int64_t>(0, duration.count());
 }
 
+void StreamRun::_clear_recent_upsert_hold(Ticket ticket) {
+    _state.position_upsert_hold_until_ms.erase(ticket);
+}
+
 bool StreamRun::_recent_upsert_hold_active(Ticket ticket, const StreamTime& time) {
     if (ticket <= 0)
         return false;
@@ -206,25 +212,33 @@ bool StreamRun::_recent_upsert_hold_active(Ticket ticket, const StreamTime& time
     return false;
 }
 
-void StreamRun::apply_positions_snapshot(const RowsInput& input, const StreamTime& time,
-                                         bool authoritative, const Json& source) {
-    std::map<Ticket, Json> listed;
-    int dropped = 0;
+StreamRun::ListedPositions
+StreamRun::_broker_gateway_normalize_position_snapshot(const RowsInput& input) {
+    ListedPositions list;
     for (const Json* raw : input.rows) {
         auto row = _broker_gateway_normalize_position_partial(*raw);
         if (row)
             row = _broker_gateway_validate_position_row(std::move(*row), nullptr);
         if (!row) {
-            ++dropped;
+            ++list.dropped;
             continue;
         }
         const Ticket ticket = broker_gateway_row_ticket(*row);
-        listed[ticket] = std::move(*row);
+        list.rows[ticket] = std::move(*row);
     }
+    list.valid = input.rows.empty() || !list.rows.empty();
+    return list;
+}
+
+void StreamRun::apply_positions_snapshot(const RowsInput& input, const StreamTime& time,
+                                         bool authoritative, const Json& source) {
+    ListedPositions list_rows = _broker_gateway_normalize_position_snapshot(input);
+    std::map<Ticket, Json>& listed = list_rows.rows;
+    const int dropped = list_rows.dropped;
     const int raw_count = int(input.rows.size());
     const Json source_type = field(source, "type");
     const Json reason = field(source, "reason");
-    if (raw_count > 0 && listed.empty()) {
+    if (!list_rows.valid) {
         _trace("windows.reducer.positions_snapshot.invalid",
                {{"raw_count", raw_count},
                 {"dropped", dropped},
@@ -270,7 +284,7 @@ void StreamRun::apply_positions_snapshot(const RowsInput& input, const StreamTim
     for (auto& [ticket, position] : held) {
         if (listed.contains(ticket)) {
             if (!(fresh.contains(ticket) && full_protection))
-                _state.position_upsert_hold_until_ms.erase(ticket);
+                _clear_recent_upsert_hold(ticket);
             continue;
         }
         if (const auto hold = _partial_hold(ticket, time)) {
@@ -314,7 +328,8 @@ void StreamRun::apply_positions_snapshot(const RowsInput& input, const StreamTim
     _state.last_snapshot_positions_update_ms.set(time);
     if (changed)
         _flags.positions_changed = true;
-    if (changed || authoritative || !kept_by_hold.empty() || held.empty() || list.identity_match) {
+    if (_tracing && (changed || authoritative || !kept_by_hold.empty() || held.empty() ||
+                     list.identity_match)) {
         std::ranges::sort(kept_by_hold);
         const auto [first, last] = std::ranges::unique(kept_by_hold);
         kept_by_hold.erase(first, last);
@@ -377,7 +392,7 @@ void StreamRun::upsert_position(const Json& value, const StreamTime& time) {
     _state.last_snapshot_positions_update_ms.advance(time);
     if (changed)
         _flags.positions_changed = true;
-    if (changed || hold) {
+    if (_tracing && (changed || hold)) {
         _trace("windows.reducer.position_upsert",
                {{"ticket", ticket},
                 {"symbol", held.at(ticket).signature.symbol},
@@ -393,7 +408,7 @@ void StreamRun::upsert_position(const Json& value, const StreamTime& time) {
 StreamRun::Removal StreamRun::remove_position(Ticket ticket, const StreamTime& time) {
     if (ticket <= 0)
         return Removal::Nothing;
-    _state.position_upsert_hold_until_ms.erase(ticket);
+    _clear_recent_upsert_hold(ticket);
     auto& held = _state.positions_by_ticket;
     const auto found = held.find(ticket);
     if (found == held.end())
@@ -408,21 +423,23 @@ StreamRun::Removal StreamRun::remove_position(Ticket ticket, const StreamTime& t
         _state.last_snapshot_positions_update_ms.advance(time);
         if (changed)
             _flags.positions_changed = true;
-        _trace("windows.reducer.position_closed.ignored_by_hold",
-               {{"ticket", ticket},
-                {"previous_volume", previous_volume},
-                {"expected_volume", hold->expected_volume},
-                {"changed", changed}},
-               time);
-        return Removal::Kept;
+        if (_tracing)
+            _trace("windows.reducer.position_closed.ignored_by_hold",
+                   {{"ticket", ticket},
+                    {"previous_volume", previous_volume},
+                    {"expected_volume", hold->expected_volume},
+                    {"changed", changed}},
+                   time);
+        return changed ? Removal::KeptChanged : Removal::Kept;
     }
     held.erase(found);
     _state.positions_loaded = true;
     _state.last_snapshot_positions_update_ms.advance(time);
     _flags.positions_changed = true;
-    _trace("windows.reducer.position_closed.removed",
-           {{"ticket", ticket}, {"previous_volume", previous_volume}, {"hold_active", false}},
-           time);
+    if (_tracing)
+        _trace("windows.reducer.position_closed.removed",
+               {{"ticket", ticket}, {"previous_volume", previous_volume}, {"hold_active", false}},
+               time);
     return Removal::Removed;
 }
 

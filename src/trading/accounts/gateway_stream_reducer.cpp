@@ -13,9 +13,26 @@
 namespace morvane {
 namespace {
 
-const QStringList POSITION_EVENT_TYPES{
-    "snapshot",        "snapshot.full",           "positions.snapshot",
-    "position.upsert", "position.partial_closed", "position.closed"};
+using namespace Qt::Literals::StringLiterals;
+
+// What the reducer writes into the rows and the account that it works out from a quote.
+const QString COMMON_QUOTE = u"common_quote"_s;
+
+// Symbols of the reducer share their text, which tells most of them equal without reading it;
+// most others differ in their first letter.
+bool same_symbol(const QString& a, const QString& b) {
+    if (a.size() != b.size())
+        return false;
+    if (a.constData() == b.constData() || a.isEmpty())
+        return true;
+    return a.front() == b.front() && a == b;
+}
+
+bool is_position_event(const QString& type) {
+    return type == "snapshot"_L1 || type == "snapshot.full"_L1 || type == "positions.snapshot"_L1 ||
+           type == "position.upsert"_L1 || type == "position.partial_closed"_L1 ||
+           type == "position.closed"_L1;
+}
 
 bool is_record(const Json& value) {
     return value.is_object();
@@ -41,6 +58,18 @@ Ticket named_ticket(const Json& event, const char* row_key, Ticket (*row_ticket)
     return 0;
 }
 
+// The field of a record to write over; none when the record lacks it.
+Json* slot_of(Json& record, const std::string& key) {
+    auto* fields = record.get_ptr<Json::object_t*>();
+    if (!fields)
+        return nullptr;
+    for (auto& [name, value] : *fields) {
+        if (name.size() == key.size() && (key.empty() || name[0] == key[0]) && name == key)
+            return &value;
+    }
+    return nullptr;
+}
+
 std::optional<double> number_of(const Json& row, const char* key) {
     return as_number(field(row, key));
 }
@@ -58,9 +87,16 @@ bool stream_value_carries(const Json& value) {
 }
 
 void stream_overlay(Json& row, const Json& update) {
-    for (auto it = update.begin(); it != update.end(); ++it) {
-        if (stream_value_carries(it.value()))
-            row[it.key()] = it.value();
+    const auto* fields = update.get_ptr<const Json::object_t*>();
+    if (!fields)
+        return;
+    for (const auto& [key, value] : *fields) {
+        if (!stream_value_carries(value))
+            continue;
+        if (Json* slot = slot_of(row, key))
+            *slot = value;
+        else
+            row[key] = value;
     }
 }
 
@@ -106,6 +142,10 @@ RowsInput RowsInput::of(const StreamRows& rows) {
             input.rows.push_back(row.get());
     }
     return input;
+}
+
+const QString& GatewayStreamReducer::_intern_symbol(const QString& symbol) {
+    return *_symbols.insert(symbol);
 }
 
 BrokerGatewayStreamState&
@@ -214,11 +254,11 @@ void StreamRun::_trace_event(const QString& type, const Json& event, const Strea
 void StreamRun::apply_event(const Json& event) {
     const QString type = as_text(field(event, "type")).trimmed();
     const StreamTime time = _event_update_ms(event);
-    if (POSITION_EVENT_TYPES.contains(type))
+    if (is_position_event(type))
         _trace_event(type, event, time);
     const QString symbol = as_text(field(event, "symbol"));
 
-    if (type == "snapshot" || type == "snapshot.full") {
+    if (type == "snapshot"_L1 || type == "snapshot.full"_L1) {
         const Json& context = first_present(event, {"broker_time_context", "broker_time"});
         if (context.is_object())
             _remember_broker_time(context);
@@ -233,29 +273,29 @@ void StreamRun::apply_event(const Json& event) {
             apply_orders(&event.at("orders"), time);
         if (event.contains("quote"))
             apply_quote_tick(event.at("quote"), symbol, time);
-    } else if (type == "positions.snapshot") {
+    } else if (type == "positions.snapshot"_L1) {
         apply_positions_snapshot(RowsInput::of(field(event, "positions")), time,
                                  positions_snapshot_authoritative(event), event);
-    } else if (type == "position.upsert") {
+    } else if (type == "position.upsert"_L1) {
         if (is_record(field(event, "position")))
             upsert_position(event.at("position"), time);
-    } else if (type == "position.partial_closed") {
+    } else if (type == "position.partial_closed"_L1) {
         if (const Json& row = field(event, "position"); is_record(row) && !row.empty())
             upsert_position(row, time);
-    } else if (type == "position.closed") {
+    } else if (type == "position.closed"_L1) {
         remove_position(named_ticket(event, "position", broker_gateway_row_ticket), time);
-    } else if (type == "account.state") {
+    } else if (type == "account.state"_L1) {
         apply_account(field(event, "state"), time);
-    } else if (type == "orders.snapshot") {
+    } else if (type == "orders.snapshot"_L1) {
         apply_orders(&field(event, "orders"), time);
-    } else if (type == "order.upsert") {
+    } else if (type == "order.upsert"_L1) {
         if (is_record(field(event, "order")))
             upsert_order(event.at("order"), time);
-    } else if (type == "order.deleted") {
+    } else if (type == "order.deleted"_L1) {
         remove_order(named_ticket(event, "order", pending_order_row_ticket), time);
-    } else if (type == "quote.tick") {
+    } else if (type == "quote.tick"_L1) {
         apply_quote_tick(field(event, "quote"), symbol, time);
-    } else if (type == "broker.time") {
+    } else if (type == "broker.time"_L1) {
         Json context = first_present(event, {"broker_time_context", "broker_time"});
         if (context.is_null()) {
             const Json& data = field(event, "data");
@@ -320,7 +360,7 @@ void StreamRun::apply_account(const Json& value, const StreamTime& time) {
 // Orders.
 
 void StreamRun::_store_orders(std::vector<Json> rows, std::vector<OrderSignature> signatures,
-                              const StreamTime& time, bool as_list) {
+                              const StreamTime& time) {
     std::vector<OrderSignature> signature = signatures;
     std::sort(signature.begin(), signature.end());
     const bool changed = !_state.orders_loaded || signature != _state.orders_signature;
@@ -328,10 +368,26 @@ void StreamRun::_store_orders(std::vector<Json> rows, std::vector<OrderSignature
     _state.order_signatures = std::move(signatures);
     _state.orders_signature = std::move(signature);
     _state.orders_loaded = true;
-    if (as_list)
-        _state.last_snapshot_orders_update_ms.set(time);
-    else
-        _state.last_snapshot_orders_update_ms.advance(time);
+    _state.last_snapshot_orders_update_ms.set(time);
+    if (changed)
+        _flags.orders_changed = true;
+}
+
+void StreamRun::_resort_order_signature(const OrderSignature* old, const OrderSignature* now) {
+    std::vector<OrderSignature>& sorted = _state.orders_signature;
+    if (old) {
+        const auto found = std::lower_bound(sorted.begin(), sorted.end(), *old);
+        if (found != sorted.end() && *found == *old)
+            sorted.erase(found);
+    }
+    if (now)
+        sorted.insert(std::upper_bound(sorted.begin(), sorted.end(), *now), *now);
+}
+
+void StreamRun::_orders_row_applied(bool signature_changed, const StreamTime& time) {
+    const bool changed = !_state.orders_loaded || signature_changed;
+    _state.orders_loaded = true;
+    _state.last_snapshot_orders_update_ms.advance(time);
     if (changed)
         _flags.orders_changed = true;
 }
@@ -353,7 +409,7 @@ void StreamRun::apply_orders(const Json* value, const StreamTime& time) {
     signatures.reserve(rows.size());
     for (const Json& row : rows)
         signatures.push_back(broker_gateway_order_signature(row));
-    _store_orders(std::move(rows), std::move(signatures), time, true);
+    _store_orders(std::move(rows), std::move(signatures), time);
 }
 
 void StreamRun::apply_orders(const StreamRows& stored, const StreamTime& time) {
@@ -376,35 +432,54 @@ void StreamRun::upsert_order(const Json& value, const StreamTime& time) {
         remove_order(ticket, time);
         return;
     }
-    bool found = false;
+    // The sorted signature follows each row that changes: it differs once the rows' signatures,
+    // taken together, differ from what they were.
+    std::vector<OrderSignature> before;
+    std::vector<OrderSignature> after;
     for (std::size_t i = 0; i < _state.orders.size(); ++i) {
         if (_state.order_signatures[i].ticket != ticket)
             continue;
         stream_overlay(_state.orders[i], row);
-        _state.order_signatures[i] = broker_gateway_order_signature(_state.orders[i]);
-        found = true;
+        OrderSignature signature = broker_gateway_order_signature(_state.orders[i]);
+        _resort_order_signature(&_state.order_signatures[i], &signature);
+        before.push_back(std::move(_state.order_signatures[i]));
+        after.push_back(signature);
+        _state.order_signatures[i] = std::move(signature);
     }
-    if (!found) {
-        _state.order_signatures.push_back(broker_gateway_order_signature(row));
+    bool changed = true;
+    if (before.empty()) {
+        OrderSignature signature = broker_gateway_order_signature(row);
+        _resort_order_signature(nullptr, &signature);
+        _state.order_signatures.push_back(std::move(signature));
         _state.orders.push_back(std::move(row));
+    } else {
+        std::sort(before.begin(), before.end());
+        std::sort(after.begin(), after.end());
+        changed = before != after;
     }
-    _store_orders(std::move(_state.orders), std::move(_state.order_signatures), time, false);
+    _orders_row_applied(changed, time);
 }
 
 void StreamRun::remove_order(Ticket ticket, const StreamTime& time) {
     if (ticket <= 0)
         return;
-    std::vector<Json> rows;
-    std::vector<OrderSignature> signatures;
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < _state.orders.size(); ++i) {
-        if (_state.order_signatures[i].ticket == ticket)
+        if (_state.order_signatures[i].ticket == ticket) {
+            _resort_order_signature(&_state.order_signatures[i], nullptr);
             continue;
-        rows.push_back(_state.orders[i]);
-        signatures.push_back(_state.order_signatures[i]);
+        }
+        if (kept != i) {
+            _state.orders[kept] = std::move(_state.orders[i]);
+            _state.order_signatures[kept] = std::move(_state.order_signatures[i]);
+        }
+        ++kept;
     }
-    if (rows.size() == _state.orders.size())
+    if (kept == _state.orders.size())
         return;
-    _store_orders(std::move(rows), std::move(signatures), time, false);
+    _state.orders.resize(kept);
+    _state.order_signatures.resize(kept);
+    _orders_row_applied(true, time);
 }
 
 // Quotes.
@@ -421,6 +496,7 @@ QString StreamRun::_system_symbol(const QString& broker_symbol) {
                 .toUpper();
     if (symbol.isEmpty())
         symbol = broker_symbol;
+    symbol = _reducer._intern_symbol(symbol);
     _system_symbols.insert(broker_symbol, symbol);
     return symbol;
 }
@@ -441,10 +517,16 @@ void StreamRun::apply_quote_tick(const Json& quote, const QString& given, const 
     if (symbol.isEmpty())
         symbol = first_text(quote, {"symbol", "Symbol"});
     symbol = symbol.trimmed().toUpper();
-    if (symbol.isEmpty() || !quote_has_price(quote))
+    if (symbol.isEmpty())
         return;
-    if (_state.last_snapshot_quote_update_ms.newer_than(time))
-        return;
+    if (_apply_quote_state(quote, symbol, time))
+        _apply_quote_to_positions(time);
+}
+
+bool StreamRun::_apply_quote_state(const Json& quote, const QString& symbol,
+                                   const StreamTime& time) {
+    if (!quote_has_price(quote) || _state.last_snapshot_quote_update_ms.newer_than(time))
+        return false;
     Json stored = quote;
     stored["symbol"] = symbol;
     QuoteSignature signature = broker_gateway_quote_signature(stored, symbol);
@@ -454,10 +536,9 @@ void StreamRun::apply_quote_tick(const Json& quote, const QString& given, const 
     _state.quote_signature = std::move(signature);
     _state.quote_loaded = true;
     _state.last_snapshot_quote_update_ms.set(time);
-    if (!changed)
-        return;
-    _flags.quote_changed = true;
-    _apply_quote_to_positions(time);
+    if (changed)
+        _flags.quote_changed = true;
+    return changed;
 }
 
 void StreamRun::_apply_quote_to_positions(const StreamTime& time) {
@@ -467,8 +548,10 @@ void StreamRun::_apply_quote_to_positions(const StreamTime& time) {
     bool touched = false;
     const double buy_close = quote_close_price(_state.quote, Side::Buy);
     const double sell_close = quote_close_price(_state.quote, Side::Sell);
+    // Every position met carries the symbol, so its metadata is the symbol's.
+    const ProfitInputs& metadata = _trade_math(symbol);
     for (auto& [ticket, position] : _state.positions_by_ticket) {
-        if (position.signature.symbol != symbol)
+        if (!same_symbol(position.signature.symbol, symbol))
             continue;
         const double current = position.side == Side::Buy ? buy_close : sell_close;
         if (current <= 0)
@@ -479,21 +562,21 @@ void StreamRun::_apply_quote_to_positions(const StreamTime& time) {
             continue;
         }
         const std::optional<double> profit =
-            profit_at(with_metadata(position.inputs, _trade_math(position.signature.symbol.isEmpty()
-                                                                     ? symbol
-                                                                     : position.signature.symbol)),
-                      position.side, current);
-        QuoteMarks marks = position.marks;
-        marks.price_current = broker_gateway_sig_float(Json(current), 10);
-        marks.last = marks.price_current;
-        if (profit) {
-            marks.profit = marks.pl = marks.profit_calculated =
-                broker_gateway_sig_float(Json(*profit), 2);
-            marks.profit_source = "common_quote";
-        }
-        if (marks == position.marks)
+            profit_at(with_metadata(position.inputs, metadata), position.side, current);
+        QuoteMarks& marks = position.marks;
+        const std::optional<double> price_mark = broker_gateway_sig_float(current, 10);
+        const std::optional<double> profit_mark =
+            profit ? broker_gateway_sig_float(*profit, 2) : marks.profit;
+        if (marks.price_current == price_mark && marks.last == price_mark &&
+            (!profit ||
+             (marks.profit == profit_mark && marks.pl == profit_mark &&
+              marks.profit_calculated == profit_mark && marks.profit_source == COMMON_QUOTE)))
             continue;
-        position.marks = marks;
+        marks.price_current = marks.last = price_mark;
+        if (profit) {
+            marks.profit = marks.pl = marks.profit_calculated = profit_mark;
+            marks.profit_source = COMMON_QUOTE;
+        }
         position.quote_pending = true;
         position.quote_price = current;
         position.quote_ms = time.ms;
@@ -508,19 +591,23 @@ void StreamRun::_apply_quote_to_positions(const StreamTime& time) {
         const double current = quote_close_price(_state.quote, position.side);
         const LevelCrossing crossing =
             quote_tpsl_crossed_position(position.side, current, position.sl, position.tp);
-        const Json symbol_text = position.signature.symbol;
-        if (remove_position(ticket, time) == Removal::Removed) {
+        const QString symbol_text = position.signature.symbol;
+        const Removal removal = remove_position(ticket, time);
+        if (removal == Removal::Removed) {
             _reducer._parts.lookups.mark_recently_closed_position_hold(
                 ticket, GatewayStreamReducer::SPECULATIVE_CLOSE_HOLD);
-            _trace("windows.reducer.position_closed.speculative_tpsl",
-                   {{"ticket", ticket},
-                    {"symbol", symbol_text},
-                    {"reason", crossing.level == CrossedLevel::TakeProfit ? "tp" : "sl"},
-                    {"level", crossing.price},
-                    {"close_price", current}},
-                   time);
+            if (_tracing)
+                _trace("windows.reducer.position_closed.speculative_tpsl",
+                       {{"ticket", ticket},
+                        {"symbol", symbol_text},
+                        {"reason", crossing.level == CrossedLevel::TakeProfit ? "tp" : "sl"},
+                        {"level", crossing.price},
+                        {"close_price", current}},
+                       time);
         }
-        touched = true;
+        // A row that a partial-close hold keeps as it was has not moved.
+        if (removal == Removal::Removed || removal == Removal::KeptChanged)
+            touched = true;
     }
     if (!touched)
         return;
@@ -545,7 +632,7 @@ void StreamRun::_refresh_quote_calculated_account() {
     Json& account = _state.account;
     for (const char* key : {"profit", "floating", "profit_calculated", "floating_calculated"})
         account[key] = floating;
-    account["profit_source"] = "common_quote";
+    account["profit_source"] = COMMON_QUOTE;
     if (const auto balance = number_of(account, "balance"))
         account["equity"] = round_cents(*balance + floating);
     _state.account_signature = broker_gateway_account_signature(account);
@@ -566,6 +653,8 @@ BrokerGatewayStreamReduction StreamRun::result() {
     keyed.reserve(_state.positions_by_ticket.size());
     for (auto& [ticket, position] : _state.positions_by_ticket) {
         _materialize(position);
+        if (!position.shown)
+            position.shown = position_row_from(position.row);
         const Json& row = position.row;
         double time = as_number(field(row, "time_update")).value_or(0);
         if (time == 0)
@@ -575,7 +664,7 @@ BrokerGatewayStreamReduction StreamRun::result() {
     std::ranges::stable_sort(keyed, std::greater{}, &Keyed::time);
     reduction.positions.reserve(keyed.size());
     for (const Keyed& entry : keyed)
-        reduction.positions.push_back(position_row_from(entry.position->row));
+        reduction.positions.push_back(*entry.position->shown);
 
     reduction.orders.reserve(_state.orders.size());
     for (const Json& row : _state.orders)

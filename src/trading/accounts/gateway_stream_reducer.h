@@ -10,6 +10,7 @@
 #include "trading/accounts/live_gateway.h"
 #include "trading/desktop_api/gateway_bundle.h"
 
+#include <QSet>
 #include <map>
 #include <optional>
 #include <vector>
@@ -86,6 +87,8 @@ struct StreamPosition {
     double quote_price = 0;
     std::optional<double> quote_profit;
     EpochMillis quote_ms = 0;
+    // The row as a reduction hands it out, made again once the row has changed.
+    std::optional<PositionRow> shown;
 };
 
 struct BrokerGatewayStreamState {
@@ -138,13 +141,20 @@ public:
         const StreamSnapshotCopy& snapshot);
     BrokerGatewayStreamState& broker_gateway_stream_state(const TradeSessionId& session,
                                                           const MonitorAccountKey& account_key);
-    void clear_stream_states() { _broker_gateway_stream_states.clear(); }
+    void clear_stream_states() {
+        _broker_gateway_stream_states.clear();
+        _symbols.clear();
+    }
 
 private:
     friend class StreamRun;
 
+    // One shared text for each symbol met.
+    const QString& _intern_symbol(const QString& symbol);
+
     Parts _parts;
     std::map<QString, BrokerGatewayStreamState> _broker_gateway_stream_states;
+    QSet<QString> _symbols;
 };
 
 } // namespace morvane

@@ -11,6 +11,8 @@
 namespace morvane {
 namespace {
 
+using namespace Qt::Literals::StringLiterals;
+
 std::optional<double> first_positive(const Json& record, JsonKeys keys) {
     for (const std::string_view key : keys) {
         if (const auto number = as_number(field(record, key)); number && *number > 0)
@@ -26,12 +28,8 @@ std::optional<double> first_present_number(const Json& record, JsonKeys keys) {
 
 // Powers of ten from 10^0 to 10^12, the digits that signatures and money are rounded to.
 double power_of_ten(int digits) {
-    static const std::array<double, 13> powers = [] {
-        std::array<double, 13> table{};
-        for (std::size_t i = 0; i < table.size(); ++i)
-            table[i] = std::pow(10.0, double(i));
-        return table;
-    }();
+    static constexpr std::array<double, 13> powers{1e0, 1e1, 1e2, 1e3,  1e4,  1e5, 1e6,
+                                                   1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
     return digits >= 0 && digits < int(powers.size()) ? powers[std::size_t(digits)]
                                                       : std::pow(10.0, digits);
 }
@@ -45,16 +43,16 @@ QString lower_trimmed(const Json& value) {
     return as_text(value).trimmed().toLower();
 }
 
-// The dollars that one lot gains per unit of price, for the symbols that are priced so.
-std::optional<double> default_contract_size(const QString& symbol) {
-    if (symbol == "XAUUSD")
+// The units of one lot, for the symbols that are priced so; 0 for none.
+double default_contract_size(const QString& symbol) {
+    if (symbol == "XAUUSD"_L1)
         return 100;
-    if (symbol == "XAGUSD")
+    if (symbol == "XAGUSD"_L1)
         return 5000;
-    static const QStringList majors{"EURUSD", "GBPUSD", "AUDUSD", "NZDUSD"};
-    if (majors.contains(symbol) || (symbol.size() == 6 && symbol.startsWith("USD")))
+    if (symbol == "EURUSD"_L1 || symbol == "GBPUSD"_L1 || symbol == "AUDUSD"_L1 ||
+        symbol == "NZDUSD"_L1 || (symbol.size() == 6 && symbol.startsWith("USD"_L1)))
         return 100000;
-    return std::nullopt;
+    return 0;
 }
 
 } // namespace
@@ -63,9 +61,15 @@ std::optional<double> broker_gateway_sig_float(const Json& value, int digits) {
     const auto number = as_number(value);
     if (!number || value.is_boolean())
         return std::nullopt;
-    if (std::abs(*number) * power_of_ten(digits + 1) < 1)
+    return broker_gateway_sig_float(*number, digits);
+}
+
+std::optional<double> broker_gateway_sig_float(double value, int digits) {
+    if (!std::isfinite(value))
+        return std::nullopt;
+    if (std::abs(value) * power_of_ten(digits + 1) < 1)
         return 0.0;
-    return round_to(*number, digits);
+    return round_to(value, digits);
 }
 
 Ticket broker_gateway_row_ticket(const Json& row) {
@@ -101,8 +105,24 @@ std::optional<OrderKind> pending_order_supported_kind(const Json& row) {
 }
 
 QString extract_open_trade_kind_from_comment(const QString& comment) {
-    if (!comment.contains("morvane-", Qt::CaseInsensitive))
+    const QLatin1StringView tag = "morvane-"_L1;
+    qsizetype at = comment.indexOf(tag, 0, Qt::CaseInsensitive);
+    if (at < 0)
         return {};
+    // The system's own comments are plain ASCII, read without the pattern; a kind must end the
+    // word.
+    if (std::ranges::all_of(comment, [](QChar c) { return c.unicode() < 0x80; })) {
+        const auto word_letter = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+        for (; at >= 0; at = comment.indexOf(tag, at + 1, Qt::CaseInsensitive)) {
+            const QStringView rest = QStringView(comment).sliced(at + tag.size());
+            for (const QLatin1StringView kind : {"magic"_L1, "parallel"_L1, "classic"_L1}) {
+                if (rest.startsWith(kind, Qt::CaseInsensitive) &&
+                    (rest.size() == kind.size() || !word_letter(rest[kind.size()])))
+                    return QString(kind);
+            }
+        }
+        return {};
+    }
     static const QRegularExpression pattern(R"(morvane-(magic|parallel|classic)\b)",
                                             QRegularExpression::CaseInsensitiveOption);
     const auto match = pattern.match(comment);
@@ -200,10 +220,16 @@ double position_take_profit(const Json& row) {
     return first_positive(row, {"tp", "takeProfit", "take_profit", "PriceTP"}).value_or(0.0);
 }
 
+ContractRule contract_rule(const QString& symbol) {
+    return {.dollar_quoted = symbol.endsWith("USD"_L1),
+            .dollar_based = symbol.size() == 6 && symbol.startsWith("USD"_L1),
+            .default_contract = default_contract_size(symbol)};
+}
+
 ProfitInputs row_profit_inputs(const Json& row) {
     const auto entry = as_number(first_truthy(row, {"price_open", "price", "avgPrice"}));
     return {
-        .symbol = as_text(field(row, "symbol")).trimmed().toUpper(),
+        .rule = contract_rule(as_text(field(row, "symbol")).trimmed().toUpper()),
         .entry = entry && *entry > 0 ? *entry : 0,
         .volume = std::max(0.0, first_number(row, {"volume", "qty"}).value_or(0)),
         .point = first_positive(row, {"point", "Point"}).value_or(0),
@@ -226,11 +252,15 @@ ProfitInputs metadata_profit_inputs(const Json& metadata) {
 }
 
 ProfitInputs with_metadata(ProfitInputs row, const ProfitInputs& metadata) {
-    for (auto member : {&ProfitInputs::point, &ProfitInputs::point_value, &ProfitInputs::tick_size,
-                        &ProfitInputs::tick_value, &ProfitInputs::contract}) {
-        if (!(row.*member > 0))
-            row.*member = metadata.*member;
-    }
+    const auto fill = [](double& own, double other) {
+        if (!(own > 0))
+            own = other;
+    };
+    fill(row.point, metadata.point);
+    fill(row.point_value, metadata.point_value);
+    fill(row.tick_size, metadata.tick_size);
+    fill(row.tick_value, metadata.tick_value);
+    fill(row.contract, metadata.contract);
     return row;
 }
 
@@ -245,16 +275,13 @@ std::optional<double> profit_at(const ProfitInputs& in, Side side, double curren
 
     // Without point or tick values only the symbols whose profit is in dollars are worked out;
     // any other keeps the gateway's profit.
-    const bool dollar_quoted = in.symbol.endsWith("USD");
-    const bool dollar_based = in.symbol.size() == 6 && in.symbol.startsWith("USD");
-    if (!dollar_quoted && !dollar_based)
+    if (!in.rule.dollar_quoted && !in.rule.dollar_based)
         return std::nullopt;
-    const std::optional<double> contract =
-        in.contract > 0 ? std::optional(in.contract) : default_contract_size(in.symbol);
-    if (!contract)
+    const double contract = in.contract > 0 ? in.contract : in.rule.default_contract;
+    if (!(contract > 0))
         return std::nullopt;
-    double profit = difference * *contract * in.volume;
-    if (dollar_based)
+    double profit = difference * contract * in.volume;
+    if (in.rule.dollar_based)
         profit /= current;
     return round_to(profit, 2);
 }

@@ -15,6 +15,7 @@ namespace morvane {
 
 // Null when no number; 0 when below 10^-(digits+1) in size; else rounded to `digits` decimals.
 std::optional<double> broker_gateway_sig_float(const Json& value, int digits);
+std::optional<double> broker_gateway_sig_float(double value, int digits);
 // The ticket of a position row: `ticket`, else `position`, else `id`; 0 when none is a number.
 Ticket broker_gateway_row_ticket(const Json& row);
 // The ticket of a pending-order row, by its several spellings; 0 when none is a number.
@@ -97,10 +98,20 @@ double position_take_profit(const Json& row);
 std::optional<double> quote_profit_for_position(const Json& row, Side side, double current,
                                                 const Json& metadata);
 
+// How a symbol's profit follows from a contract size when neither point nor tick values are known:
+// only for symbols priced in dollars (...USD) and those based on the dollar (USD... of six
+// letters, whose profit is divided by the price).
+struct ContractRule {
+    bool dollar_quoted = false;
+    bool dollar_based = false;
+    double default_contract = 0; // 0 when the symbol has none.
+};
+ContractRule contract_rule(const QString& symbol);
+
 // The same in two steps, for a row that meets many quotes: what the row or the metadata tells
 // (0 where nothing positive is told), then the profit at a price.
 struct ProfitInputs {
-    QString symbol;
+    ContractRule rule; // Of the row's symbol.
     double entry = 0;
     double volume = 0;
     double point = 0;

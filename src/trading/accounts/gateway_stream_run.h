@@ -36,7 +36,8 @@ public:
     void apply_positions_snapshot(const RowsInput& rows, const StreamTime& time, bool authoritative,
                                   const Json& source);
     void upsert_position(const Json& value, const StreamTime& time);
-    enum class Removal { Nothing, Kept, Removed };
+    // Kept: a partial-close hold keeps the row, `KeptChanged` when that changed how it shows.
+    enum class Removal { Nothing, Kept, KeptChanged, Removed };
     Removal remove_position(Ticket ticket, const StreamTime& time);
     void apply_orders(const Json* value, const StreamTime& time);
     void apply_orders(const StreamRows& rows, const StreamTime& time);
@@ -55,6 +56,14 @@ private:
     // Rows.
     std::optional<Json> _broker_gateway_normalize_position_partial(const Json& value);
     std::optional<Json> _broker_gateway_validate_position_row(Json row, const Json* previous);
+    // The accepted rows of a list by ticket, a later row of a ticket winning; valid unless the
+    // list had rows and none was accepted.
+    struct ListedPositions {
+        std::map<Ticket, Json> rows;
+        int dropped = 0;
+        bool valid = true;
+    };
+    ListedPositions _broker_gateway_normalize_position_snapshot(const RowsInput& rows);
     Json _rebase(Json row, const StreamTime& time);
     StreamPosition _stored(Json row) const;
     static void _materialize(StreamPosition& position);
@@ -64,13 +73,20 @@ private:
     // Upsert holds.
     void _hold_recent_upsert(Ticket ticket, const StreamTime& time, Millis duration);
     bool _recent_upsert_hold_active(Ticket ticket, const StreamTime& time);
+    void _clear_recent_upsert_hold(Ticket ticket);
 
     // Orders.
-    // `signatures` are those of `rows`, in their order.
+    // A list of orders; `signatures` are those of `rows`, in their order.
     void _store_orders(std::vector<Json> rows, std::vector<OrderSignature> signatures,
-                       const StreamTime& time, bool as_list);
+                       const StreamTime& time);
+    // Keeps the sorted signature in step as one row's signature goes and another comes.
+    void _resort_order_signature(const OrderSignature* old, const OrderSignature* now);
+    // A single row was upserted or removed.
+    void _orders_row_applied(bool signature_changed, const StreamTime& time);
 
     // Quotes.
+    // Stores a quote that holds a price and is not older than the last; whether it changed.
+    bool _apply_quote_state(const Json& quote, const QString& symbol, const StreamTime& time);
     void _apply_quote_to_positions(const StreamTime& time);
     void _refresh_quote_calculated_account();
     QString _system_symbol(const QString& broker_symbol);

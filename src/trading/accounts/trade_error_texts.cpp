@@ -1,5 +1,6 @@
 #include "trading/accounts/trade_error_texts.h"
 
+#include "base/core/text.h"
 #include "trading/commands/order_replies.h"
 
 #include <QStringList>
@@ -154,8 +155,8 @@ QString trade_user_error_message(const Json& value, const QString& fallback) {
         return TRADE_PREPARING_TEXT;
     if (lower.contains("duplicate broker command") || lower.contains("duplicate_command"))
         return TRADE_SETTLING_TEXT;
-    if (text.size() > MAX_ERROR_TEXT) {
-        QString cut = text.left(CUT_ERROR_TEXT);
+    if (code_point_count(text) > MAX_ERROR_TEXT) {
+        QString cut = first_code_points(text, CUT_ERROR_TEXT);
         while (!cut.isEmpty() && cut.back().isSpace())
             cut.chop(1);
         return cut + "...";

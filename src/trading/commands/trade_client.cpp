@@ -35,6 +35,14 @@ TradeEngineResult<Json> request_for(const TradeSessionId& session, const TradeCo
     return make_trade_request(command, session, *fields);
 }
 
+// The demo engine carries out each command in one transaction, so one that it refuses did not
+// happen.
+TradeEngineResult<OrderResult> demo_answer(Result<OrderResult> answer) {
+    if (!answer)
+        return std::unexpected(TradeError(std::move(answer.error()), Delivery::Refused));
+    return std::move(*answer);
+}
+
 Result<Json> required_symbol(const QString& symbol) {
     if (symbol.trimmed().isEmpty())
         return fail(SYMBOL_REQUIRED);
@@ -144,7 +152,7 @@ TradeEngineResult<TradeSessionId> TradeClient::mt5_connect(const RelayLogin& log
 TradeEngineResult<OrderResult> TradeClient::order_create(const Connection& connection,
                                                          const OrderRequest& order) const {
     if (is_demo_session(connection.session))
-        return _demo->order_create(connection.session, order);
+        return demo_answer(_demo->order_create(connection.session, order));
     return read_order(_send(connection, ORDER_CREATE, command_fields(order)), read_new_order_reply);
 }
 
@@ -160,7 +168,7 @@ TradeClient::position_create_magic(const Connection& connection,
 TradeEngineResult<OrderResult> TradeClient::position_modify(const Connection& connection,
                                                             const PositionChange& change) const {
     if (is_demo_session(connection.session))
-        return _demo->position_modify(connection.session, change);
+        return demo_answer(_demo->position_modify(connection.session, change));
     return read_order(_send(connection, POSITION_MODIFY, command_fields(change)),
                       read_change_reply);
 }
@@ -168,7 +176,7 @@ TradeEngineResult<OrderResult> TradeClient::position_modify(const Connection& co
 TradeEngineResult<OrderResult> TradeClient::position_close(const Connection& connection,
                                                            const PositionClose& close) const {
     if (is_demo_session(connection.session))
-        return _demo->position_close(connection.session, close);
+        return demo_answer(_demo->position_close(connection.session, close));
     const auto request = request_for(connection.session, POSITION_CLOSE, command_fields(close));
     if (!request)
         return std::unexpected(request.error());
@@ -185,7 +193,7 @@ TradeEngineResult<OrderResult>
 TradeClient::pending_order_modify(const Connection& connection,
                                   const PendingOrderChange& change) const {
     if (is_demo_session(connection.session))
-        return _demo->pending_order_modify(connection.session, change);
+        return demo_answer(_demo->pending_order_modify(connection.session, change));
     return read_order(_send(connection, ORDER_MODIFY, command_fields(change)), read_change_reply);
 }
 
@@ -193,7 +201,7 @@ TradeEngineResult<OrderResult>
 TradeClient::pending_order_cancel(const Connection& connection,
                                   const PendingOrderCancel& cancel) const {
     if (is_demo_session(connection.session))
-        return _demo->pending_order_cancel(connection.session, cancel);
+        return demo_answer(_demo->pending_order_cancel(connection.session, cancel));
     return read_order(_send(connection, ORDER_CANCEL, command_fields(cancel)), read_change_reply);
 }
 

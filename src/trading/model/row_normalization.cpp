@@ -19,7 +19,7 @@ const Json& unwrapped(const Json& value) {
 template <class Convert>
 void fill(Json& row, const char* target, JsonKeys sources, Convert convert) {
     const Json& source = first_present(row, sources);
-    if (is_blank(field(row, target)) && !source.is_null()) {
+    if (!source.is_null() && is_blank(field(row, target))) {
         auto value = convert(source);
         row[target] = std::move(value);
     }
@@ -45,27 +45,33 @@ void fill_identity(Json& row) {
 }
 
 void fill_type(Json& row) {
-    const Json side = first_present(row, {"side", "Side", "cmd", "order_type", "orderType"});
-    const Json type = first_present(row, {"type", "Type", "Action"});
-    const Json name = first_present(row, {"type_name", "TypeName", "order_type", "orderType"});
+    // Everything is read before the row is written, since a write may move the row's values.
+    const Json& side = first_present(row, {"side", "Side", "cmd", "order_type", "orderType"});
+    const Json& type = first_present(row, {"type", "Type", "Action"});
+    const Json& name = first_present(row, {"type_name", "TypeName", "order_type", "orderType"});
     const QString kind = trimmed_lower(as_text(type)).replace(' ', '_');
     const bool is_pending_kind = kind.contains("limit") || kind.contains("stop");
+    const auto code = as_integer(type);
+    const auto direction = code || is_pending_kind ? std::nullopt : as_side(side);
 
-    if (const auto code = as_integer(type))
-        row["type"] = *code;
-    else if (is_pending_kind)
-        row["type"] = kind;
-    else if (const auto direction = as_side(side))
-        row["type"] = std::to_underlying(*direction);
-
+    std::optional<QString> type_name;
     if (!is_blank(name)) {
-        row["type_name"] = trimmed_lower(as_text(name));
+        type_name = trimmed_lower(as_text(name));
     } else if (is_pending_kind) {
         const QString side_text = trimmed_lower(as_text(side));
         const bool lacks_side = kind == "limit" || kind == "stop";
         const bool side_is_word = side_text == "buy" || side_text == "sell";
-        row["type_name"] = lacks_side && side_is_word ? QString(side_text + '_' + kind) : kind;
+        type_name = lacks_side && side_is_word ? QString(side_text + '_' + kind) : kind;
     }
+
+    if (code)
+        row["type"] = *code;
+    else if (is_pending_kind)
+        row["type"] = kind;
+    else if (direction)
+        row["type"] = std::to_underlying(*direction);
+    if (type_name)
+        row["type_name"] = *type_name;
 }
 
 void fill_volumes(Json& row) {
@@ -245,8 +251,10 @@ Json normalize_proxy_trade_row_fields(const Json& source) {
     fill_prices_and_money(row);
     fill_times(row);
     fill(row, "magic", {"magic", "Magic", "ExpertID"}, proxy_row_int);
-    if (const Json comment = first_present(row, {"comment", "Comment"}); !comment.is_null())
-        row["comment"] = is_truthy(comment) ? as_text(comment) : QString();
+    if (const Json& found = first_present(row, {"comment", "Comment"}); !found.is_null()) {
+        const QString comment = is_truthy(found) ? as_text(found) : QString();
+        row["comment"] = comment;
+    }
     fill(row, "login", {"login", "Login"}, proxy_row_int);
     return row;
 }

@@ -81,6 +81,11 @@ public:
     // Absent leaves a level as it is; 0 or below removes it. A level that is no number is refused.
     void proxy_position_modify(Ticket ticket, const QString& symbol, std::optional<double> sl,
                                std::optional<double> tp, Completion done = {});
+    // For callers of the modification above that want the lines in step with the account soon.
+    void kick_sync_burst() {
+        if (_follow_up)
+            _follow_up->kick_sync_burst();
+    }
     void cancel_position_level(Ticket ticket, const QString& symbol, LevelRole role);
     void request_position_close(Ticket ticket, const QString& symbol, const QString& source = "ui");
     void request_position_close_volume(Ticket ticket, const QString& symbol, double volume,

@@ -28,5 +28,60 @@ TEST_F(WorkstationTest, WithBrokerAccountsOffTimesPassThroughAndAFailedPollIsTol
     window().close();
 }
 
+// With broker accounts on, the broker's clock reads the stream's snapshot under the broker's name
+// of the primary chart's symbol, as the stream was subscribed, and never re-subscribes it.
+TEST_F(WorkstationTest, TheBrokersClockReadsTheStreamUnderTheBrokersSymbol) {
+    ASSERT_TRUE(succeeded(store->linked_accounts().upsert_broker_account_cache(
+        Json{{"id", 7},
+             {"account_number", "5001"},
+             {"broker_slug", "mvb"},
+             {"broker_email", "trader@example.com"},
+             {"broker_password", "secret"},
+             {"broker_gateway_session_open_url", "https://127.0.0.1:1/open"}})));
+    workstation.emplace(Environment{.clock = clock,
+                                    .scheduler = scheduler,
+                                    .store = store.shared(),
+                                    .site = Site(server.base_url()),
+                                    .gates = ReleaseGates{}});
+    window().show();
+    Services& s = app();
+    const QString symbol = s.panels.primary_chart_symbol().trimmed().toUpper();
+    ASSERT_FALSE(symbol.isEmpty());
+    ASSERT_TRUE(
+        succeeded(store->symbol_mappings().set_broker_account_symbol_mapping(7, symbol, "XB.R")));
+    s.trade_account.select_broker(7);
+    EXPECT_EQ(s.broker_time->scope().chart_symbol, "XB.R");
+    window().close();
+}
+
+// A relay account that connects learns which symbols it trades.
+TEST_F(WorkstationTest, AConnectedRelayAccountLearnsItsSymbols) {
+    ASSERT_TRUE(succeeded(store->linked_accounts().replace_remote_accounts_cache(
+        {Json{{"id", 4},
+              {"display_name", "Relay"},
+              {"proxy_host", "127.0.0.1"},
+              {"proxy_port", server.relay().tcp_port()},
+              {"login", "4004"},
+              {"server_name", "Relay-Server"},
+              {"connection_token", server.token()}}})));
+    workstation.emplace(Environment{.clock = clock,
+                                    .scheduler = scheduler,
+                                    .store = store.shared(),
+                                    .site = Site(server.base_url()),
+                                    .gates = ReleaseGates{}});
+    window().show();
+    Services& s = app();
+    s.trade_account.select_remote(4);
+    ASSERT_TRUE(eventually([&] { return s.trade_account.window_title().endsWith("-> Connected"); }))
+        << s.trade_account.window_title().toStdString();
+    ASSERT_TRUE(eventually([&] {
+        return !s.tradable_symbols.cached_symbols_for_account(s.trade_account.selection())
+                    .isEmpty();
+    }));
+    EXPECT_TRUE(s.tradable_symbols.cached_symbols_for_account(s.trade_account.selection())
+                    .contains("EURUSD"));
+    window().close();
+}
+
 } // namespace
 } // namespace morvane

@@ -5,6 +5,7 @@
 #include "support/json_literal.h"
 #include "support/qt_warnings.h"
 #include "support/workstation_fixture.h"
+#include "trading/accounts/symbol_scope.h"
 
 namespace morvane::test {
 namespace {
@@ -76,6 +77,33 @@ TEST_F(ShellQuoteLines, TheSettingsTakeEffectFromTheLastQuote) {
     ASSERT_TRUE(save_real_server_settings(store->state(), {.show_ask_line = false}));
     app().quote_lines.refresh_from_cache();
     EXPECT_FALSE(ask_line(0));
+}
+
+TEST_F(ShellQuoteLines, AQuoteThatNamesNoPrecisionTakesTheSymbolsOwn) {
+    as_broker();
+    // From its prices alone this quote would read as one decimal and a spread of one point.
+    app().quote_lines.apply("EURUSD", json_literal("{'bid': 1.1, 'ask': 1.2}"));
+    ASSERT_TRUE(eventually([&] { return countdown(2).contains("Spread: "); }));
+    EXPECT_TRUE(countdown(2).contains("Spread: 10000")) << countdown(2).toStdString();
+}
+
+TEST_F(ShellQuoteLines, ABrokersNameIsReadBackThroughTheAccountsMapping) {
+    const MappingScope remote{MappingFamily::Remote, 7};
+    ASSERT_TRUE(succeeded(
+        app().account_symbol_maps.set_account_broker_symbol_mapping(remote, "XAUUSD", "GOLD.m")));
+    const SelectedTradeAccount account{
+        .key = make_morvane_remote_key(7), .kind = TradeAccountKind::Remote, .local_account_id = 7};
+    const SelectedTradeAccount demo{
+        .key = make_morvane_demo_key("1001"), .kind = TradeAccountKind::Demo, .account_no = "1001"};
+    struct Case {
+        const SelectedTradeAccount& account;
+        QString quoted;
+        QString shown;
+    };
+    for (const Case& c : {Case{account, "gold.M", "XAUUSD"}, Case{account, "EURUSD", "EURUSD"},
+                          Case{demo, "GOLD.M", "GOLD.M"}})
+        EXPECT_EQ(quote_system_symbol(c.account, app().account_symbol_maps, c.quoted), c.shown)
+            << c.quoted.toStdString();
 }
 
 } // namespace

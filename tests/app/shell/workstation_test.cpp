@@ -1,6 +1,7 @@
 #include "app/panel/candle_countdown.h"
 #include "app/panel/ui/pair_selectors.h"
 #include "app/panel/ui/status_toast.h"
+#include "app/shell/ui/docks/edge_docks.h"
 #include "app/shell/ui/status_line.h"
 #include "app/shell/ui/top_bar.h"
 #include "chart/view/ui/native_chart_view.h"
@@ -158,6 +159,20 @@ TEST_F(ShellTest, AMessageBecomesAToastOnTheChartInUse) {
     EXPECT_EQ(panel(2).toast().message(), "Position not found");
     EXPECT_EQ(panel(2).toast().kind(), ToastKind::Error);
     EXPECT_EQ(panel(1).toast().message(), "Closed");
+}
+
+// The window keeps a shortcut to each trade table that the bar does not show; each opens its dock.
+TEST_F(ShellTest, TheHiddenShortcutsOpenLiveTradesAndTradeHistory) {
+    add_plan("HC1");
+    launch();
+    for (const auto [command, dock] : {std::pair{Command::LiveTrades, EdgeDock::LiveTrades},
+                                       std::pair{Command::TradeHistory, EdgeDock::TradeHistory}}) {
+        window().commands().action(command)->trigger();
+        EXPECT_TRUE(window().docks().is_shown(dock))
+            << window().commands().action(command)->text().toStdString();
+    }
+    // The two share the bottom strip, so the later one hides the first.
+    EXPECT_FALSE(window().docks().is_shown(EdgeDock::LiveTrades));
 }
 
 } // namespace

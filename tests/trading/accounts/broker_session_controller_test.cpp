@@ -262,6 +262,37 @@ TEST_F(BrokerSessionTest, AStandingSessionOfAnotherLoginIsClosedNotReused) {
     EXPECT_EQ(selection.window_title(), "5001 -> Connected");
 }
 
+// While a broker account's connect runs, no other account's session stands in for it.
+TEST_F(BrokerSessionTest, AConnectLetsGoOfEverySessionButItsOwnAtOnce) {
+    cache_remote_accounts({Json{{"id", 12}, {"login", "1"}}});
+    selection.select_remote(12);
+    selection.set_connection(
+        {.host = "relay", .port = 8900, .session = "relay-session::token", .account_id = 12});
+    road->hold_opens = true;
+    selection.select_broker(7);
+    ASSERT_TRUE(wait_until([&] { return road->open_count() == 1; }));
+    EXPECT_TRUE(selection.connection().session.isEmpty());
+    EXPECT_EQ(selection.connection().account_id, 0);
+    road->release();
+    ASSERT_TRUE(settled());
+
+    // A standing session of another login under this account's id is closed before the open.
+    road->open_sessions["broker-gateway:other"] = "9999";
+    selection.set_connection({.host = BROKER_GATEWAY_HOST,
+                              .port = 443,
+                              .session = "broker-gateway:other",
+                              .account_id = 7});
+    road->hold_opens = true;
+    road->resume_ok = false;
+    selection.select_broker(7);
+    ASSERT_TRUE(wait_until([&] { return road->open_count() == 2; }));
+    EXPECT_TRUE(road->closed.contains("broker-gateway:other"));
+    EXPECT_TRUE(selection.connection().session.isEmpty());
+    road->release();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(selection.window_title(), "5001 -> Connected");
+}
+
 TEST_F(BrokerSessionTest, ALateResultOfAnAccountNoLongerSelectedIsClosed) {
     road->hold_opens = true;
     QSignalSpy finished(&controller, &BrokerSessionController::connect_finished);
@@ -309,6 +340,14 @@ TEST_F(BrokerSessionTest, RefusalsStopTheAccountUntilTestAdd) {
     ASSERT_TRUE(settled());
     EXPECT_EQ(road->open_count(), 3u);
     EXPECT_EQ(selection.window_title(), "5001 -> Broker session requires account check");
+    // The account's status written later, as a refused trade writes it, is no Test/Add.
+    clock.advance(10s);
+    selection.update_remote_account_runtime_status(7, "connected", "not_connected", "x");
+    clock.advance(10s);
+    selection.select_broker(7);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(road->open_count(), 3u);
+    EXPECT_TRUE(refusals.state().blocked);
 
     refusals.test_add_passed(7);
     selection.select_broker(7);
@@ -357,15 +396,31 @@ TEST_F(BrokerSessionTest, ALostSessionIsOpenedAfreshOnceAndAMismatchNever) {
 }
 
 TEST_F(BrokerSessionTest, ASessionWarmingUpIsCheckedUntilReadyOrTheLimit) {
+    int starts = 0;
+    QObject::connect(&selection, &AccountSelection::monitor_start_requested, [&] { ++starts; });
+    QSignalSpy finished(&controller, &BrokerSessionController::connect_finished);
     road->ready = false;
     selection.select_broker(7);
     ASSERT_TRUE(settled());
     EXPECT_EQ(selection.window_title(), "5001 -> Warming up...");
     scheduler.advance(3000ms);
     EXPECT_EQ(selection.window_title(), "5001 -> Warming up...");
+    EXPECT_EQ(starts, 0);
     road->ready = true;
     scheduler.advance(150ms);
     EXPECT_EQ(selection.window_title(), "5001 -> Connected");
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(finished.count(), 0); // Only a session ready at once loads the history.
+
+    // The limit is 6000 ms after the connect, however late the checks come.
+    road->ready = false;
+    selection.select_broker(9);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(selection.window_title(), "5009 -> Warming up...");
+    clock.advance(6000ms);
+    scheduler.advance(150ms);
+    EXPECT_EQ(starts, 2);
+    EXPECT_EQ(selection.window_title(), "5009 -> Warming up...");
 }
 
 } // namespace
@@ -465,6 +520,8 @@ TEST_F(BrokerSessionTest, WithoutTheBrokersClockTheSessionStaysButTradesNothing)
     });
     int starts = 0;
     QObject::connect(&selection, &AccountSelection::monitor_start_requested, [&] { ++starts; });
+    QSignalSpy finished(&controller, &BrokerSessionController::connect_finished);
+    QSignalSpy told(&controller, &BrokerSessionController::live_trades_error);
     selection.select_broker(7);
     ASSERT_TRUE(settled());
     EXPECT_EQ(selection.window_title(), "5001 -> Broker time required");
@@ -472,15 +529,89 @@ TEST_F(BrokerSessionTest, WithoutTheBrokersClockTheSessionStaysButTradesNothing)
     EXPECT_EQ(selection.proxy_server_status(), ServerStatus::Connected);
     EXPECT_EQ(selection.meta_trader_status(), ServerStatus::Disconnected);
     EXPECT_EQ(starts, 0);
+    // The live trades window tells why, and the history waits for a session that can trade.
+    ASSERT_EQ(told.count(), 1);
+    EXPECT_EQ(told[0][0].toString(), "broker gateway command timed out");
+    EXPECT_EQ(finished.count(), 0);
 
-    // One that is only syncing goes on, and the session trades once it is ready.
-    time.set_broker_time_request([](const TradeConnectionContext&) -> TradeEngineResult<Json> {
+    // One that is only syncing goes on, and the session trades once it is ready. The broker is
+    // never asked from this thread.
+    std::atomic<bool> asked_here = false;
+    time.set_broker_time_request([&, gui = QThread::currentThread()](
+                                     const TradeConnectionContext&) -> TradeEngineResult<Json> {
+        asked_here = asked_here || QThread::currentThread() == gui;
         return not_sent("mv_meta_redis_broker_time_unavailable");
     });
     selection.select_broker(9);
     ASSERT_TRUE(settled());
     EXPECT_EQ(selection.window_title(), "5009 -> Connected");
     EXPECT_EQ(starts, 1);
+    EXPECT_FALSE(asked_here);
+    EXPECT_EQ(told.count(), 1);
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_TRUE(finished[0][0].toBool());
+}
+
+// The broker's clock comes after the trader left the account: it changes nothing.
+TEST_F(BrokerSessionTest, TheBrokersClockOfAnAccountLeftMeanwhileIsNobodys) {
+    time.set_scope(
+        {.broker_selected = true,
+         .connection = {.host = BROKER_GATEWAY_HOST, .port = 443, .session = "broker-gateway:s1"}});
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool asked = false;
+    bool answer = false;
+    time.set_broker_time_request([&](const TradeConnectionContext&) -> TradeEngineResult<Json> {
+        std::unique_lock lock(mutex);
+        asked = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return answer; });
+        return Json{{"broker_utc_offset_sec", 0}};
+    });
+    int starts = 0;
+    QObject::connect(&selection, &AccountSelection::monitor_start_requested, [&] { ++starts; });
+    selection.select_broker(7);
+    ASSERT_TRUE(wait_until([&] {
+        const std::lock_guard lock(mutex);
+        return asked;
+    }));
+    selection.select_demo("1001");
+    const QString title = selection.window_title();
+    const int started = starts;
+    {
+        const std::lock_guard lock(mutex);
+        answer = true;
+        changed.notify_all();
+    }
+    ASSERT_TRUE(wait_until([&] { return workers.is_idle(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(selection.window_title(), title);
+    EXPECT_EQ(starts, started);
+    EXPECT_TRUE(selection.selection().is_demo());
+}
+
+// A relay connect of the same remote account overtakes a gateway connect under way: the cancelled
+// gateway result that comes after it is nobody's, and leaves the relay's outcome standing.
+TEST_F(BrokerSessionTest, AGatewayConnectOvertakenByARelayConnectIsDropped) {
+    cache_remote_accounts({Json{{"id", 12}, {"login", "1"}}});
+    selection.select_remote(12);
+    road->hold_opens = true;
+    controller.connect_selected_trade_account_via_proxy(broker_account(12, "5012"), "R");
+    ASSERT_TRUE(wait_until([&] { return road->open_count() == 1; }));
+    controller.connect_selected_trade_account_via_proxy(Json{{"id", 12},
+                                                             {"proxy_host", "127.0.0.1"},
+                                                             {"proxy_port", 1},
+                                                             {"login", "1"},
+                                                             {"server_name", "S"},
+                                                             {"connection_token", "t"}},
+                                                        "R");
+    ASSERT_TRUE(wait_until([&] { return selection.window_title().endsWith(")"); }));
+    const QString relay_title = selection.window_title();
+    road->release();
+    ASSERT_TRUE(wait_until([&] { return workers.is_idle(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(selection.window_title(), relay_title);
+    EXPECT_TRUE(road->open_sessions.empty());
 }
 
 } // namespace
@@ -750,6 +881,22 @@ TEST_F(BrokerRecoveryTest, AnUnreadablePasswordIsToldAndCountsNoRefusal) {
     EXPECT_FALSE(refusals.state().blocked);
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back().error_message, BROKER_GATEWAY_PASSWORD_UNREADABLE);
+}
+
+// The monitors read the broker's clock where the stream and the broker's answers keep it.
+TEST_F(BrokerRecoveryTest, TheMonitorsShowTheClockKeptForTheConnectedAccount) {
+    selection.select_broker(7);
+    ASSERT_TRUE(settled());
+    time.set_scope({.broker_selected = true,
+                    .selected_account_key = selection.selection().key,
+                    .monitor_key = selection.monitor_account_key(),
+                    .connection = selection.connection()});
+    time.remember(Json{{"broker_utc_offset_sec", 10800}}, selection.monitor_account_key());
+    controller.set_broker_gateway_monitor_panels(
+        controller.broker_gateway_current_status(selection.connection().session));
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().broker_offset_text, "UTC+03:00");
+    EXPECT_FALSE(shown.back().broker_time_missing);
 }
 
 // The stream's side hands on to the fold, under the broker's name of the symbol.

@@ -204,6 +204,24 @@ TEST_F(BrokerSessionGateway, ConnectsLeavesResumesAndIsRefused) {
     EXPECT_TRUE(wait_until([&] { return stand_in->open_command_sockets() == 0; }));
 }
 
+// A relay reached by its URL is asked with the desktop token, and that token stays out of the
+// store.
+TEST_F(BrokerSessionGateway, ARelayByItsUrlTakesTheDesktopToken) {
+    cache_remote_accounts({Json{{"id", 4},
+                                {"display_name", "Relay"},
+                                {"http_proxy_url", site.relay().http_url()},
+                                {"login", "4004"},
+                                {"server_name", "Relay-Server"}}});
+    selection.select_remote(4);
+    ASSERT_TRUE(titled("-> Connected")) << selection.window_title().toStdString();
+    const TradeConnectionContext connection = selection.connection();
+    EXPECT_EQ(connection.host, site.relay().http_url());
+    EXPECT_EQ(connection.port, 443);
+    EXPECT_TRUE(connection.session.endsWith("::" + TOKEN)) << connection.session.toStdString();
+    EXPECT_EQ(store->state().get_state("mt5_proxy_session").value(), "");
+    EXPECT_EQ(store->state().get_state("mt5_proxy_port").value(), "443");
+}
+
 // Many steps in a seeded order over the real controller, recovery, monitor and sockets: after
 // each has settled, the connection is the selected account's and the gateway holds nothing else.
 class BrokerSessionsSeeded : public BrokerSessionGateway {
@@ -389,6 +407,7 @@ TEST_F(BrokerSessionsSeeded, EverySettledStepLeavesOneSessionOfTheSelectedLogin)
                 settle(120);
                 check(name + " refused");
                 EXPECT_TRUE(refusals.state().blocked);
+                EXPECT_EQ(refusals.state().count, 3);
                 const int asked = stand_in->requests_for(login_of(id));
                 settle(200);
                 EXPECT_EQ(stand_in->requests_for(login_of(id)), asked);

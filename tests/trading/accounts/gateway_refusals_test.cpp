@@ -184,9 +184,12 @@ TEST_F(RefusalStateTest, AnotherAccountStartsFromAClearState) {
 }
 
 TEST_F(RefusalStateTest, OnlyAPassedTestAddLiftsTheStop) {
-    for (int i = 0; i < 3; ++i)
-        refusals.record_auth_rejected(3, REJECTED);
-    // Time alone, or a runtime status written meanwhile, lifts nothing.
+    // Before the stop a Test/Add leaves the count: it lifts a stop, and is no success.
+    refusals.record_auth_rejected(3, REJECTED);
+    refusals.record_auth_rejected(3, REJECTED);
+    refusals.test_add_passed(3);
+    EXPECT_TRUE(refusals.record_auth_rejected(3, REJECTED));
+    // Time alone lifts nothing.
     clock.advance(std::chrono::hours(5));
     EXPECT_TRUE(refusals.reconnect_blocked(3));
     EXPECT_DOUBLE_EQ(refusals.state().blocked_at, double(clock.now_ms()) / 1000.0);

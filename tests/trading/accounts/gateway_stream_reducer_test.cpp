@@ -169,6 +169,23 @@ TEST(StreamRules, LevelsCountOnlyWhenPositive) {
     EXPECT_EQ(quote_tpsl_crossed_position(Side::Buy, 0.9, 1.0, 0).level, CrossedLevel::StopLoss);
 }
 
+TEST(StreamRules, OpenTradeKindFromComment) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Morvane-magic", "magic"},
+        {"x MORVANE-Parallel|7", "parallel"},
+        {"morvane-classic", "classic"},
+        {"morvane-magical", ""}, // A kind must end the word.
+        {"morvane-magic_2", ""},
+        {"morvane-x morvane-classic-1", "classic"}, // A later tag counts.
+        {"morvane magic", ""},
+        {"Morvane-magic é", "magic"},
+        {"", ""},
+    };
+    for (const auto& [comment, kind] : cases)
+        EXPECT_EQ(extract_open_trade_kind_from_comment(QString::fromUtf8(comment)), kind)
+            << comment;
+}
+
 TEST_F(StreamReducerTest, OnlyTheLastThousandEventsApplyInOrder) {
     std::vector<Json> events;
     for (int i = 0; i < 1500; ++i)
@@ -227,6 +244,14 @@ TEST_F(StreamReducerTest, AQuoteThatCrossesALevelClosesThePositionSpeculatively)
     EXPECT_DOUBLE_EQ(find(reduction, 3)->volume, 0.4);
     EXPECT_TRUE(has_fields(find(reduction, 3)->fields, "{'partial_close_pending': true}"));
     EXPECT_TRUE(reduction.positions_changed);
+
+    // A new bid at the same ask: the held sell is kept as it was and the other sell's profit
+    // stays, so nothing moved.
+    reduction = tick({quote("EURUSD", 1.10502, 1.10503)});
+    EXPECT_TRUE(reduction.quote_changed);
+    EXPECT_FALSE(reduction.quote_pl_changed);
+    EXPECT_FALSE(reduction.changed);
+    EXPECT_EQ(tickets(reduction), (std::vector<Ticket>{2, 3}));
 }
 
 TEST_F(StreamReducerTest, AMappedAccountsQuoteReachesItsPositions) {
@@ -304,6 +329,46 @@ TEST_F(StreamReducerTest, ListsThatMustNotClear) {
     EXPECT_TRUE(tick({list(Json::array(), json_literal("{'authoritative': true, "
                                                        "'symbol': 'EURUSD'}"))})
                     .positions.empty());
+}
+
+TEST_F(StreamReducerTest, ListsThatReplaceTheSlice) {
+    // Held: 1, opened long ago, and 2, being closed from 1.0 to 0.4. Each list brings ticket 9.
+    const Json eur9 = Json::array({position(9, "EURUSD", 0, 1, 1.1)});
+    struct Case {
+        const char* name;
+        Json rows;
+        const char* source;
+        std::vector<Ticket> shown;
+    };
+    const Case cases[] = {
+        // A new ticket's upsert hold protects what the opening list leaves out.
+        {"opening, a new ticket", eur9, "{'authoritative': true, 'symbol': 'EURUSD'}", {1, 2, 9}},
+        {"account-wide opening",
+         eur9,
+         "{'authoritative': true, 'symbol': 'XAUUSD', 'positions_scope': 'account'}",
+         {1, 2, 9}},
+        {"explicit close",
+         eur9,
+         "{'authoritative': true, 'symbol': 'EURUSD', 'reason': 'positions.closed'}",
+         {2, 9}},
+        {"bootstrap", eur9, "{'authoritative': true, 'reason': 'pl_bootstrap'}", {2, 9}},
+        {"another symbol",
+         Json::array({position(9, "XAUUSD", 0, 1, 2000)}),
+         "{'authoritative': true, 'symbol': 'XAUUSD'}",
+         {2, 9}},
+        {"not authoritative", eur9, "{'symbol': 'EURUSD'}", {2, 9}},
+    };
+    for (const Case& c : cases) {
+        reducer.clear_stream_states();
+        tick({upsert(position(1, "EURUSD", 0, 1, 1.1)), upsert(position(2, "EURUSD", 1, 1, 1.1)),
+              quote("EURUSD", 1.0, 1.0)});
+        clock.advance(5s); // Past the upsert holds.
+        holds.remember_broker_partial_close_hold(KEY, 2, 0.4);
+        const auto reduction = tick({list(c.rows, json_literal(c.source))});
+        EXPECT_EQ(tickets(reduction), c.shown) << c.name;
+        EXPECT_DOUBLE_EQ(find(reduction, 2)->volume, 0.4) << c.name;
+        holds.clear_broker_partial_close_hold(KEY, 2);
+    }
 }
 
 TEST_F(StreamReducerTest, BadRowsAreSkippedAndTheRestKept) {

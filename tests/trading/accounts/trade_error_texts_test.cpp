@@ -72,6 +72,10 @@ TEST(TradeErrorTexts, AFailedTradeReadsInWordsATraderCanActOn) {
     EXPECT_EQ(trade_user_error_message(Json(long_text)), QString(170, 'a') + "...");
     const QString shown = trade_user_error_message(Json(QString(300, 'x')));
     EXPECT_EQ(shown, QString(177, 'x') + "...");
+    // Characters as the trader sees them: a sign outside the basic plane counts once.
+    const QString sign = QString::fromUcs4(U"\U0001F4C9");
+    EXPECT_EQ(trade_user_error_message(Json(sign.repeated(100))), sign.repeated(100));
+    EXPECT_EQ(trade_user_error_message(Json(sign.repeated(200))), sign.repeated(177) + "...");
 }
 
 TEST(TradeErrorTexts, ACommandLostAfterItsSendTellsTheTraderToWait) {

@@ -31,6 +31,7 @@ TEST_F(Automation, APolledStopGetsItsTakeProfitOnceAndTrailsTowardProfit) {
     const Ticket ticket = open(Side::Buy, 0.1, 1.1, 1.095);
     pass();
     EXPECT_DOUBLE_EQ(position(ticket).tp, 1.11) << "2 R beyond the entry";
+    EXPECT_EQ(lines.bursts, 1) << "each change the automation makes is followed by polls";
     EXPECT_EQ(automation.record(uid(ticket)).at("discovered_via"), "poll");
 
     actions.proxy_position_modify(ticket, "EURUSD", {}, 0.0);
@@ -54,6 +55,7 @@ TEST_F(Automation, APolledStopGetsItsTakeProfitOnceAndTrailsTowardProfit) {
     pass();
     EXPECT_DOUBLE_EQ(position(ticket).sl, 1.105) << "never back";
     EXPECT_EQ(automation.record(uid(ticket)).at("trail_last_step"), 2);
+    EXPECT_EQ(lines.bursts, 3) << "the take-profit and two steps of the stop";
 }
 
 TEST_F(Automation, AClosedPositionLosesItsRecordsAndOtherAccountsKeepTheirs) {

@@ -314,5 +314,15 @@ TEST_F(ClassicOrders, BadRequestsSendNothing) {
     EXPECT_TRUE(positions().empty());
 }
 
+// The demo engine answers at once, so its refusal is no lost order and keeps its own words.
+TEST_F(ClassicOrders, ADemoRefusalSaysWhy) {
+    entry.request_classic_order(1, {.symbol = "EURUSD", .side = Side::Buy, .volume = 0.1});
+    settle();
+    EXPECT_EQ(last_message(),
+              "Order could not be completed: Live market data is not active for EURUSD");
+    EXPECT_EQ(last_toast().kind, StatusKind::Error);
+    EXPECT_TRUE(positions().empty());
+}
+
 } // namespace
 } // namespace morvane

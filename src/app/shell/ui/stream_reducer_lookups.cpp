@@ -31,6 +31,16 @@ Json ShellStreamLookups::mm_symbol_metadata_trade_math(const QString& symbol) {
             {"pip_value", math->pip_value}};
 }
 
+QString quote_system_symbol(const SelectedTradeAccount& selection, AccountSymbolMaps& maps,
+                            const QString& broker_symbol) {
+    if (selection.local_account_id <= 0)
+        return broker_symbol;
+    return maps.get_account_symbol_map(selected_mapping_scope(selection))
+        .resolve_system_symbol(broker_symbol)
+        .trimmed()
+        .toUpper();
+}
+
 void ShellStreamLookups::mark_recently_closed_position_hold(Ticket ticket, Millis hold) {
     _holds.mark_recently_closed(ticket, hold);
 }

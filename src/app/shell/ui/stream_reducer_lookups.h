@@ -10,6 +10,7 @@ class AccountSelection;
 class AccountSymbolMaps;
 class LocalTradeMath;
 class TradeHolds;
+struct SelectedTradeAccount;
 
 class ShellStreamLookups final : public StreamReducerLookups {
 public:
@@ -28,5 +29,11 @@ private:
     const LocalTradeMath& _math;
     TradeHolds& _holds;
 };
+
+// The chart's name of a symbol that the broker's quote names: through the mapping of a remote or
+// broker account, upper case; a name that the account does not map, or whose mapping cannot be
+// read, stays as it is.
+QString quote_system_symbol(const SelectedTradeAccount& selection, AccountSymbolMaps& maps,
+                            const QString& broker_symbol);
 
 } // namespace morvane

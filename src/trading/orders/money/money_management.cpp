@@ -433,6 +433,8 @@ void MoneyManagement::_apply_default_tp(const QString& uid, const PositionRow& r
     _parts.actions.proxy_position_modify(row.ticket, as_text(field(record, "symbol")), plan.sl,
                                          target, [this, uid, target](bool ok) {
                                              _in_flight.remove(uid);
+                                             if (ok)
+                                                 _parts.actions.kick_sync_burst();
                                              const auto found = _live.find(uid);
                                              if (!ok || found == _live.end())
                                                  return;
@@ -469,6 +471,8 @@ void MoneyManagement::_apply_trail(const QString& uid, const PositionRow& row) {
     _parts.actions.proxy_position_modify(row.ticket, as_text(field(record, "symbol")), plan.sl,
                                          plan.tp, [this, uid, plan](bool ok) {
                                              _in_flight.remove(uid);
+                                             if (ok)
+                                                 _parts.actions.kick_sync_burst();
                                              const auto found = _live.find(uid);
                                              if (!ok || found == _live.end())
                                                  return;

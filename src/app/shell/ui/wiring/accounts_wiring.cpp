@@ -145,6 +145,9 @@ void wire_live_trades(Services& s) {
     s.live_trades.set_apply_steps(&s.live_steps);
     s.window.docks().register_dock(EdgeDock::LiveTrades,
                                    [&s] { return build_live_trades_dock(s); });
+    // The hidden shortcut: opening the dock also forces a poll, as the edge tab does.
+    s.window.commands().bind(Command::LiveTrades,
+                             [&s] { s.window.docks().show_dock(EdgeDock::LiveTrades); });
     QObject::connect(&s.window.docks(), &EdgeDocks::dock_shown, &s.live_trades, [&s](EdgeDock key) {
         if (key == EdgeDock::LiveTrades)
             s.live_trades.schedule_live_trades_poll(true);

@@ -69,6 +69,18 @@ void wire_gateway_monitors(Services& s) {
                      });
     QObject::connect(&s.broker_sessions, &BrokerSessionController::live_poll_requested,
                      &s.live_trades, [&s] { s.live_trades.schedule_live_trades_poll(true); });
+    // A connect that went through learns which symbols the account trades.
+    QObject::connect(&s.broker_sessions, &BrokerSessionController::connect_finished,
+                     &s.tradable_symbols, [&s](bool succeeded) {
+                         if (succeeded)
+                             s.tradable_symbols.refresh_remote_symbols_cache_async(
+                                 s.symbol_account);
+                     });
+    QObject::connect(&s.broker_sessions, &BrokerSessionController::live_trades_error, &s.live_book,
+                     [&s](const QString& message) {
+                         s.live_book.set_last_error(message);
+                         s.live_book.notify_changed();
+                     });
 }
 
 } // namespace

@@ -29,6 +29,17 @@ void wire_quote_lines(Services& s) {
         return s.trade_account.selection().is_broker() &&
                is_broker_gateway_session(s.trade_account.connection().session);
     });
+    s.quote_lines.set_symbol_mapping([&s](const QString& broker_symbol) {
+        return quote_system_symbol(s.trade_account.selection(), s.account_symbol_maps,
+                                   broker_symbol);
+    });
+    s.quote_lines.set_precision_lookup(
+        [&s](const QString& symbol) -> std::optional<QuotePrecision> {
+            const auto math = s.order_math.math_for(symbol);
+            if (!math)
+                return std::nullopt;
+            return QuotePrecision{math->digits, math->point};
+        });
     s.window.commands().bind(Command::RealServerSettings, [&s] {
         const Result<> opened = guarded_call("open the real server settings", [&s] {
             RealServerSettingsDialog dialog(s.store->state(), s.status, &s.window);

@@ -125,6 +125,8 @@ void wire_trade_history(Services& s) {
                      [&history] { history.refresh(); });
     s.window.docks().register_dock(EdgeDock::TradeHistory,
                                    [&s] { return build_trade_history_dock(s); });
+    s.window.commands().bind(Command::TradeHistory,
+                             [&s] { s.window.docks().show_dock(EdgeDock::TradeHistory); });
     QObject::connect(&s.window.docks(), &EdgeDocks::dock_shown, &history, [&s](EdgeDock key) {
         if (key != EdgeDock::TradeHistory)
             return;
