@@ -1,0 +1,201 @@
+// What a trader does on the demo account, each from beginning to end, through the window's own
+// controls and the charts.
+#include "app/panel/ui/trade_panel.h"
+#include "chart/drawing_controls/widget_helpers.h"
+#include "chart/drawings/model/shape_tags.h"
+#include "chart/drawings/model/style_keys.h"
+#include "chart/trade_marks/ui/history_markers_item.h"
+#include "chart/trade_marks/ui/managed_trade_action_overlay_item.h"
+#include "chart/trade_marks/ui/trade_marks_layer.h"
+#include "journeys/journey_fixture.h"
+#include "trading/accounts/account_policy.h"
+#include "trading/accounts/ui/live_trades_view.h"
+#include "trading/accounts/ui/trade_table_widgets.h"
+#include "trading/demo/demo_engine.h"
+#include "trading/history/ui/trade_history_view.h"
+#include "trading/orders/money_management_settings.h"
+
+#include <QCheckBox>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <cmath>
+
+namespace morvane::test {
+namespace {
+
+using testing::SizeIs;
+
+const TradeSessionId SESSION = "demo:1001";
+// Gold: a lot is 100 ounces, so a dollar of price is 100 $ a lot.
+constexpr double GOLD_CONTRACT = 100;
+constexpr double LOT_STEP = 0.01;
+
+class TradingJourney : public Journey {
+protected:
+    void SetUp() override {
+        Journey::SetUp();
+        // The account list that "Manage demo accounts..." would have fetched.
+        ASSERT_TRUE(succeeded(
+            store->demo_accounts().replace_demo_accounts_cache({Json{{"account_no", "1001"}}})));
+    }
+
+    DemoEngine& engine() { return *app().demo_engine; }
+    std::vector<PositionRow> book() { return engine().positions(SESSION, "XAUUSD").value(); }
+
+    void pick_demo_account() {
+        auto& tree = child<QTreeWidget>(open_dock(EdgeDock::Accounts), "tradeAccountsDockTree");
+        const QList<QTreeWidgetItem*> rows =
+            tree.findItems("1001", Qt::MatchContains | Qt::MatchRecursive);
+        ASSERT_THAT(rows, SizeIs(1));
+        click_at(*tree.viewport(), tree.visualItemRect(rows.front()).center());
+        ASSERT_TRUE(in_time([&] { return window().windowTitle().contains("Connected"); }))
+            << window().windowTitle().toStdString();
+        EXPECT_EQ(app().trade_account.selection().account_no, "1001");
+    }
+
+    // The lines of the position on the chart, by role.
+    std::map<QString, drawings::DrawingShape> lines_of(int slot, Ticket ticket) {
+        std::map<QString, drawings::DrawingShape> lines;
+        for (const drawings::DrawingShape& shape :
+             view(slot).export_trade_positions_state().shapes) {
+            if (shape.style.get(drawings::keys::TICKET) == ticket)
+                lines.emplace(shape.style.choice(drawings::keys::ROLE), shape);
+        }
+        return lines;
+    }
+    const ManagedTradeActionOverlayItem* strip_of(int slot, const QString& shape_id) {
+        for (QGraphicsItem* item : canvas(slot).plot().plot_scene().items()) {
+            auto* strip = dynamic_cast<ManagedTradeActionOverlayItem*>(item);
+            if (strip && strip->isVisible() && strip->shape_id() == shape_id)
+                return strip;
+        }
+        return nullptr;
+    }
+    static QPoint button_of(const ManagedTradeActionOverlayItem& strip, const QString& id) {
+        for (const StripRect& button : strip.layout().buttons) {
+            if (button.id == id)
+                return button.rect.center().toPoint();
+        }
+        for (const StripRect& entry : strip.layout().menu_entries) {
+            if (entry.id == id)
+                return entry.rect.center().toPoint();
+        }
+        ADD_FAILURE() << "no button " << id.toStdString();
+        return {};
+    }
+    int y_of(int slot, double price) {
+        return static_cast<int>(std::lround(canvas(slot).scene_y_for_price(price).value()));
+    }
+};
+
+TEST_F(TradingJourney, AMagicTradeIsSizedByTheRiskManagedOnTheChartAndRemembered) {
+    constexpr double RISK = 20, TAKE_PROFIT_R = 2;
+    MoneyManagementSettings settings;
+    settings.fixed.value = RISK;
+    settings.default_tp = {true, TAKE_PROFIT_R};
+    ASSERT_TRUE(succeeded(save_money_management_settings(store->state(), settings)));
+    start();
+    ASSERT_TRUE(all_go_live());
+    pick_demo_account();
+    activate_window();
+
+    // Magic: from the last price down to a stop some way below it.
+    auto& trade_panel = child<TradePanel>(panel(0));
+    click(button_in(trade_panel, "Magic"));
+    const QRectF area = canvas(0).plot_data_scene_rect();
+    const int x = static_cast<int>(area.center().x());
+    const int entry_y = y_of(0, candles(0).back().close);
+    drag(surface(0), {x, entry_y}, {x, entry_y + 80});
+    ASSERT_TRUE(in_time([&] { return book().size() == 1; }, 50ms));
+    const Ticket ticket = book().front().ticket;
+
+    // The default take-profit follows from money management once the account has the stop.
+    ASSERT_TRUE(in_time([&] { return book().front().tp > 0; }, 50ms));
+    const PositionRow opened = book().front();
+    const double distance = opened.price_open - opened.sl;
+    ASSERT_GT(distance, 0);
+    const double at_risk = opened.volume * distance * GOLD_CONTRACT;
+    EXPECT_LE(at_risk, RISK + 1e-6);
+    EXPECT_GT((opened.volume + LOT_STEP) * distance * GOLD_CONTRACT, RISK);
+    EXPECT_NEAR(opened.tp, opened.price_open + TAKE_PROFIT_R * distance, 0.02);
+
+    ASSERT_TRUE(in_time([&] { return lines_of(0, ticket).size() == 3; }));
+    const auto lines = lines_of(0, ticket);
+    EXPECT_NEAR(lines.at("sl").price(), opened.sl, 1e-6);
+    EXPECT_NEAR(lines.at("tp").price(), opened.tp, 1e-6);
+    const ManagedTradeActionOverlayItem* stop_strip = strip_of(0, lines.at("sl").id);
+    ASSERT_NE(stop_strip, nullptr);
+    EXPECT_TRUE(stop_strip->layout().label_text.contains(QString::number(at_risk, 'f', 2)))
+        << "the badge reads " << stop_strip->layout().label_text.toStdString();
+    EXPECT_TRUE(std::ranges::any_of(view(0).export_drawings_state().shapes,
+                                    drawings::is_auto_rr_drawing_shape))
+        << "no risk/reward box";
+
+    // The stop, dragged further down, is moved at the account.
+    const int stop_y = y_of(0, opened.sl);
+    drag(surface(0), {x - 100, stop_y}, {x - 100, stop_y + 30});
+    ASSERT_TRUE(in_time([&] { return book().front().sl < opened.sl - 0.01; }, 50ms));
+    const double moved_stop = book().front().sl;
+    EXPECT_NEAR(moved_stop, canvas(0).mapping().plot_y(stop_y + 30), 0.05);
+    EXPECT_TRUE(in_time(
+        [&] { return std::abs(lines_of(0, ticket).at("sl").price() - moved_stop) < 1e-6; }));
+
+    // Half of it from the entry line's menu; Live Trades shows what is left.
+    auto& live = dynamic_cast<LiveTradesView&>(open_dock(EdgeDock::LiveTrades));
+    ASSERT_TRUE(in_time([&] { return live.table().rowCount() == 1; }, 50ms));
+    activate_window();
+    const QString entry_id = lines_of(0, ticket).at("entry").id;
+    ASSERT_NE(strip_of(0, entry_id), nullptr);
+    click_at(surface(0), strip_of(0, entry_id)->layout().label.center().toPoint());
+    ASSERT_TRUE(in_time([&] { return strip_of(0, entry_id)->layout().menu_open; }));
+    click_at(surface(0), button_of(*strip_of(0, entry_id), "trade_close_50"));
+    const double half = std::floor(opened.volume / 2 / LOT_STEP + 1e-9) * LOT_STEP;
+    ASSERT_TRUE(in_time(
+        [&] { return std::abs(book().front().volume - (opened.volume - half)) < 1e-9; }, 50ms))
+        << book().front().volume;
+    // The rest with the line's X.
+    ASSERT_TRUE(in_time([&] { return strip_of(0, entry_id) != nullptr; }));
+    click_at(surface(0), button_of(*strip_of(0, entry_id), "trade_close"));
+    ASSERT_TRUE(in_time([&] { return book().empty(); }, 50ms));
+    EXPECT_TRUE(
+        in_time([&] { return live.table().rowCount() == 0 && lines_of(0, ticket).empty(); }, 50ms));
+
+    // Trade History: the one trade, opened to show its partial close, and drawn on the chart.
+    auto& history = dynamic_cast<TradeHistoryView&>(open_dock(EdgeDock::TradeHistory));
+    QTableWidget& table = history.table();
+    ASSERT_TRUE(in_time([&] { return table.rowCount() == 1; }, 50ms));
+    const auto column_of = [&](const QString& header) {
+        for (int column = 0; column < table.columnCount(); ++column) {
+            if (table.horizontalHeaderItem(column)->text().contains(header))
+                return column;
+        }
+        return -1;
+    };
+    const int partials = column_of("Partial");
+    ASSERT_GE(partials, 0);
+    click_at(*table.viewport(), table.visualItemRect(table.item(0, partials)).center());
+    EXPECT_TRUE(in_time([&] { return table.rowCount() == 2; }));
+    click(child<QCheckBox>(history, "tradeHistoryShowOnChartCheck"));
+    EXPECT_TRUE(in_time([&] { return !view(0).trade_marks().history_markers().trades().empty(); }));
+
+    const std::vector<ClosedTradeRow> closed = engine().history_summary(SESSION).value();
+    ASSERT_THAT(closed, SizeIs(1));
+    EXPECT_THAT(closed.front().partials, SizeIs(1));
+    const MonitorAccountKey key = app().trade_account.monitor_account_key();
+    const Json traces = app().level_traces.trace(key, ticket);
+    ASSERT_TRUE(traces.is_object());
+    exit_by_menu();
+
+    start();
+    ASSERT_TRUE(all_go_live());
+    EXPECT_EQ(app().trade_account.selection().account_no, "1001");
+    EXPECT_TRUE(book().empty());
+    EXPECT_TRUE(lines_of(0, ticket).empty());
+    EXPECT_EQ(app().level_traces.trace(key, ticket), traces);
+    auto& again = dynamic_cast<TradeHistoryView&>(open_dock(EdgeDock::TradeHistory));
+    EXPECT_TRUE(in_time([&] { return again.table().rowCount() == 1; }, 50ms));
+    EXPECT_THAT(engine().history_summary(SESSION).value(), SizeIs(1));
+}
+
+} // namespace
+} // namespace morvane::test
