@@ -4,18 +4,23 @@
 #include "chart/drawing_controls/widget_helpers.h"
 #include "chart/drawings/model/shape_tags.h"
 #include "chart/drawings/model/style_keys.h"
+#include "chart/fixtures/modal_dialogs.h"
 #include "chart/trade_marks/ui/history_markers_item.h"
 #include "chart/trade_marks/ui/managed_trade_action_overlay_item.h"
 #include "chart/trade_marks/ui/trade_marks_layer.h"
 #include "journeys/journey_fixture.h"
+#include "standin/market_paths.h"
 #include "trading/accounts/account_policy.h"
 #include "trading/accounts/ui/live_trades_view.h"
 #include "trading/accounts/ui/trade_table_widgets.h"
 #include "trading/demo/demo_engine.h"
 #include "trading/history/ui/trade_history_view.h"
 #include "trading/orders/money_management_settings.h"
+#include "trading/orders/ui/pending_edit_dialog.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <cmath>
@@ -41,6 +46,15 @@ protected:
 
     DemoEngine& engine() { return *app().demo_engine; }
     std::vector<PositionRow> book() { return engine().positions(SESSION, "XAUUSD").value(); }
+
+    // What the status line and the toasts have told the trader, since the last start.
+    void listen_to_status() {
+        said.clear();
+        listener.emplace();
+        QObject::connect(&app().status, &StatusMessages::toast_requested, &*listener,
+                         [this](const ToastRequest& toast) { said << toast.message; });
+    }
+    std::string told() const { return said.join(" | ").toStdString(); }
 
     void pick_demo_account() {
         auto& tree = child<QTreeWidget>(open_dock(EdgeDock::Accounts), "tradeAccountsDockTree");
@@ -83,6 +97,9 @@ protected:
         ADD_FAILURE() << "no button " << id.toStdString();
         return {};
     }
+    QStringList said;
+    std::optional<QObject> listener;
+
     int y_of(int slot, double price) {
         return static_cast<int>(std::lround(canvas(slot).scene_y_for_price(price).value()));
     }
@@ -95,6 +112,7 @@ TEST_F(TradingJourney, AMagicTradeIsSizedByTheRiskManagedOnTheChartAndRemembered
     settings.default_tp = {true, TAKE_PROFIT_R};
     ASSERT_TRUE(succeeded(save_money_management_settings(store->state(), settings)));
     start();
+    listen_to_status();
     ASSERT_TRUE(all_go_live());
     pick_demo_account();
     activate_window();
@@ -195,6 +213,105 @@ TEST_F(TradingJourney, AMagicTradeIsSizedByTheRiskManagedOnTheChartAndRemembered
     auto& again = dynamic_cast<TradeHistoryView&>(open_dock(EdgeDock::TradeHistory));
     EXPECT_TRUE(in_time([&] { return again.table().rowCount() == 1; }, 50ms));
     EXPECT_THAT(engine().history_summary(SESSION).value(), SizeIs(1));
+}
+
+// Gold has swung about a price for days, rests on it now, and then falls by a level.
+std::vector<standin::BrokerBar> resting_then_falling(standin::BrokerSeconds now, double rest,
+                                                     double fallen, int minutes_of_rest) {
+    std::vector<standin::BrokerBar> bars;
+    for (int minute = -3000; minute < 600; ++minute) {
+        double price = minute < minutes_of_rest ? rest : fallen;
+        if (minute < -5)
+            price += minute % 2 == 0 ? -15 : 15;
+        bars.push_back({now + minute * SECONDS_PER_MINUTE, price, price, price, price, 10});
+    }
+    return bars;
+}
+
+TEST_F(TradingJourney, ABuyLimitIsEditedDraggedAndFilledIntoAPosition) {
+    constexpr double REST = 2010, FALLEN = 2004; // through the limit, short of its stop
+    constexpr int MINUTES_OF_REST = 10;
+    server.market().replace_minutes(
+        "XAUUSD",
+        resting_then_falling(server.market().now().broker_time(), REST, FALLEN, MINUTES_OF_REST));
+    MoneyManagementSettings settings;
+    settings.fixed.value = 20;
+    ASSERT_TRUE(succeeded(save_money_management_settings(store->state(), settings)));
+    start();
+    listen_to_status();
+    ASSERT_TRUE(all_go_live());
+    pick_demo_account();
+    activate_window();
+    // A resting market sends no ticks: the demo account has its price from the new bars.
+    for (int minute = 0; minute < 3; ++minute)
+        ASSERT_TRUE(next_minute_reaches(0));
+    const auto orders = [&] { return engine().pending_orders(SESSION, "XAUUSD").value(); };
+    const auto order_lines = [&] {
+        std::vector<drawings::DrawingShape> lines;
+        for (const drawings::DrawingShape& shape : view(0).export_drawings_state().shapes) {
+            if (shape.id.startsWith("pending-") &&
+                shape.style.choice(drawings::keys::ROLE) == "order")
+                lines.push_back(shape);
+        }
+        return lines;
+    };
+
+    // A limit order by Magic: from its entry below the market down to its stop.
+    auto& trade_panel = child<TradePanel>(panel(0));
+    click(button_in(trade_panel, "Limit"));
+    click(button_in(trade_panel, "Magic"));
+    const int x = static_cast<int>(canvas(0).plot_data_scene_rect().center().x());
+    drag(surface(0), {x, y_of(0, 2005)}, {x, y_of(0, 2002)});
+    ASSERT_TRUE(in_time([&] { return orders().size() == 1; }, 50ms)) << told();
+    const PendingOrderRow placed = orders().front();
+    EXPECT_EQ(placed.kind, OrderKind::BuyLimit);
+    EXPECT_NEAR(placed.price, 2005, 0.5);
+    EXPECT_TRUE(book().empty());
+
+    auto& pendings = open_dock(EdgeDock::Pendings);
+    auto& table = child<QTableWidget>(pendings, "pendingOrdersTable");
+    ASSERT_TRUE(in_time([&] { return table.rowCount() == 1; }, 50ms));
+    ASSERT_TRUE(in_time([&] { return order_lines().size() == 1; }, 50ms));
+    EXPECT_NEAR(order_lines().front().price(), placed.price, 1e-6);
+
+    // Its entry, typed in.
+    in_dialog(
+        QString("Edit Pending #%1").arg(placed.ticket),
+        [&] { click(child<QPushButton>(table, "pendingEditBtn")); },
+        [&] {
+            auto& dialog = dynamic_cast<PendingEditDialog&>(top_dialog());
+            type_over(dialog.entry_field(), "2006");
+            click(dialog_button("Save"));
+        });
+    activate_window();
+    ASSERT_TRUE(in_time([&] { return std::abs(orders().front().price - 2006) < 1e-6; }, 50ms));
+    ASSERT_TRUE(
+        in_time([&] { return std::abs(order_lines().front().price() - 2006) < 1e-6; }, 50ms));
+
+    // A take-profit drawn out of the order line, a moment later: the lines of a just-edited order
+    // are held. The entry itself moves only by its dialog.
+    scheduler.advance(2s);
+    const int order_y = y_of(0, 2006);
+    drag(surface(0), {x - 100, order_y}, {x - 100, order_y - 40});
+    const double target = canvas(0).mapping().plot_y(order_y - 40);
+    ASSERT_TRUE(in_time([&] { return orders().front().tp > 0; }, 50ms)) << told();
+    EXPECT_NEAR(orders().front().tp, target, 0.05);
+    EXPECT_DOUBLE_EQ(orders().front().price, 2006);
+    const double limit = orders().front().price;
+    const double take_profit = orders().front().tp;
+
+    // The market falls through it: the order line gives way to the position's.
+    const EpochSeconds falls_by = clock.now() + (MINUTES_OF_REST + 5) * SECONDS_PER_MINUTE;
+    while (book().empty() && clock.now() < falls_by)
+        ASSERT_TRUE(next_minute_reaches(0));
+    ASSERT_THAT(book(), SizeIs(1));
+    EXPECT_TRUE(orders().empty());
+    EXPECT_LE(book().front().price_open, limit + 1e-6);
+    EXPECT_DOUBLE_EQ(book().front().tp, take_profit);
+    const Ticket ticket = book().front().ticket;
+    EXPECT_TRUE(in_time(
+        [&] { return order_lines().empty() && lines_of(0, ticket).contains("entry"); }, 50ms));
+    EXPECT_TRUE(in_time([&] { return table.rowCount() == 0; }, 50ms));
 }
 
 } // namespace
