@@ -5,9 +5,13 @@
 #include "chart/drawings/model/shape_tags.h"
 #include "chart/drawings/model/style_keys.h"
 #include "chart/fixtures/modal_dialogs.h"
+#include "chart/replay/replay_clock.h"
+#include "chart/replay/ui/chart_replay_layer.h"
+#include "chart/replay/ui/replay_controls.h"
 #include "chart/trade_marks/ui/history_markers_item.h"
 #include "chart/trade_marks/ui/managed_trade_action_overlay_item.h"
 #include "chart/trade_marks/ui/trade_marks_layer.h"
+#include "data/storage/alert_repository.h"
 #include "journeys/journey_fixture.h"
 #include "standin/market_paths.h"
 #include "trading/accounts/account_policy.h"
@@ -312,6 +316,124 @@ TEST_F(TradingJourney, ABuyLimitIsEditedDraggedAndFilledIntoAPosition) {
     EXPECT_TRUE(in_time(
         [&] { return order_lines().empty() && lines_of(0, ticket).contains("entry"); }, 50ms));
     EXPECT_TRUE(in_time([&] { return table.rowCount() == 0; }, 50ms));
+}
+
+// Gold swung hard until some hours ago and has rested since, with no more than a tick of change.
+std::vector<standin::BrokerBar> swinging_then_resting(standin::BrokerSeconds now, double rest,
+                                                      double swing) {
+    std::vector<standin::BrokerBar> bars;
+    for (int minute = -6000; minute < 600; ++minute) {
+        const double away = minute < -240 ? swing : 0.1;
+        const double price = rest + (minute % 2 == 0 ? -away : away);
+        bars.push_back({now + minute * SECONDS_PER_MINUTE, price, price, price, price, 10});
+    }
+    return bars;
+}
+
+TEST_F(TradingJourney, EightChartsReplayInStepAndGoBackToTheirLiveBars) {
+    constexpr double REST = 2010, SWING = 10;
+    const std::vector<PlanChart> plan{{"XAUUSD", "M1"}, {"XAUUSD", "M5"},  {"XAUUSD", "H1"},
+                                      {"EURUSD", "M1"}, {"EURUSD", "M15"}, {"EURUSD", "H1"},
+                                      {"BTCUSD", "M5"}, {"BTCUSD", "M15"}};
+    constexpr int PICKED = 2; // the gold hours
+    server.market().replace_minutes(
+        "XAUUSD", swinging_then_resting(server.market().now().broker_time(), REST, SWING));
+    add_plan("GRID4X2", plan);
+    // The replayed swings cross both, the resting market neither.
+    ASSERT_TRUE(succeeded(store->alerts().create_price_alert(
+        {.symbol = "XAUUSD", .price = REST + SWING / 2, .created_at = clock.now()})));
+    ASSERT_TRUE(succeeded(
+        store->state().set_state(SELECTED_TRADE_ACCOUNT_STATE_KEY, make_morvane_demo_key("1001"))));
+    start();
+    listen_to_status();
+    ASSERT_TRUE(all_go_live());
+    ASSERT_EQ(app().panels.count(), 8);
+    for (int minute = 0; minute < 3; ++minute)
+        ASSERT_TRUE(next_minute_reaches(0));
+    const auto opened = engine().order_create(SESSION, {.symbol = "XAUUSD",
+                                                        .kind = OrderKind::Buy,
+                                                        .volume = 0.1,
+                                                        .sl = REST - SWING / 2,
+                                                        .tp = REST + SWING / 2});
+    ASSERT_TRUE(succeeded(opened)) << opened.error().message.toStdString();
+    ASSERT_TRUE(in_time([&] { return lines_of(0, opened->position).size() == 3; }));
+    const PositionRow held = book().at(0);
+
+    // Replay, from a bar of the swings picked on the hourly chart.
+    click(child<QWidget>(window(), "replyActionBtn"));
+    ASSERT_TRUE(in_time([&] { return view(PICKED).replay_layer().state().selecting; }));
+    const EpochSeconds picked_hour = (clock.now() / 3600 - 10) * 3600;
+    const QPoint on_bar =
+        canvas(PICKED).scene_pos_for(static_cast<double>(picked_hour), REST).toPoint();
+    ASSERT_TRUE(canvas(PICKED).plot_data_scene_rect().contains(on_bar));
+    QTest::mouseMove(window().windowHandle(), surface(PICKED).mapTo(&window(), on_bar));
+    click_at(surface(PICKED), on_bar);
+    ChartReplayCoordinator& replay = app().replay.coordinator();
+    ASSERT_TRUE(in_time([&] { return replay.state() == ReplaySessionState::Ready; }, 50ms))
+        << told();
+    EXPECT_EQ(replay.clock().current_time() / 3600 * 3600, picked_hour);
+
+    // Each chart's last bar is the one that holds the replay's time, once its frame is drawn.
+    const auto charts_in_step = [&]() -> testing::AssertionResult {
+        const EpochSeconds cursor = replay.clock().current_time();
+        for (int slot = 0; slot < 8; ++slot) {
+            const CandleSpan shown = canvas(slot).candles();
+            const EpochSeconds last = shown.empty() ? 0 : shown.back().time;
+            if (last > cursor || last + timeframe_seconds(plan[slot].tf) <= cursor)
+                return testing::AssertionFailure() << charts().at(slot).toStdString() << " ends at "
+                                                   << last << ", the replay is at " << cursor;
+        }
+        return testing::AssertionSuccess();
+    };
+    const auto in_step = [&](const char* moment) {
+        EXPECT_TRUE(in_time([&] { return static_cast<bool>(charts_in_step()); }))
+            << moment << ": " << charts_in_step().message();
+    };
+    in_step("at the start");
+    ReplayControls& controls = view(PICKED).replay_layer().controls();
+    ASSERT_TRUE(controls.isVisible());
+
+    // Played for a while, then paused.
+    const EpochSeconds started = replay.clock().current_time();
+    click(button_in(controls, "Play"));
+    ASSERT_TRUE(in_time([&] { return replay.clock().current_time() >= started + 30 * 60; }, 200ms))
+        << replay.clock().current_time() - started << " " << told();
+    click(button_in(controls, "Pause"));
+    in_step("after playing");
+    // Stepped by hand, bar by bar of the finest chart.
+    for (int step = 0; step < 5; ++step) {
+        const EpochSeconds before = replay.clock().current_time();
+        click(button_in(controls, QString::fromUtf8("\u25B6")));
+        ASSERT_TRUE(in_time([&] { return replay.clock().current_time() > before; }));
+        EXPECT_EQ(replay.clock().current_time(), before + SECONDS_PER_MINUTE);
+        in_step("after a step");
+    }
+    // Faster.
+    click(button_in(controls, "10x"));
+    EXPECT_EQ(controls.checked_speed(), 10);
+    const EpochSeconds fast_from = replay.clock().current_time();
+    click(button_in(controls, "Play"));
+    ASSERT_TRUE(
+        in_time([&] { return replay.clock().current_time() >= fast_from + 3 * 3600; }, 200ms))
+        << replay.clock().current_time() - fast_from;
+    click(button_in(controls, "Pause"));
+    in_step("after playing faster");
+
+    click(button_in(controls, "Close"));
+    ASSERT_TRUE(in_time([&] { return replay.state() == ReplaySessionState::Stopped; }));
+    for (int slot = 0; slot < 8; ++slot) {
+        EXPECT_FALSE(view(slot).replay_layer().state().active) << slot;
+        EXPECT_TRUE(in_time([&] { return static_cast<bool>(agrees_with_server(slot)); }))
+            << agrees_with_server(slot).message();
+    }
+
+    EXPECT_THAT(said.filter("Price Alert"), testing::IsEmpty());
+    EXPECT_TRUE(store->alerts().list_price_alerts().value().at(0).is_active);
+    EXPECT_THAT(store->alerts().list_price_alert_events("XAUUSD").value(), testing::IsEmpty());
+    ASSERT_THAT(book(), SizeIs(1));
+    EXPECT_EQ(book().front().sl, held.sl);
+    EXPECT_EQ(book().front().tp, held.tp);
+    EXPECT_THAT(engine().history_summary(SESSION).value(), testing::IsEmpty());
 }
 
 } // namespace
