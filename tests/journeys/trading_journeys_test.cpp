@@ -175,12 +175,46 @@ TEST_F(TradingJourney, AMagicTradeIsSizedByTheRiskManagedOnTheChartAndRemembered
     ASSERT_TRUE(in_time(
         [&] { return std::abs(book().front().volume - (opened.volume - half)) < 1e-9; }, 50ms))
         << book().front().volume;
+
+    // Started again with half of it open: the account, its book, its lines and box are as they
+    // were.
+    const PositionRow left = book().front();
+    const auto lines_left = lines_of(0, ticket);
+    const MonitorAccountKey key = app().trade_account.monitor_account_key();
+    const Json traces_left = app().level_traces.trace(key, ticket);
+    ASSERT_TRUE(traces_left.is_object());
+    exit_by_menu();
+    start();
+    ASSERT_TRUE(all_go_live());
+    EXPECT_EQ(app().trade_account.selection().account_no, "1001");
+    ASSERT_THAT(book(), SizeIs(1));
+    EXPECT_DOUBLE_EQ(book().front().volume, left.volume);
+    EXPECT_DOUBLE_EQ(book().front().sl, left.sl);
+    EXPECT_DOUBLE_EQ(book().front().tp, left.tp);
+    ASSERT_TRUE(in_time([&] { return lines_of(0, ticket).size() == lines_left.size(); }));
+    for (const auto& [role, line] : lines_left)
+        EXPECT_DOUBLE_EQ(lines_of(0, ticket).at(role).price(), line.price()) << role.toStdString();
+    EXPECT_TRUE(in_time([&] {
+        return std::ranges::any_of(view(0).export_drawings_state().shapes,
+                                   drawings::is_auto_rr_drawing_shape);
+    })) << "the box is gone";
+    const auto same_levels = [&](const Json& before) {
+        const Json now = app().level_traces.trace(key, ticket);
+        for (const char* events : {"sl_events", "tp_events"})
+            EXPECT_EQ(field(now, events), field(before, events)) << events;
+    };
+    same_levels(traces_left);
+    auto& live_again = dynamic_cast<LiveTradesView&>(open_dock(EdgeDock::LiveTrades));
+    ASSERT_TRUE(in_time([&] { return live_again.table().rowCount() == 1; }, 50ms));
+    activate_window();
+
     // The rest with the line's X.
-    ASSERT_TRUE(in_time([&] { return strip_of(0, entry_id) != nullptr; }));
-    click_at(surface(0), button_of(*strip_of(0, entry_id), "trade_close"));
+    const QString entry_again = lines_of(0, ticket).at("entry").id;
+    ASSERT_TRUE(in_time([&] { return strip_of(0, entry_again) != nullptr; }));
+    click_at(surface(0), button_of(*strip_of(0, entry_again), "trade_close"));
     ASSERT_TRUE(in_time([&] { return book().empty(); }, 50ms));
-    EXPECT_TRUE(
-        in_time([&] { return live.table().rowCount() == 0 && lines_of(0, ticket).empty(); }, 50ms));
+    EXPECT_TRUE(in_time(
+        [&] { return live_again.table().rowCount() == 0 && lines_of(0, ticket).empty(); }, 50ms));
 
     // Trade History: the one trade, opened to show its partial close, and drawn on the chart.
     auto& history = dynamic_cast<TradeHistoryView&>(open_dock(EdgeDock::TradeHistory));
@@ -203,9 +237,8 @@ TEST_F(TradingJourney, AMagicTradeIsSizedByTheRiskManagedOnTheChartAndRemembered
     const std::vector<ClosedTradeRow> closed = engine().history_summary(SESSION).value();
     ASSERT_THAT(closed, SizeIs(1));
     EXPECT_THAT(closed.front().partials, SizeIs(1));
-    const MonitorAccountKey key = app().trade_account.monitor_account_key();
     const Json traces = app().level_traces.trace(key, ticket);
-    ASSERT_TRUE(traces.is_object());
+    ASSERT_THAT(field(traces, "sl_events").size(), 2u) << "set, then moved";
     exit_by_menu();
 
     start();
@@ -213,7 +246,7 @@ TEST_F(TradingJourney, AMagicTradeIsSizedByTheRiskManagedOnTheChartAndRemembered
     EXPECT_EQ(app().trade_account.selection().account_no, "1001");
     EXPECT_TRUE(book().empty());
     EXPECT_TRUE(lines_of(0, ticket).empty());
-    EXPECT_EQ(app().level_traces.trace(key, ticket), traces);
+    same_levels(traces);
     auto& again = dynamic_cast<TradeHistoryView&>(open_dock(EdgeDock::TradeHistory));
     EXPECT_TRUE(in_time([&] { return again.table().rowCount() == 1; }, 50ms));
     EXPECT_THAT(engine().history_summary(SESSION).value(), SizeIs(1));
