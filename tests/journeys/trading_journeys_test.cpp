@@ -51,6 +51,13 @@ protected:
     DemoEngine& engine() { return *app().demo_engine; }
     std::vector<PositionRow> book() { return engine().positions(SESSION, "XAUUSD").value(); }
 
+    // The demo account prices an order only from the second new bar on, as a trader's chart has
+    // long had them.
+    void let_the_market_run() {
+        for (int minute = 0; minute < 3; ++minute)
+            ASSERT_TRUE(next_minute_reaches(0));
+    }
+
     // What the status line and the toasts have told the trader, since the last start.
     void listen_to_status() {
         said.clear();
@@ -119,6 +126,7 @@ TEST_F(TradingJourney, AMagicTradeIsSizedByTheRiskManagedOnTheChartAndRemembered
     listen_to_status();
     ASSERT_TRUE(all_go_live());
     pick_demo_account();
+    let_the_market_run();
     activate_window();
 
     // Magic: from the last price down to a stop some way below it.
@@ -128,7 +136,7 @@ TEST_F(TradingJourney, AMagicTradeIsSizedByTheRiskManagedOnTheChartAndRemembered
     const int x = static_cast<int>(area.center().x());
     const int entry_y = y_of(0, candles(0).back().close);
     drag(surface(0), {x, entry_y}, {x, entry_y + 80});
-    ASSERT_TRUE(in_time([&] { return book().size() == 1; }, 50ms));
+    ASSERT_TRUE(in_time([&] { return book().size() == 1; }, 50ms)) << told();
     const Ticket ticket = book().front().ticket;
 
     // The default take-profit follows from money management once the account has the stop.
@@ -158,6 +166,17 @@ TEST_F(TradingJourney, AMagicTradeIsSizedByTheRiskManagedOnTheChartAndRemembered
     drag(surface(0), {x - 100, stop_y}, {x - 100, stop_y + 30});
     ASSERT_TRUE(in_time([&] { return book().front().sl < opened.sl - 0.01; }, 50ms));
     const double moved_stop = book().front().sl;
+    // Its trace has the one move, at the level the account keeps, also once the polls have seen it.
+    const MonitorAccountKey key = app().trade_account.monitor_account_key();
+    const auto stop_moves = [&] {
+        return field(app().level_traces.trace(key, ticket), "sl_events");
+    };
+    const EpochMillis moved_at = clock.now_ms();
+    ASSERT_TRUE(in_time(
+        [&] { return clock.now_ms() > moved_at + 2 * LevelTraces::MODIFY_WINDOW.count(); }, 100ms));
+    ASSERT_EQ(stop_moves().size(), 2u) << stop_moves().dump();
+    EXPECT_EQ(stop_moves()[1]["direction"], "worse");
+    EXPECT_EQ(stop_moves()[1]["value"], moved_stop);
     EXPECT_NEAR(moved_stop, canvas(0).mapping().plot_y(stop_y + 30), 0.05);
     EXPECT_TRUE(in_time(
         [&] { return std::abs(lines_of(0, ticket).at("sl").price() - moved_stop) < 1e-6; }));
@@ -180,11 +199,11 @@ TEST_F(TradingJourney, AMagicTradeIsSizedByTheRiskManagedOnTheChartAndRemembered
     // were.
     const PositionRow left = book().front();
     const auto lines_left = lines_of(0, ticket);
-    const MonitorAccountKey key = app().trade_account.monitor_account_key();
     const Json traces_left = app().level_traces.trace(key, ticket);
     ASSERT_TRUE(traces_left.is_object());
     exit_by_menu();
     start();
+    listen_to_status();
     ASSERT_TRUE(all_go_live());
     EXPECT_EQ(app().trade_account.selection().account_no, "1001");
     ASSERT_THAT(book(), SizeIs(1));
@@ -279,9 +298,7 @@ TEST_F(TradingJourney, ABuyLimitIsEditedDraggedAndFilledIntoAPosition) {
     ASSERT_TRUE(all_go_live());
     pick_demo_account();
     activate_window();
-    // A resting market sends no ticks: the demo account has its price from the new bars.
-    for (int minute = 0; minute < 3; ++minute)
-        ASSERT_TRUE(next_minute_reaches(0));
+    let_the_market_run();
     const auto orders = [&] { return engine().pending_orders(SESSION, "XAUUSD").value(); };
     const auto order_lines = [&] {
         std::vector<drawings::DrawingShape> lines;
@@ -381,8 +398,7 @@ TEST_F(TradingJourney, EightChartsReplayInStepAndGoBackToTheirLiveBars) {
     listen_to_status();
     ASSERT_TRUE(all_go_live());
     ASSERT_EQ(app().panels.count(), 8);
-    for (int minute = 0; minute < 3; ++minute)
-        ASSERT_TRUE(next_minute_reaches(0));
+    let_the_market_run();
     const auto opened = engine().order_create(SESSION, {.symbol = "XAUUSD",
                                                         .kind = OrderKind::Buy,
                                                         .volume = 0.1,
