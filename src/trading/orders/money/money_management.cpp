@@ -45,6 +45,12 @@ ManagedLevels levels_of(const Json& record) {
             number(record, "point")};
 }
 
+// Neither automation acts on a record whose side cannot be read.
+bool has_side(const Json& record) {
+    const QString side = as_text(field(record, "side"));
+    return side == "buy" || side == "sell";
+}
+
 PolledLevels polled_of(const PositionRow& row) {
     return {row.sl, row.tp, row.price_current, row.price_open};
 }
@@ -407,7 +413,7 @@ void MoneyManagement::process_positions(const std::vector<PositionRow>& rows) {
 
 void MoneyManagement::_apply_default_tp(const QString& uid, const PositionRow& row) {
     const auto live = _live.find(uid);
-    if (live == _live.end() || _in_flight.contains(uid))
+    if (live == _live.end() || _in_flight.contains(uid) || !has_side(live->second))
         return;
     Json& record = live->second;
     const Json mm = field(record, "mm");
@@ -445,7 +451,7 @@ void MoneyManagement::_apply_default_tp(const QString& uid, const PositionRow& r
 
 void MoneyManagement::_apply_trail(const QString& uid, const PositionRow& row) {
     const auto live = _live.find(uid);
-    if (live == _live.end() || _in_flight.contains(uid))
+    if (live == _live.end() || _in_flight.contains(uid) || !has_side(live->second))
         return;
     Json& record = live->second;
     const Json mm = field(record, "mm");
