@@ -54,7 +54,12 @@ TEST_F(Automation, APolledStopGetsItsTakeProfitOnceAndTrailsTowardProfit) {
     quote("EURUSD", 1.106);
     pass();
     EXPECT_DOUBLE_EQ(position(ticket).sl, 1.105) << "never back";
-    EXPECT_EQ(automation.record(uid(ticket)).at("trail_last_step"), 2);
+    const Json record = automation.record(uid(ticket));
+    EXPECT_EQ(record.at("trail_last_step"), 2);
+    EXPECT_EQ(record.at("default_tp_last_attempt_ms"), record.at("registered_ms"))
+        << "the times of the last commands are kept in epoch milliseconds";
+    EXPECT_GT(record.at("trail_last_attempt_ms").get<std::int64_t>(),
+              record.at("registered_ms").get<std::int64_t>());
     EXPECT_EQ(lines.bursts, 3) << "the take-profit and two steps of the stop";
 }
 

@@ -434,6 +434,7 @@ void MoneyManagement::_apply_default_tp(const QString& uid, const PositionRow& r
     if (plan.action != DefaultTpPlan::Action::Send)
         return;
     _tp_attempts[uid] = now;
+    record["default_tp_last_attempt_ms"] = _parts.clock.now_ms();
     _in_flight.insert(uid);
     const double target = *plan.target;
     _parts.actions.proxy_position_modify(row.ticket, as_text(field(record, "symbol")), plan.sl,
@@ -473,6 +474,7 @@ void MoneyManagement::_apply_trail(const QString& uid, const PositionRow& row) {
     if (plan.action != TrailPlan::Action::Send)
         return;
     _trail_attempts[uid] = now;
+    record["trail_last_attempt_ms"] = _parts.clock.now_ms();
     _in_flight.insert(uid);
     _parts.actions.proxy_position_modify(row.ticket, as_text(field(record, "symbol")), plan.sl,
                                          plan.tp, [this, uid, plan](bool ok) {
