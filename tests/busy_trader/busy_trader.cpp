@@ -80,10 +80,14 @@ void BusyTrader::work() {
 }
 
 void BusyTrader::_report_found() {
-    // Ours are the lines; the boxes of money management are drawings of the chart too.
-    for (const DrawingShape& shape : _app.panels.at(0)->view()->export_drawings_state().shapes)
-        if (const auto* line = std::get_if<AtPrice>(&shape.geometry))
+    // Ours are the lines with numbers for names; the boxes of money management and the lines of
+    // pending orders are drawings of the chart too.
+    for (const DrawingShape& shape : _app.panels.at(0)->view()->export_drawings_state().shapes) {
+        bool is_ours = false;
+        shape.id.toInt(&is_ours);
+        if (const auto* line = std::get_if<AtPrice>(&shape.geometry); line && is_ours)
             report({"found", "drawing/" + shape.id, QString::number(line->price)});
+    }
     report({"found", "setting", QString::number(_app.settings.get(setting::UPDATE_FLUSH_MS))});
     report({"found", "file", _app.settings_file.get_last_notified_update_version()});
 
@@ -169,11 +173,11 @@ void BusyTrader::_report_trades(const QString& verb) {
 bool BusyTrader::_may_send(const QString& kind) {
     const qint64 gap = _favourite_kind == kind ? FAVOURITE_SEND_GAP_MS : SEND_GAP_MS;
     if (_since_ready.elapsed() < QUIET_START_MS ||
-        (_since_sent.isValid() && _since_sent.elapsed() < gap))
+        (_since_sent[kind].isValid() && _since_sent[kind].elapsed() < gap))
         return false;
     if (!_app.order_entry.can_trade() || !_app.panels.at(0)->last_price())
         return false;
-    _since_sent.start();
+    _since_sent[kind].start();
     return true;
 }
 
@@ -218,16 +222,32 @@ void BusyTrader::_open_position() {
                                          panel.last_price()->price * 0.99, RiskOrderType::Market);
 }
 
-// A buy limit close under the price, so that the next bars are likely to fill it.
+// A buy limit a point under the price, so that the next bars are likely to fill it; with enough of
+// them standing, the oldest is cancelled instead.
 void BusyTrader::_place_pending_order() {
     ChartPanel& panel = *_app.panels.at(0);
-    const auto placed = std::ranges::count(_trades.values(), QString("placed"));
-    if (placed >= MOST_PENDING || !_may_send("pending"))
+    QList<Ticket> placed;
+    for (const auto& [key, value] : _trades.asKeyValueRange())
+        if (key.startsWith("pending/") && value == "placed")
+            placed << key.section('/', 1).toLongLong();
+    if (!_may_send("pending"))
         return;
-    const double price = panel.last_price()->price;
+    if (placed.size() >= MOST_PENDING) {
+        const Ticket oldest = *std::ranges::min_element(placed);
+        if (!std::exchange(_cancelling[oldest], true)) {
+            report({"saving", "pending/" + QString::number(oldest), "cancelled"});
+            _app.position_actions.request_pending_order_cancel({}, oldest, SYMBOL);
+        }
+        return;
+    }
+    DemoEngine& engine = *_app.demo_engine;
+    const auto quote = engine.quote(SESSION, SYMBOL);
+    const auto spec = engine.spec_for_symbol(SYMBOL);
+    if (!quote || !spec)
+        return;
     report({"sent", "order"});
-    _app.order_entry.request_magic_trade(panel.chart_id(), price * 0.9995, price * 0.99,
-                                         RiskOrderType::Limit);
+    _app.order_entry.request_magic_trade(panel.chart_id(), quote->ask - spec->point,
+                                         quote->ask * 0.99, RiskOrderType::Limit);
 }
 
 void BusyTrader::_close_oldest() {

@@ -32,7 +32,7 @@ private:
     void _draw();
     void _change_setting();
     void _change_settings_file();
-    // Each sends at most one order and says "sent order" before it goes to order entry.
+    // Each acts at most once in its own gap; one that sends an order says "sent order" first.
     void _open_position();
     void _place_pending_order();
     void _close_oldest();
@@ -50,7 +50,8 @@ private:
     // What was last reported of each trading key.
     QMap<QString, QString> _trades;
     QSet<Ticket> _open;
-    QElapsedTimer _since_sent;
+    QHash<Ticket, bool> _cancelling;
+    QHash<QString, QElapsedTimer> _since_sent; // By kind of action.
     QElapsedTimer _since_report;
     QElapsedTimer _since_ready;
 };

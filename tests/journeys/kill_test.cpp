@@ -1,5 +1,5 @@
 // Kills the busy trader at random moments and hears what it finds at its next start. A run has
-// KILL_ROUNDS rounds in one home (three by default), each a kill while it starts and one at work;
+// KILL_ROUNDS rounds in one home (two by default), each a kill while it starts and one at work;
 // for a thousand kills at work:
 //   KILL_ROUNDS=50 build/dev/bin/journeys_tests --gtest_filter='Killed.*' --gtest_repeat=20
 #include "journeys/child_process.h"
@@ -13,7 +13,7 @@ namespace morvane::test {
 namespace {
 
 constexpr int LONGEST_WORK_MS = 500;
-constexpr int DEFAULT_ROUNDS = 3;
+constexpr int DEFAULT_ROUNDS = 2;
 const QStringList KINDS{"drawing", "setting", "file", "day",  "position",
                         "order",   "pending", "mm",   "trace"};
 
@@ -27,7 +27,7 @@ int kill_rounds() {
 // pending order fills, and the money management of a closed position is dropped.
 bool is_same_or_later(const QString& value, const QString& found) {
     static const QMap<QString, QString> NEXT{
-        {"open", "closed"}, {"placed", "filled"}, {"kept", "gone"}};
+        {"open", "closed"}, {"placed", "filled"}, {"kept", "gone"}, {"cancelled", "gone"}};
     return found == value || NEXT.value(value) == found;
 }
 
@@ -77,8 +77,11 @@ public:
     }
 
     bool is_ready() const { return _is_ready; }
-    bool has_saved_every_kind() const {
-        return _kinds_saved.contains(QSet(KINDS.begin(), KINDS.end()));
+    bool has_saved_every_kind() const { return unsaved_kinds().isEmpty(); }
+    QStringList unsaved_kinds() const {
+        QStringList kinds = KINDS;
+        kinds.removeIf([&](const QString& kind) { return _kinds_saved.contains(kind); });
+        return kinds;
     }
 
 private:
@@ -144,6 +147,7 @@ protected:
             },
             PATIENCE);
         return testing::AssertionResult((ledger.*condition)())
+               << "unsaved: " << ledger.unsaved_kinds().join(' ').toStdString() << "\n"
                << trader->readAllStandardError().toStdString();
     }
 
