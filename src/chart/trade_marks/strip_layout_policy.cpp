@@ -117,8 +117,10 @@ StripLayout lay_out_strip(const StripState& state, const StripPlace& place, bool
         (place.axis.isValid() && !place.axis.isEmpty() ? place.axis.left() : plot.right()) -
         ANCHOR_GAP;
     layout.left_limit = plot.left() + LEFT_MARGIN;
-    const double top =
-        std::max(std::min(*place.y - ROW_HEIGHT / 2.0, plot.bottom() - 20.0), plot.top() + 2.0);
+    double lowest = plot.bottom() - 20.0;
+    if (place.floor)
+        lowest = std::min(lowest, *place.floor - 20.0);
+    const double top = std::max(std::min(*place.y - ROW_HEIGHT / 2.0, lowest), plot.top() + 2.0);
 
     double right = anchor;
     for (auto action = state.actions.crbegin(); action != state.actions.crend(); ++action) {

@@ -43,6 +43,9 @@ struct StripPlace {
     QRectF plot;             // the data area
     QRectF axis;             // the price axis; empty while it is hidden
     std::optional<double> y; // of the line
+    // The top of the chart's switches in the plot's bottom right corner: a row pinned to the
+    // bottom edge stops above them, so that it does not cover them.
+    std::optional<double> floor;
 };
 
 struct StripRect {

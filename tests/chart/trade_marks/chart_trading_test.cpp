@@ -89,6 +89,26 @@ TEST_F(ChartTrading, PositionLinesAreThoseOfTheNewestPayload) {
     EXPECT_EQ(view.export_trade_positions_state().shapes.size(), 1);
 }
 
+// A level below the window pins its strip to the bottom edge, but above the panel's switches
+// there, and comes back down once they are gone.
+TEST_F(ChartTrading, AStripPinnedToTheBottomStaysAboveThePanelsSwitches) {
+    const auto low = position_line("p-sl", 1.080, "sl", "'text': 'sl-200.00'");
+    view.set_trade_positions_state(positions({ENTRY, low}), false);
+    const QRectF plot = canvas.plot_data_scene_rect();
+    ASSERT_TRUE(strip("p-sl"));
+    EXPECT_DOUBLE_EQ(strip("p-sl")->layout().label.top(), plot.bottom() - 20.0);
+
+    const double switches_top = plot.bottom() - 40.0;
+    canvas.set_controls_floor(switches_top);
+    scheduler.advance(100ms);
+    EXPECT_DOUBLE_EQ(strip("p-sl")->layout().label.top(), switches_top - 20.0);
+    EXPECT_LT(strip("p-sl")->layout().body().bottom(), switches_top);
+
+    canvas.set_controls_floor(std::nullopt);
+    scheduler.advance(100ms);
+    EXPECT_DOUBLE_EQ(strip("p-sl")->layout().label.top(), plot.bottom() - 20.0);
+}
+
 TEST_F(ChartTrading, StripButtonsAndMenuNameTheirPosition) {
     view.set_trade_positions_state(positions({ENTRY, STOP}));
     click(button("p-entry", "trade_close"));

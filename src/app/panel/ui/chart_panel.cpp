@@ -427,8 +427,16 @@ void ChartPanel::_brief_view(NativeChartView& view) {
 void ChartPanel::_arrange() {
     _parts->controls.place_all();
     _show_live_status();
-    if (view())
+    if (view()) {
         _place_view(*view());
+        // Trade line badges pinned to the bottom edge stay clear of the S, D and W switches.
+        const BottomBar& bar = _parts->controls.bottom_bar;
+        plot::PlotWidget& plot = view()->canvas().plot();
+        view()->canvas().set_controls_floor(
+            bar.isHidden()
+                ? std::nullopt
+                : std::optional<double>(plot.mapFrom(this, bar.geometry().topLeft()).y()));
+    }
 }
 
 void ChartPanel::_place_view(NativeChartView& view) {

@@ -186,6 +186,13 @@ void ChartCanvas::update_right_axis_width() {
     axis.set_thickness(layout.width);
 }
 
+void ChartCanvas::set_controls_floor(std::optional<double> scene_y) {
+    if (scene_y == _controls_floor)
+        return;
+    _controls_floor = scene_y;
+    refresh_layers();
+}
+
 void ChartCanvas::set_tool_mode(ToolMode tool) {
     _tool_mode = tool;
     Q_EMIT tool_mode_changed(tool);

@@ -105,6 +105,10 @@ public:
     // Empty while the axis is hidden.
     QRectF right_axis_scene_rect() const { return _plot.right_axis().scene_rect(); }
     QRectF bottom_axis_scene_rect() const { return _plot.bottom_axis().scene_rect(); }
+    // The top, in scene pixels, of the switches that the panel lays over the plot's bottom right
+    // corner; nothing while there are none. Trade line strips stop above it.
+    std::optional<double> controls_floor() const { return _controls_floor; }
+    void set_controls_floor(std::optional<double> scene_y);
     // The price axis, and for a narrow one a strip of the plot beside it.
     bool is_in_price_scale_area(QPointF scene_pos) const;
     bool is_in_price_alert_trigger_area(QPointF scene_pos) const;
@@ -172,6 +176,7 @@ private:
 
     QRectF _laid_out_area;
     double _price_badge_width = 0.0;
+    std::optional<double> _controls_floor;
 };
 
 } // namespace morvane

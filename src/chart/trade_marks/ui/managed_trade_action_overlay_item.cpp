@@ -92,7 +92,8 @@ void ManagedTradeActionOverlayItem::lay_out_among(const std::vector<StripNeighbo
     _state = _owner.managed_trade_overlay_state(_shape_id);
     _role = _state.role;
     const StripPlace place{_canvas.plot_data_scene_rect(), _canvas.right_axis_scene_rect(),
-                           _state.visible ? _canvas.scene_y_for_price(_state.price) : std::nullopt};
+                           _state.visible ? _canvas.scene_y_for_price(_state.price) : std::nullopt,
+                           _canvas.controls_floor()};
     const bool menu_open =
         !_state.menu_actions.isEmpty() && _owner.managed_trade_menu_is_open(_shape_id);
     if (!winners_key) {
@@ -103,7 +104,7 @@ void ManagedTradeActionOverlayItem::lay_out_among(const std::vector<StripNeighbo
                 winners_key = fold_winner_place(*winners_key, other);
         }
     }
-    Inputs inputs{_state, place.plot, place.axis, place.y, menu_open, *winners_key};
+    Inputs inputs{_state, place.plot, place.axis, place.y, place.floor, menu_open, *winners_key};
     if (_inputs == inputs)
         return;
     _inputs = std::move(inputs);

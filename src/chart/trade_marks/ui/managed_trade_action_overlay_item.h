@@ -108,6 +108,7 @@ private:
         QRectF plot;
         QRectF axis;
         std::optional<double> y;
+        std::optional<double> floor;
         bool menu_open = false;
         std::size_t neighbours = 0;
 
