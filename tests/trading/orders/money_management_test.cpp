@@ -123,6 +123,26 @@ TEST_F(Automation, AStopGivenByTheTraderBringsThePositionIn) {
     EXPECT_FALSE(records.get(uid(ticket)).empty());
 }
 
+TEST_F(Automation, APositionOfUnknownSideIsNeverManaged) {
+    // A relay row that names no type: a trail or take-profit worked out as a buy could be the
+    // wrong side of a sell.
+    const PositionRow row{.ticket = 77,
+                          .symbol = "EURUSD",
+                          .volume = 0.1,
+                          .price_open = 1.1,
+                          .sl = 1.095,
+                          .fields = Json{{"ticket", 77},
+                                         {"symbol", "EURUSD"},
+                                         {"volume", 0.1},
+                                         {"price_open", 1.1},
+                                         {"sl", 1.095}}};
+    automation.process_positions({row});
+    EXPECT_TRUE(automation.record(uid(77)).empty()) << "the pass";
+    automation.register_after_level_modify(77, "EURUSD", 1.096, std::nullopt);
+    EXPECT_TRUE(automation.record(uid(77)).empty()) << "a stop set by the trader";
+    EXPECT_TRUE(records.get(uid(77)).empty());
+}
+
 class Boxes : public Automation {
 protected:
     Boxes() {

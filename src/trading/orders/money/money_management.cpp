@@ -120,7 +120,7 @@ void MoneyManagement::_register_modified(const PositionRow& row, const QString& 
                                          std::optional<double> tp, const QString& key) {
     const QString uid = position_uid(key, row.ticket);
     const QString name = symbol.trimmed().isEmpty() ? row.symbol : symbol.trimmed();
-    if (name.isEmpty() || !positive(row.price_open) || !positive(row.volume))
+    if (name.isEmpty() || !positive(row.price_open) || !positive(row.volume) || !known_side(row))
         return;
     Json known = record(uid);
     if (known.empty())
@@ -366,7 +366,8 @@ void MoneyManagement::process_positions(const std::vector<PositionRow>& rows) {
             continue;
         const QString uid = position_uid(key, row.ticket);
         active.insert(uid);
-        if (!_live.contains(uid) && positive(row.sl) && positive(row.price_open)) {
+        if (!_live.contains(uid) && positive(row.sl) && positive(row.price_open) &&
+            known_side(row)) {
             _register(registration_of(row, key, "poll"));
         }
         const auto live = _live.find(uid);
