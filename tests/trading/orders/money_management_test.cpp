@@ -143,6 +143,28 @@ TEST_F(Automation, APositionOfUnknownSideIsNeverManaged) {
     EXPECT_TRUE(records.get(uid(77)).empty());
 }
 
+TEST_F(Automation, APostOpenRunOfAnotherAccountLeavesTheSameTicketHereAlone) {
+    // The trader switched accounts within seconds of an open; this account has a position of
+    // the same ticket, without a stop of its own.
+    const Ticket ticket = open(Side::Buy, 0.1, 1.1);
+    const QString other = "trade-account:demo:9";
+    automation.register_opened({.chart_id = 1,
+                                .symbol = "EURUSD",
+                                .side = Side::Buy,
+                                .volume = 0.1,
+                                .ticket = ticket,
+                                .entry = 1.1,
+                                .sl = 1.095,
+                                .account_key = other,
+                                .kind = OpenTradeKind::Classic});
+    ASSERT_FALSE(automation.record(position_uid(other, ticket)).empty());
+    pass();
+    scheduler.advance(3400ms);
+    settle();
+    EXPECT_EQ(position(ticket).tp, 0);
+    EXPECT_EQ(position(ticket).sl, 0);
+}
+
 class Boxes : public Automation {
 protected:
     Boxes() {
