@@ -54,7 +54,12 @@ TEST_F(Automation, APolledStopGetsItsTakeProfitOnceAndTrailsTowardProfit) {
     quote("EURUSD", 1.106);
     pass();
     EXPECT_DOUBLE_EQ(position(ticket).sl, 1.105) << "never back";
-    EXPECT_EQ(automation.record(uid(ticket)).at("trail_last_step"), 2);
+    const Json record = automation.record(uid(ticket));
+    EXPECT_EQ(record.at("trail_last_step"), 2);
+    EXPECT_EQ(record.at("default_tp_last_attempt_ms"), record.at("registered_ms"))
+        << "the times of the last commands are kept in epoch milliseconds";
+    EXPECT_GT(record.at("trail_last_attempt_ms").get<std::int64_t>(),
+              record.at("registered_ms").get<std::int64_t>());
     EXPECT_EQ(lines.bursts, 3) << "the take-profit and two steps of the stop";
 }
 
@@ -81,6 +86,27 @@ TEST_F(Automation, APassWithoutAccountTakesOnlyRecordsOfNoAccount) {
     automation.process_positions({});
     EXPECT_FALSE(records.get(managed).empty()) << "a record of an account stays";
     EXPECT_TRUE(records.get("5").empty());
+}
+
+TEST_F(Automation, AKeptRecordWhoseSideCannotBeReadIsNeverActedOn) {
+    const Ticket ticket = open(Side::Sell, 0.1, 1.1, 1.105);
+    ASSERT_TRUE(succeeded(records.save(uid(ticket), Json{{"uid", uid(ticket)},
+                                                         {"ticket", ticket},
+                                                         {"account_key", key},
+                                                         {"symbol", "EURUSD"},
+                                                         {"side", ""},
+                                                         {"entry", 1.1},
+                                                         {"initial_sl", 1.105},
+                                                         {"risk_distance", 0.005},
+                                                         {"digits", 5},
+                                                         {"point", 0.00001},
+                                                         {"mm", Json{{"default_tp_enabled", true},
+                                                                     {"default_tp_value", 2},
+                                                                     {"trail_enabled", true},
+                                                                     {"trail_value", 1}}}})));
+    pass();
+    EXPECT_TRUE(lines.shown.empty()) << "no modification is sent";
+    EXPECT_EQ(position(ticket).tp, 0);
 }
 
 TEST_F(Automation, AnOpenGetsItsTakeProfitFromThePostOpenRuns) {
@@ -121,6 +147,48 @@ TEST_F(Automation, AStopGivenByTheTraderBringsThePositionIn) {
     EXPECT_EQ(record.at("discovered_via"), "level_modify");
     EXPECT_EQ(record.at("initial_sl"), 1.095);
     EXPECT_FALSE(records.get(uid(ticket)).empty());
+}
+
+TEST_F(Automation, APositionOfUnknownSideIsNeverManaged) {
+    // A relay row that names no type: a trail or take-profit worked out as a buy could be the
+    // wrong side of a sell.
+    const PositionRow row{.ticket = 77,
+                          .symbol = "EURUSD",
+                          .volume = 0.1,
+                          .price_open = 1.1,
+                          .sl = 1.095,
+                          .fields = Json{{"ticket", 77},
+                                         {"symbol", "EURUSD"},
+                                         {"volume", 0.1},
+                                         {"price_open", 1.1},
+                                         {"sl", 1.095}}};
+    automation.process_positions({row});
+    EXPECT_TRUE(automation.record(uid(77)).empty()) << "the pass";
+    automation.register_after_level_modify(77, "EURUSD", 1.096, std::nullopt);
+    EXPECT_TRUE(automation.record(uid(77)).empty()) << "a stop set by the trader";
+    EXPECT_TRUE(records.get(uid(77)).empty());
+}
+
+TEST_F(Automation, APostOpenRunOfAnotherAccountLeavesTheSameTicketHereAlone) {
+    // The trader switched accounts within seconds of an open; this account has a position of
+    // the same ticket, without a stop of its own.
+    const Ticket ticket = open(Side::Buy, 0.1, 1.1);
+    const QString other = "trade-account:demo:9";
+    automation.register_opened({.chart_id = 1,
+                                .symbol = "EURUSD",
+                                .side = Side::Buy,
+                                .volume = 0.1,
+                                .ticket = ticket,
+                                .entry = 1.1,
+                                .sl = 1.095,
+                                .account_key = other,
+                                .kind = OpenTradeKind::Classic});
+    ASSERT_FALSE(automation.record(position_uid(other, ticket)).empty());
+    pass();
+    scheduler.advance(3400ms);
+    settle();
+    EXPECT_EQ(position(ticket).tp, 0);
+    EXPECT_EQ(position(ticket).sl, 0);
 }
 
 class Boxes : public Automation {
@@ -265,6 +333,12 @@ TEST_F(Boxes, ABrokersStreamBringsAPositionWithAStopInWithItsBoxAtOnce) {
     MoneyManagement broker{{clock, scheduler, store->state(), records, local_math, actions,
                             [this] { return key; }, nullptr, [] { return true; }}};
     broker.set_auto_rr(&charts, &charts);
+    bool lines_drawn = false;
+    broker.set_position_shown([&](Ticket, const QString&) { return lines_drawn; });
+    broker.apply_broker_stream_positions({streamed});
+    EXPECT_EQ(charts.requests, 0) << "a broker's box waits for the position's lines";
+    EXPECT_FALSE(broker.record(uid(77)).empty());
+    lines_drawn = true;
     broker.apply_broker_stream_positions({streamed, no_stop});
     const Json record = broker.record(uid(77));
     ASSERT_FALSE(record.empty());

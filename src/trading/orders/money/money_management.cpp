@@ -45,6 +45,12 @@ ManagedLevels levels_of(const Json& record) {
             number(record, "point")};
 }
 
+// Neither automation acts on a record whose side cannot be read.
+bool has_side(const Json& record) {
+    const QString side = as_text(field(record, "side"));
+    return side == "buy" || side == "sell";
+}
+
 PolledLevels polled_of(const PositionRow& row) {
     return {row.sl, row.tp, row.price_current, row.price_open};
 }
@@ -120,7 +126,7 @@ void MoneyManagement::_register_modified(const PositionRow& row, const QString& 
                                          std::optional<double> tp, const QString& key) {
     const QString uid = position_uid(key, row.ticket);
     const QString name = symbol.trimmed().isEmpty() ? row.symbol : symbol.trimmed();
-    if (name.isEmpty() || !positive(row.price_open) || !positive(row.volume))
+    if (name.isEmpty() || !positive(row.price_open) || !positive(row.volume) || !known_side(row))
         return;
     Json known = record(uid);
     if (known.empty())
@@ -366,7 +372,8 @@ void MoneyManagement::process_positions(const std::vector<PositionRow>& rows) {
             continue;
         const QString uid = position_uid(key, row.ticket);
         active.insert(uid);
-        if (!_live.contains(uid) && positive(row.sl) && positive(row.price_open)) {
+        if (!_live.contains(uid) && positive(row.sl) && positive(row.price_open) &&
+            known_side(row)) {
             _register(registration_of(row, key, "poll"));
         }
         const auto live = _live.find(uid);
@@ -407,7 +414,7 @@ void MoneyManagement::process_positions(const std::vector<PositionRow>& rows) {
 
 void MoneyManagement::_apply_default_tp(const QString& uid, const PositionRow& row) {
     const auto live = _live.find(uid);
-    if (live == _live.end() || _in_flight.contains(uid))
+    if (live == _live.end() || _in_flight.contains(uid) || !has_side(live->second))
         return;
     Json& record = live->second;
     const Json mm = field(record, "mm");
@@ -428,6 +435,7 @@ void MoneyManagement::_apply_default_tp(const QString& uid, const PositionRow& r
     if (plan.action != DefaultTpPlan::Action::Send)
         return;
     _tp_attempts[uid] = now;
+    record["default_tp_last_attempt_ms"] = _parts.clock.now_ms();
     _in_flight.insert(uid);
     const double target = *plan.target;
     _parts.actions.proxy_position_modify(row.ticket, as_text(field(record, "symbol")), plan.sl,
@@ -445,7 +453,7 @@ void MoneyManagement::_apply_default_tp(const QString& uid, const PositionRow& r
 
 void MoneyManagement::_apply_trail(const QString& uid, const PositionRow& row) {
     const auto live = _live.find(uid);
-    if (live == _live.end() || _in_flight.contains(uid))
+    if (live == _live.end() || _in_flight.contains(uid) || !has_side(live->second))
         return;
     Json& record = live->second;
     const Json mm = field(record, "mm");
@@ -467,6 +475,7 @@ void MoneyManagement::_apply_trail(const QString& uid, const PositionRow& row) {
     if (plan.action != TrailPlan::Action::Send)
         return;
     _trail_attempts[uid] = now;
+    record["trail_last_attempt_ms"] = _parts.clock.now_ms();
     _in_flight.insert(uid);
     _parts.actions.proxy_position_modify(row.ticket, as_text(field(record, "symbol")), plan.sl,
                                          plan.tp, [this, uid, plan](bool ok) {
@@ -481,12 +490,22 @@ void MoneyManagement::_apply_trail(const QString& uid, const PositionRow& row) {
                                          });
 }
 
+bool MoneyManagement::_of_current_account(const Json& record) const {
+    const QString owner = as_text(field(record, "account_key")).trimmed();
+    const QString key = _parts.account_key ? _parts.account_key().trimmed() : QString();
+    return owner.isEmpty() || owner == key;
+}
+
 void MoneyManagement::_post_open_run(const QString& uid, Ticket ticket) {
     const auto live = _live.find(uid);
-    if (live == _live.end())
+    // The polls and look-ups answer for the current account only, where the same ticket may be
+    // another position.
+    if (live == _live.end() || !_of_current_account(live->second))
         return;
+    const QString symbol = as_text(field(live->second, "symbol")).trimmed().toUpper();
     for (const PositionRow& row : _polled) {
-        if (row.ticket == ticket) {
+        if (row.ticket == ticket &&
+            (symbol.isEmpty() || row.symbol.trimmed().toUpper() == symbol)) {
             _run_post_open(uid, row);
             return;
         }
@@ -501,7 +520,8 @@ void MoneyManagement::_post_open_run(const QString& uid, Ticket ticket) {
 }
 
 void MoneyManagement::_run_post_open(const QString& uid, const PositionRow& row) {
-    if (!_live.contains(uid))
+    const auto live = _live.find(uid);
+    if (live == _live.end() || !_of_current_account(live->second))
         return;
     _place_box(uid, read_money_management_payload(_parts.state));
     _apply_default_tp(uid, row);

@@ -64,6 +64,10 @@ public:
     using PreferredChart =
         std::function<int(Ticket ticket, const QString& account_key, const QString& symbol)>;
     void set_preferred_chart(PreferredChart preferred) { _preferred = std::move(preferred); }
+    // Whether the trade lines show a position on some chart. A broker's position gets its box
+    // only once its lines stand; without this, at once.
+    using PositionShown = std::function<bool(Ticket ticket, const QString& account_key)>;
+    void set_position_shown(PositionShown shown) { _shown = std::move(shown); }
     // The chart that the record of a position keeps, if any.
     std::optional<int> managed_chart(const QString& uid) const;
 
@@ -109,6 +113,7 @@ private:
                             std::optional<double> tp, const QString& account_key);
     void _apply_default_tp(const QString& uid, const PositionRow& row);
     void _apply_trail(const QString& uid, const PositionRow& row);
+    bool _of_current_account(const Json& record) const;
     void _post_open_run(const QString& uid, Ticket ticket);
     void _schedule_post_open_runs(const QString& uid, Ticket ticket, std::array<int, 3> delays);
     void _run_post_open(const QString& uid, const PositionRow& row);
@@ -153,6 +158,7 @@ private:
     mutable std::map<std::pair<QString, int>, KeptBoxes> _pass_boxes;
     BrokerClock _broker_clock;
     PreferredChart _preferred;
+    PositionShown _shown;
 };
 
 } // namespace morvane
