@@ -105,7 +105,9 @@ void Monkey::_plan_gesture() {
     _timestamp_ms += GESTURE_GAP_MS;
     _window = _pick_window();
     _visited.insert(_window->metaObject()->className());
-    if (_window->windowType() != Qt::Popup)
+    // As with a window manager, a click activates no popup and no window that takes no focus.
+    if (_window->windowType() != Qt::Popup &&
+        !_window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
         _window->activateWindow();
     _modifiers = _chance(85)   ? Qt::NoModifier
                  : _chance(50) ? Qt::ControlModifier

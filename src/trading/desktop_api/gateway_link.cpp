@@ -38,6 +38,9 @@ GatewayLink::GatewayLink() : _lines(std::make_unique<Lines>()) {
     _thread.setObjectName("broker-gateway-io");
     _lines->context = new QObject;
     _lines->context->moveToThread(&_thread);
+    // Called on the link thread as it ends, after its last task.
+    QObject::connect(&_thread, &QThread::finished,
+                     [this] { _thread_ended.store(true, std::memory_order_release); });
     _thread.start();
     ++links_alive;
 }
@@ -46,6 +49,9 @@ GatewayLink::~GatewayLink() {
     stop();
     if (!on_link_thread()) {
         _thread.wait();
+        // Orders the link thread's last tasks before this for the race detector too, which does
+        // not see the wait. A task posted after the one that stops the thread still runs first.
+        static_cast<void>(_thread_ended.load(std::memory_order_acquire));
         delete _lines->context;
     }
     --links_alive;

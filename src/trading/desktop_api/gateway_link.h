@@ -58,6 +58,7 @@ private:
     QThread _thread;
     std::unique_ptr<Lines> _lines;
     std::atomic<bool> _stopping{false};
+    std::atomic<bool> _thread_ended{false};
     std::atomic<bool> _command_open{false};
     std::atomic<bool> _stream_open{false};
     std::mutex _stop_mutex;

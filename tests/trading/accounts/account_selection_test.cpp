@@ -190,11 +190,10 @@ TEST_F(OpenGatesTest, ATradeRefusedOnAWorkerIsActedOnInTheGuiThread) {
                                                        store->linked_accounts()),
                                  selection.session_refusal());
     Result<OrderResult> answer = fail("not sent");
-    std::unique_ptr<QThread> worker(QThread::create([&] {
+    std::thread worker([&] {
         answer = trading.order_create({.symbol = "EURUSD", .kind = OrderKind::Buy, .volume = 0.1});
-    }));
-    worker->start();
-    worker->wait();
+    });
+    worker.join();
     ASSERT_FALSE(answer);
     EXPECT_TRUE(answer.error().message.startsWith("Remote account is not connected"));
     EXPECT_EQ(selection.connection().session, "demo:1001") << "not yet: on the GUI thread";

@@ -1,6 +1,7 @@
 #include "accounts_fixture.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 namespace morvane {
 

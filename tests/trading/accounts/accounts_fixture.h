@@ -17,10 +17,9 @@
 #include "trading/commands/broker_gateway.h"
 #include "trading/demo/demo_engine.h"
 
-#include <QEventLoop>
-#include <QThread>
-#include <QTimer>
+#include <atomic>
 #include <deque>
+#include <thread>
 
 namespace morvane {
 
@@ -46,19 +45,18 @@ public:
         Poll poll = std::move(_polls.at(index));
         _polls.erase(_polls.begin() + static_cast<std::ptrdiff_t>(index));
         LiveTradesSnapshot snapshot;
-        std::unique_ptr<QThread> thread(QThread::create([&] {
-            fetched_off_gui_thread = fetched_off_gui_thread && !is_gui_thread();
+        bool off_gui_thread = false;
+        std::atomic<bool> finished = false;
+        // A join that the thread sanitizer sees, which a QThread's wait is not.
+        std::thread thread([&] {
+            off_gui_thread = !is_gui_thread();
             snapshot = poll.fetch();
-        }));
+            finished = true;
+        });
         // The stand-in answers on this thread: its events run until the fetch is done.
-        QEventLoop loop;
-        QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit,
-                         Qt::QueuedConnection);
-        QTimer::singleShot(20s, &loop, &QEventLoop::quit);
-        thread->start();
-        loop.exec();
-        EXPECT_TRUE(thread->isFinished());
-        thread->wait();
+        EXPECT_TRUE(wait_until([&] { return finished.load(); }));
+        thread.join();
+        fetched_off_gui_thread = fetched_off_gui_thread && off_gui_thread;
         poll.done(snapshot);
         return snapshot;
     }

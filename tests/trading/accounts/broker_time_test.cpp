@@ -4,7 +4,7 @@
 #include "trading/accounts/account_gateway.h"
 #include "trading/accounts/broker_time.h"
 
-#include <QThread>
+#include <thread>
 
 namespace morvane {
 namespace {
@@ -181,13 +181,12 @@ TEST_F(BrokerTimeTest, TheStreamsContextIsRememberedAndNeverExpires) {
 TEST_F(BrokerTimeTest, ReadersSeeAWholeContext) {
     select_broker();
     std::atomic<bool> stop = false;
-    std::unique_ptr<QThread> writer(QThread::create([&] {
+    std::thread writer([&] {
         for (int i = 0; !stop; ++i)
             time.remember(Json{{"broker_utc_offset_sec", (i % 2) * 3600},
                                {"broker_offset_minutes", (i % 2) * 60}},
                           BROKER_KEY);
-    }));
-    writer->start();
+    });
     for (int i = 0; i < 2000; ++i) {
         const Json context = time.current_context(BROKER_KEY);
         if (context.empty())
@@ -196,7 +195,7 @@ TEST_F(BrokerTimeTest, ReadersSeeAWholeContext) {
                   field(context, "broker_offset_minutes").get<int>() * 60);
     }
     stop = true;
-    writer->wait();
+    writer.join();
 }
 
 TEST(AccountGateway, PassesCommandsThroughAndAnswersTheBrokersClock) {

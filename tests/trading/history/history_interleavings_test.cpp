@@ -5,10 +5,11 @@
 #include "trading/history/trade_history.h"
 
 #include <QCoreApplication>
-#include <QThread>
+#include <atomic>
 #include <map>
 #include <random>
 #include <set>
+#include <thread>
 
 namespace morvane {
 namespace {
@@ -33,11 +34,15 @@ public:
     void release(std::size_t index) {
         Fetch fetch = std::move(fetches.at(index));
         fetches.erase(fetches.begin() + static_cast<std::ptrdiff_t>(index));
-        std::unique_ptr<QThread> thread(QThread::create(std::move(fetch.job)));
-        thread->start();
+        std::atomic<bool> finished = false;
+        // Joined as the thread sanitizer can see, which a QThread's wait is not.
+        std::thread thread([&] {
+            fetch.job();
+            finished = true;
+        });
         // The stand-in answers on this thread.
-        EXPECT_TRUE(wait_until([&] { return thread->isFinished(); }));
-        thread->wait();
+        EXPECT_TRUE(wait_until([&] { return finished.load(); }));
+        thread.join();
         QCoreApplication::sendPostedEvents();
     }
     // Those of the running controller asked since the account last changed.
