@@ -183,11 +183,6 @@ void BrokerGatewaySocketBundle::mark_stopped() {
     stop_condition.notify_all();
 }
 
-bool BrokerGatewaySocketBundle::wait_stopped(Millis duration) {
-    std::unique_lock lock(stop_mutex);
-    return stop_condition.wait_for(lock, duration, [this] { return stopped.load(); });
-}
-
 void BrokerGatewaySocketBundle::note_frame() {
     {
         const std::lock_guard lock(stop_mutex);
