@@ -120,19 +120,10 @@ public:
     }
 };
 
-// What a demo poll does for the pending orders, with the Pendings dock shown: the projection of
-// the demo book, the drop of filled orders against 50 positions, the book rows and the dock's
-// refresh, which finds nothing changed.
-void pending_poll(benchmark::State& state) {
-    FakeClock clock;
-    PendingOrderStates pending;
-    LiveBook book;
-    NoLines lines;
-    PendingOrderSync sync({clock, pending, book});
-    sync.set_lines(&lines);
-
+// Buy limits a little below the market, on the four symbols in turn, as the demo book lists them.
+std::vector<PendingOrderRow> buy_limits(std::int64_t count) {
     std::vector<PendingOrderRow> orders;
-    for (Ticket ticket = 1000; ticket < 1000 + state.range(0); ++ticket) {
+    for (Ticket ticket = 1000; ticket < 1000 + count; ++ticket) {
         const QString symbol = SYMBOLS[ticket % 4];
         const double price = price_of(symbol) * 0.99;
         orders.push_back(pending_order_row_from(Json{{"ticket", ticket},
@@ -146,6 +137,21 @@ void pending_poll(benchmark::State& state) {
                                                      {"comment", "Morvane-magic"},
                                                      {"magic", MAGIC}}));
     }
+    return orders;
+}
+
+// What a demo poll does for the pending orders, with the Pendings dock shown: the projection of
+// the demo book, the drop of filled orders against 50 positions, the book rows and the dock's
+// refresh, which finds nothing changed.
+void pending_poll(benchmark::State& state) {
+    FakeClock clock;
+    PendingOrderStates pending;
+    LiveBook book;
+    NoLines lines;
+    PendingOrderSync sync({clock, pending, book});
+    sync.set_lines(&lines);
+
+    const std::vector<PendingOrderRow> orders = buy_limits(state.range(0));
     const std::vector<PositionRow> positions = managed_positions(50, clock.now_ms() - 600'000);
     const auto rows = [&] {
         return pending_order_book_rows(
@@ -170,6 +176,37 @@ void pending_poll(benchmark::State& state) {
     state.counters["rows"] = view.table().rowCount();
 }
 BENCHMARK(pending_poll)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// What the pending-order lines of eight charts read when each redraws after a poll: the book's
+// rows with the cancel holds asked, turned into line rows, made once for all eight.
+void pending_lines_redraw(benchmark::State& state) {
+    FakeClock clock;
+    PendingOrderStates pending;
+    LiveBook book;
+    NoLines lines;
+    PendingOrderSync sync({clock, pending, book});
+    sync.set_lines(&lines);
+    const std::vector<PendingOrderRow> orders = buy_limits(state.range(0));
+    sync.sync_demo_pending_projection(ACCOUNT, orders);
+    const std::vector<PendingOrderRow> listed = book.pending_orders();
+    PendingLineBook line_book;
+    for (auto _ : state) {
+        state.PauseTiming();
+        book.set_pending_orders(listed, clock.now_ms()); // The poll that the redraws follow.
+        state.ResumeTiming();
+        for (int chart = 1; chart <= 8; ++chart) {
+            benchmark::DoNotOptimize(
+                line_book.rows({.live_orders = book.pending_orders(),
+                                .records = pending,
+                                .account_key = ACCOUNT,
+                                .cancel_hold_active = [](const QString&, Ticket, const QString&,
+                                                         const QString&) { return false; }},
+                               {pending.revision(), book.pending_orders_revision(), 0, ACCOUNT}));
+        }
+    }
+    state.counters["orders"] = static_cast<double>(book.pending_orders().size());
+}
+BENCHMARK(pending_lines_redraw)->Arg(40)->Arg(200)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace morvane

@@ -14,6 +14,7 @@
 #include "trading/commands/order_replies.h"
 #include "trading/model/row_normalization.h"
 #include "trading/model/row_readers.h"
+#include "trading_harnesses.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -149,6 +150,20 @@ constexpr Harness HARNESSES[] = {
     {"clipboard", clipboard},
     {"view_state", view_state},
     {"relay_reply", relay_reply},
+    {"gateway_frame", gateway_frame},
+    {"stream_events", stream_events},
+    {"session_answer", session_answer},
+    {"account_list", account_list},
+    {"deal_list", deal_list},
+    {"update_manifest", update_manifest},
+    {"zip_package", zip_package},
+    {"public_messages", public_messages},
+    {"money_management", money_management},
+    {"pending_order", pending_order},
+    {"trade_ui_state", trade_ui_state},
+    {"replay_answer", replay_answer},
+    {"reconnect_record", reconnect_record},
+    {"level_traces", level_traces},
 };
 
 } // namespace

@@ -23,7 +23,7 @@ QString GatewayService::_fingerprint(const Json& command) {
         return {};
     QStringList parts{cmd};
     for (const char* key : {"symbol", "order_type", "side", "volume", "price", "sl", "tp",
-                            "position", "order", "client_tag"})
+                            "position", "order", "client_tag", "comment"})
         parts << as_text(field(command, key));
     return parts.join('|');
 }
@@ -33,6 +33,23 @@ void GatewayService::_broadcast_account_state(const QString& command_id) {
     broadcast({{"type", "account.state"},
                {"state", field(account, "account")},
                {"command_id", command_id}});
+}
+
+void GatewayService::_broadcast_positions_snapshot(const QString& command_id) {
+    const Json listed = _desk.answer("positions.list", Json::object()).value_or(Json::object());
+    broadcast({{"type", "positions.snapshot"},
+               {"reason", "positions.closed"},
+               {"source", "position.closed"},
+               {"positions_scope", "account"},
+               {"trading_account", TradeDesk::ACCOUNT_NUMBER},
+               {"positions", field(listed, "positions")},
+               {"command_id", command_id}});
+}
+
+void GatewayService::drop_streams() {
+    for (auto& [stream, symbol] : _streams)
+        if (stream)
+            stream->abort();
 }
 
 void GatewayService::hold_events(bool hold) {

@@ -168,20 +168,28 @@ void GatewayService::_accept(QWebSocket& socket, const QString& ticket, bool com
     }
     const Session session = *owner;
     _count_request(session.trading_account);
-    _send(&socket, _hello(session, command));
+    const Json hello = _hello(session, command);
+    _send(&socket, hello);
     QPointer<QWebSocket> guarded(&socket);
     _session_sockets.emplace_back(guarded, session.id, command);
     if (command) {
         _command_sockets.push_back(guarded);
         connect(&socket, &QWebSocket::textMessageReceived, &socket,
-                [this, guarded, session](const QString& text) {
+                [this, guarded, session,
+                 announced = first_text(hello, {"trading_account"})](const QString& text) {
                     auto frame = read_wire_frame(text);
-                    if (guarded && frame && !_is_stalled(guarded))
-                        _on_command(*guarded, session, *frame);
+                    if (!guarded || !frame || _is_stalled(guarded))
+                        return;
+                    _command_logins.push_back(announced);
+                    _on_command(*guarded, session, *frame);
                 });
         return;
     }
     _streams.emplace_back(guarded, QString());
+    for (int quote = 0; quote < _stream_greeting; ++quote)
+        _send(&socket, {{"type", "quote.tick"},
+                        {"symbol", "EURUSD"},
+                        {"quote", {{"bid", 1.1 + quote * 1e-5}, {"ask", 1.1 + quote * 1e-5}}}});
     connect(&socket, &QWebSocket::textMessageReceived, &socket,
             [this, guarded](const QString& text) {
                 auto frame = read_wire_frame(text);
@@ -272,14 +280,28 @@ void GatewayService::_on_command(QWebSocket& socket, const Session&, const Json&
 // figures in its rows, so a price move alone is no change.
 void GatewayService::_broadcast_changes(const QString& command_id) {
     using Rows = std::map<std::int64_t, Json>;
+    bool closed = false;
     const auto send_diff = [&](Rows& known, const Rows& now, const char* kind, auto shown) {
+        const bool positions = QString(kind) == "position";
         const QString upsert = QString(kind) + ".upsert";
-        const QString gone = QString(kind) == "position" ? "position.closed" : "order.deleted";
+        const QString gone = positions ? "position.closed" : "order.deleted";
         for (const auto& [ticket, row] : now) {
             const auto old = known.find(ticket);
             if (old != known.end() && old->second == row)
                 continue;
-            broadcast({{"type", upsert}, {kind, shown(row)}, {"command_id", command_id}});
+            // A position that is still open with less volume was closed in part.
+            const bool part = positions && old != known.end() &&
+                              first_number(row, {"volume"}).value_or(0) <
+                                  first_number(old->second, {"volume"}).value_or(0);
+            Json message{{"type", part ? QString("position.partial_closed") : upsert},
+                         {kind, shown(row)},
+                         {"command_id", command_id}};
+            if (part) {
+                message["ticket"] = ticket;
+                message["closed_volume"] = first_number(old->second, {"volume"}).value_or(0) -
+                                           first_number(row, {"volume"}).value_or(0);
+            }
+            broadcast(message);
             known.insert_or_assign(ticket, row);
         }
         for (auto row = known.begin(); row != known.end();) {
@@ -288,11 +310,15 @@ void GatewayService::_broadcast_changes(const QString& command_id) {
                 continue;
             }
             broadcast({{"type", gone}, {kind, shown(row->second)}, {"command_id", command_id}});
+            closed = closed || positions;
             row = known.erase(row);
         }
     };
     send_diff(_known_positions, _desk.position_rows(), "position",
               [&](const Json& row) { return _desk.listed_position(row); });
+    // After a close the gateway confirms what is left open, all of it.
+    if (closed)
+        _broadcast_positions_snapshot(command_id);
     send_diff(_known_orders, _desk.order_rows(), "order", [](const Json& row) { return row; });
     _broadcast_account_state(command_id);
 }

@@ -79,6 +79,10 @@ public:
     // How often each command id was carried out, and every frame the command sockets read.
     const std::map<QString, int>& executions() const { return _executions; }
     const std::vector<Json>& commands() const { return _commands; }
+    // Beside each of those frames, the login that its socket's hello named.
+    const std::vector<QString>& command_logins() const { return _command_logins; }
+    // The answer given to each command id that was carried out or refused by the desk.
+    const std::map<QString, Json>& answers() const { return _answers; }
     // When each of those frames came, in ms of a clock that only moves forward.
     const std::vector<qint64>& command_times() const { return _command_times; }
     int open_command_sockets() const;
@@ -97,6 +101,10 @@ public:
     void push_quote(const QString& symbol, double bid, double ask);
     // How often each changing command was carried out, by what it asks for whatever its id.
     const std::map<QString, int>& fingerprint_executions() const { return _fingerprints; }
+    // Cuts every stream socket; the command sockets stay.
+    void drop_streams();
+    // Sends this many quotes on each new stream right after its hello, before any subscribe.
+    void set_stream_greeting(int quotes) { _stream_greeting = quotes; }
     // Sessions: scripted refusals and states, kills and restarts, and what the gateway holds.
     struct SessionReport {
         QString id;
@@ -171,6 +179,8 @@ private:
     Json _stamped(Json message) const;
     // The account's values after a command, as the gateway streams them.
     void _broadcast_account_state(const QString& command_id);
+    // Every open position, as the gateway lists them after a close.
+    void _broadcast_positions_snapshot(const QString& command_id);
     static QString _fingerprint(const Json& command);
 
     Server& _server;
@@ -184,6 +194,7 @@ private:
     std::map<QString, Json> _answers;
     std::map<QString, int> _executions;
     std::vector<Json> _commands;
+    std::vector<QString> _command_logins;
     std::vector<qint64> _command_times;
     QElapsedTimer _since_start;
     std::vector<QPointer<QWebSocket>> _command_sockets;
@@ -194,6 +205,7 @@ private:
     int _last_session = 0;
     std::optional<Millis> _stamp_skew;
     int _event_repeats = 0;
+    int _stream_greeting = 0;
     bool _holding = false;
     std::vector<Json> _held;
     std::map<QString, int> _fingerprints;

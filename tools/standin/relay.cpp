@@ -4,6 +4,7 @@
 #include "standin/trade_desk.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace morvane::standin {
 namespace {
@@ -50,13 +51,41 @@ QString Relay::http_url() const {
     return _server.base_url() + HTTP_PATH;
 }
 
+namespace {
+
+void send(QTcpSocket* connection, const Relay::ScriptedReply& reply) {
+    if (!connection)
+        return;
+    connection->write(reply.bytes);
+    if (reply.closes)
+        connection->disconnectFromHost();
+}
+
+} // namespace
+
 void Relay::_serve(QTcpSocket& connection) {
     if (!connection.canReadLine())
         return;
-    const ScriptedReply reply = _reply_to(connection.readLine());
-    connection.write(reply.bytes);
-    if (reply.closes)
-        connection.disconnectFromHost();
+    const QByteArray line = connection.readLine();
+    const QString command = first_text(parse_json(line).value_or(Json()), {"cmd"});
+    ScriptedReply reply = _reply_to(line);
+    if (_stalled.contains(command)) {
+        _held.emplace_back(&connection, std::move(reply));
+        return;
+    }
+    const auto delay = _delays.find(command);
+    if (delay == _delays.end() || delay->second <= std::chrono::milliseconds(0)) {
+        send(&connection, reply);
+        return;
+    }
+    QTimer::singleShot(delay->second, &connection,
+                       [socket = QPointer(&connection), reply] { send(socket, reply); });
+}
+
+void Relay::release() {
+    _stalled.clear();
+    for (auto& [connection, reply] : std::exchange(_held, {}))
+        send(connection, reply);
 }
 
 Relay::ScriptedReply Relay::_reply_to(const QByteArray& request_bytes) {

@@ -4,8 +4,12 @@
 #include "base/core/json.h"
 #include "base/core/result.h"
 
+#include <QPointer>
+#include <QSet>
 #include <QTcpServer>
+#include <chrono>
 #include <deque>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -34,6 +38,15 @@ public:
 
     // Answers the next request that has no earlier script, which is then not carried out.
     void script(ScriptedReply reply) { _script.push_back(std::move(reply)); }
+    // Over TCP the replies to a command, by name, go out late: after the delay, or, while the
+    // command is stalled, once released. The command itself is carried out when it comes in.
+    void delay(const QString& command, std::chrono::milliseconds delay) {
+        _delays[command] = delay;
+    }
+    void stall(const QString& command) { _stalled.insert(command); }
+    // Sends the held replies and stalls nothing more; the delays stay.
+    void release();
+    int held() const { return static_cast<int>(_held.size()); }
     // All that came in, oldest first.
     const std::vector<Json>& requests() const { return _requests; }
 
@@ -45,6 +58,9 @@ private:
     Server& _server;
     TradeDesk& _desk;
     std::deque<ScriptedReply> _script;
+    std::map<QString, std::chrono::milliseconds> _delays;
+    QSet<QString> _stalled;
+    std::vector<std::pair<QPointer<QTcpSocket>, ScriptedReply>> _held;
     std::vector<Json> _requests;
     QTcpServer _listener;
 };

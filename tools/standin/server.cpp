@@ -3,6 +3,7 @@
 #include "standin/http_wire.h"
 
 #include <QSslServer>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
@@ -79,8 +80,15 @@ Result<> Server::listen(quint16 port) {
 void Server::shut_down() {
     _listener->close();
     drop_sockets();
-    for (QTcpSocket* connection : _listener->findChildren<QTcpSocket*>())
+    for (QTcpSocket* connection : _listener->findChildren<QTcpSocket*>()) {
+        // A connection still shaking hands would time out later, while nothing listens, which
+        // the TLS server does not survive; it is let go now as a failed handshake.
+        auto* tls = qobject_cast<QSslSocket*>(connection);
+        const bool handshaking = tls && !tls->isEncrypted();
         connection->abort();
+        if (handshaking)
+            Q_EMIT tls->errorOccurred(QAbstractSocket::RemoteHostClosedError);
+    }
 }
 
 QString Server::base_url() const {

@@ -207,6 +207,9 @@ Json TradeDesk::listed_position(Json row) const {
 void TradeDesk::_add_floating_figures(Json& row, ListingPrices& prices) const {
     row["profit"] = _floating_profit(row, prices);
     row["swap"] = 0.0;
+    if (const auto price = prices.find(_market.find(first_text(row, {"symbol"})));
+        price != prices.end())
+        row["price_current"] = price->second;
 }
 
 // What the position has made at the current price, in USD.

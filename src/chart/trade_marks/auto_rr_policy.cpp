@@ -92,6 +92,8 @@ std::optional<drawings::DrawingShape> auto_rr_box(double entry, double stop, int
 
     drawings::DrawingShape box;
     box.kind = drawings::ShapeKind::RiskReward;
+    // Saved with the chart that drew it, whatever chart shows the symbol first.
+    box.owner_slot = place.home.panel_slot;
     box.locked = true;
     box.style = style;
     box.geometry = drawings::TwoPoints{{start, entry}, {end, stop}};

@@ -16,6 +16,7 @@ void LiveBook::set_positions(std::vector<PositionRow> positions) {
 void LiveBook::set_pending_orders(std::vector<PendingOrderRow> orders, EpochMillis now) {
     _pending_orders = std::move(orders);
     _pending_orders_last_update_ms = now;
+    ++_pending_orders_revision;
     Q_EMIT pending_orders_changed();
 }
 
@@ -41,6 +42,7 @@ void LiveBook::patch_quotes(std::vector<PositionRow> positions,
 void LiveBook::clear() {
     _positions.clear();
     _pending_orders.clear();
+    ++_pending_orders_revision;
     _account_info.reset();
     _snapshot_account_key.clear();
     _last_error.clear();

@@ -30,6 +30,8 @@ public:
     EpochMillis last_update_ms() const { return _last_update_ms; }
     EpochMillis pending_orders_last_update_ms() const { return _pending_orders_last_update_ms; }
     EpochMillis account_info_last_update_ms() const { return _account_info_last_update_ms; }
+    // Changes whenever the pending orders are set or cleared.
+    std::uint64_t pending_orders_revision() const { return _pending_orders_revision; }
 
     // Each emits its signal.
     void set_positions(std::vector<PositionRow> positions);
@@ -63,6 +65,7 @@ private:
     EpochMillis _last_update_ms = 0;
     EpochMillis _pending_orders_last_update_ms = 0;
     EpochMillis _account_info_last_update_ms = 0;
+    std::uint64_t _pending_orders_revision = 0;
 };
 
 } // namespace morvane

@@ -274,8 +274,11 @@ bool send_stream_subscribe(BrokerGatewaySocketBundle& bundle, const QString& sym
                                .trimmed()
                                .toUpper();
     const Json message = {{"type", "subscribe"}, {"symbol", wanted}};
+    // The link's thread sends the frame, and it takes the stream lock for every frame it reads:
+    // waiting for it while holding the lock would stop both for good.
+    const bool sent = bundle.link->send(GatewayLine::Stream, write_wire_frame(message));
     const std::lock_guard lock(bundle.stream_lock);
-    if (!bundle.link->send(GatewayLine::Stream, write_wire_frame(message))) {
+    if (!sent) {
         bundle.stream_last_error.set("broker gateway stream subscribe failed");
         return false;
     }

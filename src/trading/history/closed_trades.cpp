@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 
 namespace morvane {
@@ -72,8 +74,13 @@ Deal read_deal(const Json& record) {
     const auto entry = as_integer(present(field(record, "entry")));
     if (entry && *entry >= 0 && *entry <= 3)
         deal.entry = static_cast<Entry>(*entry);
-    const auto time_msc = static_cast<EpochMillis>(number_of(record, "time_msc"));
-    deal.time_msc = time_msc > 0 ? time_msc : integer_of(record, "time", 0) * 1000;
+    // A time beyond the range of milliseconds reads as none.
+    constexpr std::int64_t LATEST_SECONDS = std::numeric_limits<EpochMillis>::max() / 1000;
+    const EpochMillis time_msc = integer_of(record, "time_msc", 0);
+    const std::int64_t seconds = integer_of(record, "time", 0);
+    deal.time_msc = time_msc > 0                                              ? time_msc
+                    : seconds >= -LATEST_SECONDS && seconds <= LATEST_SECONDS ? seconds * 1000
+                                                                              : 0;
     return deal;
 }
 
@@ -144,6 +151,18 @@ ClosedTradeRow finished_row(Aggregate aggregate) {
     row.entry_price = std::max(row.entry_price, 0.0);
     row.partials = std::move(aggregate.closes);
     row.partials.pop_back();
+    // Sums of values near the end of the range can overflow; such a figure reads as none.
+    const auto finite_or_none = [](double& value) {
+        if (!std::isfinite(value))
+            value = 0;
+    };
+    for (double* value :
+         {&row.volume, &row.entry_price, &row.exit_price, &row.swap, &row.commission, &row.profit})
+        finite_or_none(*value);
+    for (PartialClose& close : row.partials)
+        for (double* value :
+             {&close.volume, &close.price, &close.profit, &close.swap, &close.commission})
+            finite_or_none(*value);
     row.comment = row.comment.trimmed();
     if (!snapshot_is_empty(row.money_management)) {
         const Json& snapshot = row.money_management;

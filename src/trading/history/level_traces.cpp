@@ -7,7 +7,9 @@
 #include "trading/history/level_traces_writer.h"
 #include "trading/model/row_readers.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace morvane {
 namespace {
@@ -67,8 +69,11 @@ std::vector<TradeLevelEvent> stored_events(const Json& trace, LevelKind kind) {
 // modification stays.
 std::vector<TradeLevelEvent> without_bounces(const std::vector<TradeLevelEvent>& events) {
     std::vector<TradeLevelEvent> kept;
+    // The distance in unsigned arithmetic, which holds it for any two stored times.
     const auto near = [](const TradeLevelEvent& a, const TradeLevelEvent& b) {
-        return std::abs(b.time_msc - a.time_msc) <= LevelTraces::BOUNCE_WINDOW.count();
+        const auto [early, late] = std::minmax(a.time_msc, b.time_msc);
+        return static_cast<std::uint64_t>(late) - static_cast<std::uint64_t>(early) <=
+               static_cast<std::uint64_t>(LevelTraces::BOUNCE_WINDOW.count());
     };
     for (std::size_t i = 0; i < events.size();) {
         const TradeLevelEvent& e0 = events[i];

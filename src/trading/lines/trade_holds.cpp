@@ -51,6 +51,7 @@ void TradeHolds::mark_recently_canceled(const QString& client_tag, Ticket ticket
     const Millis until = _clock.monotonic() + std::max(hold, 1000ms);
     for (const CancelKey& key : cancel_keys(client_tag, ticket, symbol, account_key))
         _canceled[key] = until;
+    ++_cancel_revision;
 }
 
 bool TradeHolds::pending_cancel_hold_active(const QString& client_tag, Ticket ticket,

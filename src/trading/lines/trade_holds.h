@@ -33,6 +33,8 @@ public:
                                 const QString& account_key, Millis hold = CANCELED_HOLD);
     bool pending_cancel_hold_active(const QString& client_tag, Ticket ticket, const QString& symbol,
                                     const QString& account_key);
+    // Changes with every new cancel hold; not when one runs out.
+    std::uint64_t cancel_holds_revision() const { return _cancel_revision; }
 
     bool visual_open_hold_active(const QString& account_key, Ticket ticket);
     // An empty report that follows a fresh open is a lag of the broker's, not a close of all.
@@ -59,6 +61,7 @@ private:
     std::function<QString(const QString&)> _comment_tag;
     std::map<Ticket, Millis> _closed;
     std::map<CancelKey, Millis> _canceled;
+    std::uint64_t _cancel_revision = 0;
     std::map<std::pair<QString, Ticket>, Millis> _opened;
 };
 

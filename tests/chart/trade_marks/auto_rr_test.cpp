@@ -105,6 +105,12 @@ TEST_F(AutoRrBoxes, SpanWholeBarsAcrossTheWeekendAndReplaceTheirOwn) {
     EXPECT_TRUE(boxes().isEmpty());
 }
 
+TEST_F(AutoRrBoxes, BelongToTheChartThatDrawsThem) {
+    view.set_panel_id(2);
+    ASSERT_TRUE(view.create_auto_rr(100, 99, 3, {.uid = "u1", .ticket = 5}));
+    EXPECT_EQ(boxes()[0].owner_slot, 2) << "kept with the third chart's drawings";
+}
+
 TEST_F(AutoRrBoxes, RefuseEqualPricesAndMakeAtLeastOneBar) {
     EXPECT_FALSE(view.create_auto_rr(100, 100, 3, {}));
     EXPECT_FALSE(view.create_auto_rr(0, 99, 3, {}));

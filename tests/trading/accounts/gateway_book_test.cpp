@@ -1,86 +1,21 @@
 // The stream of a real gateway session, folded as the live trades poll folds it, against the
 // stand-in gateway's book: orders, changes and closes of every kind, quotes that close positions at
 // their levels, events repeated and reordered, and stamps of a gateway clock a minute off.
-#include "support/json_literal.h"
-#include "trading/accounts/broker_time.h"
-#include "trading/accounts/gateway_stream_reducer.h"
-#include "trading/accounts/partial_close_holds.h"
-#include "trading/accounts/session_stream_fold.h"
-#include "trading/desktop_api/gateway_fixture.h"
+#include "gateway_trading_fixture.h"
 
 #include <random>
 
 namespace morvane {
 namespace {
 
-const QString KEY = "trade-account:broker:7";
-
-class GatewayBook : public GatewayFixture {
+class GatewayBook : public GatewayTradingFixture {
 protected:
     GatewayStreamReduction tick() { return fold->drain_and_reduce(session, KEY, 0, "EURUSD"); }
     double price(const QString& symbol) {
         const Json tick = site.desk().answer("symbol.tick", {{"symbol", symbol}}).value();
         return as_number(field(field(tick, "tick"), "bid")).value();
     }
-    std::vector<std::int64_t> tickets(const std::map<std::int64_t, Json>& rows) const {
-        std::vector<std::int64_t> list;
-        for (const auto& entry : rows)
-            list.push_back(entry.first);
-        return list;
-    }
-    // What the trader sees, and what differs from the gateway's book; empty when they agree.
-    QString differences(const GatewayStreamReduction& reduction) {
-        QStringList found;
-        const auto& book = site.desk().position_rows();
-        if (reduction.positions.size() != book.size())
-            found << QString("%1 positions shown, %2 held")
-                         .arg(reduction.positions.size())
-                         .arg(book.size());
-        for (const PositionRow& row : reduction.positions) {
-            const auto held = book.find(row.ticket);
-            if (held == book.end()) {
-                found << QString("position %1 is not held").arg(row.ticket);
-                continue;
-            }
-            const Json& want = held->second;
-            const bool same =
-                row.symbol == as_text(field(want, "symbol")) &&
-                int(row.side) == as_integer(field(want, "type")) &&
-                std::abs(row.volume - *as_number(field(want, "volume"))) < 1e-9 &&
-                std::abs(row.price_open - *as_number(field(want, "price_open"))) < 1e-9 &&
-                std::abs(row.sl - as_number(field(want, "sl")).value_or(0)) < 1e-9 &&
-                std::abs(row.tp - as_number(field(want, "tp")).value_or(0)) < 1e-9;
-            if (!same)
-                found << QString("position %1 differs: %2").arg(row.ticket).arg(json_text(want));
-        }
-        const auto& orders = site.desk().order_rows();
-        if (reduction.orders.size() != orders.size())
-            found << QString("%1 orders shown, %2 held")
-                         .arg(reduction.orders.size())
-                         .arg(orders.size());
-        for (const PendingOrderRow& row : reduction.orders) {
-            const auto held = orders.find(row.ticket);
-            if (held == orders.end() || int(row.kind) != as_integer(field(held->second, "type")) ||
-                std::abs(row.price - *as_number(field(held->second, "price_open"))) > 1e-9 ||
-                std::abs(row.volume - *as_number(field(held->second, "volume"))) > 1e-9 ||
-                std::abs(row.sl - as_number(field(held->second, "sl")).value_or(0)) > 1e-9 ||
-                std::abs(row.tp - as_number(field(held->second, "tp")).value_or(0)) > 1e-9)
-                found << QString("order %1 differs").arg(row.ticket);
-        }
-        const Json account =
-            field(site.desk().answer("account.info", Json::object()).value(), "account");
-        if (!reduction.account ||
-            std::abs(reduction.account->balance - *as_number(field(account, "balance"))) > 1e-9 ||
-            std::abs(reduction.account->margin - *as_number(field(account, "margin"))) > 1e-9 ||
-            reduction.account->leverage != as_integer(field(account, "leverage")))
-            found << "the account differs";
-        return found.join("; ");
-    }
 
-    BrokerTime broker_time{clock};
-    PartialCloseHolds holds{clock};
-    StreamReducerLookups lookups;
-    GatewayStreamReducer reducer{{clock, broker_time, holds, lookups}};
     std::unique_ptr<SessionStreamFold> fold;
     QString session;
 };

@@ -311,3 +311,47 @@ TEST_F(GatewayFaults, AReconnectIntoAnotherSessionDropsTheOldOne) {
 
 } // namespace
 } // namespace morvane
+
+namespace morvane {
+namespace {
+
+// A client still shaking hands when the gateway dies: its handshake times out while nothing
+// listens, and the gateway comes back all the same.
+TEST_F(GatewayFaults, AGatewayKilledDuringAHandshakeComesBack) {
+    QTcpSocket silent;
+    silent.connectToHost(QHostAddress::LocalHost, gateway_server->port());
+    ASSERT_TRUE(silent.waitForConnected(5000));
+    QTest::qWait(100);
+    gateway->kill();
+    QTest::qWait(5500); // Past the server's handshake time-out.
+    ASSERT_TRUE(succeeded(gateway->restart(true)));
+    EXPECT_FALSE(ready_session().isEmpty());
+}
+
+} // namespace
+} // namespace morvane
+
+namespace morvane {
+namespace {
+
+// The subscribe that a connect sends goes out while the stream is already busy with what the
+// gateway pushes: the connect ends, and the stream goes on.
+TEST_F(GatewayFaults, AConnectSubscribesWhileTheStreamIsBusy) {
+    gateway->set_stream_greeting(400);
+    for (int connect = 0; connect < 3; ++connect) {
+        auto opened = std::async(std::launch::async, [&] {
+            const auto session = open_broker_gateway_session(urls(), open_url(), login());
+            return sessions->connect_broker_gateway_socket(
+                connect_request_for(session, "EURUSD", 20s, 0ms));
+        });
+        ASSERT_TRUE(wait_until([&] { return opened.wait_for(0ms) == std::future_status::ready; }))
+            << "the connect hangs";
+        const Result<QString> key = opened.get();
+        ASSERT_TRUE(succeeded(key));
+        EXPECT_TRUE(wait_until(
+            [&] { return sessions->broker_gateway_drain_stream_events(*key).size() > 0; }));
+    }
+}
+
+} // namespace
+} // namespace morvane

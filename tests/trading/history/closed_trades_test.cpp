@@ -114,6 +114,17 @@ TEST(ClosedTrades, WhatIsNoTradeDealIsPassedOver) {
     EXPECT_TRUE(closed_trades_from_deals({}, FROM, TO).empty());
 }
 
+TEST(ClosedTrades, ATimeBeyondTheRangeOfMillisecondsIsNone) {
+    // A thousand times these seconds is 2^64 past a moment of the range.
+    const std::vector<Json> deals{
+        deal(1, 0, 0, 1, 1.1, 0),
+        deal(2, 1, 1, 1, 1.2, 0, {{"time", 18'446'745'773'709'552}}),
+        deal(3, 1, 1, 1, 1.2, 0, {{"time_msc", 1.7e308}, {"position_id", 8}}),
+    };
+    for (const ClosedTradeRow& row : closed_trades_from_deals(deals, FROM, TO))
+        EXPECT_NE(row.close_time_msc, 1'700'000'000'384);
+}
+
 TEST(ClosedTrades, TheRangeHoldsTheCloseTimeAndRowsComeNewestFirst) {
     const auto closed_at = [](Ticket position, EpochSeconds opened, EpochSeconds closed) {
         std::vector<Json> deals;

@@ -170,6 +170,15 @@ TEST_F(LevelTracesTest, StoredDocumentsOfEveryShapeAreReadAndWrittenBackClean) {
     }
 }
 
+TEST_F(LevelTracesTest, StoredTimesAgesApartAreNoBounce) {
+    const Json document = json_literal(
+        "{'A':{'3':{'side':'buy','sl_events':[{'time_msc':-9223372036854775808,'value':1.085,"
+        "'source':'modify'},{'time_msc':0,'value':1.08,'source':'live'},"
+        "{'time_msc':-9223372036854775808,'value':1.085,'source':'live'}]}}}");
+    ASSERT_TRUE(succeeded(store->state().set_state(LevelTraces::STATE_KEY, json_text(document))));
+    EXPECT_EQ(make().trace("A", 3)["sl_events"].size(), 3u);
+}
+
 TEST_F(LevelTracesTest, AStoreThatCannotBeReadIsNeverWrittenOver) {
     poll({position(1, Side::Buy, 1.08)});
     traces.flush();

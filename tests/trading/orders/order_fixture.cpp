@@ -6,10 +6,11 @@
 
 namespace morvane {
 
-DemoAccount::DemoAccount(std::shared_ptr<DemoEngine> engine, const Clock& clock)
-    : connected{DEMO_LOCAL_HOST, DEMO_LOCAL_PORT, "demo:1001"},
+DemoAccount::DemoAccount(std::shared_ptr<DemoEngine> engine, const Clock& clock,
+                         const QString& account_no)
+    : connected{DEMO_LOCAL_HOST, DEMO_LOCAL_PORT, "demo:" + account_no},
       _engine(engine),
-      _selection(parse_selected_trade_account_state(MORVANE_DEMO_PREFIX + "1001")),
+      _selection(parse_selected_trade_account_state(MORVANE_DEMO_PREFIX + account_no)),
       _client(std::move(engine), TradeTransport(make_detached_gateway()), clock) {}
 
 AccountTrading DemoAccount::trading() const {

@@ -22,7 +22,8 @@ namespace morvane {
 
 class DemoAccount final : public OrderAccountSource {
 public:
-    DemoAccount(std::shared_ptr<DemoEngine> engine, const Clock& clock);
+    DemoAccount(std::shared_ptr<DemoEngine> engine, const Clock& clock,
+                const QString& account_no = "1001");
 
     SelectedTradeAccount selection() const override { return _selection; }
     TradeConnectionContext connection() const override { return connected; }

@@ -1,4 +1,7 @@
+#include "support/fake_time.h"
 #include "support/testing.h"
+#include "trading/accounts/live_book.h"
+#include "trading/lines/trade_holds.h"
 #include "trading/model/row_readers.h"
 #include "trading/orders/pending/pending_order_book.h"
 
@@ -210,6 +213,49 @@ TEST(PendingOrderBook, SortsNewestFirstInMillisecondsWhateverTheUnitAndUntimedLa
     EXPECT_EQ(rows[1].client_tag, "mt5-order-42");
     EXPECT_EQ(rows[2].client_tag, "untimed");
     EXPECT_EQ(rows[2].time_ms, 0);
+}
+
+// The charts that redraw one after another read rows made once; every change of what the book is
+// made of shows at the next redraw, and so does a cancel hold that runs out.
+TEST(PendingLineBook, IsMadeOnceForTheChartsAndAnewAfterEveryChange) {
+    FakeClock clock;
+    TradeHolds holds(clock);
+    LiveBook live;
+    PendingOrderStates records;
+    PendingLineBook lines;
+    int asked = 0;
+    const auto rows = [&](const QString& account = ACCOUNT) {
+        return lines
+            .rows({.live_orders = live.pending_orders(),
+                   .records = records,
+                   .account_key = account,
+                   .cancel_hold_active =
+                       [&](const QString& tag, Ticket ticket, const QString& symbol,
+                           const QString& of) {
+                           ++asked;
+                           return holds.pending_cancel_hold_active(tag, ticket, symbol, of);
+                       }},
+                  {records.revision(), live.pending_orders_revision(),
+                   holds.cancel_holds_revision(), account})
+            .size();
+    };
+    records.put(record("a", 42));
+    live.set_pending_orders({listed(order(42)), listed(order(43))}, 1);
+    EXPECT_EQ(rows(), 2u);
+    const int made = asked;
+    for (int chart = 2; chart <= 8; ++chart)
+        EXPECT_EQ(rows(), 2u);
+    EXPECT_EQ(asked, made) << "made once for all eight charts";
+
+    records.put(record("b", 0, 1.07));
+    EXPECT_EQ(rows(), 3u) << "a new record";
+    live.set_pending_orders({listed(order(42))}, 1);
+    EXPECT_EQ(rows(), 2u) << "an order gone, in a poll of the same time";
+    holds.mark_recently_canceled("b", 0, "EURUSD", ACCOUNT, 1000ms);
+    EXPECT_EQ(rows(), 1u) << "a cancel hold";
+    clock.advance(1001ms);
+    EXPECT_EQ(rows(), 2u) << "the hold has run out";
+    EXPECT_EQ(rows("demo:2002"), 1u) << "another account";
 }
 
 TEST(PendingOrderBook, TheChartLinesShowTheBooksOrdersAndTheDraftsItLeavesOut) {

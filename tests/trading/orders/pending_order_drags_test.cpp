@@ -1,7 +1,9 @@
 #include "chart/drawings/model/shape.h"
 #include "order_fixture.h"
+#include "trading/accounts/live_book.h"
 #include "trading/orders/money_management_settings.h"
 #include "trading/orders/pending/pending_order_drags.h"
+#include "trading/orders/pending/pending_order_sync.h"
 
 namespace morvane {
 namespace {
@@ -176,6 +178,51 @@ TEST_F(Drags, ARefusedStopPutsBackTheVolumeWithIt) {
     send();
     EXPECT_EQ(record().sl, 1.085);
     EXPECT_DOUBLE_EQ(record().volume, 0.2);
+}
+
+TEST_F(Drags, OnlyTheOrderLineGivesTheOrderPrice) {
+    release(1.08);
+    // The stop back on its level, beside a line of a role that is no order line.
+    drags.process_drawings(1, "EURUSD", {line("sl", 1.085), line("tp", 1.1), line("badge", 1.2)});
+    EXPECT_FALSE(record().drag);
+    EXPECT_DOUBLE_EQ(record().price, 1.09);
+}
+
+// The other sessions' sync drops a record whose order its polls have missed for a while; the
+// grace counts from the trader's last work on the order's lines.
+TEST_F(Drags, AnOrderWhoseLinesTheTraderWorksOnOutlastsTheGraceOfMissedPolls) {
+    class NoLines final : public PendingOrderLineSync {
+    public:
+        std::vector<ChartShowing> charts() const override { return {{1, "EURUSD"}}; }
+        void draw_line(const PendingOrderState&, const QString&, std::optional<Millis>) override {}
+        void remove_line(const QString&, Ticket, const QString&) override {}
+        void prune(const QString&) override {}
+        bool cancel_hold_active(const QString&, Ticket, const QString&, const QString&) override {
+            return false;
+        }
+    } no_lines;
+    LiveBook book;
+    PendingOrderSync sync{{clock, pending, book}};
+    sync.set_lines(&no_lines);
+    const auto missed = [&] { sync.sync_pending_order_lines(key, {}, {}); };
+
+    missed();
+    clock.advance(1500ms);
+    lines.moving = PendingOrderLineViews::MovingLine{TAG, "sl"};
+    release(1.08); // A preview while the line still moves.
+    clock.advance(1000ms);
+    missed();
+    ASSERT_NE(pending.find(TAG), nullptr) << "seen 1000 ms ago, while it was dragged";
+
+    clock.advance(1000ms);
+    lines.moving.reset();
+    release(1.07); // Released: the change is queued.
+    clock.advance(1500ms);
+    missed();
+    EXPECT_NE(pending.find(TAG), nullptr);
+    clock.advance(1900ms);
+    missed();
+    EXPECT_EQ(pending.find(TAG), nullptr) << "and once the grace has run out, it goes";
 }
 
 TEST_F(Drags, SetControlsAreRefused) {

@@ -137,11 +137,13 @@ std::optional<LineSymbolMath> PanelTradeLines::symbol_info(const QString& accoun
 
 std::vector<PendingLineRow> PanelTradeLines::pending_line_rows() const {
     // The lines show what the Pendings book lists, merged and deduplicated the same way, and then
-    // the drafts, which the book leaves out.
-    std::vector<PendingOrderBookRow> book = pending_order_book_rows(
+    // the drafts, which the book leaves out; every chart that redraws meanwhile reads the same
+    // rows.
+    const QString account = current_account_key();
+    return _line_book.rows(
         {.live_orders = _p.book.pending_orders(),
          .records = _p.pending,
-         .account_key = current_account_key(),
+         .account_key = account,
          .cancel_hold_active =
              [this](const QString& tag, Ticket ticket, const QString& symbol,
                     const QString& account) {
@@ -150,9 +152,11 @@ std::vector<PendingLineRow> PanelTradeLines::pending_line_rows() const {
          .symbol_hint =
              [this](Ticket ticket) {
                  return _p.account.trading().queries().account().pending_order_symbol_hint(ticket);
-             }});
-    std::ranges::move(pending_order_draft_rows(_p.pending), std::back_inserter(book));
-    return pending_line_rows_from_book(book, _p.pending);
+             }},
+        {.records = _p.pending.revision(),
+         .orders = _p.book.pending_orders_revision(),
+         .holds = _p.holds.cancel_holds_revision(),
+         .account_key = account});
 }
 
 std::optional<PositionRow> PanelTradeLines::live_position(Ticket ticket,

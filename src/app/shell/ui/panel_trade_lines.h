@@ -3,6 +3,7 @@
 #pragma once
 
 #include "trading/lines/ui/trade_lines_host.h"
+#include "trading/orders/pending/pending_order_book.h"
 
 #include <QObject>
 #include <memory>
@@ -78,6 +79,7 @@ public:
 private:
     Parts _p;
     TradeSyncBursts* _bursts = nullptr;
+    mutable PendingLineBook _line_book;
 };
 
 } // namespace morvane

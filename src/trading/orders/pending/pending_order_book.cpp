@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -250,6 +251,34 @@ pending_line_rows_from_book(const std::vector<PendingOrderBookRow>& rows,
         lines.push_back(std::move(line));
     }
     return lines;
+}
+
+const std::vector<PendingLineRow>& PendingLineBook::rows(const PendingOrderBookInputs& inputs,
+                                                         const Revisions& revisions) {
+    if (_made_for == revisions)
+        return _rows;
+    bool passing = false;
+    PendingOrderBookInputs watched = inputs;
+    if (inputs.cancel_hold_active)
+        watched.cancel_hold_active = [&](const QString& tag, Ticket ticket, const QString& symbol,
+                                         const QString& account) {
+            const bool held = inputs.cancel_hold_active(tag, ticket, symbol, account);
+            passing = passing || held;
+            return held;
+        };
+    if (inputs.symbol_hint)
+        watched.symbol_hint = [&](Ticket ticket) {
+            passing = true;
+            return inputs.symbol_hint(ticket);
+        };
+    std::vector<PendingOrderBookRow> book = pending_order_book_rows(watched);
+    std::ranges::move(pending_order_draft_rows(inputs.records), std::back_inserter(book));
+    _rows = pending_line_rows_from_book(book, inputs.records);
+    if (passing)
+        _made_for.reset();
+    else
+        _made_for = revisions;
+    return _rows;
 }
 
 } // namespace morvane

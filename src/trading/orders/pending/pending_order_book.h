@@ -68,4 +68,27 @@ std::vector<PendingLineRow>
 pending_line_rows_from_book(const std::vector<PendingOrderBookRow>& rows,
                             const PendingOrderStates& records);
 
+// The line rows of the book's orders and of the drafts, made once for all charts that redraw
+// while the book stays as it was: its records, its listed orders, the cancel holds and the
+// account. Rows that a hold hid, or that asked for a symbol hint, are made anew each time, since
+// those answers change unannounced.
+class PendingLineBook {
+public:
+    struct Revisions {
+        std::uint64_t records = 0;
+        std::uint64_t orders = 0;
+        std::uint64_t holds = 0;
+        QString account_key;
+
+        bool operator==(const Revisions&) const = default;
+    };
+
+    const std::vector<PendingLineRow>& rows(const PendingOrderBookInputs& inputs,
+                                            const Revisions& revisions);
+
+private:
+    std::optional<Revisions> _made_for;
+    std::vector<PendingLineRow> _rows;
+};
+
 } // namespace morvane

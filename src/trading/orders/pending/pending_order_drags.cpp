@@ -19,6 +19,13 @@ namespace keys = drawings::keys;
 constexpr Millis FAILURE_SHOWN{9000};
 constexpr Millis REFUSAL_SHOWN{12000};
 
+// The trader is working on the order's lines: it counts as seen, whatever the polls miss.
+PendingOrderState seen(PendingOrderState state, Millis now) {
+    state.last_seen = now;
+    state.missing_since = Millis(0);
+    return state;
+}
+
 } // namespace
 
 PendingOrderDrags::PendingOrderDrags(Parts parts, QObject* parent)
@@ -69,7 +76,12 @@ void PendingOrderDrags::process_drawings(int chart_id, const QString& symbol,
         }
         const QString role = shape.style.get(keys::ROLE).trimmed().toLower();
         PendingOrderLines& lines = group->second.lines;
-        (role == "sl" ? lines.sl : role == "tp" ? lines.tp : lines.order) = shape.price();
+        if (role == "sl")
+            lines.sl = shape.price();
+        else if (role == "tp")
+            lines.tp = shape.price();
+        else if (role.isEmpty() || role == "order")
+            lines.order = shape.price();
     }
     for (const QString& tag : order)
         _process(tag, groups[tag], chart_id, key);
@@ -86,14 +98,18 @@ void PendingOrderDrags::_process(const QString& tag, const Group& group, int cha
     const bool preview = moving && moving->client_tag == tag &&
                          (moving->role == "sl" || moving->role == "tp" || moving->role == "order");
     const bool user_drag = preview || (_lines && _lines->sync_suspended(chart_id));
-    if (state.ignore_until > now && !user_drag)
+    if (state.ignore_until > now && !user_drag) {
+        _parts.pending.put(seen(std::move(state), now));
         return;
+    }
     const double order_price = group.lines.order.value_or(state.price);
     if (preview && (moving->role == "sl" || moving->role == "tp")) {
         const bool change_sl = moving->role == "sl" && group.lines.sl.has_value();
         const bool change_tp = moving->role == "tp" && group.lines.tp.has_value();
-        _parts.pending.put(apply_pending_drag_preview(state, order_price, group.lines.sl,
-                                                      group.lines.tp, change_sl, change_tp, now));
+        _parts.pending.put(
+            seen(apply_pending_drag_preview(state, order_price, group.lines.sl, group.lines.tp,
+                                            change_sl, change_tp, now),
+                 now));
         return;
     }
     if (!_connected() || state.order_ticket <= 0) {
@@ -157,6 +173,7 @@ void PendingOrderDrags::_queue(PendingOrderState state, const PendingDragChange&
                                   .desired_tp = change.tp};
     if (state.broker_volume <= 0 && state.volume > 0)
         state.broker_volume = state.volume;
+    state = seen(std::move(state), now);
     const QString tag = state.client_tag;
     const std::uint64_t token = state.drag->token;
     _parts.pending.put(state);

@@ -10,6 +10,7 @@ const PendingOrderState* PendingOrderStates::find(const QString& client_tag) con
 }
 
 void PendingOrderStates::put(PendingOrderState state) {
+    ++_revision;
     const auto found = _by_tag.constFind(state.client_tag);
     if (found != _by_tag.constEnd()) {
         _states[*found] = std::move(state);
@@ -22,6 +23,7 @@ void PendingOrderStates::put(PendingOrderState state) {
 bool PendingOrderStates::remove(const QString& client_tag) {
     if (!_by_tag.contains(client_tag))
         return false;
+    ++_revision;
     std::erase_if(_states,
                   [&](const PendingOrderState& state) { return state.client_tag == client_tag; });
     _reindex();

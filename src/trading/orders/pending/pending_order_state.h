@@ -74,13 +74,17 @@ public:
     void clear() {
         _states.clear();
         _by_tag.clear();
+        ++_revision;
     }
+    // Changes with every put, removal and clearing.
+    std::uint64_t revision() const { return _revision; }
 
 private:
     void _reindex();
 
     std::vector<PendingOrderState> _states;
     QHash<QString, std::size_t> _by_tag; // Where each tag's record stands in `_states`.
+    std::uint64_t _revision = 0;
 };
 
 } // namespace morvane

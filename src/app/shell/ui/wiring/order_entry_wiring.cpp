@@ -141,6 +141,12 @@ void wire_order_entry(Services& s) {
         });
     s.trade_line_steps.set_managed_chart(
         [&s](const QString& uid) { return s.money_management.managed_chart(uid); });
+    // A position that a gateway's stream brings between polls is registered and gets its box at
+    // once, after its lines are drawn.
+    s.gateway_trade_lines.set_auto_rr(
+        [&s](const MonitorAccountKey& account, const std::vector<PositionRow>& positions) {
+            s.money_management.apply_broker_stream_positions(positions, account);
+        });
     s.pending_drags.set_account_source(&s.order_account);
     QObject::connect(&s.chart_sync.persistence(), &DrawingsPersistence::drawings_reported,
                      &s.pending_drags,
