@@ -1,12 +1,14 @@
 #include "journeys/journey_fixture.h"
 
 #include "app/panel/ui/loading_overlay.h"
+#include "app/shell/ui/docks/edge_tab_bar.h"
 #include "app/shell/ui/top_bar.h"
 #include "chart/drawing_controls/widget_helpers.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -52,6 +54,19 @@ bool is_same_bar(const Candle& shown, const CandlePayload& served) {
 void click(QWidget& widget) {
     QCoreApplication::sendPostedEvents(); // A pending layout may still move it.
     click_at(widget, widget.rect().center());
+}
+
+QAbstractButton& button_in(const QWidget& parent, const QString& label) {
+    for (QAbstractButton* button : parent.findChildren<QAbstractButton*>()) {
+        if (button->isVisible() && (button->text() == label || button->toolTip() == label))
+            return *button;
+    }
+    throw std::runtime_error("no button named " + label.toStdString());
+}
+
+void type_over(QWidget& field, const QString& text) {
+    QTest::keyClick(&field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(&field, text);
 }
 
 void click_at(QWidget& widget, QPoint pos, Qt::MouseButton button) {
@@ -145,6 +160,22 @@ void Journey::choose_from_menu(const QString& menu_title, const QString& entry) 
 void Journey::pick(int slot, const QString& symbol, const QString& timeframe) {
     choose(child<QComboBox>(panel(slot), "symbolCombo"), symbol);
     choose(child<QComboBox>(panel(slot), "timeframeCombo"), timeframe);
+}
+
+QWidget& Journey::open_dock(EdgeDock key) {
+    for (EdgeTabBar* tabs : window().findChildren<EdgeTabBar*>()) {
+        const auto found = std::ranges::find(tabs->keys(), key);
+        if (found == tabs->keys().end())
+            continue;
+        if (!window().docks().is_shown(key))
+            click_at(*tabs, tabs->tabRect(static_cast<int>(found - tabs->keys().begin())).center());
+        EXPECT_TRUE(window().docks().is_shown(key)) << "the tab did not open it";
+        QDockWidget* dock = window().docks().dock(key);
+        if (!dock || !dock->widget())
+            throw std::runtime_error("the dock has no content");
+        return *dock->widget();
+    }
+    throw std::runtime_error("no tab for the dock");
 }
 
 // There is no window manager to do it when a dialog or a list has closed.

@@ -2,16 +2,21 @@
 // so a control that is hidden, disabled or covered does not react.
 #pragma once
 
+#include "app/shell/dock_policy.h"
 #include "chart/canvas/ui/chart_canvas.h"
 #include "chart/view/ui/native_chart_view.h"
 #include "journeys/patience.h"
 #include "support/workstation_fixture.h"
 
+class QAbstractButton;
 class QComboBox;
 
 namespace morvane::test {
 
 void click(QWidget& widget);
+// The first in sight with this text or tool tip.
+QAbstractButton& button_in(const QWidget& parent, const QString& label);
+void type_over(QWidget& field, const QString& text);
 void click_at(QWidget& widget, QPoint pos, Qt::MouseButton button = Qt::LeftButton);
 void drag(QWidget& widget, QPoint from, QPoint to);
 // Opens the list and walks to the entry.
@@ -30,6 +35,8 @@ protected:
     void exit_by_menu();
     void choose_from_menu(const QString& menu_title, const QString& entry);
     void pick(int slot, const QString& symbol, const QString& timeframe);
+    // By its tab, as a trader would; gives what the dock shows.
+    QWidget& open_dock(EdgeDock key);
     void activate_window();
 
     // Moves the clock to the next minute, and waits until this M1 chart shows it.

@@ -24,20 +24,6 @@ namespace {
 using testing::IsEmpty;
 using testing::SizeIs;
 
-// The first in sight with this text or tool tip.
-QAbstractButton& button_in(const QWidget& parent, const QString& label) {
-    for (QAbstractButton* button : parent.findChildren<QAbstractButton*>()) {
-        if (button->isVisible() && (button->text() == label || button->toolTip() == label))
-            return *button;
-    }
-    throw std::runtime_error("no button named " + label.toStdString());
-}
-
-void type_over(QWidget& field, const QString& text) {
-    QTest::keyClick(&field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(&field, text);
-}
-
 // The colour that covers most of it.
 QColor background_of(QWidget& widget) {
     const QImage picture = widget.grab().toImage().scaled(50, 50);

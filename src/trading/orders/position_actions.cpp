@@ -22,6 +22,12 @@ std::optional<double> level_or_none(double value) {
     return std::isfinite(value) && value > 0 ? std::optional(value) : std::nullopt;
 }
 
+// A level as the account keeps it: rounded to its prices. An answer without the level leaves the
+// one that was asked for.
+std::optional<double> level_kept(std::optional<double> asked, double answered) {
+    return asked && answered > 0 ? std::optional(answered) : asked;
+}
+
 bool levels_differ(std::optional<double> a, std::optional<double> b) {
     if (a.has_value() != b.has_value())
         return true;
@@ -211,8 +217,9 @@ void PositionActions::_send_modify(Modify modify, Completion done) {
                     _follow_up->levels_modified(sent.ticket, sent.symbol, sent.effective_sl,
                                                 sent.effective_tp);
                 }
-                Q_EMIT levels_modified(sent.ticket, sent.symbol, sent.effective_sl,
-                                       sent.effective_tp);
+                Q_EMIT levels_modified(sent.ticket, sent.symbol,
+                                       level_kept(sent.effective_sl, result->reply.sl),
+                                       level_kept(sent.effective_tp, result->reply.tp));
             }
             if (done)
                 done(ok);
