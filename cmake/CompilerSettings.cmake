@@ -22,10 +22,6 @@ add_link_options(-fuse-ld=mold -pthread LINKER:--gc-sections)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     # Without a timestamp a precompiled header can be kept in a compiler cache.
     add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
-else()
-    # GCC 12 raises these inside the standard library when optimizing correct code.
-    add_compile_options(-Wno-maybe-uninitialized -Wno-restrict -Wno-array-bounds
-                        -Wno-stringop-overflow -Wno-stringop-overread)
 endif()
 
 if(MORVANE_SANITIZERS)

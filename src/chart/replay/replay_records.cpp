@@ -6,28 +6,6 @@
 
 namespace morvane {
 
-QString replay_state_name(ReplaySessionState state) {
-    switch (state) {
-    case ReplaySessionState::Idle:
-        return "idle";
-    case ReplaySessionState::Armed:
-        return "armed";
-    case ReplaySessionState::Checking:
-        return "checking";
-    case ReplaySessionState::Ready:
-        return "ready";
-    case ReplaySessionState::Playing:
-        return "playing";
-    case ReplaySessionState::Paused:
-        return "paused";
-    case ReplaySessionState::Failed:
-        return "failed";
-    case ReplaySessionState::Stopped:
-        return "stopped";
-    }
-    return {};
-}
-
 bool is_active(ReplaySessionState state) {
     return state == ReplaySessionState::Armed || state == ReplaySessionState::Checking ||
            is_running(state);

@@ -15,7 +15,6 @@ namespace morvane {
 
 enum class ReplaySessionState { Idle, Armed, Checking, Ready, Playing, Paused, Failed, Stopped };
 
-QString replay_state_name(ReplaySessionState state);
 bool is_active(ReplaySessionState state);
 // Ready, playing or paused: the charts show their replay.
 bool is_running(ReplaySessionState state);

@@ -185,20 +185,27 @@ bool BrokerSessionController::session_result_wanted(std::int64_t generation,
            _parts.selection.local_account_id() == account_id;
 }
 
+GatewayAccountInputs GatewayAccountInputs::of_account(const Json& account, const QString& symbol,
+                                                      const QString& client_token,
+                                                      const QString& client_instance_id) {
+    return {.session_open_url = gateway_url_of(account),
+            .request = {.client_token = client_token,
+                        .broker_slug = first_text(account, {"broker_slug"}),
+                        .trading_account = first_text(account, {"login", "account_number"}),
+                        .client_instance_id = client_instance_id,
+                        .broker_email = first_text(account, {"broker_email"}),
+                        .broker_password = untrimmed_text(account, {"broker_password", "password"}),
+                        .symbol = symbol},
+            .password_unreadable = is_truthy(field(account, SECRET_UNREADABLE_KEY))};
+}
+
 GatewayAccountInputs
 BrokerSessionController::broker_gateway_account_inputs(const Json& account,
                                                        const QString& symbol) const {
-    const std::int64_t account_id = account_id_of(account);
-    return {.session_open_url = gateway_url_of(account),
-            .request = {.client_token = _parts.desktop_token ? _parts.desktop_token() : QString(),
-                        .broker_slug = first_text(account, {"broker_slug"}),
-                        .trading_account = first_text(account, {"login", "account_number"}),
-                        .client_instance_id =
-                            _parts.client_instance_id ? _parts.client_instance_id() : QString(),
-                        .broker_email = first_text(account, {"broker_email"}),
-                        .broker_password = untrimmed_text(account, {"broker_password", "password"}),
-                        .symbol = stream_symbol(account_id, symbol)},
-            .password_unreadable = is_truthy(field(account, SECRET_UNREADABLE_KEY))};
+    return GatewayAccountInputs::of_account(
+        account, stream_symbol(account_id_of(account), symbol),
+        _parts.desktop_token ? _parts.desktop_token() : QString(),
+        _parts.client_instance_id ? _parts.client_instance_id() : QString());
 }
 
 QString BrokerSessionController::stream_symbol(std::int64_t account_id,

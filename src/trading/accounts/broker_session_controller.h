@@ -106,6 +106,11 @@ struct GatewayAccountInputs {
     // Empty when the account can be opened: else the refusal payload for missing data, or the
     // store's text for a password it cannot read.
     QString error() const;
+
+    // The inputs read from the account's cached record, with the stream asked under `symbol`.
+    static GatewayAccountInputs of_account(const Json& account, const QString& symbol,
+                                           const QString& client_token,
+                                           const QString& client_instance_id);
 };
 
 struct BrokerSessionParts {

@@ -28,13 +28,6 @@ const QStringList RECORD_GONE_CODES{"SESSION_NOT_FOUND", "SESSION_NOT_ACTIVE",
                                     "SESSION_EPOCH_MISMATCH", "SESSION_DEVICE_MISMATCH",
                                     "SESSION_RECONNECT_TOKEN_INVALID"};
 
-QString untrimmed_text(const Json& account, JsonKeys keys) {
-    for (std::string_view key : keys)
-        if (const QString text = as_text(field(account, key)); !text.isEmpty())
-            return text;
-    return {};
-}
-
 TradeConnectionContext gateway_connection(const TradeConnectionContext& of,
                                           std::int64_t account_id) {
     return {.host = of.host.trimmed().isEmpty() ? BROKER_GATEWAY_HOST : of.host,
@@ -267,18 +260,12 @@ Result<TradeConnectionContext> GatewayCommandCheck::_blocking(std::int64_t accou
             },
             stop)
             .value_or(std::nullopt);
-    GatewayAccountInputs inputs = read.value_or(GatewayAccountInputs{
-        .session_open_url =
-            first_text(account, {"broker_gateway_session_open_url", "session_open_url"}),
-        .request = {.client_token = _parts.desktop_token ? _parts.desktop_token() : QString(),
-                    .broker_slug = first_text(account, {"broker_slug"}),
-                    .trading_account = first_text(account, {"login", "account_number"}),
-                    .client_instance_id =
-                        _parts.client_instance_id ? _parts.client_instance_id() : QString(),
-                    .broker_email = first_text(account, {"broker_email"}),
-                    .broker_password = untrimmed_text(account, {"broker_password", "password"}),
-                    .symbol = symbol_asked.isEmpty() ? view->stream_symbol : symbol_asked},
-        .password_unreadable = is_truthy(field(account, SECRET_UNREADABLE_KEY))});
+    GatewayAccountInputs inputs =
+        read ? std::move(*read)
+             : GatewayAccountInputs::of_account(
+                   account, symbol_asked.isEmpty() ? view->stream_symbol : symbol_asked,
+                   _parts.desktop_token ? _parts.desktop_token() : QString(),
+                   _parts.client_instance_id ? _parts.client_instance_id() : QString());
     inputs.request.timeout_s = OPEN_TIMEOUT_S;
     const SessionOpenRequest& request = inputs.request;
     if (const QString problem = inputs.error(); !problem.isEmpty()) {

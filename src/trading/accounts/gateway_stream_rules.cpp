@@ -157,15 +157,6 @@ OrderSignature broker_gateway_order_signature(const Json& row) {
             .tp = broker_gateway_sig_float(field(row, "tp"), 10)};
 }
 
-std::vector<OrderSignature> broker_gateway_orders_signature(const std::vector<Json>& rows) {
-    std::vector<OrderSignature> signature;
-    signature.reserve(rows.size());
-    for (const Json& row : rows)
-        signature.push_back(broker_gateway_order_signature(row));
-    std::sort(signature.begin(), signature.end());
-    return signature;
-}
-
 AccountSignature broker_gateway_account_signature(const Json& account) {
     return {.balance = broker_gateway_sig_float(field(account, "balance"), 2),
             .margin = broker_gateway_sig_float(field(account, "margin"), 2),

@@ -52,8 +52,6 @@ struct OrderSignature {
     bool operator<(const OrderSignature& other) const;
 };
 OrderSignature broker_gateway_order_signature(const Json& row);
-// Sorted, so that the order of the rows does not count.
-std::vector<OrderSignature> broker_gateway_orders_signature(const std::vector<Json>& rows);
 
 // Equity, profit and free margin are left out: they move with every quote.
 struct AccountSignature {

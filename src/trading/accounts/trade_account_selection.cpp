@@ -50,8 +50,7 @@ bool section_matches(AccountsSection section, const SelectedTradeAccount& select
 
 } // namespace
 
-AccountSelection::AccountSelection(AccountSelectionParts parts)
-    : _parts(std::move(parts)), _engine(build_trade_engine(_selection)) {}
+AccountSelection::AccountSelection(AccountSelectionParts parts) : _parts(std::move(parts)) {}
 
 void AccountSelection::set_symbol_lookups(CachedSymbols cached, SymbolResolver resolve) {
     _cached_symbols = std::move(cached);
@@ -100,19 +99,12 @@ SelectedTradeAccount AccountSelection::set_selected_trade_account_state(const QS
     return _selection;
 }
 
-std::shared_ptr<const TradeEngine> AccountSelection::selected_trade_engine() {
-    if (!_engine || !_engine->is_active_for(_selection))
-        _engine = build_trade_engine(_selection);
-    return _engine;
-}
-
 MonitorAccountKey AccountSelection::monitor_account_key() const {
     return _selection.monitor_account_key().value_or(QString());
 }
 
 void AccountSelection::_rebuild_runtime() {
     _backend = TradingBackend(_selection);
-    _engine = build_trade_engine(_selection);
 }
 
 void AccountSelection::_persist(const TradeAccountKey& key) {

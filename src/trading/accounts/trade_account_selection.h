@@ -81,7 +81,6 @@ public:
     TradeAccountKey get_selected_trade_account_state();
     SelectedTradeAccount set_selected_trade_account_state(const QString& key, bool persist = true);
     const TradingBackend& backend() const { return _backend; }
-    std::shared_ptr<const TradeEngine> selected_trade_engine();
     // Empty while the selection cannot trade.
     MonitorAccountKey monitor_account_key() const;
 
@@ -171,7 +170,6 @@ private:
 
     SelectedTradeAccount _selection;
     TradingBackend _backend;
-    std::shared_ptr<const TradeEngine> _engine;
     TradeConnectionContext _connection;
     ServerStatus _proxy_status = ServerStatus::Disconnected;
     ServerStatus _mt_status = ServerStatus::Disconnected;

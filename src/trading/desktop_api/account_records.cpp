@@ -23,12 +23,15 @@ RelayAddress parse_proxy_endpoint(const Json& item) {
     RelayAddress relay{first_text(item, {"proxy_host"}),
                        as_whole_number(field(item, "proxy_port")).value_or(0)};
     const QStringList parts = first_text(item, {"proxy_endpoint"}).split(':');
-    const auto port = parts.size() == 2 ? parse_integer(parts[1]) : std::nullopt;
-    if (relay.is_complete() || !port)
+    if (relay.is_complete() || parts.size() != 2)
+        return relay;
+    const auto port = parse_integer(parts[1]);
+    if (!port)
         return relay;
     relay.host = text_or(parts[0].trimmed(), relay.host);
-    if (*port > 0 && *port <= std::numeric_limits<quint16>::max())
-        relay.port = *port;
+    if (const auto number = port.value_or(0);
+        number > 0 && number <= std::numeric_limits<quint16>::max())
+        relay.port = number;
     return relay;
 }
 

@@ -210,8 +210,6 @@ public:
 
     // Marks the bundle stopped and wakes whatever waits on that.
     void mark_stopped();
-    // Waits until stopped or the time passed; true when stopped.
-    bool wait_stopped(Millis duration);
     // Counts a frame taken in from either line and wakes the waits for readiness.
     void note_frame();
     std::uint64_t frames_taken();

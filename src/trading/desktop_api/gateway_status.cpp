@@ -163,6 +163,17 @@ bool fresh(bool open, std::int64_t seen, std::int64_t now_ms) {
     return open && (seen == 0 || now_ms - seen <= SOCKET_STALE_AFTER_MS);
 }
 
+// How long the gateway took to answer, and since when the session has been connected.
+void copy_timings(const BrokerGatewaySocketBundle& bundle, BrokerGatewayConnectionStatus& status) {
+    status.stream_event = bundle.stream_event.figures();
+    status.position_event = bundle.position_event.figures();
+    status.snapshot = bundle.snapshot.figures();
+    status.common = bundle.common.figures();
+    status.command_api_ack = bundle.command_api_ack.figures();
+    status.command_first_response = bundle.command_first_response.figures();
+    status.session_connected_at_ms = bundle.session_connected_at_ms;
+}
+
 } // namespace
 
 bool BrokerGatewaySocketBundle::command_fresh(std::int64_t now_ms) const {
@@ -181,11 +192,6 @@ void BrokerGatewaySocketBundle::mark_stopped() {
         stopped = true;
     }
     stop_condition.notify_all();
-}
-
-bool BrokerGatewaySocketBundle::wait_stopped(Millis duration) {
-    std::unique_lock lock(stop_mutex);
-    return stop_condition.wait_for(lock, duration, [this] { return stopped.load(); });
 }
 
 void BrokerGatewaySocketBundle::note_frame() {
@@ -271,13 +277,7 @@ BrokerGatewayConnectionStatus bundle_connection_status(BrokerGatewaySocketBundle
         std::max(bundle.stream_last_message_ms.load(), bundle.stream_last_update_ms.load());
     status.command_last_message_ms =
         std::max(bundle.command_last_update_ms.load(), bundle.command_last_pong_ms.load());
-    status.stream_event = bundle.stream_event.figures();
-    status.position_event = bundle.position_event.figures();
-    status.snapshot = bundle.snapshot.figures();
-    status.common = bundle.common.figures();
-    status.command_api_ack = bundle.command_api_ack.figures();
-    status.command_first_response = bundle.command_first_response.figures();
-    status.session_connected_at_ms = bundle.session_connected_at_ms;
+    copy_timings(bundle, status);
     status.error = bundle.error_text();
     status.stream_error = bundle.stream_last_error.get();
     status.command_error = bundle.command_last_error.get();
@@ -294,13 +294,7 @@ BrokerGatewayConnectionStatus remembered_gateway_status(const BrokerGatewaySocke
     status.error = error;
     status.stream_error = bundle.stream_last_error.get();
     status.command_error = bundle.command_last_error.get();
-    status.stream_event = bundle.stream_event.figures();
-    status.position_event = bundle.position_event.figures();
-    status.snapshot = bundle.snapshot.figures();
-    status.common = bundle.common.figures();
-    status.command_api_ack = bundle.command_api_ack.figures();
-    status.command_first_response = bundle.command_first_response.figures();
-    status.session_connected_at_ms = bundle.session_connected_at_ms;
+    copy_timings(bundle, status);
     return status;
 }
 

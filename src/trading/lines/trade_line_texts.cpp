@@ -13,12 +13,6 @@ bool both_set(const std::optional<double>& a, const std::optional<double>& b) {
 }
 
 template <class T>
-void fill(std::optional<T>& mine, const std::optional<T>& theirs) {
-    if (!mine && theirs)
-        mine = theirs;
-}
-
-template <class T>
 void take(std::optional<T>& mine, const std::optional<T>& theirs) {
     if (theirs)
         mine = theirs;
@@ -29,17 +23,6 @@ void take(std::optional<T>& mine, const std::optional<T>& theirs) {
 bool LineSymbolMath::is_usable() const {
     return both_set(trade_tick_size, trade_tick_value) ||
            (trade_contract_size && *trade_contract_size > 0) || both_set(point, point_value_usd);
-}
-
-void LineSymbolMath::fill_from(const LineSymbolMath& other) {
-    fill(point, other.point);
-    fill(digits, other.digits);
-    fill(point_value_usd, other.point_value_usd);
-    fill(trade_tick_size, other.trade_tick_size);
-    fill(trade_tick_value, other.trade_tick_value);
-    fill(trade_contract_size, other.trade_contract_size);
-    if (currency_profit.isEmpty())
-        currency_profit = other.currency_profit;
 }
 
 void LineSymbolMath::overlay(const LineSymbolMath& other) {

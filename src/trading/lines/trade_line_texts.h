@@ -23,8 +23,6 @@ struct LineSymbolMath {
 
     // Enough to price a level without asking the account.
     bool is_usable() const;
-    // Fills what this lacks from `other`.
-    void fill_from(const LineSymbolMath& other);
     // Takes every value that `other` has.
     void overlay(const LineSymbolMath& other);
 

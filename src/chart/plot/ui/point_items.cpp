@@ -48,11 +48,6 @@ void PolygonItem::draw(QPainter& painter, const QPolygonF& scene_points) {
     painter.drawPolygon(scene_points);
 }
 
-void DotsItem::set_diameter(double pixels) {
-    _diameter = pixels;
-    sync_geometry();
-}
-
 void DotsItem::draw(QPainter& painter, const QPolygonF& scene_points) {
     for (const QPointF& centre : scene_points) {
         if (grown(boundingRect(), reach()).contains(centre))

@@ -56,8 +56,6 @@ class DotsItem : public PointsItem {
 public:
     using PointsItem::PointsItem;
 
-    void set_diameter(double pixels);
-
 protected:
     double reach() const override { return PointsItem::reach() + _diameter / 2.0; }
     void draw(QPainter& painter, const QPolygonF& scene_points) override;

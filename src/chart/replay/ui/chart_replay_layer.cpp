@@ -465,14 +465,7 @@ int ChartReplayLayer::default_right_margin_bars() const {
     return _navigator.contract().right_margin_bars;
 }
 
-void ChartReplayLayer::step_back() {
-    if (_delegate) {
-        _delegate->step_back_from_view();
-        return;
-    }
-    if (!_replay.active)
-        return;
-    _replay.current_index = std::max(0, _replay.current_index - 1);
+void ChartReplayLayer::_cut_at_cursor_bar() {
     const EpochSeconds time = _canvas.series().stored()[_replay.current_index].time;
     _cursor_time = time;
     _partial.reset();
@@ -481,18 +474,24 @@ void ChartReplayLayer::step_back() {
     Q_EMIT replay_event("tick", time);
 }
 
+void ChartReplayLayer::step_back() {
+    if (_delegate) {
+        _delegate->step_back_from_view();
+        return;
+    }
+    if (!_replay.active)
+        return;
+    _replay.current_index = std::max(0, _replay.current_index - 1);
+    _cut_at_cursor_bar();
+}
+
 bool ChartReplayLayer::step_forward() {
     if (_delegate)
         return _delegate->step_forward_from_view();
     if (!_replay.active || _replay.current_index + 1 >= _bar_count())
         return false;
     ++_replay.current_index;
-    const EpochSeconds time = _canvas.series().stored()[_replay.current_index].time;
-    _cursor_time = time;
-    _partial.reset();
-    _request_frame();
-    _update_replay_ui();
-    Q_EMIT replay_event("tick", time);
+    _cut_at_cursor_bar();
     return true;
 }
 

@@ -131,6 +131,8 @@ private:
     std::optional<double> _pointer_plot_x() const;
     void _apply_holds();
     void _clear_preview();
+    // The cursor moved to the bar at its index: the chart is cut there and says so.
+    void _cut_at_cursor_bar();
     void _put_live_back();
     void _show_cursor();
     void _request_frame();

@@ -1,6 +1,7 @@
 #include "trading/accounts/ui/account_form_parts.h"
 
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -54,6 +55,27 @@ AccountTab make_account_tab(QWidget* tab, const QString& hint, const QString& li
     left_layout->addWidget(list, 1);
     layout->addWidget(splitter, 1);
     return {layout, left, left_layout, right, list};
+}
+
+QLabel* add_account_status(QWidget* right, QVBoxLayout* right_layout, const QString& text) {
+    auto* status = new QLabel(text, right);
+    status->setWordWrap(true);
+    status->setTextFormat(Qt::PlainText);
+    right_layout->addWidget(status);
+    right_layout->addStretch(1);
+    return status;
+}
+
+QPushButton* add_account_buttons(QWidget* right, QVBoxLayout* right_layout,
+                                 std::initializer_list<QPushButton*> buttons) {
+    auto* close = make_hand_button("Close", right);
+    auto* row = new QHBoxLayout;
+    for (QPushButton* button : buttons)
+        row->addWidget(button);
+    row->addStretch(1);
+    row->addWidget(close);
+    right_layout->addLayout(row);
+    return close;
 }
 
 } // namespace morvane

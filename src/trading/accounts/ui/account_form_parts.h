@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <initializer_list>
 
 class QFormLayout;
 class QLabel;
@@ -36,5 +37,13 @@ struct AccountTab {
     QListWidget* list;
 };
 AccountTab make_account_tab(QWidget* tab, const QString& hint, const QString& list_name);
+
+// Below a tab's details: its status line, shown as typed, then the space that keeps the buttons at
+// the foot.
+QLabel* add_account_status(QWidget* right, QVBoxLayout* right_layout, const QString& text);
+// The row of buttons at the foot of a tab's details, then a "Close" on the far side, returned for
+// the caller to connect.
+QPushButton* add_account_buttons(QWidget* right, QVBoxLayout* right_layout,
+                                 std::initializer_list<QPushButton*> buttons);
 
 } // namespace morvane

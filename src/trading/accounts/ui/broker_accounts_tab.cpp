@@ -76,20 +76,10 @@ BrokerAccountsTab::BrokerAccountsTab(LinkedAccountTabParts parts, QWidget* paren
     form->addRow("broker-username", _username);
     form->addRow("broker-password", _password);
     right_layout->addLayout(form);
-    _status = new QLabel(NEW_FORM_STATUS, right);
-    _status->setWordWrap(true);
-    _status->setTextFormat(Qt::PlainText);
-    right_layout->addWidget(_status);
-    right_layout->addStretch(1);
+    _status = add_account_status(right, right_layout, NEW_FORM_STATUS);
     _test = make_hand_button("Test && Add", right);
     _select = make_hand_button("Select This Account", right);
-    auto* close = make_hand_button("Close", right);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(_test);
-    buttons->addWidget(_select);
-    buttons->addStretch(1);
-    buttons->addWidget(close);
-    right_layout->addLayout(buttons);
+    auto* close = add_account_buttons(right, right_layout, {_test, _select});
 
     const auto fill_server = [this] {
         if (_server_field->text().trimmed().isEmpty()) {

@@ -14,7 +14,6 @@
 #include "trading/model/account_selection.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -113,22 +112,12 @@ RemoteAccountsTab::RemoteAccountsTab(LinkedAccountTabParts parts, QWidget* paren
         }
     }
     right_layout->addLayout(form);
-    _status =
-        new QLabel("Click Refresh From Site to load your provisioned remote accounts.", right);
-    _status->setWordWrap(true);
-    _status->setTextFormat(Qt::PlainText);
-    right_layout->addWidget(_status);
-    right_layout->addStretch(1);
+    _status = add_account_status(
+        right, right_layout, "Click Refresh From Site to load your provisioned remote accounts.");
     _open_page = make_hand_button("Open Remote Accounts Page", right);
     _check = make_hand_button("Check Status", right);
     _select = make_hand_button("Select This Account", right);
-    auto* close = make_hand_button("Close", right);
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* button : {_open_page, _check, _select})
-        buttons->addWidget(button);
-    buttons->addStretch(1);
-    buttons->addWidget(close);
-    right_layout->addLayout(buttons);
+    auto* close = add_account_buttons(right, right_layout, {_open_page, _check, _select});
 
     connect(_refresh, &QPushButton::clicked, this, &RemoteAccountsTab::refresh_from_site);
     connect(_check, &QPushButton::clicked, this, &RemoteAccountsTab::check_status);

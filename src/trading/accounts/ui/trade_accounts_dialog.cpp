@@ -198,16 +198,9 @@ QWidget* TradeAccountsDialog::_build_demo_tab() {
     form->addRow("Leverage", _leverage);
     form->addRow("Fetched At", _fetched_at);
     right_layout->addLayout(form);
-    _demo_status = new QLabel("Use Fetch to load the demo accounts from the website.", right);
-    _demo_status->setWordWrap(true);
-    _demo_status->setTextFormat(Qt::PlainText);
-    right_layout->addWidget(_demo_status);
-    right_layout->addStretch(1);
-    auto* close = make_hand_button("Close", right);
-    auto* right_buttons = new QHBoxLayout;
-    right_buttons->addStretch(1);
-    right_buttons->addWidget(close);
-    right_layout->addLayout(right_buttons);
+    _demo_status = add_account_status(right, right_layout,
+                                      "Use Fetch to load the demo accounts from the website.");
+    auto* close = add_account_buttons(right, right_layout, {});
 
     connect(_fetch, &QPushButton::clicked, this, &TradeAccountsDialog::fetch_demo_accounts);
     connect(_select_demo, &QPushButton::clicked, this,
