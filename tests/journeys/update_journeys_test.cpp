@@ -114,7 +114,14 @@ TEST_F(SiteJourney, help_offers_the_update_refuses_a_false_package_and_installs_
         << public_message().toStdString();
 
     // A package that is not the one the manifest names is refused, and nothing is touched.
-    in_update_dialog([&](UpdateDialog&) {
+    in_update_dialog([&](UpdateDialog& dialog) {
+        QStringList shown;
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            shown << label->text();
+        for (const QString& line :
+             {"Latest version: " + NEWER, QString("Status: new update available (zip)"),
+              QString("Notes:\nFaster charts")})
+            EXPECT_TRUE(shown.contains(line)) << line.toStdString();
         EXPECT_EQ(update_and_read_the_answer(), "SHA256 mismatch");
         EXPECT_TRUE(dialog_button("Update").isEnabled());
         click(dialog_button("Close"));
