@@ -32,6 +32,19 @@ QString DisplayTime::crosshair_text(EpochSeconds time) const {
     return shown ? date_time_text(*shown, "yyyy-MM-dd HH:mm") : QString();
 }
 
+DisplayTime::Shown* DisplayTime::_shown(EpochSeconds time) const {
+    constexpr qsizetype MOST_KEPT_TIMES = 4096;
+    if (const auto found = _shown_times.find(time); found != _shown_times.end())
+        return found->day.isValid() ? &*found : nullptr;
+    if (_shown_times.size() >= MOST_KEPT_TIMES)
+        _shown_times.clear();
+    const auto shown = time > 0 ? datetime(time) : std::nullopt;
+    Shown& kept = _shown_times[time];
+    if (shown)
+        kept.day = shown->date();
+    return kept.day.isValid() ? &kept : nullptr;
+}
+
 QStringList DisplayTime::axis_labels(std::span<const double> ticks, const TimeIndex& index,
                                      Range x) const {
     const EpochSeconds span = index.visible_time_span_seconds(x);
@@ -40,17 +53,19 @@ QStringList DisplayTime::axis_labels(std::span<const double> ticks, const TimeIn
     QString previous_text;
     for (const double tick : ticks) {
         const EpochSeconds time = index.time_for_plot_x(tick);
-        const auto shown = time > 0 ? datetime(time) : std::nullopt;
+        Shown* shown = _shown(time);
         if (!shown) {
             labels.append(QString());
             continue;
         }
-        const QString text =
-            date_time_text(*shown, label_pattern(span, shown->date() != previous_day));
+        const QString pattern = label_pattern(span, shown->day != previous_day);
+        auto text = shown->texts.find(pattern);
+        if (text == shown->texts.end())
+            text = shown->texts.insert(pattern, date_time_text(*datetime(time), pattern));
         // Ticks fall on bars, so two of them can share a day or a month: only the first says so.
-        labels.append(text == previous_text ? QString() : text);
-        previous_day = shown->date();
-        previous_text = text;
+        labels.append(*text == previous_text ? QString() : *text);
+        previous_day = shown->day;
+        previous_text = *text;
     }
     return labels;
 }

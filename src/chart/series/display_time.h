@@ -4,6 +4,7 @@
 #include "base/platform/time_zones.h"
 #include "chart/series/time_index.h"
 
+#include <QHash>
 #include <QStringList>
 #include <optional>
 #include <span>
@@ -26,7 +27,15 @@ public:
     QStringList axis_labels(std::span<const double> ticks, const TimeIndex& index, Range x) const;
 
 private:
+    // A pan shows the same ticks again: each time's day and texts, as they were worked out.
+    struct Shown {
+        QDate day;
+        QHash<QString, QString> texts; // By pattern.
+    };
+    Shown* _shown(EpochSeconds time) const;
+
     ResolvedZone _zone;
+    mutable QHash<EpochSeconds, Shown> _shown_times;
 };
 
 } // namespace morvane

@@ -333,21 +333,28 @@ Json* LevelTraces::_ensure(Json& document, const MonitorAccountKey& account, Tic
     const std::string account_key = key.toStdString();
     Json& trace = *_find(document, account_key, ticket_key(ticket), true);
     _touch(account_key, ticket_key(ticket));
-    if (!trace.is_object())
+    // Every trace was summed up as it was read, and each change of its events sums it up again.
+    // What is left to change the summary is a new trace and the side, which words its changes.
+    bool resummed = !trace.is_object();
+    if (resummed)
         trace = new_trace(ticket);
     const auto fill_text = [&](const char* name, const QString& value) {
-        if (as_text(field(trace, name)).isEmpty() && !value.isEmpty())
+        if (as_text(field(trace, name)).isEmpty() && !value.isEmpty()) {
             trace[name] = value;
+            return true;
+        }
+        return false;
     };
     fill_text("symbol", trimmed_upper(identity.symbol));
-    fill_text("side", identity.side.trimmed().toLower());
+    resummed |= fill_text("side", identity.side.trimmed().toLower());
     if (identity.open_time_msc > 0) {
         if (as_integer(field(trace, "open_time")).value_or(0) <= 0)
             trace["open_time"] = identity.open_time_msc / 1000;
         if (as_integer(field(trace, "open_time_msc")).value_or(0) <= 0)
             trace["open_time_msc"] = identity.open_time_msc;
     }
-    _sync_summary(trace);
+    if (resummed)
+        _sync_summary(trace);
     return &trace;
 }
 

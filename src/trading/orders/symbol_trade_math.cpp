@@ -3,6 +3,7 @@
 #include "base/core/json.h"
 #include "data/market/symbol_records.h"
 #include "trading/demo/symbol_spec.h"
+#include "trading/model/row_normalization.h"
 
 #include <cmath>
 
@@ -22,6 +23,18 @@ void replace(double& target, double source) {
 // A demo reply always names its digits; another's does when its raw row holds the key.
 bool names_digits(const SymbolTradeInfo& info) {
     return !info.fields.is_object() || info.fields.contains("digits");
+}
+
+// The first positive pip value of the reply, then of the symbol information it carries.
+double pip_value_of(const SymbolCosts& costs) {
+    const Json& nested = field(costs.fields, "symbol_info");
+    for (const Json* reply : {&costs.fields, &nested}) {
+        for (const char* key : {"pip_value_per_lot", "pip_value"}) {
+            if (const double value = positive_or_zero(proxy_row_float(field(*reply, key))))
+                return value;
+        }
+    }
+    return positive_or_zero(costs.pip_value);
 }
 
 } // namespace
@@ -98,7 +111,7 @@ SymbolTradeMath connected_trade_math(const std::optional<SymbolMetadataTradeMath
         replace(math.point, nested.point);
         replace(math.tick_size, nested.trade_tick_size);
         replace(math.tick_value, nested.trade_tick_value);
-        replace(math.pip_value_per_lot, costs->pip_value);
+        replace(math.pip_value_per_lot, pip_value_of(*costs));
         if (std::isfinite(costs->commission_per_lot) && costs->commission_per_lot != 0)
             math.commission_per_lot = std::abs(costs->commission_per_lot);
     }

@@ -73,6 +73,40 @@ TEST_F(Plot, LabelsNeverOverlapOrLeaveTheirAxis) {
     }
 }
 
+// On an image of the window's kind the axes copy the pixels that they keep of each label and lay
+// their rule on the background as one colour; on any other they draw. Both must look the same.
+TEST_F(Plot, AxesKeepingTheirLabelsPaintWhatDrawingThemWould) {
+    const auto painted = [&](QImage::Format format) {
+        QImage image(plot.size(), format);
+        static_cast<QWidget&>(plot).render(&image);
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const auto same_both_ways = [&] {
+        const QImage copied = painted(QImage::Format_ARGB32_Premultiplied);
+        const QImage drawn = painted(QImage::Format_ARGB32);
+        return copied == drawn && copied == painted(QImage::Format_RGB32);
+    };
+    plot.bottom_axis().set_label_source([](const std::vector<double>& values) {
+        QStringList texts;
+        for (const double value : values)
+            texts.append(QString("%1\nday %2").arg(value).arg(int(value) % 7));
+        return texts;
+    });
+    QFont italic;
+    italic.setItalic(true);
+    plot.right_axis().set_font(italic);
+    for (const auto& [background, text] : {std::pair{QColor("#131722"), QColor(200, 200, 210)},
+                                           {QColor(Qt::white), QColor(20, 20, 20, 150)}}) {
+        plot.set_background(background);
+        plot.bottom_axis().set_color(text);
+        plot.right_axis().set_color(text);
+        for (const double shift : {0.0, 0.37, 5.0, 5.0, 12.5}) {
+            plot.view_box().set_range({shift, 100 + shift}, {shift / 3, 50 + shift / 2});
+            EXPECT_TRUE(same_both_ways()) << shift;
+        }
+    }
+}
+
 TEST_F(Plot, AShortMoveIsAClickAndALongerOneADragThatLosesNoPixel) {
     std::vector<ClickEvent> clicks;
     QObject::connect(&plot.plot_scene(), &PlotScene::clicked,

@@ -291,6 +291,19 @@ protected:
         QTest::qWait(50);
     }
 
+    // Beats until the account is stopped after refusals, at most `beats` of them. A loss that
+    // finds the schedule on its silent minute tries first when that minute is out, and the
+    // refusals then come 5 s apart: up to 70 s of the injected clock.
+    bool settle_until_blocked(std::int64_t id, int beats = 200) {
+        for (int i = 0; i < beats; ++i) {
+            if (const GatewayRefusals::State state = refusals.state();
+                state.blocked && state.account_id == id)
+                return true;
+            settle(1);
+        }
+        return false;
+    }
+
     QString login_of(std::int64_t id) const {
         return id == FIRST ? standin::TradeDesk::ACCOUNT_NUMBER : SECOND_LOGIN;
     }
@@ -404,9 +417,11 @@ TEST_F(BrokerSessionsSeeded, EverySettledStepLeavesOneSessionOfTheSelectedLogin)
                 stand_in->refuse_opens(401, "INVALID_CREDENTIALS", "refused", 3);
                 stand_in->forget_sessions();
                 gateway_server->drop_sockets();
-                settle(120);
+                EXPECT_TRUE(settle_until_blocked(id));
+                settle();
                 check(name + " refused");
                 EXPECT_TRUE(refusals.state().blocked);
+                EXPECT_EQ(refusals.state().account_id, id);
                 EXPECT_EQ(refusals.state().count, 3);
                 const int asked = stand_in->requests_for(login_of(id));
                 settle(200);
@@ -506,6 +521,33 @@ TEST_F(BrokerSessionsSeeded, RefusalsAfterADroppedConnectionStillReachTheStop) {
     settle(120);
     EXPECT_EQ(refusals.state().count, 3);
     EXPECT_TRUE(refusals.state().blocked);
+}
+
+// Refusals that begin while the schedule waits out its silent minute: the first try comes when
+// that minute is over, the next two 5 s apart, and the account stops after the third.
+TEST_F(BrokerSessionsSeeded, RefusalsOnTheSilentScheduleStillReachTheStop) {
+    selection.select_broker(FIRST);
+    settle();
+    ASSERT_TRUE(selection.window_title().endsWith("-> Connected"));
+    // Five counted tries fail at the gateway, and the schedule goes silent.
+    gateway_server->faults().add(standin::GatewayService::OPEN_PATH, standin::fault::status(500),
+                                 5);
+    stand_in->forget_sessions();
+    gateway_server->drop_sockets();
+    ASSERT_TRUE(wait_until([&] {
+        settle(1);
+        return controller->recovery_counters().exhausted;
+    }));
+    stand_in->refuse_opens(401, "INVALID_CREDENTIALS", "refused", 3);
+    const int before = stand_in->requests_for(login_of(FIRST));
+    ASSERT_TRUE(settle_until_blocked(FIRST));
+    settle();
+    EXPECT_EQ(refusals.state().account_id, FIRST);
+    EXPECT_EQ(refusals.state().count, 3);
+    // Three refused opens, and no fourth.
+    EXPECT_EQ(stand_in->requests_for(login_of(FIRST)), before + 3);
+    settle(200);
+    EXPECT_EQ(stand_in->requests_for(login_of(FIRST)), before + 3);
 }
 
 } // namespace

@@ -54,7 +54,12 @@ TEST_F(Automation, APolledStopGetsItsTakeProfitOnceAndTrailsTowardProfit) {
     quote("EURUSD", 1.106);
     pass();
     EXPECT_DOUBLE_EQ(position(ticket).sl, 1.105) << "never back";
-    EXPECT_EQ(automation.record(uid(ticket)).at("trail_last_step"), 2);
+    const Json record = automation.record(uid(ticket));
+    EXPECT_EQ(record.at("trail_last_step"), 2);
+    EXPECT_EQ(record.at("default_tp_last_attempt_ms"), record.at("registered_ms"))
+        << "the times of the last commands are kept in epoch milliseconds";
+    EXPECT_GT(record.at("trail_last_attempt_ms").get<std::int64_t>(),
+              record.at("registered_ms").get<std::int64_t>());
     EXPECT_EQ(lines.bursts, 3) << "the take-profit and two steps of the stop";
 }
 
@@ -81,6 +86,27 @@ TEST_F(Automation, APassWithoutAccountTakesOnlyRecordsOfNoAccount) {
     automation.process_positions({});
     EXPECT_FALSE(records.get(managed).empty()) << "a record of an account stays";
     EXPECT_TRUE(records.get("5").empty());
+}
+
+TEST_F(Automation, AKeptRecordWhoseSideCannotBeReadIsNeverActedOn) {
+    const Ticket ticket = open(Side::Sell, 0.1, 1.1, 1.105);
+    ASSERT_TRUE(succeeded(records.save(uid(ticket), Json{{"uid", uid(ticket)},
+                                                         {"ticket", ticket},
+                                                         {"account_key", key},
+                                                         {"symbol", "EURUSD"},
+                                                         {"side", ""},
+                                                         {"entry", 1.1},
+                                                         {"initial_sl", 1.105},
+                                                         {"risk_distance", 0.005},
+                                                         {"digits", 5},
+                                                         {"point", 0.00001},
+                                                         {"mm", Json{{"default_tp_enabled", true},
+                                                                     {"default_tp_value", 2},
+                                                                     {"trail_enabled", true},
+                                                                     {"trail_value", 1}}}})));
+    pass();
+    EXPECT_TRUE(lines.shown.empty()) << "no modification is sent";
+    EXPECT_EQ(position(ticket).tp, 0);
 }
 
 TEST_F(Automation, AnOpenGetsItsTakeProfitFromThePostOpenRuns) {
@@ -265,6 +291,12 @@ TEST_F(Boxes, ABrokersStreamBringsAPositionWithAStopInWithItsBoxAtOnce) {
     MoneyManagement broker{{clock, scheduler, store->state(), records, local_math, actions,
                             [this] { return key; }, nullptr, [] { return true; }}};
     broker.set_auto_rr(&charts, &charts);
+    bool lines_drawn = false;
+    broker.set_position_shown([&](Ticket, const QString&) { return lines_drawn; });
+    broker.apply_broker_stream_positions({streamed});
+    EXPECT_EQ(charts.requests, 0) << "a broker's box waits for the position's lines";
+    EXPECT_FALSE(broker.record(uid(77)).empty());
+    lines_drawn = true;
     broker.apply_broker_stream_positions({streamed, no_stop});
     const Json record = broker.record(uid(77));
     ASSERT_FALSE(record.empty());

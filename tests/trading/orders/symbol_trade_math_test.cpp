@@ -1,6 +1,7 @@
 #include "data/market/symbol_records.h"
 #include "support/testing.h"
 #include "trading/demo/symbol_spec.h"
+#include "trading/model/row_readers.h"
 #include "trading/orders/symbol_trade_math.h"
 
 namespace morvane {
@@ -37,6 +38,22 @@ TEST(ConnectedTradeMath, KeepsKnownDigitsWhenAReplyNamesNone) {
         connected_trade_math(local, std::nullopt, SymbolCosts{.commission_per_lot = -3.5});
     EXPECT_DOUBLE_EQ(costs.commission_per_lot, 3.5);
     EXPECT_DOUBLE_EQ(costs.volume_max, 100.0);
+}
+
+TEST(ConnectedTradeMath, TakesTheFirstPositivePipValueOfACostsReply) {
+    const auto local =
+        symbol_metadata_trade_math(std::nullopt, demo::built_in_spec("EURUSD")).value();
+    for (const auto& [reply, expected] : std::vector<std::pair<const char*, double>>{
+             {R"({"pip_value_per_lot": 9.5, "pip_value": 4})", 9.5},
+             {R"({"pip_value_per_lot": -1, "pip_value": 8.5})", 8.5},
+             {R"({"symbol_info": {"pip_value_per_lot": 7.5}})", 7.5},
+             {R"({"pip_value": "0", "symbol_info": {"pip_value": "6.5"}})", 6.5},
+             {R"({"pip_value": "nan"})", local.pip_value}}) {
+        const SymbolCosts costs = symbol_costs_from(Json::parse(reply));
+        EXPECT_DOUBLE_EQ(connected_trade_math(local, std::nullopt, costs).pip_value_per_lot,
+                         expected)
+            << reply;
+    }
 }
 
 TEST(RiskMoney, PricesTheStopByTheFirstKnownRule) {

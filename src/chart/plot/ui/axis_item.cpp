@@ -5,6 +5,7 @@
 #include "chart/plot/ui/plot_widget.h"
 
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
@@ -62,6 +63,7 @@ void AxisItem::set_label_gap(int pixels) {
 
 void AxisItem::set_color(const QColor& color) {
     _color = color;
+    _label_images.clear();
     update();
 }
 
@@ -69,6 +71,7 @@ void AxisItem::set_font(const QFont& font) {
     _font = font;
     _line_height = std::ceil(QFontMetricsF(font).height());
     _prepared_lines.clear();
+    _label_images.clear();
     refresh_labels();
 }
 
@@ -88,8 +91,10 @@ void AxisItem::refresh_labels() {
 }
 
 const std::vector<AxisItem::Label>& AxisItem::labels() {
-    if (!_labels)
+    if (!_labels) {
         _labels = _place_labels();
+        _placed_for = _placement(boundingRect());
+    }
     return *_labels;
 }
 
@@ -113,11 +118,20 @@ void AxisItem::_repaint_labels_under(const QRectF& rect) {
     }
 }
 
+// A pan along one axis leaves the other's labels where they were.
 void AxisItem::sync_geometry() {
     const QRectF& area = mapping().area;
-    _labels.reset();
-    set_bounds(_horizontal() ? QRectF(area.left(), area.bottom(), area.width(), _thickness)
-                             : QRectF(area.right(), area.top(), _thickness, area.height()));
+    const QRectF bounds = _horizontal()
+                              ? QRectF(area.left(), area.bottom(), area.width(), _thickness)
+                              : QRectF(area.right(), area.top(), _thickness, area.height());
+    if (_placed_for != _placement(bounds))
+        _labels.reset();
+    set_bounds(bounds);
+}
+
+AxisItem::Placement AxisItem::_placement(const QRectF& bounds) const {
+    const Range along = _horizontal() ? mapping().x : mapping().y;
+    return {along.low, along.high, mapping().area, bounds};
 }
 
 std::vector<double> AxisItem::_tick_values() const {
@@ -135,6 +149,8 @@ std::vector<AxisItem::Label> AxisItem::_place_labels() {
         return {};
     if (_prepared_lines.size() > MOST_PREPARED_LINES)
         _prepared_lines.clear();
+    if (_label_images.size() > MOST_PREPARED_LINES)
+        _label_images.clear();
 
     // Ticks at the very ends cannot be labelled. The source must not see them, because it may
     // word the first label differently from the others.
@@ -200,17 +216,126 @@ void AxisItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
         if (cover->isVisible() && !cover->boundingRect().isEmpty())
             covered.push_back(cover->boundingRect());
     }
+    std::vector<const Label*> shown;
     for (const Label& label : labels()) {
         const auto overlaps = [&](const QRectF& rect) { return rect.intersects(label.rect); };
         if (exposed.intersects(label.rect.toAlignedRect().adjusted(-1, -1, 1, 1)) &&
             std::ranges::none_of(covered, overlaps))
-            _paint_label(*painter, label);
+            shown.push_back(&label);
     }
+    if (_can_copy_labels(*painter, shown)) {
+        for (const Label* label : shown) {
+            const LabelImage& image = _label_image(*label, *painter);
+            painter->drawImage(label->rect.topLeft().toPoint() + image.offset, image.pixels);
+        }
+        return;
+    }
+    for (const Label* label : shown)
+        _paint_label(*painter, *label);
 }
 
+// Painting on a window's image or a pixmap of 32 bits, pixel for pixel and opaquely.
+bool AxisItem::_paints_on_window(const QPainter& painter) {
+    const QTransform to_device = painter.deviceTransform();
+    if (to_device.type() > QTransform::TxTranslate ||
+        to_device.dx() != std::round(to_device.dx()) ||
+        to_device.dy() != std::round(to_device.dy()) || painter.opacity() != 1.0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    // A widget is painted on its window's image.
+    const QPaintDevice* device = painter.paintEngine()->paintDevice();
+    if (!device)
+        return false;
+    if (device->devType() == QInternal::Image) {
+        const QImage::Format format = static_cast<const QImage*>(device)->format();
+        return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
+    }
+    return device->devType() == QInternal::Pixmap && device->depth() == 32;
+}
+
+// Copying a label's pixels paints what drawing it would, as long as only the background lies
+// under it: nothing of the rule and its marks, of another label or of what is beside the axis.
+// The axis is the lowest item, so that nothing else is painted before it.
+bool AxisItem::_can_copy_labels(const QPainter& painter, const std::vector<const Label*>& shown) {
+    if (!_paints_on_window(painter))
+        return false;
+    const QRgb ground = plot().background().rgba();
+    const int hints = painter.renderHints().toInt();
+    if (ground != _label_images_ground || hints != _label_images_hints) {
+        _label_images.clear();
+        _label_images_ground = ground;
+        _label_images_hints = hints;
+    }
+    const QRect axis = boundingRect().toAlignedRect();
+    const int rule = static_cast<int>(std::ceil(1.0 + MARK_LENGTH_PX));
+    const QRect beside_rule =
+        _horizontal() ? axis.adjusted(0, rule, 0, 0) : axis.adjusted(rule, 0, 0, 0);
+    std::vector<QRect> taken;
+    for (const Label* label : shown) {
+        if (label->rect.topLeft() != label->rect.topLeft().toPoint())
+            return false;
+        const LabelImage& image = _label_image(*label, painter);
+        if (image.pixels.isNull())
+            return false;
+        const QRect rect(label->rect.topLeft().toPoint() + image.offset, image.pixels.size());
+        if (!beside_rule.contains(rect) ||
+            std::ranges::any_of(taken, [&](const QRect& other) { return other.intersects(rect); }))
+            return false;
+        taken.push_back(rect);
+    }
+    return true;
+}
+
+// Drawn on the background with room around it, and cut to where it differs from the background
+// or to its rect, whichever is larger. A label whose ink reaches the edge of that room is drawn.
+const AxisItem::LabelImage& AxisItem::_label_image(const Label& label, const QPainter& painter) {
+    auto found = _label_images.find(label.text);
+    if (found != _label_images.end())
+        return *found;
+    const int room = static_cast<int>(std::ceil(_line_height));
+    const QSize size = label.rect.size().toSize();
+    QImage canvas(size + QSize(2 * room, 2 * room), QImage::Format_ARGB32_Premultiplied);
+    const QRgb ground = plot().background().rgba();
+    canvas.fill(ground);
+    {
+        QPainter drawn(&canvas);
+        drawn.setRenderHints(painter.renderHints());
+        drawn.setFont(_font);
+        drawn.setPen(_color);
+        _paint_label(drawn,
+                     {label.value, label.text, QRectF(QPointF(room, room), label.rect.size())});
+    }
+    QRect ink(QPoint(room, room), size);
+    const int width = canvas.width();
+    for (int y = 0; y < canvas.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+        const auto inked = [&](int x) { return row[x] != ground; };
+        int left = 0;
+        while (left < width && !inked(left))
+            ++left;
+        if (left == width)
+            continue;
+        int right = width - 1;
+        while (!inked(right))
+            --right;
+        ink |= QRect(left, y, right - left + 1, 1);
+    }
+    LabelImage image;
+    if (ink.left() > 0 && ink.top() > 0 && ink.right() < canvas.width() - 1 &&
+        ink.bottom() < canvas.height() - 1) {
+        image.pixels = canvas.copy(ink).convertToFormat(QImage::Format_RGB32);
+        image.offset = ink.topLeft() - QPoint(room, room);
+    }
+    return *_label_images.insert(label.text, image);
+}
+
+// The rule and its marks lie on the background alone, where their translucent colour comes out as
+// one opaque colour, which fills faster and in one piece.
 void AxisItem::_paint_rule(QPainter& painter) {
     QColor color = _color;
     color.setAlphaF(color.alphaF() * RULE_OPACITY);
+    if (_paints_on_window(painter))
+        color = _on_background(color);
     const DevicePixels device(painter);
     const QRect axis = device.snap(boundingRect());
     const int width = device.thickness(1.0);
@@ -228,6 +353,19 @@ void AxisItem::_paint_rule(QPainter& painter) {
             device.fill({axis.left() + width, y, mark, width}, color);
         }
     }
+}
+
+QColor AxisItem::_on_background(const QColor& color) {
+    const QRgb ground = plot().background().rgba();
+    if (color.rgba() != _blended_color || ground != _blended_ground) {
+        QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+        pixel.fill(ground);
+        QPainter(&pixel).fillRect(0, 0, 1, 1, color);
+        _blended_color = color.rgba();
+        _blended_ground = ground;
+        _blended = QColor::fromRgba(pixel.pixel(0, 0));
+    }
+    return _blended;
 }
 
 void AxisItem::_paint_label(QPainter& painter, const Label& label) {

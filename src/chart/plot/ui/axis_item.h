@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFont>
 #include <QHash>
+#include <QImage>
 #include <QSet>
 #include <QStaticText>
 #include <QStringList>
@@ -67,6 +68,11 @@ private:
     std::vector<double> _tick_values() const;
     QRectF _label_rect(double value, const QString& text);
     const QStaticText& _prepared_line(const QString& line);
+    static bool _paints_on_window(const QPainter& painter);
+    QColor _on_background(const QColor& color);
+    struct LabelImage;
+    const LabelImage& _label_image(const Label& label, const QPainter& painter);
+    bool _can_copy_labels(const QPainter& painter, const std::vector<const Label*>& shown);
     void _repaint_labels_under(const QRectF& rect);
     void _paint_rule(QPainter& painter);
     void _paint_label(QPainter& painter, const Label& label);
@@ -80,7 +86,30 @@ private:
     double _line_height = 0.0;
     LabelSource _label_source;
     std::optional<std::vector<Label>> _labels;
+    // What the labels were placed for: the range along the axis, the data area and the axis.
+    struct Placement {
+        double low = 0.0;
+        double high = 0.0;
+        QRectF area;
+        QRectF bounds;
+        bool operator==(const Placement&) const = default;
+    };
+    Placement _placement(const QRectF& bounds) const;
+    std::optional<Placement> _placed_for;
     QHash<QString, QStaticText> _prepared_lines;
+    // Each label as the background shows it, which a paint copies rather than lays out its
+    // glyphs again. Kept for one background, font, colour and set of render hints.
+    struct LabelImage {
+        QImage pixels; // Empty when the label must be drawn.
+        QPoint offset; // Of the pixels from the label's top left.
+    };
+    QHash<QString, LabelImage> _label_images;
+    QRgb _label_images_ground = 0;
+    // The rule's colour laid on the background.
+    QRgb _blended_color = 0;
+    QRgb _blended_ground = 0;
+    QColor _blended;
+    int _label_images_hints = 0;
     QSet<const PlotItem*> _covers;
 };
 

@@ -34,6 +34,8 @@ public:
     const AxisItem& right_axis() const { return *_right_axis; }
 
     void set_background(const QColor& color);
+    // Opaque; every paint of the viewport begins by filling it with this.
+    const QColor& background() const { return _background; }
 
     // While the viewport paints, the pixels being painted; otherwise the whole viewport. Lets a
     // large item skip what a thin repaint, such as a moving line's, does not touch.

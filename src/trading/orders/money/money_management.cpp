@@ -45,6 +45,12 @@ ManagedLevels levels_of(const Json& record) {
             number(record, "point")};
 }
 
+// Neither automation acts on a record whose side cannot be read.
+bool has_side(const Json& record) {
+    const QString side = as_text(field(record, "side"));
+    return side == "buy" || side == "sell";
+}
+
 PolledLevels polled_of(const PositionRow& row) {
     return {row.sl, row.tp, row.price_current, row.price_open};
 }
@@ -407,7 +413,7 @@ void MoneyManagement::process_positions(const std::vector<PositionRow>& rows) {
 
 void MoneyManagement::_apply_default_tp(const QString& uid, const PositionRow& row) {
     const auto live = _live.find(uid);
-    if (live == _live.end() || _in_flight.contains(uid))
+    if (live == _live.end() || _in_flight.contains(uid) || !has_side(live->second))
         return;
     Json& record = live->second;
     const Json mm = field(record, "mm");
@@ -428,6 +434,7 @@ void MoneyManagement::_apply_default_tp(const QString& uid, const PositionRow& r
     if (plan.action != DefaultTpPlan::Action::Send)
         return;
     _tp_attempts[uid] = now;
+    record["default_tp_last_attempt_ms"] = _parts.clock.now_ms();
     _in_flight.insert(uid);
     const double target = *plan.target;
     _parts.actions.proxy_position_modify(row.ticket, as_text(field(record, "symbol")), plan.sl,
@@ -445,7 +452,7 @@ void MoneyManagement::_apply_default_tp(const QString& uid, const PositionRow& r
 
 void MoneyManagement::_apply_trail(const QString& uid, const PositionRow& row) {
     const auto live = _live.find(uid);
-    if (live == _live.end() || _in_flight.contains(uid))
+    if (live == _live.end() || _in_flight.contains(uid) || !has_side(live->second))
         return;
     Json& record = live->second;
     const Json mm = field(record, "mm");
@@ -467,6 +474,7 @@ void MoneyManagement::_apply_trail(const QString& uid, const PositionRow& row) {
     if (plan.action != TrailPlan::Action::Send)
         return;
     _trail_attempts[uid] = now;
+    record["trail_last_attempt_ms"] = _parts.clock.now_ms();
     _in_flight.insert(uid);
     _parts.actions.proxy_position_modify(row.ticket, as_text(field(record, "symbol")), plan.sl,
                                          plan.tp, [this, uid, plan](bool ok) {

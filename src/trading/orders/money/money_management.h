@@ -64,6 +64,10 @@ public:
     using PreferredChart =
         std::function<int(Ticket ticket, const QString& account_key, const QString& symbol)>;
     void set_preferred_chart(PreferredChart preferred) { _preferred = std::move(preferred); }
+    // Whether the trade lines show a position on some chart. A broker's position gets its box
+    // only once its lines stand; without this, at once.
+    using PositionShown = std::function<bool(Ticket ticket, const QString& account_key)>;
+    void set_position_shown(PositionShown shown) { _shown = std::move(shown); }
     // The chart that the record of a position keeps, if any.
     std::optional<int> managed_chart(const QString& uid) const;
 
@@ -153,6 +157,7 @@ private:
     mutable std::map<std::pair<QString, int>, KeptBoxes> _pass_boxes;
     BrokerClock _broker_clock;
     PreferredChart _preferred;
+    PositionShown _shown;
 };
 
 } // namespace morvane

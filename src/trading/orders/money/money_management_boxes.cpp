@@ -351,6 +351,10 @@ void MoneyManagement::_place_box(const QString& uid, const MoneyManagementPayloa
         return;
     if (chart_of(record) != chart)
         record["chart_id"] = *chart;
+    if (_is_broker() && _shown &&
+        !_shown(as_integer(field(record, "ticket")).value_or(0),
+                as_text(field(record, "account_key")).trimmed()))
+        return;
     const double entry = number(record, "entry"), sl = number(record, "initial_sl");
     const int candles = record_candles(record);
     if (!positive(entry) || !positive(sl))

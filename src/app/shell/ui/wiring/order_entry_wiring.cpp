@@ -139,6 +139,9 @@ void wire_order_entry(Services& s) {
                            : std::vector<int>{};
             return s.trade_line_steps.preferred_chart_id(ticket, account, symbol, holding);
         });
+    s.money_management.set_position_shown([&s](Ticket ticket, const QString& account) {
+        return ticket > 0 && !s.trade_rays.get_position_snapshot(ticket, account).chart_ids.empty();
+    });
     s.trade_line_steps.set_managed_chart(
         [&s](const QString& uid) { return s.money_management.managed_chart(uid); });
     // A position that a gateway's stream brings between polls is registered and gets its box at

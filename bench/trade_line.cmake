@@ -1,0 +1,1 @@
+morvane_bench(trade_line USES panel_ui lines_ui orders storage)
