@@ -1,4 +1,5 @@
 // A broker account on the stand-in's gateway, with the release gates open, through the window.
+#include "app/panel/ui/trade_panel.h"
 #include "chart/drawing_controls/widget_helpers.h"
 #include "journeys/journey_fixture.h"
 #include "standin/gateway_service.h"
@@ -73,6 +74,16 @@ TEST_F(BrokerJourney, ABrokerAccountConnectsThroughTheGateway) {
     EXPECT_TRUE(in_time([&] { return window().windowTitle().contains("Connected"); }))
         << window().windowTitle().toStdString();
     EXPECT_TRUE(app().trade_account.selection().is_broker());
+    activate_window();
+
+    // A market buy from the trade panel is carried out at the gateway and comes back in the book.
+    auto& trade_panel = child<TradePanel>(panel(0));
+    click(button_in(trade_panel, "Buy"));
+    ASSERT_TRUE(in_time([&] { return server.desk().position_rows().size() == 1; }, 50ms))
+        << window().windowTitle().toStdString();
+    EXPECT_TRUE(in_time([&] { return app().live_book.positions().size() == 1; }, 50ms));
+    EXPECT_THAT(gateway->fingerprint_executions(),
+                testing::ElementsAre(testing::Pair(testing::_, 1)));
     window().close();
 }
 
