@@ -6,7 +6,13 @@
 #include "chart/canvas/ui/chart_canvas.h"
 #include "chart/drawings/ui/drawings_layer.h"
 #include "chart/view/ui/native_chart_view.h"
+#include "data/storage/database.h"
+#include "data/storage/state_repository.h"
 #include "trading/demo/demo_engine.h"
+#include "trading/history/level_traces.h"
+#include "trading/orders/money/position_management_store.h"
+#include "trading/orders/order_entry.h"
+#include "trading/orders/position_actions.h"
 
 #include <QRandomGenerator>
 
@@ -16,11 +22,20 @@ namespace {
 using namespace drawings;
 
 const TradeSessionId SESSION = "demo:1001";
+const QString ACCOUNT_NO = "1001";
 const QStringList DAY_FILE_TIMEFRAMES{"M15", "M30", "H1", "H2", "H4"};
 constexpr int DRAWING_NAMES = 20;
 constexpr int TURNS_PER_CHART = 20;
 constexpr int FAVOURITE_SAVES_PER_TURN = 30;
-constexpr double LOT = 0.01;
+// Milliseconds between two trading actions, and between two looks at the stores of the trades.
+constexpr qint64 SEND_GAP_MS = 150;
+constexpr qint64 FAVOURITE_SEND_GAP_MS = 20;
+constexpr qint64 REPORT_GAP_MS = 20;
+// Nothing is sent so soon after the start, so that an order that the start sent again would show.
+constexpr qint64 QUIET_START_MS = 1000;
+constexpr int MOST_OPEN = 3;
+constexpr int MOST_PENDING = 2;
+constexpr int MOST_STOP_MOVES = 6;
 
 int random_from(int lowest, int highest) {
     return QRandomGenerator::global()->bounded(lowest, highest + 1);
@@ -55,24 +70,115 @@ void BusyTrader::work() {
     repeat("drawing", &BusyTrader::_draw);
     repeat("setting", &BusyTrader::_change_setting);
     repeat("file", &BusyTrader::_change_settings_file);
-    repeat("position", &BusyTrader::_trade);
+    if (_since_report.isValid() && _since_report.elapsed() >= REPORT_GAP_MS)
+        _report_trades("saved");
+    _open_position();
+    _place_pending_order();
+    _close_oldest();
+    _move_stop();
     _browse_history();
 }
 
 void BusyTrader::_report_found() {
-    for (const DrawingShape& shape : _app.panels.at(0)->view()->export_drawings_state().shapes)
-        report({"found", "drawing/" + shape.id,
-                QString::number(std::get<AtPrice>(shape.geometry).price)});
+    // Ours are the lines with numbers for names; the boxes of money management and the lines of
+    // pending orders are drawings of the chart too.
+    for (const DrawingShape& shape : _app.panels.at(0)->view()->export_drawings_state().shapes) {
+        bool is_ours = false;
+        shape.id.toInt(&is_ours);
+        if (const auto* line = std::get_if<AtPrice>(&shape.geometry); line && is_ours)
+            report({"found", "drawing/" + shape.id, QString::number(line->price)});
+    }
     report({"found", "setting", QString::number(_app.settings.get(setting::UPDATE_FLUSH_MS))});
     report({"found", "file", _app.settings_file.get_last_notified_update_version()});
 
-    const auto closed = _app.demo_engine->history_summary(SESSION).value();
-    for (const ClosedTradeRow& trade : closed)
-        report({"found", position_key(trade.position), "closed"});
-    const auto open = _app.demo_engine->positions(SESSION).value();
-    for (const PositionRow& position : open)
-        report({"found", position_key(position.ticket), "open"});
+    _report_trades("found");
     report({"ready"});
+    _since_ready.start();
+}
+
+// Read from the tables and the stored records themselves, so that only what has reached the store
+// is reported, and so that reading does not bring the account up to date.
+void BusyTrader::_report_trades(const QString& verb) {
+    _since_report.start();
+    struct PositionEntry {
+        Ticket ticket = 0;
+        bool closed = false;
+        Ticket order = 0;
+    };
+    const auto book = _app.store->database().read([](Sql& sql) {
+        auto positions = sql.rows(
+            "SELECT ticket, closed, source_order_id FROM demo_positions WHERE account_no = ?",
+            [](const SqlRow& row) {
+                return PositionEntry{row.int64(0), row.flag(1), row.int64(2)};
+            },
+            ACCOUNT_NO);
+        auto pending = sql.rows(
+            "SELECT ticket, state FROM demo_pending_orders WHERE account_no = ?",
+            [](const SqlRow& row) { return std::pair{row.int64(0), row.text(1)}; }, ACCOUNT_NO);
+        return std::pair{std::move(positions), std::move(pending)};
+    });
+    const auto managed = _app.store->state().get_state(POSITION_MANAGEMENT_STATE_KEY, "{}");
+    const auto traces = _app.store->state().get_state(LevelTraces::STATE_KEY, "{}");
+    if (!book || !managed || !traces) {
+        report({"damaged", "store", "unreadable"});
+        return;
+    }
+
+    QMap<QString, QString> now;
+    QHash<Ticket, int> fills;
+    _open.clear();
+    for (const PositionEntry& position : book->first) {
+        now[position_key(position.ticket)] = position.closed ? "closed" : "open";
+        if (!position.closed)
+            _open << position.ticket;
+        if (position.order == 0) {
+            now["order/" + QString::number(position.ticket)] = "market";
+            continue;
+        }
+        now["pending/" + QString::number(position.order)] = "filled";
+        if (++fills[position.order] > 1)
+            report({"damaged", "pending/" + QString::number(position.order), "filled twice"});
+    }
+    for (const auto& [ticket, state] : book->second) {
+        if (fills.contains(ticket))
+            report({"damaged", "pending/" + QString::number(ticket), "filled and " + state});
+        now["pending/" + QString::number(ticket)] = state;
+    }
+    const Json records = field(parse_json_text(*managed).value_or(Json()), "positions");
+    for (const auto& [uid, record] : records.items())
+        now["mm/" + QString::fromStdString(uid).section(':', -1)] = "kept";
+    const Json accounts = field(parse_json_text(*traces).value_or(Json()), "accounts");
+    for (const auto& [account, tickets] : accounts.items()) {
+        for (const auto& [ticket, trace] : tickets.items()) {
+            for (const char* level : {"sl", "tp"}) {
+                for (const Json& event : field(trace, std::string(level) + "_events")) {
+                    if (const auto value = trade_trace_level(field(event, "value")))
+                        now[QString("trace/%1/%2/%3")
+                                .arg(QString::fromStdString(ticket), level)
+                                .arg(*value, 0, 'f', 2)] = "set";
+                }
+            }
+        }
+    }
+
+    for (const auto& [key, value] : now.asKeyValueRange())
+        if (verb == "found" || _trades.value(key) != value)
+            report({verb, key, value});
+    for (const QString& key : _trades.keys())
+        if (!now.contains(key))
+            report({verb, key, "gone"});
+    _trades = std::move(now);
+}
+
+bool BusyTrader::_may_send(const QString& kind) {
+    const qint64 gap = _favourite_kind == kind ? FAVOURITE_SEND_GAP_MS : SEND_GAP_MS;
+    if (_since_ready.elapsed() < QUIET_START_MS ||
+        (_since_sent[kind].isValid() && _since_sent[kind].elapsed() < gap))
+        return false;
+    if (!_app.order_entry.can_trade() || !_app.panels.at(0)->last_price())
+        return false;
+    _since_sent[kind].start();
+    return true;
 }
 
 // Adds a line, or moves the one that has the name already.
@@ -105,19 +211,70 @@ void BusyTrader::_change_settings_file() {
                   [&] { return _app.settings_file.set_last_notified_update_version(text); });
 }
 
-void BusyTrader::_trade() {
-    DemoEngine& engine = *_app.demo_engine;
-    // Refused until the chart has brought a live price.
-    const auto opened = engine.order_create(SESSION, {SYMBOL, OrderKind::Buy, LOT});
-    if (!opened)
+// A Magic trade at the market, whose stop makes money management register it.
+void BusyTrader::_open_position() {
+    ChartPanel& panel = *_app.panels.at(0);
+    const bool is_favourite = _favourite_kind == "order" || _favourite_kind == "mm";
+    if (_open.size() > MOST_OPEN || !_may_send(is_favourite ? _favourite_kind : "order"))
         return;
-    report({"saved", position_key(opened->position), "open"});
+    report({"sent", "order"});
+    _app.order_entry.request_magic_trade(panel.chart_id(), std::nullopt,
+                                         panel.last_price()->price * 0.99, RiskOrderType::Market);
+}
 
-    if (const auto open = engine.positions(SESSION).value(); open.size() > 1) {
-        const Ticket oldest = open.front().ticket;
-        reported_save(position_key(oldest), "closed",
-                      [&] { return engine.position_close(SESSION, {oldest}); });
+// A buy limit a point under the price, so that the next bars are likely to fill it; with enough of
+// them standing, the oldest is cancelled instead.
+void BusyTrader::_place_pending_order() {
+    ChartPanel& panel = *_app.panels.at(0);
+    QList<Ticket> placed;
+    for (const auto& [key, value] : _trades.asKeyValueRange())
+        if (key.startsWith("pending/") && value == "placed")
+            placed << key.section('/', 1).toLongLong();
+    if (!_may_send("pending"))
+        return;
+    if (placed.size() >= MOST_PENDING) {
+        const Ticket oldest = *std::ranges::min_element(placed);
+        if (!std::exchange(_cancelling[oldest], true)) {
+            report({"saving", "pending/" + QString::number(oldest), "cancelled"});
+            _app.position_actions.request_pending_order_cancel({}, oldest, SYMBOL);
+        }
+        return;
     }
+    DemoEngine& engine = *_app.demo_engine;
+    const auto quote = engine.quote(SESSION, SYMBOL);
+    const auto spec = engine.spec_for_symbol(SYMBOL);
+    if (!quote || !spec)
+        return;
+    report({"sent", "order"});
+    _app.order_entry.request_magic_trade(panel.chart_id(), quote->ask - spec->point,
+                                         quote->ask * 0.99, RiskOrderType::Limit);
+}
+
+void BusyTrader::_close_oldest() {
+    if (_open.size() < MOST_OPEN || !_may_send("position"))
+        return;
+    const Ticket oldest = *std::ranges::min_element(_open);
+    if (_app.position_actions.close_in_flight(oldest))
+        return;
+    report({"saving", position_key(oldest), "closed"});
+    _app.position_actions.request_position_close(oldest, SYMBOL);
+}
+
+// Each move is a new step in the position's level trace.
+void BusyTrader::_move_stop() {
+    if (_open.isEmpty() || !_may_send("trace"))
+        return;
+    const QList<Ticket> open = _open.values();
+    const Ticket ticket = open.at(QRandomGenerator::global()->bounded(open.size()));
+    const QString prefix = "trace/" + QString::number(ticket) + "/";
+    if (std::ranges::count_if(_trades.keys(), [&](const QString& key) {
+            return key.startsWith(prefix);
+        }) >= MOST_STOP_MOVES)
+        return;
+    const double price = _app.panels.at(0)->last_price()->price;
+    const double stop = std::round(price * (0.98 - random_from(0, 100) * 0.0001) * 100) / 100;
+    _app.position_actions.proxy_position_modify(ticket, SYMBOL, stop, std::nullopt,
+                                                [this](bool) { _app.level_traces.flush(); });
 }
 
 void BusyTrader::_browse_history() {

@@ -1,8 +1,13 @@
-// Keeps a workstation saving: it draws, changes settings, trades and pages through history without
-// a pause, and reports each save.
+// Keeps a workstation saving: it draws, changes settings, trades on the demo account through order
+// entry and pages through history without a pause, and reports each save.
 #pragma once
 
 #include "busy_trader/stored_days.h"
+#include "trading/model/trade_codes.h"
+
+#include <QElapsedTimer>
+#include <QMap>
+#include <QSet>
 
 namespace morvane {
 struct Services;
@@ -27,14 +32,28 @@ private:
     void _draw();
     void _change_setting();
     void _change_settings_file();
-    void _trade();
+    // Each acts at most once in its own gap; one that sends an order says "sent order" first.
+    void _open_position();
+    void _place_pending_order();
+    void _close_oldest();
+    void _move_stop();
     void _browse_history();
+    // Reports, under the verb, what the stores of the trades now hold and the last report did not.
+    void _report_trades(const QString& verb);
+    bool _may_send(const QString& kind);
 
     Services& _app;
     StoredDays& _days;
     QString _favourite_kind;
     bool _is_ready = false;
     int _turns_on_chart = 0;
+    // What was last reported of each trading key.
+    QMap<QString, QString> _trades;
+    QSet<Ticket> _open;
+    QHash<Ticket, bool> _cancelling;
+    QHash<QString, QElapsedTimer> _since_sent; // By kind of action.
+    QElapsedTimer _since_report;
+    QElapsedTimer _since_ready;
 };
 
 } // namespace morvane::test

@@ -7,6 +7,8 @@
 #include "busy_trader/report.h"
 #include "data/auth/credentials.h"
 #include "data/storage/database.h"
+#include "trading/accounts/account_policy.h"
+#include "trading/orders/money_management_settings.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -28,6 +30,20 @@ std::int64_t plan_of_two_charts(PlanRepository& plans) {
     return id;
 }
 
+// The demo account selected, as a trader would have left it, with the money management that
+// boxes, takes profit at 2 R and trails each position from 1 R.
+void trade_on_demo_account(CandleStore& store) {
+    store.demo_accounts().replace_demo_accounts_cache({Json{{"account_no", "1001"}}}).value();
+    store.state()
+        .set_state(SELECTED_TRADE_ACCOUNT_STATE_KEY, make_morvane_demo_key("1001"))
+        .value();
+    MoneyManagementSettings settings;
+    settings.fixed.value = 200;
+    settings.default_tp = {.enabled = true, .value = 2};
+    settings.trail = {.enabled = true, .value = 1};
+    save_money_management_settings(store.state(), settings).value();
+}
+
 int run(Foundation& foundation, const QString& site, const QString& token,
         const QString& favourite_kind) {
     DesktopKeyring keyring;
@@ -40,6 +56,7 @@ int run(Foundation& foundation, const QString& site, const QString& token,
     if (read_desktop_token(store.state()).value().isEmpty())
         save_credentials(store.state(), {.token = token}).value();
     const std::int64_t plan = plan_of_two_charts(store.plans());
+    trade_on_demo_account(store);
 
     Workstation workstation(
         {foundation.clock(), foundation.scheduler(), foundation.store(), Site(site)});

@@ -2,6 +2,7 @@
 
 #include "trading/accounts/account_trading.h"
 #include "trading/commands/trade_transport.h"
+#include "trading/model/row_readers.h"
 #include "trading/orders/risk_sizing_policy.h"
 
 #include <algorithm>
@@ -48,7 +49,7 @@ std::optional<int> opened_position_score(const PositionRow& row, const MarketOpe
     if (row.symbol.trimmed().toUpper() != request.symbol.trimmed().toUpper())
         return std::nullopt;
     const bool exact = ticket_hint > 0 && row.ticket == ticket_hint;
-    if (!exact && row.side != request.side)
+    if (!exact && known_side(row) != request.side)
         return std::nullopt;
     int score = exact ? 140 : 0;
     const double price = std::abs(request.expected_price);
@@ -121,7 +122,8 @@ MarketOpenResult find_opened_position(const AccountQueries& queries,
         const PositionRow& row = *scored.front().row;
         result.row = row;
         result.position = row.ticket ? row.ticket : result.position;
-        result.side = row.side;
+        // A row that names no side leaves the requested one: no mismatch is made up.
+        result.side = known_side(row).value_or(request.side);
         if (row.volume > 0)
             result.volume = row.volume;
         if (row.price_open > 0)

@@ -149,6 +149,48 @@ TEST_F(Automation, AStopGivenByTheTraderBringsThePositionIn) {
     EXPECT_FALSE(records.get(uid(ticket)).empty());
 }
 
+TEST_F(Automation, APositionOfUnknownSideIsNeverManaged) {
+    // A relay row that names no type: a trail or take-profit worked out as a buy could be the
+    // wrong side of a sell.
+    const PositionRow row{.ticket = 77,
+                          .symbol = "EURUSD",
+                          .volume = 0.1,
+                          .price_open = 1.1,
+                          .sl = 1.095,
+                          .fields = Json{{"ticket", 77},
+                                         {"symbol", "EURUSD"},
+                                         {"volume", 0.1},
+                                         {"price_open", 1.1},
+                                         {"sl", 1.095}}};
+    automation.process_positions({row});
+    EXPECT_TRUE(automation.record(uid(77)).empty()) << "the pass";
+    automation.register_after_level_modify(77, "EURUSD", 1.096, std::nullopt);
+    EXPECT_TRUE(automation.record(uid(77)).empty()) << "a stop set by the trader";
+    EXPECT_TRUE(records.get(uid(77)).empty());
+}
+
+TEST_F(Automation, APostOpenRunOfAnotherAccountLeavesTheSameTicketHereAlone) {
+    // The trader switched accounts within seconds of an open; this account has a position of
+    // the same ticket, without a stop of its own.
+    const Ticket ticket = open(Side::Buy, 0.1, 1.1);
+    const QString other = "trade-account:demo:9";
+    automation.register_opened({.chart_id = 1,
+                                .symbol = "EURUSD",
+                                .side = Side::Buy,
+                                .volume = 0.1,
+                                .ticket = ticket,
+                                .entry = 1.1,
+                                .sl = 1.095,
+                                .account_key = other,
+                                .kind = OpenTradeKind::Classic});
+    ASSERT_FALSE(automation.record(position_uid(other, ticket)).empty());
+    pass();
+    scheduler.advance(3400ms);
+    settle();
+    EXPECT_EQ(position(ticket).tp, 0);
+    EXPECT_EQ(position(ticket).sl, 0);
+}
+
 class Boxes : public Automation {
 protected:
     Boxes() {

@@ -91,6 +91,14 @@ TEST(PendingOrderFill, FindsThePositionTheOrderBecame) {
     EXPECT_EQ(find_position_for_pending_state(record(), {unlinked})->ticket, 41);
     unlinked.volume = 0.6;
     EXPECT_FALSE(find_position_for_pending_state(record(), {unlinked}));
+
+    // A relay row that names no side is no buy order's position.
+    PositionRow sideless = other;
+    sideless.order = 0;
+    sideless.fields = Json{{"ticket", 41}, {"symbol", "EURUSD"}, {"volume", 0.5}};
+    EXPECT_FALSE(find_position_for_pending_state(record(), {sideless}));
+    sideless.fields["type"] = 0;
+    EXPECT_EQ(find_position_for_pending_state(record(), {sideless})->ticket, 41);
 }
 
 } // namespace

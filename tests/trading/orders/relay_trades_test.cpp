@@ -33,6 +33,50 @@ TEST(QueuedOpenSeed, AnAcceptedOrQueuedReplyNamesItsRequest) {
     }
 }
 
+TEST(OpenedPositionScore, WeighsEachFeatureOfTheOrder) {
+    const MarketOpenRequest request{.symbol = "EURUSD",
+                                    .side = Side::Buy,
+                                    .volume = 0.1,
+                                    .comment = "Morvane-magic",
+                                    .expected_price = 1.1,
+                                    .expected_sl = 1.095};
+    const PositionRow plain{.ticket = 5, .symbol = "eurusd", .side = Side::Buy};
+    struct Case {
+        const char* what;
+        PositionRow row;
+        Ticket hint;
+        std::optional<int> score;
+    };
+    PositionRow sell = plain;
+    sell.side = Side::Sell;
+    PositionRow sideless = plain;
+    sideless.fields = Json{{"ticket", 5}, {"symbol", "EURUSD"}};
+    PositionRow other_symbol = plain;
+    other_symbol.symbol = "GBPUSD";
+    PositionRow matching = plain;
+    matching.price_open = 1.1004;
+    matching.volume = 0.1;
+    matching.sl = 1.095;
+    matching.magic = 2026;
+    matching.comment = "Morvane-magic";
+    PositionRow near = plain;
+    near.price_open = 1.1015;
+    near.volume = 0.115;
+    near.comment = "Morvane-classic";
+    const Case cases[] = {
+        {"nothing but symbol and side", plain, 0, 0},
+        {"another side", sell, 0, std::nullopt},
+        {"another side with the ticket", sell, 5, 140},
+        {"no side named", sideless, 0, std::nullopt},
+        {"no side named, with the ticket", sideless, 5, 140},
+        {"another symbol", other_symbol, 5, std::nullopt},
+        {"every feature", matching, 0, 20 + 12 + 20 + 18 + 26},
+        {"near price and volume, another kind", near, 0, 8 + 8 + 8},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(opened_position_score(c.row, request, c.hint), c.score) << c.what;
+}
+
 class RelayTrades : public OrderFixture {
 protected:
     RelayTrades() {

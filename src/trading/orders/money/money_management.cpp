@@ -126,7 +126,7 @@ void MoneyManagement::_register_modified(const PositionRow& row, const QString& 
                                          std::optional<double> tp, const QString& key) {
     const QString uid = position_uid(key, row.ticket);
     const QString name = symbol.trimmed().isEmpty() ? row.symbol : symbol.trimmed();
-    if (name.isEmpty() || !positive(row.price_open) || !positive(row.volume))
+    if (name.isEmpty() || !positive(row.price_open) || !positive(row.volume) || !known_side(row))
         return;
     Json known = record(uid);
     if (known.empty())
@@ -372,7 +372,8 @@ void MoneyManagement::process_positions(const std::vector<PositionRow>& rows) {
             continue;
         const QString uid = position_uid(key, row.ticket);
         active.insert(uid);
-        if (!_live.contains(uid) && positive(row.sl) && positive(row.price_open)) {
+        if (!_live.contains(uid) && positive(row.sl) && positive(row.price_open) &&
+            known_side(row)) {
             _register(registration_of(row, key, "poll"));
         }
         const auto live = _live.find(uid);
@@ -489,12 +490,22 @@ void MoneyManagement::_apply_trail(const QString& uid, const PositionRow& row) {
                                          });
 }
 
+bool MoneyManagement::_of_current_account(const Json& record) const {
+    const QString owner = as_text(field(record, "account_key")).trimmed();
+    const QString key = _parts.account_key ? _parts.account_key().trimmed() : QString();
+    return owner.isEmpty() || owner == key;
+}
+
 void MoneyManagement::_post_open_run(const QString& uid, Ticket ticket) {
     const auto live = _live.find(uid);
-    if (live == _live.end())
+    // The polls and look-ups answer for the current account only, where the same ticket may be
+    // another position.
+    if (live == _live.end() || !_of_current_account(live->second))
         return;
+    const QString symbol = as_text(field(live->second, "symbol")).trimmed().toUpper();
     for (const PositionRow& row : _polled) {
-        if (row.ticket == ticket) {
+        if (row.ticket == ticket &&
+            (symbol.isEmpty() || row.symbol.trimmed().toUpper() == symbol)) {
             _run_post_open(uid, row);
             return;
         }
@@ -509,7 +520,8 @@ void MoneyManagement::_post_open_run(const QString& uid, Ticket ticket) {
 }
 
 void MoneyManagement::_run_post_open(const QString& uid, const PositionRow& row) {
-    if (!_live.contains(uid))
+    const auto live = _live.find(uid);
+    if (live == _live.end() || !_of_current_account(live->second))
         return;
     _place_box(uid, read_money_management_payload(_parts.state));
     _apply_default_tp(uid, row);

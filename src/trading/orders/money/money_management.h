@@ -113,6 +113,7 @@ private:
                             std::optional<double> tp, const QString& account_key);
     void _apply_default_tp(const QString& uid, const PositionRow& row);
     void _apply_trail(const QString& uid, const PositionRow& row);
+    bool _of_current_account(const Json& record) const;
     void _post_open_run(const QString& uid, Ticket ticket);
     void _schedule_post_open_runs(const QString& uid, Ticket ticket, std::array<int, 3> delays);
     void _run_post_open(const QString& uid, const PositionRow& row);

@@ -1,5 +1,6 @@
 #include "trading/orders/pending/pending_order_policy.h"
 
+#include "trading/model/row_readers.h"
 #include "trading/orders/money/position_management_store.h"
 
 #include <QRegularExpression>
@@ -131,7 +132,7 @@ find_position_for_pending_state(const PendingOrderState& state,
         const QString position_symbol = position.symbol.trimmed().toUpper();
         if (!symbol.isEmpty() && !position_symbol.isEmpty() && symbol != position_symbol)
             continue;
-        if (position.side != state.side)
+        if (known_side(position) != state.side)
             continue;
         // A position that names the order it came from is this one's only when that is ours.
         if (const Ticket source = source_order_of(position); state.order_ticket > 0 && source > 0) {
