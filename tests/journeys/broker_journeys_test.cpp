@@ -63,7 +63,7 @@ protected:
     std::unique_ptr<standin::GatewayService> gateway;
 };
 
-TEST_F(BrokerJourney, ABrokerAccountConnectsThroughTheGateway) {
+TEST_F(BrokerJourney, ABrokerAccountConnectsAndBuysThroughTheGateway) {
     start_with_gates_open();
     ASSERT_TRUE(all_go_live());
     auto& tree = child<QTreeWidget>(open_dock(EdgeDock::Accounts), "tradeAccountsDockTree");
