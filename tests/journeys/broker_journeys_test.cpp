@@ -2,34 +2,19 @@
 #include "app/panel/ui/trade_panel.h"
 #include "chart/drawing_controls/widget_helpers.h"
 #include "journeys/journey_fixture.h"
-#include "standin/gateway_service.h"
+#include "trading/desktop_api/gateway_fixture.h"
 
-#include <QFile>
-#include <QSslKey>
 #include <QTreeWidget>
 
 namespace morvane::test {
 namespace {
 
-QString authority() {
-    return QString(MORVANE_TEST_AUTHORITIES) + "/ours";
-}
-
-QSslConfiguration gateway_tls() {
-    QFile key(authority() + "/leaf.key");
-    EXPECT_TRUE(key.open(QIODevice::ReadOnly));
-    QSslConfiguration tls;
-    tls.setPrivateKey(QSslKey(&key, QSsl::Ec));
-    tls.setLocalCertificateChain(QSslCertificate::fromPath(authority() + "/leaf.pem"));
-    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
-    return tls;
-}
-
 class BrokerJourney : public Journey {
 protected:
     void SetUp() override {
         Journey::SetUp();
-        gateway_server = std::make_unique<standin::Server>(server.token(), gateway_tls());
+        gateway_server =
+            std::make_unique<standin::Server>(server.token(), leaf_tls(test_authority("ours")));
         gateway = std::make_unique<standin::GatewayService>(*gateway_server, server.desk());
         ASSERT_TRUE(succeeded(gateway_server->listen()));
         ASSERT_TRUE(succeeded(store->linked_accounts().upsert_broker_account_cache(
@@ -45,15 +30,16 @@ protected:
 
     void start_with_gates_open() {
         workstation.reset();
-        workstation.emplace(Environment{.clock = clock,
-                                        .scheduler = scheduler,
-                                        .store = store.shared(),
-                                        .site = Site(server.base_url()),
-                                        .gates = ReleaseGates{},
-                                        .gateway = {.public_host = "127.0.0.1",
-                                                    .public_tls_port = gateway_server->port(),
-                                                    .internal_hosts = {},
-                                                    .ca_cert_path = authority() + "/ca.pem"}});
+        workstation.emplace(
+            Environment{.clock = clock,
+                        .scheduler = scheduler,
+                        .store = store.shared(),
+                        .site = Site(server.base_url()),
+                        .gates = ReleaseGates{},
+                        .gateway = {.public_host = "127.0.0.1",
+                                    .public_tls_port = gateway_server->port(),
+                                    .internal_hosts = {},
+                                    .ca_cert_path = test_authority("ours") + "/ca.pem"}});
         window().show();
         window().resize(1600, 900);
         activate_window();
