@@ -102,10 +102,12 @@ void choose(QComboBox& combo, const QString& entry) {
 void in_dialog(const QString& title, const std::function<void()>& open,
                const std::function<void()>& work) {
     bool has_opened = false;
+    // A dialog that was open before is not the one that `open` brings up, whatever its title.
+    const QWidget* earlier = QApplication::activeModalWidget();
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         const QPointer dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || dialog->windowTitle() != title)
+        if (!dialog || dialog == earlier || dialog->windowTitle() != title)
             return;
         watch.stop();
         has_opened = true;

@@ -1,0 +1,180 @@
+// What the site offers a trader besides the market, through the Help menu: a newer version, its
+// public messages and the bug report desk.
+#include "app/shell/ui/public_message_bar.h"
+#include "app/update/ui/update_dialog.h"
+#include "chart/fixtures/modal_dialogs.h"
+#include "journeys/journey_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace morvane::test {
+namespace {
+
+const QString NEWER = "9.0.0";
+
+class SiteJourney : public Journey {
+protected:
+    void SetUp() override {
+        Journey::SetUp();
+        ASSERT_TRUE(install.isValid() && notes.isValid());
+        // The program that the swap replaces and starts again: it notes where it was started from.
+        ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/morvane-update-host",
+                                program()));
+        QFile app_file(install.path() + "/app.txt");
+        ASSERT_TRUE(app_file.open(QIODevice::WriteOnly));
+        app_file.write("old app");
+    }
+
+    QString program() const { return install.path() + "/morvane"; }
+    QString starts_file() const { return notes.path() + "/starts.txt"; }
+    QStringList starts() const {
+        QFile file(starts_file());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    QByteArray installed_app() const {
+        QFile file(install.path() + "/app.txt");
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    void publish(std::optional<QString> sha256 = std::nullopt) {
+        QTemporaryDir tree;
+        QDir().mkpath(tree.path() + "/lib");
+        for (const auto& [path, content] :
+             {std::pair{"app.txt", "new app"}, std::pair{"lib/new.txt", "new lib"}}) {
+            QFile file(tree.path() + '/' + path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        server.updates().publish({.version = NEWER,
+                                  .package = standin::zip_of_folder(tree.path()),
+                                  .notes = "Faster charts",
+                                  .sha256 = std::move(sha256)});
+    }
+
+    QAction& update_command() { return *window().commands().action(Command::Update); }
+
+    // Help, then "Update", with the dialog aimed at the temporary install folder; `work` then
+    // works the dialog, whose check has answered.
+    void in_update_dialog(const std::function<void(UpdateDialog&)>& work) {
+        in_dialog(
+            "Update", [&] { choose_from_menu("Help", update_command().text()); },
+            [&] {
+                auto& dialog = dynamic_cast<UpdateDialog&>(top_dialog());
+                dialog.manager().set_target({install.path(), program(), 0});
+                ASSERT_TRUE(
+                    wait_until([&] { return dialog_button("Update").isEnabled(); }, PATIENCE));
+                work(dialog);
+            });
+        if (window().isVisible())
+            activate_window();
+    }
+
+    // Clicks the dialog's "Update" and answers the message box that the download ends in.
+    QString update_and_read_the_answer() {
+        QString said;
+        in_dialog(
+            "Update", [] { click(dialog_button("Update")); },
+            [&] {
+                said = dynamic_cast<QMessageBox&>(top_dialog()).text();
+                click(dialog_button("OK"));
+            });
+        return said;
+    }
+
+    QString public_message() {
+        const PublicMessageBar& bar = window().public_message_bar();
+        return bar.isVisible() ? bar.findChild<QLabel*>()->text() : QString();
+    }
+
+    QTemporaryDir install;
+    QTemporaryDir notes;
+    ScopedEnvironment starts_variable{"MORVANE_TEST_STARTS", starts_file().toUtf8()};
+};
+
+TEST_F(SiteJourney, help_offers_the_update_refuses_a_false_package_and_installs_the_true_one) {
+    publish(QString(64, 'a'));
+    server.support().set_public_messages(
+        parse_json(R"([{"id": 1, "text": "Maintenance at noon"}])").value());
+    start();
+
+    // The check a moment after the start finds the newer version, and then the messages.
+    ASSERT_TRUE(in_time([&] { return update_command().text() == "Update (NEW)"; }, 100ms));
+    EXPECT_TRUE(in_time([&] { return public_message().contains("Maintenance at noon"); }, 100ms))
+        << public_message().toStdString();
+
+    // A package that is not the one the manifest names is refused, and nothing is touched.
+    in_update_dialog([&](UpdateDialog& dialog) {
+        QStringList shown;
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            shown << label->text();
+        for (const QString& line :
+             {"Latest version: " + NEWER, QString("Status: new update available (zip)"),
+              QString("Notes:\nFaster charts")})
+            EXPECT_TRUE(shown.contains(line)) << line.toStdString();
+        EXPECT_EQ(update_and_read_the_answer(), "SHA256 mismatch");
+        EXPECT_TRUE(dialog_button("Update").isEnabled());
+        click(dialog_button("Close"));
+    });
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_EQ(installed_app(), "old app");
+    EXPECT_FALSE(QFile::exists(install.path() + "/lib/new.txt"));
+    EXPECT_THAT(starts(), testing::IsEmpty());
+
+    // The true one is installed, and the program is started again from the install folder.
+    publish();
+    in_update_dialog([&](UpdateDialog&) {
+        EXPECT_EQ(update_and_read_the_answer(),
+                  "Update downloaded. The app will close now and restart after a moment.");
+    });
+    EXPECT_FALSE(window().isVisible()) << "the window stays while the swap waits for it to close";
+    ASSERT_TRUE(wait_until([&] { return !starts().isEmpty(); }, PATIENCE));
+    EXPECT_THAT(starts(), testing::SizeIs(1));
+    EXPECT_EQ(starts().value(0).section(' ', 0, 0), install.path());
+    EXPECT_EQ(installed_app(), "new app");
+    EXPECT_TRUE(QFile::exists(install.path() + "/lib/new.txt"));
+}
+
+TEST_F(SiteJourney, a_bug_report_reaches_the_site) {
+    start();
+    QMenuBar& bar = *window().menuBar();
+    QAction* help = nullptr;
+    for (QAction* title : bar.actions())
+        help = title->text() == "Help" ? title : help;
+    ASSERT_TRUE(help);
+
+    in_dialog(
+        "Bug Report",
+        [&] {
+            click_at(bar, bar.actionGeometry(help).center());
+            ASSERT_TRUE(help->menu()->isVisible());
+            click(button_in(*help->menu(), "Bug Report"));
+        },
+        [&] {
+            type_over(dialog_field<QLineEdit>(), "Chart froze");
+            type_over(dialog_field<QPlainTextEdit>(), "After a pan at the weekend");
+            in_dialog(
+                "Bug Report", [] { click(dialog_button("Send")); },
+                [] { click(dialog_button("OK")); });
+        });
+    activate_window();
+
+    const auto& reports = server.support().bug_reports();
+    ASSERT_THAT(reports, testing::SizeIs(1));
+    EXPECT_EQ(reports.front().title, "Chart froze");
+    EXPECT_EQ(reports.front().text, "After a pan at the weekend");
+    EXPECT_EQ(header_value(reports.front().headers, "X-User-Token"), server.token().toUtf8());
+}
+
+} // namespace
+} // namespace morvane::test
