@@ -54,7 +54,8 @@ QFrame* section(const QString& title, const QString& hint, QGridLayout* grid) {
     column->addWidget(subtitle);
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(8);
-    column->addLayout(grid);
+    // Rows spread over the height that the section gets rather than leaving it empty below.
+    column->addLayout(grid, 1);
     return frame;
 }
 
@@ -80,7 +81,6 @@ MoneyManagementDialog::MoneyManagementDialog(const MoneyManagementSettings& load
     column->addWidget(title);
     column->addWidget(_risk_section());
     column->addWidget(_automation_section());
-    column->addStretch(1);
 
     QPushButton* cancel = make_button("Cancel");
     QPushButton* save = make_main_button("Save");
