@@ -5,6 +5,7 @@
 #include "trading/orders/ui/money_management_dialog.h"
 
 #include <QFrame>
+#include <QLabel>
 #include <QPushButton>
 #include <algorithm>
 
@@ -76,6 +77,18 @@ TEST_F(MoneyManagementDialogTest, TheSectionsFillTheHeightAboveTheButtons) {
     EXPECT_LE(gap, 12) << "the layout's spacing and nothing more";
     EXPECT_GT(sections[0]->height(), sections[0]->sizeHint().height());
     EXPECT_GT(sections[1]->height(), sections[1]->sizeHint().height());
+
+    // The height goes to every row alike, not to the headings alone.
+    const auto row_centre = [&](const char* text) {
+        const auto labels = dialog.findChildren<QLabel*>();
+        const auto found = std::ranges::find_if(
+            labels, [&](const QLabel* label) { return label->text() == text; });
+        return found == labels.end() ? -1 : (*found)->geometry().center().y();
+    };
+    const int heading = row_centre("Mode");
+    const int fixed = row_centre("Fixed risk");
+    const int percent = row_centre("Percent risk");
+    EXPECT_NEAR(fixed - heading, percent - fixed, 2);
 }
 
 } // namespace

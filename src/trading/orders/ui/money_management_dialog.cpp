@@ -54,7 +54,14 @@ QFrame* section(const QString& title, const QString& hint, QGridLayout* grid) {
     column->addWidget(subtitle);
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(8);
-    // Rows spread over the height that the section gets rather than leaving it empty below.
+    // The rows share the height that the section gets, each field centred in its row, rather than
+    // leaving it empty below.
+    for (int i = 0; i < grid->count(); ++i) {
+        QLayoutItem* item = grid->itemAt(i);
+        item->setAlignment(item->alignment() | Qt::AlignVCenter);
+    }
+    for (int row = 0; row < grid->rowCount(); ++row)
+        grid->setRowStretch(row, 1);
     column->addLayout(grid, 1);
     return frame;
 }
