@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
@@ -19,6 +20,9 @@
 
 namespace morvane {
 namespace {
+
+constexpr QSize DOCK_MINIMUM_SIZE(320, 180);
+constexpr QSize DOCK_INITIAL_SIZE(980, 260);
 
 const QStringList HEADERS{"ID",          "Symbol", "Side", "Volume", "Entry",
                           "SL",          "TP",     "Swap", "P/L",    "Price Risk",
@@ -201,7 +205,24 @@ void LiveTradesView::set_close_in_flight(CloseInFlight in_flight) {
 
 void LiveTradesView::showEvent(QShowEvent* event) {
     QFrame::showEvent(event);
+    if (!_dock_sized)
+        _size_dock();
     refresh_live_trades_window();
+}
+
+// The dock opens at a size of its own. Left to follow what it holds, it would grow and shrink
+// with every text above and below the table that wraps differently.
+void LiveTradesView::_size_dock() {
+    auto* dock = qobject_cast<QDockWidget*>(parentWidget());
+    if (!dock)
+        return;
+    _dock_sized = true;
+    dock->setMinimumSize(DOCK_MINIMUM_SIZE);
+    if (auto* window = qobject_cast<QMainWindow*>(dock->parentWidget());
+        window && !dock->isFloating())
+        window->resizeDocks({dock}, {DOCK_INITIAL_SIZE.height()}, Qt::Vertical);
+    else
+        dock->resize(DOCK_INITIAL_SIZE);
 }
 
 std::vector<PositionRow> LiveTradesView::_shown_rows() const {
