@@ -10,6 +10,7 @@
 #include "trading/orders/money/position_management_store.h"
 #include "trading/orders/money_management_settings.h"
 #include "trading/orders/order_entry_ports.h"
+#include "trading/orders/symbol_trade_math.h"
 
 #include <QHash>
 #include <QObject>
@@ -24,6 +25,7 @@ class LocalTradeMath;
 class PositionActions;
 class Scheduler;
 class StatusMessages;
+class SymbolMathSource;
 
 class MoneyManagement : public QObject {
     Q_OBJECT
@@ -70,6 +72,9 @@ public:
     void set_position_shown(PositionShown shown) { _shown = std::move(shown); }
     // The chart that the record of a position keeps, if any.
     std::optional<int> managed_chart(const QString& uid) const;
+    // A new record takes its symbol's math from the connected account; until the account answers,
+    // the position has no record. Without a source, the local math at once.
+    void set_symbol_math(SymbolMathSource* source) { _symbol_math = source; }
 
     // A position that order entry has just opened, with the runs that follow an open.
     void register_opened(const OpenedPosition& position);
@@ -82,8 +87,12 @@ public:
                                        const QString& account_key = {});
     // The pass over the positions of the latest poll of the account.
     void process_positions(const std::vector<PositionRow>& rows);
-    // When the monitor stops: the live records go, the stored ones stay.
-    void clear_live_records() { _live.clear(); }
+    // When the monitor stops: the live records go, the stored ones stay, and records still
+    // waiting for their symbol's math are not made.
+    void clear_live_records() {
+        _live.clear();
+        _awaiting_math.clear();
+    }
 
     // The live record of a position, or an empty object.
     Json record(const QString& uid) const;
@@ -108,7 +117,17 @@ private:
     // A polled or streamed position as it is registered.
     static Registration registration_of(const PositionRow& row, const QString& account_key,
                                         const QString& discovered_via);
-    void _register(const Registration& registration);
+    // What follows a registration once the position's record stands.
+    using Registered = std::function<void()>;
+    // A new record waits for its symbol's math, unless `math` is given; `then` runs once the live
+    // record stands, which may be at once.
+    void _register(const Registration& registration, Registered then = {},
+                   std::optional<SymbolTradeMath> math = std::nullopt);
+    void _make_record(const Registration& registration, const QString& key, const QString& uid,
+                      const MoneyManagementPayload& settings,
+                      const std::optional<AutoRrSnapshot>& box, std::optional<int> chart,
+                      const SymbolTradeMath& math);
+    void _on_symbol_math(const QString& uid, const QString& key, const SymbolTradeMath& math);
     void _register_modified(const PositionRow& row, const QString& symbol, double sl,
                             std::optional<double> tp, const QString& account_key);
     void _apply_default_tp(const QString& uid, const PositionRow& row);
@@ -159,6 +178,13 @@ private:
     BrokerClock _broker_clock;
     PreferredChart _preferred;
     PositionShown _shown;
+    SymbolMathSource* _symbol_math = nullptr;
+    // New records whose symbol's math is being asked for: one request a position.
+    struct AwaitingMath {
+        Registration registration;
+        std::vector<Registered> then;
+    };
+    std::map<QString, AwaitingMath> _awaiting_math;
 };
 
 } // namespace morvane
