@@ -463,6 +463,20 @@ TEST_F(Boxes, ARecordWithoutAChartTakesTheOneThatThePositionsLinesPrefer) {
     EXPECT_EQ(automation.managed_chart(uid(ticket)), 3);
 }
 
+TEST_F(Boxes, AKeptBoxOnTheChartThatTheLinesPreferWinsOverAnEqualOneElsewhere) {
+    automation.set_preferred_chart([](Ticket, const QString&, const QString&) { return 3; });
+    const Ticket ticket = open(Side::Buy, 0.1, 1.1, 1.095);
+    const AutoRrIdentity identity{uid(ticket), ticket, key,
+                                  "EURUSD",    "buy",  position(ticket).time_msc / 1000};
+    charts.drawings[2].push_back(auto_rr_box(2, identity, 1.1, 1.094, 3));
+    charts.drawings[3].push_back(auto_rr_box(3, identity, 1.1, 1.095, 3));
+    pass();
+    const Json record = automation.record(uid(ticket));
+    EXPECT_EQ(record.at("chart_id"), 3);
+    EXPECT_EQ(record.at("initial_sl"), 1.095);
+    EXPECT_EQ(charts.requests, 0);
+}
+
 TEST_F(Boxes, ABrokersStreamBringsAPositionWithAStopInWithItsBoxAtOnce) {
     const PositionRow streamed{.ticket = 77,
                                .symbol = "eurusd",

@@ -135,7 +135,8 @@ void MoneyManagement::_register_modified(const PositionRow& row, const QString& 
     if (kind.isEmpty())
         kind = as_text(field(known, "open_trade_kind"));
     const double take_profit = tp ? tp.value_or(0.0) : row.tp;
-    _register({.symbol = name,
+    _register({.chart_id = _preferred_chart_of(row.ticket, key, name),
+               .symbol = name,
                .side = row.side,
                .volume = row.volume,
                .ticket = row.ticket,
@@ -236,8 +237,7 @@ void MoneyManagement::_register(const Registration& in, Registered then,
             box.reset();
         }
     }
-    const std::optional<int> chart =
-        in.chart_id ? in.chart_id : _home_chart_of(in.ticket, key, symbol);
+    const std::optional<int> chart = in.chart_id ? in.chart_id : _first_chart_of(symbol);
 
     if (!known.empty()) {
         const Json before = persistable_position_state(known);
@@ -443,7 +443,10 @@ void MoneyManagement::process_positions(const std::vector<PositionRow>& rows) {
         active.insert(uid);
         if (!_live.contains(uid) && positive(row.sl) && positive(row.price_open) &&
             known_side(row)) {
-            _register(registration_of(row, key, "poll"));
+            // The box is looked for on the chart that the position's lines prefer first.
+            Registration polled = registration_of(row, key, "poll");
+            polled.chart_id = _preferred_chart_of(row.ticket, key, row.symbol);
+            _register(polled);
         }
         const auto live = _live.find(uid);
         if (live == _live.end())

@@ -140,6 +140,9 @@ private:
     void _save(const QString& uid);
     bool _is_broker() const { return _parts.is_broker_account && _parts.is_broker_account(); }
     std::optional<int> _first_chart_of(const QString& symbol) const;
+    // The chart that the position's lines prefer, if any.
+    std::optional<int> _preferred_chart_of(Ticket ticket, const QString& account_key,
+                                           const QString& symbol) const;
     // The lines' preferred chart of the position, else the first chart of its symbol.
     std::optional<int> _home_chart_of(Ticket ticket, const QString& account_key,
                                       const QString& symbol) const;

@@ -81,13 +81,18 @@ EpochSeconds MoneyManagement::_chart_time(EpochSeconds open_time,
     return _broker_clock.chart_time(open_time, account_key);
 }
 
+std::optional<int> MoneyManagement::_preferred_chart_of(Ticket ticket, const QString& account_key,
+                                                        const QString& symbol) const {
+    if (!_preferred)
+        return std::nullopt;
+    const int chart = _preferred(ticket, account_key, symbol.trimmed().toUpper());
+    return chart > 0 ? std::optional(chart) : std::nullopt;
+}
+
 std::optional<int> MoneyManagement::_home_chart_of(Ticket ticket, const QString& account_key,
                                                    const QString& symbol) const {
-    if (_preferred) {
-        if (const int chart = _preferred(ticket, account_key, symbol.trimmed().toUpper());
-            chart > 0)
-            return chart;
-    }
+    if (const auto preferred = _preferred_chart_of(ticket, account_key, symbol))
+        return preferred;
     return _first_chart_of(symbol);
 }
 
