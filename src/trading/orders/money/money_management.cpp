@@ -626,6 +626,7 @@ void MoneyManagement::_cleanup(const QSet<QString>& active, const QString& accou
         _trail_attempts.remove(uid);
         _box_attempts.remove(uid);
         _box_missing_since.remove(uid);
+        _adoption_asked.remove(uid);
         _parts.store.remove(uid);
     }
     // A position that closed while its symbol's math was asked for gets no record.

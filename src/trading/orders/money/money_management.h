@@ -151,7 +151,11 @@ private:
     // The risk/reward box of a record.
     std::optional<AutoRrSnapshot> _find_box(const Json& record, std::optional<int> chart_id) const;
     bool _adopt_box(Json& record, const AutoRrSnapshot& box, double fallback_volume,
-                    bool keep_prices) const;
+                    bool keep_prices);
+    // The symbol's math for a record that has none: what is known here at once, and what the
+    // account adds once it answers.
+    SymbolTradeMath _adoption_math(const Json& record, const QString& symbol);
+    void _on_adoption_math(const QString& uid, const QString& key, const SymbolTradeMath& math);
     void _check_box_presence(const QString& uid, const MoneyManagementPayload& settings);
     void _check_box_start(const QString& uid);
     void _place_box(const QString& uid, const MoneyManagementPayload& settings);
@@ -188,6 +192,7 @@ private:
         std::vector<Registered> then;
     };
     std::map<QString, AwaitingMath> _awaiting_math;
+    QSet<QString> _adoption_asked;
 };
 
 } // namespace morvane
