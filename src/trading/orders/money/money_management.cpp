@@ -204,17 +204,20 @@ void MoneyManagement::_register(const Registration& in, Registered then,
         if (_symbol_math) {
             Registration asked = in;
             asked.account_key = key;
-            _awaiting_math[uid] = {asked, {}};
+            _awaiting_math[uid] = {asked, {std::move(then)}};
             math = _symbol_math->symbol_trade_math(
                 symbol, [self = QPointer(this), uid, key](const SymbolTradeMath& answer) {
                     if (self)
                         self->_on_symbol_math(uid, key, answer);
                 });
-            if (!math) {
-                _awaiting_math[uid].then.push_back(std::move(then));
+            if (!math)
                 return;
+            // Answered at once: the record is made here.
+            const auto answered = _awaiting_math.find(uid);
+            if (answered != _awaiting_math.end()) {
+                then = std::move(answered->second.then.front());
+                _awaiting_math.erase(answered);
             }
-            _awaiting_math.erase(uid);
         } else {
             math = connected_trade_math(_parts.local_math.math_for(symbol), std::nullopt,
                                         std::nullopt);
