@@ -24,6 +24,22 @@ bool within(double a, double b, double tolerance) {
     return std::abs(a - b) <= tolerance;
 }
 
+// The side that a reply names: its type, else its side or type's name in words.
+std::optional<Side> reply_side(const Json& reply) {
+    if (const Json& type = field(reply, "type"); type.is_number()) {
+        if (const auto code = as_integer(type); code == 0 || code == 1)
+            return *code == 0 ? Side::Buy : Side::Sell;
+    }
+    for (const char* key : {"side", "type_name"}) {
+        const QString word = as_text(field(reply, key)).trimmed().toLower();
+        if (word == "buy" || word == "long")
+            return Side::Buy;
+        if (word == "sell" || word == "short")
+            return Side::Sell;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<QString> queued_open_seed(const Json& reply) {
@@ -44,27 +60,14 @@ std::optional<QString> queued_open_seed(const Json& reply) {
     return QString();
 }
 
-std::optional<Side> described_position_side(const Json& reply) {
+bool order_result_has_live_position_snapshot(const Json& reply) {
     if (!reply.is_object())
-        return std::nullopt;
+        return false;
     const auto ticket = as_integer(first_truthy(reply, {"position", "ticket"}));
     const auto price = as_number(first_truthy(reply, {"price_open", "price", "price_current"}));
     const auto volume = as_number(field(reply, "volume"));
-    if (!ticket || *ticket <= 0 || !price || std::abs(*price) <= 0 || !volume ||
-        std::abs(*volume) <= 0)
-        return std::nullopt;
-    if (const Json& type = field(reply, "type"); type.is_number()) {
-        if (const auto code = as_integer(type); code == 0 || code == 1)
-            return *code == 0 ? Side::Buy : Side::Sell;
-    }
-    for (const char* key : {"side", "type_name"}) {
-        const QString word = as_text(field(reply, key)).trimmed().toLower();
-        if (word == "buy" || word == "long")
-            return Side::Buy;
-        if (word == "sell" || word == "short")
-            return Side::Sell;
-    }
-    return std::nullopt;
+    return ticket && *ticket > 0 && price && std::abs(*price) > 0 && volume &&
+           std::abs(*volume) > 0 && reply_side(reply).has_value();
 }
 
 std::optional<int> opened_position_score(const PositionRow& row, const MarketOpenRequest& request,
@@ -186,12 +189,12 @@ TradeEngineResult<MarketOpenResult> open_market_position(const AccountTrading& t
     const auto reply = trading.order_create(order);
     if (!reply)
         return std::unexpected(reply.error());
-    const std::optional<Side> described = described_position_side(reply->fields);
+    const bool described = order_result_has_live_position_snapshot(reply->fields);
 
     MarketOpenResult result;
     result.reply = *reply;
     result.position = reply->position;
-    result.side = described.value_or(request.side);
+    result.side = described ? *reply_side(reply->fields) : request.side;
     result.volume = reply->volume > 0 ? reply->volume : request.volume;
     result.price_open = reply->price > 0 ? reply->price : price;
     result.sl = reply->sl > 0 ? reply->sl : sl;

@@ -59,9 +59,9 @@ MarketOpenResult find_opened_position(const AccountQueries& queries,
 // Empty when the reply holds nothing that names it; absent when it was neither accepted nor queued.
 std::optional<QString> queued_open_seed(const Json& reply);
 
-// The side of the position that an order's reply already describes: a ticket, a price, a volume
-// and a side. Absent when the reply lacks any of them, and the position must be looked up.
-std::optional<Side> described_position_side(const Json& reply);
+// Whether an order's reply already describes the position that it opened: a ticket, a price, a
+// volume and a side. Else the position must be looked up.
+bool order_result_has_live_position_snapshot(const Json& reply);
 
 // How well a listed position matches what was opened; absent when it cannot be the one.
 std::optional<int> opened_position_score(const PositionRow& row, const MarketOpenRequest& request,
