@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -190,6 +191,16 @@ TEST_F(SymbolsTest, OnlyARemoteOrBrokerAccountMapsSymbols) {
     account.key = make_morvane_demo_key("1001");
     app().symbol_mapping.set_account(&account);
     EXPECT_EQ(list().itemWidget(list().item(0)), nullptr);
+}
+
+TEST_F(SymbolsTest, AnEditedMappingRedrawsTheAccountsTradesAndOrders) {
+    app().symbol_mapping.set_account(&account);
+    QSignalSpy redrawn(&app().live_book, &LiveBook::changed);
+
+    map_first_symbol_to("REFUSED");
+    EXPECT_EQ(redrawn.count(), 0);
+    EXPECT_EQ(map_first_symbol_to("GOLD"), "Mapped XAUUSD to broker symbol GOLD.");
+    EXPECT_EQ(redrawn.count(), 1);
 }
 
 TEST_F(SymbolsTest, TradableSymbolsBelongToTheAccountThatWasAskedAndOutlastAFailedFetch) {
