@@ -20,6 +20,7 @@ namespace morvane {
 namespace {
 
 using test::DEMO_SESSION;
+using test::DemoDesk;
 using test::DemoOrderAccount;
 
 class OneChart final : public OrderCharts {
@@ -40,21 +41,14 @@ public:
 
 // A demo Magic market trade from the request to the last step of its set-up, with positions open.
 void demo_magic_trade(benchmark::State& state) {
-    const QTemporaryDir folder;
     FakeClock clock;
     FakeScheduler scheduler(clock);
-    SecretProtector secrets{SecretKey::generate()};
-    const auto store = CandleStore::open(folder.filePath("bench.sqlite"), clock, secrets).value();
-    store->symbols().seed_default_symbols().value();
-    store->demo_accounts()
-        .replace_demo_accounts_cache({Json{{"account_no", "1001"}, {"initial_margin", 1e7}}})
-        .value();
+    const DemoDesk desk(clock);
+    const auto& store = desk.store;
+    const auto& engine = desk.engine;
     store->state()
         .set_state(MONEY_MANAGEMENT_SETTINGS_KEY, R"({"risk": {"fixed": {"value": 100}}})")
         .value();
-    const auto engine = std::make_shared<DemoEngine>(store->db_path(), clock);
-    for (int i = 0; i < 2; ++i)
-        engine->push_live_bar(":EURUSD", "M1", {.time = clock.now(), .close = 1.085});
     for (std::int64_t i = 0; i < state.range(0); ++i)
         engine->order_create(DEMO_SESSION, {"EURUSD", OrderKind::Buy, 0.1, {}, 1.0, 1.2}).value();
 

@@ -4,10 +4,6 @@
 #include "app/panel/ui/trade_panel.h"
 #include "base/core/status_messages.h"
 #include "base/core/workers.h"
-#include "base/platform/secret_protector.h"
-#include "data/storage/candle_store.h"
-#include "data/storage/demo_account_repository.h"
-#include "data/storage/symbol_repository.h"
 #include "demo_order_account.h"
 #include "shown_chart.h"
 #include "trading/lines/ui/trade_lines_host.h"
@@ -16,7 +12,6 @@
 #include "trading/orders/order_entry.h"
 
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace morvane::test {
@@ -92,20 +87,13 @@ void run_until(FakeClock& clock, FakeScheduler& scheduler, Done done) {
 
 // A demo market order, with the demo account's book empty before each.
 void trade_to_line(benchmark::State& state) {
-    const QTemporaryDir folder;
     ShownChart chart(2000);
     chart.show_newest(200);
     FakeClock& clock = chart.clock;
     FakeScheduler& scheduler = chart.scheduler;
-    SecretProtector secrets{SecretKey::generate()};
-    const auto store = CandleStore::open(folder.filePath("bench.sqlite"), clock, secrets).value();
-    store->symbols().seed_default_symbols().value();
-    store->demo_accounts()
-        .replace_demo_accounts_cache({Json{{"account_no", "1001"}, {"initial_margin", 1e7}}})
-        .value();
-    const auto engine = std::make_shared<DemoEngine>(store->db_path(), clock);
-    for (int i = 0; i < 2; ++i)
-        engine->push_live_bar(":EURUSD", "M1", {.time = clock.now(), .close = 1.085});
+    const DemoDesk desk(clock);
+    const auto& store = desk.store;
+    const auto& engine = desk.engine;
 
     Workers workers;
     StatusMessages status(clock);
