@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMainWindow>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
@@ -205,24 +204,11 @@ void LiveTradesView::set_close_in_flight(CloseInFlight in_flight) {
 
 void LiveTradesView::showEvent(QShowEvent* event) {
     QFrame::showEvent(event);
+    // Left to follow what it holds, the dock would grow and shrink with every text above and
+    // below the table that wraps differently.
     if (!_dock_sized)
-        _size_dock();
+        _dock_sized = size_trade_dock(*this, DOCK_MINIMUM_SIZE, DOCK_INITIAL_SIZE);
     refresh_live_trades_window();
-}
-
-// The dock opens at a size of its own. Left to follow what it holds, it would grow and shrink
-// with every text above and below the table that wraps differently.
-void LiveTradesView::_size_dock() {
-    auto* dock = qobject_cast<QDockWidget*>(parentWidget());
-    if (!dock)
-        return;
-    _dock_sized = true;
-    dock->setMinimumSize(DOCK_MINIMUM_SIZE);
-    if (auto* window = qobject_cast<QMainWindow*>(dock->parentWidget());
-        window && !dock->isFloating())
-        window->resizeDocks({dock}, {DOCK_INITIAL_SIZE.height()}, Qt::Vertical);
-    else
-        dock->resize(DOCK_INITIAL_SIZE);
 }
 
 std::vector<PositionRow> LiveTradesView::_shown_rows() const {

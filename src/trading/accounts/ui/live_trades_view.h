@@ -75,7 +75,6 @@ private:
     QWidget* _make_close_cell(Ticket ticket, const QString& symbol, bool in_flight);
     void _style_close_button(QPushButton& button) const;
     void _refresh_layout();
-    void _size_dock();
     // Records what the column fit would take from a cell; true when that may move the fit.
     bool _set_cell_width(int row, int column, int width);
     const QString& _pl_label_style(const std::optional<QString>& color);
