@@ -145,7 +145,14 @@ TEST_F(BrokerJourney, ABrokerAccountConnectsAndBuysThroughTheGateway) {
     window().close();
 }
 
-TEST_F(BrokerJourney, AGatewayThatDiesInTheMiddleOfAnOrderCarriesItOutOnce) {
+// Whether the gateway comes back knowing its sessions, or as a fresh process.
+class BrokerJourneyRestart : public BrokerJourney, public testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(, BrokerJourneyRestart, testing::Bool(), [](const auto& keeps) {
+    return keeps.param ? "KeepingItsSessions" : "ForgettingItsSessions";
+});
+
+TEST_P(BrokerJourneyRestart, AGatewayThatDiesInTheMiddleOfAnOrderCarriesItOutOnce) {
     start_with_gates_open();
     ASSERT_TRUE(all_go_live());
     connect_broker_account();
@@ -179,9 +186,9 @@ TEST_F(BrokerJourney, AGatewayThatDiesInTheMiddleOfAnOrderCarriesItOutOnce) {
     EXPECT_TRUE(is_told_it_may_still_fill(*order_outcome())) << shown();
     EXPECT_TRUE(in_time([&] { return says_lost(); }, 50ms)) << shown();
 
-    // Back on the same port, having forgotten its sessions, as a restarted gateway would.
+    // Back on the same port.
     gateway->set_planner({});
-    ASSERT_TRUE(succeeded(gateway->restart(false)));
+    ASSERT_TRUE(succeeded(gateway->restart(GetParam())));
     EXPECT_TRUE(in_time([&] { return says_connected(); }, 50ms)) << shown();
     EXPECT_TRUE(in_time([&] { return listed(live) == held_by_gateway(); }, 50ms)) << shown();
     EXPECT_EQ(listed(live).size(), 2u);
