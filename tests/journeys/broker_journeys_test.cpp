@@ -161,6 +161,7 @@ TEST_P(BrokerJourneyRestart, AGatewayThatDiesInTheMiddleOfAnOrderCarriesItOutOnc
     // The same order again is refused as in flight for a moment; the trader waits that out.
     click(button_in(trade_panel, "Buy"));
     EXPECT_TRUE(in_time([&] { return toasts.contains(IN_FLIGHT); }));
+    EXPECT_EQ(server.desk().position_rows().size(), 1u);
     scheduler.advance(IN_FLIGHT_GUARD);
 
     // The gateway carries the next one out and dies before it says so.
