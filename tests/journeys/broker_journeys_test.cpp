@@ -9,6 +9,7 @@
 #include "trading/desktop_api/standin_broker_account.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -202,6 +203,17 @@ TEST_P(BrokerJourneyRestart, AGatewayThatDiesInTheMiddleOfAnOrderCarriesItOutOnc
                   [](const Json& frame) { return first_text(frame, {"cmd"}) == "order.create"; }),
               2);
     EXPECT_TRUE(says_connected()) << shown();
+
+    // And it trades again: the position that the lost order opened is closed from Live Trades.
+    const QString opened_blind = std::prev(held_by_gateway().end())->first;
+    const auto row = live.table().findItems(opened_blind, Qt::MatchExactly);
+    ASSERT_THAT(row, testing::SizeIs(1));
+    click(child<QPushButton>(
+        *live.table().cellWidget(row.front()->row(), LiveTradesView::ACTION_COLUMN),
+        "liveTradesCloseBtn"));
+    EXPECT_TRUE(in_time([&] { return listed(live).size() == 1; }, 50ms)) << shown();
+    EXPECT_EQ(listed(live), held_by_gateway());
+    EXPECT_FALSE(held_by_gateway().contains(opened_blind));
     window().close();
 }
 
