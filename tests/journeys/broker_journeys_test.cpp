@@ -194,18 +194,22 @@ TEST_P(BrokerJourneyRestart, AGatewayThatDiesInTheMiddleOfAnOrderCarriesItOutOnc
     ASSERT_TRUE(in_time([&] { return clock.monotonic() >= settled; }, 50ms));
     EXPECT_EQ(listed(live), held_by_gateway());
     EXPECT_EQ(app().live_book.positions().size(), 2u);
-    EXPECT_THAT(gateway->fingerprint_executions(),
-                ElementsAre(Pair(testing::_, 1), Pair(testing::_, 1)));
+
+    // Two orders went out, each carried out once; two at the same price share a fingerprint.
+    QStringList orders;
+    for (const Json& frame : gateway->commands())
+        if (first_text(frame, {"cmd"}) == "order.create")
+            orders << first_text(frame, {"id"});
+    EXPECT_EQ(orders.size(), 2);
     for (const auto& [id, times] : gateway->executions())
         EXPECT_EQ(times, 1) << id.toStdString();
     EXPECT_EQ(std::ranges::count_if(
-                  gateway->commands(),
-                  [](const Json& frame) { return first_text(frame, {"cmd"}) == "order.create"; }),
+                  orders, [&](const QString& id) { return gateway->executions().contains(id); }),
               2);
     EXPECT_TRUE(says_connected()) << shown();
 
     // And it trades again: the position that the lost order opened is closed from Live Trades.
-    const QString opened_blind = std::prev(held_by_gateway().end())->first;
+    const QString opened_blind = QString::number(server.desk().position_rows().rbegin()->first);
     const auto row = live.table().findItems(opened_blind, Qt::MatchExactly);
     ASSERT_THAT(row, testing::SizeIs(1));
     click(child<QPushButton>(
