@@ -51,7 +51,8 @@ Result<QByteArray> inflate_bounded(QByteArrayView stream, qsizetype max_bytes) {
 }
 
 // The stream of a container of that kind, inflated.
-Result<QByteArray> body_text(ContainerKind kind, const QByteArray& bytes, qsizetype max_body_bytes) {
+Result<QByteArray> body_text(ContainerKind kind, const QByteArray& bytes,
+                             qsizetype max_body_bytes) {
     const QByteArray magic = magic_of(kind);
     const qsizetype header_bytes = magic.size() + 2 * FIELD_BYTES;
     if (bytes.size() < header_bytes || !bytes.startsWith(magic))

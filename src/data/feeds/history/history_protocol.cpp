@@ -28,8 +28,7 @@ Result<HistoryBody> read_body(ContainerKind kind, const PairKey& pair, const QBy
     Result<ContainerBars> body = decode_bars_container(kind, bytes);
     if (!body)
         return fail(body.error());
-    Result<Bars> bars =
-        read_proxy_bars(std::move(body->bars), timeframe_seconds(pair.timeframe));
+    Result<Bars> bars = read_proxy_bars(std::move(body->bars), timeframe_seconds(pair.timeframe));
     if (!bars)
         return fail(bars.error());
     return HistoryBody{std::move(body->fields), std::move(*bars)};
