@@ -3,6 +3,7 @@
 #include "chart/drawing_controls/widget_helpers.h"
 #include "journeys/journey_fixture.h"
 #include "trading/desktop_api/gateway_fixture.h"
+#include "trading/desktop_api/standin_broker_account.h"
 
 #include <QTreeWidget>
 
@@ -18,14 +19,7 @@ protected:
         gateway = std::make_unique<standin::GatewayService>(*gateway_server, server.desk());
         ASSERT_TRUE(succeeded(gateway_server->listen()));
         ASSERT_TRUE(succeeded(store->linked_accounts().upsert_broker_account_cache(
-            Json{{"id", 7},
-                 {"account_number", standin::TradeDesk::ACCOUNT_NUMBER},
-                 {"login", standin::TradeDesk::ACCOUNT_NUMBER},
-                 {"broker_slug", standin::GatewayService::BROKER_SLUG},
-                 {"broker_email", standin::GatewayService::EMAIL},
-                 {"broker_password", standin::GatewayService::PASSWORD},
-                 {"broker_gateway_session_open_url",
-                  gateway_server->base_url() + standin::GatewayService::OPEN_PATH}})));
+            standin_broker_account(*gateway_server))));
     }
 
     void start_with_gates_open() {
