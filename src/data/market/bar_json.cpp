@@ -222,10 +222,6 @@ Json bars_to_rows(const Bars& bars) {
     return rows;
 }
 
-Bars bars_from_rows(const Json& rows, const QString& source) {
-    return read_bar_rows(rows, source).bars;
-}
-
 BarRows read_bar_rows(const Json& rows, const QString& source) {
     BarRows read;
     if (!rows.is_array())

@@ -13,14 +13,12 @@ namespace morvane {
 // still forming has an eighth element, 0.
 Json bars_to_rows(const Bars& bars);
 
-// Keeps the order and leaves out malformed rows. Every bar is labelled confirmed or not.
-Bars bars_from_rows(const Json& rows, const QString& source = {});
-
 // The bars of a list of rows, and how many rows it held.
 struct BarRows {
     bool listed = false; // the rows came as a list
     std::size_t rows = 0;
-    Bars bars; // of the well-formed rows, as `bars_from_rows` reads them
+    // In order, leaving out malformed rows. Every bar is labelled confirmed or not.
+    Bars bars;
 
     bool all_well_formed() const { return listed && bars.size() == rows; }
     bool operator==(const BarRows&) const = default;

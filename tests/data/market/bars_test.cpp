@@ -32,9 +32,9 @@ TEST(BarJson, RowsKeepPricesExactlyAndSkipWhatIsMalformed) {
          {"7", "[60,0,1,1,1]", "[0,0,1,1,1,1,0]", "[60,0,1,null,1,1,0]", "[9e18,0,1,1,1,1,0]"})
         rows.push_back(parsed(bad));
 
-    EXPECT_EQ(bars_from_rows(parse_json(json_bytes(rows)).value(), "test"),
-              (Bars{closed, forming}));
-    EXPECT_TRUE(bars_from_rows(parsed(R"({"a":[60,0,1,1,1,1,0]})")).empty());
+    EXPECT_EQ(read_bar_rows(parse_json(json_bytes(rows)).value(), "test"),
+              (BarRows{.listed = true, .rows = 7, .bars = {closed, forming}}));
+    EXPECT_EQ(read_bar_rows(parsed(R"({"a":[60,0,1,1,1,1,0]})")), BarRows{});
 }
 
 TEST(BarJson, EpochValuesAreToldApartBySize) {
