@@ -288,6 +288,41 @@ TEST_F(Automation, ALateAnswerForAClosedPositionOrAnotherAccountMakesNoRecord) {
     EXPECT_FALSE(automation.record(uid(ticket)).empty());
 }
 
+TEST_F(Automation, ARequestStillOutWhenTheMonitorStopsIsNotSentTwice) {
+    HeldSymbolMath math;
+    automation.set_symbol_math(&math);
+    const Ticket ticket = open(Side::Buy, 0.1, 1.1, 1.095);
+    pass();
+    automation.clear_live_records();
+    math.answer(ANSWERED);
+    EXPECT_TRUE(automation.record(uid(ticket)).empty()) << "asked before the monitor stopped";
+
+    pass();
+    automation.clear_live_records();
+    pass();
+    EXPECT_EQ(math.asked.size(), 2u) << "the second request is still out";
+    math.answer(ANSWERED);
+    const Json record = automation.record(uid(ticket));
+    ASSERT_FALSE(record.empty());
+    EXPECT_NEAR(number(record, "risk_money"), 40, 1e-6);
+}
+
+TEST_F(Automation, AModifiedPositionLookedUpAfterAnAccountSwitchIsNotRegistered) {
+    const Ticket ticket = open(Side::Buy, 0.1, 1.1, 1.095);
+    const QString before = key;
+    // Not polled yet, so the account is asked for the position; the trader switches meanwhile.
+    automation.register_after_level_modify(ticket, "EURUSD", 1.095, std::nullopt);
+    key = "trade-account:demo:9";
+    settle();
+    EXPECT_TRUE(automation.record(position_uid(before, ticket)).empty());
+    EXPECT_TRUE(records.uids().empty());
+
+    key = before;
+    automation.register_after_level_modify(ticket, "EURUSD", 1.095, std::nullopt);
+    settle();
+    EXPECT_FALSE(automation.record(uid(ticket)).empty());
+}
+
 // A remote account whose symbols nothing here knows, over the stand-in's relay.
 class RelayAutomation : public Automation {
 protected:
@@ -337,6 +372,24 @@ TEST_F(RelayAutomation, AHeldSymbolInfoKeepsThePassQuickAndItsAnswerPricesTheRis
     EXPECT_NEAR(number(record, "risk_money"), 40, 1e-6) << "200 points of 1.0, 0.2 lot";
     EXPECT_EQ(record.at("digits"), 5);
     EXPECT_DOUBLE_EQ(number(record, "tick_size"), 0.00001);
+}
+
+TEST_F(RelayAutomation, ABrokerThatLeavesDigitsUnsaidKeepsThoseKnownHere) {
+    server.desk().leave_digits_unsaid("EURUSD");
+    AccountSymbolMath knowing{workers, local_math};
+    knowing.set_account_source(&relay);
+    automation.set_symbol_math(&knowing);
+    const auto placed = server.desk().answer(
+        "order.create", {{"symbol", "EURUSD"}, {"order_type", "buy"}, {"volume", 0.2}});
+    ASSERT_TRUE(placed.has_value());
+    std::vector<PositionRow> rows = relay_rows();
+    ASSERT_EQ(rows.size(), 1u);
+    rows.front().sl = rows.front().price_open - 0.002;
+    automation.process_positions(rows);
+    ASSERT_TRUE(wait_until([&] { return !automation.record(uid(rows.front().ticket)).empty(); }));
+    const Json record = automation.record(uid(rows.front().ticket));
+    EXPECT_EQ(record.at("digits"), 5);
+    EXPECT_DOUBLE_EQ(number(record, "tick_size"), 0.00001) << "the rest of the answer counts";
 }
 
 class Boxes : public Automation {
