@@ -530,25 +530,38 @@ TEST_F(Boxes, AKeptBoxOnTheChartThatTheLinesPreferWinsOverAnEqualOneElsewhere) {
     EXPECT_EQ(charts.requests, 0);
 }
 
-TEST_F(Boxes, AnAdoptedBoxOfARecordWithoutSymbolMathIsPricedByTheAccountsAnswer) {
+// A stored record without symbol math whose box is kept, and nothing here that knows the symbol.
+class UnpricedBoxes : public Boxes {
+protected:
+    UnpricedBoxes() {
+        blind.set_auto_rr(&charts, &charts);
+        blind.set_symbol_math(&math);
+    }
+
+    Ticket keep_unpriced_record() {
+        const Ticket ticket = open(Side::Buy, 0.1, 1.1, 1.095);
+        EXPECT_TRUE(succeeded(records.save(uid(ticket), Json{{"uid", uid(ticket)},
+                                                             {"ticket", ticket},
+                                                             {"account_key", key},
+                                                             {"symbol", "EURUSD"},
+                                                             {"side", "buy"},
+                                                             {"entry", 1.1},
+                                                             {"initial_sl", 1.095},
+                                                             {"initial_volume", 0.1}})));
+        const AutoRrIdentity identity{uid(ticket), ticket, key,
+                                      "EURUSD",    "buy",  position(ticket).time_msc / 1000};
+        charts.drawings[2].push_back(auto_rr_box(2, identity, 1.1, 1.095, 3));
+        return ticket;
+    }
+
     LocalTradeMath knows_nothing{store->symbols(), nullptr};
     MoneyManagement blind{{clock, scheduler, store->state(), records, knows_nothing, actions,
                            [this] { return key; }}};
-    blind.set_auto_rr(&charts, &charts);
     HeldSymbolMath math;
-    blind.set_symbol_math(&math);
-    const Ticket ticket = open(Side::Buy, 0.1, 1.1, 1.095);
-    ASSERT_TRUE(succeeded(records.save(uid(ticket), Json{{"uid", uid(ticket)},
-                                                         {"ticket", ticket},
-                                                         {"account_key", key},
-                                                         {"symbol", "EURUSD"},
-                                                         {"side", "buy"},
-                                                         {"entry", 1.1},
-                                                         {"initial_sl", 1.095},
-                                                         {"initial_volume", 0.1}})));
-    const AutoRrIdentity identity{uid(ticket), ticket, key,
-                                  "EURUSD",    "buy",  position(ticket).time_msc / 1000};
-    charts.drawings[2].push_back(auto_rr_box(2, identity, 1.1, 1.095, 3));
+};
+
+TEST_F(UnpricedBoxes, AnAdoptedBoxOfARecordWithoutSymbolMathIsPricedByTheAccountsAnswer) {
+    const Ticket ticket = keep_unpriced_record();
     blind.process_positions(positions());
     blind.process_positions(positions());
     EXPECT_EQ(math.asked.size(), 1u) << "the account is asked once a record";
@@ -559,6 +572,21 @@ TEST_F(Boxes, AnAdoptedBoxOfARecordWithoutSymbolMathIsPricedByTheAccountsAnswer)
     EXPECT_NEAR(number(record, "risk_money"), 40, 1e-6);
     EXPECT_DOUBLE_EQ(number(record, "tick_value"), 0.8);
     EXPECT_NEAR(number(records.get(uid(ticket)), "risk_money"), 40, 1e-6);
+}
+
+TEST_F(UnpricedBoxes, AnAnswerThatCameAfterAnAccountSwitchIsAskedForAgainOnReturn) {
+    const Ticket ticket = keep_unpriced_record();
+    blind.process_positions(positions());
+    const QString before = key;
+    key = "trade-account:demo:9";
+    math.answer(ANSWERED);
+    key = before;
+    EXPECT_EQ(number(blind.record(uid(ticket)), "risk_money"), 0) << "the other account's answer";
+
+    blind.process_positions(positions());
+    EXPECT_EQ(math.asked.size(), 2u);
+    math.answer(ANSWERED);
+    EXPECT_NEAR(number(blind.record(uid(ticket)), "risk_money"), 40, 1e-6);
 }
 
 TEST_F(Boxes, ABrokersStreamBringsAPositionWithAStopInWithItsBoxAtOnce) {
