@@ -392,6 +392,30 @@ TEST_F(RelayAutomation, ABrokerThatLeavesDigitsUnsaidKeepsThoseKnownHere) {
     EXPECT_DOUBLE_EQ(number(record, "tick_size"), 0.00001) << "the rest of the answer counts";
 }
 
+TEST_F(RelayAutomation, ARecordWhoseSymbolTheAccountCannotDescribeTakesWhatIsKnownHere) {
+    AccountSymbolMath knowing{workers, local_math};
+    knowing.set_account_source(&relay);
+    automation.set_symbol_math(&knowing);
+    const auto placed = server.desk().answer(
+        "order.create", {{"symbol", "EURUSD"}, {"order_type", "buy"}, {"volume", 0.2}});
+    ASSERT_TRUE(placed.has_value());
+    std::vector<PositionRow> rows = relay_rows();
+    ASSERT_EQ(rows.size(), 1u);
+    rows.front().sl = rows.front().price_open - 0.002;
+    // Both the symbol's information and its costs come back garbled.
+    server.relay().script({"{not json"});
+    server.relay().script({"{not json"});
+    automation.process_positions(rows);
+    ASSERT_TRUE(wait_until([&] { return !automation.record(uid(rows.front().ticket)).empty(); }));
+    const Json record = automation.record(uid(rows.front().ticket));
+    EXPECT_EQ(record.at("digits"), 5);
+    EXPECT_NEAR(number(record, "risk_money"), 40, 1e-6) << "200 points of 1.0, 0.2 lot";
+    EXPECT_EQ(number(record, "trade_contract_size"), 0) << "nothing of the account's";
+    const std::vector<Json>& asked = server.relay().requests();
+    EXPECT_TRUE(std::ranges::any_of(
+        asked, [](const Json& request) { return request.dump().contains("symbol.info"); }));
+}
+
 class Boxes : public Automation {
 protected:
     Boxes() {
