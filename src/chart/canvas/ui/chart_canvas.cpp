@@ -176,10 +176,9 @@ void ChartCanvas::update_right_axis_width() {
         samples.append(_price_format.text(candles().back().close));
 
     plot::AxisItem& axis = _plot.right_axis();
-    const QFontMetricsF metrics(axis.font());
     double text_width = 0.0;
     for (const QString& sample : samples)
-        text_width = std::max(text_width, metrics.horizontalAdvance(sample));
+        text_width = std::max(text_width, _label_widths.of(axis.font(), sample));
 
     const RightAxisLayout layout = right_axis_width_plan(text_width, _price_badge_width);
     axis.set_label_gap(layout.label_offset);

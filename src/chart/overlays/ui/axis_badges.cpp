@@ -16,9 +16,9 @@ constexpr double AXIS_PADDING = 18.0;
 constexpr int CENTRED = int{Qt::AlignCenter} | Qt::TextDontClip;
 
 // Digits differ in width, and an axis that followed them would shake the chart at every tick.
-double steady_width(const QFontMetricsF& metrics, QString text) {
+QString steady(QString text) {
     std::ranges::replace_if(text, [](QChar c) { return c.isDigit(); }, QChar('0'));
-    return metrics.horizontalAdvance(text);
+    return text;
 }
 
 } // namespace
@@ -51,9 +51,8 @@ void LastPriceOverlayItem::set_state(const std::optional<PriceBadge>& state) {
 double LastPriceOverlayItem::minimum_axis_width() const {
     if (!_state)
         return NARROWEST_AXIS;
-    const QFontMetricsF metrics(font());
-    const double text_width = std::max(steady_width(metrics, _state->price_text),
-                                       steady_width(metrics, _state->time_text));
+    const double text_width = std::max(_text_widths.of(font(), steady(_state->price_text)),
+                                       _text_widths.of(font(), steady(_state->time_text)));
     return std::max(NARROWEST_AXIS, text_width + AXIS_PADDING);
 }
 

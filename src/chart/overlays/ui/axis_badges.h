@@ -3,6 +3,7 @@
 #pragma once
 
 #include "chart/overlays/ui/overlay_item.h"
+#include "chart/plot/ui/text_widths.h"
 
 #include <QColor>
 #include <QFont>
@@ -59,6 +60,7 @@ public:
 
 private:
     std::optional<PriceBadge> _state;
+    mutable plot::TextWidths _text_widths;
 };
 
 struct TimeBadge {

@@ -19,8 +19,18 @@ constexpr int MOST_NEW_BLENDS = 64;
 void CrispLine::set_pen(const QPen& pen) {
     if (pen == _pen)
         return;
-    _pen = pen;
-    _strip_ratio = 0.0;
+    Kept now{_pen, _strip_ratio, std::move(_horizontal_strip), std::move(_vertical_strip)};
+    if (pen == _before.pen) {
+        _pen = pen;
+        _strip_ratio = _before.ratio;
+        _horizontal_strip = std::move(_before.horizontal);
+        _vertical_strip = std::move(_before.vertical);
+    } else {
+        _pen = pen;
+        _strip_ratio = 0.0;
+        _horizontal_strip = _vertical_strip = Strip();
+    }
+    _before = std::move(now);
 }
 
 void CrispLine::paint_horizontal(QPainter& painter, double y, double left, double right) {
@@ -147,10 +157,11 @@ const CrispLine::Strip& CrispLine::_strip(Qt::Orientation orientation, int lengt
     painter.end();
 
     strip.inked.clear();
+    const auto* const pixels = reinterpret_cast<const QRgb*>(image.constBits());
+    const qsizetype row = image.bytesPerLine() / qsizetype{sizeof(QRgb)};
     for (int at = 0; at < size.width(); ++at) {
         for (int side = 0; side < width; ++side) {
-            const QPoint pixel = horizontal ? QPoint(at, side) : QPoint(side, at);
-            if (reinterpret_cast<const QRgb*>(image.constScanLine(pixel.y()))[pixel.x()] != 0) {
+            if (pixels[horizontal ? side * row + at : at * row + side] != 0) {
                 strip.inked.push_back(at);
                 break;
             }

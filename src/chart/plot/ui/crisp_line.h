@@ -47,6 +47,14 @@ private:
     double _strip_ratio = 0.0;
     Strip _horizontal_strip;
     Strip _vertical_strip;
+    // The strips of the pen before, for a line that goes back and forth between two colours.
+    struct Kept {
+        QPen pen;
+        double ratio = 0.0;
+        Strip horizontal;
+        Strip vertical;
+    };
+    Kept _before;
 };
 
 } // namespace morvane::plot
