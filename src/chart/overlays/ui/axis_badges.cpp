@@ -63,15 +63,75 @@ void LastPriceOverlayItem::sync_geometry() {
 }
 
 void LastPriceOverlayItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-    if (!_state)
+    if (!_state || _copy_kept(*painter))
         return;
-    paint_ground(*painter, _state->fill_color, _state->text_color);
+    _draw(*painter);
+}
+
+void LastPriceOverlayItem::_draw(QPainter& painter) const {
+    paint_ground(painter, _state->fill_color, _state->text_color);
     QRectF line = label_rect().adjusted(0.0, 1.0, 0.0, -1.0);
     if (!_state->time_text.isEmpty()) {
         line.setHeight(line.height() / 2.0);
-        painter->drawText(line.translated(0.0, line.height()), CENTRED, _state->time_text);
+        painter.drawText(line.translated(0.0, line.height()), CENTRED, _state->time_text);
     }
-    painter->drawText(line, CENTRED, _state->price_text);
+    painter.drawText(line, CENTRED, _state->price_text);
+}
+
+// A price that does not move keeps its badge, and laying its texts out costs more than the rest
+// of the badge. The badge is drawn once, on its ground colour in the window's format, and its
+// pixels are copied where that paints what drawing it would: on a window at whole pixels, with
+// an opaque ground that holds all the ink of the texts.
+bool LastPriceOverlayItem::_copy_kept(QPainter& painter) {
+    if (_state->fill_color.alpha() != 255 || painter.hasClipping())
+        return false;
+    const plot::DevicePixels device(painter);
+    const std::optional<plot::WindowPixels> window = device.window_pixels();
+    if (!window || device.ratio() != 1.0)
+        return false;
+    const QRect ground = device.snap(label_rect());
+    const KeptLook look{*_state, label_rect().translated(-ground.topLeft()), window->format(),
+                        painter.renderHints().toInt()};
+    if (look != _kept_look) {
+        _kept_look = look;
+        _kept = _drawn_apart(painter, ground, window->format());
+    }
+    if (_kept.isNull())
+        return false;
+    for (const QRect& exposed : device.exposed()) {
+        const QRect part = exposed & ground & window->bounds();
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            const auto* from =
+                reinterpret_cast<const QRgb*>(_kept.constScanLine(y - ground.top())) +
+                (part.left() - ground.left());
+            std::copy_n(from, part.width(), window->pixel({part.left(), y}));
+        }
+    }
+    return true;
+}
+
+// The ground's pixels, or nothing where some ink falls outside the ground.
+QImage LastPriceOverlayItem::_drawn_apart(const QPainter& painter, const QRect& ground,
+                                          QImage::Format format) const {
+    const int room = static_cast<int>(std::ceil(QFontMetricsF(font()).height()));
+    QImage canvas(ground.size() + QSize(2 * room, 2 * room), format);
+    {
+        QPainter drawn(&canvas);
+        drawn.fillRect(canvas.rect(), _state->fill_color);
+        drawn.setRenderHints(painter.renderHints());
+        drawn.translate(room - ground.left(), room - ground.top());
+        _draw(drawn);
+    }
+    const QRgb bare = *reinterpret_cast<const QRgb*>(canvas.constBits());
+    const QRect inside(QPoint(room, room), ground.size());
+    for (int y = 0; y < canvas.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+        for (int x = 0; x < canvas.width(); ++x) {
+            if (row[x] != bare && !inside.contains(x, y))
+                return {};
+        }
+    }
+    return canvas.copy(inside);
 }
 
 TimeAxisOverlayItem::TimeAxisOverlayItem(ChartCanvas& canvas, OutsidePlot outside)

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <optional>
 
 namespace morvane {
@@ -59,8 +60,23 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
 
 private:
+    struct KeptLook {
+        PriceBadge badge;
+        QRectF rect; // from the first pixel of its ground
+        QImage::Format format = QImage::Format_Invalid;
+        unsigned hints = 0;
+
+        bool operator==(const KeptLook&) const = default;
+    };
+
+    void _draw(QPainter& painter) const;
+    bool _copy_kept(QPainter& painter);
+    QImage _drawn_apart(const QPainter& painter, const QRect& ground, QImage::Format format) const;
+
     std::optional<PriceBadge> _state;
     mutable plot::TextWidths _text_widths;
+    KeptLook _kept_look;
+    QImage _kept;
 };
 
 struct TimeBadge {

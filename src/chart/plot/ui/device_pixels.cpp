@@ -107,7 +107,7 @@ std::optional<WindowPixels> DevicePixels::window_pixels() const {
     const QPoint offset(static_cast<int>(to_device.dx()), static_cast<int>(to_device.dy()));
     // The painter's own memory, written in place: asking for it writable could copy it.
     return WindowPixels(const_cast<uchar*>(image->constBits()), image->bytesPerLine(), offset,
-                        image->rect().translated(-offset), memo);
+                        image->rect().translated(-offset), image->format(), memo);
 }
 
 DevicePixels::~DevicePixels() {

@@ -90,11 +90,17 @@ private:
 class WindowPixels {
 public:
     WindowPixels(uchar* bits, qsizetype stride, QPoint offset, const QRect& bounds,
-                 SourceOverMemo& memo)
-        : _bits(bits), _stride(stride), _offset(offset), _bounds(bounds), _memo(memo) {}
+                 QImage::Format format, SourceOverMemo& memo)
+        : _bits(bits),
+          _stride(stride),
+          _offset(offset),
+          _bounds(bounds),
+          _format(format),
+          _memo(memo) {}
 
     // Where the pixels lie, in the painter's device pixels.
     const QRect& bounds() const { return _bounds; }
+    QImage::Format format() const { return _format; }
     QRgb* pixel(QPoint at) const {
         return reinterpret_cast<QRgb*>(_bits + (at.y() + _offset.y()) * _stride) + at.x() +
                _offset.x();
@@ -112,6 +118,7 @@ private:
     qsizetype _stride;
     QPoint _offset;
     QRect _bounds;
+    QImage::Format _format;
     SourceOverMemo& _memo;
 };
 
