@@ -71,6 +71,7 @@ void AxisItem::set_font(const QFont& font) {
     _font = font;
     _line_height = std::ceil(QFontMetricsF(font).height());
     _prepared_lines.clear();
+    _label_sizes.clear();
     _label_images.clear();
     refresh_labels();
 }
@@ -149,6 +150,8 @@ std::vector<AxisItem::Label> AxisItem::_place_labels() {
         return {};
     if (_prepared_lines.size() > MOST_PREPARED_LINES)
         _prepared_lines.clear();
+    if (_label_sizes.size() > MOST_PREPARED_LINES)
+        _label_sizes.clear();
     if (_label_images.size() > MOST_PREPARED_LINES)
         _label_images.clear();
 
@@ -179,11 +182,16 @@ std::vector<AxisItem::Label> AxisItem::_place_labels() {
 }
 
 QRectF AxisItem::_label_rect(double value, const QString& text) {
-    QSizeF size(0.0, 0.0);
-    for (const QString& line : text.split('\n')) {
-        size.rwidth() = std::max(size.width(), std::ceil(_prepared_line(line).size().width()));
-        size.rheight() += _line_height;
+    auto known = _label_sizes.constFind(text);
+    if (known == _label_sizes.cend()) {
+        QSizeF size(0.0, 0.0);
+        for (const QString& line : text.split('\n')) {
+            size.rwidth() = std::max(size.width(), std::ceil(_prepared_line(line).size().width()));
+            size.rheight() += _line_height;
+        }
+        known = _label_sizes.insert(text, size);
     }
+    const QSizeF size = *known;
     const QRectF axis = boundingRect();
     if (!_horizontal()) {
         const double top = std::round(mapping().scene_y(value) - size.height() / 2.0);
@@ -224,9 +232,27 @@ void AxisItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
             shown.push_back(&label);
     }
     if (_can_copy_labels(*painter, shown)) {
+        const DevicePixels device(*painter);
+        const std::optional<WindowPixels> window =
+            painter->hasClipping() ? std::nullopt : device.window_pixels();
         for (const Label* label : shown) {
             const LabelImage& image = _label_image(*label, *painter);
-            painter->drawImage(label->rect.topLeft().toPoint() + image.offset, image.pixels);
+            const QPoint at = label->rect.topLeft().toPoint() + image.offset;
+            if (!window) {
+                painter->drawImage(at, image.pixels);
+                continue;
+            }
+            // Its pixels are opaque, so that copying them is what drawing them does.
+            const QRect whole(at, image.pixels.size());
+            for (const QRect& exposed : device.exposed()) {
+                const QRect part = exposed & whole & window->bounds();
+                for (int y = part.top(); y <= part.bottom(); ++y) {
+                    const auto* row =
+                        reinterpret_cast<const QRgb*>(image.pixels.constScanLine(y - at.y()));
+                    std::copy_n(row + (part.left() - at.x()), part.width(),
+                                window->pixel({part.left(), y}));
+                }
+            }
         }
         return;
     }

@@ -97,6 +97,7 @@ private:
     Placement _placement(const QRectF& bounds) const;
     std::optional<Placement> _placed_for;
     QHash<QString, QStaticText> _prepared_lines;
+    QHash<QString, QSizeF> _label_sizes;
     // Each label as the background shows it, which a paint copies rather than lays out its
     // glyphs again. Kept for one background, font, colour and set of render hints.
     struct LabelImage {

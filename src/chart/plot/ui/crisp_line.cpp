@@ -34,16 +34,25 @@ void CrispLine::set_pen(const QPen& pen) {
 }
 
 void CrispLine::paint_horizontal(QPainter& painter, double y, double left, double right) {
-    _paint(painter, Qt::Horizontal, y, left, right);
+    _paint(painter, DevicePixels(painter), Qt::Horizontal, y, left, right);
 }
 
 void CrispLine::paint_vertical(QPainter& painter, double x, double top, double bottom) {
-    _paint(painter, Qt::Vertical, x, top, bottom);
+    _paint(painter, DevicePixels(painter), Qt::Vertical, x, top, bottom);
 }
 
-void CrispLine::_paint(QPainter& painter, Qt::Orientation orientation, double across, double from,
-                       double to) {
-    const DevicePixels device(painter);
+void CrispLine::paint_horizontal(QPainter& painter, const DevicePixels& device, double y,
+                                 double left, double right) {
+    _paint(painter, device, Qt::Horizontal, y, left, right);
+}
+
+void CrispLine::paint_vertical(QPainter& painter, const DevicePixels& device, double x, double top,
+                               double bottom) {
+    _paint(painter, device, Qt::Vertical, x, top, bottom);
+}
+
+void CrispLine::_paint(QPainter& painter, const DevicePixels& device, Qt::Orientation orientation,
+                       double across, double from, double to) {
     const int start = device.pixel(from);
     const int length = std::min(device.pixel(to) - start, LONGEST_STRIP);
     if (_pen.style() == Qt::NoPen || length <= 0)

@@ -27,6 +27,11 @@ public:
 
     void paint_horizontal(QPainter& painter, double y, double left, double right);
     void paint_vertical(QPainter& painter, double x, double top, double bottom);
+    // For many lines in one scope of device pixels.
+    void paint_horizontal(QPainter& painter, const DevicePixels& device, double y, double left,
+                          double right);
+    void paint_vertical(QPainter& painter, const DevicePixels& device, double x, double top,
+                        double bottom);
 
 private:
     struct Strip {
@@ -35,8 +40,8 @@ private:
         std::vector<int> inked;
     };
 
-    void _paint(QPainter& painter, Qt::Orientation orientation, double across, double from,
-                double to);
+    void _paint(QPainter& painter, const DevicePixels& device, Qt::Orientation orientation,
+                double across, double from, double to);
     bool _lay_on_window(QPainter& painter, const DevicePixels& device, Qt::Orientation orientation,
                         const QRect& target, const Strip& strip) const;
     int _thickness(const DeviceGrid& grid) const;
