@@ -87,22 +87,33 @@ QRgb SourceOverMemo::_learn(QRgb top, QRgb under) {
 }
 
 std::optional<WindowPixels> DevicePixels::window_pixels() const {
+    if (_painter.opacity() != 1.0 ||
+        _painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return std::nullopt;
+    if (!_window_known) {
+        _window = _find_window();
+        _window_known = true;
+    }
+    return _window;
+}
+
+std::optional<WindowPixels> DevicePixels::_find_window() const {
     const QTransform to_device = _painter.deviceTransform();
     if (to_device.type() > QTransform::TxTranslate ||
         to_device.dx() != std::round(to_device.dx()) ||
-        to_device.dy() != std::round(to_device.dy()) || _painter.opacity() != 1.0 ||
-        _painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        to_device.dy() != std::round(to_device.dy()))
         return std::nullopt;
     QPaintDevice* device = _painter.paintEngine()->paintDevice();
     if (!device || device->devType() != QInternal::Image)
         return std::nullopt;
     const auto* image = static_cast<const QImage*>(device);
-    if ((image->format() != QImage::Format_RGB32 &&
-         image->format() != QImage::Format_ARGB32_Premultiplied) ||
-        !image->isDetached())
+    const bool opaque = image->format() == QImage::Format_RGB32;
+    if ((!opaque && image->format() != QImage::Format_ARGB32_Premultiplied) || !image->isDetached())
         return std::nullopt;
 
-    thread_local SourceOverMemo memo;
+    // One for each format, so that painting on an image of the other within a scope keeps both.
+    thread_local std::array<SourceOverMemo, 2> memos;
+    SourceOverMemo& memo = memos[opaque ? 0 : 1];
     memo.use(image->format());
     const QPoint offset(static_cast<int>(to_device.dx()), static_cast<int>(to_device.dy()));
     // The painter's own memory, written in place: asking for it writable could copy it.

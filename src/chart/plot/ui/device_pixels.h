@@ -96,7 +96,7 @@ public:
           _offset(offset),
           _bounds(bounds),
           _format(format),
-          _memo(memo) {}
+          _memo(&memo) {}
 
     // Where the pixels lie, in the painter's device pixels.
     const QRect& bounds() const { return _bounds; }
@@ -108,10 +108,10 @@ public:
     // From a pixel to the one below it.
     qsizetype row_step() const { return _stride / qsizetype{sizeof(QRgb)}; }
     // A premultiplied pixel laid over another, as the painter would lay it.
-    QRgb over(QRgb top, QRgb under) const { return _memo.over(top, under); }
-    QRgb filled(const QColor& opaque) const { return _memo.filled(opaque); }
+    QRgb over(QRgb top, QRgb under) const { return _memo->over(top, under); }
+    QRgb filled(const QColor& opaque) const { return _memo->filled(opaque); }
     // Pairs of colours learnt so far: what lies over too many is left to Qt.
-    int learnt() const { return _memo.learnt(); }
+    int learnt() const { return _memo->learnt(); }
 
 private:
     uchar* _bits;
@@ -119,7 +119,7 @@ private:
     QPoint _offset;
     QRect _bounds;
     QImage::Format _format;
-    SourceOverMemo& _memo;
+    SourceOverMemo* _memo;
 };
 
 class DevicePixels : public DeviceGrid {
@@ -147,12 +147,17 @@ public:
     const QRegion& exposed() const { return _exposed; }
     // The window's image, where the painter paints on one that nothing else shares, pixel for
     // pixel and opaquely, with source-over. Each of its pixels that lies in an exposed rect is
-    // written as the painter would write it.
+    // written as the painter would write it. The painter keeps its transform and device for the
+    // scope.
     std::optional<WindowPixels> window_pixels() const;
 
 private:
+    std::optional<WindowPixels> _find_window() const;
+
     QPainter& _painter;
     QRegion _exposed;
+    mutable std::optional<WindowPixels> _window;
+    mutable bool _window_known = false;
 };
 
 } // namespace morvane::plot
