@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace morvane::plot {
@@ -304,10 +305,34 @@ bool AxisItem::_can_copy_labels(const QPainter& painter, const std::vector<const
         if (image.pixels.isNull())
             return false;
         const QRect rect(label->rect.topLeft().toPoint() + image.offset, image.pixels.size());
-        if (!beside_rule.contains(rect) ||
-            std::ranges::any_of(taken, [&](const QRect& other) { return other.intersects(rect); }))
+        if (!beside_rule.contains(rect))
             return false;
         taken.push_back(rect);
+    }
+    return _lie_apart(taken);
+}
+
+// Labels lie apart along their axis, as a rule, which one pass in order shows; only where two
+// overlap along it does each pair need comparing.
+bool AxisItem::_lie_apart(std::vector<QRect>& rects) const {
+    const auto start = [this](const QRect& rect) {
+        return _horizontal() ? rect.left() : rect.top();
+    };
+    const auto end = [this](const QRect& rect) {
+        return _horizontal() ? rect.right() : rect.bottom();
+    };
+    std::ranges::sort(rects, {}, start);
+    int reach = std::numeric_limits<int>::min();
+    for (const QRect& rect : rects) {
+        if (start(rect) <= reach) {
+            for (auto one = rects.begin(); one != rects.end(); ++one) {
+                if (std::any_of(std::next(one), rects.end(),
+                                [&](const QRect& other) { return other.intersects(*one); }))
+                    return false;
+            }
+            return true;
+        }
+        reach = std::max(reach, end(rect));
     }
     return true;
 }

@@ -73,6 +73,7 @@ private:
     struct LabelImage;
     const LabelImage& _label_image(const Label& label, const QPainter& painter);
     bool _can_copy_labels(const QPainter& painter, const std::vector<const Label*>& shown);
+    bool _lie_apart(std::vector<QRect>& rects) const;
     void _repaint_labels_under(const QRectF& rect);
     void _paint_rule(QPainter& painter);
     void _paint_label(QPainter& painter, const Label& label);

@@ -41,8 +41,11 @@ void DevicePixels::fill(const QRect& rect, const QColor& color) const {
             const QRgb pixel = window->filled(color);
             for (const QRect& exposed : _exposed) {
                 const QRect part = exposed & rect & window->bounds();
-                for (int y = part.top(); y <= part.bottom(); ++y)
-                    std::fill_n(window->pixel({part.left(), y}), part.width(), pixel);
+                if (part.isEmpty())
+                    continue;
+                QRgb* row = window->pixel(part.topLeft());
+                for (int y = 0; y < part.height(); ++y, row += window->row_step())
+                    std::fill_n(row, part.width(), pixel);
             }
             return;
         }
