@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace morvane {
 namespace {
@@ -92,10 +93,16 @@ bool LastPriceOverlayItem::_copy_kept(QPainter& painter) {
     const QRect ground = device.snap(label_rect());
     const KeptLook look{*_state, label_rect().translated(-ground.topLeft()), window->format(),
                         painter.renderHints().toInt()};
+    // A badge that changes at every frame, as in a replay, is only drawn: it is kept from its
+    // second frame on.
     if (look != _kept_look) {
         _kept_look = look;
-        _kept = _drawn_apart(painter, ground, window->format());
+        _kept = QImage();
+        _kept_drawn = false;
+        return false;
     }
+    if (!std::exchange(_kept_drawn, true))
+        _kept = _drawn_apart(painter, ground, window->format());
     if (_kept.isNull())
         return false;
     for (const QRect& exposed : device.exposed()) {

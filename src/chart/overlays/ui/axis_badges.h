@@ -76,6 +76,7 @@ private:
     std::optional<PriceBadge> _state;
     mutable plot::TextWidths _text_widths;
     KeptLook _kept_look;
+    bool _kept_drawn = false;
     QImage _kept;
 };
 
