@@ -178,6 +178,16 @@ private:
     QRectF _laid_out_area;
     double _price_badge_width = 0.0;
     plot::TextWidths _label_widths;
+    struct AxisWidthInputs {
+        plot::Range prices;
+        std::optional<double> close;
+        PriceFormat format;
+        QFont font;
+        double badge_width = 0.0;
+
+        bool operator==(const AxisWidthInputs&) const = default;
+    };
+    std::optional<AxisWidthInputs> _axis_width_inputs;
     std::optional<double> _controls_floor;
 };
 

@@ -90,6 +90,11 @@ bool CrispLine::_lay_on_window(QPainter& painter, const DevicePixels& device,
     const qsizetype window_along = horizontal ? 1 : window->row_step();
     const qsizetype window_across = horizontal ? window->row_step() : 1;
     const int most_learnt = window->learnt() + MOST_NEW_BLENDS;
+    struct {
+        QRgb top = 0; // never laid
+        QRgb under = 0;
+        QRgb blended = 0;
+    } pair_before;
     for (const QRect& exposed : device.exposed()) {
         const QRect part = exposed & target & window->bounds();
         if (part.isEmpty())
@@ -115,8 +120,12 @@ bool CrispLine::_lay_on_window(QPainter& painter, const DevicePixels& device,
             const QRgb* top = ink + *at * ink_along;
             QRgb* below = under + *at * window_along;
             for (int side = 0; side < sides; ++side, top += ink_across, below += window_across) {
-                if (*top != 0)
-                    *below = window->over(*top, *below);
+                if (*top == 0)
+                    continue;
+                // A line lies mostly over one colour: the pair before is kept at hand.
+                if (*top != pair_before.top || *below != pair_before.under)
+                    pair_before = {*top, *below, window->over(*top, *below)};
+                *below = pair_before.blended;
             }
         }
     }

@@ -195,8 +195,9 @@ void ToolsPanel::_point_more_button() {
 }
 
 QList<int> ToolsPanel::_look() const {
-    QList<int> look{width(), height(), _scroll_area->widget()->y(),
-                    static_cast<int>(_canvas.theme())};
+    QList<int> look;
+    look.reserve(4 + 4 * _buttons.size());
+    look << width() << height() << _scroll_area->widget()->y() << static_cast<int>(_canvas.theme());
     for (const QToolButton* button : _buttons)
         look << button->isChecked() << button->isDown() << button->underMouse()
              << button->isEnabled();
