@@ -254,6 +254,9 @@ void BrokerSessionController::connect_selected_trade_account_via_proxy(const Jso
     }
 
     Attempt attempt{.generation = ++_generation, .account_id = account_id, .label = label};
+    _label = label;
+    _label_generation = attempt.generation;
+    _title_recovering = false;
     _in_flight_account_id = 0;
     _in_flight_gateway = false;
     if (gateway) {
@@ -623,6 +626,41 @@ void BrokerSessionController::_drop_current_session() {
 
 void BrokerSessionController::_title(const Attempt& attempt, const QString& state) {
     _parts.selection.set_window_title(attempt.label + " -> " + state);
+}
+
+bool BrokerSessionController::_title_is(const QString& state) const {
+    return _parts.selection.window_title() == _label + " -> " + state;
+}
+
+// Once the session of the selected account is lost, the title stops claiming it: recovery opens
+// another. Only a title that tells of a connected session is taken over; one that tells of a
+// refusal or a failure keeps its text.
+void BrokerSessionController::_title_session_lost(std::int64_t account_id) {
+    if (!session_result_wanted(static_cast<std::int64_t>(_label_generation), account_id) ||
+        !(_title_is("Connected") || _title_is("Warming up...")))
+        return;
+    _title_recovering = true;
+    _title({.label = _label}, "Opening broker session...");
+}
+
+// The session that recovery worked on is in use again: ready to trade, or still warming up.
+void BrokerSessionController::_title_session_back() {
+    if (!_title_recovering)
+        return;
+    if (_label_generation != _generation ||
+        !(_title_is("Opening broker session...") || _title_is("Warming up..."))) {
+        _title_recovering = false;
+        return;
+    }
+    const TradeSessionId session = _parts.selection.connection().session;
+    if (!is_broker_gateway_session(session) || !_parts.road->socket_connected(session))
+        return;
+    if (!_parts.road->trade_ready(session)) {
+        _title({.label = _label}, "Warming up...");
+        return;
+    }
+    _title_recovering = false;
+    _title({.label = _label}, "Connected");
 }
 
 void BrokerSessionController::_runtime(std::int64_t account_id, const QString& container,
