@@ -353,12 +353,10 @@ void BrokerSessionController::_recovery_watchdog(const Recovery& recovery) {
 }
 
 void BrokerSessionController::_on_block(std::int64_t account_id, const QString& user_text) {
-    // Recovery has stopped: the title no longer says that it opens a session.
-    if (_title_recovering &&
-        session_result_wanted(static_cast<std::int64_t>(_label_generation), account_id) &&
-        _title_is("Opening broker session..."))
-        _title({.label = _label}, "Broker session requires account check");
-    _title_recovering = false;
+    // Recovery has stopped until the account passes Test/Add: the title no longer says that it
+    // opens a session.
+    if (_title_is_recoverys() && _parts.selection.local_account_id() == account_id)
+        _recovery_title("Broker session requires account check");
     _reconnect_exhausted = true;
     _reconnect_next_ms = 0;
     const TradeSessionId session = _parts.selection.connection().session;
