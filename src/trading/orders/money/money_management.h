@@ -88,11 +88,8 @@ public:
     // The pass over the positions of the latest poll of the account.
     void process_positions(const std::vector<PositionRow>& rows);
     // When the monitor stops: the live records go, the stored ones stay, and records still
-    // waiting for their symbol's math are not made.
-    void clear_live_records() {
-        _live.clear();
-        _awaiting_math.clear();
-    }
+    // waiting for their symbol's math are not made, unless registered again before the answer.
+    void clear_live_records();
 
     // The live record of a position, or an empty object.
     Json record(const QString& uid) const;
@@ -138,6 +135,7 @@ private:
     void _run_post_open(const QString& uid, const PositionRow& row);
     void _cleanup(const QSet<QString>& active, const QString& account_key);
     void _save(const QString& uid);
+    QString _current_account_key() const;
     bool _is_broker() const { return _parts.is_broker_account && _parts.is_broker_account(); }
     std::optional<int> _first_chart_of(const QString& symbol) const;
     // The chart that the position's lines prefer, if any.
@@ -190,6 +188,8 @@ private:
     struct AwaitingMath {
         Registration registration;
         std::vector<Registered> then;
+        // Asked for before the monitor stopped, and not registered since.
+        bool dropped = false;
     };
     std::map<QString, AwaitingMath> _awaiting_math;
     QSet<QString> _adoption_asked;
