@@ -127,12 +127,10 @@ std::optional<int> ReplayHistoryMaterializer::_offset_of(const ReplayHistoryRequ
     CandleRepository* candles = _writer.stores().candles;
     if (!candles)
         return _global_offset;
-    const auto rows = candles->get_bars_range(
+    const auto offset = candles->get_first_broker_offset(
         r.key(), std::max<EpochSeconds>(0, r.start_time - WEEK), r.horizon_time + SECONDS_PER_DAY);
-    if (rows)
-        for (const CandlePayload& bar : *rows)
-            if (bar.time > 0 && bar.broker_open_ts > 0)
-                return static_cast<int>(bar.broker_open_ts - bar.time);
+    if (offset && *offset)
+        return **offset;
     return _global_offset;
 }
 

@@ -104,6 +104,19 @@ Result<std::optional<EpochSeconds>> CandleRepository::get_last_broker_open_ts(co
     });
 }
 
+Result<std::optional<int>>
+CandleRepository::get_first_broker_offset(const PairKey& pair, EpochSeconds from, EpochSeconds to) {
+    return _database.read([&](Sql& sql) -> std::optional<int> {
+        const auto offset =
+            sql.scalar("SELECT broker_open_ts - t FROM candles WHERE symbol = ? AND tf = ?"
+                       " AND t >= ? AND t < ? AND t > 0 AND broker_open_ts > 0 ORDER BY t LIMIT 1",
+                       pair.symbol, pair.timeframe, from, to);
+        if (!offset)
+            return std::nullopt;
+        return static_cast<int>(*offset);
+    });
+}
+
 Result<int> CandleRepository::get_utc_offset(const PairKey& pair) {
     return _database.read([&](Sql& sql) {
         auto offset = sql.scalar("SELECT value FROM kv_store WHERE key = ?", utc_offset_key(pair));

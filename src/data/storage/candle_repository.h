@@ -46,6 +46,10 @@ public:
     // The broker open time of the candle at exactly that UTC time, and of the newest that has one.
     Result<std::optional<EpochSeconds>> get_broker_open_ts(const PairKey& pair, EpochSeconds time);
     Result<std::optional<EpochSeconds>> get_last_broker_open_ts(const PairKey& pair);
+    // Broker open time minus UTC time of the oldest candle from `from` up to `to` (excluded) that
+    // has both above 0.
+    Result<std::optional<int>> get_first_broker_offset(const PairKey& pair, EpochSeconds from,
+                                                       EpochSeconds to);
 
     // Broker clock minus UTC in seconds, as last known; 0 when nothing tells.
     Result<int> get_utc_offset(const PairKey& pair);
