@@ -64,6 +64,16 @@ Result<Bars> CandleRepository::get_bars_range(const PairKey& pair, EpochSeconds 
     return _database.read([&](Sql& sql) { return candle_tables::range(sql, pair, from, to); });
 }
 
+Result<std::vector<EpochSeconds>>
+CandleRepository::get_bar_times_range(const PairKey& pair, EpochSeconds from, EpochSeconds to) {
+    return _database.read([&](Sql& sql) {
+        return sql.rows(
+            "SELECT t FROM candles WHERE symbol = ? AND tf = ? AND t >= ? AND t < ? ORDER BY t",
+            [](const SqlRow& row) { return EpochSeconds{row.int64(0)}; }, pair.symbol,
+            pair.timeframe, from, to);
+    });
+}
+
 Result<BarPage> CandleRepository::get_bars_before_page(const PairKey& pair, EpochSeconds before,
                                                        int limit) {
     return _database.read(

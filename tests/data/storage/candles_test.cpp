@@ -62,6 +62,9 @@ TEST_F(CandlesTest, PagesAndRangesExcludeTheirEnd) {
     }
     EXPECT_THAT(times_of(candles.get_bars_range(pair, DAY + 60, DAY + 180).value()),
                 ElementsAre(DAY + 60, DAY + 120));
+    EXPECT_THAT(candles.get_bar_times_range(pair, DAY + 60, DAY + 180).value(),
+                ElementsAre(DAY + 60, DAY + 120));
+    EXPECT_THAT(candles.get_bar_times_range(pair, DAY + 180, DAY).value(), ElementsAre());
 }
 
 TEST_F(CandlesTest, TheCurrentBarFollowsOrReplacesTheNewestCandle) {
