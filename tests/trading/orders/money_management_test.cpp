@@ -29,7 +29,7 @@ protected:
     }
     QString uid(Ticket ticket) { return position_uid(key, ticket); }
 
-    QString key = MORVANE_DEMO_PREFIX + "1001";
+    QString key = *account.selection().monitor_account_key();
     PositionManagementStore records{store->state()};
     MoneyManagement automation{
         {clock, scheduler, store->state(), records, local_math, actions, [this] { return key; }}};
@@ -288,6 +288,71 @@ TEST_F(Automation, ALateAnswerForAClosedPositionOrAnotherAccountMakesNoRecord) {
     EXPECT_FALSE(automation.record(uid(ticket)).empty());
 }
 
+TEST_F(Automation, ARequestStillOutWhenTheMonitorStopsIsNotSentTwice) {
+    HeldSymbolMath math;
+    automation.set_symbol_math(&math);
+    const Ticket ticket = open(Side::Buy, 0.1, 1.1, 1.095);
+    pass();
+    automation.clear_live_records();
+    math.answer(ANSWERED);
+    EXPECT_TRUE(automation.record(uid(ticket)).empty()) << "asked before the monitor stopped";
+
+    pass();
+    automation.clear_live_records();
+    pass();
+    EXPECT_EQ(math.asked.size(), 2u) << "the second request is still out";
+    math.answer(ANSWERED);
+    const Json record = automation.record(uid(ticket));
+    ASSERT_FALSE(record.empty());
+    EXPECT_NEAR(number(record, "risk_money"), 40, 1e-6);
+}
+
+TEST_F(Automation, AModifiedPositionLookedUpAfterAnAccountSwitchIsNotRegistered) {
+    const Ticket ticket = open(Side::Buy, 0.1, 1.1, 1.095);
+    const QString before = key;
+    // Not polled yet, so the account is asked for the position; the trader switches meanwhile.
+    automation.register_after_level_modify(ticket, "EURUSD", 1.095, std::nullopt);
+    key = "trade-account:demo:9";
+    settle();
+    EXPECT_TRUE(automation.record(position_uid(before, ticket)).empty());
+    EXPECT_TRUE(records.uids().empty());
+
+    key = before;
+    automation.register_after_level_modify(ticket, "EURUSD", 1.095, std::nullopt);
+    settle();
+    EXPECT_FALSE(automation.record(uid(ticket)).empty());
+}
+
+// The trader sets a stop and switches, before it goes through, to another demo account, kept
+// apart, whose position carries the same ticket.
+TEST_F(Automation, AModifyThatGoesThroughAfterAnAccountSwitchRegistersNothingThere) {
+    QObject::connect(&actions, &PositionActions::levels_modified, &automation,
+                     &MoneyManagement::register_after_level_modify);
+    const Ticket ticket = open(Side::Buy, 0.1, 1.1);
+    TemporaryStore apart{clock};
+    ASSERT_TRUE(succeeded(apart->symbols().seed_default_symbols()));
+    ASSERT_TRUE(succeeded(apart->demo_accounts().replace_demo_accounts_cache(
+        {Json{{"account_no", "1002"}, {"initial_margin", 10000}, {"leverage", 100}}})));
+    const auto other_engine = std::make_shared<DemoEngine>(apart->db_path(), clock);
+    for (int push = 0; push < 2; ++push)
+        other_engine->push_live_bar(
+            ":EURUSD", "M1",
+            {.time = clock.now() / 60 * 60, .open = 1.1, .high = 1.1, .low = 1.1, .close = 1.1});
+    ASSERT_EQ(other_engine->order_create("demo:1002", {"EURUSD", OrderKind::Buy, 0.1, {}, {}, {}})
+                  .value()
+                  .position,
+              ticket);
+    DemoAccount other{other_engine, clock, "1002"};
+
+    actions.proxy_position_modify(ticket, "EURUSD", 1.095, std::nullopt);
+    key = *other.selection().monitor_account_key();
+    actions.set_account_source(&other);
+    settle();
+    EXPECT_DOUBLE_EQ(position(ticket).sl, 1.095) << "the first account's position took it";
+    EXPECT_TRUE(automation.record(uid(ticket)).empty());
+    EXPECT_TRUE(records.uids().empty());
+}
+
 // A remote account whose symbols nothing here knows, over the stand-in's relay.
 class RelayAutomation : public Automation {
 protected:
@@ -337,6 +402,48 @@ TEST_F(RelayAutomation, AHeldSymbolInfoKeepsThePassQuickAndItsAnswerPricesTheRis
     EXPECT_NEAR(number(record, "risk_money"), 40, 1e-6) << "200 points of 1.0, 0.2 lot";
     EXPECT_EQ(record.at("digits"), 5);
     EXPECT_DOUBLE_EQ(number(record, "tick_size"), 0.00001);
+}
+
+TEST_F(RelayAutomation, ABrokerThatLeavesDigitsUnsaidKeepsThoseKnownHere) {
+    server.desk().leave_digits_unsaid("EURUSD");
+    AccountSymbolMath knowing{workers, local_math};
+    knowing.set_account_source(&relay);
+    automation.set_symbol_math(&knowing);
+    const auto placed = server.desk().answer(
+        "order.create", {{"symbol", "EURUSD"}, {"order_type", "buy"}, {"volume", 0.2}});
+    ASSERT_TRUE(placed.has_value());
+    std::vector<PositionRow> rows = relay_rows();
+    ASSERT_EQ(rows.size(), 1u);
+    rows.front().sl = rows.front().price_open - 0.002;
+    automation.process_positions(rows);
+    ASSERT_TRUE(wait_until([&] { return !automation.record(uid(rows.front().ticket)).empty(); }));
+    const Json record = automation.record(uid(rows.front().ticket));
+    EXPECT_EQ(record.at("digits"), 5);
+    EXPECT_DOUBLE_EQ(number(record, "tick_size"), 0.00001) << "the rest of the answer counts";
+}
+
+TEST_F(RelayAutomation, ARecordWhoseSymbolTheAccountCannotDescribeTakesWhatIsKnownHere) {
+    AccountSymbolMath knowing{workers, local_math};
+    knowing.set_account_source(&relay);
+    automation.set_symbol_math(&knowing);
+    const auto placed = server.desk().answer(
+        "order.create", {{"symbol", "EURUSD"}, {"order_type", "buy"}, {"volume", 0.2}});
+    ASSERT_TRUE(placed.has_value());
+    std::vector<PositionRow> rows = relay_rows();
+    ASSERT_EQ(rows.size(), 1u);
+    rows.front().sl = rows.front().price_open - 0.002;
+    // Both the symbol's information and its costs come back garbled.
+    server.relay().script({"{not json"});
+    server.relay().script({"{not json"});
+    automation.process_positions(rows);
+    ASSERT_TRUE(wait_until([&] { return !automation.record(uid(rows.front().ticket)).empty(); }));
+    const Json record = automation.record(uid(rows.front().ticket));
+    EXPECT_EQ(record.at("digits"), 5);
+    EXPECT_NEAR(number(record, "risk_money"), 40, 1e-6) << "200 points of 1.0, 0.2 lot";
+    EXPECT_EQ(number(record, "trade_contract_size"), 0) << "nothing of the account's";
+    const std::vector<Json>& asked = server.relay().requests();
+    EXPECT_TRUE(std::ranges::any_of(
+        asked, [](const Json& request) { return request.dump().contains("symbol.info"); }));
 }
 
 class Boxes : public Automation {
@@ -477,25 +584,38 @@ TEST_F(Boxes, AKeptBoxOnTheChartThatTheLinesPreferWinsOverAnEqualOneElsewhere) {
     EXPECT_EQ(charts.requests, 0);
 }
 
-TEST_F(Boxes, AnAdoptedBoxOfARecordWithoutSymbolMathIsPricedByTheAccountsAnswer) {
+// A stored record without symbol math whose box is kept, and nothing here that knows the symbol.
+class UnpricedBoxes : public Boxes {
+protected:
+    UnpricedBoxes() {
+        blind.set_auto_rr(&charts, &charts);
+        blind.set_symbol_math(&math);
+    }
+
+    Ticket keep_unpriced_record() {
+        const Ticket ticket = open(Side::Buy, 0.1, 1.1, 1.095);
+        EXPECT_TRUE(succeeded(records.save(uid(ticket), Json{{"uid", uid(ticket)},
+                                                             {"ticket", ticket},
+                                                             {"account_key", key},
+                                                             {"symbol", "EURUSD"},
+                                                             {"side", "buy"},
+                                                             {"entry", 1.1},
+                                                             {"initial_sl", 1.095},
+                                                             {"initial_volume", 0.1}})));
+        const AutoRrIdentity identity{uid(ticket), ticket, key,
+                                      "EURUSD",    "buy",  position(ticket).time_msc / 1000};
+        charts.drawings[2].push_back(auto_rr_box(2, identity, 1.1, 1.095, 3));
+        return ticket;
+    }
+
     LocalTradeMath knows_nothing{store->symbols(), nullptr};
     MoneyManagement blind{{clock, scheduler, store->state(), records, knows_nothing, actions,
                            [this] { return key; }}};
-    blind.set_auto_rr(&charts, &charts);
     HeldSymbolMath math;
-    blind.set_symbol_math(&math);
-    const Ticket ticket = open(Side::Buy, 0.1, 1.1, 1.095);
-    ASSERT_TRUE(succeeded(records.save(uid(ticket), Json{{"uid", uid(ticket)},
-                                                         {"ticket", ticket},
-                                                         {"account_key", key},
-                                                         {"symbol", "EURUSD"},
-                                                         {"side", "buy"},
-                                                         {"entry", 1.1},
-                                                         {"initial_sl", 1.095},
-                                                         {"initial_volume", 0.1}})));
-    const AutoRrIdentity identity{uid(ticket), ticket, key,
-                                  "EURUSD",    "buy",  position(ticket).time_msc / 1000};
-    charts.drawings[2].push_back(auto_rr_box(2, identity, 1.1, 1.095, 3));
+};
+
+TEST_F(UnpricedBoxes, AnAdoptedBoxOfARecordWithoutSymbolMathIsPricedByTheAccountsAnswer) {
+    const Ticket ticket = keep_unpriced_record();
     blind.process_positions(positions());
     blind.process_positions(positions());
     EXPECT_EQ(math.asked.size(), 1u) << "the account is asked once a record";
@@ -506,6 +626,21 @@ TEST_F(Boxes, AnAdoptedBoxOfARecordWithoutSymbolMathIsPricedByTheAccountsAnswer)
     EXPECT_NEAR(number(record, "risk_money"), 40, 1e-6);
     EXPECT_DOUBLE_EQ(number(record, "tick_value"), 0.8);
     EXPECT_NEAR(number(records.get(uid(ticket)), "risk_money"), 40, 1e-6);
+}
+
+TEST_F(UnpricedBoxes, AnAnswerThatCameAfterAnAccountSwitchIsAskedForAgainOnReturn) {
+    const Ticket ticket = keep_unpriced_record();
+    blind.process_positions(positions());
+    const QString before = key;
+    key = "trade-account:demo:9";
+    math.answer(ANSWERED);
+    key = before;
+    EXPECT_EQ(number(blind.record(uid(ticket)), "risk_money"), 0) << "the other account's answer";
+
+    blind.process_positions(positions());
+    EXPECT_EQ(math.asked.size(), 2u);
+    math.answer(ANSWERED);
+    EXPECT_NEAR(number(blind.record(uid(ticket)), "risk_money"), 40, 1e-6);
 }
 
 TEST_F(Boxes, ABrokersStreamBringsAPositionWithAStopInWithItsBoxAtOnce) {

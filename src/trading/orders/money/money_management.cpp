@@ -66,6 +66,13 @@ EpochSeconds open_seconds(EpochSeconds time) {
 MoneyManagement::MoneyManagement(Parts parts, QObject* parent)
     : QObject(parent), _parts(std::move(parts)) {}
 
+void MoneyManagement::clear_live_records() {
+    _live.clear();
+    // A request still out stays the position's only one: a registration meanwhile waits for it.
+    for (auto& [uid, waiting] : _awaiting_math)
+        waiting = {.registration = waiting.registration, .then = {}, .dropped = true};
+}
+
 Json MoneyManagement::record(const QString& uid) const {
     const auto found = _live.find(uid);
     return found == _live.end() ? Json::object() : found->second;
@@ -105,10 +112,14 @@ void MoneyManagement::_schedule_post_open_runs(const QString& uid, Ticket ticket
 
 void MoneyManagement::register_after_level_modify(Ticket ticket, const QString& symbol,
                                                   std::optional<double> sl,
-                                                  std::optional<double> tp) {
+                                                  std::optional<double> tp,
+                                                  std::optional<QString> account_key) {
     if (ticket <= 0 || !sl || !positive(*sl))
         return;
     const QString key = _parts.account_key ? _parts.account_key() : QString();
+    // The same ticket on the account selected since is another position.
+    if (account_key && account_key->trimmed() != key.trimmed())
+        return;
     const auto polled = std::ranges::find(_polled, ticket, &PositionRow::ticket);
     if (polled != _polled.end()) {
         _register_modified(*polled, symbol, *sl, tp, key);
@@ -117,7 +128,8 @@ void MoneyManagement::register_after_level_modify(Ticket ticket, const QString& 
     _parts.actions.find_open_position_snapshot(
         ticket, symbol.trimmed().toUpper(),
         [self = QPointer(this), symbol, sl = *sl, tp, key](Result<PositionRow> row) {
-            if (self && row)
+            // A look-up answered after the trader switched accounts is the other account's.
+            if (self && row && self->_current_account_key() == key.trimmed())
                 self->_register_modified(*row, symbol, sl, tp, key);
         });
 }
@@ -185,6 +197,11 @@ void MoneyManagement::_register(const Registration& in, Registered then,
         known = _parts.store.get(uid);
     if (known.empty() && !math) {
         const auto waiting = _awaiting_math.find(uid);
+        if (waiting != _awaiting_math.end() && waiting->second.dropped) {
+            // The answer still to come serves this registration.
+            waiting->second = {in, {}};
+            waiting->second.registration.account_key = key;
+        }
         if (waiting != _awaiting_math.end()) {
             // One request a position: a later registration adds only what the first lacked.
             Registration& first = waiting->second.registration;
@@ -368,13 +385,14 @@ void MoneyManagement::_make_record(const Registration& in, const QString& key, c
 void MoneyManagement::_on_symbol_math(const QString& uid, const QString& key,
                                       const SymbolTradeMath& math) {
     const auto waiting = _awaiting_math.find(uid);
-    // Gone when the position closed meanwhile or the monitor stopped.
+    // Gone when the position closed meanwhile.
     if (waiting == _awaiting_math.end())
         return;
     AwaitingMath taken = std::move(waiting->second);
     _awaiting_math.erase(waiting);
-    const QString current = _parts.account_key ? _parts.account_key().trimmed() : QString();
-    if (key.trimmed() != current)
+    if (taken.dropped)
+        return;
+    if (key.trimmed() != _current_account_key())
         return;
     _register(
         taken.registration,
@@ -563,6 +581,10 @@ void MoneyManagement::_apply_trail(const QString& uid, const PositionRow& row) {
                                              found->second["trail_last_step"] = plan.steps;
                                              found->second["trail_last_sl"] = plan.sl;
                                          });
+}
+
+QString MoneyManagement::_current_account_key() const {
+    return _parts.account_key ? _parts.account_key().trimmed() : QString();
 }
 
 bool MoneyManagement::_of_current_account(const Json& record) const {

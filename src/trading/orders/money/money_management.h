@@ -78,9 +78,12 @@ public:
 
     // A position that order entry has just opened, with the runs that follow an open.
     void register_opened(const OpenedPosition& position);
-    // A stop set by a modification brings its position in, with the runs that follow.
+    // A stop set by a modification brings its position in, with the runs that follow. The
+    // account is the one the modification was sent for: when another one is selected by the time
+    // it went through, nothing is registered. Without one, the current account.
     void register_after_level_modify(Ticket ticket, const QString& symbol, std::optional<double> sl,
-                                     std::optional<double> tp);
+                                     std::optional<double> tp,
+                                     std::optional<QString> account_key = std::nullopt);
     // Positions that a broker gateway's stream reports between polls: each with a stop is
     // registered and gets its box at once. Only a broker account's; without a key, the current.
     void apply_broker_stream_positions(const std::vector<PositionRow>& rows,
@@ -88,11 +91,8 @@ public:
     // The pass over the positions of the latest poll of the account.
     void process_positions(const std::vector<PositionRow>& rows);
     // When the monitor stops: the live records go, the stored ones stay, and records still
-    // waiting for their symbol's math are not made.
-    void clear_live_records() {
-        _live.clear();
-        _awaiting_math.clear();
-    }
+    // waiting for their symbol's math are not made, unless registered again before the answer.
+    void clear_live_records();
 
     // The live record of a position, or an empty object.
     Json record(const QString& uid) const;
@@ -138,6 +138,7 @@ private:
     void _run_post_open(const QString& uid, const PositionRow& row);
     void _cleanup(const QSet<QString>& active, const QString& account_key);
     void _save(const QString& uid);
+    QString _current_account_key() const;
     bool _is_broker() const { return _parts.is_broker_account && _parts.is_broker_account(); }
     std::optional<int> _first_chart_of(const QString& symbol) const;
     // The chart that the position's lines prefer, if any.
@@ -191,6 +192,8 @@ private:
     struct AwaitingMath {
         Registration registration;
         std::vector<Registered> then;
+        // Asked for before the monitor stopped, and not registered since.
+        bool dropped = false;
     };
     std::map<QString, AwaitingMath> _awaiting_math;
     QSet<QString> _adoption_asked;

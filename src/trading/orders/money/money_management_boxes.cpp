@@ -458,9 +458,13 @@ SymbolTradeMath MoneyManagement::_adoption_math(const Json& record, const QStrin
 
 void MoneyManagement::_on_adoption_math(const QString& uid, const QString& key,
                                         const SymbolTradeMath& math) {
+    // Another account's answer: the record's own account is asked once it is back.
+    if (key != _current_account_key()) {
+        _adoption_asked.remove(uid);
+        return;
+    }
     const auto live = _live.find(uid);
-    const QString current = _parts.account_key ? _parts.account_key().trimmed() : QString();
-    if (live == _live.end() || key != current || !needs_symbol_math(live->second))
+    if (live == _live.end() || !needs_symbol_math(live->second))
         return;
     fill_symbol_math(live->second, math);
     refresh_risk(live->second);
