@@ -231,4 +231,21 @@ testing::AssertionResult Journey::agrees_with_server(int slot, bool including_la
     return testing::AssertionSuccess();
 }
 
+testing::AssertionResult Journey::holds_live_bars(int slot) {
+    if (testing::AssertionResult same = agrees_with_server(slot); !same)
+        return same;
+    // What the chart draws: all of them, up to the server's newest.
+    const CandleSpan drawn = canvas(slot).candles();
+    const Bars newest =
+        server.market().newest_bars(panel(slot).symbol(), panel(slot).timeframe(), 1);
+    if (drawn.size() != candles(slot).size() || newest.empty() ||
+        drawn.back().time != newest.back().time)
+        return testing::AssertionFailure()
+               << charts().at(slot).toStdString() << " draws " << drawn.size() << " of "
+               << candles(slot).size() << " bars, to "
+               << (drawn.empty() ? "none" : describe(drawn.back())) << "; the server's newest is "
+               << (newest.empty() ? "none" : describe(newest.back()));
+    return testing::AssertionSuccess();
+}
+
 } // namespace morvane::test

@@ -54,6 +54,8 @@ protected:
 
     // Whether the chart holds exactly the server's bars, from its first to its last one.
     testing::AssertionResult agrees_with_server(int slot, bool including_last = true);
+    // Whether it does and draws them all, up to the server's newest bar.
+    testing::AssertionResult holds_live_bars(int slot);
 };
 
 } // namespace morvane::test

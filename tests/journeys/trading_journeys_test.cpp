@@ -268,7 +268,13 @@ TEST_F(TradingJourney, AMagicTradeIsSizedByTheRiskManagedOnTheChartAndRemembered
     same_levels(traces);
     auto& again = dynamic_cast<TradeHistoryView&>(open_dock(EdgeDock::TradeHistory));
     EXPECT_TRUE(in_time([&] { return again.table().rowCount() == 1; }, 50ms));
-    EXPECT_THAT(engine().history_summary(SESSION).value(), SizeIs(1));
+    const std::vector<ClosedTradeRow> closed_again = engine().history_summary(SESSION).value();
+    ASSERT_THAT(closed_again, SizeIs(1));
+    EXPECT_EQ(closed_again.front().position, ticket);
+    EXPECT_DOUBLE_EQ(closed_again.front().volume, closed.front().volume);
+    EXPECT_DOUBLE_EQ(closed_again.front().profit, closed.front().profit);
+    EXPECT_THAT(closed_again.front().partials, SizeIs(1)) << "the partial close is forgotten";
+    EXPECT_EQ(closed_again.front().sl_move_count, closed.front().sl_move_count);
 }
 
 // Gold has swung about a price for days, rests on it now, and then falls by a level.
@@ -472,8 +478,8 @@ TEST_F(TradingJourney, EightChartsReplayInStepAndGoBackToTheirLiveBars) {
     ASSERT_TRUE(in_time([&] { return replay.state() == ReplaySessionState::Stopped; }));
     for (int slot = 0; slot < 8; ++slot) {
         EXPECT_FALSE(view(slot).replay_layer().state().active) << slot;
-        EXPECT_TRUE(in_time([&] { return static_cast<bool>(agrees_with_server(slot)); }))
-            << agrees_with_server(slot).message();
+        EXPECT_TRUE(in_time([&] { return static_cast<bool>(holds_live_bars(slot)); }))
+            << holds_live_bars(slot).message();
     }
 
     EXPECT_THAT(said.filter("Price Alert"), testing::IsEmpty());
