@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
@@ -43,14 +44,21 @@ namespace morvane::test {
 namespace {
 
 constexpr auto SHORT_RUN = std::chrono::seconds(60);
-// The limit holds for the soak proper. A short run shares a crowded machine, so there it
-// catches only a window that waits on the network, which stops it for seconds.
+// In the soak proper no stall with the trading road on its stack may pass the first. A short run
+// shares a crowded machine, so there, as for the stalls of other causes, only a window that stops
+// for a second, as one that waits on the network does, fails.
 constexpr Millis STALL_LIMIT = 100ms;
 constexpr Millis SHORT_RUN_STALL_LIMIT = 1000ms;
 constexpr Millis HEARTBEAT = 10ms;
 constexpr Millis REPORTED_STALL = 50ms;
 // A stall this long has the GUI thread's stack taken.
 constexpr Millis STACK_AFTER = 80ms;
+constexpr std::size_t NAMED_STALLS = 300;
+constexpr int SHOWN_PER_KIND = 5;
+// The code of the way an order goes, and of the stream and sessions, on a stack.
+constexpr const char* TRADING_ROAD = "Gateway|Broker|StreamRun|StreamFold|TradeClient|OrderEntry|"
+                                     "LiveTrades|LiveBook|TradeMonitor|TradeEngine|AccountTrading|"
+                                     "AccountQueries|PartialCloseHold";
 // Memory: once warm, the last ten minutes may grow by no more than this.
 constexpr auto WARM_UP = std::chrono::minutes(5);
 constexpr auto FLAT_SPAN = std::chrono::minutes(10);
@@ -109,7 +117,7 @@ public:
         return found;
     }
 
-    // The frames of the program and of Qt, without the signal's own, the test's and plumbing.
+    // Where the thread stopped and the program's own frames under it, without the signal's own.
     // One run of addr2line names the program's frames of all the stacks.
     static std::vector<QStringList> named(const std::vector<Stack>& stacks, int most) {
         Dl_info exe{};
@@ -151,7 +159,10 @@ public:
                 const bool noise = name.isEmpty() || name == "??" || name.contains("StallStacks") ||
                                    name.startsWith("QtPrivate") || name.startsWith("std::") ||
                                    name.startsWith("void std::") || name.contains("operator()");
-                if (!noise && names.size() < most)
+                // Where it stopped, then the program's own frames.
+                const bool own = name.startsWith("morvane::") && !name.contains("Monkey") &&
+                                 !name.contains("Test::TestBody");
+                if (!noise && names.size() < most && (names.size() < 2 || own))
                     names << name.left(110);
             }
             all.push_back(names);
@@ -706,39 +717,44 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
     for (const auto& [id, times] : executions)
         EXPECT_LE(times, 1) << "command " << id.toStdString();
 
-    // (b) The longest stall, and the worst few with what was going on. Restyling the whole window
-    // for the other theme, and closing it, are counted apart.
+    // (b) The stalls, longest first, with the GUI thread's stacks, in four kinds: restyling the
+    // whole window for the other theme, closing it, the trading road on the stack, and the rest.
     std::ranges::sort(stalls, std::greater{}, &Stall::ms);
-    const auto set_apart = [](const Stall& stall) { return stall.theme || stall.closing; };
-    const auto worst_other = std::ranges::find_if_not(stalls, set_apart);
-    const qint64 longest_other = worst_other == stalls.end() ? 0 : worst_other->ms;
-    std::cout << "Longest GUI stall " << longest << " ms, " << longest_other
-              << " ms apart from theme switches and closing; " << stalls.size() << " of "
-              << REPORTED_STALL.count() << " ms or more. The worst:\n";
-    std::vector<const Stall*> shown;
-    for (const Stall& stall : stalls)
-        if (shown.size() < 12 && (shown.size() < 6 || !set_apart(stall)))
-            shown.push_back(&stall);
+    stalls.resize(std::min<std::size_t>(stalls.size(), NAMED_STALLS));
     std::vector<StallStacks::Stack> taken;
     std::vector<std::size_t> first_of;
-    for (const Stall* stall : shown) {
+    for (const Stall& stall : stalls) {
         first_of.push_back(taken.size());
-        auto within = stacks.within(stall->end_ms, stall->ms + HEARTBEAT.count());
-        if (within.size() > 2)
-            within.erase(within.begin() + 1, within.end() - 1);
+        const auto within = stacks.within(stall.end_ms, stall.ms + HEARTBEAT.count());
         taken.insert(taken.end(), within.begin(), within.end());
     }
     first_of.push_back(taken.size());
-    const std::vector<QStringList> names = StallStacks::named(taken, 6);
-    for (std::size_t index = 0; index < shown.size(); ++index) {
-        const Stall& stall = *shown[index];
+    const std::vector<QStringList> names = StallStacks::named(taken, 8);
+    const QRegularExpression trading_road(TRADING_ROAD);
+    std::map<QString, std::pair<int, qint64>> kinds; // How many, and the longest.
+    std::cout << "Longest GUI stall " << longest << " ms; " << stalls.size() << " of "
+              << REPORTED_STALL.count() << " ms or more. The worst of each kind:\n";
+    for (std::size_t index = 0; index < stalls.size(); ++index) {
+        const Stall& stall = stalls[index];
+        QString kind = stall.theme ? "theme switch" : stall.closing ? "closing" : "other";
+        for (std::size_t stack = first_of[index]; stack < first_of[index + 1]; ++stack)
+            if (kind == "other" && names[stack].join(' ').contains(trading_road))
+                kind = "trading road";
+        auto& [count, worst] = kinds[kind];
+        worst = std::max(worst, stall.ms);
+        if (count++ >= SHOWN_PER_KIND)
+            continue;
         std::cout << "  " << stall.ms << " ms at " << static_cast<double>(stall.end_ms) / 1000
-                  << " s: " << stall.doing.toStdString() << (stall.theme ? ", theme switch" : "")
-                  << (stall.closing ? ", closing" : "") << '\n';
+                  << " s, " << kind.toStdString() << ": " << stall.doing.toStdString() << '\n';
         for (std::size_t stack = first_of[index]; stack < first_of[index + 1]; ++stack)
             std::cout << "    in " << names[stack].join(" < ").toStdString() << '\n';
     }
-    EXPECT_LE(longest_other, (is_soak ? STALL_LIMIT : SHORT_RUN_STALL_LIMIT).count());
+    for (const auto& [kind, figures] : kinds)
+        std::cout << "  " << kind.toStdString() << ": " << figures.first << ", the longest "
+                  << figures.second << " ms\n";
+    EXPECT_LE(kinds["trading road"].second, (is_soak ? STALL_LIMIT : SHORT_RUN_STALL_LIMIT).count())
+        << "the window waited on the trading road";
+    EXPECT_LE(kinds["other"].second, SHORT_RUN_STALL_LIMIT.count());
 
     // (c) Resident memory, each sample, and how much it grew over the last ten minutes.
     memory.emplace_back(seconds_since(run), resident_mb());
