@@ -6,9 +6,8 @@
 #include "data/storage/demo_account_repository.h"
 #include "data/storage/state_repository.h"
 #include "data/storage/symbol_repository.h"
+#include "demo_order_account.h"
 #include "support/fake_time.h"
-#include "trading/commands/broker_gateway.h"
-#include "trading/demo/demo_engine.h"
 #include "trading/orders/local_trade_math.h"
 #include "trading/orders/money/position_management_store.h"
 #include "trading/orders/order_entry.h"
@@ -20,29 +19,9 @@
 namespace morvane {
 namespace {
 
-const TradeSessionId SESSION = "demo:1001";
-
-class DemoSource final : public OrderAccountSource {
-public:
-    DemoSource(std::shared_ptr<DemoEngine> engine, const Clock& clock)
-        : _client(std::move(engine), TradeTransport(make_detached_gateway()), clock) {}
-
-    SelectedTradeAccount selection() const override { return _selection; }
-    TradeConnectionContext connection() const override {
-        return {DEMO_LOCAL_HOST, DEMO_LOCAL_PORT, SESSION};
-    }
-    QString symbol_refusal(const QString&) const override { return {}; }
-    AccountTrading trading() const override {
-        return {_client, AccountSnapshot{.selection = _selection, .connection = connection()}};
-    }
-    std::optional<TradeAccountInfo> polled_account_info() const override { return {}; }
-    int live_trade_price_digits(const QString&) const override { return 5; }
-
-private:
-    SelectedTradeAccount _selection =
-        parse_selected_trade_account_state(MORVANE_DEMO_PREFIX + "1001");
-    TradeClient _client;
-};
+using test::DEMO_SESSION;
+using test::DemoDesk;
+using test::DemoOrderAccount;
 
 class OneChart final : public OrderCharts {
 public:
@@ -62,29 +41,22 @@ public:
 
 // A demo Magic market trade from the request to the last step of its set-up, with positions open.
 void demo_magic_trade(benchmark::State& state) {
-    const QTemporaryDir folder;
     FakeClock clock;
     FakeScheduler scheduler(clock);
-    SecretProtector secrets{SecretKey::generate()};
-    const auto store = CandleStore::open(folder.filePath("bench.sqlite"), clock, secrets).value();
-    store->symbols().seed_default_symbols().value();
-    store->demo_accounts()
-        .replace_demo_accounts_cache({Json{{"account_no", "1001"}, {"initial_margin", 1e7}}})
-        .value();
+    const DemoDesk desk(clock);
+    const auto& store = desk.store;
+    const auto& engine = desk.engine;
     store->state()
         .set_state(MONEY_MANAGEMENT_SETTINGS_KEY, R"({"risk": {"fixed": {"value": 100}}})")
         .value();
-    const auto engine = std::make_shared<DemoEngine>(store->db_path(), clock);
-    for (int i = 0; i < 2; ++i)
-        engine->push_live_bar(":EURUSD", "M1", {.time = clock.now(), .close = 1.085});
     for (std::int64_t i = 0; i < state.range(0); ++i)
-        engine->order_create(SESSION, {"EURUSD", OrderKind::Buy, 0.1, {}, 1.0, 1.2}).value();
+        engine->order_create(DEMO_SESSION, {"EURUSD", OrderKind::Buy, 0.1, {}, 1.0, 1.2}).value();
 
     Workers workers;
     StatusMessages status(clock);
     LocalTradeMath math(store->symbols(), engine);
     PendingOrderStates pending;
-    DemoSource account(engine, clock);
+    DemoOrderAccount account(engine, clock);
     OneChart charts;
     Opened opened;
     OrderEntry entry(
@@ -101,7 +73,7 @@ void demo_magic_trade(benchmark::State& state) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         }
         state.PauseTiming();
-        engine->position_close(SESSION, {.ticket = opened.ticket}).value();
+        engine->position_close(DEMO_SESSION, {.ticket = opened.ticket}).value();
         state.ResumeTiming();
     }
 }

@@ -4,49 +4,20 @@
 #include "app/panel/ui/trade_panel.h"
 #include "base/core/status_messages.h"
 #include "base/core/workers.h"
-#include "base/platform/secret_protector.h"
-#include "data/storage/candle_store.h"
-#include "data/storage/demo_account_repository.h"
-#include "data/storage/symbol_repository.h"
+#include "demo_order_account.h"
 #include "shown_chart.h"
-#include "trading/commands/broker_gateway.h"
-#include "trading/demo/demo_engine.h"
 #include "trading/lines/ui/trade_lines_host.h"
 #include "trading/lines/ui/trade_rays_manager.h"
 #include "trading/orders/local_trade_math.h"
 #include "trading/orders/order_entry.h"
 
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace morvane::test {
 namespace {
 
-const TradeSessionId SESSION = "demo:1001";
-const SelectedTradeAccount SELECTION =
-    parse_selected_trade_account_state(MORVANE_DEMO_PREFIX + "1001");
 constexpr int CHART = 1;
-
-class DemoAccount final : public OrderAccountSource {
-public:
-    DemoAccount(std::shared_ptr<DemoEngine> engine, const Clock& clock)
-        : _client(std::move(engine), TradeTransport(make_detached_gateway()), clock) {}
-
-    SelectedTradeAccount selection() const override { return SELECTION; }
-    TradeConnectionContext connection() const override {
-        return {DEMO_LOCAL_HOST, DEMO_LOCAL_PORT, SESSION};
-    }
-    QString symbol_refusal(const QString&) const override { return {}; }
-    AccountTrading trading() const override {
-        return {_client, AccountSnapshot{.selection = SELECTION, .connection = connection()}};
-    }
-    std::optional<TradeAccountInfo> polled_account_info() const override { return {}; }
-    int live_trade_price_digits(const QString&) const override { return 5; }
-
-private:
-    TradeClient _client;
-};
 
 // One EURUSD chart on screen, for order entry and for the lines.
 class OneChart final : public OrderCharts, public TradeLinesHost, public LineSymbolInfo {
@@ -62,7 +33,7 @@ public:
     NativeChartView* chart_view(int) const override { return &_chart.view; }
     int last_interacted_chart_id() const override { return CHART; }
     QString current_account_key() const override {
-        return SELECTION.monitor_account_key().value_or(QString());
+        return DEMO_SELECTION.monitor_account_key().value_or(QString());
     }
     ThemeMode theme() const override { return ThemeMode::Dark; }
     SymbolSpecLookup demo_specs() const override { return {}; }
@@ -116,26 +87,19 @@ void run_until(FakeClock& clock, FakeScheduler& scheduler, Done done) {
 
 // A demo market order, with the demo account's book empty before each.
 void trade_to_line(benchmark::State& state) {
-    const QTemporaryDir folder;
     ShownChart chart(2000);
     chart.show_newest(200);
     FakeClock& clock = chart.clock;
     FakeScheduler& scheduler = chart.scheduler;
-    SecretProtector secrets{SecretKey::generate()};
-    const auto store = CandleStore::open(folder.filePath("bench.sqlite"), clock, secrets).value();
-    store->symbols().seed_default_symbols().value();
-    store->demo_accounts()
-        .replace_demo_accounts_cache({Json{{"account_no", "1001"}, {"initial_margin", 1e7}}})
-        .value();
-    const auto engine = std::make_shared<DemoEngine>(store->db_path(), clock);
-    for (int i = 0; i < 2; ++i)
-        engine->push_live_bar(":EURUSD", "M1", {.time = clock.now(), .close = 1.085});
+    const DemoDesk desk(clock);
+    const auto& store = desk.store;
+    const auto& engine = desk.engine;
 
     Workers workers;
     StatusMessages status(clock);
     LocalTradeMath math(store->symbols(), engine);
     PendingOrderStates pending;
-    DemoAccount account(engine, clock);
+    DemoOrderAccount account(engine, clock);
     OneChart charts(chart);
     TradeRaysManager lines(clock, scheduler, charts, charts);
     LinesOnOpen follow_up(lines);
@@ -170,7 +134,7 @@ void trade_to_line(benchmark::State& state) {
         waited += clock.monotonic() - clicked;
 
         state.PauseTiming();
-        engine->position_close(SESSION, {.ticket = follow_up.ticket}).value();
+        engine->position_close(DEMO_SESSION, {.ticket = follow_up.ticket}).value();
         lines.remove_position_lines(follow_up.ticket, charts.current_account_key());
         run_until(clock, scheduler, [&] { return !shown; });
         state.ResumeTiming();

@@ -44,10 +44,16 @@ HttpResult answer_of(const QByteArray& body) {
 // Mutated zlib streams hardly ever inflate, so an input that is JSON is packed first.
 void container(const QByteArray& input, ScratchChart& chart) {
     const Result<Json> plain = parse_json(input);
-    const Result<Json> body = decode_container(
-        ContainerKind::day, plain ? encode_container(ContainerKind::day, *plain) : input);
+    const QByteArray packed = plain ? encode_container(ContainerKind::day, *plain) : input;
+    const Result<Json> body = decode_container(ContainerKind::day, packed);
+    const Result<ContainerBars> read = decode_bars_container(ContainerKind::day, packed);
+    require(bool(read) == bool(body), "the rows decode where the document does");
     if (!body)
         return;
+    Json fields = *body;
+    fields.erase("bars");
+    require(read->fields == fields, "the fields are the document's");
+    require(read->bars == read_bar_rows(field(*body, "bars")), "the rows are the document's");
     const Result<Bars> bars = read_proxy_bars(field(*body, "bars"), SECONDS_PER_MINUTE);
     if (!bars)
         return;

@@ -1,13 +1,27 @@
 // A broker account on the stand-in's gateway, with the release gates open, through the window.
+#include "app/panel/ui/gateway_monitor.h"
 #include "app/panel/ui/trade_panel.h"
 #include "chart/drawing_controls/widget_helpers.h"
 #include "journeys/journey_fixture.h"
+#include "trading/accounts/trade_error_texts.h"
+#include "trading/accounts/ui/live_trades_view.h"
 #include "trading/desktop_api/gateway_fixture.h"
+#include "trading/desktop_api/standin_broker_account.h"
 
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 namespace morvane::test {
 namespace {
+
+using testing::ElementsAre;
+using testing::Pair;
+
+// How long order entry refuses the same market order again as still in flight.
+constexpr Millis IN_FLIGHT_GUARD = 3s;
+const QString IN_FLIGHT = "Order is already in flight. Waiting for broker confirmation...";
 
 class BrokerJourney : public Journey {
 protected:
@@ -18,14 +32,7 @@ protected:
         gateway = std::make_unique<standin::GatewayService>(*gateway_server, server.desk());
         ASSERT_TRUE(succeeded(gateway_server->listen()));
         ASSERT_TRUE(succeeded(store->linked_accounts().upsert_broker_account_cache(
-            Json{{"id", 7},
-                 {"account_number", standin::TradeDesk::ACCOUNT_NUMBER},
-                 {"login", standin::TradeDesk::ACCOUNT_NUMBER},
-                 {"broker_slug", standin::GatewayService::BROKER_SLUG},
-                 {"broker_email", standin::GatewayService::EMAIL},
-                 {"broker_password", standin::GatewayService::PASSWORD},
-                 {"broker_gateway_session_open_url",
-                  gateway_server->base_url() + standin::GatewayService::OPEN_PATH}})));
+            standin_broker_account(*gateway_server))));
     }
 
     void start_with_gates_open() {
@@ -43,33 +50,174 @@ protected:
         window().show();
         window().resize(1600, 900);
         activate_window();
+        QObject::connect(&app().status, &StatusMessages::toast_requested,
+                         [this](const ToastRequest& toast) { toasts << toast.message; });
+    }
+
+    // Picks the account in the Accounts dock, as a trader would.
+    void connect_broker_account() {
+        auto& tree = child<QTreeWidget>(open_dock(EdgeDock::Accounts), "tradeAccountsDockTree");
+        const QList<QTreeWidgetItem*> rows = tree.findItems(standin::TradeDesk::ACCOUNT_NUMBER,
+                                                            Qt::MatchContains | Qt::MatchRecursive);
+        ASSERT_THAT(rows, testing::SizeIs(1));
+        click_at(*tree.viewport(), tree.visualItemRect(rows.front()).center());
+        ASSERT_TRUE(in_time([&] { return says_connected(); }, 50ms)) << shown();
+        EXPECT_TRUE(app().trade_account.selection().is_broker());
+        activate_window();
+    }
+
+    QString title() { return window().windowTitle(); }
+    // The status line's proxy and MetaTrader states.
+    QString indicators() {
+        return child<QLabel>(window(), "proxyServerState").text() + '/' +
+               child<QLabel>(window(), "metaTraderState").text();
+    }
+    // What the first chart's gateway monitor says, line by line.
+    QString monitor() {
+        QStringList lines;
+        for (const MonitorLine& line : panel(0).gateway_monitor().lines())
+            lines << line.text;
+        return lines.join('\n');
+    }
+    std::string shown() {
+        return (title() + " | " + indicators() + " | " + monitor() + " | " + toasts.join(" / "))
+            .toStdString();
+    }
+
+    bool says_connected() {
+        return title().endsWith(" -> Connected") && indicators() == "connected/connected" &&
+               monitor().contains("Session : Ready");
+    }
+    // What the trader was told of the last order: opened or not completed, and why.
+    std::optional<QString> order_outcome() {
+        for (const QString& toast : toasts)
+            if (toast.startsWith("Order could not be completed: ") || toast.contains(" opened"))
+                return toast;
+        return std::nullopt;
+    }
+    // Whether the socket's loss or the missed acknowledgement came first.
+    static bool is_told_it_may_still_fill(const QString& outcome) {
+        return outcome == "Order could not be completed: " + TRADE_SETTLING_TEXT ||
+               outcome.startsWith("Order could not be completed: No acknowledgement within 2 "
+                                  "seconds; the order may still be carried out.");
+    }
+    bool says_lost() {
+        return indicators() == "disconnected/disconnected" &&
+               monitor().contains("Session : Disconnected | Try{");
+    }
+
+    // The tickets and volumes that Live Trades lists, and those that the gateway's book holds.
+    static std::map<QString, double> listed(const LiveTradesView& live) {
+        std::map<QString, double> rows;
+        for (int row = 0; row < live.table().rowCount(); ++row)
+            rows[live.table().item(row, 0)->text()] = live.table().item(row, 3)->text().toDouble();
+        return rows;
+    }
+    std::map<QString, double> held_by_gateway() {
+        std::map<QString, double> rows;
+        for (const auto& [ticket, row] : server.desk().position_rows())
+            rows[QString::number(ticket)] = first_number(row, {"volume"}).value_or(0);
+        return rows;
     }
 
     std::unique_ptr<standin::Server> gateway_server;
     std::unique_ptr<standin::GatewayService> gateway;
+    QStringList toasts;
 };
 
 TEST_F(BrokerJourney, ABrokerAccountConnectsAndBuysThroughTheGateway) {
     start_with_gates_open();
     ASSERT_TRUE(all_go_live());
-    auto& tree = child<QTreeWidget>(open_dock(EdgeDock::Accounts), "tradeAccountsDockTree");
-    const QList<QTreeWidgetItem*> rows =
-        tree.findItems(standin::TradeDesk::ACCOUNT_NUMBER, Qt::MatchContains | Qt::MatchRecursive);
-    ASSERT_THAT(rows, testing::SizeIs(1));
-    click_at(*tree.viewport(), tree.visualItemRect(rows.front()).center());
-    EXPECT_TRUE(in_time([&] { return window().windowTitle().contains("Connected"); }))
-        << window().windowTitle().toStdString();
-    EXPECT_TRUE(app().trade_account.selection().is_broker());
-    activate_window();
+    connect_broker_account();
 
     // A market buy from the trade panel is carried out at the gateway and comes back in the book.
     auto& trade_panel = child<TradePanel>(panel(0));
     click(button_in(trade_panel, "Buy"));
     ASSERT_TRUE(in_time([&] { return server.desk().position_rows().size() == 1; }, 50ms))
-        << window().windowTitle().toStdString();
+        << shown();
     EXPECT_TRUE(in_time([&] { return app().live_book.positions().size() == 1; }, 50ms));
-    EXPECT_THAT(gateway->fingerprint_executions(),
-                testing::ElementsAre(testing::Pair(testing::_, 1)));
+    EXPECT_THAT(gateway->fingerprint_executions(), ElementsAre(Pair(testing::_, 1)));
+    window().close();
+}
+
+// Whether the gateway comes back knowing its sessions, or as a fresh process.
+class BrokerJourneyRestart : public BrokerJourney, public testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(, BrokerJourneyRestart, testing::Bool(), [](const auto& keeps) {
+    return keeps.param ? "KeepingItsSessions" : "ForgettingItsSessions";
+});
+
+TEST_P(BrokerJourneyRestart, AGatewayThatDiesInTheMiddleOfAnOrderCarriesItOutOnce) {
+    start_with_gates_open();
+    ASSERT_TRUE(all_go_live());
+    connect_broker_account();
+    auto& live = dynamic_cast<LiveTradesView&>(open_dock(EdgeDock::LiveTrades));
+    activate_window();
+
+    auto& trade_panel = child<TradePanel>(panel(0));
+    click(button_in(trade_panel, "Buy"));
+    ASSERT_TRUE(in_time([&] { return listed(live).size() == 1; }, 50ms)) << shown();
+    EXPECT_EQ(listed(live), held_by_gateway());
+
+    // The same order again is refused as in flight for a moment; the trader waits that out.
+    click(button_in(trade_panel, "Buy"));
+    EXPECT_TRUE(in_time([&] { return toasts.contains(IN_FLIGHT); }));
+    EXPECT_EQ(server.desk().position_rows().size(), 1u);
+    scheduler.advance(IN_FLIGHT_GUARD);
+
+    // The gateway carries the next one out and dies before it says so.
+    gateway->set_planner([](const Json& command) {
+        standin::GatewayService::CommandPlan plan;
+        if (first_text(command, {"cmd"}) == "order.create")
+            plan.acknowledge = plan.answer = false;
+        return plan;
+    });
+    toasts.clear();
+    click(button_in(trade_panel, "Buy"));
+    ASSERT_TRUE(in_time([&] { return server.desk().position_rows().size() == 2; })) << shown();
+    gateway->kill();
+
+    // The trader is told that it may still fill, and every chart that the session is lost.
+    ASSERT_TRUE(in_time([&] { return order_outcome().has_value(); })) << shown();
+    EXPECT_TRUE(is_told_it_may_still_fill(*order_outcome())) << shown();
+    EXPECT_TRUE(in_time([&] { return says_lost(); }, 50ms)) << shown();
+
+    // Back on the same port.
+    gateway->set_planner({});
+    ASSERT_TRUE(succeeded(gateway->restart(GetParam())));
+    EXPECT_TRUE(in_time([&] { return says_connected(); }, 50ms)) << shown();
+    EXPECT_TRUE(in_time([&] { return listed(live) == held_by_gateway(); }, 50ms)) << shown();
+    EXPECT_EQ(listed(live).size(), 2u);
+
+    // Some polls later nothing was sent again, and the book still agrees.
+    const Millis settled = clock.monotonic() + 3s;
+    ASSERT_TRUE(in_time([&] { return clock.monotonic() >= settled; }, 50ms));
+    EXPECT_EQ(listed(live), held_by_gateway());
+    EXPECT_EQ(app().live_book.positions().size(), 2u);
+
+    // Two orders went out, each carried out once; two at the same price share a fingerprint.
+    QStringList orders;
+    for (const Json& frame : gateway->commands())
+        if (first_text(frame, {"cmd"}) == "order.create")
+            orders << first_text(frame, {"id"});
+    EXPECT_EQ(orders.size(), 2);
+    for (const auto& [id, times] : gateway->executions())
+        EXPECT_EQ(times, 1) << id.toStdString();
+    EXPECT_EQ(std::ranges::count_if(
+                  orders, [&](const QString& id) { return gateway->executions().contains(id); }),
+              2);
+    EXPECT_TRUE(says_connected()) << shown();
+
+    // And it trades again: the position that the lost order opened is closed from Live Trades.
+    const QString opened_blind = QString::number(server.desk().position_rows().rbegin()->first);
+    const auto row = live.table().findItems(opened_blind, Qt::MatchExactly);
+    ASSERT_THAT(row, testing::SizeIs(1));
+    click(child<QPushButton>(
+        *live.table().cellWidget(row.front()->row(), LiveTradesView::ACTION_COLUMN),
+        "liveTradesCloseBtn"));
+    EXPECT_TRUE(in_time([&] { return listed(live).size() == 1; }, 50ms)) << shown();
+    EXPECT_EQ(listed(live), held_by_gateway());
+    EXPECT_FALSE(held_by_gateway().contains(opened_blind));
     window().close();
 }
 

@@ -175,19 +175,26 @@ Result<Json> TradeDesk::_query(const QString& command, const Json& request) cons
     return fail("unknown command", "COMMAND_UNKNOWN");
 }
 
+Json TradeDesk::_symbol_info(const Instrument& instrument) const {
+    Json info = symbol_info(instrument);
+    if (_digits_unsaid.contains(instrument.symbol))
+        info.erase("digits");
+    return info;
+}
+
 Result<Json> TradeDesk::_about_symbol(const QString& command, const Json& request) const {
     const SymbolHistory* symbol = _market.find(first_text(request, {"symbol"}));
     if (!symbol)
         return fail("unknown symbol", "SYMBOL_UNKNOWN");
     const Instrument& instrument = symbol->instrument();
     if (command == "symbol.info")
-        return Json{{"info", symbol_info(instrument)}};
+        return Json{{"info", _symbol_info(instrument)}};
     if (command == "symbol.costs") {
         const int points_per_pip = instrument.digits == 3 || instrument.digits == 5 ? 10 : 1;
         return Json{
             {"pip_value", instrument.point_value_usd * points_per_pip * number(request, "lot")},
             {"commission_per_lot", -terms_of(instrument).commission_per_lot},
-            {"symbol_info", symbol_info(instrument)}};
+            {"symbol_info", _symbol_info(instrument)}};
     }
     const double price = _price(*symbol);
     const Json tick{{"symbol", symbol->name()},

@@ -7,10 +7,13 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace morvane::standin {
 
+struct Instrument;
 class Market;
 class SymbolHistory;
 
@@ -32,12 +35,18 @@ public:
     // quote: a buy at the bid, a sell at the ask. Levels count when positive; the take-profit
     // first.
     std::vector<std::int64_t> close_crossed(const QString& symbol, double bid, double ask);
+    // A broker that does not say how many decimals the symbol is quoted with: its information, and
+    // that within its costs, leave `digits` out.
+    void leave_digits_unsaid(const QString& symbol) {
+        _digits_unsaid.insert(symbol.toUpper().toStdString());
+    }
 
 private:
     using Rows = std::map<std::int64_t, Json>;
 
     Result<Json> _query(const QString& command, const Json& request) const;
     Result<Json> _about_symbol(const QString& command, const Json& request) const;
+    Json _symbol_info(const Instrument& instrument) const;
     Json _create(const Json& request);
     Json _create_sized(Json request);
     Json _close(const Json& request);
@@ -53,6 +62,7 @@ private:
     Rows _orders;
     Rows _deals;
     std::int64_t _last_ticket = 1000;
+    std::set<std::string> _digits_unsaid;
 };
 
 } // namespace morvane::standin

@@ -8,11 +8,15 @@
 namespace morvane {
 
 Result<Bars> read_proxy_bars(const Json& rows, EpochSeconds bar_seconds) {
-    if (!rows.is_array())
+    return read_proxy_bars(read_bar_rows(rows), bar_seconds);
+}
+
+Result<Bars> read_proxy_bars(BarRows rows, EpochSeconds bar_seconds) {
+    if (!rows.listed)
         return fail("the answer holds no list of bars");
-    Bars bars = bars_from_rows(rows);
+    Bars bars = std::move(rows.bars);
     const auto lacks_broker_time = [](const CandlePayload& bar) { return bar.broker_open_ts <= 0; };
-    if (bars.size() != rows.size() || std::ranges::any_of(bars, lacks_broker_time))
+    if (bars.size() != rows.rows || std::ranges::any_of(bars, lacks_broker_time))
         return fail("the answer holds a malformed bar");
 
     for (CandlePayload& bar : bars) {

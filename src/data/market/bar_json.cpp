@@ -5,6 +5,10 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
 
 namespace morvane {
 namespace {
@@ -44,6 +48,159 @@ std::optional<CandlePayload> bar_from_row(const Json& row) {
                          .open_time_utc = time};
 }
 
+// A number of a row's text, held as the document would hold it: whole or not.
+struct Number {
+    bool whole = false;
+    std::int64_t integer = 0;
+    double real = 0.0; // also that of a whole number
+};
+
+// What `as_integer` reads of the number.
+std::optional<std::int64_t> integer_of(const Number& number) {
+    if (number.whole)
+        return number.integer;
+    if (std::abs(number.real) >= static_cast<double>(std::numeric_limits<std::int64_t>::max()))
+        return std::nullopt;
+    return truncate_to_int(number.real);
+}
+
+EpochSeconds seconds_of(const Number& number) {
+    const EpochSeconds time = integer_of(number).value_or(0);
+    return time > 0 && time <= LATEST_TIME ? time : 0;
+}
+
+// As `bar_from_row` reads a row of `size` numbers, of which the first are given.
+std::optional<CandlePayload> bar_from_numbers(const std::array<Number, CONFIRMED + 1>& row,
+                                              std::size_t size) {
+    if (size <= VOLUME)
+        return std::nullopt;
+    const EpochSeconds time = seconds_of(row[TIME]);
+    if (time == 0)
+        return std::nullopt;
+    return CandlePayload{.time = time,
+                         .broker_open_ts = seconds_of(row[BROKER_TIME]),
+                         .open = row[OPEN].real,
+                         .high = row[HIGH].real,
+                         .low = row[LOW].real,
+                         .close = row[CLOSE].real,
+                         .volume = row[VOLUME].real,
+                         .confirmed = size <= CONFIRMED || row[CONFIRMED].real != 0.0,
+                         .open_time_utc = time};
+}
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Reads the rows of a list straight from its text. Only what JSON allows is read, and only what
+// reads to the same values as the document's: a whole number beyond 64 bits, a real one beyond a
+// double, and any value but a number in a row give up.
+class RowsText {
+public:
+    RowsText(std::string_view text, std::size_t at) : _text(text), _at(at) {}
+
+    std::optional<BarRows> read(const QString& source) {
+        BarRows read{.listed = true};
+        read.bars.reserve((_text.size() - _at) / 64);
+        if (!_take('['))
+            return std::nullopt;
+        if (_take(']'))
+            return read;
+        do {
+            std::array<Number, CONFIRMED + 1> row;
+            std::size_t size = 0;
+            if (!_take('['))
+                return std::nullopt;
+            if (!_take(']')) {
+                do {
+                    Number number;
+                    if (!_number(number))
+                        return std::nullopt;
+                    if (size < row.size())
+                        row[size] = number;
+                    ++size;
+                } while (_take(','));
+                if (!_take(']'))
+                    return std::nullopt;
+            }
+            ++read.rows;
+            if (std::optional<CandlePayload> bar = bar_from_numbers(row, size)) {
+                bar->source = source;
+                read.bars.push_back(std::move(*bar));
+            }
+        } while (_take(','));
+        if (!_take(']'))
+            return std::nullopt;
+        return read;
+    }
+
+    std::size_t at() const { return _at; }
+
+private:
+    void _skip_blanks() {
+        while (_at < _text.size() && is_blank(_text[_at]))
+            ++_at;
+    }
+
+    bool _take(char c) {
+        _skip_blanks();
+        if (_at < _text.size() && _text[_at] == c) {
+            ++_at;
+            return true;
+        }
+        return false;
+    }
+
+    bool _digits() {
+        const std::size_t start = _at;
+        while (_at < _text.size() && is_digit(_text[_at]))
+            ++_at;
+        return _at > start;
+    }
+
+    bool _number(Number& number) {
+        _skip_blanks();
+        const std::size_t start = _at;
+        if (_at < _text.size() && _text[_at] == '-')
+            ++_at;
+        if (_at < _text.size() && _text[_at] == '0')
+            ++_at;
+        else if (_at >= _text.size() || !is_digit(_text[_at]) || !_digits())
+            return false;
+        number.whole = true;
+        if (_at < _text.size() && _text[_at] == '.') {
+            ++_at;
+            if (!_digits())
+                return false;
+            number.whole = false;
+        }
+        if (_at < _text.size() && (_text[_at] == 'e' || _text[_at] == 'E')) {
+            ++_at;
+            if (_at < _text.size() && (_text[_at] == '+' || _text[_at] == '-'))
+                ++_at;
+            if (!_digits())
+                return false;
+            number.whole = false;
+        }
+        const char* first = _text.data() + start;
+        const char* last = _text.data() + _at;
+        if (number.whole) {
+            const auto [end, error] = std::from_chars(first, last, number.integer);
+            number.real = static_cast<double>(number.integer);
+            return error == std::errc() && end == last;
+        }
+        const auto [end, error] = std::from_chars(first, last, number.real);
+        return error == std::errc() && end == last;
+    }
+
+    std::string_view _text;
+    std::size_t _at;
+};
+
 EpochMillis milliseconds_from_iso(const QString& text) {
     QDateTime time = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
     if (time.timeSpec() == Qt::LocalTime)
@@ -65,18 +222,29 @@ Json bars_to_rows(const Bars& bars) {
     return rows;
 }
 
-Bars bars_from_rows(const Json& rows, const QString& source) {
-    Bars bars;
+BarRows read_bar_rows(const Json& rows, const QString& source) {
+    BarRows read;
     if (!rows.is_array())
-        return bars;
-    bars.reserve(rows.size());
+        return read;
+    read.listed = true;
+    read.rows = rows.size();
+    read.bars.reserve(rows.size());
     for (const Json& row : rows) {
         if (std::optional<CandlePayload> bar = bar_from_row(row)) {
             bar->source = source;
-            bars.push_back(std::move(*bar));
+            read.bars.push_back(std::move(*bar));
         }
     }
-    return bars;
+    return read;
+}
+
+std::optional<BarRows> read_bar_rows_text(std::string_view text, std::size_t& at,
+                                          const QString& source) {
+    RowsText rows(text, at);
+    std::optional<BarRows> read = rows.read(source);
+    if (read)
+        at = rows.at();
+    return read;
 }
 
 EpochMillis coerce_epoch_milliseconds(const Json& value) {

@@ -8,6 +8,7 @@
 
 #include "base/core/json.h"
 #include "base/core/result.h"
+#include "data/market/bar_json.h"
 
 #include <QByteArray>
 
@@ -23,5 +24,17 @@ QByteArray encode_container(ContainerKind kind, const Json& body);
 // stops at `max_body_bytes`, so a small hostile input cannot claim much memory.
 Result<Json> decode_container(ContainerKind kind, const QByteArray& bytes,
                               qsizetype max_body_bytes = MAX_CONTAINER_BODY_BYTES);
+
+// A container's fields but its "bars", and the bars of those rows, each labelled with `source`.
+struct ContainerBars {
+    Json fields;
+    BarRows bars;
+};
+
+// Fails as `decode_container` does. The rows are read straight into bars where they hold only
+// numbers: a day's thousand rows cost several times as much as a document.
+Result<ContainerBars> decode_bars_container(ContainerKind kind, const QByteArray& bytes,
+                                            const QString& source = {},
+                                            qsizetype max_body_bytes = MAX_CONTAINER_BODY_BYTES);
 
 } // namespace morvane

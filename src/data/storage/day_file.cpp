@@ -79,16 +79,16 @@ Result<Bars> read(const QString& root, const PairKey& pair, EpochSeconds day_sta
     if (sha256_of(*bytes) != sha256)
         return fail(path + " has changed since it was written", "hash_mismatch");
 
-    const Result<Json> body = decode_container(ContainerKind::day, *bytes, MAX_BYTES);
+    Result<ContainerBars> body =
+        decode_bars_container(ContainerKind::day, *bytes, BAR_SOURCE, MAX_BYTES);
     if (!body)
         return fail(body.error().message, "decode_error");
-    if (as_integer(field(*body, "rules_version")) != RULES_VERSION)
+    if (as_integer(field(body->fields, "rules_version")) != RULES_VERSION)
         return fail(path + " was written under other rules", "payload_rules_mismatch");
 
-    const Json& rows = field(*body, "bars");
-    Bars bars = bars_from_rows(rows, BAR_SOURCE);
-    if (bars.empty() || bars.size() != rows.size())
+    if (body->bars.bars.empty() || !body->bars.all_well_formed())
         return fail(path + " holds malformed bars", "decode_error");
+    Bars bars = std::move(body->bars.bars);
     for (CandlePayload& bar : bars)
         bar.confirmed = true;
     return sorted_unique_bars(std::move(bars));

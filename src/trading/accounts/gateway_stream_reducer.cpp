@@ -562,7 +562,7 @@ void StreamRun::_apply_quote_to_positions(const StreamTime& time) {
             continue;
         }
         const std::optional<double> profit =
-            profit_at(with_metadata(position.inputs, metadata), position.side, current);
+            quote_profit_for_position(position.inputs, metadata, position.side, current);
         QuoteMarks& marks = position.marks;
         const std::optional<double> price_mark = broker_gateway_sig_float(current, 10);
         const std::optional<double> profit_mark =

@@ -242,6 +242,8 @@ ProfitInputs metadata_profit_inputs(const Json& metadata) {
                     .value_or(0)};
 }
 
+namespace {
+
 ProfitInputs with_metadata(ProfitInputs row, const ProfitInputs& metadata) {
     const auto fill = [](double& own, double other) {
         if (!(own > 0))
@@ -277,10 +279,18 @@ std::optional<double> profit_at(const ProfitInputs& in, Side side, double curren
     return round_to(profit, 2);
 }
 
+} // namespace
+
+std::optional<double> quote_profit_for_position(const ProfitInputs& row,
+                                                const ProfitInputs& metadata, Side side,
+                                                double current) {
+    return profit_at(with_metadata(row, metadata), side, current);
+}
+
 std::optional<double> quote_profit_for_position(const Json& row, Side side, double current,
                                                 const Json& metadata) {
-    return profit_at(with_metadata(row_profit_inputs(row), metadata_profit_inputs(metadata)), side,
-                     current);
+    return quote_profit_for_position(row_profit_inputs(row), metadata_profit_inputs(metadata), side,
+                                     current);
 }
 
 bool positions_snapshot_authoritative(const Json& source) {

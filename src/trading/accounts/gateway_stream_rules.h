@@ -120,9 +120,10 @@ struct ProfitInputs {
 };
 ProfitInputs row_profit_inputs(const Json& row);
 ProfitInputs metadata_profit_inputs(const Json& metadata);
-// The row's values, with the metadata's where the row has none.
-ProfitInputs with_metadata(ProfitInputs row, const ProfitInputs& metadata);
-std::optional<double> profit_at(const ProfitInputs& inputs, Side side, double current);
+// The profit as above: the row's values, with the metadata's where the row has none.
+std::optional<double> quote_profit_for_position(const ProfitInputs& row,
+                                                const ProfitInputs& metadata, Side side,
+                                                double current);
 
 // What a positions list stands for, from the record that carried it.
 bool positions_snapshot_authoritative(const Json& source);

@@ -361,7 +361,10 @@ void LiveTradesMonitor::_apply_ok(const LiveTradesSnapshot& snapshot, bool demo_
             }
             std::vector<PendingOrderRow> orders =
                 _steps->filter_recently_canceled_pending_orders(snapshot.pending_orders, key);
-            std::erase_if(orders, [](const PendingOrderRow& row) { return !row.kind_is_known; });
+            // A market order listed on its way to becoming a position is no pending order.
+            std::erase_if(orders, [](const PendingOrderRow& row) {
+                return !row.kind_is_known || is_market_order(row.kind);
+            });
             book.set_pending_orders(std::move(orders), now);
         });
     }

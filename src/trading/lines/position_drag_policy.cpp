@@ -14,6 +14,13 @@ double price_tolerance(double price, std::optional<double> point) {
     return std::max(1e-9, (std::isfinite(price) ? std::abs(price) : 0.0) * 1e-9);
 }
 
+double level_at_digits(double price, std::optional<int> digits) {
+    if (!digits || *digits < 0 || *digits > 10 || !std::isfinite(price))
+        return price;
+    const double scale = std::pow(10.0, *digits);
+    return std::nearbyint(price * scale) / scale;
+}
+
 CanonicalLevels canonicalize_trade_levels_for_side(const DraggedLevels& d) {
     CanonicalLevels out{normalize_level(d.sl), normalize_level(d.tp), d.changed_sl, d.changed_tp};
     const std::optional<double> reference = normalize_level(d.current_price)

@@ -15,6 +15,11 @@ using LevelPair = std::pair<std::optional<double>, std::optional<double>>; // St
 // A quarter of a point, else a billionth of the price; never below 1e-9.
 double price_tolerance(double price, std::optional<double> point);
 
+// A level where the pointer let go, at the symbol's digits when they are known. The account keeps
+// its levels so; a level between two of the symbol's prices would be priced and held on the chart
+// as one the position never has.
+double level_at_digits(double price, std::optional<int> digits);
+
 struct DraggedLevels {
     std::optional<Side> side;
     std::optional<double> current_price;

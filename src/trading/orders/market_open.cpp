@@ -24,6 +24,22 @@ bool within(double a, double b, double tolerance) {
     return std::abs(a - b) <= tolerance;
 }
 
+// The side that a reply names: its type, else its side or type's name in words.
+std::optional<Side> reply_side(const Json& reply) {
+    if (const Json& type = field(reply, "type"); type.is_number()) {
+        if (const auto code = as_integer(type); code == 0 || code == 1)
+            return *code == 0 ? Side::Buy : Side::Sell;
+    }
+    for (const char* key : {"side", "type_name"}) {
+        const QString word = as_text(field(reply, key)).trimmed().toLower();
+        if (word == "buy" || word == "long")
+            return Side::Buy;
+        if (word == "sell" || word == "short")
+            return Side::Sell;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<QString> queued_open_seed(const Json& reply) {
@@ -42,6 +58,16 @@ std::optional<QString> queued_open_seed(const Json& reply) {
             return text;
     }
     return QString();
+}
+
+bool order_result_has_live_position_snapshot(const Json& reply) {
+    if (!reply.is_object())
+        return false;
+    const auto ticket = as_integer(first_truthy(reply, {"position", "ticket"}));
+    const auto price = as_number(first_truthy(reply, {"price_open", "price", "price_current"}));
+    const auto volume = as_number(field(reply, "volume"));
+    return ticket && *ticket > 0 && price && std::abs(*price) > 0 && volume &&
+           std::abs(*volume) > 0 && reply_side(reply).has_value();
 }
 
 std::optional<int> opened_position_score(const PositionRow& row, const MarketOpenRequest& request,
@@ -95,6 +121,12 @@ MarketOpenResult find_opened_position(const AccountQueries& queries,
     const int attempts = quick ? 4 : 18;
     const Millis pause = quick ? Millis(80) : Millis(180);
     const Ticket hint = result.position;
+    if (request.symbol.trimmed().isEmpty())
+        return result;
+    // The kind of trade is the request's, else that of the comment that the reply gave back.
+    MarketOpenRequest wanted = request;
+    if (open_kind_of(wanted.comment).isEmpty())
+        wanted.comment = result.comment;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (attempt > 0 && sleep)
             sleep(pause);
@@ -108,7 +140,7 @@ MarketOpenResult find_opened_position(const AccountQueries& queries,
         };
         std::vector<Scored> scored;
         for (const PositionRow& row : *listed) {
-            if (const auto score = opened_position_score(row, request, hint))
+            if (const auto score = opened_position_score(row, wanted, hint))
                 scored.push_back(
                     {*score, row.time_update_msc ? row.time_update_msc : row.time_msc, &row});
         }
@@ -130,8 +162,10 @@ MarketOpenResult find_opened_position(const AccountQueries& queries,
             result.price_open = row.price_open;
         result.sl = row.sl;
         result.tp = row.tp;
-        result.time_msc = row.time_msc;
-        result.comment = row.comment;
+        if (row.time_msc > 0)
+            result.time_msc = row.time_msc;
+        if (!row.comment.isEmpty())
+            result.comment = row.comment;
         return result;
     }
     return result;
@@ -146,6 +180,8 @@ TradeEngineResult<MarketOpenResult> open_market_position(const AccountTrading& t
                        .kind = request.side == Side::Buy ? OrderKind::Buy : OrderKind::Sell,
                        .volume = request.volume,
                        .comment = request.comment};
+    if (price > 0)
+        order.price = price;
     if (sl > 0)
         order.sl = sl;
     if (tp > 0)
@@ -153,18 +189,26 @@ TradeEngineResult<MarketOpenResult> open_market_position(const AccountTrading& t
     const auto reply = trading.order_create(order);
     if (!reply)
         return std::unexpected(reply.error());
+    const bool described = order_result_has_live_position_snapshot(reply->fields);
 
     MarketOpenResult result;
     result.reply = *reply;
     result.position = reply->position;
-    result.side = request.side;
+    result.side = described ? *reply_side(reply->fields) : request.side;
     result.volume = reply->volume > 0 ? reply->volume : request.volume;
     result.price_open = reply->price > 0 ? reply->price : price;
     result.sl = reply->sl > 0 ? reply->sl : sl;
     result.tp = reply->tp > 0 ? reply->tp : tp;
     result.comment = reply->comment.isEmpty() ? request.comment : reply->comment;
-    // A reply names no side, so the position is always looked up; the ticket finds it at once.
-    result = find_opened_position(trading.queries(), request, std::move(result), sleep);
+    const Json& fields = reply->fields;
+    if (const auto time = as_integer(field(fields, "time_msc")); time && *time > 0)
+        result.time_msc = *time;
+    else if (const auto seconds = as_number(field(fields, "time")); seconds && *seconds > 0)
+        result.time_msc = static_cast<EpochMillis>(*seconds * 1000);
+    // A reply that describes the position is taken as it is; else the ticket, when the reply
+    // names one, finds it at once.
+    if (!described)
+        result = find_opened_position(trading.queries(), request, std::move(result), sleep);
     if (result.side != request.side) {
         result.direction_mismatch = true;
         if (sl > 0 && result.position > 0) {

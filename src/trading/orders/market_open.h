@@ -59,6 +59,10 @@ MarketOpenResult find_opened_position(const AccountQueries& queries,
 // Empty when the reply holds nothing that names it; absent when it was neither accepted nor queued.
 std::optional<QString> queued_open_seed(const Json& reply);
 
+// Whether an order's reply already describes the position that it opened: a ticket, a price, a
+// volume and a side. Else the position must be looked up.
+bool order_result_has_live_position_snapshot(const Json& reply);
+
 // How well a listed position matches what was opened; absent when it cannot be the one.
 std::optional<int> opened_position_score(const PositionRow& row, const MarketOpenRequest& request,
                                          Ticket ticket_hint);

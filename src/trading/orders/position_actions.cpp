@@ -2,6 +2,7 @@
 
 #include "base/core/workers.h"
 #include "trading/accounts/partial_close_holds.h"
+#include "trading/orders/account_trade_math.h"
 #include "trading/orders/local_trade_math.h"
 #include "trading/orders/pending/pending_order_policy.h"
 #include "trading/orders/position_close_policy.h"
@@ -167,11 +168,8 @@ void PositionActions::_send_modify(Modify modify, Completion done) {
         this,
         [trading, modify, settings](std::stop_token) mutable -> Result<Sent> {
             if (modify.default_tp_on_worker) {
-                const auto info = trading.queries().symbol_info(modify.symbol);
-                const auto costs = trading.queries().symbol_costs(modify.symbol);
                 const SymbolTradeMath math =
-                    connected_trade_math(std::nullopt, info ? std::optional(*info) : std::nullopt,
-                                         costs ? std::optional(*costs) : std::nullopt);
+                    account_trade_math(trading.queries(), modify.symbol, std::nullopt);
                 if (const auto price =
                         risk_trade_default_tp_price(modify.entry, *modify.send_sl, *modify.side,
                                                     math.digits, math.point, settings)) {

@@ -54,6 +54,20 @@ TEST_F(TradePanelTest, AnOrderCarriesTheTypedLotsAndThePriceOfItsOwnSymbol) {
                             TradePanelAction{"XAUUSD", Side::Sell, 0.05, TradeType::Market, {}}));
 }
 
+TEST_F(TradePanelTest, AnOrderCarriesTheLotsTheFieldShowsNotTheLastOnesItAccepted) {
+    type_lots("0.05");
+    click("Buy");
+    type_lots("0.00"); // Below the smallest lot, the field keeps showing it as typed.
+    click("Sell");
+    type_lots("");
+    QTest::keyClick(&child<QDoubleSpinBox>("tradeLotInput"), Qt::Key_Backspace); // Emptied.
+    click("Buy");
+    ASSERT_EQ(actions.size(), 3u);
+    EXPECT_EQ(actions[0].volume, 0.05);
+    EXPECT_EQ(actions[1].volume, 0.0);
+    EXPECT_EQ(actions[2].volume, 0.0);
+}
+
 TEST_F(TradePanelTest, ADecimalCommaDoesNotTurnHalfALotIntoFive) {
     type_lots("0,5");
     click("Buy");

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -190,6 +191,38 @@ TEST_F(SymbolsTest, OnlyARemoteOrBrokerAccountMapsSymbols) {
     account.key = make_morvane_demo_key("1001");
     app().symbol_mapping.set_account(&account);
     EXPECT_EQ(list().itemWidget(list().item(0)), nullptr);
+}
+
+// With remote accounts admitted: a relay account on the stand-in, whose trades now belong to
+// other charts, is redrawn and asked for its trades again at once.
+TEST_F(SymbolsTest, AnEditedMappingRedrawsTheAccountsTradesAndFetchesThemAtOnce) {
+    ASSERT_TRUE(succeeded(store->linked_accounts().replace_remote_accounts_cache(
+        {Json{{"id", 4},
+              {"display_name", "Relay"},
+              {"proxy_host", "127.0.0.1"},
+              {"proxy_port", server.relay().tcp_port()},
+              {"login", "4004"},
+              {"server_name", "Relay-Server"},
+              {"connection_token", server.token()}}})));
+    workstation.reset();
+    workstation.emplace(Environment{.clock = clock,
+                                    .scheduler = scheduler,
+                                    .store = store.shared(),
+                                    .site = Site(server.base_url()),
+                                    .gates = ReleaseGates{}});
+    window().show();
+    window().docks().show_dock(EdgeDock::Symbols);
+    app().trade_account.select_remote(4);
+    ASSERT_TRUE(
+        eventually([&] { return app().trade_account.window_title().endsWith("Connected"); }));
+    // Only the poll timer, which the clock drives, would ask again.
+    ASSERT_TRUE(wait_until([&] { return app().workers.is_idle(); }));
+    const std::size_t asked = server.relay().requests().size();
+    QSignalSpy redrawn(&app().live_book, &LiveBook::changed);
+
+    EXPECT_EQ(map_first_symbol_to("GOLD"), "Mapped XAUUSD to broker symbol GOLD.");
+    EXPECT_GE(redrawn.count(), 1);
+    EXPECT_TRUE(wait_until([&] { return server.relay().requests().size() > asked; }));
 }
 
 TEST_F(SymbolsTest, TradableSymbolsBelongToTheAccountThatWasAskedAndOutlastAFailedFetch) {

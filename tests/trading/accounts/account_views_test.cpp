@@ -7,8 +7,10 @@
 #include "trading/accounts/ui/live_trades_view.h"
 #include "trading/accounts/ui/trade_accounts_dialog.h"
 
+#include <QDockWidget>
 #include <QLabel>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -199,6 +201,42 @@ TEST_F(ViewsTest, OtherLiveTradesKeepTheirRowsWhenAPositionComesOrGoes) {
     show({3});
     EXPECT_EQ(tickets(), "3");
     EXPECT_EQ(table.cellWidget(0, close)->property("ticket").toLongLong(), 3);
+}
+
+// Docked at the bottom, the window opens at its own height and keeps it while the texts above and
+// below the table change, so that nothing moves under the pointer.
+TEST_F(ViewsTest, TheLiveTradesDockKeepsItsHeightWhileItsTextsChange) {
+    cache_demo_accounts({Json{{"account_no", "1001"}}});
+    selection.select_demo("1001");
+    QMainWindow window;
+    window.setCentralWidget(new QWidget);
+    window.resize(1366, 700);
+    auto* dock = new QDockWidget("Live Trades", &window);
+    auto* view = new LiveTradesView(book, selection, ThemeMode::Dark);
+    dock->setWidget(view);
+    window.addDockWidget(Qt::BottomDockWidgetArea, dock);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dock->height(), 260);
+
+    PositionRow row;
+    row.ticket = 7;
+    row.symbol = "EURUSD";
+    row.price_open = 1.1;
+    std::set<int> heights;
+    for (const double balance : {1.0, 10'000.62, 123'456'789.5, 10.0, 98'765'432'101.25}) {
+        row.profit = balance / 3;
+        monitor.apply_live_trades_snapshot(
+            {.account_key = selection.monitor_account_key(),
+             .ok = true,
+             .positions = {row},
+             .account_info = TradeAccountInfo{.balance = balance, .equity = balance * 1.01},
+             .account_ok = true});
+        view->refresh_live_trades_window();
+        QCoreApplication::processEvents();
+        heights.insert(dock->height());
+    }
+    EXPECT_EQ(heights, std::set<int>{260});
 }
 
 TEST_F(ViewsTest, ASymbolsStoredDigitsShapeThePricesOfRowsThatCarryNone) {

@@ -1,4 +1,5 @@
 #include "accounts_fixture.h"
+#include "check_window.h"
 #include "data/storage/linked_account_repository.h"
 #include "support/fake_time.h"
 #include "support/temporary_store.h"
@@ -96,25 +97,6 @@ public:
     std::optional<QString> failed_connect;
 };
 
-class Host final : public GatewayCommandHost {
-public:
-    GatewayCommandView view() const override { return shown; }
-    bool adopt_connection(const TradeConnectionContext& connection,
-                          std::int64_t generation) override {
-        if (generation != shown.generation)
-            return false;
-        shown.current = connection;
-        return true;
-    }
-    void clear_connection() override { shown.current = {}; }
-    void show_reconnected(const GatewayReconnected& reconnected) override {
-        reconnects.push_back(reconnected);
-    }
-
-    GatewayCommandView shown{.broker_selected = true, .selected_account_id = 7, .monitor_key = KEY};
-    std::vector<GatewayReconnected> reconnects;
-};
-
 class CommandCheckTest : public testing::Test {
 protected:
     CommandCheckTest() {
@@ -127,6 +109,7 @@ protected:
                  {"broker_password", "secret"},
                  {"broker_gateway_session_open_url", "https://gateway/open"}});
         broker_time.remember(Json{{"broker_utc_offset_sec", 7200}}, KEY);
+        host.shown.monitor_key = KEY;
         check->bind(&context, &host);
     }
     ~CommandCheckTest() override { check->bind(nullptr, nullptr); }
@@ -157,7 +140,7 @@ protected:
     GatewayRefusals refusals{clock};
     std::shared_ptr<Road> road = std::make_shared<Road>();
     QObject context;
-    Host host;
+    CheckWindow host;
     std::shared_ptr<GatewayCommandCheck> check = std::make_shared<GatewayCommandCheck>(
         GatewayCommandParts{.road = road,
                             .reconnect_lock = std::make_shared<std::recursive_mutex>(),
@@ -365,7 +348,7 @@ TEST_F(CommandCheckTest, EachFailureOfTheReconnectTellsItsCause) {
 TEST_F(CommandCheckTest, ANewSessionIsTakenOnlyUnderTheSameGeneration) {
     // The trader chose again while the reconnect ran: its session is closed, not taken.
     struct Moving final : GatewayCommandHost {
-        explicit Moving(Host& inner) : host(inner) {}
+        explicit Moving(CheckWindow& inner) : host(inner) {}
         GatewayCommandView view() const override { return host.view(); }
         bool adopt_connection(const TradeConnectionContext& connection,
                               std::int64_t generation) override {
@@ -376,7 +359,7 @@ TEST_F(CommandCheckTest, ANewSessionIsTakenOnlyUnderTheSameGeneration) {
         void show_reconnected(const GatewayReconnected& reconnected) override {
             host.show_reconnected(reconnected);
         }
-        Host& host;
+        CheckWindow& host;
     } moving(host);
     check->bind(&context, &moving);
     const auto result = ensure();

@@ -3,6 +3,7 @@
 // partial-close holds, and how far what is shown differs from the gateway's book.
 #pragma once
 
+#include "check_window.h"
 #include "data/storage/linked_account_repository.h"
 #include "support/temporary_store.h"
 #include "trading/accounts/broker_time.h"
@@ -12,31 +13,11 @@
 #include "trading/accounts/partial_close_holds.h"
 #include "trading/accounts/session_stream_fold.h"
 #include "trading/desktop_api/gateway_fixture.h"
+#include "trading/desktop_api/standin_broker_account.h"
 
 #include <cmath>
 
 namespace morvane {
-
-// The window's side of the check: account 7 selected, and its connection, which is taken only
-// under the generation that the check read.
-class CheckWindow final : public GatewayCommandHost {
-public:
-    GatewayCommandView view() const override { return shown; }
-    bool adopt_connection(const TradeConnectionContext& connection,
-                          std::int64_t generation) override {
-        if (generation != shown.generation)
-            return false;
-        shown.current = connection;
-        if (adopted)
-            adopted(connection);
-        return true;
-    }
-    void clear_connection() override { shown.current = {}; }
-    void show_reconnected(const GatewayReconnected&) override {}
-
-    GatewayCommandView shown{.broker_selected = true, .selected_account_id = 7};
-    std::function<void(const TradeConnectionContext&)> adopted;
-};
 
 class GatewayTradingFixture : public GatewayFixture {
 protected:
@@ -45,13 +26,7 @@ protected:
     void SetUp() override {
         GatewayFixture::SetUp();
         (void)store->linked_accounts().upsert_broker_account_cache(
-            Json{{"id", 7},
-                 {"account_number", standin::TradeDesk::ACCOUNT_NUMBER},
-                 {"login", standin::TradeDesk::ACCOUNT_NUMBER},
-                 {"broker_slug", standin::GatewayService::BROKER_SLUG},
-                 {"broker_email", standin::GatewayService::EMAIL},
-                 {"broker_password", standin::GatewayService::PASSWORD},
-                 {"broker_gateway_session_open_url", open_url()}});
+            standin_broker_account(*gateway_server));
         check = std::make_shared<GatewayCommandCheck>(GatewayCommandParts{
             .road = make_gateway_road(sessions, urls()),
             .reconnect_lock = std::make_shared<std::recursive_mutex>(),

@@ -2,6 +2,8 @@
 // book applied in the order that its followers rely on.
 #include "accounts_fixture.h"
 #include "trading/accounts/live_gateway.h"
+#include "trading/accounts/ui/live_trades_view.h"
+#include "trading/model/row_readers.h"
 
 #include <QCoreApplication>
 
@@ -237,6 +239,43 @@ TEST_F(ThreadlessMonitorTest, ADemoPollStillRunsHere) {
     selection.select_demo("1001");
     ASSERT_TRUE(wait_until([&] { return !threadless_monitor.poll_in_flight(); }));
     EXPECT_EQ(tickets(book.positions()), std::vector<Ticket>{ticket});
+}
+
+// A relay account, connected; its polls wait until the test answers them.
+class RelayMonitorTest : public AccountsTest {
+protected:
+    RelayMonitorTest() : AccountsTest(ReleaseGates{}) {
+        cache_remote_accounts({Json{{"id", 2}, {"proxy_host", "127.0.0.1"}, {"proxy_port", 1}}});
+        selection.select_remote(2);
+        selection.set_connection(
+            {.host = "127.0.0.1", .port = 1, .session = "relay:abc", .account_id = 2});
+    }
+};
+
+TEST_F(RelayMonitorTest, OnlyOrdersOfAPendingKindAreListed) {
+    const auto order = [](Ticket ticket, const Json& type) {
+        Json row{{"ticket", ticket},
+                 {"symbol", "EURUSD"},
+                 {"volume_current", 0.1},
+                 {"price_open", 1.09}};
+        row.update(type);
+        return pending_order_row_from(row);
+    };
+    LiveTradesSnapshot polled{
+        .account_key = selection.monitor_account_key(), .ok = true, .orders_ok = true};
+    polled.pending_orders = {
+        order(42, {{"type", 2}}),
+        order(43, {{"type", 0}, {"comment", "Morvane-classic"}}), // A market order on its way.
+        order(44, {{"type_name", "sell"}}),
+        order(45, {{"type", 1}, {"type_name", "sell_stop"}}), // The kind's name wins.
+        order(46, {{"type", "?"}}),
+    };
+    monitor.apply_live_trades_snapshot(polled);
+    std::vector<Ticket> listed;
+    for (const PendingOrderRow& row : book.pending_orders())
+        listed.push_back(row.ticket);
+    EXPECT_EQ(listed, (std::vector<Ticket>{42, 45}));
+    EXPECT_TRUE(build_live_trades_summary_line(book, "UTC").contains("Pending 2"));
 }
 
 TEST(LivePollDue, FollowsTheKindOfPollAndTheAgeOfWhatIsKnown) {

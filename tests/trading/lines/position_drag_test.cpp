@@ -142,6 +142,20 @@ TEST_F(PositionDrags, ABurstOfEchoesSendsOneModificationWithTheLastLevels) {
     EXPECT_DOUBLE_EQ(shown_stop(), 1.1970);
 }
 
+TEST_F(PositionDrags, ADraggedStopGoesOutAtTheSymbolsDigitsAndThePollWithItEndsTheHold) {
+    drag_stop_to(1.196047); // Where the pointer let go, between two prices of the symbol.
+    scheduler.advance(260ms);
+    ASSERT_EQ(port.sent.size(), 1u);
+    EXPECT_DOUBLE_EQ(*port.sent[0].sl, 1.19605);
+    port.completions[0](true);
+    PositionRow polled = *port.row;
+    polled.sl = 1.19605;
+    lines.sync_open_positions_cache({polled}, ACCOUNT);
+    scheduler.advance(200ms);
+    EXPECT_FALSE(lines.has_position_drag(1));
+    EXPECT_DOUBLE_EQ(shown_stop(), 1.19605);
+}
+
 TEST_F(PositionDrags, AnEchoThatMovesNothingSendsNothing) {
     drag_stop_to(1.1950);
     scheduler.advance(1s);
@@ -193,10 +207,10 @@ TEST_F(PositionDrags, AnAnswerToAnOlderDragLeavesTheNewerOneAlone) {
 
 TEST_F(PositionDrags, AStopWithoutTargetTakesTheDefaultTakeProfit) {
     port.default_tp = true;
-    drag_stop_to(1.1950 - 0.0000001);
+    drag_stop_to(1.1940);
     scheduler.advance(260ms);
     ASSERT_EQ(port.sent.size(), 1u);
-    EXPECT_NEAR(*port.sent[0].tp, 1.2 + 2 * (1.2 - 1.1949999), 1e-9);
+    EXPECT_NEAR(*port.sent[0].tp, 1.2 + 2 * (1.2 - 1.1940), 1e-9);
 }
 
 TEST_F(PositionDrags, AChartWaitsWhileItsDragIsOut) {

@@ -5,6 +5,7 @@
 #include "trading/lines/trade_holds.h"
 #include "trading/lines/ui/gateway_trade_lines.h"
 #include "trading/lines/ui/trade_line_steps.h"
+#include "trading/model/row_readers.h"
 #include "trading/model/trade_session.h"
 
 namespace morvane::test {
@@ -108,15 +109,26 @@ TEST_F(Reconcile, PolledOrdersFindTheirRecordsAndCharts) {
     records.records["mt5-order-16"] = {{.order_ticket = 16, .price = 1.07}, "EURUSD", ""};
     PendingOrderRow unpriced = order(11, "EURUSD", 0);
     unpriced.kind_is_known = false; // The record's kind stands in.
+    // A row that says it is a market order, whatever kind its record had.
+    const PendingOrderRow market = pending_order_row_from(
+        {{"ticket", 17}, {"symbol", "EURUSD"}, {"type", "market"}, {"price_open", 1.07}});
+    records.records["mt5-order-17"] = {
+        {.order_ticket = 17, .price = 1.07, .order_kind = OrderKind::BuyLimit}, "EURUSD", ""};
+    // One that only names its side: the record's kind stands in.
+    const PendingOrderRow sided = pending_order_row_from(
+        {{"ticket", 18}, {"symbol", "EURUSD"}, {"side", "buy"}, {"price_open", 1.07}});
+    records.records["mt5-order-18"] = {
+        {.order_ticket = 18, .price = 1.07, .order_kind = OrderKind::BuyLimit}, "EURUSD", ""};
     host.last_interacted = 0;
     apply({position(5, "EURUSD", 1.1, "morvane-zell:mt5-order-12"),
            position(6, "EURUSD", 1.1, "morvane-zell:kept")},
-          {unpriced, unknown, order(15, "EURUSD", 1.08, {}, OrderKind::Sell)});
+          {unpriced, unknown, market, sided, order(15, "EURUSD", 1.08, {}, OrderKind::Sell)});
     // Order 12 became position 5, which stands on the order's chart and takes its line away.
-    EXPECT_EQ(records.dropped, (QStringList{"mt5-order-16", "mt5-order-15", "mt5-order-12"}));
+    EXPECT_EQ(records.dropped,
+              (QStringList{"mt5-order-16", "mt5-order-17", "mt5-order-15", "mt5-order-12"}));
     EXPECT_EQ(lines.get_position_snapshot(5, ACCOUNT).chart_ids, std::vector<int>{2});
     EXPECT_EQ(order_lines(two), QStringList{});
-    EXPECT_EQ(order_lines(one), QStringList{"kept/order"});
+    EXPECT_EQ(order_lines(one), (QStringList{"kept/order", "mt5-order-18/order"}));
 }
 
 TEST_F(Reconcile, APositionDropsTheOrderItCameFromOnceTheOrderIsNoLongerListed) {

@@ -18,6 +18,7 @@
 #include "chart/drawings/model/style_keys.h"
 #include "order_fixture.h"
 #include "trading/accounts/live_book.h"
+#include "trading/orders/account_trade_math.h"
 #include "trading/orders/money/money_management.h"
 #include "trading/orders/pending/pending_order_book.h"
 #include "trading/orders/pending/pending_order_drags.h"
@@ -152,17 +153,29 @@ protected:
         key = accounts[index].key;
         session = accounts[index].source->connected.session;
         DemoAccount* source = accounts[index].source.get();
+        trade_on(source);
         actions.set_account_source(source);
         drags.set_account_source(source);
         edits.set_account_source(source);
         charts.set_account(key);
     }
 
+    // New records take their symbol's math from this account.
+    void trade_on(OrderAccountSource* source) {
+        trading_source = source;
+        if (symbol_math)
+            symbol_math->set_account_source(source);
+    }
+
     void restart() {
         charts.reopen();
+        automation.reset();
+        symbol_math = std::make_unique<AccountSymbolMath>(workers, *automation_math);
+        symbol_math->set_account_source(trading_source);
         automation = std::make_unique<MoneyManagement>(
-            MoneyManagement::Parts{clock, scheduler, store->state(), records, local_math, actions,
-                                   [this] { return key; }});
+            MoneyManagement::Parts{clock, scheduler, store->state(), records, *automation_math,
+                                   actions, [this] { return key; }});
+        automation->set_symbol_math(symbol_math.get());
         automation->set_auto_rr(&charts, &charts);
         // As the program connects them: a modification that went through registers its levels.
         QObject::connect(&actions, &PositionActions::levels_modified, automation.get(),
@@ -421,6 +434,8 @@ protected:
                 EXPECT_FALSE(record.empty()) << "position " << row.ticket << " has a stop";
             if (record.empty())
                 continue;
+            EXPECT_GT(number(record, "risk_money"), 0)
+                << "money at risk from the symbol's math, ticket " << row.ticket;
             const double entry = number(record, "entry");
             const double initial = number(record, "initial_sl");
             const double r = std::abs(entry - initial);
@@ -583,6 +598,10 @@ protected:
     NoMovingLines moving;
     LiveBook book;
     PositionManagementStore records{store->state()};
+    // What money management reads of symbols on this machine; the relay's account knows more.
+    const LocalTradeMath* automation_math = &local_math;
+    OrderAccountSource* trading_source = nullptr;
+    std::unique_ptr<AccountSymbolMath> symbol_math;
     std::unique_ptr<MoneyManagement> automation;
     PendingOrderSync sync{{clock, pending, book}};
     PendingOrderDrags drags{{clock, scheduler, workers, status, pending, [this] { return key; }}};

@@ -73,6 +73,9 @@ protected:
     ManagedTradingOnRelay() {
         EXPECT_TRUE(succeeded(server.start()));
         key = *relay.selection().monitor_account_key();
+        // Nothing here knows the relay's symbols: each record's math is what the relay answers.
+        automation_math = &knows_nothing;
+        trade_on(&relay);
         actions.set_account_source(&relay);
         drags.set_account_source(&relay);
         edits.set_account_source(&relay);
@@ -163,6 +166,7 @@ protected:
 
     standin::StandIn server{{}, &clock};
     RelayAccount relay{server, engine, clock};
+    LocalTradeMath knows_nothing{store->symbols(), nullptr};
     bool stalling = false;
     int stalls_held = 0;
 };

@@ -4,6 +4,11 @@
 #include "support/testing.h"
 #include "trading/orders/ui/money_management_dialog.h"
 
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <algorithm>
+
 namespace morvane {
 namespace {
 
@@ -54,6 +59,36 @@ TEST_F(MoneyManagementDialogTest, SaveWritesTheWholeRecordOrStaysOpen) {
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0].message, "Failed to save settings.");
     EXPECT_EQ(toasts[0].kind, StatusKind::Error);
+}
+
+// The two sections share the dialog's height, so that no empty band lies between the automations
+// and the buttons at the dialog's opening size.
+TEST_F(MoneyManagementDialogTest, TheSectionsFillTheHeightAboveTheButtons) {
+    MoneyManagementDialog dialog({}, store->state(), status);
+    dialog.show();
+    ASSERT_EQ(dialog.size(), QSize(940, 760));
+    const QList<QFrame*> sections = dialog.findChildren<QFrame*>("mmSectionFrame");
+    ASSERT_EQ(sections.size(), 2);
+    const auto buttons = dialog.findChildren<QPushButton*>();
+    const auto save = std::ranges::find_if(
+        buttons, [](const QPushButton* button) { return button->text() == "Save"; });
+    ASSERT_NE(save, buttons.end());
+    const int gap = (*save)->geometry().top() - sections[1]->geometry().bottom() - 1;
+    EXPECT_LE(gap, 12) << "the layout's spacing and nothing more";
+    EXPECT_GT(sections[0]->height(), sections[0]->sizeHint().height());
+    EXPECT_GT(sections[1]->height(), sections[1]->sizeHint().height());
+
+    // The height goes to every row alike, not to the headings alone.
+    const auto row_centre = [&](const char* text) {
+        const auto labels = dialog.findChildren<QLabel*>();
+        const auto found = std::ranges::find_if(
+            labels, [&](const QLabel* label) { return label->text() == text; });
+        return found == labels.end() ? -1 : (*found)->geometry().center().y();
+    };
+    const int heading = row_centre("Mode");
+    const int fixed = row_centre("Fixed risk");
+    const int percent = row_centre("Percent risk");
+    EXPECT_NEAR(fixed - heading, percent - fixed, 2);
 }
 
 } // namespace

@@ -2,10 +2,18 @@
 #include "chart/drawings/model/style_keys.h"
 #include "order_fixture.h"
 
+#include "trading/model/row_readers.h"
+#include "trading/orders/account_trade_math.h"
 #include "trading/orders/money/money_management.h"
+
+#include <QElapsedTimer>
 
 namespace morvane {
 namespace {
+
+double number(const Json& record, std::string_view key) {
+    return as_number(field(record, key)).value_or(0.0);
+}
 
 class Automation : public PositionFixture {
 protected:
@@ -191,6 +199,223 @@ TEST_F(Automation, APostOpenRunOfAnotherAccountLeavesTheSameTicketHereAlone) {
     EXPECT_EQ(position(ticket).sl, 0);
 }
 
+// Keeps every request for a symbol's math until the test answers it.
+class HeldSymbolMath final : public SymbolMathSource {
+public:
+    std::optional<SymbolTradeMath> symbol_trade_math(const QString& symbol,
+                                                     Answer answer) override {
+        asked.push_back(symbol);
+        held.push_back(std::move(answer));
+        return std::nullopt;
+    }
+    void answer(const SymbolTradeMath& math) {
+        for (const Answer& next : std::exchange(held, {}))
+            next(math);
+    }
+
+    std::vector<QString> asked;
+    std::vector<Answer> held;
+};
+
+// What the account says of EURUSD: a point worth 0.8 for a lot.
+const SymbolTradeMath ANSWERED{.digits = 5,
+                               .point = 0.00001,
+                               .tick_size = 0.00001,
+                               .tick_value = 0.8,
+                               .trade_contract_size = 100'000,
+                               .pip_size = 0.0001,
+                               .pip_value_per_lot = 8,
+                               .point_value_usd = 0.8,
+                               .commission_per_lot = 3.5};
+
+TEST_F(Automation, ANewRecordIsMadeFromItsSymbolsMathOnceTheAccountAnswers) {
+    HeldSymbolMath math;
+    automation.set_symbol_math(&math);
+    const Ticket ticket = open(Side::Buy, 0.1, 1.1, 1.095);
+    pass();
+    pass();
+    automation.register_opened({.chart_id = 1,
+                                .symbol = "EURUSD",
+                                .side = Side::Buy,
+                                .volume = 0.1,
+                                .ticket = ticket,
+                                .entry = 1.1,
+                                .sl = 1.095,
+                                .account_key = key,
+                                .kind = OpenTradeKind::Magic});
+    EXPECT_EQ(math.asked, std::vector<QString>{"EURUSD"}) << "one request a position";
+    EXPECT_TRUE(automation.record(uid(ticket)).empty());
+    EXPECT_EQ(position(ticket).tp, 0) << "the pass leaves it alone meanwhile";
+
+    math.answer(ANSWERED);
+    const Json record = automation.record(uid(ticket));
+    ASSERT_FALSE(record.empty());
+    EXPECT_NEAR(number(record, "risk_money"), 40, 1e-6) << "500 points of 0.8, 0.1 lot";
+    EXPECT_DOUBLE_EQ(number(record, "tick_value"), 0.8);
+    EXPECT_DOUBLE_EQ(number(record, "trade_contract_size"), 100'000);
+    EXPECT_DOUBLE_EQ(number(record, "commission_per_lot"), 3.5);
+    EXPECT_EQ(record.at("discovered_via"), "poll");
+    EXPECT_EQ(record.at("chart_id"), 1) << "what the open knew that the poll did not";
+    EXPECT_FALSE(records.get(uid(ticket)).empty());
+    scheduler.advance(1100ms);
+    settle();
+    EXPECT_DOUBLE_EQ(position(ticket).tp, 1.11) << "the open's runs follow the record";
+}
+
+TEST_F(Automation, ALateAnswerForAClosedPositionOrAnotherAccountMakesNoRecord) {
+    HeldSymbolMath math;
+    automation.set_symbol_math(&math);
+    const Ticket closed = open(Side::Buy, 0.1, 1.1, 1.095);
+    pass();
+    actions.request_position_close(closed, "EURUSD");
+    settle();
+    pass();
+    math.answer(ANSWERED);
+    EXPECT_TRUE(automation.record(uid(closed)).empty());
+    EXPECT_TRUE(records.get(uid(closed)).empty());
+
+    const Ticket ticket = open(Side::Buy, 0.1, 1.1, 1.095);
+    pass();
+    const QString before = key;
+    key = "trade-account:demo:9";
+    math.answer(ANSWERED);
+    key = before;
+    EXPECT_TRUE(automation.record(uid(ticket)).empty());
+    EXPECT_TRUE(records.uids().empty());
+    pass();
+    EXPECT_EQ(math.asked.size(), 3u) << "asked again once the account is back";
+    math.answer(ANSWERED);
+    EXPECT_FALSE(automation.record(uid(ticket)).empty());
+}
+
+TEST_F(Automation, ARequestStillOutWhenTheMonitorStopsIsNotSentTwice) {
+    HeldSymbolMath math;
+    automation.set_symbol_math(&math);
+    const Ticket ticket = open(Side::Buy, 0.1, 1.1, 1.095);
+    pass();
+    automation.clear_live_records();
+    math.answer(ANSWERED);
+    EXPECT_TRUE(automation.record(uid(ticket)).empty()) << "asked before the monitor stopped";
+
+    pass();
+    automation.clear_live_records();
+    pass();
+    EXPECT_EQ(math.asked.size(), 2u) << "the second request is still out";
+    math.answer(ANSWERED);
+    const Json record = automation.record(uid(ticket));
+    ASSERT_FALSE(record.empty());
+    EXPECT_NEAR(number(record, "risk_money"), 40, 1e-6);
+}
+
+TEST_F(Automation, AModifiedPositionLookedUpAfterAnAccountSwitchIsNotRegistered) {
+    const Ticket ticket = open(Side::Buy, 0.1, 1.1, 1.095);
+    const QString before = key;
+    // Not polled yet, so the account is asked for the position; the trader switches meanwhile.
+    automation.register_after_level_modify(ticket, "EURUSD", 1.095, std::nullopt);
+    key = "trade-account:demo:9";
+    settle();
+    EXPECT_TRUE(automation.record(position_uid(before, ticket)).empty());
+    EXPECT_TRUE(records.uids().empty());
+
+    key = before;
+    automation.register_after_level_modify(ticket, "EURUSD", 1.095, std::nullopt);
+    settle();
+    EXPECT_FALSE(automation.record(uid(ticket)).empty());
+}
+
+// A remote account whose symbols nothing here knows, over the stand-in's relay.
+class RelayAutomation : public Automation {
+protected:
+    RelayAutomation() {
+        EXPECT_TRUE(succeeded(server.start()));
+        actions.set_account_source(&relay);
+        symbol_math.set_account_source(&relay);
+        automation.set_symbol_math(&symbol_math);
+        key = *relay.selection().monitor_account_key();
+    }
+
+    std::vector<PositionRow> relay_rows() {
+        std::vector<PositionRow> open;
+        for (const auto& [ticket, row] : server.desk().position_rows())
+            open.push_back(position_row_from(server.desk().listed_position(row)));
+        return open;
+    }
+
+    standin::StandIn server{{}, &clock};
+    RelayAccount relay{server, engine, clock};
+    LocalTradeMath knows_nothing{store->symbols(), nullptr};
+    AccountSymbolMath symbol_math{workers, knows_nothing};
+};
+
+TEST_F(RelayAutomation, AHeldSymbolInfoKeepsThePassQuickAndItsAnswerPricesTheRisk) {
+    const auto placed = server.desk().answer(
+        "order.create", {{"symbol", "EURUSD"}, {"order_type", "buy"}, {"volume", 0.2}});
+    ASSERT_TRUE(placed.has_value());
+    std::vector<PositionRow> rows = relay_rows();
+    ASSERT_EQ(rows.size(), 1u);
+    PositionRow& row = rows.front();
+    row.sl = row.price_open - 0.002;
+    server.relay().stall("symbol.info");
+    QElapsedTimer timer;
+    timer.start();
+    automation.process_positions(rows);
+    automation.process_positions(rows);
+    EXPECT_LT(timer.elapsed(), 500) << "ms: the pass does not wait for the account";
+    EXPECT_TRUE(automation.record(uid(row.ticket)).empty());
+    ASSERT_TRUE(wait_until([&] { return server.relay().held() > 0; }));
+    EXPECT_EQ(server.relay().held(), 1) << "one request a position";
+
+    server.relay().release();
+    settle();
+    const Json record = automation.record(uid(row.ticket));
+    ASSERT_FALSE(record.empty());
+    EXPECT_NEAR(number(record, "risk_money"), 40, 1e-6) << "200 points of 1.0, 0.2 lot";
+    EXPECT_EQ(record.at("digits"), 5);
+    EXPECT_DOUBLE_EQ(number(record, "tick_size"), 0.00001);
+}
+
+TEST_F(RelayAutomation, ABrokerThatLeavesDigitsUnsaidKeepsThoseKnownHere) {
+    server.desk().leave_digits_unsaid("EURUSD");
+    AccountSymbolMath knowing{workers, local_math};
+    knowing.set_account_source(&relay);
+    automation.set_symbol_math(&knowing);
+    const auto placed = server.desk().answer(
+        "order.create", {{"symbol", "EURUSD"}, {"order_type", "buy"}, {"volume", 0.2}});
+    ASSERT_TRUE(placed.has_value());
+    std::vector<PositionRow> rows = relay_rows();
+    ASSERT_EQ(rows.size(), 1u);
+    rows.front().sl = rows.front().price_open - 0.002;
+    automation.process_positions(rows);
+    ASSERT_TRUE(wait_until([&] { return !automation.record(uid(rows.front().ticket)).empty(); }));
+    const Json record = automation.record(uid(rows.front().ticket));
+    EXPECT_EQ(record.at("digits"), 5);
+    EXPECT_DOUBLE_EQ(number(record, "tick_size"), 0.00001) << "the rest of the answer counts";
+}
+
+TEST_F(RelayAutomation, ARecordWhoseSymbolTheAccountCannotDescribeTakesWhatIsKnownHere) {
+    AccountSymbolMath knowing{workers, local_math};
+    knowing.set_account_source(&relay);
+    automation.set_symbol_math(&knowing);
+    const auto placed = server.desk().answer(
+        "order.create", {{"symbol", "EURUSD"}, {"order_type", "buy"}, {"volume", 0.2}});
+    ASSERT_TRUE(placed.has_value());
+    std::vector<PositionRow> rows = relay_rows();
+    ASSERT_EQ(rows.size(), 1u);
+    rows.front().sl = rows.front().price_open - 0.002;
+    // Both the symbol's information and its costs come back garbled.
+    server.relay().script({"{not json"});
+    server.relay().script({"{not json"});
+    automation.process_positions(rows);
+    ASSERT_TRUE(wait_until([&] { return !automation.record(uid(rows.front().ticket)).empty(); }));
+    const Json record = automation.record(uid(rows.front().ticket));
+    EXPECT_EQ(record.at("digits"), 5);
+    EXPECT_NEAR(number(record, "risk_money"), 40, 1e-6) << "200 points of 1.0, 0.2 lot";
+    EXPECT_EQ(number(record, "trade_contract_size"), 0) << "nothing of the account's";
+    const std::vector<Json>& asked = server.relay().requests();
+    EXPECT_TRUE(std::ranges::any_of(
+        asked, [](const Json& request) { return request.dump().contains("symbol.info"); }));
+}
+
 class Boxes : public Automation {
 protected:
     Boxes() {
@@ -313,6 +538,79 @@ TEST_F(Boxes, ARecordWithoutAChartTakesTheOneThatThePositionsLinesPrefer) {
     pass();
     EXPECT_EQ(only_box(ticket).owner_slot, 2);
     EXPECT_EQ(automation.managed_chart(uid(ticket)), 3);
+}
+
+TEST_F(Boxes, AKeptBoxOnTheChartThatTheLinesPreferWinsOverAnEqualOneElsewhere) {
+    automation.set_preferred_chart([](Ticket, const QString&, const QString&) { return 3; });
+    const Ticket ticket = open(Side::Buy, 0.1, 1.1, 1.095);
+    const AutoRrIdentity identity{uid(ticket), ticket, key,
+                                  "EURUSD",    "buy",  position(ticket).time_msc / 1000};
+    charts.drawings[2].push_back(auto_rr_box(2, identity, 1.1, 1.094, 3));
+    charts.drawings[3].push_back(auto_rr_box(3, identity, 1.1, 1.095, 3));
+    pass();
+    const Json record = automation.record(uid(ticket));
+    EXPECT_EQ(record.at("chart_id"), 3);
+    EXPECT_EQ(record.at("initial_sl"), 1.095);
+    EXPECT_EQ(charts.requests, 0);
+}
+
+// A stored record without symbol math whose box is kept, and nothing here that knows the symbol.
+class UnpricedBoxes : public Boxes {
+protected:
+    UnpricedBoxes() {
+        blind.set_auto_rr(&charts, &charts);
+        blind.set_symbol_math(&math);
+    }
+
+    Ticket keep_unpriced_record() {
+        const Ticket ticket = open(Side::Buy, 0.1, 1.1, 1.095);
+        EXPECT_TRUE(succeeded(records.save(uid(ticket), Json{{"uid", uid(ticket)},
+                                                             {"ticket", ticket},
+                                                             {"account_key", key},
+                                                             {"symbol", "EURUSD"},
+                                                             {"side", "buy"},
+                                                             {"entry", 1.1},
+                                                             {"initial_sl", 1.095},
+                                                             {"initial_volume", 0.1}})));
+        const AutoRrIdentity identity{uid(ticket), ticket, key,
+                                      "EURUSD",    "buy",  position(ticket).time_msc / 1000};
+        charts.drawings[2].push_back(auto_rr_box(2, identity, 1.1, 1.095, 3));
+        return ticket;
+    }
+
+    LocalTradeMath knows_nothing{store->symbols(), nullptr};
+    MoneyManagement blind{{clock, scheduler, store->state(), records, knows_nothing, actions,
+                           [this] { return key; }}};
+    HeldSymbolMath math;
+};
+
+TEST_F(UnpricedBoxes, AnAdoptedBoxOfARecordWithoutSymbolMathIsPricedByTheAccountsAnswer) {
+    const Ticket ticket = keep_unpriced_record();
+    blind.process_positions(positions());
+    blind.process_positions(positions());
+    EXPECT_EQ(math.asked.size(), 1u) << "the account is asked once a record";
+    EXPECT_EQ(number(blind.record(uid(ticket)), "risk_money"), 0);
+
+    math.answer(ANSWERED);
+    const Json record = blind.record(uid(ticket));
+    EXPECT_NEAR(number(record, "risk_money"), 40, 1e-6);
+    EXPECT_DOUBLE_EQ(number(record, "tick_value"), 0.8);
+    EXPECT_NEAR(number(records.get(uid(ticket)), "risk_money"), 40, 1e-6);
+}
+
+TEST_F(UnpricedBoxes, AnAnswerThatCameAfterAnAccountSwitchIsAskedForAgainOnReturn) {
+    const Ticket ticket = keep_unpriced_record();
+    blind.process_positions(positions());
+    const QString before = key;
+    key = "trade-account:demo:9";
+    math.answer(ANSWERED);
+    key = before;
+    EXPECT_EQ(number(blind.record(uid(ticket)), "risk_money"), 0) << "the other account's answer";
+
+    blind.process_positions(positions());
+    EXPECT_EQ(math.asked.size(), 2u);
+    math.answer(ANSWERED);
+    EXPECT_NEAR(number(blind.record(uid(ticket)), "risk_money"), 40, 1e-6);
 }
 
 TEST_F(Boxes, ABrokersStreamBringsAPositionWithAStopInWithItsBoxAtOnce) {

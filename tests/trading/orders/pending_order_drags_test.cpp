@@ -99,6 +99,16 @@ TEST_F(Drags, AReleasedStopIsShownAtOnceAndSentOnceAtTheOrdersPrice) {
     EXPECT_FALSE(record().drag->inflight);
 }
 
+TEST_F(Drags, AReleasedLevelIsTakenAtTheSymbolsDigits) {
+    size_for_risk();
+    release(1.0812345, 1.1000049); // Where the pointer let go, between two prices of the symbol.
+    EXPECT_DOUBLE_EQ(record().sl.value_or(0), 1.08123);
+    EXPECT_DOUBLE_EQ(record().tp.value_or(0), 1.1) << "the same target, so no change to it";
+    send();
+    EXPECT_DOUBLE_EQ(order().sl, 1.08123);
+    EXPECT_DOUBLE_EQ(record().sl.value_or(0), 1.08123);
+}
+
 TEST_F(Drags, AStopDroppedBackOnItsLevelOrReplacedSendsOnlyTheLast) {
     release(1.08);
     release(1.085);

@@ -46,15 +46,19 @@ TEST(PolledPendingRecord, AnOrderPlacedElsewhereTakesTheBrokersValues) {
     EXPECT_EQ(state.state, "placed");
     EXPECT_FALSE(state.book_authoritative);
 
-    // Polled again without a chart for it and without a price: what it had stays.
+    // Polled again without a chart for it and without a price: what it had stays. Its comment
+    // is the broker's, even when the broker no longer gives one.
     PolledPendingOrder again = POLLED;
     again.chart_id = 0;
-    const PendingOrderState later = record_polled_pending_order(&state, row(0, 0, 1.0, 0), again);
+    PendingOrderRow uncommented = row(0, 0, 1.0, 0);
+    uncommented.comment.clear();
+    const PendingOrderState later = record_polled_pending_order(&state, uncommented, again);
     EXPECT_EQ(later.chart_id, 3);
     EXPECT_EQ(later.price, 1.05);
     EXPECT_EQ(later.sl, std::nullopt);
     EXPECT_EQ(later.tp, 1.0);
     EXPECT_EQ(later.volume, 0.3);
+    EXPECT_EQ(later.comment, QString());
 }
 
 TEST(PolledPendingRecord, AnOrderOfOursKeepsItsOwnLevelsAndChart) {

@@ -148,6 +148,74 @@ TEST_F(RelayTrades, AQueuedReplyDrawsUnderAProvisionalTicketUntilThePositionShow
     EXPECT_EQ(follow_up.opened.size(), 2u);
 }
 
+TEST_F(RelayTrades, TheOpenSendsItsExpectedPriceAndListsOnlyWhatTheReplyLeavesUnsaid) {
+    struct Case {
+        const char* what;
+        Json reply;
+        bool looked_up;
+        Side side;
+    };
+    const Case cases[] = {
+        {"ticket, price, volume and type",
+         Json{{"position", 555}, {"price", 1.1}, {"volume", 0.3}, {"type", 1}}, false, Side::Sell},
+        {"a side in words",
+         Json{{"ticket", 556}, {"price_current", 1.1}, {"volume", -0.3}, {"type_name", "Long"}},
+         false, Side::Buy},
+        {"no type", Json{{"position", 557}, {"price_open", 1.1}, {"volume", 0.3}}, true, Side::Buy},
+        {"no volume", Json{{"position", 558}, {"price_open", 1.1}, {"type", 1}}, true, Side::Buy},
+    };
+    const MarketOpenRequest request{.symbol = "EURUSD",
+                                    .side = Side::Buy,
+                                    .volume = 0.3,
+                                    .comment = "Morvane-magic",
+                                    .expected_price = 1.1002,
+                                    .expected_sl = 1.095};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json reply = c.reply;
+        reply["retcode"] = 10009;
+        server.relay().script({json_bytes(Json{{"ok", true}, {"data", reply}}) + "\n"});
+        const std::size_t before = server.relay().requests().size();
+        pauses.clear();
+        const auto opened = open_market_position(relay.trading(), request,
+                                                 [this](Millis pause) { pauses.push_back(pause); });
+        ASSERT_TRUE(opened.has_value());
+        const std::vector<Json>& sent = server.relay().requests();
+        ASSERT_GT(sent.size(), before);
+        EXPECT_EQ(first_text(sent[before], {"cmd"}), "order.create");
+        EXPECT_EQ(as_number(field(sent[before], "price")), 1.1002);
+        EXPECT_EQ(sent.size() > before + 1, c.looked_up);
+        EXPECT_EQ(opened->side, c.side);
+        EXPECT_EQ(opened->direction_mismatch, c.side != Side::Buy);
+        EXPECT_EQ(opened->sl_apply_skipped, c.side != Side::Buy);
+        EXPECT_GT(opened->position, 0);
+    }
+}
+
+TEST_F(RelayTrades, TheLookupTakesTheKindOfTradeFromTheReplyWhenTheRequestNamesNone) {
+    for (const char* comment : {"Morvane-magic", "Morvane-classic"}) {
+        ASSERT_TRUE(server.desk()
+                        .answer("order.create", {{"symbol", "EURUSD"},
+                                                 {"order_type", "buy"},
+                                                 {"volume", 0.3},
+                                                 {"comment", comment}})
+                        .has_value());
+    }
+    const MarketOpenRequest request{.symbol = "EURUSD", .side = Side::Buy, .volume = 0.3};
+    MarketOpenResult replied;
+    replied.comment = "Morvane-classic";
+    const auto queries = relay.trading().queries();
+    const MarketOpenResult found = find_opened_position(queries, request, replied, {});
+    ASSERT_TRUE(found.row.has_value());
+    EXPECT_EQ(found.row->comment, "Morvane-classic") << "20 for the kind, 8 for the other";
+
+    const std::size_t before = server.relay().requests().size();
+    MarketOpenRequest nameless = request;
+    nameless.symbol = " ";
+    EXPECT_FALSE(find_opened_position(queries, nameless, replied, {}).row.has_value());
+    EXPECT_EQ(server.relay().requests().size(), before) << "nothing to list without a symbol";
+}
+
 TEST_F(RelayTrades, APendingStopKeepsTheStopsLevelFromTheQuote) {
     charts.symbols[1] = "EURUSD";
     const double ask = price("EURUSD");

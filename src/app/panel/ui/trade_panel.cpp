@@ -82,6 +82,15 @@ QDoubleSpinBox* make_lot_input() {
     return input;
 }
 
+// The lots as the field shows them. A text that the field cannot take yet, such as 0.00 or an
+// empty field, leaves its value at the last lots it took; sending those would trade an amount
+// the trader no longer sees, so such a text counts as no lots and the order is refused.
+double shown_lots(const QDoubleSpinBox& input) {
+    bool ok = false;
+    const double lots = input.locale().toDouble(input.cleanText(), &ok);
+    return ok ? lots : 0.0;
+}
+
 } // namespace
 
 TradePanel::TradePanel(QWidget* parent) : QWidget(parent) {
@@ -240,8 +249,9 @@ QPushButton* TradePanel::_make_order_button(Side side, const QString& text, cons
     button->setProperty("side", side_name(side));
     button->setProperty("segPos", position);
     connect(button, &QPushButton::clicked, this, [this, side] {
+        const double lots = shown_lots(*_lot_input);
         _lot_input->interpretText();
-        Q_EMIT order_clicked(side, _lot_input->value());
+        Q_EMIT order_clicked(side, lots);
     });
     return button;
 }

@@ -54,8 +54,8 @@ void TradableSymbols::refresh_remote_symbols_cache_async(const SymbolAccount& ac
     _workers.run(this, std::move(fetch), [this, asked](const Result<QStringList>& symbols) {
         if (!succeeded_or_traced("fetch the tradable symbols", symbols))
             return;
+        // Nothing shown depends on them: an order reads them when it is placed.
         set_cached_symbols_for_account(asked, *symbols);
-        Q_EMIT refreshed(asked.key);
     });
 }
 

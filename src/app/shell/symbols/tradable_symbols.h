@@ -26,9 +26,6 @@ public:
     // For when the selected account has connected. A failed fetch keeps what was known.
     void refresh_remote_symbols_cache_async(const SymbolAccount& account);
 
-Q_SIGNALS:
-    void refreshed(const morvane::TradeAccountKey& account);
-
 private:
     StateRepository& _state;
     Workers& _workers;

@@ -181,6 +181,7 @@ Services::Services(const Environment& environment)
                [this](const QString& symbol) { return alerts.last_price(symbol).value_or(0.0); }}),
       position_actions({workers, status, store->state(), order_math, pending_orders}),
       managed_positions(store->state()),
+      managed_symbol_math(workers, order_math),
       money_management({clock, scheduler, store->state(), managed_positions, order_math,
                         position_actions, [this] { return trade_account.monitor_account_key(); },
                         &status, [this] { return trade_account.selection().is_broker(); }}),

@@ -83,6 +83,7 @@
 #include "trading/lines/ui/gateway_trade_lines.h"
 #include "trading/lines/ui/trade_line_steps.h"
 #include "trading/lines/ui/trade_rays_manager.h"
+#include "trading/orders/account_trade_math.h"
 #include "trading/orders/live_follow_up.h"
 #include "trading/orders/local_trade_math.h"
 #include "trading/orders/money/money_management_steps.h"
@@ -201,6 +202,8 @@ struct Services {
     OrderEntry order_entry;
     PositionActions position_actions;
     PositionManagementStore managed_positions;
+    // What the selected account says of a symbol, for new money-management records.
+    AccountSymbolMath managed_symbol_math;
     MoneyManagement money_management;
     LocalDrawings local_drawings;
     KeptDrawingBoxes kept_drawing_boxes;

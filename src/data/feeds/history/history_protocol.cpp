@@ -25,13 +25,13 @@ struct HistoryBody {
 };
 
 Result<HistoryBody> read_body(ContainerKind kind, const PairKey& pair, const QByteArray& bytes) {
-    Result<Json> fields = decode_container(kind, bytes);
-    if (!fields)
-        return fail(fields.error());
-    Result<Bars> bars = read_proxy_bars(field(*fields, "bars"), timeframe_seconds(pair.timeframe));
+    Result<ContainerBars> body = decode_bars_container(kind, bytes);
+    if (!body)
+        return fail(body.error());
+    Result<Bars> bars = read_proxy_bars(std::move(body->bars), timeframe_seconds(pair.timeframe));
     if (!bars)
         return fail(bars.error());
-    return HistoryBody{std::move(*fields), std::move(*bars)};
+    return HistoryBody{std::move(body->fields), std::move(*bars)};
 }
 
 QString header_text(const HttpResponse& response, const QByteArray& name) {

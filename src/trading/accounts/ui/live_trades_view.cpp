@@ -21,6 +21,9 @@
 namespace morvane {
 namespace {
 
+constexpr QSize DOCK_MINIMUM_SIZE(320, 180);
+constexpr QSize DOCK_INITIAL_SIZE(980, 260);
+
 const QStringList HEADERS{"ID",          "Symbol", "Side", "Volume", "Entry",
                           "SL",          "TP",     "Swap", "P/L",    "Price Risk",
                           "Spread Risk", "Total",  "Calc", "Time",   "Action"};
@@ -202,6 +205,10 @@ void LiveTradesView::set_close_in_flight(CloseInFlight in_flight) {
 
 void LiveTradesView::showEvent(QShowEvent* event) {
     QFrame::showEvent(event);
+    // Left to follow what it holds, the dock would grow and shrink with every text above and
+    // below the table that wraps differently.
+    if (!_dock_sized)
+        _dock_sized = size_trade_dock(*this, DOCK_MINIMUM_SIZE, DOCK_INITIAL_SIZE);
     refresh_live_trades_window();
 }
 

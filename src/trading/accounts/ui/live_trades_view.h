@@ -112,6 +112,7 @@ private:
     std::optional<QFontMetricsF> _plain_metrics;
     std::optional<QFontMetricsF> _bold_metrics;
     std::map<QString, QString> _pl_label_styles;
+    bool _dock_sized = false;
 };
 
 } // namespace morvane

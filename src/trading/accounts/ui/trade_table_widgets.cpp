@@ -4,9 +4,11 @@
 #include "base/theming/color.h"
 #include "base/theming/plain_tooltip.h"
 
+#include <QDockWidget>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -498,6 +500,19 @@ QLabel* make_trade_dock_label(const QString& object_name, QWidget* parent) {
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+bool size_trade_dock(QWidget& content, QSize minimum, QSize initial) {
+    auto* dock = qobject_cast<QDockWidget*>(content.parentWidget());
+    if (!dock)
+        return false;
+    dock->setMinimumSize(minimum);
+    if (auto* window = qobject_cast<QMainWindow*>(dock->parentWidget());
+        window && !dock->isFloating())
+        window->resizeDocks({dock}, {initial.height()}, Qt::Vertical);
+    else
+        dock->resize(initial);
+    return true;
 }
 
 } // namespace morvane

@@ -68,6 +68,9 @@ void configure_trade_table(QTableWidget& table, int row_height = 32);
 QString trade_dock_style_sheet(ThemeMode theme, const QString& prefix);
 // A word-wrapped label of plain text.
 QLabel* make_trade_dock_label(const QString& object_name, QWidget* parent);
+// Gives the dock that holds `content` its minimum and its opening size, so that a docked window
+// keeps its height rather than following what it holds. False while `content` is in no dock.
+bool size_trade_dock(QWidget& content, QSize minimum, QSize initial);
 
 // Column widths from the contents; the maps go from column to pixels.
 void best_fit_table_columns(QTableWidget* table, const std::map<int, int>& fixed_widths,

@@ -15,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMainWindow>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -335,16 +334,7 @@ void TradeHistoryView::showEvent(QShowEvent* event) {
 
 // The dock's first showing gives it room for the filter bar and a handful of trades.
 void TradeHistoryView::_size_dock() {
-    auto* dock = qobject_cast<QDockWidget*>(parentWidget());
-    if (!dock)
-        return;
-    _dock_sized = true;
-    dock->setMinimumSize(DOCK_MINIMUM_SIZE);
-    if (auto* window = qobject_cast<QMainWindow*>(dock->parentWidget());
-        window && !dock->isFloating())
-        window->resizeDocks({dock}, {DOCK_INITIAL_SIZE.height()}, Qt::Vertical);
-    else
-        dock->resize(DOCK_INITIAL_SIZE);
+    _dock_sized = size_trade_dock(*this, DOCK_MINIMUM_SIZE, DOCK_INITIAL_SIZE);
 }
 
 void TradeHistoryView::refresh_window(bool deferred) {

@@ -88,8 +88,11 @@ void TradeRaysManager::handle_trade_positions_changed(int chart_id, const QStrin
             prev_sl = prev_sl ? prev_sl : snapshot.sl;
             prev_tp = prev_tp ? prev_tp : snapshot.tp;
         }
-        const std::optional<double> sl = has_sl ? normalize_level(group.prices["sl"]) : prev_sl;
-        const std::optional<double> tp = has_tp ? normalize_level(group.prices["tp"]) : prev_tp;
+        const std::optional<int> digits = set.record.math.digits;
+        const std::optional<double> sl =
+            has_sl ? normalize_level(level_at_digits(group.prices["sl"], digits)) : prev_sl;
+        const std::optional<double> tp =
+            has_tp ? normalize_level(level_at_digits(group.prices["tp"], digits)) : prev_tp;
         const bool changed_sl = has_sl && levels_changed(sl, prev_sl);
         const bool changed_tp = has_tp && levels_changed(tp, prev_tp);
         const QString symbol =

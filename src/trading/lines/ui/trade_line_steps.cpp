@@ -4,6 +4,7 @@
 #include "trading/lines/trade_line_ids.h"
 #include "trading/lines/ui/trade_lines_host.h"
 #include "trading/lines/ui/trade_rays_manager.h"
+#include "trading/model/row_readers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -160,7 +161,9 @@ std::set<QString> TradeLineSteps::_reconcile_pending(const QString& account,
             tag = "mt5-order-" + QString::number(row.ticket);
         const std::optional<PendingOrderRecords::Found> previous = _records->find(tag);
         const bool own_kind = row.kind_is_known && !is_market_order(row.kind);
-        const bool record_kind = !row.kind_is_known && previous && previous->order_kind &&
+        // Else the record's kind, unless the row calls itself a market order.
+        const bool record_kind = !own_kind && !pending_order_row_is_explicit_market(row.fields) &&
+                                 previous && previous->order_kind &&
                                  !is_market_order(*previous->order_kind);
         if (!own_kind && !record_kind) {
             _lines.remove_pending_order_line(tag, row.ticket, account);

@@ -4,6 +4,7 @@
 
 #include "base/core/clock.h"
 #include "base/core/scheduler.h"
+#include "trading/orders/account_trade_math.h"
 #include "trading/orders/local_trade_math.h"
 #include "trading/orders/money_management_settings.h"
 #include "trading/orders/position_actions.h"
@@ -65,6 +66,13 @@ EpochSeconds open_seconds(EpochSeconds time) {
 MoneyManagement::MoneyManagement(Parts parts, QObject* parent)
     : QObject(parent), _parts(std::move(parts)) {}
 
+void MoneyManagement::clear_live_records() {
+    _live.clear();
+    // A request still out stays the position's only one: a registration meanwhile waits for it.
+    for (auto& [uid, waiting] : _awaiting_math)
+        waiting = {.registration = waiting.registration, .then = {}, .dropped = true};
+}
+
 Json MoneyManagement::record(const QString& uid) const {
     const auto found = _live.find(uid);
     return found == _live.end() ? Json::object() : found->second;
@@ -85,15 +93,14 @@ void MoneyManagement::register_opened(const OpenedPosition& position) {
                .kind = open_trade_kind_name(position.kind),
                .comment = position.comment,
                .open_time = position.open_time,
-               .discovered_via = "open"});
-    const QString uid = position_uid(position.account_key, position.ticket);
-    if (!_live.contains(uid))
-        return;
-    _place_box(uid, read_money_management_payload(_parts.state));
-    const bool chart_trade = position.kind != OpenTradeKind::Classic;
-    _schedule_post_open_runs(uid, position.ticket,
-                             chart_trade ? std::array{1100, 2600, 4600}
-                                         : std::array{650, 1800, 3400});
+               .discovered_via = "open"},
+              [this, uid = position_uid(position.account_key, position.ticket),
+               ticket = position.ticket, chart_trade = position.kind != OpenTradeKind::Classic] {
+                  _place_box(uid, read_money_management_payload(_parts.state));
+                  _schedule_post_open_runs(uid, ticket,
+                                           chart_trade ? std::array{1100, 2600, 4600}
+                                                       : std::array{650, 1800, 3400});
+              });
 }
 
 void MoneyManagement::_schedule_post_open_runs(const QString& uid, Ticket ticket,
@@ -117,7 +124,8 @@ void MoneyManagement::register_after_level_modify(Ticket ticket, const QString& 
     _parts.actions.find_open_position_snapshot(
         ticket, symbol.trimmed().toUpper(),
         [self = QPointer(this), symbol, sl = *sl, tp, key](Result<PositionRow> row) {
-            if (self && row)
+            // A look-up answered after the trader switched accounts is the other account's.
+            if (self && row && self->_current_account_key() == key.trimmed())
                 self->_register_modified(*row, symbol, sl, tp, key);
         });
 }
@@ -135,7 +143,8 @@ void MoneyManagement::_register_modified(const PositionRow& row, const QString& 
     if (kind.isEmpty())
         kind = as_text(field(known, "open_trade_kind"));
     const double take_profit = tp ? tp.value_or(0.0) : row.tp;
-    _register({.symbol = name,
+    _register({.chart_id = _preferred_chart_of(row.ticket, key, name),
+               .symbol = name,
                .side = row.side,
                .volume = row.volume,
                .ticket = row.ticket,
@@ -146,26 +155,27 @@ void MoneyManagement::_register_modified(const PositionRow& row, const QString& 
                .kind = kind.isEmpty() ? QString("classic") : kind,
                .comment = row.comment,
                .open_time = row.time_msc / 1000,
-               .discovered_via = "level_modify"});
-    if (!_live.contains(uid))
-        return;
-    _place_box(uid, read_money_management_payload(_parts.state));
-    const auto live = _live.find(uid);
-    if (live == _live.end())
-        return;
-    // A take-profit that the trader set counts as the default take-profit done.
-    if (positive(take_profit) &&
-        is_truthy(field(field(live->second, "mm"), "default_tp_enabled"))) {
-        live->second["default_tp_applied"] = true;
-        live->second["default_tp_target"] = take_profit;
-        if (!positive(number(live->second, "initial_tp")))
-            live->second["initial_tp"] = take_profit;
-    }
-    _save(uid);
-    _schedule_post_open_runs(uid, row.ticket, {900, 2200, 4200});
+               .discovered_via = "level_modify"},
+              [this, uid, take_profit, ticket = row.ticket] {
+                  _place_box(uid, read_money_management_payload(_parts.state));
+                  const auto live = _live.find(uid);
+                  if (live == _live.end())
+                      return;
+                  // A take-profit that the trader set counts as the default take-profit done.
+                  if (positive(take_profit) &&
+                      is_truthy(field(field(live->second, "mm"), "default_tp_enabled"))) {
+                      live->second["default_tp_applied"] = true;
+                      live->second["default_tp_target"] = take_profit;
+                      if (!positive(number(live->second, "initial_tp")))
+                          live->second["initial_tp"] = take_profit;
+                  }
+                  _save(uid);
+                  _schedule_post_open_runs(uid, ticket, {900, 2200, 4200});
+              });
 }
 
-void MoneyManagement::_register(const Registration& in) {
+void MoneyManagement::_register(const Registration& in, Registered then,
+                                std::optional<SymbolTradeMath> math) {
     const QString symbol = in.symbol.trimmed().toUpper();
     if (in.ticket <= 0 || symbol.isEmpty() || !positive(in.entry) || !positive(in.sl) ||
         !positive(in.volume))
@@ -181,6 +191,51 @@ void MoneyManagement::_register(const Registration& in) {
     Json known = record(uid);
     if (known.empty())
         known = _parts.store.get(uid);
+    if (known.empty() && !math) {
+        const auto waiting = _awaiting_math.find(uid);
+        if (waiting != _awaiting_math.end() && waiting->second.dropped) {
+            // The answer still to come serves this registration.
+            waiting->second = {in, {}};
+            waiting->second.registration.account_key = key;
+        }
+        if (waiting != _awaiting_math.end()) {
+            // One request a position: a later registration adds only what the first lacked.
+            Registration& first = waiting->second.registration;
+            if (!first.chart_id)
+                first.chart_id = in.chart_id;
+            if (first.kind.isEmpty())
+                first.kind = in.kind;
+            if (first.comment.trimmed().isEmpty())
+                first.comment = in.comment;
+            if (first.open_time <= 0)
+                first.open_time = in.open_time;
+            first.volume = in.volume;
+            if (then)
+                waiting->second.then.push_back(std::move(then));
+            return;
+        }
+        if (_symbol_math) {
+            Registration asked = in;
+            asked.account_key = key;
+            _awaiting_math[uid] = {asked, {std::move(then)}};
+            math = _symbol_math->symbol_trade_math(
+                symbol, [self = QPointer(this), uid, key](const SymbolTradeMath& answer) {
+                    if (self)
+                        self->_on_symbol_math(uid, key, answer);
+                });
+            if (!math)
+                return;
+            // Answered at once: the record is made here.
+            const auto answered = _awaiting_math.find(uid);
+            if (answered != _awaiting_math.end()) {
+                then = std::move(answered->second.then.front());
+                _awaiting_math.erase(answered);
+            }
+        } else {
+            math = connected_trade_math(_parts.local_math.math_for(symbol), std::nullopt,
+                                        std::nullopt);
+        }
+    }
 
     std::optional<AutoRrSnapshot> box;
     if (!is_truthy(field(known, "auto_rr_snapshot_verified"))) {
@@ -198,8 +253,7 @@ void MoneyManagement::_register(const Registration& in) {
             box.reset();
         }
     }
-    const std::optional<int> chart =
-        in.chart_id ? in.chart_id : _home_chart_of(in.ticket, key, symbol);
+    const std::optional<int> chart = in.chart_id ? in.chart_id : _first_chart_of(symbol);
 
     if (!known.empty()) {
         const Json before = persistable_position_state(known);
@@ -244,8 +298,21 @@ void MoneyManagement::_register(const Registration& in) {
         _live[uid] = known;
         if (persistable_position_state(known) != before)
             _save(uid);
+        if (then)
+            then();
         return;
     }
+    _make_record(in, key, uid, settings, box, chart, *math);
+    if (then)
+        then();
+}
+
+void MoneyManagement::_make_record(const Registration& in, const QString& key, const QString& uid,
+                                   const MoneyManagementPayload& settings,
+                                   const std::optional<AutoRrSnapshot>& box,
+                                   std::optional<int> chart, const SymbolTradeMath& math) {
+    const EpochMillis now = _parts.clock.now_ms();
+    const QString symbol = in.symbol.trimmed().toUpper();
 
     double entry = in.entry, sl = in.sl;
     std::optional<int> home = chart;
@@ -255,8 +322,6 @@ void MoneyManagement::_register(const Registration& in) {
         if (box->chart_id)
             home = box->chart_id;
     }
-    const SymbolTradeMath math =
-        connected_trade_math(_parts.local_math.math_for(symbol), std::nullopt, std::nullopt);
     const RiskMoney risk = compute_risk_money(entry, sl, in.volume, math);
     const bool has_tp = positive(in.tp);
     const auto optional = [](bool present, double value) {
@@ -313,6 +378,29 @@ void MoneyManagement::_register(const Registration& in) {
     _save(uid);
 }
 
+void MoneyManagement::_on_symbol_math(const QString& uid, const QString& key,
+                                      const SymbolTradeMath& math) {
+    const auto waiting = _awaiting_math.find(uid);
+    // Gone when the position closed meanwhile.
+    if (waiting == _awaiting_math.end())
+        return;
+    AwaitingMath taken = std::move(waiting->second);
+    _awaiting_math.erase(waiting);
+    if (taken.dropped)
+        return;
+    if (key.trimmed() != _current_account_key())
+        return;
+    _register(
+        taken.registration,
+        [then = std::move(taken.then)] {
+            for (const Registered& next : then) {
+                if (next)
+                    next();
+            }
+        },
+        math);
+}
+
 MoneyManagement::Registration MoneyManagement::registration_of(const PositionRow& row,
                                                                const QString& account_key,
                                                                const QString& discovered_via) {
@@ -347,12 +435,10 @@ void MoneyManagement::apply_broker_stream_positions(const std::vector<PositionRo
         registration.chart_id = _home_chart_of(row.ticket, key, symbol);
         registration.symbol = symbol;
         registration.comment = row.comment.trimmed();
-        _register(registration);
-        const QString uid = position_uid(key, row.ticket);
-        if (!_live.contains(uid))
-            continue;
-        _check_box_start(uid);
-        _place_box(uid, settings);
+        _register(registration, [this, uid = position_uid(key, row.ticket), settings] {
+            _check_box_start(uid);
+            _place_box(uid, settings);
+        });
     }
 }
 
@@ -374,7 +460,10 @@ void MoneyManagement::process_positions(const std::vector<PositionRow>& rows) {
         active.insert(uid);
         if (!_live.contains(uid) && positive(row.sl) && positive(row.price_open) &&
             known_side(row)) {
-            _register(registration_of(row, key, "poll"));
+            // The box is looked for on the chart that the position's lines prefer first.
+            Registration polled = registration_of(row, key, "poll");
+            polled.chart_id = _preferred_chart_of(row.ticket, key, row.symbol);
+            _register(polled);
         }
         const auto live = _live.find(uid);
         if (live == _live.end())
@@ -490,6 +579,10 @@ void MoneyManagement::_apply_trail(const QString& uid, const PositionRow& row) {
                                          });
 }
 
+QString MoneyManagement::_current_account_key() const {
+    return _parts.account_key ? _parts.account_key().trimmed() : QString();
+}
+
 bool MoneyManagement::_of_current_account(const Json& record) const {
     const QString owner = as_text(field(record, "account_key")).trimmed();
     const QString key = _parts.account_key ? _parts.account_key().trimmed() : QString();
@@ -554,8 +647,14 @@ void MoneyManagement::_cleanup(const QSet<QString>& active, const QString& accou
         _trail_attempts.remove(uid);
         _box_attempts.remove(uid);
         _box_missing_since.remove(uid);
+        _adoption_asked.remove(uid);
         _parts.store.remove(uid);
     }
+    // A position that closed while its symbol's math was asked for gets no record.
+    std::erase_if(_awaiting_math, [&](const auto& waiting) {
+        return waiting.second.registration.account_key.trimmed() == account_key.trimmed() &&
+               !active.contains(waiting.first);
+    });
 }
 
 void MoneyManagement::_save(const QString& uid) {

@@ -10,6 +10,7 @@
 #include "trading/orders/money/position_management_store.h"
 #include "trading/orders/money_management_settings.h"
 #include "trading/orders/order_entry_ports.h"
+#include "trading/orders/symbol_trade_math.h"
 
 #include <QHash>
 #include <QObject>
@@ -24,6 +25,7 @@ class LocalTradeMath;
 class PositionActions;
 class Scheduler;
 class StatusMessages;
+class SymbolMathSource;
 
 class MoneyManagement : public QObject {
     Q_OBJECT
@@ -70,6 +72,9 @@ public:
     void set_position_shown(PositionShown shown) { _shown = std::move(shown); }
     // The chart that the record of a position keeps, if any.
     std::optional<int> managed_chart(const QString& uid) const;
+    // A new record takes its symbol's math from the connected account; until the account answers,
+    // the position has no record. Without a source, the local math at once.
+    void set_symbol_math(SymbolMathSource* source) { _symbol_math = source; }
 
     // A position that order entry has just opened, with the runs that follow an open.
     void register_opened(const OpenedPosition& position);
@@ -82,8 +87,9 @@ public:
                                        const QString& account_key = {});
     // The pass over the positions of the latest poll of the account.
     void process_positions(const std::vector<PositionRow>& rows);
-    // When the monitor stops: the live records go, the stored ones stay.
-    void clear_live_records() { _live.clear(); }
+    // When the monitor stops: the live records go, the stored ones stay, and records still
+    // waiting for their symbol's math are not made, unless registered again before the answer.
+    void clear_live_records();
 
     // The live record of a position, or an empty object.
     Json record(const QString& uid) const;
@@ -108,7 +114,17 @@ private:
     // A polled or streamed position as it is registered.
     static Registration registration_of(const PositionRow& row, const QString& account_key,
                                         const QString& discovered_via);
-    void _register(const Registration& registration);
+    // What follows a registration once the position's record stands.
+    using Registered = std::function<void()>;
+    // A new record waits for its symbol's math, unless `math` is given; `then` runs once the live
+    // record stands, which may be at once.
+    void _register(const Registration& registration, Registered then = {},
+                   std::optional<SymbolTradeMath> math = std::nullopt);
+    void _make_record(const Registration& registration, const QString& key, const QString& uid,
+                      const MoneyManagementPayload& settings,
+                      const std::optional<AutoRrSnapshot>& box, std::optional<int> chart,
+                      const SymbolTradeMath& math);
+    void _on_symbol_math(const QString& uid, const QString& key, const SymbolTradeMath& math);
     void _register_modified(const PositionRow& row, const QString& symbol, double sl,
                             std::optional<double> tp, const QString& account_key);
     void _apply_default_tp(const QString& uid, const PositionRow& row);
@@ -119,8 +135,12 @@ private:
     void _run_post_open(const QString& uid, const PositionRow& row);
     void _cleanup(const QSet<QString>& active, const QString& account_key);
     void _save(const QString& uid);
+    QString _current_account_key() const;
     bool _is_broker() const { return _parts.is_broker_account && _parts.is_broker_account(); }
     std::optional<int> _first_chart_of(const QString& symbol) const;
+    // The chart that the position's lines prefer, if any.
+    std::optional<int> _preferred_chart_of(Ticket ticket, const QString& account_key,
+                                           const QString& symbol) const;
     // The lines' preferred chart of the position, else the first chart of its symbol.
     std::optional<int> _home_chart_of(Ticket ticket, const QString& account_key,
                                       const QString& symbol) const;
@@ -129,7 +149,11 @@ private:
     // The risk/reward box of a record.
     std::optional<AutoRrSnapshot> _find_box(const Json& record, std::optional<int> chart_id) const;
     bool _adopt_box(Json& record, const AutoRrSnapshot& box, double fallback_volume,
-                    bool keep_prices) const;
+                    bool keep_prices);
+    // The symbol's math for a record that has none: what is known here at once, and what the
+    // account adds once it answers.
+    SymbolTradeMath _adoption_math(const Json& record, const QString& symbol);
+    void _on_adoption_math(const QString& uid, const QString& key, const SymbolTradeMath& math);
     void _check_box_presence(const QString& uid, const MoneyManagementPayload& settings);
     void _check_box_start(const QString& uid);
     void _place_box(const QString& uid, const MoneyManagementPayload& settings);
@@ -159,6 +183,16 @@ private:
     BrokerClock _broker_clock;
     PreferredChart _preferred;
     PositionShown _shown;
+    SymbolMathSource* _symbol_math = nullptr;
+    // New records whose symbol's math is being asked for: one request a position.
+    struct AwaitingMath {
+        Registration registration;
+        std::vector<Registered> then;
+        // Asked for before the monitor stopped, and not registered since.
+        bool dropped = false;
+    };
+    std::map<QString, AwaitingMath> _awaiting_math;
+    QSet<QString> _adoption_asked;
 };
 
 } // namespace morvane

@@ -3,10 +3,12 @@
 #include "base/core/clock.h"
 #include "base/core/status_messages.h"
 #include "chart/drawings/model/style_keys.h"
+#include "trading/orders/account_trade_math.h"
 #include "trading/orders/local_trade_math.h"
 #include "trading/orders/money/money_management.h"
 #include "trading/orders/risk_sizing_policy.h"
 
+#include <QPointer>
 #include <cmath>
 
 namespace morvane {
@@ -29,6 +31,65 @@ std::optional<int> chart_of(const Json& record) {
     return chart && *chart > 0 ? std::optional(static_cast<int>(*chart)) : std::nullopt;
 }
 
+bool differs(double stored, double value, double tolerance) {
+    return !positive(stored) || std::abs(stored - value) > tolerance;
+}
+
+SymbolTradeMath math_of(const Json& record) {
+    return {.digits = static_cast<int>(as_integer(field(record, "digits")).value_or(0)),
+            .point = number(record, "point"),
+            .tick_size = number(record, "tick_size"),
+            .tick_value = number(record, "tick_value"),
+            .trade_contract_size = number(record, "trade_contract_size"),
+            .commission_per_lot = number(record, "commission_per_lot"),
+            .volume_step = number(record, "volume_step"),
+            .volume_min = number(record, "volume_min"),
+            .volume_max = number(record, "volume_max")};
+}
+
+// Without a tick's size and value, or a contract size, the money at risk cannot be priced.
+bool needs_symbol_math(const Json& record) {
+    const SymbolTradeMath math = math_of(record);
+    return (!positive(math.tick_size) || !positive(math.tick_value)) &&
+           !positive(math.trade_contract_size);
+}
+
+// The symbol's math where the record has none of its own.
+void fill_symbol_math(Json& record, const SymbolTradeMath& known) {
+    SymbolTradeMath math = math_of(record);
+    const auto fill = [&](const char* key, double& ours, double theirs) {
+        if (!positive(ours) && positive(theirs)) {
+            ours = theirs;
+            record[key] = theirs;
+        }
+    };
+    if (math.digits <= 0 && known.digits > 0)
+        record["digits"] = known.digits;
+    fill("point", math.point, known.point);
+    fill("tick_size", math.tick_size, known.tick_size);
+    fill("tick_value", math.tick_value, known.tick_value);
+    fill("trade_contract_size", math.trade_contract_size, known.trade_contract_size);
+    fill("commission_per_lot", math.commission_per_lot, known.commission_per_lot);
+    fill("volume_step", math.volume_step, known.volume_step);
+    fill("volume_min", math.volume_min, known.volume_min);
+    fill("volume_max", math.volume_max, known.volume_max);
+}
+
+// R and the money at risk from the record's prices, volume and symbol math.
+void refresh_risk(Json& record) {
+    const double entry = number(record, "entry"), sl = number(record, "initial_sl"),
+                 volume = number(record, "initial_volume");
+    if (!positive(entry) || !positive(sl) || !positive(volume))
+        return;
+    const RiskMoney risk = compute_risk_money(entry, sl, volume, math_of(record));
+    const double r = risk.distance;
+    if (positive(r) && differs(number(record, "risk_distance"), r, std::max(1e-9, r * 1e-9)))
+        record["risk_distance"] = r;
+    if (positive(risk.money) &&
+        differs(number(record, "risk_money"), risk.money, std::max(0.01, risk.money * 1e-9)))
+        record["risk_money"] = risk.money;
+}
+
 BoxOwner owner_of(const Json& record) {
     const Ticket ticket = as_integer(field(record, "ticket")).value_or(0);
     QString uid = as_text(field(record, "uid")).trimmed();
@@ -36,10 +97,6 @@ BoxOwner owner_of(const Json& record) {
     if (uid.isEmpty() && ticket > 0)
         uid = position_uid(key, ticket);
     return {uid, ticket, key, as_text(field(record, "symbol")).trimmed().toUpper()};
-}
-
-bool differs(double stored, double value, double tolerance) {
-    return !positive(stored) || std::abs(stored - value) > tolerance;
 }
 
 void refresh_box_settings(Json& record, const MoneyManagementPayload& settings) {
@@ -81,13 +138,18 @@ EpochSeconds MoneyManagement::_chart_time(EpochSeconds open_time,
     return _broker_clock.chart_time(open_time, account_key);
 }
 
+std::optional<int> MoneyManagement::_preferred_chart_of(Ticket ticket, const QString& account_key,
+                                                        const QString& symbol) const {
+    if (!_preferred)
+        return std::nullopt;
+    const int chart = _preferred(ticket, account_key, symbol.trimmed().toUpper());
+    return chart > 0 ? std::optional(chart) : std::nullopt;
+}
+
 std::optional<int> MoneyManagement::_home_chart_of(Ticket ticket, const QString& account_key,
                                                    const QString& symbol) const {
-    if (_preferred) {
-        if (const int chart = _preferred(ticket, account_key, symbol.trimmed().toUpper());
-            chart > 0)
-            return chart;
-    }
+    if (const auto preferred = _preferred_chart_of(ticket, account_key, symbol))
+        return preferred;
     return _first_chart_of(symbol);
 }
 
@@ -159,7 +221,7 @@ std::optional<AutoRrSnapshot> MoneyManagement::_find_box(const Json& record,
 }
 
 bool MoneyManagement::_adopt_box(Json& record, const AutoRrSnapshot& box, double fallback_volume,
-                                 bool keep_prices) const {
+                                 bool keep_prices) {
     if (!positive(box.entry) || !positive(box.initial_sl))
         return false;
     const Json before = record;
@@ -195,50 +257,10 @@ bool MoneyManagement::_adopt_box(Json& record, const AutoRrSnapshot& box, double
             record["initial_volume"] = volume;
     }
 
-    SymbolTradeMath math{.digits =
-                             static_cast<int>(as_integer(field(record, "digits")).value_or(0)),
-                         .point = point,
-                         .tick_size = number(record, "tick_size"),
-                         .tick_value = number(record, "tick_value"),
-                         .trade_contract_size = number(record, "trade_contract_size"),
-                         .commission_per_lot = number(record, "commission_per_lot"),
-                         .volume_step = number(record, "volume_step"),
-                         .volume_min = number(record, "volume_min"),
-                         .volume_max = number(record, "volume_max")};
-    if ((!positive(math.tick_size) || !positive(math.tick_value)) &&
-        !positive(math.trade_contract_size)) {
-        const SymbolTradeMath known =
-            connected_trade_math(_parts.local_math.math_for(symbol), std::nullopt, std::nullopt);
-        const auto fill = [&](const char* key, double& ours, double theirs) {
-            if (!positive(ours) && positive(theirs)) {
-                ours = theirs;
-                record[key] = theirs;
-            }
-        };
-        if (math.digits <= 0 && known.digits > 0) {
-            math.digits = known.digits;
-            record["digits"] = known.digits;
-        }
-        fill("point", math.point, known.point);
-        fill("tick_size", math.tick_size, known.tick_size);
-        fill("tick_value", math.tick_value, known.tick_value);
-        fill("trade_contract_size", math.trade_contract_size, known.trade_contract_size);
-        fill("commission_per_lot", math.commission_per_lot, known.commission_per_lot);
-        fill("volume_step", math.volume_step, known.volume_step);
-        fill("volume_min", math.volume_min, known.volume_min);
-        fill("volume_max", math.volume_max, known.volume_max);
+    if (needs_symbol_math(record)) {
+        fill_symbol_math(record, _adoption_math(record, symbol));
     }
-    const double entry = number(record, "entry"), sl = number(record, "initial_sl"),
-                 volume = number(record, "initial_volume");
-    if (positive(entry) && positive(sl) && positive(volume)) {
-        const RiskMoney risk = compute_risk_money(entry, sl, volume, math);
-        const double r = risk.distance;
-        if (positive(r) && differs(number(record, "risk_distance"), r, std::max(1e-9, r * 1e-9)))
-            record["risk_distance"] = r;
-        if (positive(risk.money) &&
-            differs(number(record, "risk_money"), risk.money, std::max(0.01, risk.money * 1e-9)))
-            record["risk_money"] = risk.money;
-    }
+    refresh_risk(record);
     return record != before;
 }
 
@@ -415,6 +437,38 @@ void MoneyManagement::_remove_boxes(const Json& record) {
     const AutoRrIdentity identity{owner.uid, owner.ticket, owner.account_key, owner.symbol, {}, 0};
     for (const int id : charts)
         _charts->remove_auto_rr(id, identity);
+}
+
+SymbolTradeMath MoneyManagement::_adoption_math(const Json& record, const QString& symbol) {
+    const SymbolTradeMath here =
+        connected_trade_math(_parts.local_math.math_for(symbol), std::nullopt, std::nullopt);
+    const QString uid = owner_of(record).uid;
+    // The account is asked once a record: what it cannot answer, it will not answer each pass.
+    if (!_symbol_math || uid.isEmpty() || _adoption_asked.contains(uid))
+        return here;
+    _adoption_asked.insert(uid);
+    const QString key = as_text(field(record, "account_key")).trimmed();
+    const std::optional<SymbolTradeMath> at_once = _symbol_math->symbol_trade_math(
+        symbol, [self = QPointer(this), uid, key](const SymbolTradeMath& math) {
+            if (self)
+                self->_on_adoption_math(uid, key, math);
+        });
+    return at_once.value_or(here);
+}
+
+void MoneyManagement::_on_adoption_math(const QString& uid, const QString& key,
+                                        const SymbolTradeMath& math) {
+    // Another account's answer: the record's own account is asked once it is back.
+    if (key != _current_account_key()) {
+        _adoption_asked.remove(uid);
+        return;
+    }
+    const auto live = _live.find(uid);
+    if (live == _live.end() || !needs_symbol_math(live->second))
+        return;
+    fill_symbol_math(live->second, math);
+    refresh_risk(live->second);
+    _save(uid);
 }
 
 } // namespace morvane

@@ -8,6 +8,7 @@
 #include "chart/drawings/model/style_keys.h"
 #include "trading/orders/pending/pending_order_policy.h"
 #include "trading/orders/pending/pending_order_volume.h"
+#include "trading/orders/risk_sizing_policy.h"
 
 #include <map>
 
@@ -77,14 +78,29 @@ void PendingOrderDrags::process_drawings(int chart_id, const QString& symbol,
         const QString role = shape.style.get(keys::ROLE).trimmed().toLower();
         PendingOrderLines& lines = group->second.lines;
         if (role == "sl")
-            lines.sl = shape.price();
+            lines.sl = _at_digits(*state, group->second.symbol, shape.price());
         else if (role == "tp")
-            lines.tp = shape.price();
+            lines.tp = _at_digits(*state, group->second.symbol, shape.price());
         else if (role.isEmpty() || role == "order")
             lines.order = shape.price();
     }
     for (const QString& tag : order)
         _process(tag, groups[tag], chart_id, key);
+}
+
+double PendingOrderDrags::_at_digits(const PendingOrderState& state, const QString& symbol,
+                                     double price) const {
+    int digits = state.risk_sizing_meta ? state.risk_sizing_meta->digits : 0;
+    double point = state.risk_sizing_meta ? state.risk_sizing_meta->point : 0.0;
+    if (digits <= 0 && point <= 0 && _sizing.local_math) {
+        if (const auto math = _sizing.local_math(symbol)) {
+            digits = math->digits;
+            point = math->point;
+        }
+    }
+    if (digits <= 0 && point <= 0)
+        return price;
+    return round_level(price, digits, point).value_or(price);
 }
 
 void PendingOrderDrags::_process(const QString& tag, const Group& group, int chart_id,

@@ -83,6 +83,9 @@ private:
     };
 
     void _process(const QString& tag, const Group& group, int chart_id, const QString& key);
+    // A released level at the symbol's digits, as the account keeps it; as it stands where they
+    // are not known.
+    double _at_digits(const PendingOrderState& state, const QString& symbol, double price) const;
     void _queue(PendingOrderState state, const PendingDragChange& change, int chart_id,
                 const QString& symbol, const QString& key);
     void _flush(const QString& tag, std::uint64_t token);

@@ -47,7 +47,8 @@ PendingOrderState record_polled_pending_order(const PendingOrderState* previous,
     state.order_ticket = row.ticket;
     if (volume)
         state.broker_volume = *volume;
-    if (!row.comment.isEmpty())
+    // An order of ours keeps its own comment when the broker gives none.
+    if (!row.comment.isEmpty() || !(previous && previous->book_authoritative))
         state.comment = row.comment;
     state.state = "placed";
     // Listed now: an order that later polls miss gets its whole grace from here.

@@ -54,7 +54,15 @@ QFrame* section(const QString& title, const QString& hint, QGridLayout* grid) {
     column->addWidget(subtitle);
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(8);
-    column->addLayout(grid);
+    // The rows share the height that the section gets, each field centred in its row, rather than
+    // leaving it empty below.
+    for (int i = 0; i < grid->count(); ++i) {
+        QLayoutItem* item = grid->itemAt(i);
+        item->setAlignment(item->alignment() | Qt::AlignVCenter);
+    }
+    for (int row = 0; row < grid->rowCount(); ++row)
+        grid->setRowStretch(row, 1);
+    column->addLayout(grid, 1);
     return frame;
 }
 
@@ -80,7 +88,6 @@ MoneyManagementDialog::MoneyManagementDialog(const MoneyManagementSettings& load
     column->addWidget(title);
     column->addWidget(_risk_section());
     column->addWidget(_automation_section());
-    column->addStretch(1);
 
     QPushButton* cancel = make_button("Cancel");
     QPushButton* save = make_main_button("Save");

@@ -108,6 +108,11 @@ void wire_trade_account(Services& s) {
     s.symbol_mapping.set_account(&s.symbol_account);
     QObject::connect(&selection, &AccountSelection::selection_changed, &s.symbol_mapping,
                      [&s] { s.symbol_mapping.set_account(&s.symbol_account); });
+    // The account's trades and orders may now belong to other charts.
+    QObject::connect(&s.symbol_mapping, &SymbolMapping::edited, &s.live_trades, [&s] {
+        s.live_book.notify_changed();
+        s.live_trades.schedule_live_trades_poll(true);
+    });
     QObject::connect(&selection, &AccountSelection::selection_changed, &s.chart_sync,
                      [&s](const SelectedTradeAccount& selected) {
                          s.chart_sync.persistence().set_active_account_key(

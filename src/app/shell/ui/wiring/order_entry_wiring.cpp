@@ -121,6 +121,8 @@ void wire_order_entry(Services& s) {
     QObject::connect(&s.position_actions, &PositionActions::levels_modified, &s.money_management,
                      &MoneyManagement::register_after_level_modify);
     s.money_management.set_auto_rr(&s.auto_rr_charts, &s.kept_drawing_boxes);
+    s.managed_symbol_math.set_account_source(&s.order_account);
+    s.money_management.set_symbol_math(&s.managed_symbol_math);
     // Boxes and records of a broker's positions go by the broker's clock, and stand on the chart
     // that the position's lines prefer.
     s.money_management.set_broker_clock(

@@ -1,0 +1,62 @@
+#include "trading/orders/account_trade_math.h"
+
+#include "base/core/workers.h"
+#include "trading/accounts/account_queries.h"
+#include "trading/orders/local_trade_math.h"
+#include "trading/orders/order_entry_ports.h"
+
+namespace morvane {
+namespace {
+
+// Whether what the account says of the symbol is worth asking for.
+bool asks_account(const TradeConnectionContext& connection,
+                  const std::optional<SymbolMetadataTradeMath>& local) {
+    if (!connection.is_ready())
+        return false;
+    const bool known_here = local && local->digits > 0 && local->point > 0;
+    return !(is_broker_gateway_session(connection.session) && known_here);
+}
+
+template <class T>
+std::optional<T> answered(TradeEngineResult<T> reply) {
+    return reply ? std::optional(std::move(*reply)) : std::nullopt;
+}
+
+} // namespace
+
+SymbolTradeMath account_trade_math(const AccountQueries& queries, const QString& symbol,
+                                   const std::optional<SymbolMetadataTradeMath>& local) {
+    const QString name = symbol.trimmed().toUpper();
+    if (name.isEmpty())
+        return {};
+    if (!asks_account(queries.account().connection, local))
+        return connected_trade_math(local, std::nullopt, std::nullopt);
+    const std::optional<SymbolTradeInfo> info = answered(queries.symbol_info(name));
+    const std::optional<SymbolCosts> costs = answered(queries.symbol_costs(name, 1.0));
+    return connected_trade_math(local, info, costs);
+}
+
+std::optional<SymbolTradeMath> AccountSymbolMath::symbol_trade_math(const QString& symbol,
+                                                                    Answer answer) {
+    const QString name = symbol.trimmed().toUpper();
+    if (name.isEmpty())
+        return SymbolTradeMath{};
+    const std::optional<SymbolMetadataTradeMath> local = _local.math_for(name);
+    if (!_account)
+        return connected_trade_math(local, std::nullopt, std::nullopt);
+    const AccountTrading trading = _account->trading();
+    const TradeConnectionContext& connection = trading.queries().account().connection;
+    if (!asks_account(connection, local) || is_demo_session(connection.session))
+        return account_trade_math(trading.queries(), name, local);
+    _workers.run(
+        this,
+        [queries = trading.queries(), name, local](std::stop_token) -> Result<SymbolTradeMath> {
+            return account_trade_math(queries, name, local);
+        },
+        [answer = std::move(answer), local](Result<SymbolTradeMath> math) {
+            answer(math ? *math : connected_trade_math(local, std::nullopt, std::nullopt));
+        });
+    return std::nullopt;
+}
+
+} // namespace morvane
