@@ -158,7 +158,7 @@ TEST_F(ViewsTest, TheLiveTradesViewShowsTheBookNewestFirst) {
 }
 
 // A position opened or closed moves the rows of the others, which keep their cells: remaking
-// them all, close buttons and refit included, stopped the window for 100 ms with twenty rows.
+// them all, close buttons and column fit included, stopped the window for over 100 ms.
 TEST_F(ViewsTest, OtherLiveTradesKeepTheirRowsWhenAPositionComesOrGoes) {
     cache_demo_accounts({Json{{"account_no", "1001"}}});
     selection.select_demo("1001");
