@@ -53,6 +53,25 @@ struct ReplayedChart {
     bool painted = false;
 };
 
+// One tick: every chart goes to the minute and paints. Kept apart so that a profiler can count it
+// alone.
+[[gnu::noinline]] void step_charts(std::vector<std::unique_ptr<ReplayedChart>>& shown,
+                                   const IntrabarSeries& intrabar, EpochSeconds time) {
+    for (auto& chart : shown) {
+        chart->painted = false;
+        ChartReplayLayer& layer = chart->view.replay_layer();
+        std::optional<CandlePayload> partial;
+        if (chart->view.canvas().context().timeframe == "H1")
+            if (auto target = layer.replay_candle_payload_for_time(time))
+                partial = intrabar.partial_candle(*target, time, 3600);
+        layer.sync_chart_replay_to_time(time, partial);
+    }
+    // A chart whose frame changed no pixel paints nothing.
+    for (int turn = 0;
+         turn < 50 && std::ranges::any_of(shown, [](auto& c) { return !c->painted; }); ++turn)
+        QApplication::processEvents();
+}
+
 void replay_tick(benchmark::State& state) {
     const int charts = static_cast<int>(state.range(0));
     const int held = static_cast<int>(state.range(1));
@@ -79,21 +98,8 @@ void replay_tick(benchmark::State& state) {
     for (auto _ : state) {
         if (++cursor >= minutes.size())
             cursor = static_cast<std::size_t>(held / 2);
-        const EpochSeconds time = minutes[cursor].time;
         scheduler.advance(ChartReplayLayer::IDLE_FRAME_INTERVAL);
-        for (auto& chart : shown) {
-            chart->painted = false;
-            ChartReplayLayer& layer = chart->view.replay_layer();
-            std::optional<CandlePayload> partial;
-            if (chart->view.canvas().context().timeframe == "H1")
-                if (auto target = layer.replay_candle_payload_for_time(time))
-                    partial = intrabar.partial_candle(*target, time, 3600);
-            layer.sync_chart_replay_to_time(time, partial);
-        }
-        // A chart whose frame changed no pixel paints nothing.
-        for (int turn = 0;
-             turn < 50 && std::ranges::any_of(shown, [](auto& c) { return !c->painted; }); ++turn)
-            QApplication::processEvents();
+        step_charts(shown, intrabar, minutes[cursor].time);
     }
 }
 BENCHMARK(replay_tick)->Args({8, 2000})->Args({8, 100000})->Unit(benchmark::kMillisecond);

@@ -101,8 +101,10 @@ protected:
                outcome.startsWith("Order could not be completed: No acknowledgement within 2 "
                                   "seconds; the order may still be carried out.");
     }
+    // The title no longer claims the session while recovery opens another.
     bool says_lost() {
-        return indicators() == "disconnected/disconnected" &&
+        return title().endsWith(" -> Opening broker session...") &&
+               indicators() == "disconnected/disconnected" &&
                monitor().contains("Session : Disconnected | Try{");
     }
 
@@ -177,7 +179,8 @@ TEST_P(BrokerJourneyRestart, AGatewayThatDiesInTheMiddleOfAnOrderCarriesItOutOnc
     ASSERT_TRUE(in_time([&] { return server.desk().position_rows().size() == 2; })) << shown();
     gateway->kill();
 
-    // The trader is told that it may still fill, and every chart that the session is lost.
+    // The trader is told that it may still fill, and the title and every chart that the session
+    // is lost.
     ASSERT_TRUE(in_time([&] { return order_outcome().has_value(); })) << shown();
     EXPECT_TRUE(is_told_it_may_still_fill(*order_outcome())) << shown();
     EXPECT_TRUE(in_time([&] { return says_lost(); }, 50ms)) << shown();

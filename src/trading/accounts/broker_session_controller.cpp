@@ -254,6 +254,9 @@ void BrokerSessionController::connect_selected_trade_account_via_proxy(const Jso
     }
 
     Attempt attempt{.generation = ++_generation, .account_id = account_id, .label = label};
+    _label = label;
+    _label_generation = attempt.generation;
+    _recovery_state.clear();
     _in_flight_account_id = 0;
     _in_flight_gateway = false;
     if (gateway) {
@@ -623,6 +626,49 @@ void BrokerSessionController::_drop_current_session() {
 
 void BrokerSessionController::_title(const Attempt& attempt, const QString& state) {
     _parts.selection.set_window_title(attempt.label + " -> " + state);
+}
+
+bool BrokerSessionController::_title_is(const QString& state) const {
+    return _parts.selection.window_title() == _label + " -> " + state;
+}
+
+bool BrokerSessionController::_title_is_recoverys() const {
+    return !_recovery_state.isEmpty() && _label_generation == _generation &&
+           _title_is(_recovery_state);
+}
+
+void BrokerSessionController::_recovery_title(const QString& state) {
+    _recovery_state = state;
+    _title({.label = _label}, state);
+}
+
+// Once the session of the selected account is lost, the title stops claiming it: recovery opens
+// another. Only a title that tells of a connected session, or one that recovery wrote, is taken
+// over; one that tells of a refusal or a failure of the connect keeps its text.
+void BrokerSessionController::_title_session_lost(std::int64_t account_id) {
+    if (!session_result_wanted(static_cast<std::int64_t>(_label_generation), account_id))
+        return;
+    if (_title_is_recoverys() || _title_is("Connected") || _title_is("Warming up..."))
+        _recovery_title("Opening broker session...");
+}
+
+// The session that recovery worked on is in use again: ready to trade, or still warming up.
+void BrokerSessionController::_title_session_back() {
+    if (_recovery_state.isEmpty())
+        return;
+    if (!_title_is_recoverys()) {
+        _recovery_state.clear();
+        return;
+    }
+    const TradeSessionId session = _parts.selection.connection().session;
+    if (!is_broker_gateway_session(session) || !_parts.road->socket_connected(session))
+        return;
+    if (!_parts.road->trade_ready(session)) {
+        _recovery_title("Warming up...");
+        return;
+    }
+    _title({.label = _label}, "Connected");
+    _recovery_state.clear();
 }
 
 void BrokerSessionController::_runtime(std::int64_t account_id, const QString& container,

@@ -244,6 +244,11 @@ private:
     void _finish_broker_gateway_ready_after_connect(const Attempt& attempt, Millis deadline);
     void _drop_current_session();
     void _title(const Attempt& attempt, const QString& state);
+    bool _title_is(const QString& state) const;
+    bool _title_is_recoverys() const;
+    void _recovery_title(const QString& state);
+    void _title_session_lost(std::int64_t account_id);
+    void _title_session_back();
     void _runtime(std::int64_t account_id, const QString& container, const QString& mt5,
                   const QString& message);
     void _indicators(ServerStatus proxy, ServerStatus meta_trader);
@@ -275,6 +280,12 @@ private:
     BrokerSessionParts _parts;
     std::uint64_t _generation = 0;
     QString _selected_key;
+    // The label that the last connect titled the window with, and under which generation.
+    QString _label;
+    std::uint64_t _label_generation = 0;
+    // What recovery last told in the title of the selected account's lost session; empty when
+    // the title is the connect flow's.
+    QString _recovery_state;
     std::int64_t _in_flight_account_id = 0;
     bool _in_flight_gateway = false;
     std::stop_source _running;

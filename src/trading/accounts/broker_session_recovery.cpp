@@ -92,6 +92,7 @@ void BrokerSessionController::reset_broker_gateway_reconnect_state() {
     _reconnect_exhausted = false;
     _reconnect_next_ms = 0;
     ++_reconnect_token;
+    _title_session_back();
 }
 
 void BrokerSessionController::_book_forced_poll(Millis delay) {
@@ -164,6 +165,7 @@ void BrokerSessionController::maybe_start_broker_gateway_reconnect(std::int64_t 
     if (connect_in_flight() || _recovery_in_flight || _reconnect_next_ms > now)
         return;
 
+    _title_session_lost(id);
     const std::optional<GatewayStripStatus> previous_status = _status_of(current.session);
     const GatewayStripStatus shown = previous_status.value_or(GatewayStripStatus{});
     const bool silent = _reconnect_exhausted;
@@ -350,7 +352,11 @@ void BrokerSessionController::_recovery_watchdog(const Recovery& recovery) {
     _book_forced_poll(0ms);
 }
 
-void BrokerSessionController::_on_block(std::int64_t /*account_id*/, const QString& user_text) {
+void BrokerSessionController::_on_block(std::int64_t account_id, const QString& user_text) {
+    // Recovery has stopped until the account passes Test/Add: the title no longer says that it
+    // opens a session.
+    if (_title_is_recoverys() && _parts.selection.local_account_id() == account_id)
+        _recovery_title("Broker session requires account check");
     _reconnect_exhausted = true;
     _reconnect_next_ms = 0;
     const TradeSessionId session = _parts.selection.connection().session;

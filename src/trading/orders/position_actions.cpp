@@ -215,9 +215,9 @@ void PositionActions::_send_modify(Modify modify, Completion done) {
                     _follow_up->levels_modified(sent.ticket, sent.symbol, sent.effective_sl,
                                                 sent.effective_tp);
                 }
-                Q_EMIT levels_modified(sent.ticket, sent.symbol,
-                                       level_kept(sent.effective_sl, result->reply.sl),
-                                       level_kept(sent.effective_tp, result->reply.tp));
+                Q_EMIT levels_modified(
+                    sent.ticket, sent.symbol, level_kept(sent.effective_sl, result->reply.sl),
+                    level_kept(sent.effective_tp, result->reply.tp), sent.account_key);
             }
             if (done)
                 done(ok);

@@ -108,9 +108,10 @@ public:
                                      std::function<void(Result<PositionRow>)> then);
 
 Q_SIGNALS:
-    // A modification took; the levels now in force, absent where none.
+    // A modification took; the levels now in force, absent where none, and the account it was
+    // sent for, which may no longer be the selected one when the answer comes.
     void levels_modified(morvane::Ticket ticket, const QString& symbol, std::optional<double> sl,
-                         std::optional<double> tp);
+                         std::optional<double> tp, const QString& account_key);
 
 private:
     struct Modify;

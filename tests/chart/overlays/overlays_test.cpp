@@ -5,6 +5,7 @@
 #include "chart/overlays/ui/crosshair_badge_item.h"
 #include "chart/plot/ui/guide_line_item.h"
 
+#include <QApplication>
 #include <QBackingStore>
 #include <QSignalSpy>
 
@@ -215,6 +216,39 @@ TEST_F(Overlays, AMovingCrosshairLeavesNoTrail) {
     hover(MIDDLE);
     canvas.set_tool_mode(ToolMode::Pointer);
     EXPECT_TRUE(screen_catches_up());
+}
+
+// What the window shows is copied and laid straight onto its pixels in places; drawing the chart
+// anew on an image of another format draws everything.
+TEST_F(Overlays, TheScreenShowsWhatDrawingTheChartAnewWouldAsItChanges) {
+    const auto screen_is_drawing = [&] {
+        return wait_until([&] {
+            canvas.plot().viewport()->update();
+            QApplication::processEvents();
+            const QImage on_screen =
+                static_cast<QImage*>(view.backingStore()->paintDevice())->copy();
+            QImage drawn(view.size(), QImage::Format_ARGB32);
+            drawn.fill(Qt::transparent);
+            view.render(&drawn);
+            return on_screen.convertToFormat(QImage::Format_RGB32) ==
+                   drawn.convertToFormat(QImage::Format_RGB32);
+        });
+    };
+    const double open = canvas.candles().back().open;
+    const std::vector<std::function<void()>> changes{
+        [] {},
+        [&] { view.set_theme(ThemeMode::Light); },
+        [&] { view.resize(VIEW_SIZE - QSize(130, 70)); },
+        [&] { view.update_candle(bar_at(minute(299), open, open, open - 0.0002, open - 0.0002)); },
+        [&] { canvas.set_tool_mode(ToolMode::Trend); },
+        [&] { view.set_theme(ThemeMode::Dark); },
+    };
+    for (std::size_t step = 0; step < changes.size(); ++step) {
+        changes[step]();
+        // Twice: what is kept is kept from the second frame on.
+        ASSERT_TRUE(screen_is_drawing()) << step;
+        ASSERT_TRUE(screen_is_drawing()) << step;
+    }
 }
 
 TEST_F(Overlays, TheGridCanBeSwitchedOff) {

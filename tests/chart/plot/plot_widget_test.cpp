@@ -107,6 +107,71 @@ TEST_F(Plot, AxesKeepingTheirLabelsPaintWhatDrawingThemWould) {
     }
 }
 
+// Bands of many colours under the left half of the data area; the right half is bare.
+class Rainbow : public PlotItem {
+public:
+    explicit Rainbow(PlotWidget& plot) : PlotItem(plot) {
+        setZValue(-25);
+        Rainbow::sync_geometry();
+    }
+    void sync_geometry() override { set_bounds(mapping().area); }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        const QRectF area = mapping().area;
+        for (int band = 0; band < 100; ++band) {
+            painter->fillRect(QRectF(area.left(), area.top() + band * area.height() / 100,
+                                     area.width() / 2, area.height() / 100),
+                              QColor::fromHsv(band * 7 % 360, 200, 60 + band));
+        }
+    }
+};
+
+TEST_F(Plot, DashedLinesAndSmallFillsOnAWindowPaintWhatQtWould) {
+    new Rainbow(plot);
+    std::vector<InfiniteLine*> lines;
+    const QList<QPen> pens{QPen(QColor(255, 255, 255, 90), 1.0, Qt::DotLine),
+                           QPen(QColor(250, 200, 0), 0.5, Qt::DashLine),
+                           QPen(QColor(0, 180, 255, 160), 1.5, Qt::DotLine),
+                           QPen(QColor(20, 20, 20, 200), 2.0, Qt::DashDotLine)};
+    for (const double x : {3.0, 21.37, 40.55, 55.0, 77.21, 98.4}) {
+        auto* line = lines.emplace_back(new InfiniteLine(plot, Qt::Vertical));
+        line->set_pen(pens[lines.size() % pens.size()]);
+        line->set_value(x);
+    }
+    const auto painted = [&](QImage::Format format, int ratio) {
+        QImage image(plot.size() * ratio, format);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::black);
+        static_cast<QWidget&>(plot).render(&image);
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    // Qt blends a plain ARGB32 image itself.
+    const auto same_both_ways = [&] {
+        bool same = true;
+        for (const int ratio : {1, 2}) {
+            const QImage by_qt = painted(QImage::Format_ARGB32, ratio);
+            same = same && painted(QImage::Format_ARGB32_Premultiplied, ratio) == by_qt &&
+                   painted(QImage::Format_RGB32, ratio) == by_qt;
+        }
+        return same;
+    };
+    for (const QColor& background : {QColor("#131722"), QColor(Qt::white)}) {
+        plot.set_background(background);
+        EXPECT_TRUE(same_both_ways()) << background.name().toStdString();
+    }
+
+    // A line that goes back to a pen it had keeps drawing that pen's dashes.
+    lines[0]->set_pen(pens[2]);
+    EXPECT_TRUE(same_both_ways());
+    lines[0]->set_pen(pens[1]);
+    // At the ratio it last painted, so that its strips are not drawn anew for another.
+    const QImage back = painted(QImage::Format_RGB32, 2);
+    lines[0]->setVisible(false);
+    auto* fresh = new InfiniteLine(plot, Qt::Vertical);
+    fresh->set_pen(pens[1]);
+    fresh->set_value(lines[0]->value());
+    EXPECT_EQ(painted(QImage::Format_RGB32, 2), back);
+}
+
 TEST_F(Plot, AShortMoveIsAClickAndALongerOneADragThatLosesNoPixel) {
     std::vector<ClickEvent> clicks;
     QObject::connect(&plot.plot_scene(), &PlotScene::clicked,

@@ -883,6 +883,66 @@ TEST_F(BrokerRecoveryTest, AnUnreadablePasswordIsToldAndCountsNoRefusal) {
     EXPECT_EQ(shown.back().error_message, BROKER_GATEWAY_PASSWORD_UNREADABLE);
 }
 
+// The title stops claiming a lost session while recovery opens another, and claims it again once
+// the new one is ready to trade.
+TEST_F(BrokerRecoveryTest, TheTitleFollowsTheLostSessionUntilItIsReadyAgain) {
+    connect_then_lose();
+    EXPECT_EQ(selection.window_title(), "5001 -> Connected");
+    road->resume_ok = false;
+    road->open_error = "broker gateway session open failed: HTTP 502";
+    for (int beats = 0; beats < 30; ++beats)
+        beat();
+    ASSERT_GE(starts.size(), 2u);
+    EXPECT_EQ(selection.window_title(), "5001 -> Opening broker session...");
+
+    // Connected again, but not yet ready to trade; ready at a later beat.
+    road->open_error.clear();
+    road->ready = false;
+    while (!road->socket_connected(selection.connection().session))
+        beat();
+    EXPECT_EQ(selection.window_title(), "5001 -> Warming up...");
+    road->ready = true;
+    beat();
+    EXPECT_EQ(selection.window_title(), "5001 -> Connected");
+    EXPECT_EQ(titles.count("5001 -> Connected"), 2);
+
+    // Lost again and resumed ready at the first try.
+    road->close_session(selection.connection().session);
+    road->resume_ok = true;
+    titles.clear();
+    while (!road->socket_connected(selection.connection().session))
+        beat();
+    EXPECT_EQ(titles, QStringList({"5001 -> Opening broker session...", "5001 -> Connected"}));
+}
+
+TEST_F(BrokerRecoveryTest, ATitleThatTellsAFailureIsKeptAndAStopIsTold) {
+    connect_then_lose();
+    road->resume_ok = false;
+    road->open_error = "broker gateway session open failed: HTTP 502";
+    selection.set_window_title("5001 -> Broker time required");
+    for (int beats = 0; beats < 12; ++beats)
+        beat();
+    EXPECT_EQ(selection.window_title(), "5001 -> Broker time required");
+
+    // Refused three times while recovery opens: it stops, and the title says why.
+    selection.set_window_title("5001 -> Connected");
+    controller.reset_broker_gateway_reconnect_state();
+    road->open_error.clear();
+    for (int i = 0; i < 3; ++i)
+        road->refusals.push_back(refused(401, "INVALID_CREDENTIALS"));
+    for (int beats = 0; beats < 60 && !refusals.state().blocked; ++beats)
+        beat();
+    ASSERT_TRUE(refusals.state().blocked);
+    EXPECT_EQ(selection.window_title(), "5001 -> Broker session requires account check");
+
+    // Test/Add lifts the stop, and recovery brings the session back.
+    controller.test_add_passed(7);
+    for (int beats = 0; beats < 60 && !road->socket_connected(selection.connection().session);
+         ++beats)
+        beat();
+    EXPECT_EQ(selection.window_title(), "5001 -> Connected");
+}
+
 // The monitors read the broker's clock where the stream and the broker's answers keep it.
 TEST_F(BrokerRecoveryTest, TheMonitorsShowTheClockKeptForTheConnectedAccount) {
     selection.select_broker(7);

@@ -102,9 +102,11 @@ protected:
         EXPECT_TRUE(succeeded(store->demo_accounts().replace_demo_accounts_cache(
             {Json{{"account_no", "1001"}, {"initial_margin", 10000}, {"leverage", 100}},
              Json{{"account_no", "1002"}, {"initial_margin", 10000}, {"leverage", 100}}})));
-        for (const QString number : {"1001", "1002"})
-            accounts.push_back({number, MORVANE_DEMO_PREFIX + number,
-                                std::make_unique<DemoAccount>(engine, clock, number)});
+        for (const QString number : {"1001", "1002"}) {
+            auto source = std::make_unique<DemoAccount>(engine, clock, number);
+            const QString key = *source->selection().monitor_account_key();
+            accounts.push_back({number, key, std::move(source)});
+        }
         for (const Market& market : MARKETS) {
             prices[market.symbol] = market.price;
             quote(market.symbol, market.price);

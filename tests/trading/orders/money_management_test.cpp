@@ -29,7 +29,7 @@ protected:
     }
     QString uid(Ticket ticket) { return position_uid(key, ticket); }
 
-    QString key = MORVANE_DEMO_PREFIX + "1001";
+    QString key = *account.selection().monitor_account_key();
     PositionManagementStore records{store->state()};
     MoneyManagement automation{
         {clock, scheduler, store->state(), records, local_math, actions, [this] { return key; }}};
@@ -321,6 +321,36 @@ TEST_F(Automation, AModifiedPositionLookedUpAfterAnAccountSwitchIsNotRegistered)
     automation.register_after_level_modify(ticket, "EURUSD", 1.095, std::nullopt);
     settle();
     EXPECT_FALSE(automation.record(uid(ticket)).empty());
+}
+
+// The trader sets a stop and switches, before it goes through, to another demo account, kept
+// apart, whose position carries the same ticket.
+TEST_F(Automation, AModifyThatGoesThroughAfterAnAccountSwitchRegistersNothingThere) {
+    QObject::connect(&actions, &PositionActions::levels_modified, &automation,
+                     &MoneyManagement::register_after_level_modify);
+    const Ticket ticket = open(Side::Buy, 0.1, 1.1);
+    TemporaryStore apart{clock};
+    ASSERT_TRUE(succeeded(apart->symbols().seed_default_symbols()));
+    ASSERT_TRUE(succeeded(apart->demo_accounts().replace_demo_accounts_cache(
+        {Json{{"account_no", "1002"}, {"initial_margin", 10000}, {"leverage", 100}}})));
+    const auto other_engine = std::make_shared<DemoEngine>(apart->db_path(), clock);
+    for (int push = 0; push < 2; ++push)
+        other_engine->push_live_bar(
+            ":EURUSD", "M1",
+            {.time = clock.now() / 60 * 60, .open = 1.1, .high = 1.1, .low = 1.1, .close = 1.1});
+    ASSERT_EQ(other_engine->order_create("demo:1002", {"EURUSD", OrderKind::Buy, 0.1, {}, {}, {}})
+                  .value()
+                  .position,
+              ticket);
+    DemoAccount other{other_engine, clock, "1002"};
+
+    actions.proxy_position_modify(ticket, "EURUSD", 1.095, std::nullopt);
+    key = *other.selection().monitor_account_key();
+    actions.set_account_source(&other);
+    settle();
+    EXPECT_DOUBLE_EQ(position(ticket).sl, 1.095) << "the first account's position took it";
+    EXPECT_TRUE(automation.record(uid(ticket)).empty());
+    EXPECT_TRUE(records.uids().empty());
 }
 
 // A remote account whose symbols nothing here knows, over the stand-in's relay.

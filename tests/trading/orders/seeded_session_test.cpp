@@ -37,8 +37,9 @@ protected:
                          [this](const OpenedPosition& opened) { money->register_opened(opened); });
         QObject::connect(&actions, &PositionActions::levels_modified,
                          [this](Ticket ticket, const QString& symbol, std::optional<double> sl,
-                                std::optional<double> tp) {
-                             money->register_after_level_modify(ticket, symbol, sl, tp);
+                                std::optional<double> tp, const QString& account_key) {
+                             money->register_after_level_modify(ticket, symbol, sl, tp,
+                                                                account_key);
                          });
     }
 

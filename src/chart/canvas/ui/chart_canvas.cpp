@@ -171,15 +171,20 @@ void ChartCanvas::set_price_badge_needs(double min_width) {
 }
 
 void ChartCanvas::update_right_axis_width() {
-    QStringList samples{_price_format.text(mapping().y.low), _price_format.text(mapping().y.high)};
-    if (!candles().empty())
-        samples.append(_price_format.text(candles().back().close));
-
     plot::AxisItem& axis = _plot.right_axis();
-    const QFontMetricsF metrics(axis.font());
+    // A pan along the time axis asks again at every frame, mostly with the same prices.
+    AxisWidthInputs inputs{mapping().y,
+                           candles().empty() ? std::nullopt : std::optional(candles().back().close),
+                           _price_format, axis.font(), _price_badge_width};
+    if (std::exchange(_axis_width_inputs, inputs) == inputs)
+        return;
+    QStringList samples{_price_format.text(mapping().y.low), _price_format.text(mapping().y.high)};
+    if (inputs.close)
+        samples.append(_price_format.text(*inputs.close));
+
     double text_width = 0.0;
     for (const QString& sample : samples)
-        text_width = std::max(text_width, metrics.horizontalAdvance(sample));
+        text_width = std::max(text_width, _label_widths.of(axis.font(), sample));
 
     const RightAxisLayout layout = right_axis_width_plan(text_width, _price_badge_width);
     axis.set_label_gap(layout.label_offset);

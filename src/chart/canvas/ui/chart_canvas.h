@@ -7,6 +7,7 @@
 #include "chart/canvas/render_tuning.h"
 #include "chart/canvas/tool_mode.h"
 #include "chart/plot/ui/plot_widget.h"
+#include "chart/plot/ui/text_widths.h"
 #include "chart/series/candle_series.h"
 #include "chart/series/display_time.h"
 #include "chart/series/price_format.h"
@@ -176,6 +177,17 @@ private:
 
     QRectF _laid_out_area;
     double _price_badge_width = 0.0;
+    plot::TextWidths _label_widths;
+    struct AxisWidthInputs {
+        plot::Range prices;
+        std::optional<double> close;
+        PriceFormat format;
+        QFont font;
+        double badge_width = 0.0;
+
+        bool operator==(const AxisWidthInputs&) const = default;
+    };
+    std::optional<AxisWidthInputs> _axis_width_inputs;
     std::optional<double> _controls_floor;
 };
 

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "chart/overlays/ui/overlay_item.h"
+#include "chart/plot/ui/text_widths.h"
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <optional>
 
 namespace morvane {
@@ -58,7 +60,24 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
 
 private:
+    struct KeptLook {
+        PriceBadge badge;
+        QRectF rect; // from the first pixel of its ground
+        QImage::Format format = QImage::Format_Invalid;
+        unsigned hints = 0;
+
+        bool operator==(const KeptLook&) const = default;
+    };
+
+    void _draw(QPainter& painter) const;
+    bool _copy_kept(QPainter& painter);
+    QImage _drawn_apart(const QPainter& painter, const QRect& ground, QImage::Format format) const;
+
     std::optional<PriceBadge> _state;
+    mutable plot::TextWidths _text_widths;
+    KeptLook _kept_look;
+    bool _kept_drawn = false;
+    QImage _kept;
 };
 
 struct TimeBadge {

@@ -1,6 +1,7 @@
 #include "chart/overlays/ui/chart_grid_overlay_item.h"
 
 #include "chart/overlays/grid_policy.h"
+#include "chart/plot/ui/device_pixels.h"
 
 namespace morvane {
 namespace {
@@ -22,10 +23,13 @@ void ChartGridOverlayItem::sync_geometry() {
 void ChartGridOverlayItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     const plot::Mapping& map = mapping();
     clip_to_area(*painter);
+    const plot::DevicePixels device(*painter);
     for (const double x : vertical_grid_values(map.x))
-        _line.paint_vertical(*painter, map.scene_x(x), map.area.top(), map.area.bottom());
-    for (const double price : horizontal_grid_values(map.y, canvas().price_format().step()))
-        _line.paint_horizontal(*painter, map.scene_y(price), map.area.left(), map.area.right());
+        _line.paint_vertical(*painter, device, map.scene_x(x), map.area.top(), map.area.bottom());
+    for (const double price : horizontal_grid_values(map.y, canvas().price_format().step())) {
+        _line.paint_horizontal(*painter, device, map.scene_y(price), map.area.left(),
+                               map.area.right());
+    }
 }
 
 void ChartGridOverlayItem::_restyle() {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace morvane::plot {
@@ -71,6 +72,7 @@ void AxisItem::set_font(const QFont& font) {
     _font = font;
     _line_height = std::ceil(QFontMetricsF(font).height());
     _prepared_lines.clear();
+    _label_sizes.clear();
     _label_images.clear();
     refresh_labels();
 }
@@ -149,6 +151,8 @@ std::vector<AxisItem::Label> AxisItem::_place_labels() {
         return {};
     if (_prepared_lines.size() > MOST_PREPARED_LINES)
         _prepared_lines.clear();
+    if (_label_sizes.size() > MOST_PREPARED_LINES)
+        _label_sizes.clear();
     if (_label_images.size() > MOST_PREPARED_LINES)
         _label_images.clear();
 
@@ -179,11 +183,16 @@ std::vector<AxisItem::Label> AxisItem::_place_labels() {
 }
 
 QRectF AxisItem::_label_rect(double value, const QString& text) {
-    QSizeF size(0.0, 0.0);
-    for (const QString& line : text.split('\n')) {
-        size.rwidth() = std::max(size.width(), std::ceil(_prepared_line(line).size().width()));
-        size.rheight() += _line_height;
+    auto known = _label_sizes.constFind(text);
+    if (known == _label_sizes.cend()) {
+        QSizeF size(0.0, 0.0);
+        for (const QString& line : text.split('\n')) {
+            size.rwidth() = std::max(size.width(), std::ceil(_prepared_line(line).size().width()));
+            size.rheight() += _line_height;
+        }
+        known = _label_sizes.insert(text, size);
     }
+    const QSizeF size = *known;
     const QRectF axis = boundingRect();
     if (!_horizontal()) {
         const double top = std::round(mapping().scene_y(value) - size.height() / 2.0);
@@ -207,9 +216,6 @@ const QStaticText& AxisItem::_prepared_line(const QString& line) {
 }
 
 void AxisItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-    _paint_rule(*painter);
-    painter->setFont(_font);
-    painter->setPen(_color);
     const QRegion exposed = plot().exposed_region();
     std::vector<QRectF> covered;
     for (const PlotItem* cover : std::as_const(_covers)) {
@@ -223,15 +229,48 @@ void AxisItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
             std::ranges::none_of(covered, overlaps))
             shown.push_back(&label);
     }
-    if (_can_copy_labels(*painter, shown)) {
-        for (const Label* label : shown) {
-            const LabelImage& image = _label_image(*label, *painter);
-            painter->drawImage(label->rect.topLeft().toPoint() + image.offset, image.pixels);
+    // Both asked of the painter as it comes, before the rule changes its transform for a while.
+    const bool on_window = _paints_on_window(*painter);
+    const bool copied = _can_copy_labels(*painter, shown);
+    const bool clipped = painter->hasClipping();
+    {
+        const DevicePixels device(*painter);
+        _paint_rule(device, on_window);
+        if (const auto window = copied && !clipped ? device.window_pixels() : std::nullopt) {
+            _copy_labels(*window, device, shown);
+            return;
         }
+    }
+    if (copied) {
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            painter->drawImage(shown[i]->rect.topLeft().toPoint() + _copied[i]->offset,
+                               _copied[i]->pixels);
         return;
     }
+    painter->setFont(_font);
+    painter->setPen(_color);
     for (const Label* label : shown)
         _paint_label(*painter, *label);
+}
+
+// The labels lie clear of the rule and its marks, so that they may be laid after them. Their
+// pixels are opaque, so that copying them is what drawing them does.
+void AxisItem::_copy_labels(const WindowPixels& window, const DevicePixels& device,
+                            const std::vector<const Label*>& shown) const {
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const LabelImage& image = *_copied[i];
+        const QPoint at = shown[i]->rect.topLeft().toPoint() + image.offset;
+        const QRect whole(at, image.pixels.size());
+        for (const QRect& exposed : device.exposed()) {
+            const QRect part = exposed & whole & window.bounds();
+            for (int y = part.top(); y <= part.bottom(); ++y) {
+                const auto* row =
+                    reinterpret_cast<const QRgb*>(image.pixels.constScanLine(y - at.y()));
+                std::copy_n(row + (part.left() - at.x()), part.width(),
+                            window.pixel({part.left(), y}));
+            }
+        }
+    }
 }
 
 // Painting on a window's image or a pixmap of 32 bits, pixel for pixel and opaquely.
@@ -271,6 +310,7 @@ bool AxisItem::_can_copy_labels(const QPainter& painter, const std::vector<const
     const QRect beside_rule =
         _horizontal() ? axis.adjusted(0, rule, 0, 0) : axis.adjusted(rule, 0, 0, 0);
     std::vector<QRect> taken;
+    _copied.clear();
     for (const Label* label : shown) {
         if (label->rect.topLeft() != label->rect.topLeft().toPoint())
             return false;
@@ -278,10 +318,35 @@ bool AxisItem::_can_copy_labels(const QPainter& painter, const std::vector<const
         if (image.pixels.isNull())
             return false;
         const QRect rect(label->rect.topLeft().toPoint() + image.offset, image.pixels.size());
-        if (!beside_rule.contains(rect) ||
-            std::ranges::any_of(taken, [&](const QRect& other) { return other.intersects(rect); }))
+        if (!beside_rule.contains(rect))
             return false;
         taken.push_back(rect);
+        _copied.push_back(&image);
+    }
+    return _lie_apart(taken);
+}
+
+// Labels lie apart along their axis, as a rule, which one pass in order shows; only where two
+// overlap along it does each pair need comparing.
+bool AxisItem::_lie_apart(std::vector<QRect>& rects) const {
+    const auto start = [this](const QRect& rect) {
+        return _horizontal() ? rect.left() : rect.top();
+    };
+    const auto end = [this](const QRect& rect) {
+        return _horizontal() ? rect.right() : rect.bottom();
+    };
+    std::ranges::sort(rects, {}, start);
+    int reach = std::numeric_limits<int>::min();
+    for (const QRect& rect : rects) {
+        if (start(rect) <= reach) {
+            for (auto one = rects.begin(); one != rects.end(); ++one) {
+                if (std::any_of(std::next(one), rects.end(),
+                                [&](const QRect& other) { return other.intersects(*one); }))
+                    return false;
+            }
+            return true;
+        }
+        reach = std::max(reach, end(rect));
     }
     return true;
 }
@@ -291,7 +356,7 @@ bool AxisItem::_can_copy_labels(const QPainter& painter, const std::vector<const
 const AxisItem::LabelImage& AxisItem::_label_image(const Label& label, const QPainter& painter) {
     auto found = _label_images.find(label.text);
     if (found != _label_images.end())
-        return *found;
+        return found->second;
     const int room = static_cast<int>(std::ceil(_line_height));
     const QSize size = label.rect.size().toSize();
     QImage canvas(size + QSize(2 * room, 2 * room), QImage::Format_ARGB32_Premultiplied);
@@ -326,17 +391,16 @@ const AxisItem::LabelImage& AxisItem::_label_image(const Label& label, const QPa
         image.pixels = canvas.copy(ink).convertToFormat(QImage::Format_RGB32);
         image.offset = ink.topLeft() - QPoint(room, room);
     }
-    return *_label_images.insert(label.text, image);
+    return _label_images.emplace(label.text, image).first->second;
 }
 
 // The rule and its marks lie on the background alone, where their translucent colour comes out as
 // one opaque colour, which fills faster and in one piece.
-void AxisItem::_paint_rule(QPainter& painter) {
+void AxisItem::_paint_rule(const DevicePixels& device, bool on_window) {
     QColor color = _color;
     color.setAlphaF(color.alphaF() * RULE_OPACITY);
-    if (_paints_on_window(painter))
+    if (on_window)
         color = _on_background(color);
-    const DevicePixels device(painter);
     const QRect axis = device.snap(boundingRect());
     const int width = device.thickness(1.0);
     const int mark = device.thickness(MARK_LENGTH_PX);

@@ -13,9 +13,13 @@
 
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace morvane::plot {
+
+class DevicePixels;
+class WindowPixels;
 
 // Hiding an axis gives its room to the data area. Labels never overlap or run off its ends.
 class AxisItem : public PlotItem {
@@ -73,8 +77,11 @@ private:
     struct LabelImage;
     const LabelImage& _label_image(const Label& label, const QPainter& painter);
     bool _can_copy_labels(const QPainter& painter, const std::vector<const Label*>& shown);
+    bool _lie_apart(std::vector<QRect>& rects) const;
     void _repaint_labels_under(const QRectF& rect);
-    void _paint_rule(QPainter& painter);
+    void _paint_rule(const DevicePixels& device, bool on_window);
+    void _copy_labels(const WindowPixels& window, const DevicePixels& device,
+                      const std::vector<const Label*>& shown) const;
     void _paint_label(QPainter& painter, const Label& label);
 
     Qt::Orientation _orientation;
@@ -97,13 +104,16 @@ private:
     Placement _placement(const QRectF& bounds) const;
     std::optional<Placement> _placed_for;
     QHash<QString, QStaticText> _prepared_lines;
+    QHash<QString, QSizeF> _label_sizes;
     // Each label as the background shows it, which a paint copies rather than lays out its
     // glyphs again. Kept for one background, font, colour and set of render hints.
     struct LabelImage {
         QImage pixels; // Empty when the label must be drawn.
         QPoint offset; // Of the pixels from the label's top left.
     };
-    QHash<QString, LabelImage> _label_images;
+    // Its images stay where they are as it grows, so that a paint can hold on to them.
+    std::unordered_map<QString, LabelImage> _label_images;
+    std::vector<const LabelImage*> _copied;
     QRgb _label_images_ground = 0;
     // The rule's colour laid on the background.
     QRgb _blended_color = 0;

@@ -11,27 +11,48 @@ namespace {
 // Strips grow in steps, so that resizing a window does not redraw them for every pixel.
 constexpr int STRIP_GROWTH = 512;
 constexpr int LONGEST_STRIP = 16'384;
+// Past this many new pairs of colours in one line, Qt blends the rest: it lies over too many.
+constexpr int MOST_NEW_BLENDS = 64;
 
 } // namespace
 
 void CrispLine::set_pen(const QPen& pen) {
     if (pen == _pen)
         return;
-    _pen = pen;
-    _strip_ratio = 0.0;
+    Kept now{_pen, _strip_ratio, std::move(_horizontal_strip), std::move(_vertical_strip)};
+    if (pen == _before.pen) {
+        _pen = pen;
+        _strip_ratio = _before.ratio;
+        _horizontal_strip = std::move(_before.horizontal);
+        _vertical_strip = std::move(_before.vertical);
+    } else {
+        _pen = pen;
+        _strip_ratio = 0.0;
+        _horizontal_strip = _vertical_strip = Strip();
+    }
+    _before = std::move(now);
 }
 
 void CrispLine::paint_horizontal(QPainter& painter, double y, double left, double right) {
-    _paint(painter, Qt::Horizontal, y, left, right);
+    _paint(painter, DevicePixels(painter), Qt::Horizontal, y, left, right);
 }
 
 void CrispLine::paint_vertical(QPainter& painter, double x, double top, double bottom) {
-    _paint(painter, Qt::Vertical, x, top, bottom);
+    _paint(painter, DevicePixels(painter), Qt::Vertical, x, top, bottom);
 }
 
-void CrispLine::_paint(QPainter& painter, Qt::Orientation orientation, double across, double from,
-                       double to) {
-    const DevicePixels device(painter);
+void CrispLine::paint_horizontal(QPainter& painter, const DevicePixels& device, double y,
+                                 double left, double right) {
+    _paint(painter, device, Qt::Horizontal, y, left, right);
+}
+
+void CrispLine::paint_vertical(QPainter& painter, const DevicePixels& device, double x, double top,
+                               double bottom) {
+    _paint(painter, device, Qt::Vertical, x, top, bottom);
+}
+
+void CrispLine::_paint(QPainter& painter, const DevicePixels& device, Qt::Orientation orientation,
+                       double across, double from, double to) {
     const int start = device.pixel(from);
     const int length = std::min(device.pixel(to) - start, LONGEST_STRIP);
     if (_pen.style() == Qt::NoPen || length <= 0)
@@ -45,10 +66,70 @@ void CrispLine::_paint(QPainter& painter, Qt::Orientation orientation, double ac
         device.fill(target, _pen.color());
         return;
     }
+    const Strip& strip = _strip(orientation, length, device);
+    // Qt blends a strip a row at a time, which costs a tall one dearly and a wide one little.
+    if (orientation == Qt::Vertical && _lay_on_window(painter, device, orientation, target, strip))
+        return;
     device.for_each_exposed(target, [&](const QRect& part) {
-        painter.drawImage(part.topLeft(), _strip(orientation, length, device),
-                          part.translated(-target.topLeft()));
+        painter.drawImage(part.topLeft(), strip.image, part.translated(-target.topLeft()));
     });
+}
+
+// Each pixel of the strip that holds ink is laid once over the one below it, as Qt would lay it.
+bool CrispLine::_lay_on_window(QPainter& painter, const DevicePixels& device,
+                               Qt::Orientation orientation, const QRect& target,
+                               const Strip& strip) const {
+    std::optional<WindowPixels> window = device.window_pixels();
+    if (!window)
+        return false;
+    const bool horizontal = orientation == Qt::Horizontal;
+    const qsizetype ink_row = strip.image.bytesPerLine() / qsizetype{sizeof(QRgb)};
+    // Steps along the line and across it, in the strip and in the window.
+    const qsizetype ink_along = horizontal ? 1 : ink_row;
+    const qsizetype ink_across = horizontal ? ink_row : 1;
+    const qsizetype window_along = horizontal ? 1 : window->row_step();
+    const qsizetype window_across = horizontal ? window->row_step() : 1;
+    const int most_learnt = window->learnt() + MOST_NEW_BLENDS;
+    struct {
+        QRgb top = 0; // never laid
+        QRgb under = 0;
+        QRgb blended = 0;
+    } pair_before;
+    for (const QRect& exposed : device.exposed()) {
+        const QRect part = exposed & target & window->bounds();
+        if (part.isEmpty())
+            continue;
+        const QPoint near = part.topLeft() - target.topLeft();
+        const int first = horizontal ? near.x() : near.y();
+        const int last = first + (horizontal ? part.width() : part.height()) - 1;
+        const int sides = horizontal ? part.height() : part.width();
+        // The pixels at the start of the line, on the part's first side.
+        const QPoint side_start = horizontal ? QPoint(0, near.y()) : QPoint(near.x(), 0);
+        const QRgb* const ink = reinterpret_cast<const QRgb*>(strip.image.constBits()) +
+                                side_start.y() * ink_row + side_start.x();
+        QRgb* const under = window->pixel(target.topLeft() + side_start);
+        for (auto at = std::ranges::lower_bound(strip.inked, first);
+             at != strip.inked.end() && *at <= last; ++at) {
+            if (window->learnt() > most_learnt) {
+                const QRect rest = horizontal ? part.adjusted(*at - first, 0, 0, 0)
+                                              : part.adjusted(0, *at - first, 0, 0);
+                painter.setClipRect(rest);
+                painter.drawImage(rest.topLeft(), strip.image, rest.translated(-target.topLeft()));
+                break;
+            }
+            const QRgb* top = ink + *at * ink_along;
+            QRgb* below = under + *at * window_along;
+            for (int side = 0; side < sides; ++side, top += ink_across, below += window_across) {
+                if (*top == 0)
+                    continue;
+                // A line lies mostly over one colour: the pair before is kept at hand.
+                if (*top != pair_before.top || *below != pair_before.under)
+                    pair_before = {*top, *below, window->over(*top, *below)};
+                *below = pair_before.blended;
+            }
+        }
+    }
+    return true;
 }
 
 int CrispLine::_thickness(const DeviceGrid& grid) const {
@@ -57,13 +138,15 @@ int CrispLine::_thickness(const DeviceGrid& grid) const {
     return std::max(1, static_cast<int>(std::ceil(_pen.widthF() * grid.ratio())));
 }
 
-const QImage& CrispLine::_strip(Qt::Orientation orientation, int length, const DeviceGrid& grid) {
+const CrispLine::Strip& CrispLine::_strip(Qt::Orientation orientation, int length,
+                                          const DeviceGrid& grid) {
     if (std::exchange(_strip_ratio, grid.ratio()) != grid.ratio())
-        _horizontal_strip = _vertical_strip = QImage();
+        _horizontal_strip = _vertical_strip = Strip();
     const bool horizontal = orientation == Qt::Horizontal;
-    QImage& image = horizontal ? _horizontal_strip : _vertical_strip;
+    Strip& strip = horizontal ? _horizontal_strip : _vertical_strip;
+    QImage& image = strip.image;
     if ((horizontal ? image.width() : image.height()) >= length)
-        return image;
+        return strip;
 
     const int width = _thickness(grid);
     const QSize size((length / STRIP_GROWTH + 1) * STRIP_GROWTH, width);
@@ -89,7 +172,20 @@ const QImage& CrispLine::_strip(Qt::Orientation orientation, int length, const D
                          _pen.color());
         along += dash + pattern[i + 1] * dash_unit;
     }
-    return image;
+    painter.end();
+
+    strip.inked.clear();
+    const auto* const pixels = reinterpret_cast<const QRgb*>(image.constBits());
+    const qsizetype row = image.bytesPerLine() / qsizetype{sizeof(QRgb)};
+    for (int at = 0; at < size.width(); ++at) {
+        for (int side = 0; side < width; ++side) {
+            if (pixels[horizontal ? side * row + at : at * row + side] != 0) {
+                strip.inked.push_back(at);
+                break;
+            }
+        }
+    }
+    return strip;
 }
 
 } // namespace morvane::plot

@@ -4,9 +4,12 @@
 #include <QImage>
 #include <QPen>
 
+#include <vector>
+
 namespace morvane::plot {
 
 class DeviceGrid;
+class DevicePixels;
 
 // Stroking a long dashed line takes a few hundred microseconds; copying a strip takes a few.
 class CrispLine {
@@ -24,18 +27,39 @@ public:
 
     void paint_horizontal(QPainter& painter, double y, double left, double right);
     void paint_vertical(QPainter& painter, double x, double top, double bottom);
+    // For many lines in one scope of device pixels.
+    void paint_horizontal(QPainter& painter, const DevicePixels& device, double y, double left,
+                          double right);
+    void paint_vertical(QPainter& painter, const DevicePixels& device, double x, double top,
+                        double bottom);
 
 private:
-    void _paint(QPainter& painter, Qt::Orientation orientation, double across, double from,
-                double to);
+    struct Strip {
+        QImage image;
+        // The pixels along it that hold ink, in order.
+        std::vector<int> inked;
+    };
+
+    void _paint(QPainter& painter, const DevicePixels& device, Qt::Orientation orientation,
+                double across, double from, double to);
+    bool _lay_on_window(QPainter& painter, const DevicePixels& device, Qt::Orientation orientation,
+                        const QRect& target, const Strip& strip) const;
     int _thickness(const DeviceGrid& grid) const;
-    const QImage& _strip(Qt::Orientation orientation, int length, const DeviceGrid& grid);
+    const Strip& _strip(Qt::Orientation orientation, int length, const DeviceGrid& grid);
 
     Edges _edges;
     QPen _pen;
     double _strip_ratio = 0.0;
-    QImage _horizontal_strip;
-    QImage _vertical_strip;
+    Strip _horizontal_strip;
+    Strip _vertical_strip;
+    // The strips of the pen before, for a line that goes back and forth between two colours.
+    struct Kept {
+        QPen pen;
+        double ratio = 0.0;
+        Strip horizontal;
+        Strip vertical;
+    };
+    Kept _before;
 };
 
 } // namespace morvane::plot

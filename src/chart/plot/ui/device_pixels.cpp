@@ -8,6 +8,8 @@ namespace {
 // Qt hands a taller translucent fill to its thread pool, which costs more than the fill itself.
 constexpr int TALLEST_BLEND = 64;
 constexpr QRect EVERYWHERE(-(1 << 20), -(1 << 20), 1 << 21, 1 << 21);
+// Qt's set-up of a fill costs more than writing this many pixels, and Qt fills large ones faster.
+constexpr int MOST_WRITTEN_FILL = 1024;
 
 } // namespace
 
@@ -34,11 +36,92 @@ DevicePixels::DevicePixels(QPainter& painter)
 }
 
 void DevicePixels::fill(const QRect& rect, const QColor& color) const {
+    if (color.alpha() == 255 && rect.width() * rect.height() <= MOST_WRITTEN_FILL) {
+        if (std::optional<WindowPixels> window = window_pixels()) {
+            const QRgb pixel = window->filled(color);
+            for (const QRect& exposed : _exposed) {
+                const QRect part = exposed & rect & window->bounds();
+                if (part.isEmpty())
+                    continue;
+                QRgb* row = window->pixel(part.topLeft());
+                for (int y = 0; y < part.height(); ++y, row += window->row_step())
+                    std::fill_n(row, part.width(), pixel);
+            }
+            return;
+        }
+    }
     for_each_exposed(rect, [&](const QRect& part) {
         const int rows = color.alpha() == 255 ? part.height() : TALLEST_BLEND;
         for (int top = part.top(); top <= part.bottom(); top += rows)
             _painter.fillRect(part.left(), top, part.width(), rows, color);
     });
+}
+
+void SourceOverMemo::use(QImage::Format format) {
+    if (format == _format)
+        return;
+    _format = format;
+    _slots.fill({});
+    _last_top = 0;
+    _fills.fill({});
+}
+
+QRgb SourceOverMemo::filled(const QColor& color) {
+    const QRgba64 key = color.rgba64();
+    for (const auto& [known, pixel] : _fills) {
+        if (known == key)
+            return pixel;
+    }
+    QImage below(1, 1, _format);
+    QPainter(&below).fillRect(0, 0, 1, 1, color);
+    const QRgb pixel = *reinterpret_cast<const QRgb*>(below.constBits());
+    _fills[_next_fill++ % _fills.size()] = {key, pixel};
+    return pixel;
+}
+
+QRgb SourceOverMemo::_learn(QRgb top, QRgb under) {
+    ++_learnt;
+    QImage below(1, 1, _format);
+    *reinterpret_cast<QRgb*>(below.bits()) = under;
+    QImage above(1, 1, QImage::Format_ARGB32_Premultiplied);
+    *reinterpret_cast<QRgb*>(above.bits()) = top;
+    QPainter(&below).drawImage(0, 0, above);
+    return *reinterpret_cast<const QRgb*>(below.constBits());
+}
+
+std::optional<WindowPixels> DevicePixels::window_pixels() const {
+    if (_painter.opacity() != 1.0 ||
+        _painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return std::nullopt;
+    if (!_window_known) {
+        _window = _find_window();
+        _window_known = true;
+    }
+    return _window;
+}
+
+std::optional<WindowPixels> DevicePixels::_find_window() const {
+    const QTransform to_device = _painter.deviceTransform();
+    if (to_device.type() > QTransform::TxTranslate ||
+        to_device.dx() != std::round(to_device.dx()) ||
+        to_device.dy() != std::round(to_device.dy()))
+        return std::nullopt;
+    QPaintDevice* device = _painter.paintEngine()->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return std::nullopt;
+    const auto* image = static_cast<const QImage*>(device);
+    const bool opaque = image->format() == QImage::Format_RGB32;
+    if ((!opaque && image->format() != QImage::Format_ARGB32_Premultiplied) || !image->isDetached())
+        return std::nullopt;
+
+    // One for each format, so that painting on an image of the other within a scope keeps both.
+    thread_local std::array<SourceOverMemo, 2> memos;
+    SourceOverMemo& memo = memos[opaque ? 0 : 1];
+    memo.use(image->format());
+    const QPoint offset(static_cast<int>(to_device.dx()), static_cast<int>(to_device.dy()));
+    // The painter's own memory, written in place: asking for it writable could copy it.
+    return WindowPixels(const_cast<uchar*>(image->constBits()), image->bytesPerLine(), offset,
+                        image->rect().translated(-offset), image->format(), memo);
 }
 
 DevicePixels::~DevicePixels() {

@@ -112,10 +112,14 @@ void MoneyManagement::_schedule_post_open_runs(const QString& uid, Ticket ticket
 
 void MoneyManagement::register_after_level_modify(Ticket ticket, const QString& symbol,
                                                   std::optional<double> sl,
-                                                  std::optional<double> tp) {
+                                                  std::optional<double> tp,
+                                                  std::optional<QString> account_key) {
     if (ticket <= 0 || !sl || !positive(*sl))
         return;
     const QString key = _parts.account_key ? _parts.account_key() : QString();
+    // The same ticket on the account selected since is another position.
+    if (account_key && account_key->trimmed() != key.trimmed())
+        return;
     const auto polled = std::ranges::find(_polled, ticket, &PositionRow::ticket);
     if (polled != _polled.end()) {
         _register_modified(*polled, symbol, *sl, tp, key);

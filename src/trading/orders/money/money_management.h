@@ -78,9 +78,12 @@ public:
 
     // A position that order entry has just opened, with the runs that follow an open.
     void register_opened(const OpenedPosition& position);
-    // A stop set by a modification brings its position in, with the runs that follow.
+    // A stop set by a modification brings its position in, with the runs that follow. The
+    // account is the one the modification was sent for: when another one is selected by the time
+    // it went through, nothing is registered. Without one, the current account.
     void register_after_level_modify(Ticket ticket, const QString& symbol, std::optional<double> sl,
-                                     std::optional<double> tp);
+                                     std::optional<double> tp,
+                                     std::optional<QString> account_key = std::nullopt);
     // Positions that a broker gateway's stream reports between polls: each with a stop is
     // registered and gets its box at once. Only a broker account's; without a key, the current.
     void apply_broker_stream_positions(const std::vector<PositionRow>& rows,

@@ -98,6 +98,8 @@ ToolsPanel::ToolsPanel(ChartCanvas& canvas, QWidget& view)
     _apply_theme();
     _position_tools_panel();
     _show_tool(canvas.tool_mode());
+    // The look is asked for at every frame of the chart below, and the buttons stay as they are.
+    _buttons = findChildren<QToolButton*>();
 }
 
 void ToolsPanel::set_anchor(const QRect& anchor) {
@@ -193,9 +195,10 @@ void ToolsPanel::_point_more_button() {
 }
 
 QList<int> ToolsPanel::_look() const {
-    QList<int> look{width(), height(), _scroll_area->widget()->y(),
-                    static_cast<int>(_canvas.theme())};
-    for (const QToolButton* button : findChildren<QToolButton*>())
+    QList<int> look;
+    look.reserve(4 + 4 * _buttons.size());
+    look << width() << height() << _scroll_area->widget()->y() << static_cast<int>(_canvas.theme());
+    for (const QToolButton* button : _buttons)
         look << button->isChecked() << button->isDown() << button->underMouse()
              << button->isEnabled();
     return look;

@@ -54,6 +54,7 @@ private:
     QVBoxLayout* _column;
     MagnetButton* _magnet;
     std::map<ToolMode, QToolButton*> _tool_buttons;
+    QList<QToolButton*> _buttons;
     std::optional<QRect> _anchor;
 };
 
