@@ -489,17 +489,19 @@ protected:
     // gateway is down.
     void connect_broker_account() {
         QTreeWidget& tree = accounts_tree();
-        QList<QTreeWidgetItem*> rows;
-        ASSERT_TRUE(in_time([&] {
-            rows = tree.findItems(standin::TradeDesk::ACCOUNT_NUMBER,
+        // The dock fills its tree again as accounts change: the row is looked up at each pick.
+        const auto broker_rows = [&] {
+            return tree.findItems(standin::TradeDesk::ACCOUNT_NUMBER,
                                   Qt::MatchContains | Qt::MatchRecursive);
-            return rows.size() == 1;
-        }));
+        };
+        ASSERT_TRUE(in_time([&] { return broker_rows().size() == 1; }));
         QElapsedTimer since_pick;
         ASSERT_TRUE(in_time([&] {
             if (window().windowTitle().contains("Connected"))
                 return true;
-            if (!since_pick.isValid() || since_pick.elapsed() > RECONNECT_PICK_MS) {
+            const QList<QTreeWidgetItem*> rows = broker_rows();
+            if (!rows.isEmpty() &&
+                (!since_pick.isValid() || since_pick.elapsed() > RECONNECT_PICK_MS)) {
                 since_pick.start();
                 click_at(*tree.viewport(), tree.visualItemRect(rows.front()).center());
             }
