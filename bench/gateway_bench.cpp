@@ -71,6 +71,24 @@ void gateway_command(benchmark::State& state) {
                     state.SkipWithError(result.error.toStdString().c_str());
                     break;
                 }
+                // The position is closed again at the stand-in, untimed, so that its book does
+                // not grow with the iterations and each order finds the same book.
+                state.PauseTiming();
+                const Json& done = field(field(result.reply, "data"), "result");
+                const Json close{{"position", field(done, "order")}};
+                bool closed = false;
+                QMetaObject::invokeMethod(
+                    &context,
+                    [&] {
+                        const Result<Json> done = site->desk().answer("position.close", close);
+                        closed = done && field(field(*done, "result"), "position_closed") == true;
+                    },
+                    Qt::BlockingQueuedConnection);
+                state.ResumeTiming();
+                if (!closed) {
+                    state.SkipWithError("the stand-in did not close the position");
+                    break;
+                }
             }
         }
     }

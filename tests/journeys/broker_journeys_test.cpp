@@ -1,14 +1,20 @@
 // A broker account on the stand-in's gateway, with the release gates open, through the window.
+#include "app/panel/candle_countdown.h"
 #include "app/panel/ui/gateway_monitor.h"
 #include "app/panel/ui/trade_panel.h"
 #include "chart/drawing_controls/widget_helpers.h"
+#include "chart/overlays/ui/axis_badges.h"
+#include "chart/plot/ui/guide_line_item.h"
 #include "journeys/journey_fixture.h"
 #include "trading/accounts/trade_error_texts.h"
 #include "trading/accounts/ui/live_trades_view.h"
 #include "trading/desktop_api/gateway_fixture.h"
 #include "trading/desktop_api/standin_broker_account.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -55,12 +61,15 @@ protected:
     }
 
     // Picks the account in the Accounts dock, as a trader would.
-    void connect_broker_account() {
+    void pick_account(const QString& number) {
         auto& tree = child<QTreeWidget>(open_dock(EdgeDock::Accounts), "tradeAccountsDockTree");
-        const QList<QTreeWidgetItem*> rows = tree.findItems(standin::TradeDesk::ACCOUNT_NUMBER,
-                                                            Qt::MatchContains | Qt::MatchRecursive);
+        const QList<QTreeWidgetItem*> rows =
+            tree.findItems(number, Qt::MatchContains | Qt::MatchRecursive);
         ASSERT_THAT(rows, testing::SizeIs(1));
         click_at(*tree.viewport(), tree.visualItemRect(rows.front()).center());
+    }
+    void connect_broker_account() {
+        pick_account(standin::TradeDesk::ACCOUNT_NUMBER);
         ASSERT_TRUE(in_time([&] { return says_connected(); }, 50ms)) << shown();
         EXPECT_TRUE(app().trade_account.selection().is_broker());
         activate_window();
@@ -221,6 +230,113 @@ TEST_P(BrokerJourneyRestart, AGatewayThatDiesInTheMiddleOfAnOrderCarriesItOutOnc
     EXPECT_TRUE(in_time([&] { return listed(live).size() == 1; }, 50ms)) << shown();
     EXPECT_EQ(listed(live), held_by_gateway());
     EXPECT_FALSE(held_by_gateway().contains(opened_blind));
+    window().close();
+}
+
+// The broker names gold with a suffix; the account's mapping brings its quotes to our charts.
+class BrokerQuoteJourney : public BrokerJourney {
+protected:
+    // Through the Symbols dock's button on the symbol's row, as a trader would.
+    void map_in_symbols_dock(const QString& system_symbol, const QString& broker_symbol) {
+        auto& list = child<QListWidget>(open_dock(EdgeDock::Symbols), "symbolDockFavWidget");
+        QListWidgetItem* row = nullptr;
+        for (int index = 0; index < list.count(); ++index)
+            if (list.item(index)->data(Qt::UserRole).toString() == system_symbol)
+                row = list.item(index);
+        ASSERT_NE(row, nullptr);
+        auto& button = child<QPushButton>(*list.itemWidget(row), "symbolDockMapButton");
+        in_dialog(
+            "Broker Symbol Mapping", [&] { click(button); },
+            [&] {
+                auto& field = child<QLineEdit>(*QApplication::activeModalWidget());
+                type_over(field, broker_symbol);
+                QTest::keyClick(&field, Qt::Key_Return);
+            });
+        activate_window();
+    }
+
+    // The quote that the stream last brought, under the broker's name.
+    QString streamed_quote_symbol() {
+        return app()
+            .stream_reducer
+            .broker_gateway_stream_state(app().trade_account.connection().session,
+                                         app().trade_account.monitor_account_key())
+            .quote_symbol;
+    }
+
+    // "spread 30 | ask 2345.8 | bid 2345.50": what a chart shows of a broker's quote, "-" for
+    // what it does not show. The last-price badge shows the bid, else the chart's own close.
+    QString quote_shown(int slot) {
+        const QString countdown = panel(slot).countdown().label_text();
+        const QString spread =
+            countdown.contains("Spread: ") ? countdown.section("Spread: ", 1) : QString("-");
+        QString ask = "-";
+        const LastPriceOverlayItem* badge = nullptr;
+        for (QGraphicsItem* item : canvas(slot).plot().plot_scene().items()) {
+            if (const auto* line = dynamic_cast<const plot::GuideLineItem*>(item);
+                line && line->zValue() == ASK_LINE_DEPTH && line->isVisible())
+                ask = QString::number(line->value(), 'g', 10);
+            if (const auto* last = dynamic_cast<const LastPriceOverlayItem*>(item);
+                last && last->zValue() == LAST_PRICE_BADGE_DEPTH)
+                badge = last;
+        }
+        QString bid = "-";
+        if (badge && badge->state() && badge->state()->price != candles(slot).back().close)
+            bid = badge->state()->price_text;
+        return QString("spread %1 | ask %2 | bid %3").arg(spread, ask, bid);
+    }
+    QStringList quotes_shown() {
+        QStringList shown;
+        for (int slot = 0; slot < static_cast<int>(app().panels.all().size()); ++slot)
+            shown << charts().at(slot) + ": " + quote_shown(slot);
+        return shown;
+    }
+
+    static constexpr double ASK_LINE_DEPTH = 205.8;
+    static constexpr double LAST_PRICE_BADGE_DEPTH = 221.0;
+    static inline const QString NOTHING = "spread - | ask - | bid -";
+};
+
+TEST_F(BrokerQuoteJourney, ABrokersQuoteShowsOnTheChartsOfOurSymbolAtItsDigits) {
+    add_plan("HC3", {{"XAUUSD", "M1"}, {"XAUUSD", "H1"}, {"EURUSD", "M1"}});
+    ASSERT_TRUE(succeeded(
+        store->demo_accounts().replace_demo_accounts_cache({Json{{"account_no", "1001"}}})));
+    start_with_gates_open();
+    ASSERT_TRUE(all_go_live());
+    connect_broker_account();
+    map_in_symbols_dock("XAUUSD", "xauusd.m");
+    // The stream follows the first chart under the broker's name before the broker quotes it.
+    ASSERT_TRUE(in_time([&] { return streamed_quote_symbol() == "XAUUSD.M"; }, 50ms)) << shown();
+
+    // Read from its prices alone, this quote would have one decimal and a spread of 3 points.
+    gateway->push_quote("XAUUSD.m", 2345.5, 2345.8);
+    const QString gold = "spread 30 | ask 2345.8 | bid 2345.50";
+    ASSERT_TRUE(in_time([&] { return quote_shown(0) == gold; }, 50ms))
+        << quotes_shown().join('\n').toStdString();
+    EXPECT_THAT(quotes_shown(),
+                ElementsAre("XAUUSD M1: " + gold, "XAUUSD H1: " + gold, "EURUSD M1: " + NOTHING));
+
+    // A name that the account does not map is no chart's, though it ends like one's symbol. The
+    // poll that folds a quote in shows it at once.
+    gateway->push_quote("EURUSD.m", 1.2345, 1.2347);
+    ASSERT_TRUE(in_time([&] { return streamed_quote_symbol() == "EURUSD.M"; }, 50ms));
+    EXPECT_THAT(quotes_shown(),
+                ElementsAre("XAUUSD M1: " + gold, "XAUUSD H1: " + gold, "EURUSD M1: " + NOTHING));
+
+    // Our own name is the broker's too where nothing maps it.
+    gateway->push_quote("EURUSD", 1.2345, 1.2347);
+    const QString euro = "spread 20 | ask 1.2347 | bid 1.23450";
+    ASSERT_TRUE(in_time([&] { return quote_shown(2) == euro; }, 50ms))
+        << quotes_shown().join('\n').toStdString();
+    EXPECT_THAT(quotes_shown(),
+                ElementsAre("XAUUSD M1: " + gold, "XAUUSD H1: " + gold, "EURUSD M1: " + euro));
+
+    // The demo account has no broker's quotes: every chart shows its own prices again.
+    pick_account("1001");
+    const QStringList cleared{"XAUUSD M1: " + NOTHING, "XAUUSD H1: " + NOTHING,
+                              "EURUSD M1: " + NOTHING};
+    EXPECT_TRUE(in_time([&] { return quotes_shown() == cleared; }, 50ms))
+        << quotes_shown().join('\n').toStdString();
     window().close();
 }
 

@@ -127,12 +127,10 @@ std::optional<int> ReplayHistoryMaterializer::_offset_of(const ReplayHistoryRequ
     CandleRepository* candles = _writer.stores().candles;
     if (!candles)
         return _global_offset;
-    const auto rows = candles->get_bars_range(
+    const auto offset = candles->get_first_broker_offset(
         r.key(), std::max<EpochSeconds>(0, r.start_time - WEEK), r.horizon_time + SECONDS_PER_DAY);
-    if (rows)
-        for (const CandlePayload& bar : *rows)
-            if (bar.time > 0 && bar.broker_open_ts > 0)
-                return static_cast<int>(bar.broker_open_ts - bar.time);
+    if (offset && *offset)
+        return **offset;
     return _global_offset;
 }
 
@@ -213,9 +211,9 @@ bool ReplayHistoryMaterializer::_misses_bars(const ReplayHistoryRequirement& r) 
     const std::optional<int> offset = _offset_of(r);
     if (!stores.candles || !stores.weekends || !offset || !has_day_files(r.key().timeframe))
         return false;
-    const auto rows = stores.candles->get_bars_range(r.key(), r.coverage_start,
-                                                     std::max(r.horizon_time, r.start_time) + 1);
-    if (!rows)
+    const auto times = stores.candles->get_bar_times_range(
+        r.key(), r.coverage_start, std::max(r.horizon_time, r.start_time) + 1);
+    if (!times)
         return false;
     const EpochSeconds t = r.participant.bar_seconds();
     const EpochSeconds longest = std::max<EpochSeconds>(3 * SECONDS_PER_HOUR, 3 * t);
@@ -230,9 +228,9 @@ bool ReplayHistoryMaterializer::_misses_bars(const ReplayHistoryRequirement& r) 
         }
         return open;
     };
-    for (std::size_t i = 1; i < rows->size(); ++i) {
-        const EpochSeconds after = (*rows)[i - 1].time + t;
-        if ((*rows)[i].time - after > longest && open_seconds(after, (*rows)[i].time) > longest)
+    for (std::size_t i = 1; i < times->size(); ++i) {
+        const EpochSeconds after = (*times)[i - 1] + t;
+        if ((*times)[i] - after > longest && open_seconds(after, (*times)[i]) > longest)
             return true;
     }
     return false;

@@ -3,7 +3,9 @@
 #include "chart/drawings/model/shape_tags.h"
 #include "chart/drawings/model/style_keys.h"
 
+#include <QColor>
 #include <cmath>
+#include <utility>
 
 namespace morvane {
 namespace {
@@ -19,6 +21,22 @@ QString first_colour(const drawings::ShapeStyle& style, ThemeMode theme) {
             return colour;
     }
     return theme == ThemeMode::Light ? "#7c6f00" : "#d4af37";
+}
+
+// The profit badge's text colours are pale tints that read on the dark label. On the light label
+// each takes the theme's own colour of its meaning: gain, loss, nothing.
+QString pnl_colour_for(const QString& colour, ThemeMode theme) {
+    if (theme != ThemeMode::Light)
+        return colour;
+    static const std::pair<QColor, const char*> on_light[] = {{QColor("#6DFF98"), "#16a34a"},
+                                                              {QColor("#FF6A62"), "#dc2626"},
+                                                              {QColor("#D0D7E2"), "#667085"}};
+    const QColor given(colour);
+    for (const auto& [tint, light] : on_light) {
+        if (given == tint)
+            return light;
+    }
+    return colour;
 }
 
 void add_actions(StripState& state, const DrawingShape& shape) {
@@ -72,7 +90,8 @@ StripState trade_line_strip_state(const DrawingShape& shape, std::optional<doubl
     state.label = state.label_main.isEmpty()  ? state.label_pnl
                   : state.label_pnl.isEmpty() ? state.label_main
                                               : state.label_main + "  " + state.label_pnl;
-    state.label_pnl_color = shape.style.get(keys::PROFIT_BADGE_TEXT_COLOR).trimmed();
+    state.label_pnl_color =
+        pnl_colour_for(shape.style.get(keys::PROFIT_BADGE_TEXT_COLOR).trimmed(), theme);
     const QString text_colour = shape.style.get(keys::TEXT_COLOR).trimmed();
     state.label_color = text_colour.isEmpty() ? state.line_color : text_colour;
 

@@ -64,6 +64,16 @@ Result<Bars> CandleRepository::get_bars_range(const PairKey& pair, EpochSeconds 
     return _database.read([&](Sql& sql) { return candle_tables::range(sql, pair, from, to); });
 }
 
+Result<std::vector<EpochSeconds>>
+CandleRepository::get_bar_times_range(const PairKey& pair, EpochSeconds from, EpochSeconds to) {
+    return _database.read([&](Sql& sql) {
+        return sql.rows(
+            "SELECT t FROM candles WHERE symbol = ? AND tf = ? AND t >= ? AND t < ? ORDER BY t",
+            [](const SqlRow& row) { return EpochSeconds{row.int64(0)}; }, pair.symbol,
+            pair.timeframe, from, to);
+    });
+}
+
 Result<BarPage> CandleRepository::get_bars_before_page(const PairKey& pair, EpochSeconds before,
                                                        int limit) {
     return _database.read(
@@ -101,6 +111,19 @@ Result<std::optional<EpochSeconds>> CandleRepository::get_last_broker_open_ts(co
         return sql.scalar("SELECT broker_open_ts FROM candles WHERE symbol = ? AND tf = ?"
                           " AND broker_open_ts > 0 ORDER BY t DESC LIMIT 1",
                           pair.symbol, pair.timeframe);
+    });
+}
+
+Result<std::optional<int>>
+CandleRepository::get_first_broker_offset(const PairKey& pair, EpochSeconds from, EpochSeconds to) {
+    return _database.read([&](Sql& sql) -> std::optional<int> {
+        const auto offset =
+            sql.scalar("SELECT broker_open_ts - t FROM candles WHERE symbol = ? AND tf = ?"
+                       " AND t >= ? AND t < ? AND t > 0 AND broker_open_ts > 0 ORDER BY t LIMIT 1",
+                       pair.symbol, pair.timeframe, from, to);
+        if (!offset)
+            return std::nullopt;
+        return static_cast<int>(*offset);
     });
 }
 

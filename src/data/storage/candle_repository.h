@@ -34,6 +34,9 @@ public:
     // From `from` up to but not including `to`.
     Result<Bars> get_bars_range(const PairKey& pair, EpochSeconds from, EpochSeconds to);
     // The newest `limit` bars that open strictly before the time.
+    // The times of the candles from `from` up to `to` (excluded), oldest first.
+    Result<std::vector<EpochSeconds>> get_bar_times_range(const PairKey& pair, EpochSeconds from,
+                                                          EpochSeconds to);
     Result<BarPage> get_bars_before_page(const PairKey& pair, EpochSeconds before, int limit);
     // The current bar follows the newest candle, or takes its place when their times are equal.
     Result<Bars> get_recent_bars_with_current(const PairKey& pair, int limit);
@@ -46,6 +49,10 @@ public:
     // The broker open time of the candle at exactly that UTC time, and of the newest that has one.
     Result<std::optional<EpochSeconds>> get_broker_open_ts(const PairKey& pair, EpochSeconds time);
     Result<std::optional<EpochSeconds>> get_last_broker_open_ts(const PairKey& pair);
+    // Broker open time minus UTC time of the oldest candle from `from` up to `to` (excluded) that
+    // has both above 0.
+    Result<std::optional<int>> get_first_broker_offset(const PairKey& pair, EpochSeconds from,
+                                                       EpochSeconds to);
 
     // Broker clock minus UTC in seconds, as last known; 0 when nothing tells.
     Result<int> get_utc_offset(const PairKey& pair);

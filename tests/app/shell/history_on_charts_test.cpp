@@ -26,8 +26,8 @@ protected:
     void SetUp() override {
         WorkstationTest::SetUp();
         add_plan("HC3", {{"XAUUSD", "M1"}, {"EURUSD", "M1"}, {"XAUUSD", "H1"}});
-        ASSERT_TRUE(succeeded(
-            store->demo_accounts().replace_demo_accounts_cache({Json{{"account_no", "1001"}}})));
+        ASSERT_TRUE(succeeded(store->demo_accounts().replace_demo_accounts_cache(
+            {Json{{"account_no", "1001"}}, Json{{"account_no", "1002"}}})));
         launch();
         ASSERT_TRUE(charts_go_live());
         app().trade_account.select_demo("1001");
@@ -86,6 +86,44 @@ protected:
 
     const AllowedQtWarning no_sound_server{"PulseAudio"};
 };
+
+// The trader moves a stop and, before it goes through, switches to another account whose position
+// has the same ticket: the move is traced for the position it was made on.
+TEST_F(HistoryOnCharts, AStopMovedJustBeforeAnAccountSwitchIsTracedForTheAccountItWasSentFor) {
+    const Ticket ticket = open_gold_trade();
+    ASSERT_GT(ticket, 0);
+    const MonitorAccountKey first = app().trade_account.monitor_account_key();
+    const double stop =
+        field(app().level_traces.trace(first, ticket), "last_live_sl").get<double>();
+    app().position_actions.proxy_position_modify(ticket, "XAUUSD", stop - 2, std::nullopt);
+    app().trade_account.select_demo("1002");
+    const MonitorAccountKey second = app().trade_account.monitor_account_key();
+    ASSERT_FALSE(second.isEmpty());
+    ASSERT_NE(second, first);
+    app().level_traces.track(
+        second, std::vector{PositionRow{.ticket = ticket, .symbol = "EURUSD", .sl = 1.07}});
+    const Json theirs = app().level_traces.trace(second, ticket);
+
+    const auto stop_events = [&](const MonitorAccountKey& key) {
+        return field(app().level_traces.trace(key, ticket), "sl_events");
+    };
+    // Until the answer is in one trace or the other.
+    ASSERT_TRUE(eventually(
+        [&] {
+            return stop_events(first).size() == 2 ||
+                   stop_events(second) != field(theirs, "sl_events");
+        },
+        100ms));
+    const Json now = app().level_traces.trace(second, ticket);
+    EXPECT_EQ(field(now, "sl_events"), field(theirs, "sl_events")) << now.dump();
+    EXPECT_FALSE(now.contains("pending_sl_value")) << now.dump();
+    EXPECT_EQ(field(now, "symbol"), "EURUSD");
+    const Json ours = stop_events(first);
+    ASSERT_EQ(ours.size(), 2u) << ours.dump();
+    EXPECT_EQ(ours[1]["source"], "modify");
+    EXPECT_NEAR(ours[1]["value"].get<double>(), stop - 2, 1e-6);
+    EXPECT_EQ(ours[1]["direction"], "worse");
+}
 
 TEST_F(HistoryOnCharts, TheSwitchDrawsEachChartsOwnClosedTradesAndClearsThemAll) {
     const Ticket ticket = close_gold_trade();

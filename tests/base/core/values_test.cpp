@@ -4,6 +4,9 @@
 #include "base/core/text.h"
 #include "support/testing.h"
 
+#include <QDateTime>
+#include <QLocale>
+#include <QTimeZone>
 #include <cmath>
 #include <limits>
 
@@ -46,6 +49,28 @@ TEST(Numbers, Texts) {
     EXPECT_EQ(shortest_text(0.1), "0.1");
     EXPECT_EQ(iso_utc_text(1'767'323'045'678), "2026-01-02T03:04:05.678Z");
     EXPECT_EQ(utc_text(1'767'323'045, "ddd d MMM"), "Fri 2 Jan");
+}
+
+TEST(Numbers, FullTimeTextIsTheLocalesInEveryZone) {
+    const QString pattern = "yyyy-MM-dd HH:mm:ss";
+    const QTimeZone zones[] = {QTimeZone::utc(), QTimeZone("Europe/Berlin"),
+                               QTimeZone("America/New_York"), QTimeZone(-9 * 3600 - 1800)};
+    const qint64 times[] = {0,
+                            951'782'400,
+                            1'709'164'799,
+                            1'711'846'800,
+                            1'767'323'045,
+                            253'402'300'799,
+                            -30'610'224'000,
+                            -30'610'224'001};
+    for (const QTimeZone& zone : zones) {
+        for (const qint64 time : times) {
+            const QDateTime at = QDateTime::fromSecsSinceEpoch(time, zone);
+            EXPECT_EQ(date_time_text(at, pattern), QLocale::c().toString(at, pattern))
+                << time << " " << zone.id().toStdString();
+        }
+    }
+    EXPECT_EQ(date_time_text(QDateTime(), pattern), QLocale::c().toString(QDateTime(), pattern));
 }
 
 TEST(Text, ArgumentsAreNotSubstitutedAndEmojiAreNotCut) {

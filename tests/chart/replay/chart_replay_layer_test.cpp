@@ -201,6 +201,25 @@ TEST_F(ChartReplayLayerTest, TheCursorBarIsPaintedApartFromTheClosedBars) {
     EXPECT_EQ(canvas.candles().size(), 400u);
 }
 
+// The chart panel may put the bar's corner up to 40 px from the chart's right edge and 30 px
+// from its bottom; the bar still opens whole, and where it fits it opens where it was put.
+TEST_F(ChartReplayLayerTest, TheBarOpensWholeInsideTheChartsWindow) {
+    load(quiet_bars(0, 100));
+    const QWidget& bar = replay.controls();
+    const QRect window = view.window()->geometry();
+    replay.set_replay_controls_default_position({VIEW_SIZE.width() - 40, VIEW_SIZE.height() - 30});
+    replay.start_chart_replay_at_index(50);
+    ASSERT_TRUE(bar.isVisible());
+    ASSERT_TRUE(bar.isWindow());
+    EXPECT_TRUE(window.contains(QRect(bar.pos(), bar.size())))
+        << bar.x() << "," << bar.y() << " " << bar.width() << "x" << bar.height();
+
+    replay.stop_chart_replay();
+    replay.set_replay_controls_default_position({100, 120});
+    replay.start_chart_replay_at_index(50);
+    EXPECT_EQ(bar.pos(), view.mapToGlobal(QPoint(100, 120)));
+}
+
 TEST(ReplayControls, ShowsTheSpeedThePlayStateAndReady) {
     ReplayControls controls;
     controls.set_speed(2);

@@ -2,6 +2,9 @@
 #include "chart/trade_marks/trade_action_policy.h"
 #include "trade_shapes.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace morvane::test {
 namespace {
 
@@ -55,6 +58,36 @@ TEST(StripLayout, SplitsTheProfitAndOpensTheMenuUpwardsNearTheBottom) {
     EXPECT_EQ(layout.menu.height(), 124);
     EXPECT_EQ(layout.menu.bottom(), 496);
     EXPECT_EQ(layout.menu_entries[0].id, "trade_close_5");
+}
+
+double luminance(const QColor& colour) {
+    const auto channel = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The badge's gain, loss and nothing colours must read on the label of either theme.
+TEST(StripLayout, TheProfitFigureReadsOnTheLabelOfEitherTheme) {
+    for (const char* badge : {"#6DFF98", "#FF6A62", "#D0D7E2"}) {
+        const auto drawn = [&](ThemeMode theme) {
+            return QColor(
+                trade_line_strip_state(position_line("p-entry", 1.1, "entry",
+                                                     QString("'profitBadgeText': 'P/L +1.00', "
+                                                             "'profitBadgeTextColor': '%1'")
+                                                         .arg(badge)),
+                                       std::nullopt, theme)
+                    .label_pnl_color);
+        };
+        EXPECT_EQ(drawn(ThemeMode::Dark), QColor(badge)) << badge;
+        EXPECT_GE(contrast(drawn(ThemeMode::Light), Qt::white), 3.0) << badge;
+    }
 }
 
 TEST(StripLayout, StopsAtTheLeftEdgeWhenThereIsNoRoom) {

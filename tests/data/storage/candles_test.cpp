@@ -62,6 +62,9 @@ TEST_F(CandlesTest, PagesAndRangesExcludeTheirEnd) {
     }
     EXPECT_THAT(times_of(candles.get_bars_range(pair, DAY + 60, DAY + 180).value()),
                 ElementsAre(DAY + 60, DAY + 120));
+    EXPECT_THAT(candles.get_bar_times_range(pair, DAY + 60, DAY + 180).value(),
+                ElementsAre(DAY + 60, DAY + 120));
+    EXPECT_THAT(candles.get_bar_times_range(pair, DAY + 180, DAY).value(), ElementsAre());
 }
 
 TEST_F(CandlesTest, TheCurrentBarFollowsOrReplacesTheNewestCandle) {
@@ -94,7 +97,15 @@ TEST_F(CandlesTest, BrokerTimesAndTheOffsetComeFromTheNewestBarThatHasThem) {
     EXPECT_EQ(candles.get_broker_open_ts(pair, DAY + 120).value(), std::nullopt);
     EXPECT_EQ(candles.get_last_broker_open_ts(pair).value(), bars[1].broker_open_ts);
 
+    // The oldest in the window that has a broker time gives the offset; the window's end is out.
+    bars[0].broker_open_ts = 0;
     ASSERT_TRUE(candles.upsert_bars(pair, bars));
+    EXPECT_EQ(candles.get_first_broker_offset(pair, DAY, DAY + 180).value(), BROKER_OFFSET + 3600);
+    EXPECT_EQ(candles.get_first_broker_offset(pair, DAY, DAY + 60).value(), std::nullopt);
+    EXPECT_EQ(candles.get_first_broker_offset(pair, DAY + 120, DAY + 180).value(), std::nullopt);
+    bars[0].broker_open_ts = DAY + BROKER_OFFSET;
+    ASSERT_TRUE(candles.upsert_bars(pair, bars));
+    EXPECT_EQ(candles.get_first_broker_offset(pair, 0, DAY + 180).value(), BROKER_OFFSET);
     ASSERT_TRUE(candles.clear_symbol_timeframe_history(pair));
     EXPECT_EQ(candles.get_utc_offset(pair), BROKER_OFFSET + 3600) << "remembered without candles";
 }

@@ -9,6 +9,7 @@
 #include "chart/replay/ui/replay_controls.h"
 
 #include <QPainter>
+#include <QScreen>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -68,6 +69,14 @@ CandlePayload payload_of(const Candle& candle) {
 
 int round_half_even(double x) {
     return static_cast<int>(std::nearbyint(x));
+}
+
+// The top left corner that puts a box of that size inside the area; its left and top edges win
+// when it cannot fit.
+QPoint kept_inside(QPoint corner, QSize size, const QRect& area) {
+    const int x = std::max(area.left(), std::min(corner.x(), area.right() + 1 - size.width()));
+    const int y = std::max(area.top(), std::min(corner.y(), area.bottom() + 1 - size.height()));
+    return {x, y};
 }
 
 } // namespace
@@ -696,9 +705,18 @@ void ChartReplayLayer::_apply_follow_camera() {
         RangeChange::Quiet);
 }
 
+// Where the bar opens, it is whole: inside the chart's window and its screen when it floats,
+// inside the chart when it does not. The trader may still drag it anywhere.
 QPoint ChartReplayLayer::_controls_target(std::optional<QPoint> point) const {
     const QPoint local = point.value_or(_controls_default_position.value_or(QPoint(20, 20)));
-    return _controls->isWindow() ? _host.mapToGlobal(local) : local;
+    if (!_controls->isWindow())
+        return kept_inside(local, _controls->size(), _host.rect());
+    QRect area = _host.window()->geometry();
+    if (const QScreen* screen = _host.screen()) {
+        const QRect shown = area & screen->availableGeometry();
+        area = shown.isEmpty() ? screen->availableGeometry() : shown;
+    }
+    return kept_inside(_host.mapToGlobal(local), _controls->size(), area);
 }
 
 void ChartReplayLayer::set_replay_controls_default_position(QPoint position) {
@@ -724,6 +742,12 @@ void ChartReplayLayer::_update_replay_ui(std::optional<bool> show_controls) {
         _controls->hide();
         return;
     }
+    const EpochSeconds time =
+        _cursor_time > 0 ? _cursor_time : _canvas.series().stored()[_replay.current_index].time;
+    _controls->set_playing(_replay.playing);
+    _controls->set_speed(_replay.speed);
+    _controls->set_status_text(_canvas.display_time().crosshair_text(time));
+    // The texts come first: they give the bar the width that its placement keeps on the screen.
     if (show_controls) {
         if (*show_controls) {
             if (_controls->isHidden())
@@ -734,11 +758,6 @@ void ChartReplayLayer::_update_replay_ui(std::optional<bool> show_controls) {
             _controls->hide();
         }
     }
-    const EpochSeconds time =
-        _cursor_time > 0 ? _cursor_time : _canvas.series().stored()[_replay.current_index].time;
-    _controls->set_playing(_replay.playing);
-    _controls->set_speed(_replay.speed);
-    _controls->set_status_text(_canvas.display_time().crosshair_text(time));
 }
 
 } // namespace morvane

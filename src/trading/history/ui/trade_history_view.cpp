@@ -62,22 +62,23 @@ struct Palette {
     QString emphasis, partial_text, partial_odd, partial_even;
 };
 
-Palette history_colors(bool light) {
-    if (light)
-        return {"rgba(0,0,0,46)", "#111111", "#555555", "rgba(0,0,0,18)",
-                "rgba(0,0,0,8)",  "#2563EB", "#9CA3AF", "#7B4F00",
-                "#5B6B81",        "#E7F0FB", "#DDEAF8"};
-    return {"rgba(255,213,74,140)",
-            "#f3f3f3",
-            "#cfcfcf",
-            "rgba(255,213,74,35)",
-            "rgba(255,255,255,8)",
-            "#FFD54A",
-            "#FFD54A",
-            "#FFD54A",
-            "#AFC0D6",
-            "#1C2A3D",
-            "#22324A"};
+// Made once per theme: every row of a redraw asks for them.
+const Palette& history_colors(bool light) {
+    static const Palette LIGHT{"rgba(0,0,0,46)", "#111111", "#555555", "rgba(0,0,0,18)",
+                               "rgba(0,0,0,8)",  "#2563EB", "#9CA3AF", "#7B4F00",
+                               "#5B6B81",        "#E7F0FB", "#DDEAF8"};
+    static const Palette DARK{"rgba(255,213,74,140)",
+                              "#f3f3f3",
+                              "#cfcfcf",
+                              "rgba(255,213,74,35)",
+                              "rgba(255,255,255,8)",
+                              "#FFD54A",
+                              "#FFD54A",
+                              "#FFD54A",
+                              "#AFC0D6",
+                              "#1C2A3D",
+                              "#22324A"};
+    return light ? LIGHT : DARK;
 }
 
 std::optional<bool> sign_of(double value) {
@@ -427,7 +428,7 @@ void TradeHistoryView::_rebuild_table(const std::vector<const HistoryRow*>& rows
 
 void TradeHistoryView::_write_trade_row(int row, const HistoryRow& trade) {
     const ClosedTradeRow& t = trade.trade;
-    const Palette colors = history_colors(_light());
+    const Palette& colors = history_colors(_light());
     const bool expanded = _expanded.contains(t.position);
     const auto [status_key, status_label] = trade_history_status(t.status);
     const QString risk_tip = plain_tooltip(trade_mm_risk_tooltip(trade_history_risk_record(t)));
@@ -468,7 +469,7 @@ void TradeHistoryView::_write_trade_row(int row, const HistoryRow& trade) {
 void TradeHistoryView::_write_partial_row(int row, const HistoryRow& trade, std::size_t index) {
     const ClosedTradeRow& t = trade.trade;
     const PartialClose& close = t.partials[index];
-    const Palette colors = history_colors(_light());
+    const Palette& colors = history_colors(_light());
     const QString background = index % 2 == 0 ? colors.partial_odd : colors.partial_even;
     const auto [status_key, status_label] = trade_history_status(close.status);
     const QString risk_tip = plain_tooltip(trade_mm_risk_tooltip(trade_history_risk_record(t)));
@@ -562,7 +563,7 @@ void TradeHistoryView::_update_hint(const std::vector<const HistoryRow*>& rows, 
         _hint->setText("Try another date range or click Refresh.");
         return;
     }
-    const Palette colors = history_colors(_light());
+    const Palette& colors = history_colors(_light());
     const HistorySummary summary = trade_history_summary(rows);
     QStringList parts{
         span(summary.text, trade_history_net_color(summary.net_total, _light()), true)};

@@ -151,6 +151,7 @@ private:
 
     // The risk/reward box of a record.
     std::optional<AutoRrSnapshot> _find_box(const Json& record, std::optional<int> chart_id) const;
+    // Takes the box's prices and owner into the record; false when the box has no prices.
     bool _adopt_box(Json& record, const AutoRrSnapshot& box, double fallback_volume,
                     bool keep_prices);
     // The symbol's math for a record that has none: what is known here at once, and what the

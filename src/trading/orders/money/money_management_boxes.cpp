@@ -224,7 +224,6 @@ bool MoneyManagement::_adopt_box(Json& record, const AutoRrSnapshot& box, double
                                  bool keep_prices) {
     if (!positive(box.entry) || !positive(box.initial_sl))
         return false;
-    const Json before = record;
     QString symbol = as_text(field(record, "symbol")).trimmed().toUpper();
     if (symbol.isEmpty())
         symbol = box.symbol.trimmed().toUpper();
@@ -261,7 +260,7 @@ bool MoneyManagement::_adopt_box(Json& record, const AutoRrSnapshot& box, double
         fill_symbol_math(record, _adoption_math(record, symbol));
     }
     refresh_risk(record);
-    return record != before;
+    return true;
 }
 
 void MoneyManagement::_check_box_presence(const QString& uid,
@@ -294,6 +293,7 @@ void MoneyManagement::_check_box_presence(const QString& uid,
         const double volume = positive(number(record, "current_volume"))
                                   ? number(record, "current_volume")
                                   : number(record, "initial_volume");
+        // A box without prices is still the position's own.
         if (!_adopt_box(record, *box, volume, _is_broker())) {
             record["auto_rr_created"] = true;
             record["auto_rr_snapshot_verified"] = true;

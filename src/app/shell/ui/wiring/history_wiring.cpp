@@ -135,15 +135,18 @@ void wire_trade_history(Services& s) {
         s.trade_history.refresh();
     });
     // A stop-loss or take-profit that order entry changed is in the position's trace at once, not
-    // only from the next poll.
-    QObject::connect(
-        &s.position_actions, &PositionActions::levels_modified, &history,
-        [&s](Ticket ticket, const QString&, std::optional<double> sl, std::optional<double> tp) {
-            const MonitorAccountKey key = s.trade_account.monitor_account_key();
-            if (!key.trimmed().isEmpty())
-                s.level_traces.record_trade_level_modify_result(key, s.live_book.positions(),
-                                                                ticket, sl, tp);
-        });
+    // only from the next poll. It goes into the trace of the account the modify was sent for: the
+    // trader may have switched since, and the same ticket can be another account's position. The
+    // polled positions name the position only while that account is still the one selected.
+    QObject::connect(&s.position_actions, &PositionActions::levels_modified, &history,
+                     [&s](Ticket ticket, const QString&, std::optional<double> sl,
+                          std::optional<double> tp, const QString& account_key) {
+                         const bool selected = account_key == s.trade_account.monitor_account_key();
+                         s.level_traces.record_trade_level_modify_result(
+                             account_key,
+                             selected ? s.live_book.positions() : std::span<const PositionRow>(),
+                             ticket, sl, tp);
+                     });
     // A connect of a relay or broker account redraws the window, and one that went through loads
     // the account's closed trades once the window exists.
     QObject::connect(&s.broker_sessions, &BrokerSessionController::connect_finished, &history,
