@@ -64,6 +64,17 @@ QWidget* blocking_window() {
     return popup ? popup : QApplication::activeModalWidget();
 }
 
+QString describe(const QWidget& widget) {
+    const QString name = widget.objectName();
+    QString text = widget.metaObject()->className();
+    if (!name.isEmpty())
+        text += '#' + name;
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&widget);
+        button && !button->text().isEmpty())
+        text += " \"" + button->text() + '"';
+    return text;
+}
+
 } // namespace
 
 void Monkey::play(QWidget& window) {
@@ -101,8 +112,28 @@ void Monkey::_leave() {
     blocking->hide();
 }
 
+bool Monkey::_plan_aimed_gesture() {
+    if (!_aim || blocking_window() || !_chance(_aim_percent))
+        return false;
+    const std::optional<Aim> aim = _aim();
+    if (!aim || !aim->widget || !aim->widget->isVisible())
+        return false;
+    _window = aim->widget->window();
+    _visited.insert(_window->metaObject()->className());
+    _window->activateWindow();
+    _modifiers = Qt::NoModifier;
+    const QPoint at = aim->widget->mapToGlobal(aim->at);
+    _gesture =
+        QString("aimed %1 on %2").arg(aim->by.isNull() ? "click" : "drag", describe(*aim->widget));
+    _events.push_back([=, this] { _send_mouse(QEvent::MouseMove, at); });
+    _plan_drag(at, aim->by, Qt::LeftButton);
+    return true;
+}
+
 void Monkey::_plan_gesture() {
     _timestamp_ms += GESTURE_GAP_MS;
+    if (_plan_aimed_gesture())
+        return;
     _window = _pick_window();
     _visited.insert(_window->metaObject()->className());
     // As with a window manager, a click activates no popup and no window that takes no focus.
@@ -116,6 +147,7 @@ void Monkey::_plan_gesture() {
     QWidget* widget = _pick_widget(*_window);
     const QPoint at = widget->mapToGlobal(_pick_point(*widget));
     const bool is_chart = qobject_cast<QGraphicsView*>(widget);
+    _gesture = "random on " + describe(*widget);
     _events.push_back([=, this] { _send_mouse(QEvent::MouseMove, at); });
 
     const Qt::MouseButton button = _chance(88)   ? Qt::LeftButton

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <deque>
 #include <functional>
+#include <optional>
 
 namespace morvane {
 
@@ -23,6 +24,20 @@ public:
 
     // The classes of the windows that it has used.
     const QSet<QString>& visited() const { return _visited; }
+
+    // A place worth more than its share of gestures: a click there, or a drag by `by`.
+    struct Aim {
+        QPointer<QWidget> widget;
+        QPoint at;
+        QPoint by;
+    };
+    // In this share of gestures the monkey asks `aim` where to go; nothing leaves it to chance.
+    void aim_at(int percent, std::function<std::optional<Aim>()> aim) {
+        _aim_percent = percent;
+        _aim = std::move(aim);
+    }
+    // What the gesture under way does, for a report.
+    const QString& gesture() const { return _gesture; }
 
 private:
     void _step();
@@ -52,6 +67,11 @@ private:
     int _timestamp_ms = 0;
 
     QSet<QString> _visited;
+    int _aim_percent = 0;
+    std::function<std::optional<Aim>()> _aim;
+    QString _gesture;
+
+    bool _plan_aimed_gesture();
 };
 
 } // namespace morvane

@@ -180,8 +180,14 @@ void GatewayService::_accept(QWebSocket& socket, const QString& ticket, bool com
                     auto frame = read_wire_frame(text);
                     if (!guarded || !frame || _is_stalled(guarded))
                         return;
-                    _command_logins.push_back(announced);
-                    _on_command(*guarded, session, *frame);
+                    const auto read = [this, guarded, session, announced, frame = *frame] {
+                        if (!guarded)
+                            return;
+                        _command_logins.push_back(announced);
+                        _on_command(*guarded, session, frame);
+                    };
+                    if (!_holds_back(guarded, read))
+                        read();
                 });
         return;
     }
@@ -195,11 +201,16 @@ void GatewayService::_accept(QWebSocket& socket, const QString& ticket, bool com
                 auto frame = read_wire_frame(text);
                 if (!guarded || !frame || first_text(*frame, {"type"}) != "subscribe")
                     return;
-                const QString symbol = first_text(*frame, {"symbol"});
-                for (auto& [stream, subscribed] : _streams)
-                    if (stream == guarded)
-                        subscribed = symbol;
-                _answer_subscribe(guarded, symbol);
+                const auto read = [this, guarded, symbol = first_text(*frame, {"symbol"})] {
+                    if (!guarded)
+                        return;
+                    for (auto& [stream, subscribed] : _streams)
+                        if (stream == guarded)
+                            subscribed = symbol;
+                    _answer_subscribe(guarded, symbol);
+                };
+                if (!_holds_back(guarded, read))
+                    read();
             });
 }
 
@@ -375,8 +386,15 @@ void GatewayService::broadcast_text(const QString& text) {
 }
 
 void GatewayService::_send(QWebSocket* socket, const Json& message) {
-    if (socket && !_is_stalled(socket))
-        socket->sendTextMessage(compact_json(message));
+    if (!socket || _is_stalled(socket))
+        return;
+    QPointer<QWebSocket> guarded(socket);
+    const auto write = [guarded, text = compact_json(message)] {
+        if (guarded)
+            guarded->sendTextMessage(text);
+    };
+    if (!_holds_back(socket, write))
+        write();
 }
 
 int GatewayService::open_command_sockets() const {

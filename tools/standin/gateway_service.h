@@ -133,6 +133,17 @@ public:
     void stall_sockets(bool command);
     // Stalled sockets that the client has not closed yet.
     int stalled_open_sockets() const;
+    // The stalled sockets speak again; what they read and wrote meanwhile stays lost.
+    void end_stall() { _stalled.clear(); }
+    // Holds back what the open command or stream sockets read and write, as a network that
+    // stalls: nothing is lost, and `release_held_traffic` delivers it all in the order it came.
+    void hold_traffic(bool command);
+    void release_held_traffic();
+    // Reads and writes held back so far.
+    int held_traffic() const { return static_cast<int>(_held_traffic.size()); }
+    // Closes the oldest positions beyond `keep` at the market and streams it, as a broker's
+    // stop-out would.
+    void close_positions_beyond(std::size_t keep);
     // Goes away like a crashed gateway; `restart` listens on the same port again.
     void kill();
     Result<> restart(bool keep_sessions);
@@ -227,6 +238,10 @@ private:
     int _max_opens_in_progress = 0;
     std::vector<QPointer<QWebSocket>> _stalled;
     bool _is_stalled(const QWebSocket* socket) const;
+    std::vector<QPointer<QWebSocket>> _holding_sockets;
+    std::vector<std::function<void()>> _held_traffic;
+    // Keeps the work for later while the socket's traffic is held.
+    bool _holds_back(const QWebSocket* socket, std::function<void()> work);
 };
 
 } // namespace morvane::standin

@@ -93,6 +93,41 @@ bool GatewayService::_is_stalled(const QWebSocket* socket) const {
         _stalled, [socket](const auto& stalled) { return stalled && stalled.data() == socket; });
 }
 
+void GatewayService::hold_traffic(bool command) {
+    for (const auto& [socket, id, is_command] : _session_sockets)
+        if (socket && is_command == command)
+            _holding_sockets.push_back(socket);
+}
+
+void GatewayService::release_held_traffic() {
+    _holding_sockets.clear();
+    std::vector<std::function<void()>> held;
+    held.swap(_held_traffic);
+    for (const auto& work : held)
+        work();
+}
+
+bool GatewayService::_holds_back(const QWebSocket* socket, std::function<void()> work) {
+    const bool holds = std::ranges::any_of(
+        _holding_sockets, [socket](const auto& held) { return held && held.data() == socket; });
+    if (holds)
+        _held_traffic.push_back(std::move(work));
+    return holds;
+}
+
+void GatewayService::close_positions_beyond(std::size_t keep) {
+    const std::map<std::int64_t, Json>& open = _desk.position_rows();
+    if (open.size() <= keep)
+        return;
+    std::vector<std::int64_t> oldest;
+    for (const auto& [ticket, row] : open)
+        if (oldest.size() < open.size() - keep)
+            oldest.push_back(ticket);
+    for (const std::int64_t ticket : oldest)
+        (void)_desk.answer("position.close", {{"position", ticket}});
+    _broadcast_changes({});
+}
+
 void GatewayService::kill() {
     for (const auto& [socket, id, command] : _session_sockets)
         if (socket)

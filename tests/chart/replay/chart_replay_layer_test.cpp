@@ -49,6 +49,21 @@ TEST_F(ChartReplayLayerTest, AClickInSelectionReplaysTheBarsFromThere) {
     EXPECT_EQ(canvas.candles().size(), static_cast<std::size_t>(picked + 2));
 }
 
+// The pointer picked a bar among many; then the chart was loaded with fewer. The click replays
+// from the bar under it, and never reads past the bars that are there.
+TEST_F(ChartReplayLayerTest, AClickAfterTheBarsShrankReplaysFromABarThatIsThere) {
+    load(quiet_bars(0, 100));
+    replay.enter_chart_replay_select_mode();
+    move_to(MIDDLE);
+    ASSERT_GT(replay.preview_index(), 10);
+
+    load(quiet_bars(0, 10));
+    ASSERT_TRUE(replay.state().selecting);
+    click(MIDDLE);
+    EXPECT_TRUE(replay.state().active);
+    EXPECT_LT(replay.state().current_index, 10);
+}
+
 TEST_F(ChartReplayLayerTest, ADatasetReplacesTheLiveBarsUntilTheStop) {
     load(quiet_bars(0, 50));
     QSignalSpy events(&view, &NativeChartView::replay_event);

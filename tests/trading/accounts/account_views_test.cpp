@@ -157,6 +157,52 @@ TEST_F(ViewsTest, TheLiveTradesViewShowsTheBookNewestFirst) {
     EXPECT_TRUE(child<QPushButton>(*table.cellWidget(0, 14), "liveTradesCloseBtn").isEnabled());
 }
 
+// A position opened or closed moves the rows of the others, which keep their cells: remaking
+// them all, close buttons and column fit included, stopped the window for over 100 ms.
+TEST_F(ViewsTest, OtherLiveTradesKeepTheirRowsWhenAPositionComesOrGoes) {
+    cache_demo_accounts({Json{{"account_no", "1001"}}});
+    selection.select_demo("1001");
+    LiveTradesView view(book, selection, ThemeMode::Dark);
+    view.set_close_request([](Ticket, const QString&) {});
+    view.show();
+    const QTableWidget& table = view.table();
+    const int close = LiveTradesView::ACTION_COLUMN;
+    const auto show = [&](std::initializer_list<Ticket> tickets) {
+        std::vector<PositionRow> rows;
+        for (const Ticket ticket : tickets)
+            rows.push_back({.ticket = ticket, .symbol = "EURUSD", .time_msc = ticket * 1000});
+        monitor.apply_live_trades_snapshot(
+            {.account_key = selection.monitor_account_key(), .ok = true, .positions = rows});
+        view.refresh_live_trades_window();
+    };
+    const auto tickets = [&] {
+        QStringList shown;
+        for (int row = 0; row < table.rowCount(); ++row)
+            shown << table.item(row, 0)->text();
+        return shown.join(' ');
+    };
+    show({1, 2});
+    const QWidget* first = table.cellWidget(1, close);
+    const QWidget* second = table.cellWidget(0, close);
+
+    show({1, 2, 3});
+    EXPECT_EQ(tickets(), "3 2 1");
+    EXPECT_EQ(table.cellWidget(1, close), second);
+    EXPECT_EQ(table.cellWidget(2, close), first);
+
+    show({1, 3});
+    EXPECT_EQ(tickets(), "3 1");
+    EXPECT_EQ(table.cellWidget(1, close), first);
+    EXPECT_EQ(table.cellWidget(1, close)->property("ticket").toLongLong(), 1);
+
+    // One new above the others, then all but one gone.
+    show({4, 1, 3});
+    EXPECT_EQ(tickets(), "4 3 1");
+    show({3});
+    EXPECT_EQ(tickets(), "3");
+    EXPECT_EQ(table.cellWidget(0, close)->property("ticket").toLongLong(), 3);
+}
+
 // Docked at the bottom, the window opens at its own height and keeps it while the texts above and
 // below the table change, so that nothing moves under the pointer.
 TEST_F(ViewsTest, TheLiveTradesDockKeepsItsHeightWhileItsTextsChange) {

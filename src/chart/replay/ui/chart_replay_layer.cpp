@@ -221,7 +221,8 @@ bool ChartReplayLayer::click(const PointerEvent& event) {
     if (!_replay.selecting || !event.is_left())
         return false;
     int index = _preview_index;
-    if (index < 0)
+    // The chart may have been loaded with fewer bars since the pointer last moved.
+    if (index < 0 || index >= _bar_count())
         index = _index_for_plot_x(_canvas.mapping().plot_x(event.scene_pos.x()));
     if (index < 0)
         return true;

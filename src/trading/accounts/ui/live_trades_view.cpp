@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <set>
 
 namespace morvane {
 namespace {
@@ -243,6 +244,8 @@ void LiveTradesView::refresh_live_trades_window() {
     bool dirty = false;
     _table->setUpdatesEnabled(false);
     const int count = connected ? static_cast<int>(rows.size()) : 0;
+    if (count > 0)
+        _keep_rows_of(rows, dirty);
     if (_table->rowCount() != count) {
         _table->setRowCount(count);
         dirty = true;
@@ -264,6 +267,56 @@ void LiveTradesView::refresh_live_trades_window() {
     _hint->setText(connected ? build_live_trades_summary_line(_book, zone)
                              : "Select a Trade Account from the Accounts tab and wait for -> "
                                "Connected.");
+}
+
+// The newest position comes first, so a new one, or one closed, would move every row below it and
+// have each rewritten, its close button made again and the columns refitted. Rows of positions that
+// are gone are taken out and rows for new ones put in, so that the others keep theirs.
+void LiveTradesView::_keep_rows_of(const std::vector<PositionRow>& rows, bool& dirty) {
+    const auto ticket_of_row = [&](int row) {
+        const QTableWidgetItem* id = _table->item(row, 0);
+        return id ? id->data(Qt::UserRole).toLongLong() : 0;
+    };
+    std::set<Ticket> wanted;
+    for (const PositionRow& position : rows)
+        if (position.ticket > 0)
+            wanted.insert(position.ticket);
+    for (int row = _table->rowCount() - 1; row >= 0; --row) {
+        if (wanted.contains(ticket_of_row(row)))
+            continue;
+        _table->removeRow(row);
+        _drop_row_records(row);
+        dirty = true;
+    }
+    std::set<Ticket> shown;
+    for (int row = 0; row < _table->rowCount(); ++row)
+        shown.insert(ticket_of_row(row));
+    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+        const Ticket ticket = rows[static_cast<std::size_t>(row)].ticket;
+        if (row < _table->rowCount() && ticket_of_row(row) == ticket)
+            continue;
+        // Shown further down, the order itself has changed: the rows are written where they fall.
+        if (shown.contains(ticket))
+            return;
+        _table->insertRow(row);
+        _add_row_records(row);
+        dirty = true;
+    }
+}
+
+void LiveTradesView::_drop_row_records(int row) {
+    const auto at = static_cast<std::size_t>(row);
+    if (at < _cell_widths.size())
+        _cell_widths.erase(_cell_widths.begin() + row);
+    if (at < _row_texts.size())
+        _row_texts.erase(_row_texts.begin() + row);
+}
+
+void LiveTradesView::_add_row_records(int row) {
+    if (static_cast<std::size_t>(row) <= _cell_widths.size())
+        _cell_widths.insert(_cell_widths.begin() + row, std::array<int, COLUMN_COUNT>{});
+    if (static_cast<std::size_t>(row) <= _row_texts.size())
+        _row_texts.insert(_row_texts.begin() + row, RowTexts{});
 }
 
 void LiveTradesView::_write_row(int row, const PositionRow& position, const QString& zone,

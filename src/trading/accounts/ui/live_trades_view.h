@@ -69,6 +69,10 @@ protected:
 
 private:
     std::vector<PositionRow> _shown_rows() const;
+    // Takes out and puts in rows so that each position shown before keeps its row and cells.
+    void _keep_rows_of(const std::vector<PositionRow>& rows, bool& dirty);
+    void _drop_row_records(int row);
+    void _add_row_records(int row);
     void _write_row(int row, const PositionRow& position, const QString& zone, bool& dirty);
     // `measure` records the text's width for the column fit.
     void _write_pl(int row, const PositionRow& position, bool& dirty, bool measure);

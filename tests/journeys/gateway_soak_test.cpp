@@ -1,0 +1,789 @@
+// A trader clicking at random on a broker account while the gateway is killed and started again on
+// its port, and its sockets dropped, stalled and held. No order may be carried out twice, the GUI
+// thread may not stop for long, and memory must stay flat. A short run by default; the long one:
+//   GATEWAY_SOAK_SECONDS=1800 GATEWAY_SOAK_SEED=3 build/dev/bin/journeys_tests \
+//       --gtest_filter='GatewaySoak.*'
+// The stand-in, its gateway included, runs on a thread of its own, as it would on other machines,
+// so that the time it takes to serve is not counted as the window's.
+#include "app/panel/ui/trade_panel.h"
+#include "app/shell/ui/docks/edge_tab_bar.h"
+#include "app/shell/ui/window_commands.h"
+#include "chart/drawing_controls/widget_helpers.h"
+#include "journeys/journey_fixture.h"
+#include "journeys/monkey.h"
+#include "standin/gateway_service.h"
+#include "standin/market/market.h"
+#include "standin/server.h"
+#include "standin/trade_desk.h"
+#include "support/qt_warnings.h"
+#include "trading/desktop_api/gateway_fixture.h"
+#include "trading/orders/money_management_settings.h"
+
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
+#include <QTreeWidget>
+#include <atomic>
+#include <csignal>
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
+
+namespace morvane::test {
+namespace {
+
+constexpr auto SHORT_RUN = std::chrono::seconds(60);
+// In the soak proper no stall with the trading road on its stack may pass the first. A short run
+// shares a crowded machine, so there, as for the stalls of other causes, only a window that stops
+// for a second, as one that waits on the network does, fails.
+constexpr Millis STALL_LIMIT = 100ms;
+constexpr Millis SHORT_RUN_STALL_LIMIT = 1000ms;
+constexpr Millis HEARTBEAT = 10ms;
+constexpr Millis REPORTED_STALL = 50ms;
+// A stall this long has the GUI thread's stack taken.
+constexpr Millis STACK_AFTER = 80ms;
+constexpr std::size_t NAMED_STALLS = 300;
+constexpr int SHOWN_PER_KIND = 5;
+// The code of the way an order goes, and of the stream and sessions, on a stack.
+constexpr const char* TRADING_ROAD = "Gateway|Broker|StreamRun|StreamFold|TradeClient|OrderEntry|"
+                                     "LiveTrades|LiveBook|TradeMonitor|TradeEngine|AccountTrading|"
+                                     "AccountQueries|PartialCloseHold";
+// Memory: once warm, the last ten minutes may grow by no more than this.
+constexpr auto WARM_UP = std::chrono::minutes(5);
+constexpr auto FLAT_SPAN = std::chrono::minutes(10);
+constexpr double FLAT_GROWTH_MB = 10;
+// Like a broker's stop-out, the gateway closes the oldest positions beyond these.
+constexpr std::size_t KEPT_POSITIONS = 12;
+constexpr int AIMED_PERCENT = 50;
+constexpr qint64 RECONNECT_PICK_MS = 15'000;
+
+double seconds_since(const QElapsedTimer& timer) {
+    return static_cast<double>(timer.elapsed()) / 1000.0;
+}
+
+double resident_mb() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+// Where the GUI thread is when it has not beaten for a while: a watcher thread signals it, and the
+// handler keeps the return addresses, which are named once the run is over.
+class StallStacks {
+public:
+    struct Stack {
+        qint64 at_ms = 0; // On the run's clock.
+        std::vector<void*> frames;
+    };
+
+    StallStacks(Millis after, const QElapsedTimer& run) : _after(after.count()), _run(run) {
+        void* warm[4];
+        backtrace(warm, 4); // Loads what it needs now, not inside the handler.
+        _instance = this;
+        std::signal(SIGUSR2, &StallStacks::_record);
+        _gui = pthread_self();
+        _watcher = std::thread([this] { _watch(); });
+    }
+    ~StallStacks() {
+        _watching = false;
+        _watcher.join();
+        std::signal(SIGUSR2, SIG_DFL);
+        _instance = nullptr;
+    }
+
+    void beat() { _last_beat_ms = _run.elapsed(); }
+    void pause() { _last_beat_ms = NEVER; }
+
+    // The stacks taken within the stall that ended at `end_ms`.
+    std::vector<Stack> within(qint64 end_ms, qint64 length_ms) const {
+        std::vector<Stack> found;
+        for (int slot = 0; slot < std::min<int>(_taken, SLOTS); ++slot)
+            if (const Slot& taken = _slots[slot];
+                taken.at_ms <= end_ms && taken.at_ms >= end_ms - length_ms)
+                found.push_back({taken.at_ms, {taken.frames, taken.frames + taken.depth}});
+        return found;
+    }
+
+    // Where the thread stopped and the program's own frames under it, without the signal's own.
+    // One run of addr2line names the program's frames of all the stacks.
+    static std::vector<QStringList> named(const std::vector<Stack>& stacks, int most) {
+        Dl_info exe{};
+        dladdr(reinterpret_cast<void*>(&StallStacks::_record), &exe);
+        const auto in_exe = [&](void* frame, Dl_info& info) {
+            return dladdr(frame, &info) && info.dli_fbase == exe.dli_fbase;
+        };
+        QStringList offsets;
+        for (const Stack& stack : stacks)
+            for (void* frame : stack.frames) {
+                Dl_info info{};
+                if (in_exe(frame, info))
+                    offsets << QString::number(reinterpret_cast<quintptr>(frame) -
+                                                   reinterpret_cast<quintptr>(info.dli_fbase) - 1,
+                                               16);
+            }
+        QProcess lines;
+        lines.start("addr2line",
+                    QStringList{"-f", "-C", "-e", QCoreApplication::applicationFilePath()}
+                        << offsets);
+        lines.waitForFinished(120'000);
+        const QStringList output = QString::fromUtf8(lines.readAllStandardOutput()).split('\n');
+        std::vector<QStringList> all;
+        int next = 0;
+        for (const Stack& stack : stacks) {
+            QStringList names;
+            for (void* frame : stack.frames) {
+                Dl_info info{};
+                QString name;
+                if (in_exe(frame, info)) {
+                    name = output.value(next);
+                    next += 2;
+                } else if (info.dli_sname) {
+                    int status = 0;
+                    char* plain = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
+                    name = status == 0 ? QString(plain) : QString(info.dli_sname);
+                    std::free(plain);
+                }
+                const bool noise = name.isEmpty() || name == "??" || name.contains("StallStacks") ||
+                                   name.startsWith("QtPrivate") || name.startsWith("std::") ||
+                                   name.startsWith("void std::") || name.contains("operator()");
+                // Where it stopped, then the program's own frames.
+                const bool own = name.startsWith("morvane::") && !name.contains("Monkey") &&
+                                 !name.contains("Test::TestBody");
+                if (!noise && names.size() < most && (names.size() < 2 || own))
+                    names << name.left(110);
+            }
+            all.push_back(names);
+        }
+        return all;
+    }
+
+private:
+    static constexpr int SLOTS = 512;
+    static constexpr int DEPTH = 64;
+    static constexpr qint64 NEVER = std::numeric_limits<qint64>::max() / 2;
+    struct Slot {
+        qint64 at_ms = 0;
+        int depth = 0;
+        void* frames[DEPTH];
+    };
+
+    // Once a stall passes the limit, and again each time it doubles.
+    void _watch() {
+        qint64 next = _after;
+        while (_watching) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const qint64 stale = _run.elapsed() - _last_beat_ms;
+            if (stale < _after) {
+                next = _after;
+            } else if (stale >= next && _taken < SLOTS) {
+                next *= 2;
+                pthread_kill(_gui, SIGUSR2);
+            }
+        }
+    }
+
+    static void _record(int) {
+        StallStacks* self = _instance;
+        if (!self || self->_taken >= SLOTS)
+            return;
+        Slot& slot = self->_slots[self->_taken];
+        slot.at_ms = self->_run.elapsed();
+        slot.depth = backtrace(slot.frames, DEPTH);
+        ++self->_taken;
+    }
+
+    const qint64 _after;
+    const QElapsedTimer& _run;
+    pthread_t _gui{};
+    std::atomic<qint64> _last_beat_ms{NEVER};
+    std::atomic<bool> _watching{true};
+    std::atomic<int> _taken{0};
+    Slot _slots[SLOTS];
+    std::thread _watcher;
+    static inline StallStacks* _instance = nullptr;
+};
+
+// The stand-in and its gateway on a thread of their own, and a driver there that breaks the
+// gateway on its own schedule: kills and restarts on the same port, dropped sockets, sockets that
+// go silent and sockets whose traffic is held back for a few seconds.
+class ServicesElsewhere {
+public:
+    ServicesElsewhere(const Clock& clock, const QSslConfiguration& tls, quint32 seed)
+        : _random(seed) {
+        _thread.start();
+        _context->moveToThread(&_thread);
+        QObject::connect(&_thread, &QThread::finished, _context, &QObject::deleteLater);
+        on_its_thread([&] { _parts = std::make_unique<Parts>(clock, tls); });
+    }
+
+    ~ServicesElsewhere() {
+        on_its_thread([&] { _parts.reset(); });
+        _thread.quit();
+        _thread.wait();
+    }
+
+    // Runs the work there and waits for it.
+    template <class Work>
+    auto call(Work work) {
+        decltype(work(std::declval<standin::GatewayService&>())) answer{};
+        on_its_thread([&] { answer = work(_parts->gateway); });
+        return answer;
+    }
+
+    quint16 gateway_port() {
+        return call([this](standin::GatewayService&) { return _parts->gateway_server.port(); });
+    }
+    QString gateway_url() {
+        return call([this](standin::GatewayService&) { return _parts->gateway_server.base_url(); });
+    }
+    QString site_url() {
+        return call([this](standin::GatewayService&) { return _parts->site.base_url(); });
+    }
+    QString token() {
+        return call([this](standin::GatewayService&) { return _parts->site.token(); });
+    }
+
+    void start_faults() {
+        _clock.start();
+        QMetaObject::invokeMethod(_context, [this] { _next_fault(); });
+    }
+    // Stops the driver and leaves the gateway up and talking.
+    void end_faults() {
+        on_its_thread([this] {
+            _stopping = true;
+            if (_down)
+                _restart(true);
+            _parts->gateway.release_held_traffic();
+            _parts->gateway.end_stall();
+        });
+    }
+
+    // What the driver did, and what it did last, for the reports.
+    std::map<QString, int> fault_counts() const {
+        const std::lock_guard lock(_log_lock);
+        return _counts;
+    }
+    QString last_fault() const {
+        const std::lock_guard lock(_log_lock);
+        return _last.isEmpty() ? QString("no fault yet") : _last;
+    }
+
+private:
+    struct Parts {
+        Parts(const Clock& clock, const QSslConfiguration& tls)
+            : site({}, &clock),
+              gateway_server(site.token(), tls),
+              gateway(gateway_server, site.desk()) {
+            EXPECT_TRUE(succeeded(site.start()));
+            EXPECT_TRUE(succeeded(gateway_server.listen()));
+        }
+        standin::StandIn site;
+        standin::Server gateway_server;
+        standin::GatewayService gateway;
+    };
+
+    void on_its_thread(const std::function<void()>& work) {
+        QMetaObject::invokeMethod(_context, work, Qt::BlockingQueuedConnection);
+    }
+
+    void _log(const QString& kind, const QString& detail) {
+        const std::lock_guard lock(_log_lock);
+        ++_counts[kind];
+        _last = QString("%1 %2 at %3 s").arg(kind, detail).arg(seconds_since(_clock), 0, 'f', 1);
+    }
+
+    void _after(int ms, std::function<void()> work) {
+        QTimer::singleShot(ms, _context, [this, work = std::move(work)] {
+            if (!_stopping)
+                work();
+        });
+    }
+
+    void _next_fault() {
+        _after(_random.bounded(3000, 15000), [this] { _fault(); });
+    }
+
+    void _fault() {
+        standin::GatewayService& gateway = _parts->gateway;
+        gateway.close_positions_beyond(KEPT_POSITIONS);
+        const bool command = _random.bounded(2) == 0;
+        const QString socket = command ? "command" : "stream";
+        const int lasting = _random.bounded(1000, 6000);
+        const QString for_ms = QString("for %1 ms").arg(lasting);
+        switch (_random.bounded(6)) {
+        case 0: {
+            gateway.kill();
+            _down = true;
+            const bool keep = _random.bounded(100) < 70;
+            _log("kill", QString("%1, sessions %2").arg(for_ms, keep ? "kept" : "forgotten"));
+            _after(lasting, [this, keep] {
+                _restart(keep);
+                _next_fault();
+            });
+            return;
+        }
+        case 1:
+            _parts->gateway_server.drop_sockets();
+            _log("drop", "every socket");
+            break;
+        case 2:
+            gateway.drop_streams();
+            _log("drop", "the streams");
+            break;
+        case 3:
+        case 4:
+            gateway.hold_traffic(command);
+            _log("hold", socket + " traffic " + for_ms);
+            _after(lasting, [this] {
+                _parts->gateway.release_held_traffic();
+                _next_fault();
+            });
+            return;
+        default:
+            gateway.stall_sockets(command);
+            _log("stall", socket + " sockets " + for_ms);
+            _after(lasting, [this] {
+                _parts->gateway.end_stall();
+                _next_fault();
+            });
+            return;
+        }
+        _next_fault();
+    }
+
+    void _restart(bool keep_sessions) {
+        if (const auto started = _parts->gateway.restart(keep_sessions); !started) {
+            _log("restart failed", started.error().message);
+            _after(500, [this, keep_sessions] { _restart(keep_sessions); });
+            return;
+        }
+        _down = false;
+        _log("restart", keep_sessions ? "keeping sessions" : "forgetting sessions");
+    }
+
+    QThread _thread;
+    QObject* _context = new QObject;
+    std::unique_ptr<Parts> _parts;
+    QRandomGenerator _random;
+    QElapsedTimer _clock;
+    bool _down = false;
+    bool _stopping = false;
+
+    mutable std::mutex _log_lock;
+    std::map<QString, int> _counts;
+    QString _last;
+};
+
+// What tells one order of the trader's from another on the wire. A Magic order carries its client
+// tag; a trade panel order is told by its lot size, since the test gives every press of Buy or Sell
+// a lot size of its own; a pending order by the tag in its comment. A resend of the same order
+// repeats all of it. Changes of levels, which are the same when carried out twice, have none.
+QString order_identity(const Json& frame) {
+    const QString cmd = first_text(frame, {"cmd"});
+    if (cmd == "position.create.magic" && !first_text(frame, {"client_tag"}).isEmpty())
+        return cmd + ' ' + first_text(frame, {"client_tag"});
+    QStringList parts{cmd};
+    if (cmd == "order.create" || cmd == "position.create.magic") {
+        for (const char* key :
+             {"symbol", "order_type", "side", "volume", "price", "sl", "tp", "comment"})
+            parts << as_text(field(frame, key));
+    } else if (cmd == "position.close") {
+        parts << as_text(field(frame, "position")) << as_text(field(frame, "volume"));
+    } else {
+        return {};
+    }
+    return parts.join(' ');
+}
+
+bool carried_out(const Json& answer) {
+    const auto retcode = first_integer(field(field(answer, "data"), "result"), {"retcode"});
+    return is_truthy(field(answer, "ok")) && (retcode == 10009 || retcode == 10010);
+}
+
+bool is_order_button(const QPushButton& button) {
+    return button.property("role").toString() == "tradeAction";
+}
+
+struct Stall {
+    qint64 ms = 0;
+    qint64 end_ms = 0;
+    QString doing;
+    bool theme = false;   // The window was restyled for the other theme meanwhile.
+    bool closing = false; // The window closed meanwhile.
+};
+
+class GatewaySoak : public Journey {
+protected:
+    void SetUp() override {
+        Journey::SetUp();
+        const auto seed = static_cast<quint32>(qEnvironmentVariableIntValue("GATEWAY_SOAK_SEED"));
+        elsewhere.emplace(clock, leaf_tls(test_authority("ours")), seed);
+        ASSERT_TRUE(succeeded(save_credentials(store->state(), {.token = elsewhere->token()})));
+        remember_accounts();
+        // So that Magic trades: a fixed risk and a default take-profit.
+        MoneyManagementSettings settings;
+        settings.fixed.value = 20;
+        settings.default_tp = {true, 2};
+        ASSERT_TRUE(succeeded(save_money_management_settings(store->state(), settings)));
+    }
+
+    void TearDown() override {
+        workstation.reset();
+        elsewhere.reset();
+        Journey::TearDown();
+    }
+
+    // As the trader fetched them earlier. The monkey can remove them; each start has them again.
+    void remember_accounts() {
+        ASSERT_TRUE(succeeded(store->linked_accounts().upsert_broker_account_cache(
+            Json{{"id", 7},
+                 {"account_number", standin::TradeDesk::ACCOUNT_NUMBER},
+                 {"login", standin::TradeDesk::ACCOUNT_NUMBER},
+                 {"broker_slug", standin::GatewayService::BROKER_SLUG},
+                 {"broker_email", standin::GatewayService::EMAIL},
+                 {"broker_password", standin::GatewayService::PASSWORD},
+                 {"broker_gateway_session_open_url",
+                  elsewhere->gateway_url() + standin::GatewayService::OPEN_PATH}})));
+        ASSERT_TRUE(succeeded(
+            store->demo_accounts().replace_demo_accounts_cache({Json{{"account_no", "1001"}}})));
+    }
+
+    void start_with_gates_open() {
+        workstation.reset();
+        remember_accounts();
+        workstation.emplace(
+            Environment{.clock = clock,
+                        .scheduler = scheduler,
+                        .store = store.shared(),
+                        .site = Site(elsewhere->site_url()),
+                        .gates = ReleaseGates{},
+                        .gateway = {.public_host = "127.0.0.1",
+                                    .public_tls_port = elsewhere->gateway_port(),
+                                    .internal_hosts = {},
+                                    .ca_cert_path = test_authority("ours") + "/ca.pem"}});
+        window().show();
+        window().resize(1600, 900);
+        activate_window();
+        // That dialog calls the real site, and can start this program a second time.
+        window().commands().action(Command::Authentication)->setEnabled(false);
+    }
+
+    QTreeWidget& accounts_tree() {
+        return child<QTreeWidget>(open_dock(EdgeDock::Accounts), "tradeAccountsDockTree");
+    }
+
+    // As a trader would, picks the account again when a connect has failed, as it may while the
+    // gateway is down.
+    void connect_broker_account() {
+        QTreeWidget& tree = accounts_tree();
+        // The dock fills its tree again as accounts change: the row is looked up at each pick.
+        const auto broker_rows = [&] {
+            return tree.findItems(standin::TradeDesk::ACCOUNT_NUMBER,
+                                  Qt::MatchContains | Qt::MatchRecursive);
+        };
+        ASSERT_TRUE(in_time([&] { return broker_rows().size() == 1; }));
+        QElapsedTimer since_pick;
+        ASSERT_TRUE(in_time([&] {
+            if (window().windowTitle().contains("Connected"))
+                return true;
+            const QList<QTreeWidgetItem*> rows = broker_rows();
+            if (!rows.isEmpty() &&
+                (!since_pick.isValid() || since_pick.elapsed() > RECONNECT_PICK_MS)) {
+                since_pick.start();
+                click_at(*tree.viewport(), tree.visualItemRect(rows.front()).center());
+            }
+            return false;
+        })) << window().windowTitle().toStdString();
+        open_dock(EdgeDock::LiveTrades);
+        activate_window();
+    }
+
+    // The trader's favourite places: Buy and Sell, the close buttons of Live Trades, the lines of
+    // the positions on the chart, and the rows of the Accounts dock, the broker's most of all.
+    std::optional<Monkey::Aim> aim() {
+        const int pick = static_cast<int>(random.bounded(100));
+        if (pick < 35) {
+            const QString side = random.bounded(2) ? "Buy" : "Sell";
+            for (auto* button : panel(0).trade_panel().findChildren<QPushButton*>())
+                if (is_order_button(*button) && button->isVisible() && button->text() == side)
+                    return Monkey::Aim{button, button->rect().center(), {}};
+            return std::nullopt;
+        }
+        if (pick < 55) {
+            QList<QPushButton*> closes;
+            for (auto* button : window().findChildren<QPushButton*>("liveTradesCloseBtn"))
+                if (button->isVisible() && button->isEnabled())
+                    closes << button;
+            if (closes.isEmpty())
+                return std::nullopt;
+            QPushButton* button = closes[static_cast<int>(random.bounded(closes.size()))];
+            return Monkey::Aim{button, button->rect().center(), {}};
+        }
+        if (pick < 85)
+            return line_drag();
+        if (!window().docks().is_shown(EdgeDock::Accounts))
+            return dock_tab(EdgeDock::Accounts);
+        QTreeWidget& tree = accounts_tree();
+        QList<QTreeWidgetItem*> rows = tree.findItems(standin::TradeDesk::ACCOUNT_NUMBER,
+                                                      Qt::MatchContains | Qt::MatchRecursive);
+        if (random.bounded(100) < 30)
+            rows = tree.findItems("", Qt::MatchContains | Qt::MatchRecursive);
+        if (rows.isEmpty())
+            return std::nullopt;
+        QTreeWidgetItem* row = rows[static_cast<int>(random.bounded(rows.size()))];
+        return Monkey::Aim{tree.viewport(), tree.visualItemRect(row).center(), {}};
+    }
+
+    // The dock's tab, to open it: the monkey's clicks are the only ones while it plays.
+    std::optional<Monkey::Aim> dock_tab(EdgeDock key) {
+        for (EdgeTabBar* tabs : window().findChildren<EdgeTabBar*>()) {
+            const auto found = std::ranges::find(tabs->keys(), key);
+            if (found != tabs->keys().end() && tabs->isVisible())
+                return Monkey::Aim{
+                    tabs,
+                    tabs->tabRect(static_cast<int>(found - tabs->keys().begin())).center(),
+                    {}};
+        }
+        return std::nullopt;
+    }
+
+    // From a position's stop, target or entry on the first chart, up or down a little.
+    std::optional<Monkey::Aim> line_drag() {
+        const auto& positions = app().live_book.positions();
+        if (positions.empty() || !panel(0).view())
+            return std::nullopt;
+        const PositionRow& position =
+            positions[static_cast<std::size_t>(random.bounded(static_cast<int>(positions.size())))];
+        const double levels[] = {position.sl, position.tp, position.price_open};
+        const double price = levels[random.bounded(3)];
+        const auto y = price > 0 ? canvas(0).scene_y_for_price(price) : std::nullopt;
+        const QRectF area = canvas(0).plot_data_scene_rect();
+        if (!y || !area.contains(area.center().x(), *y))
+            return std::nullopt;
+        const int x = static_cast<int>(area.left() + area.width() * random.bounded(20, 80) / 100);
+        const int by = random.bounded(10, 70) * (random.bounded(2) ? 1 : -1);
+        return Monkey::Aim{&surface(0), {x, static_cast<int>(std::lround(*y))}, {0, by}};
+    }
+
+    std::optional<ServicesElsewhere> elsewhere;
+    QRandomGenerator random{
+        static_cast<quint32>(qEnvironmentVariableIntValue("GATEWAY_SOAK_SEED"))};
+};
+
+// Every press of Buy or Sell gets a lot size that no press before it had.
+class FreshLots : public QObject {
+public:
+    FreshLots() { qApp->installEventFilter(this); }
+    ~FreshLots() override { qApp->removeEventFilter(this); }
+    int presses() const { return _presses; }
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        const bool press = event->type() == QEvent::MouseButtonPress ||
+                           event->type() == QEvent::MouseButtonDblClick;
+        auto* button = press ? qobject_cast<QPushButton*>(target) : nullptr;
+        if (!button || !is_order_button(*button))
+            return false;
+        auto* trade_panel = qobject_cast<TradePanel*>(button->parentWidget());
+        for (QWidget* parent = button->parentWidget(); parent && !trade_panel;
+             parent = parent->parentWidget())
+            trade_panel = qobject_cast<TradePanel*>(parent);
+        if (auto* lots =
+                trade_panel ? trade_panel->findChild<QDoubleSpinBox*>("tradeLotInput") : nullptr)
+            lots->setValue(0.01 * ++_presses);
+        return false;
+    }
+
+private:
+    int _presses = 0;
+};
+
+TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) {
+    const AllowedQtWarning no_sound_server("PulseAudioService");
+    const bool is_soak = qEnvironmentVariableIsSet("GATEWAY_SOAK_SECONDS");
+    const std::chrono::seconds length =
+        is_soak ? std::chrono::seconds(qEnvironmentVariableIntValue("GATEWAY_SOAK_SECONDS"))
+                : SHORT_RUN;
+    start_with_gates_open();
+    ASSERT_TRUE(all_go_live());
+    connect_broker_account();
+    if (HasFatalFailure())
+        return;
+
+    // The heartbeat: the longest gaps between its beats are the window's stalls.
+    QElapsedTimer run;
+    run.start();
+    std::vector<Stall> stalls;
+    qint64 longest = 0;
+    Monkey* playing = nullptr;
+    QElapsedTimer beat;
+    QTimer heartbeat;
+    heartbeat.setTimerType(Qt::PreciseTimer);
+    StallStacks stacks(STACK_AFTER, run);
+    bool theme_switched = false;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        stacks.beat();
+        const qint64 gap = beat.restart() - HEARTBEAT.count();
+        longest = std::max(longest, gap);
+        if (gap >= REPORTED_STALL.count())
+            stalls.push_back({gap, run.elapsed(),
+                              (playing ? playing->gesture() : QString("between starts")) + "; " +
+                                  elsewhere->last_fault(),
+                              theme_switched, !window().isVisible()});
+        theme_switched = false;
+    });
+    const auto beat_again = [&] {
+        QObject::connect(&app().theme, &CurrentTheme::changed, &heartbeat,
+                         [&] { theme_switched = true; });
+        beat.start();
+        heartbeat.start(HEARTBEAT);
+    };
+
+    std::vector<std::pair<double, double>> memory{{0, resident_mb()}};
+    const auto sample_every = is_soak ? std::chrono::seconds(60) : std::chrono::seconds(10);
+    QElapsedTimer since_advance;
+    since_advance.start();
+    int gestures = 0;
+    const FreshLots lots;
+    Monkey monkey(static_cast<quint32>(qEnvironmentVariableIntValue("GATEWAY_SOAK_SEED")), [&] {
+        ++gestures;
+        // The program's clock keeps pace with the gateway's, which is the machine's.
+        scheduler.advance(std::min<Millis>(Millis(since_advance.restart()), 250ms));
+        const double at = seconds_since(run);
+        if (at - memory.back().first >= static_cast<double>(sample_every.count()))
+            memory.emplace_back(at, resident_mb());
+        return !HasFatalFailure() && run.elapsed() < std::chrono::milliseconds(length).count();
+    });
+    monkey.aim_at(AIMED_PERCENT, [&] { return aim(); });
+    playing = &monkey;
+    elsewhere->start_faults();
+    beat_again();
+
+    // Each time the monkey finds Exit, the program starts again on what it left behind.
+    int starts = 1;
+    for (;; ++starts) {
+        monkey.play(window());
+        if (HasFatalFailure() || run.elapsed() >= std::chrono::milliseconds(length).count())
+            break;
+        heartbeat.stop();
+        stacks.pause();
+        start_with_gates_open();
+        ASSERT_TRUE(all_go_live());
+        if (!app().trade_account.selection().is_broker())
+            connect_broker_account();
+        beat_again();
+    }
+    heartbeat.stop();
+    stacks.pause();
+    playing = nullptr;
+    elsewhere->end_faults();
+    // What was held or under way has time to arrive.
+    QElapsedTimer settling;
+    settling.start();
+    ASSERT_TRUE(in_time([&] { return settling.elapsed() > 5000; }));
+
+    // (a) Every order the gateway carried out, by what tells the trader's orders apart.
+    const auto [frames, answers, executions] = elsewhere->call([](standin::GatewayService& g) {
+        return std::tuple(g.commands(), g.answers(), g.executions());
+    });
+    std::map<QString, QStringList> carried;
+    std::set<QString> seen;
+    for (const Json& frame : frames) {
+        const QString id = first_text(frame, {"id"});
+        const auto answer = answers.find(id);
+        const QString identity = order_identity(frame);
+        if (identity.isEmpty() || answer == answers.end() || !carried_out(answer->second) ||
+            !seen.insert(id).second)
+            continue;
+        carried[identity].push_back(id);
+    }
+    std::map<QString, int> by_kind;
+    for (const auto& [identity, ids] : carried) {
+        ++by_kind[identity.section(' ', 0, 0)];
+        EXPECT_EQ(ids.size(), 1) << identity.toStdString() << " was carried out as "
+                                 << ids.join(", ").toStdString();
+    }
+    for (const auto& [id, times] : executions)
+        EXPECT_LE(times, 1) << "command " << id.toStdString();
+
+    // (b) The stalls, longest first, with the GUI thread's stacks, in four kinds: restyling the
+    // whole window for the other theme, closing it, the trading road on the stack, and the rest.
+    std::ranges::sort(stalls, std::greater{}, &Stall::ms);
+    stalls.resize(std::min<std::size_t>(stalls.size(), NAMED_STALLS));
+    std::vector<StallStacks::Stack> taken;
+    std::vector<std::size_t> first_of;
+    for (const Stall& stall : stalls) {
+        first_of.push_back(taken.size());
+        const auto within = stacks.within(stall.end_ms, stall.ms + HEARTBEAT.count());
+        taken.insert(taken.end(), within.begin(), within.end());
+    }
+    first_of.push_back(taken.size());
+    const std::vector<QStringList> names = StallStacks::named(taken, 8);
+    const QRegularExpression trading_road(TRADING_ROAD);
+    std::map<QString, std::pair<int, qint64>> kinds; // How many, and the longest.
+    std::cout << "Longest GUI stall " << longest << " ms; " << stalls.size() << " of "
+              << REPORTED_STALL.count() << " ms or more. The worst of each kind:\n";
+    for (std::size_t index = 0; index < stalls.size(); ++index) {
+        const Stall& stall = stalls[index];
+        QString kind = stall.theme ? "theme switch" : stall.closing ? "closing" : "other";
+        for (std::size_t stack = first_of[index]; stack < first_of[index + 1]; ++stack)
+            if (kind == "other" && names[stack].join(' ').contains(trading_road))
+                kind = "trading road";
+        auto& [count, worst] = kinds[kind];
+        worst = std::max(worst, stall.ms);
+        if (count++ >= SHOWN_PER_KIND)
+            continue;
+        std::cout << "  " << stall.ms << " ms at " << static_cast<double>(stall.end_ms) / 1000
+                  << " s, " << kind.toStdString() << ": " << stall.doing.toStdString() << '\n';
+        for (std::size_t stack = first_of[index]; stack < first_of[index + 1]; ++stack)
+            std::cout << "    in " << names[stack].join(" < ").toStdString() << '\n';
+    }
+    for (const auto& [kind, figures] : kinds)
+        std::cout << "  " << kind.toStdString() << ": " << figures.first << ", the longest "
+                  << figures.second << " ms\n";
+    EXPECT_LE(kinds["trading road"].second, (is_soak ? STALL_LIMIT : SHORT_RUN_STALL_LIMIT).count())
+        << "the window waited on the trading road";
+    EXPECT_LE(kinds["other"].second, SHORT_RUN_STALL_LIMIT.count());
+
+    // (c) Resident memory, each sample, and how much it grew over the last ten minutes.
+    memory.emplace_back(seconds_since(run), resident_mb());
+    std::cout << "Resident MB by second:";
+    for (const auto& [at, mb] : memory)
+        std::cout << ' ' << static_cast<int>(at) << ':' << static_cast<int>(std::lround(mb));
+    std::cout << '\n';
+    const double run_s = memory.back().first;
+    const auto flat_from = static_cast<double>(std::chrono::seconds(FLAT_SPAN).count());
+    if (run_s >= static_cast<double>(std::chrono::seconds(WARM_UP + FLAT_SPAN).count())) {
+        const auto start = std::ranges::find_if(
+            memory, [&](const auto& sample) { return sample.first >= run_s - flat_from; });
+        const double growth = memory.back().second - start->second;
+        std::cout << "Growth over the last ten minutes: " << growth << " MB\n";
+        EXPECT_LE(growth, FLAT_GROWTH_MB);
+    }
+
+    std::cout << gestures << " gestures, " << lots.presses() << " presses of Buy or Sell, "
+              << starts << " starts, " << frames.size() << " command frames; carried out:";
+    for (const auto& [kind, count] : by_kind)
+        std::cout << ' ' << kind.toStdString() << ' ' << count;
+    std::cout << "; faults:";
+    for (const auto& [kind, count] : elsewhere->fault_counts())
+        std::cout << ' ' << kind.toStdString() << ' ' << count;
+    std::cout << "; in " << monkey.visited().values().join(' ').toStdString() << '\n';
+    EXPECT_FALSE(carried.empty()) << "no order was carried out at all";
+}
+
+} // namespace
+} // namespace morvane::test
