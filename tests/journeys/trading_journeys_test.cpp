@@ -16,6 +16,7 @@
 #include "journeys/journey_fixture.h"
 #include "standin/market_paths.h"
 #include "trading/accounts/account_policy.h"
+#include "trading/accounts/trade_texts.h"
 #include "trading/accounts/ui/live_trades_view.h"
 #include "trading/accounts/ui/trade_table_widgets.h"
 #include "trading/demo/demo_engine.h"
@@ -24,6 +25,7 @@
 #include "trading/orders/ui/pending_edit_dialog.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -406,6 +408,88 @@ TEST_F(TradingJourney, ABuyLimitIsEditedDraggedAndFilledIntoAPosition) {
     EXPECT_TRUE(in_time(
         [&] { return order_lines().empty() && lines_of(0, ticket).contains("entry"); }, 50ms));
     EXPECT_TRUE(in_time([&] { return table.rowCount() == 0; }, 50ms));
+}
+
+TEST_F(TradingJourney, ASellFromTheTradePanelGainsAsTheMarketFallsAndIsClosed) {
+    constexpr double REST = 2010, FALLEN = 2004, LOTS = 0.05;
+    constexpr int MINUTES_OF_REST = 5;
+    server.market().replace_minutes(
+        "XAUUSD",
+        resting_then_falling(server.market().now().broker_time(), REST, FALLEN, MINUTES_OF_REST));
+    start();
+    listen_to_status();
+    ASSERT_TRUE(all_go_live());
+    pick_demo_account();
+    activate_window();
+    let_the_market_run();
+    const double balance = engine().account_info(SESSION).value().balance;
+
+    // Sold at the bid, at the lots typed in.
+    auto& trade_panel = child<TradePanel>(panel(0));
+    auto& lots = child<QWidget>(trade_panel, "tradeLotInput");
+    click(lots);
+    type_over(lots, QString::number(LOTS));
+    const double bid = engine().quote(SESSION, "XAUUSD").value().bid;
+    click(button_in(trade_panel, "Sell"));
+    ASSERT_TRUE(in_time([&] { return book().size() == 1; }, 50ms)) << told();
+    const PositionRow sold = book().front();
+    EXPECT_EQ(sold.side, Side::Sell);
+    EXPECT_DOUBLE_EQ(sold.volume, LOTS);
+    EXPECT_DOUBLE_EQ(sold.price_open, bid);
+    EXPECT_EQ(sold.comment, "Morvane-classic");
+
+    // Its one line, at its price, and Live Trades, each showing what the account makes of it.
+    auto& live = dynamic_cast<LiveTradesView&>(open_dock(EdgeDock::LiveTrades));
+    activate_window();
+    const auto shown_money = [&] {
+        const QString entry_id = lines_of(0, sold.ticket).at("entry").id;
+        const ManagedTradeActionOverlayItem* strip = strip_of(0, entry_id);
+        const QWidget* cell = live.table().cellWidget(0, LiveTradesView::PL_COLUMN);
+        return std::pair(strip ? strip->layout().pnl_value : QString(),
+                         cell ? cell->findChild<QLabel*>()->text() : QString());
+    };
+    const auto shows = [&](double profit) {
+        const auto [badge, listed] = shown_money();
+        return badge.contains(QString::number(std::abs(profit), 'f', 2)) &&
+               listed == format_trade_table_money_text(profit);
+    };
+    ASSERT_TRUE(in_time([&] { return lines_of(0, sold.ticket).size() == 1; }, 50ms));
+    EXPECT_DOUBLE_EQ(lines_of(0, sold.ticket).at("entry").price(), sold.price_open);
+    EXPECT_TRUE(
+        in_time([&] { return live.table().rowCount() == 1 && shows(book().front().profit); }, 50ms))
+        << shown_money().first.toStdString() << " / " << shown_money().second.toStdString();
+
+    // The market falls: the short gains what the fall is worth at the ask, and the account with it.
+    const EpochSeconds falls_by = clock.now() + (MINUTES_OF_REST + 3) * SECONDS_PER_MINUTE;
+    while (candles(0).back().close > FALLEN && clock.now() < falls_by)
+        ASSERT_TRUE(next_minute_reaches(0));
+    const double ask = engine().quote(SESSION, "XAUUSD").value().ask;
+    const double gain = (sold.price_open - ask) * LOTS * GOLD_CONTRACT;
+    ASSERT_GT(gain, 0);
+    ASSERT_TRUE(in_time([&] { return std::abs(book().front().profit - gain) < 0.005; }, 50ms))
+        << book().front().profit << " and not " << gain;
+    EXPECT_TRUE(in_time([&] { return shows(gain); }, 50ms))
+        << shown_money().first.toStdString() << " / " << shown_money().second.toStdString();
+    const TradeAccountInfo holding = engine().account_info(SESSION).value();
+    EXPECT_NEAR(holding.profit, gain, 0.005);
+    EXPECT_NEAR(holding.equity, holding.balance + gain, 0.005);
+    EXPECT_GT(holding.margin, 0);
+
+    // Closed from Live Trades: one trade in the history, its gain in the balance.
+    click(child<QPushButton>(*live.table().cellWidget(0, LiveTradesView::ACTION_COLUMN),
+                             "liveTradesCloseBtn"));
+    ASSERT_TRUE(in_time([&] { return book().empty(); }, 50ms)) << told();
+    EXPECT_TRUE(in_time(
+        [&] { return live.table().rowCount() == 0 && lines_of(0, sold.ticket).empty(); }, 50ms));
+    const std::vector<ClosedTradeRow> closed = engine().history_summary(SESSION).value();
+    ASSERT_THAT(closed, SizeIs(1));
+    EXPECT_EQ(closed.front().side, Side::Sell);
+    EXPECT_NEAR(closed.front().profit, gain, 0.005);
+    const TradeAccountInfo after = engine().account_info(SESSION).value();
+    EXPECT_NEAR(after.balance,
+                balance + closed.front().profit + closed.front().swap + closed.front().commission,
+                0.005);
+    EXPECT_DOUBLE_EQ(after.margin, 0);
 }
 
 // Gold swung hard until some hours ago and has rested since, with no more than a tick of change.
