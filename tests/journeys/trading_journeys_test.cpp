@@ -337,7 +337,7 @@ TEST_F(TradingJourney, ABuyLimitIsEditedDraggedAndFilledIntoAPosition) {
     ASSERT_TRUE(in_time([&] { return book().size() == 1; }, 50ms)) << told();
     const PositionRow bought = book().front();
     EXPECT_EQ(bought.side, Side::Buy);
-    EXPECT_EQ(bought.comment, "Morvane-parallel");
+    EXPECT_EQ(bought.comment, QString("Morvane-parallel"));
     EXPECT_NEAR(bought.sl, drawn_stop, 0.05);
     const double at_risk = bought.volume * (bought.price_open - bought.sl) * GOLD_CONTRACT;
     EXPECT_LE(at_risk, RISK + 1e-6);
@@ -411,7 +411,7 @@ TEST_F(TradingJourney, ABuyLimitIsEditedDraggedAndFilledIntoAPosition) {
 }
 
 TEST_F(TradingJourney, ASellFromTheTradePanelGainsAsTheMarketFallsAndIsClosed) {
-    constexpr double REST = 2010, FALLEN = 2004, LOTS = 0.05;
+    constexpr double REST = 2010, FALLEN = 2004, LOTS = 0.07; // not the field's first value
     constexpr int MINUTES_OF_REST = 5;
     server.market().replace_minutes(
         "XAUUSD",
@@ -436,7 +436,7 @@ TEST_F(TradingJourney, ASellFromTheTradePanelGainsAsTheMarketFallsAndIsClosed) {
     EXPECT_EQ(sold.side, Side::Sell);
     EXPECT_DOUBLE_EQ(sold.volume, LOTS);
     EXPECT_DOUBLE_EQ(sold.price_open, bid);
-    EXPECT_EQ(sold.comment, "Morvane-classic");
+    EXPECT_EQ(sold.comment, QString("Morvane-classic"));
 
     // Its one line, at its price, and Live Trades, each showing what the account makes of it.
     auto& live = dynamic_cast<LiveTradesView&>(open_dock(EdgeDock::LiveTrades));
