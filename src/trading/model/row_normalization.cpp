@@ -305,8 +305,10 @@ Json normalize_proxy_trade_row_fields(const Json& source) {
     fill_times(row);
     fill(row, "magic", {"magic", "Magic", "ExpertID"}, proxy_row_int);
     if (const Json& found = row.first({"comment", "Comment"}); !found.is_null()) {
-        const QString comment = is_truthy(found) ? as_text(found) : QString();
-        row.set("comment", comment);
+        // A text is kept as it is.
+        Json comment =
+            found.is_string() ? found : Json(is_truthy(found) ? as_text(found) : QString());
+        row.set("comment", std::move(comment));
     }
     fill(row, "login", {"login", "Login"}, proxy_row_int);
     return std::move(row).take();
