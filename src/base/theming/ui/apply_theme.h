@@ -17,8 +17,8 @@ void apply_theme(QApplication& application, ThemeMode mode);
 // sheet is still empty the one it had. While the application's sheet changes, Qt restyles each
 // descendant of a widget with a sheet of its own once for every level between them, which in a
 // window full of charts costs far more than the restyling itself. Held aside, every widget is
-// restyled a few times whatever its depth. Widgets that set a new sheet meanwhile keep it. Only the
-// outermost of nested ones acts.
+// restyled a few times whatever its depth. Widgets that set a new sheet meanwhile keep it; one that
+// empties its sheet meanwhile gets the old one back. Only the outermost of nested ones acts.
 class OwnStyleSheetsAside {
 public:
     OwnStyleSheetsAside();
