@@ -274,14 +274,15 @@ TEST_F(GatewayFaults, TheDuplicateGuardOutlivesALightReconnect) {
 // The duplicate window runs on the monotonic clock: a wall clock set back by the trader does not
 // block the next order for as long.
 TEST_F(GatewayFaults, AWallClockSetBackDoesNotBlockTheNextOrder) {
-    timings.duplicate_window = 300ms;
+    // Long enough to hold the first order's round trip on a busy machine.
+    timings.duplicate_window = 1s;
     sessions = std::make_shared<GatewaySessions>(clock, urls(), timings);
     const QString key = ready_session();
     ASSERT_TRUE(call(key, order("first")).ok);
     clock.shift_wall(-1h);
     EXPECT_EQ(field(field(call(key, order("soon")).reply, "error"), "code"),
               "BROKER_GATEWAY_DUPLICATE_COMMAND_SUPPRESSED");
-    QTest::qWait(400);
+    QTest::qWait(1100);
     const GatewayCallResult again = call(key, order("later"));
     EXPECT_TRUE(again.ok) << again.error.toStdString();
 }
