@@ -212,7 +212,8 @@ TEST_F(TradingJourney, AMagicTradeIsSizedByTheRiskManagedOnTheChartAndRemembered
     EXPECT_TRUE(in_time(
         [&] { return std::abs(lines_of(0, ticket).at("sl").price() - moved_stop) < 1e-6; }));
 
-    // Half of it from the entry line's menu; Live Trades shows what is left.
+    // Half of it from the entry line's menu, since Live Trades closes only whole positions; it
+    // shows what is left.
     auto& live = dynamic_cast<LiveTradesView&>(open_dock(EdgeDock::LiveTrades));
     ASSERT_TRUE(in_time([&] { return live.table().rowCount() == 1; }, 50ms));
     activate_window();
