@@ -281,10 +281,10 @@ void PairSession::_on_preload_response(const HistoryBatchResponse& answer) {
 }
 
 void PairSession::_on_recover_batch(const HistoryBatchResponse& answer) {
-    const Bars bars = _history_from_server(answer.bars, "dp-recover");
+    Bars bars = _history_from_server(answer.bars, "dp-recover");
     _live.gaps().on_recovered();
     if (!bars.empty()) {
-        _series.merge_recovered(bars);
+        bars = _series.merge_recovered(std::move(bars));
         if (_day_files)
             _day_files->persist_historical_bars(bars, _asked_at);
         else
