@@ -80,6 +80,19 @@ TEST_F(LiveTailTest, AGapIsAlsoFoundInsideABatchAndBehindAFullOne) {
     EXPECT_EQ(feed.last().cursor, LAST + 4 * MINUTE);
 }
 
+// The control channel's last report was made before the minutes that the stream has caught up
+// with, so the guard takes most of them for future bars.
+TEST_F(LiveTailTest, AFullTailPastTheNewestBarIsRecoveredFromItAlsoWhenTheGuardThinsIt) {
+    control.apply_report(
+        {.storage_time = StorageTime{.broker_time_msc = (LAST + MINUTE) * 1000,
+                                     .broker_offset_minutes = BROKER_OFFSET_MINUTES}});
+    tail(EURUSD_M1, minutes(1, 11));
+    ASSERT_FALSE(shows(panel, minutes(-100, 11)));
+    ASSERT_EQ(feed.requests.size(), 2);
+    EXPECT_EQ(feed.last().kind, Kind::Recover);
+    EXPECT_EQ(feed.last().cursor, LAST);
+}
+
 TEST_F(LiveTailTest, AGapIsAskedForAgainUntilTheServerHasAnswered) {
     tail(EURUSD_M1, minutes(3, 3));
     feed.fail(feed.last(), "history api http 500");

@@ -3,6 +3,7 @@
 #include "base/core/clock.h"
 #include "base/core/text.h"
 #include "base/core/trace.h"
+#include "data/feeds/chart_feed.h"
 #include "data/loading/chart_diagnostics.h"
 #include "data/loading/history/cache_page_source.h"
 #include "data/loading/history/day_page_source.h"
@@ -352,7 +353,7 @@ void PairSession::on_live_tail(const Bars& tail) {
     _services.weekends.note_bars(_pair, bars);
     if (!_day_files)
         _chart_cache.store(bars);
-    _live.take_tail(bars);
+    _live.take_tail(bars, std::ssize(tail) >= LIVE_TAIL_LIMIT);
     _maybe_request_live_gap_recover();
 }
 
