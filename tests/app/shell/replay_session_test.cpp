@@ -210,6 +210,10 @@ protected:
     std::pair<int, EpochSeconds> pick_start() {
         const int slot = pick(0, panels() - 1);
         const CandleSpan bars = view(slot).all_candles();
+        if (bars.empty()) {
+            ADD_FAILURE() << "chart " << slot << " has no bars to start from";
+            return {slot, weekday_start()};
+        }
         std::vector<EpochSeconds> times;
         std::vector<EpochSeconds> weekend;
         for (const Candle& bar : bars) {
@@ -660,7 +664,7 @@ TEST_P(ShellReplaySession, EveryChartReplaysTheServersBarsAndTheLiveChartsComeBa
     expect_in_step("ready");
     const bool by_change = chance(0.5);
     if (run_steps(pick(8, 16), true))
-        end_replay(by_change);
+        ASSERT_NO_FATAL_FAILURE(end_replay(by_change));
     else
         ADD_FAILURE() << "the replay ended by itself";
 
@@ -674,7 +678,7 @@ TEST_P(ShellReplaySession, EveryChartReplaysTheServersBarsAndTheLiveChartsComeBa
     history_read_at = clock.now();
     expect_in_step("ready again");
     if (run_steps(pick(4, 8), false))
-        end_replay(false);
+        ASSERT_NO_FATAL_FAILURE(end_replay(false));
     expect_day_files_sound();
 }
 
