@@ -489,22 +489,33 @@ protected:
     // gateway is down.
     void connect_broker_account() {
         QTreeWidget& tree = accounts_tree();
-        // The dock fills its tree again as accounts change: the row is looked up at each pick.
-        const auto broker_rows = [&] {
-            return tree.findItems(standin::TradeDesk::ACCOUNT_NUMBER,
-                                  Qt::MatchContains | Qt::MatchRecursive);
+        // The dock fills its tree again as accounts change: rows are looked up at each pick.
+        const auto rows_with = [&](const QString& text) {
+            return tree.findItems(text, Qt::MatchContains | Qt::MatchRecursive);
         };
-        ASSERT_TRUE(in_time([&] { return broker_rows().size() == 1; }));
+        const QString broker = standin::TradeDesk::ACCOUNT_NUMBER;
+        ASSERT_TRUE(in_time([&] { return rows_with(broker).size() == 1; }));
         QElapsedTimer since_pick;
         ASSERT_TRUE(in_time([&] {
-            if (window().windowTitle().contains("Connected"))
+            const QString title = window().windowTitle();
+            if (title.contains("Connected"))
                 return true;
-            const QList<QTreeWidgetItem*> rows = broker_rows();
-            if (!rows.isEmpty() &&
-                (!since_pick.isValid() || since_pick.elapsed() > RECONNECT_PICK_MS)) {
-                since_pick.start();
-                click_at(*tree.viewport(), tree.visualItemRect(rows.front()).center());
+            if (since_pick.isValid() && since_pick.elapsed() <= RECONNECT_PICK_MS)
+                return false;
+            since_pick.start();
+            // The dock acts on a change of its selection, and a click on the row already
+            // selected changes none. Unless the connect is still under way, the trader picks
+            // the data-only source first, then the broker account again, which connects it.
+            const bool under_way =
+                title.contains("Opening broker session") || title.contains("Warming up");
+            if (const auto rows = rows_with(broker);
+                !under_way && !rows.isEmpty() && rows.front()->isSelected()) {
+                if (const auto data_only = rows_with("Only data from morVane servers");
+                    !data_only.isEmpty())
+                    click_at(*tree.viewport(), tree.visualItemRect(data_only.front()).center());
             }
+            if (const auto rows = rows_with(broker); !rows.isEmpty())
+                click_at(*tree.viewport(), tree.visualItemRect(rows.front()).center());
             return false;
         })) << window().windowTitle().toStdString();
         open_dock(EdgeDock::LiveTrades);
