@@ -17,6 +17,7 @@
 #include "standin/trade_desk.h"
 #include "support/qt_warnings.h"
 #include "trading/desktop_api/gateway_fixture.h"
+#include "trading/desktop_api/standin_broker_account.h"
 #include "trading/orders/money_management_settings.h"
 
 #include <QApplication>
@@ -449,14 +450,7 @@ protected:
     // As the trader fetched them earlier. The monkey can remove them; each start has them again.
     void remember_accounts() {
         ASSERT_TRUE(succeeded(store->linked_accounts().upsert_broker_account_cache(
-            Json{{"id", 7},
-                 {"account_number", standin::TradeDesk::ACCOUNT_NUMBER},
-                 {"login", standin::TradeDesk::ACCOUNT_NUMBER},
-                 {"broker_slug", standin::GatewayService::BROKER_SLUG},
-                 {"broker_email", standin::GatewayService::EMAIL},
-                 {"broker_password", standin::GatewayService::PASSWORD},
-                 {"broker_gateway_session_open_url",
-                  elsewhere->gateway_url() + standin::GatewayService::OPEN_PATH}})));
+            standin_broker_account(elsewhere->gateway_url()))));
         ASSERT_TRUE(succeeded(
             store->demo_accounts().replace_demo_accounts_cache({Json{{"account_no", "1001"}}})));
     }

@@ -22,11 +22,28 @@ protected:
         ASSERT_TRUE(succeeded(save_credentials(store->state(), {.token = server.token()})));
     }
 
-    // Starts the program, or starts it again on the same home and store.
-    void launch() {
+    // Starts the program, or starts it again on the same home and store. `ReleaseGates{}` opens
+    // every gate.
+    void launch(ReleaseGates gates = RELEASE_GATES) {
         workstation.reset();
-        workstation.emplace(Environment{clock, scheduler, store.shared(), Site(server.base_url())});
+        workstation.emplace(Environment{.clock = clock,
+                                        .scheduler = scheduler,
+                                        .store = store.shared(),
+                                        .site = Site(server.base_url()),
+                                        .gates = gates});
         window().show();
+    }
+
+    // The stand-in's relay as remote account 4 of the account cache, as the site lists it.
+    void remember_relay_account() {
+        ASSERT_TRUE(succeeded(store->linked_accounts().replace_remote_accounts_cache(
+            {Json{{"id", 4},
+                  {"display_name", "Relay"},
+                  {"proxy_host", "127.0.0.1"},
+                  {"proxy_port", server.relay().tcp_port()},
+                  {"login", "4004"},
+                  {"server_name", "Relay-Server"},
+                  {"connection_token", server.token()}}})));
     }
 
     std::int64_t add_plan(const QString& layout_code, const std::vector<PlanChart>& charts = {}) {

@@ -20,7 +20,7 @@ constexpr double LAST_ZOOM_LEFT_MARGIN = 2;
 constexpr double LAST_ZOOM_RIGHT_MARGIN = 15;
 
 constexpr double ZOOM_STEP = 0.12;
-constexpr double MIN_ZOOM_STEP = 0.024;
+constexpr double MIN_ZOOM_STEP = 0.02;
 constexpr double MAX_ZOOM_STEP = 0.36;
 
 constexpr double MIN_DRAG_LENGTH_PX = 80;

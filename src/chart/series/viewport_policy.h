@@ -46,8 +46,9 @@ Range zoom_step_range(Range x, Zoom direction, double speed, const ViewportContr
 // From two opposite corners in plot units; nothing for a box narrower than a bar.
 std::optional<ViewRange> zoom_box_range_plan(QPointF corner, QPointF opposite, double price_step);
 
-// The window after a drag by `pixels`. A speed of 1 keeps the chart under the pointer, 0 holds an
-// axis still.
+// The window after a drag by `pixels`. At a speed of 1 a drag across the whole `viewport`, axes
+// included, moves the window by its span, so the candles move a little less far than the pointer;
+// a speed of 0 holds an axis still.
 ViewRange panned_range(const ViewRange& view, QPointF pixels, QSizeF viewport, QPointF speed,
                        double price_step);
 

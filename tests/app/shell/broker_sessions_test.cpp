@@ -38,12 +38,7 @@ TEST_F(WorkstationTest, TheBrokersClockReadsTheStreamUnderTheBrokersSymbol) {
              {"broker_email", "trader@example.com"},
              {"broker_password", "secret"},
              {"broker_gateway_session_open_url", "https://127.0.0.1:1/open"}})));
-    workstation.emplace(Environment{.clock = clock,
-                                    .scheduler = scheduler,
-                                    .store = store.shared(),
-                                    .site = Site(server.base_url()),
-                                    .gates = ReleaseGates{}});
-    window().show();
+    launch(ReleaseGates{});
     Services& s = app();
     const QString symbol = s.panels.primary_chart_symbol().trimmed().toUpper();
     ASSERT_FALSE(symbol.isEmpty());
@@ -56,20 +51,8 @@ TEST_F(WorkstationTest, TheBrokersClockReadsTheStreamUnderTheBrokersSymbol) {
 
 // A relay account that connects learns which symbols it trades.
 TEST_F(WorkstationTest, AConnectedRelayAccountLearnsItsSymbols) {
-    ASSERT_TRUE(succeeded(store->linked_accounts().replace_remote_accounts_cache(
-        {Json{{"id", 4},
-              {"display_name", "Relay"},
-              {"proxy_host", "127.0.0.1"},
-              {"proxy_port", server.relay().tcp_port()},
-              {"login", "4004"},
-              {"server_name", "Relay-Server"},
-              {"connection_token", server.token()}}})));
-    workstation.emplace(Environment{.clock = clock,
-                                    .scheduler = scheduler,
-                                    .store = store.shared(),
-                                    .site = Site(server.base_url()),
-                                    .gates = ReleaseGates{}});
-    window().show();
+    remember_relay_account();
+    launch(ReleaseGates{});
     Services& s = app();
     s.trade_account.select_remote(4);
     ASSERT_TRUE(eventually([&] { return s.trade_account.window_title().endsWith("-> Connected"); }))

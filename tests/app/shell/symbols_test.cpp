@@ -196,21 +196,8 @@ TEST_F(SymbolsTest, OnlyARemoteOrBrokerAccountMapsSymbols) {
 // With remote accounts admitted: a relay account on the stand-in, whose trades now belong to
 // other charts, is redrawn and asked for its trades again at once.
 TEST_F(SymbolsTest, AnEditedMappingRedrawsTheAccountsTradesAndFetchesThemAtOnce) {
-    ASSERT_TRUE(succeeded(store->linked_accounts().replace_remote_accounts_cache(
-        {Json{{"id", 4},
-              {"display_name", "Relay"},
-              {"proxy_host", "127.0.0.1"},
-              {"proxy_port", server.relay().tcp_port()},
-              {"login", "4004"},
-              {"server_name", "Relay-Server"},
-              {"connection_token", server.token()}}})));
-    workstation.reset();
-    workstation.emplace(Environment{.clock = clock,
-                                    .scheduler = scheduler,
-                                    .store = store.shared(),
-                                    .site = Site(server.base_url()),
-                                    .gates = ReleaseGates{}});
-    window().show();
+    remember_relay_account();
+    launch(ReleaseGates{});
     window().docks().show_dock(EdgeDock::Symbols);
     app().trade_account.select_remote(4);
     ASSERT_TRUE(

@@ -33,6 +33,27 @@ TEST_F(ChartGestures, ADragPansTimeAndRefitsThePricesOnceItHasGoneFarEnough) {
     EXPECT_TRUE(same_range(y(), prices.widened(prices.span() / 8)));
 }
 
+// The chart moves 1.9 times as far as the pointer over the whole plot, axis included, however
+// wide the window and however the pointer's travel is cut into moves, the first of them shorter
+// than the drag threshold.
+TEST_F(ChartGestures, ADragMovesTheChartInProportionToThePointerAtEveryZoom) {
+    const struct {
+        double bars;
+        int by, moves;
+    } cases[] = {{24, 100, 40}, {62, -240, 12}, {200, 550, 55}, {1000, -300, 1}, {1500, 37, 3}};
+    for (const auto& [bars, by, moves] : cases) {
+        scroll_to(Range::around(1100, bars));
+        const Range before = x();
+        const QPoint from(by > 0 ? 150 : 650, 300);
+        press(from);
+        for (int move = 1; move <= moves; ++move)
+            move_to(from + QPoint(by * move / moves, 0));
+        release(from + QPoint(by, 0));
+        EXPECT_TRUE(same_range(x(), before.shifted(-by / 800.0 * bars * 1.9), 1e-6))
+            << bars << " bars, " << by << " px in " << moves << " moves";
+    }
+}
+
 TEST_F(ChartGestures, ThePanStopsAtTheEndsOfItsReach) {
     for (int turn = 0; turn < 8; ++turn)
         drag({10, 300}, {700, 0});
@@ -44,8 +65,11 @@ TEST_F(ChartGestures, ThePanStopsAtTheEndsOfItsReach) {
 }
 
 TEST_F(ChartGestures, WheelAndKeysZoomAboutTheCentre) {
-    turn_wheel(120);
-    EXPECT_TRUE(same_range(x(), Range::around(1100, 200 * 0.88)));
+    for (const QPoint pointer : {QPoint(30, 300), MIDDLE, QPoint(700, 100)}) {
+        scroll_to(start.x);
+        turn_wheel(120, pointer);
+        EXPECT_TRUE(same_range(x(), Range::around(1100, 200 * 0.88))) << pointer.x();
+    }
     type("--=");
     EXPECT_TRUE(same_range(x(), Range::around(1100, 200 * 0.88 * 1.12 * 1.12 * 0.88)));
 }

@@ -8,16 +8,21 @@
 
 namespace morvane {
 
-// Under local id 7; its sessions open at the gateway served by `gateway`.
+// Under local id 7; its sessions open at the gateway whose address is `gateway_url`.
+inline Json standin_broker_account(const QString& gateway_url) {
+    return Json{
+        {"id", 7},
+        {"account_number", standin::TradeDesk::ACCOUNT_NUMBER},
+        {"login", standin::TradeDesk::ACCOUNT_NUMBER},
+        {"broker_slug", standin::GatewayService::BROKER_SLUG},
+        {"broker_email", standin::GatewayService::EMAIL},
+        {"broker_password", standin::GatewayService::PASSWORD},
+        {"broker_gateway_session_open_url", gateway_url + standin::GatewayService::OPEN_PATH}};
+}
+
+// The same, at the gateway served by `gateway`.
 inline Json standin_broker_account(const standin::Server& gateway) {
-    return Json{{"id", 7},
-                {"account_number", standin::TradeDesk::ACCOUNT_NUMBER},
-                {"login", standin::TradeDesk::ACCOUNT_NUMBER},
-                {"broker_slug", standin::GatewayService::BROKER_SLUG},
-                {"broker_email", standin::GatewayService::EMAIL},
-                {"broker_password", standin::GatewayService::PASSWORD},
-                {"broker_gateway_session_open_url",
-                 gateway.base_url() + standin::GatewayService::OPEN_PATH}};
+    return standin_broker_account(gateway.base_url());
 }
 
 } // namespace morvane

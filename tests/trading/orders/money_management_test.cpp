@@ -28,6 +28,18 @@ protected:
         settle();
     }
     QString uid(Ticket ticket) { return position_uid(key, ticket); }
+    // What an open of 0.1 lot of EURUSD at 1.1 from chart 1 on this account tells the automation.
+    OpenedPosition opened(Ticket ticket, Side side, double sl, OpenTradeKind kind) const {
+        return {.chart_id = 1,
+                .symbol = "EURUSD",
+                .side = side,
+                .volume = 0.1,
+                .ticket = ticket,
+                .entry = 1.1,
+                .sl = sl,
+                .account_key = key,
+                .kind = kind};
+    }
 
     QString key = *account.selection().monitor_account_key();
     PositionManagementStore records{store->state()};
@@ -119,15 +131,7 @@ TEST_F(Automation, AKeptRecordWhoseSideCannotBeReadIsNeverActedOn) {
 
 TEST_F(Automation, AnOpenGetsItsTakeProfitFromThePostOpenRuns) {
     const Ticket ticket = open(Side::Buy, 0.1, 1.1, 1.095);
-    automation.register_opened({.chart_id = 1,
-                                .symbol = "EURUSD",
-                                .side = Side::Buy,
-                                .volume = 0.1,
-                                .ticket = ticket,
-                                .entry = 1.1,
-                                .sl = 1.095,
-                                .account_key = key,
-                                .kind = OpenTradeKind::Magic});
+    automation.register_opened(opened(ticket, Side::Buy, 1.095, OpenTradeKind::Magic));
     EXPECT_EQ(automation.record(uid(ticket)).at("chart_id"), 1);
     EXPECT_EQ(position(ticket).tp, 0);
     scheduler.advance(1100ms);
@@ -182,15 +186,9 @@ TEST_F(Automation, APostOpenRunOfAnotherAccountLeavesTheSameTicketHereAlone) {
     // the same ticket, without a stop of its own.
     const Ticket ticket = open(Side::Buy, 0.1, 1.1);
     const QString other = "trade-account:demo:9";
-    automation.register_opened({.chart_id = 1,
-                                .symbol = "EURUSD",
-                                .side = Side::Buy,
-                                .volume = 0.1,
-                                .ticket = ticket,
-                                .entry = 1.1,
-                                .sl = 1.095,
-                                .account_key = other,
-                                .kind = OpenTradeKind::Classic});
+    OpenedPosition there = opened(ticket, Side::Buy, 1.095, OpenTradeKind::Classic);
+    there.account_key = other;
+    automation.register_opened(there);
     ASSERT_FALSE(automation.record(position_uid(other, ticket)).empty());
     pass();
     scheduler.advance(3400ms);
@@ -234,15 +232,7 @@ TEST_F(Automation, ANewRecordIsMadeFromItsSymbolsMathOnceTheAccountAnswers) {
     const Ticket ticket = open(Side::Buy, 0.1, 1.1, 1.095);
     pass();
     pass();
-    automation.register_opened({.chart_id = 1,
-                                .symbol = "EURUSD",
-                                .side = Side::Buy,
-                                .volume = 0.1,
-                                .ticket = ticket,
-                                .entry = 1.1,
-                                .sl = 1.095,
-                                .account_key = key,
-                                .kind = OpenTradeKind::Magic});
+    automation.register_opened(opened(ticket, Side::Buy, 1.095, OpenTradeKind::Magic));
     EXPECT_EQ(math.asked, std::vector<QString>{"EURUSD"}) << "one request a position";
     EXPECT_TRUE(automation.record(uid(ticket)).empty());
     EXPECT_EQ(position(ticket).tp, 0) << "the pass leaves it alone meanwhile";
@@ -364,10 +354,17 @@ protected:
         key = *relay.selection().monitor_account_key();
     }
 
-    std::vector<PositionRow> relay_rows() {
+    // Buys 0.2 lot of EURUSD at the relay's desk, and lists the desk's positions with a stop 20
+    // pips under their entries.
+    std::vector<PositionRow> buy_with_stop() {
+        const auto placed = server.desk().answer(
+            "order.create", {{"symbol", "EURUSD"}, {"order_type", "buy"}, {"volume", 0.2}});
+        EXPECT_TRUE(placed.has_value());
         std::vector<PositionRow> open;
-        for (const auto& [ticket, row] : server.desk().position_rows())
+        for (const auto& [ticket, row] : server.desk().position_rows()) {
             open.push_back(position_row_from(server.desk().listed_position(row)));
+            open.back().sl = open.back().price_open - 0.002;
+        }
         return open;
     }
 
@@ -378,13 +375,9 @@ protected:
 };
 
 TEST_F(RelayAutomation, AHeldSymbolInfoKeepsThePassQuickAndItsAnswerPricesTheRisk) {
-    const auto placed = server.desk().answer(
-        "order.create", {{"symbol", "EURUSD"}, {"order_type", "buy"}, {"volume", 0.2}});
-    ASSERT_TRUE(placed.has_value());
-    std::vector<PositionRow> rows = relay_rows();
+    const std::vector<PositionRow> rows = buy_with_stop();
     ASSERT_EQ(rows.size(), 1u);
-    PositionRow& row = rows.front();
-    row.sl = row.price_open - 0.002;
+    const PositionRow& row = rows.front();
     server.relay().stall("symbol.info");
     QElapsedTimer timer;
     timer.start();
@@ -409,12 +402,8 @@ TEST_F(RelayAutomation, ABrokerThatLeavesDigitsUnsaidKeepsThoseKnownHere) {
     AccountSymbolMath knowing{workers, local_math};
     knowing.set_account_source(&relay);
     automation.set_symbol_math(&knowing);
-    const auto placed = server.desk().answer(
-        "order.create", {{"symbol", "EURUSD"}, {"order_type", "buy"}, {"volume", 0.2}});
-    ASSERT_TRUE(placed.has_value());
-    std::vector<PositionRow> rows = relay_rows();
+    const std::vector<PositionRow> rows = buy_with_stop();
     ASSERT_EQ(rows.size(), 1u);
-    rows.front().sl = rows.front().price_open - 0.002;
     automation.process_positions(rows);
     ASSERT_TRUE(wait_until([&] { return !automation.record(uid(rows.front().ticket)).empty(); }));
     const Json record = automation.record(uid(rows.front().ticket));
@@ -426,12 +415,8 @@ TEST_F(RelayAutomation, ARecordWhoseSymbolTheAccountCannotDescribeTakesWhatIsKno
     AccountSymbolMath knowing{workers, local_math};
     knowing.set_account_source(&relay);
     automation.set_symbol_math(&knowing);
-    const auto placed = server.desk().answer(
-        "order.create", {{"symbol", "EURUSD"}, {"order_type", "buy"}, {"volume", 0.2}});
-    ASSERT_TRUE(placed.has_value());
-    std::vector<PositionRow> rows = relay_rows();
+    const std::vector<PositionRow> rows = buy_with_stop();
     ASSERT_EQ(rows.size(), 1u);
-    rows.front().sl = rows.front().price_open - 0.002;
     // Both the symbol's information and its costs come back garbled.
     server.relay().script({"{not json"});
     server.relay().script({"{not json"});
@@ -516,16 +501,9 @@ TEST_F(Boxes, AMovedStopLeavesTheBoxOnTheInitialStop) {
 TEST_F(Boxes, PlacementWaitsForAChartOfTheSymbolAndRetriesAFailureLater) {
     charts.symbols = {{1, "XAUUSD"}};
     const Ticket ticket = open(Side::Sell, 0.1, 1.1, 1.105);
-    automation.register_opened({.chart_id = 1,
-                                .symbol = "EURUSD",
-                                .side = Side::Sell,
-                                .volume = 0.1,
-                                .ticket = ticket,
-                                .entry = 1.1,
-                                .sl = 1.105,
-                                .account_key = key,
-                                .kind = OpenTradeKind::Magic,
-                                .open_time = clock.now_ms() / 1000});
+    OpenedPosition sold = opened(ticket, Side::Sell, 1.105, OpenTradeKind::Magic);
+    sold.open_time = clock.now_ms() / 1000;
+    automation.register_opened(sold);
     EXPECT_EQ(charts.requests, 0) << "chart 1 shows another symbol";
 
     charts.symbols[2] = "EURUSD";
