@@ -36,6 +36,7 @@
 #include <execinfo.h>
 #include <fstream>
 #include <iostream>
+#include <malloc.h>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
@@ -80,6 +81,34 @@ double resident_mb() {
     statm >> pages >> resident;
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
 }
+
+// What the resident size is made of: pages of files (code, fonts) and of memory, the heap's
+// blocks in use and what the heap holds from the system, and the process's threads.
+struct MemorySample {
+    double at = 0;
+    double resident_mb = 0;
+    double file_mb = 0;
+    double heap_in_use_mb = 0;
+    double heap_held_mb = 0;
+    int threads = 0;
+
+    static MemorySample now(double at) {
+        const struct mallinfo2 heap = mallinfo2();
+        MemorySample sample{
+            .at = at,
+            .resident_mb = morvane::test::resident_mb(),
+            .heap_in_use_mb = static_cast<double>(heap.uordblks + heap.hblkhd) / 1048576.0,
+            .heap_held_mb = static_cast<double>(heap.arena + heap.hblkhd) / 1048576.0};
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("Threads:"))
+                sample.threads = std::stoi(line.substr(8));
+            if (line.starts_with("RssFile:"))
+                sample.file_mb = std::stod(line.substr(8)) / 1024;
+        }
+        return sample;
+    }
+};
 
 // Where the GUI thread is when it has not beaten for a while: a watcher thread signals it, and the
 // handler keeps the return addresses, which are named once the run is over.
@@ -657,7 +686,7 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
         heartbeat.start(HEARTBEAT);
     };
 
-    std::vector<std::pair<double, double>> memory{{0, resident_mb()}};
+    std::vector<MemorySample> memory{MemorySample::now(0)};
     const auto sample_every = is_soak ? std::chrono::seconds(60) : std::chrono::seconds(10);
     QElapsedTimer since_advance;
     since_advance.start();
@@ -668,8 +697,8 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
         // The program's clock keeps pace with the gateway's, which is the machine's.
         scheduler.advance(std::min<Millis>(Millis(since_advance.restart()), 250ms));
         const double at = seconds_since(run);
-        if (at - memory.back().first >= static_cast<double>(sample_every.count()))
-            memory.emplace_back(at, resident_mb());
+        if (at - memory.back().at >= static_cast<double>(sample_every.count()))
+            memory.push_back(MemorySample::now(at));
         return !HasFatalFailure() && run.elapsed() < std::chrono::milliseconds(length).count();
     });
     monkey.aim_at(AIMED_PERCENT, [&] { return aim(); });
@@ -694,6 +723,8 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
     heartbeat.stop();
     stacks.pause();
     playing = nullptr;
+    // Before the figures below are gathered, which take memory of their own.
+    memory.push_back(MemorySample::now(seconds_since(run)));
     elsewhere->end_faults();
     // What was held or under way has time to arrive.
     QElapsedTimer settling;
@@ -764,17 +795,23 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
     EXPECT_LE(kinds["other"].second, SHORT_RUN_STALL_LIMIT.count());
 
     // (c) Resident memory, each sample, and how much it grew over the last ten minutes.
-    memory.emplace_back(seconds_since(run), resident_mb());
-    std::cout << "Resident MB by second:";
-    for (const auto& [at, mb] : memory)
-        std::cout << ' ' << static_cast<int>(at) << ':' << static_cast<int>(std::lround(mb));
-    std::cout << '\n';
-    const double run_s = memory.back().first;
+    const auto print = [&](const char* title, auto figure) {
+        std::cout << title << " by second:";
+        for (const MemorySample& sample : memory)
+            std::cout << ' ' << static_cast<int>(sample.at) << ':' << std::lround(figure(sample));
+        std::cout << '\n';
+    };
+    print("Resident MB", [](const MemorySample& sample) { return sample.resident_mb; });
+    print("Of files MB", [](const MemorySample& sample) { return sample.file_mb; });
+    print("Heap in use MB", [](const MemorySample& sample) { return sample.heap_in_use_mb; });
+    print("Heap held MB", [](const MemorySample& sample) { return sample.heap_held_mb; });
+    print("Threads", [](const MemorySample& sample) { return sample.threads; });
+    const double run_s = memory.back().at;
     const auto flat_from = static_cast<double>(std::chrono::seconds(FLAT_SPAN).count());
     if (run_s >= static_cast<double>(std::chrono::seconds(WARM_UP + FLAT_SPAN).count())) {
         const auto start = std::ranges::find_if(
-            memory, [&](const auto& sample) { return sample.first >= run_s - flat_from; });
-        const double growth = memory.back().second - start->second;
+            memory, [&](const MemorySample& sample) { return sample.at >= run_s - flat_from; });
+        const double growth = memory.back().resident_mb - start->resident_mb;
         std::cout << "Growth over the last ten minutes: " << growth << " MB\n";
         EXPECT_LE(growth, FLAT_GROWTH_MB);
     }
