@@ -62,8 +62,8 @@ std::optional<double> account_value(const TradeAccountInfo& info,
     return first_number(info.fields, keys);
 }
 
-// The P/L label's colour is a rule of the view's style sheet, chosen by this property: a sheet of
-// its own for each label, parsed and matched apart, made every new row cost several milliseconds.
+// The P/L label's colour is a rule of the view's style sheet, chosen by this property. A sheet of
+// its own, as the close button had too, is parsed and matched apart for each new row.
 const char* const PL_TONE = "plTone";
 
 const char* pl_tone(double profit) {
@@ -191,7 +191,7 @@ QString build_live_trades_summary_line(const LiveBook& book, const QString& zone
 
 LiveTradesView::LiveTradesView(const LiveBook& book, const AccountSelection& selection,
                                ThemeMode theme, QWidget* parent)
-    : QFrame(parent), _book(book), _selection(selection), _theme(theme) {
+    : QFrame(parent), _book(book), _selection(selection) {
     setObjectName("liveTradesFrame");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 10);
@@ -592,7 +592,6 @@ void LiveTradesView::_refresh_layout() {
 }
 
 void LiveTradesView::apply_theme(ThemeMode theme) {
-    _theme = theme;
     // Restyles every close button and P/L label in the table.
     setStyleSheet(trade_dock_style_sheet(theme, "liveTrades") + cell_style_sheet(theme));
     refresh_live_trades_window();

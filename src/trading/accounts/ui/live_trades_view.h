@@ -88,7 +88,6 @@ private:
 
     const LiveBook& _book;
     const AccountSelection& _selection;
-    ThemeMode _theme;
     CloseRequest _close_request;
     CloseInFlight _close_in_flight;
     std::function<QString()> _zone_id;
