@@ -5,6 +5,7 @@
 //       --gtest_filter='GatewaySoak.*'
 // The stand-in, its gateway included, runs on a thread of its own, as it would on other machines,
 // so that the time it takes to serve is not counted as the window's.
+#include "app/panel/ui/loading_overlay.h"
 #include "app/panel/ui/trade_panel.h"
 #include "app/shell/ui/docks/edge_tab_bar.h"
 #include "app/shell/ui/window_commands.h"
@@ -581,6 +582,22 @@ protected:
         return Monkey::Aim{tree.viewport(), tree.visualItemRect(row).center(), {}};
     }
 
+    // Each chart, whether it is live, and what its loading overlay says when it shows.
+    QString chart_states() {
+        QStringList states;
+        const QStringList names = charts();
+        const auto panels = app().panels.all();
+        for (std::size_t slot = 0; slot < panels.size(); ++slot) {
+            ChartPanel* shown = panels[slot];
+            QString state =
+                names.value(static_cast<int>(slot)) + (is_live(shown) ? " live" : " not live");
+            if (shown->loading_overlay().isVisible())
+                state += " (\"" + shown->loading_overlay().message() + "\")";
+            states << state;
+        }
+        return states.join(", ");
+    }
+
     // The dock's tab, to open it: the monkey's clicks are the only ones while it plays.
     std::optional<Monkey::Aim> dock_tab(EdgeDock key) {
         for (EdgeTabBar* tabs : window().findChildren<EdgeTabBar*>()) {
@@ -715,7 +732,12 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
         heartbeat.stop();
         stacks.pause();
         start_with_gates_open();
-        ASSERT_TRUE(all_go_live());
+        // A start that fails ends the run, but what was measured up to it is still reported.
+        if (!all_go_live()) {
+            ADD_FAILURE() << "not every chart went live after start " << starts + 1 << ": "
+                          << chart_states().toStdString();
+            break;
+        }
         if (!app().trade_account.selection().is_broker())
             connect_broker_account();
         beat_again();
