@@ -119,8 +119,14 @@ void history_redraw(benchmark::State& state) {
         state.SkipWithError("the closed trades did not load");
         return;
     }
-    for (auto _ : state)
+    // The table keeps the rows that did not change; the time zone alternates so that every redraw
+    // writes the whole window again, as after a sort, a new theme or a new zone.
+    bool utc = false;
+    desk.view.set_time_zone([&utc] { return utc ? QString("utc") : QString("Asia/Tokyo"); });
+    for (auto _ : state) {
+        utc = !utc;
         desk.view.refresh_window(false);
+    }
 }
 BENCHMARK(history_redraw)->Arg(1000)->Unit(benchmark::kMillisecond);
 

@@ -62,6 +62,13 @@ std::vector<PositionRow> managed_positions(int count, EpochMillis opened) {
     return rows;
 }
 
+// A measured pass, kept apart from those that set the records up so that a profiler can count it
+// alone.
+[[gnu::noinline]] void timed_pass(MoneyManagement& automation,
+                                  const std::vector<PositionRow>& rows) {
+    automation.process_positions(rows);
+}
+
 // A pass over the polled positions when every one is managed, has its box among 200 drawings of
 // its symbol and nothing is due: no take-profit, no trailing step, no box to draw.
 void mm_pass(benchmark::State& state) {
@@ -102,7 +109,7 @@ void mm_pass(benchmark::State& state) {
         clock.advance(std::chrono::seconds(3));
     }
     for (auto _ : state)
-        automation.process_positions(rows);
+        timed_pass(automation, rows);
     state.counters["boxes"] = static_cast<double>(charts.requests);
 }
 BENCHMARK(mm_pass)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);

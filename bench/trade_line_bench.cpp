@@ -57,7 +57,7 @@ public:
         ticket = position.ticket;
         _lines.create_lines_for_position(position.chart_id, position.symbol, position.ticket,
                                          position.entry, position.sl, position.tp, position.side,
-                                         position.volume, position.account_key);
+                                         position.volume, position.account_key, 0ms);
     }
     void pending_order_placed(const PendingOrderState&, bool) override {}
     void kick_sync_burst() override {}

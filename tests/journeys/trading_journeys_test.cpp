@@ -8,6 +8,7 @@
 #include "chart/replay/replay_clock.h"
 #include "chart/replay/ui/chart_replay_layer.h"
 #include "chart/replay/ui/replay_controls.h"
+#include "chart/trade_marks/trade_action_policy.h"
 #include "chart/trade_marks/ui/history_markers_item.h"
 #include "chart/trade_marks/ui/managed_trade_action_overlay_item.h"
 #include "chart/trade_marks/ui/trade_marks_layer.h"
@@ -15,6 +16,7 @@
 #include "journeys/journey_fixture.h"
 #include "standin/market_paths.h"
 #include "trading/accounts/account_policy.h"
+#include "trading/accounts/trade_texts.h"
 #include "trading/accounts/ui/live_trades_view.h"
 #include "trading/accounts/ui/trade_table_widgets.h"
 #include "trading/demo/demo_engine.h"
@@ -23,6 +25,7 @@
 #include "trading/orders/ui/pending_edit_dialog.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -108,6 +111,34 @@ protected:
         ADD_FAILURE() << "no button " << id.toStdString();
         return {};
     }
+    // What the first chart marks of each closed trade, and whether it draws it.
+    QStringList markers() {
+        const HistoryMarkersItem& item = view(0).trade_marks().history_markers();
+        QStringList shown;
+        for (int index = 0; index < item.trades().size(); ++index) {
+            const HistoryTradeOverlayPayload& trade = item.trades()[index];
+            QStringList moves;
+            for (const HistoryTradePoint& point : trade.sl_points)
+                moves << QString("%1@%2").arg(point.value).arg(point.time);
+            const bool drawn =
+                std::cmp_less(index, item.plans().size()) && !item.plans()[index].lines.empty();
+            shown
+                << QString(
+                       "#%1 %2 %3 %4 at %5 -> %6, from %7 to %8, stop %9 moved %10, %11 levels%12")
+                       .arg(trade.trade_id)
+                       .arg(trade.kind, trade.side, trade.symbol)
+                       .arg(trade.entry)
+                       .arg(trade.exit)
+                       .arg(trade.open_time)
+                       .arg(trade.close_time)
+                       .arg(trade.stop)
+                       .arg(moves.join(' '))
+                       .arg(trade.tp_levels_visible)
+                       .arg(drawn ? "" : ", not drawn");
+        }
+        return shown;
+    }
+
     QStringList said;
     std::optional<QObject> listener;
 
@@ -181,7 +212,8 @@ TEST_F(TradingJourney, AMagicTradeIsSizedByTheRiskManagedOnTheChartAndRemembered
     EXPECT_TRUE(in_time(
         [&] { return std::abs(lines_of(0, ticket).at("sl").price() - moved_stop) < 1e-6; }));
 
-    // Half of it from the entry line's menu; Live Trades shows what is left.
+    // Half of it from the entry line's menu, since Live Trades closes only whole positions; it
+    // shows what is left.
     auto& live = dynamic_cast<LiveTradesView&>(open_dock(EdgeDock::LiveTrades));
     ASSERT_TRUE(in_time([&] { return live.table().rowCount() == 1; }, 50ms));
     activate_window();
@@ -251,7 +283,9 @@ TEST_F(TradingJourney, AMagicTradeIsSizedByTheRiskManagedOnTheChartAndRemembered
     click_at(*table.viewport(), table.visualItemRect(table.item(0, partials)).center());
     EXPECT_TRUE(in_time([&] { return table.rowCount() == 2; }));
     click(child<QCheckBox>(history, "tradeHistoryShowOnChartCheck"));
-    EXPECT_TRUE(in_time([&] { return !view(0).trade_marks().history_markers().trades().empty(); }));
+    EXPECT_TRUE(in_time([&] { return !markers().empty(); }));
+    const QStringList marked = markers();
+    EXPECT_THAT(marked, SizeIs(1));
 
     const std::vector<ClosedTradeRow> closed = engine().history_summary(SESSION).value();
     ASSERT_THAT(closed, SizeIs(1));
@@ -275,6 +309,14 @@ TEST_F(TradingJourney, AMagicTradeIsSizedByTheRiskManagedOnTheChartAndRemembered
     EXPECT_DOUBLE_EQ(closed_again.front().profit, closed.front().profit);
     EXPECT_THAT(closed_again.front().partials, SizeIs(1)) << "the partial close is forgotten";
     EXPECT_EQ(closed_again.front().sl_move_count, closed.front().sl_move_count);
+    // The chart marks it as before, once the trader asks for it again: the box is not kept.
+    activate_window();
+    auto& show_on_chart = child<QCheckBox>(again, "tradeHistoryShowOnChartCheck");
+    EXPECT_FALSE(show_on_chart.isChecked());
+    click(show_on_chart);
+    EXPECT_TRUE(in_time([&] { return markers() == marked; }))
+        << markers().join('\n').toStdString() << "\nand not\n"
+        << marked.join('\n').toStdString();
 }
 
 // Gold has swung about a price for days, rests on it now, and then falls by a level.
@@ -292,12 +334,13 @@ std::vector<standin::BrokerBar> resting_then_falling(standin::BrokerSeconds now,
 
 TEST_F(TradingJourney, ABuyLimitIsEditedDraggedAndFilledIntoAPosition) {
     constexpr double REST = 2010, FALLEN = 2004; // through the limit, short of its stop
+    constexpr double PARALLEL_STOP = 2000, RISK = 20;
     constexpr int MINUTES_OF_REST = 10;
     server.market().replace_minutes(
         "XAUUSD",
         resting_then_falling(server.market().now().broker_time(), REST, FALLEN, MINUTES_OF_REST));
     MoneyManagementSettings settings;
-    settings.fixed.value = 20;
+    settings.fixed.value = RISK;
     ASSERT_TRUE(succeeded(save_money_management_settings(store->state(), settings)));
     start();
     listen_to_status();
@@ -316,17 +359,47 @@ TEST_F(TradingJourney, ABuyLimitIsEditedDraggedAndFilledIntoAPosition) {
         return lines;
     };
 
-    // A limit order by Magic: from its entry below the market down to its stop.
+    // Parallel: its stop line, which starts at the last price, dragged down and set. It buys at
+    // the market, sized by the risk.
     auto& trade_panel = child<TradePanel>(panel(0));
-    click(button_in(trade_panel, "Limit"));
-    click(button_in(trade_panel, "Magic"));
+    click(button_in(trade_panel, "Parallel"));
+    ASSERT_TRUE(in_time([&] { return strip_of(0, PARALLEL_DRAFT_ID) != nullptr; }));
     const int x = static_cast<int>(canvas(0).plot_data_scene_rect().center().x());
+    const int stop_y = y_of(0, PARALLEL_STOP);
+    drag(surface(0), {x - 100, y_of(0, REST)}, {x - 100, stop_y});
+    const double drawn_stop = canvas(0).mapping().plot_y(stop_y);
+    ASSERT_TRUE(in_time([&] {
+        const ManagedTradeActionOverlayItem* strip = strip_of(0, PARALLEL_DRAFT_ID);
+        return strip && std::abs(button_of(*strip, "parallel_set").y() - stop_y) < 15;
+    })) << "its buttons did not follow the line";
+    click_at(surface(0), button_of(*strip_of(0, PARALLEL_DRAFT_ID), "parallel_set"));
+    ASSERT_TRUE(in_time([&] { return book().size() == 1; }, 50ms)) << told();
+    const PositionRow bought = book().front();
+    EXPECT_EQ(bought.side, Side::Buy);
+    EXPECT_EQ(bought.comment, QString("Morvane-parallel"));
+    EXPECT_NEAR(bought.sl, drawn_stop, 0.05);
+    const double at_risk = bought.volume * (bought.price_open - bought.sl) * GOLD_CONTRACT;
+    EXPECT_LE(at_risk, RISK + 1e-6);
+    EXPECT_GT(at_risk + LOT_STEP * (bought.price_open - bought.sl) * GOLD_CONTRACT, RISK);
+    EXPECT_TRUE(in_time([&] {
+        const auto lines = lines_of(0, bought.ticket);
+        return lines.contains("entry") && lines.contains("sl") &&
+               !view(0).trade_marks().parallel_shown() &&
+               !trade_panel.is_tool_active(TradeTool::Parallel);
+    })) << "the position's lines, with the stop line and the tool put away";
+
+    // Parallel trades at the market only: for a limit order the tool is not offered.
+    click(button_in(trade_panel, "Limit"));
+    EXPECT_THROW(button_in(trade_panel, "Parallel"), std::runtime_error);
+
+    // A limit order by Magic: from its entry below the market down to its stop.
+    click(button_in(trade_panel, "Magic"));
     drag(surface(0), {x, y_of(0, 2005)}, {x, y_of(0, 2002)});
     ASSERT_TRUE(in_time([&] { return orders().size() == 1; }, 50ms)) << told();
     const PendingOrderRow placed = orders().front();
     EXPECT_EQ(placed.kind, OrderKind::BuyLimit);
     EXPECT_NEAR(placed.price, 2005, 0.5);
-    EXPECT_TRUE(book().empty());
+    EXPECT_THAT(book(), SizeIs(1));
 
     auto& pendings = open_dock(EdgeDock::Pendings);
     auto& table = child<QTableWidget>(pendings, "pendingOrdersTable");
@@ -362,16 +435,100 @@ TEST_F(TradingJourney, ABuyLimitIsEditedDraggedAndFilledIntoAPosition) {
 
     // The market falls through it: the order line gives way to the position's.
     const EpochSeconds falls_by = clock.now() + (MINUTES_OF_REST + 5) * SECONDS_PER_MINUTE;
-    while (book().empty() && clock.now() < falls_by)
+    while (book().size() < 2 && clock.now() < falls_by)
         ASSERT_TRUE(next_minute_reaches(0));
-    ASSERT_THAT(book(), SizeIs(1));
+    ASSERT_THAT(book(), SizeIs(2));
     EXPECT_TRUE(orders().empty());
-    EXPECT_LE(book().front().price_open, limit + 1e-6);
-    EXPECT_DOUBLE_EQ(book().front().tp, take_profit);
-    const Ticket ticket = book().front().ticket;
+    const PositionRow filled =
+        book().front().ticket == bought.ticket ? book().back() : book().front();
+    EXPECT_LE(filled.price_open, limit + 1e-6);
+    EXPECT_DOUBLE_EQ(filled.tp, take_profit);
+    const Ticket ticket = filled.ticket;
     EXPECT_TRUE(in_time(
         [&] { return order_lines().empty() && lines_of(0, ticket).contains("entry"); }, 50ms));
     EXPECT_TRUE(in_time([&] { return table.rowCount() == 0; }, 50ms));
+}
+
+TEST_F(TradingJourney, ASellFromTheTradePanelGainsAsTheMarketFallsAndIsClosed) {
+    constexpr double REST = 2010, FALLEN = 2004, LOTS = 0.07; // not the field's first value
+    constexpr int MINUTES_OF_REST = 5;
+    server.market().replace_minutes(
+        "XAUUSD",
+        resting_then_falling(server.market().now().broker_time(), REST, FALLEN, MINUTES_OF_REST));
+    start();
+    listen_to_status();
+    ASSERT_TRUE(all_go_live());
+    pick_demo_account();
+    activate_window();
+    let_the_market_run();
+    const double balance = engine().account_info(SESSION).value().balance;
+
+    // Sold at the bid, at the lots typed in.
+    auto& trade_panel = child<TradePanel>(panel(0));
+    auto& lots = child<QWidget>(trade_panel, "tradeLotInput");
+    click(lots);
+    type_over(lots, QString::number(LOTS));
+    const double bid = engine().quote(SESSION, "XAUUSD").value().bid;
+    click(button_in(trade_panel, "Sell"));
+    ASSERT_TRUE(in_time([&] { return book().size() == 1; }, 50ms)) << told();
+    const PositionRow sold = book().front();
+    EXPECT_EQ(sold.side, Side::Sell);
+    EXPECT_DOUBLE_EQ(sold.volume, LOTS);
+    EXPECT_DOUBLE_EQ(sold.price_open, bid);
+    EXPECT_EQ(sold.comment, QString("Morvane-classic"));
+
+    // Its one line, at its price, and Live Trades, each showing what the account makes of it.
+    auto& live = dynamic_cast<LiveTradesView&>(open_dock(EdgeDock::LiveTrades));
+    activate_window();
+    const auto shown_money = [&] {
+        const QString entry_id = lines_of(0, sold.ticket).at("entry").id;
+        const ManagedTradeActionOverlayItem* strip = strip_of(0, entry_id);
+        const QWidget* cell = live.table().cellWidget(0, LiveTradesView::PL_COLUMN);
+        return std::pair(strip ? strip->layout().pnl_value : QString(),
+                         cell ? cell->findChild<QLabel*>()->text() : QString());
+    };
+    const auto shows = [&](double profit) {
+        const auto [badge, listed] = shown_money();
+        return badge.contains(QString::number(std::abs(profit), 'f', 2)) &&
+               listed == format_trade_table_money_text(profit);
+    };
+    ASSERT_TRUE(in_time([&] { return lines_of(0, sold.ticket).size() == 1; }, 50ms));
+    EXPECT_DOUBLE_EQ(lines_of(0, sold.ticket).at("entry").price(), sold.price_open);
+    EXPECT_TRUE(
+        in_time([&] { return live.table().rowCount() == 1 && shows(book().front().profit); }, 50ms))
+        << shown_money().first.toStdString() << " / " << shown_money().second.toStdString();
+
+    // The market falls: the short gains what the fall is worth at the ask, and the account with it.
+    const EpochSeconds falls_by = clock.now() + (MINUTES_OF_REST + 3) * SECONDS_PER_MINUTE;
+    while (candles(0).back().close > FALLEN && clock.now() < falls_by)
+        ASSERT_TRUE(next_minute_reaches(0));
+    const double ask = engine().quote(SESSION, "XAUUSD").value().ask;
+    const double gain = (sold.price_open - ask) * LOTS * GOLD_CONTRACT;
+    ASSERT_GT(gain, 0);
+    ASSERT_TRUE(in_time([&] { return std::abs(book().front().profit - gain) < 0.005; }, 50ms))
+        << book().front().profit << " and not " << gain;
+    EXPECT_TRUE(in_time([&] { return shows(gain); }, 50ms))
+        << shown_money().first.toStdString() << " / " << shown_money().second.toStdString();
+    const TradeAccountInfo holding = engine().account_info(SESSION).value();
+    EXPECT_NEAR(holding.profit, gain, 0.005);
+    EXPECT_NEAR(holding.equity, holding.balance + gain, 0.005);
+    EXPECT_GT(holding.margin, 0);
+
+    // Closed from Live Trades: one trade in the history, its gain in the balance.
+    click(child<QPushButton>(*live.table().cellWidget(0, LiveTradesView::ACTION_COLUMN),
+                             "liveTradesCloseBtn"));
+    ASSERT_TRUE(in_time([&] { return book().empty(); }, 50ms)) << told();
+    EXPECT_TRUE(in_time(
+        [&] { return live.table().rowCount() == 0 && lines_of(0, sold.ticket).empty(); }, 50ms));
+    const std::vector<ClosedTradeRow> closed = engine().history_summary(SESSION).value();
+    ASSERT_THAT(closed, SizeIs(1));
+    EXPECT_EQ(closed.front().side, Side::Sell);
+    EXPECT_NEAR(closed.front().profit, gain, 0.005);
+    const TradeAccountInfo after = engine().account_info(SESSION).value();
+    EXPECT_NEAR(after.balance,
+                balance + closed.front().profit + closed.front().swap + closed.front().commission,
+                0.005);
+    EXPECT_DOUBLE_EQ(after.margin, 0);
 }
 
 // Gold swung hard until some hours ago and has rested since, with no more than a tick of change.
@@ -455,24 +612,43 @@ TEST_F(TradingJourney, EightChartsReplayInStepAndGoBackToTheirLiveBars) {
         << replay.clock().current_time() - started << " " << told();
     click(button_in(controls, "Pause"));
     in_step("after playing");
-    // Stepped by hand, bar by bar of the finest chart.
-    for (int step = 0; step < 5; ++step) {
+    // Stepped by hand, bar by bar of the finest chart, forward and back.
+    const auto step = [&](const QString& button, EpochSeconds by) {
         const EpochSeconds before = replay.clock().current_time();
-        click(button_in(controls, QString::fromUtf8("\u25B6")));
-        ASSERT_TRUE(in_time([&] { return replay.clock().current_time() > before; }));
-        EXPECT_EQ(replay.clock().current_time(), before + SECONDS_PER_MINUTE);
+        click(button_in(controls, button));
+        ASSERT_TRUE(in_time([&] { return replay.clock().current_time() != before; }))
+            << button.toStdString();
+        EXPECT_EQ(replay.clock().current_time(), before + by);
         in_step("after a step");
-    }
-    // Faster.
-    click(button_in(controls, "10x"));
-    EXPECT_EQ(controls.checked_speed(), 10);
-    const EpochSeconds fast_from = replay.clock().current_time();
-    click(button_in(controls, "Play"));
-    ASSERT_TRUE(
-        in_time([&] { return replay.clock().current_time() >= fast_from + 3 * 3600; }, 200ms))
-        << replay.clock().current_time() - fast_from;
+    };
+    const QString forward = QString::fromUtf8("\u25B6"), back = QString::fromUtf8("\u25C0");
+    for (int times = 0; times < 5; ++times)
+        step(forward, SECONDS_PER_MINUTE);
+    for (int times = 0; times < 2; ++times)
+        step(back, -SECONDS_PER_MINUTE);
+
+    // Each speed plays a bar every 700 ms divided by it. A speed chosen while playing takes over
+    // at once; the bars played at each are counted over the same time.
+    constexpr Millis SPAN = 2100ms;
+    const auto plays = [&](const QString& speed, int bars) {
+        const EpochSeconds from = replay.clock().current_time();
+        click(button_in(controls, speed));
+        EXPECT_EQ(controls.checked_speed(), speed.chopped(1).toInt());
+        if (replay.state() != ReplaySessionState::Playing)
+            click(button_in(controls, "Play"));
+        scheduler.advance(SPAN);
+        EXPECT_EQ(replay.clock().current_time(), from + bars * SECONDS_PER_MINUTE)
+            << speed.toStdString();
+    };
+    plays("10x", 30);
     click(button_in(controls, "Pause"));
     in_step("after playing faster");
+    plays("3x", 9);
+    plays("1x", 3); // slower again while it plays
+    click(button_in(controls, "Pause"));
+    in_step("after playing slower");
+    for (int times = 0; times < 2; ++times)
+        step(forward, SECONDS_PER_MINUTE);
 
     click(button_in(controls, "Close"));
     ASSERT_TRUE(in_time([&] { return replay.state() == ReplaySessionState::Stopped; }));

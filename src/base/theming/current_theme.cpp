@@ -8,7 +8,11 @@ void CurrentTheme::set_mode(ThemeMode mode) {
     if (mode == _mode)
         return;
     _mode = mode;
-    Q_EMIT changed(mode);
+    const auto announce = [this, mode] { Q_EMIT changed(mode); };
+    if (_frame)
+        _frame(announce);
+    else
+        announce();
 }
 
 } // namespace morvane

@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 namespace morvane {
 
 class CurrentTheme : public QObject {
@@ -17,11 +19,17 @@ public:
     ThemeMode mode() const { return _mode; }
     void set_mode(ThemeMode mode);
 
+    // Runs each change inside the frame, which calls the change it is given once; so the window
+    // can restyle once around all who follow `changed`.
+    using ChangeFrame = std::function<void(const std::function<void()>& change)>;
+    void set_change_frame(ChangeFrame frame) { _frame = std::move(frame); }
+
 Q_SIGNALS:
     void changed(morvane::ThemeMode mode);
 
 private:
     ThemeMode _mode;
+    ChangeFrame _frame;
 };
 
 } // namespace morvane

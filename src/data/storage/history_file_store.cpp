@@ -112,7 +112,13 @@ Result<bool> HistoryFileStore::write_complete_day(const PairKey& pair, EpochSeco
 
     // The file is replaced under the write lock, so a locked database cannot part it from its hash.
     return _database->write([&](Sql& sql) -> Result<bool> {
-        const Bars stored = read_day(sql, _root, pair, day_start).value_or(Bars());
+        // A day at least as long as the one recorded replaces it whether or not that still loads,
+        // so only a refused or shorter day needs the stored one read.
+        const std::optional<HistoryDayStatus> recorded = read_status(sql, pair, day_start);
+        const bool may_keep_stored = refusal || (recorded && recorded->status == COMPLETE &&
+                                                 recorded->bar_count > std::ssize(day));
+        const Bars stored =
+            may_keep_stored ? read_day(sql, _root, pair, day_start).value_or(Bars()) : Bars();
         if (refusal) {
             if (stored.empty())
                 record_absent(sql, pair, day_start, INVALID, *refusal);

@@ -17,6 +17,7 @@ using namespace Qt::Literals::StringLiterals;
 
 // What the reducer writes into the rows and the account that it works out from a quote.
 const QString COMMON_QUOTE = u"common_quote"_s;
+const Json COMMON_QUOTE_TEXT = "common_quote";
 
 // Symbols of the reducer share their text, which tells most of them equal without reading it;
 // most others differ in their first letter.
@@ -632,7 +633,7 @@ void StreamRun::_refresh_quote_calculated_account() {
     Json& account = _state.account;
     for (const char* key : {"profit", "floating", "profit_calculated", "floating_calculated"})
         account[key] = floating;
-    account["profit_source"] = COMMON_QUOTE;
+    account["profit_source"] = COMMON_QUOTE_TEXT;
     if (const auto balance = number_of(account, "balance"))
         account["equity"] = round_cents(*balance + floating);
     _state.account_signature = broker_gateway_account_signature(account);

@@ -49,6 +49,7 @@ struct TradeLevelCells {
     LevelHistogramCell tp;
     std::vector<TradeLevelEvent> sl_trace;
     std::vector<TradeLevelEvent> tp_trace;
+    bool operator==(const TradeLevelCells&) const = default;
 };
 
 // A level is a positive finite number; anything else is none.

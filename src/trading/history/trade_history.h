@@ -28,6 +28,7 @@ struct HistoryRow {
     TradeLevelCells levels;
     QString open_time_broker_text; // Empty unless the account runs on a broker's clock.
     QString close_time_broker_text;
+    bool operator==(const HistoryRow&) const = default;
 };
 
 // Fills in the broker's clock for an account that has one; the gateway provides it.

@@ -20,24 +20,33 @@ std::vector<int> candidate_chart_ids_for_symbol(const QString& symbol_text,
     return ids;
 }
 
-bool chart_id_matches_symbol(int chart_id, const QString& symbol_text,
-                             std::span<const ChartShowing> charts) {
-    const QString symbol = normalized_symbol(symbol_text);
+namespace {
+
+// Whether the chart shows the symbol, which is given in its normal form.
+bool shows_symbol(int chart_id, const QString& symbol, std::span<const ChartShowing> charts) {
     if (symbol.isEmpty() || chart_id <= 0)
         return false;
     const auto it = std::ranges::find(charts, chart_id, &ChartShowing::chart_id);
     return it != charts.end() && normalized_symbol(it->symbol) == symbol;
 }
 
-int preferred_trade_chart_id(const QString& symbol, const TradeChartChoice& choice) {
+} // namespace
+
+bool chart_id_matches_symbol(int chart_id, const QString& symbol_text,
+                             std::span<const ChartShowing> charts) {
+    return shows_symbol(chart_id, normalized_symbol(symbol_text), charts);
+}
+
+int preferred_trade_chart_id(const QString& symbol_text, const TradeChartChoice& choice) {
+    const QString symbol = normalized_symbol(symbol_text);
     const auto usable = [&](std::optional<int> id) {
-        return id && chart_id_matches_symbol(*id, symbol, choice.charts);
+        return id && shows_symbol(*id, symbol, choice.charts);
     };
     if (usable(choice.order_chart_id))
         return *choice.order_chart_id;
     if (usable(choice.managed_chart_id))
         return *choice.managed_chart_id;
-    const std::vector<int>& snapshot = choice.snapshot_chart_ids;
+    const std::span<const int> snapshot = choice.snapshot_chart_ids;
     if (usable(choice.last_interacted_chart_id) &&
         (snapshot.empty() ||
          std::ranges::find(snapshot, choice.last_interacted_chart_id) != snapshot.end()))
@@ -46,14 +55,20 @@ int preferred_trade_chart_id(const QString& symbol, const TradeChartChoice& choi
         if (usable(id))
             return id;
     }
-    std::vector<int> fallback = choice.fallback_chart_ids;
-    std::ranges::sort(fallback);
-    for (const int id : fallback) {
-        if (usable(id))
-            return id;
+    // The lowest of the fallbacks that shows the symbol.
+    std::optional<int> fallback;
+    for (const int id : choice.fallback_chart_ids) {
+        if ((!fallback || id < *fallback) && usable(id))
+            fallback = id;
     }
-    const std::vector<int> candidates = candidate_chart_ids_for_symbol(symbol, choice.charts);
-    return candidates.empty() ? 0 : candidates.front();
+    if (fallback)
+        return *fallback;
+    if (symbol.isEmpty())
+        return 0;
+    const auto first = std::ranges::find_if(choice.charts, [&](const ChartShowing& chart) {
+        return chart.chart_id > 0 && normalized_symbol(chart.symbol) == symbol;
+    });
+    return first == choice.charts.end() ? 0 : first->chart_id;
 }
 
 } // namespace morvane

@@ -18,8 +18,8 @@ struct TradeChartChoice {
     int last_interacted_chart_id = 0;     // 0 when none.
     std::optional<int> order_chart_id;    // The chart that the order was sent from.
     std::optional<int> managed_chart_id;
-    std::vector<int> snapshot_chart_ids; // The charts that hold its lines now.
-    std::vector<int> fallback_chart_ids;
+    std::span<const int> snapshot_chart_ids; // The charts that hold its lines now.
+    std::span<const int> fallback_chart_ids;
 };
 
 std::vector<int> candidate_chart_ids_for_symbol(const QString& symbol,

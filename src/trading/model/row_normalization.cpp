@@ -5,6 +5,7 @@
 #include "base/core/text.h"
 
 #include <algorithm>
+#include <bitset>
 #include <utility>
 #include <vector>
 
@@ -15,17 +16,69 @@ const Json& unwrapped(const Json& value) {
     return value.is_object() ? first_present(value, {"value", "Value"}) : value;
 }
 
+// The row being normalised. Most of the spellings asked for are ones that the row lacks, and a
+// search tells that only after a look at every key; a summary of the keys held tells most of them
+// at once. A key that the summary may hold is searched for as before.
+class RowFields {
+public:
+    explicit RowFields(const Json& source) : _row(object_or_empty(source)) {
+        auto& fields = _row.get_ref<Json::object_t&>();
+        for (const auto& [key, value] : fields)
+            _note(key);
+        // Room for the plain names that it gains, which would otherwise move every field.
+        fields.reserve(fields.size() + GAINED);
+    }
+
+    const Json& json() const { return _row; }
+    Json take() && { return std::move(_row); }
+
+    const Json& operator[](std::string_view key) const {
+        return _may_hold(key) ? field(_row, key) : none();
+    }
+    // The first that is not null.
+    const Json& first(JsonKeys keys) const {
+        for (const std::string_view key : keys) {
+            if (const Json& value = (*this)[key]; !value.is_null())
+                return value;
+        }
+        return none();
+    }
+    bool contains(std::string_view key) const { return _may_hold(key) && _row.contains(key); }
+    void set(std::string_view key, Json value) {
+        _note(key);
+        _row[std::string(key)] = std::move(value);
+    }
+
+private:
+    static const Json& none() {
+        static const Json null;
+        return null;
+    }
+    static std::size_t _slot(std::string_view key) {
+        if (key.empty())
+            return 0;
+        return (key.size() * 31 + std::size_t(key.front()) * 7 + std::size_t(key.back())) % SLOTS;
+    }
+    bool _may_hold(std::string_view key) const { return _keys.test(_slot(key)); }
+    void _note(std::string_view key) { _keys.set(_slot(key)); }
+
+    static constexpr std::size_t SLOTS = 256;
+    static constexpr std::size_t GAINED = 16;
+    Json _row;
+    std::bitset<SLOTS> _keys;
+};
+
 // A field that holds a value is left exactly as it came.
 template <class Convert>
-void fill(Json& row, const char* target, JsonKeys sources, Convert convert) {
-    const Json& source = first_present(row, sources);
-    if (!source.is_null() && is_blank(field(row, target))) {
+void fill(RowFields& row, const char* target, JsonKeys sources, Convert convert) {
+    const Json& source = row.first(sources);
+    if (!source.is_null() && is_blank(row[target])) {
         auto value = convert(source);
-        row[target] = std::move(value);
+        row.set(target, std::move(value));
     }
 }
 
-void fill_identity(Json& row) {
+void fill_identity(RowFields& row) {
     for (const char* target : {"ticket", "position"}) {
         fill(row, target,
              {"ticket", "position", "id", "position_id", "orderId", "order_id", "OrderID",
@@ -35,20 +88,20 @@ void fill_identity(Json& row) {
     fill(row, "order", {"order", "Order", "orderId", "order_id", "OrderID", "id"}, proxy_row_int);
     fill(row, "deal", {"deal", "Deal"}, proxy_row_int);
 
-    const QString symbol = trimmed_upper(
-        as_text(first_present(row, {"symbol", "Symbol", "instrument", "Instrument"})));
+    const QString symbol =
+        trimmed_upper(as_text(row.first({"symbol", "Symbol", "instrument", "Instrument"})));
     if (symbol.isEmpty() || symbol == "-")
         return;
-    row["symbol"] = symbol;
+    row.set("symbol", symbol);
     if (!row.contains("instrument"))
-        row["instrument"] = symbol;
+        row.set("instrument", symbol);
 }
 
-void fill_type(Json& row) {
+void fill_type(RowFields& row) {
     // Everything is read before the row is written, since a write may move the row's values.
-    const Json& side = first_present(row, {"side", "Side", "cmd", "order_type", "orderType"});
-    const Json& type = first_present(row, {"type", "Type", "Action"});
-    const Json& name = first_present(row, {"type_name", "TypeName", "order_type", "orderType"});
+    const Json& side = row.first({"side", "Side", "cmd", "order_type", "orderType"});
+    const Json& type = row.first({"type", "Type", "Action"});
+    const Json& name = row.first({"type_name", "TypeName", "order_type", "orderType"});
     const QString kind = trimmed_lower(as_text(type)).replace(' ', '_');
     const bool is_pending_kind = kind.contains("limit") || kind.contains("stop");
     const auto code = as_integer(type);
@@ -65,18 +118,18 @@ void fill_type(Json& row) {
     }
 
     if (code)
-        row["type"] = *code;
+        row.set("type", *code);
     else if (is_pending_kind)
-        row["type"] = kind;
+        row.set("type", kind);
     else if (direction)
-        row["type"] = std::to_underlying(*direction);
+        row.set("type", std::to_underlying(*direction));
     if (type_name)
-        row["type_name"] = *type_name;
+        row.set("type_name", *type_name);
 }
 
-void fill_volumes(Json& row) {
-    if (const double lots = proxy_row_volume_lots(row); lots > 0)
-        row["volume"] = lots;
+void fill_volumes(RowFields& row) {
+    if (const double lots = proxy_row_volume_lots(row.json()); lots > 0)
+        row.set("volume", lots);
     fill(row, "volume_raw", {"Volume"}, proxy_row_int);
     fill(row, "volume_ext", {"VolumeExt"}, proxy_row_int);
     fill(row, "volume_initial_raw", {"VolumeInitial"}, proxy_row_int);
@@ -85,7 +138,7 @@ void fill_volumes(Json& row) {
     fill(row, "volume_current_ext", {"VolumeCurrentExt"}, proxy_row_int);
 }
 
-void fill_prices_and_money(Json& row) {
+void fill_prices_and_money(RowFields& row) {
     fill(row, "price_open",
          {"price_open", "avgPrice", "entry", "entryPrice", "limitPrice", "stopPrice", "orderPrice",
           "PriceOpen", "PriceOrder", "price", "Price"},
@@ -103,7 +156,7 @@ void fill_prices_and_money(Json& row) {
     fill(row, "commission", {"commission", "Commission"}, proxy_row_float);
 }
 
-void fill_times(Json& row) {
+void fill_times(RowFields& row) {
     fill(row, "time", {"time", "TimeCreate", "Time"}, proxy_row_int);
     fill(row, "time_msc", {"time_msc", "TimeCreateMsc", "TimeMsc"}, proxy_row_int);
     fill(row, "time_update", {"time_update", "lastModified", "updatedAt", "TimeUpdate"},
@@ -244,23 +297,25 @@ double proxy_row_volume_lots(const Json& row) {
 }
 
 Json normalize_proxy_trade_row_fields(const Json& source) {
-    Json row = object_or_empty(source);
+    RowFields row(source);
     fill_identity(row);
     fill_type(row);
     fill_volumes(row);
     fill_prices_and_money(row);
     fill_times(row);
     fill(row, "magic", {"magic", "Magic", "ExpertID"}, proxy_row_int);
-    if (const Json& found = first_present(row, {"comment", "Comment"}); !found.is_null()) {
-        const QString comment = is_truthy(found) ? as_text(found) : QString();
-        row["comment"] = comment;
+    if (const Json& found = row.first({"comment", "Comment"}); !found.is_null()) {
+        // A text is kept as it is.
+        Json comment =
+            found.is_string() ? found : Json(is_truthy(found) ? as_text(found) : QString());
+        row.set("comment", std::move(comment));
     }
     fill(row, "login", {"login", "Login"}, proxy_row_int);
-    return row;
+    return std::move(row).take();
 }
 
 Json normalize_proxy_account_info_fields(const Json& source) {
-    Json info = object_or_empty(source);
+    RowFields info(source);
     fill(info, "login", {"login", "Login"}, proxy_row_int);
     fill(info, "balance", {"balance", "Balance"}, proxy_row_float);
     fill(info, "equity", {"equity", "Equity"}, proxy_row_float);
@@ -274,7 +329,7 @@ Json normalize_proxy_account_info_fields(const Json& source) {
     fill(info, "currency_digits", {"currency_digits", "CurrencyDigits"}, proxy_row_int);
     fill(info, "leverage", {"leverage", "MarginLeverage", "Leverage"}, proxy_row_int);
     fill(info, "group", {"group", "Group"}, as_text);
-    return info;
+    return std::move(info).take();
 }
 
 Json normalize_proxy_order_result_fields(const Json& result) {

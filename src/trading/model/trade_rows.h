@@ -80,6 +80,7 @@ struct PartialClose {
     double commission = 0;
     DealReason reason = DealReason::Client; // The code that the deal carried, whatever it is.
     DealReason status = DealReason::Client; // Stop-loss, take-profit or manual; a comment wins.
+    bool operator==(const PartialClose&) const = default;
 };
 
 // One position from its opening to its final close.
@@ -109,6 +110,7 @@ struct ClosedTradeRow {
     double risk_actual = 0;
     double risk_target = 0;
     double risk_calculation_ms = 0;
+    bool operator==(const ClosedTradeRow&) const = default;
 };
 
 struct TradeAccountInfo {

@@ -200,6 +200,32 @@ TEST(ReplyPlanForm, LaterChartsFollowTheFirstUntilTheyAreSetByHand) {
                   {"EURUSD", "H4"}, {"BTCUSD", "D1"}, {"EURUSD", "M30"}, {"EURUSD", "W1"}}));
 }
 
+TEST(ReplyPlanForm, ClearingBringsBackTheRowsOfAFreshForm) {
+    const std::vector<DisplayPlan> plans{{1, "Four", "HC4"}, {2, "Two", "HC2"}};
+    const QStringList symbols{"XAUUSD", "EURUSD"};
+    const std::vector<PlanChart> fresh =
+        ReplyPlanForm(ThemeMode::Dark, plans, symbols).setup().charts;
+    ReplyPlanForm form(ThemeMode::Dark, plans, symbols);
+    const auto set_second_symbol = [&] {
+        const auto combos = child<ReplyChartRows>(form).findChildren<QComboBox*>();
+        combos.at(2)->setCurrentIndex(combos.at(2)->findText("EURUSD"));
+    };
+
+    form.clear(0);
+    EXPECT_EQ(form.setup().charts, fresh);
+    set_second_symbol();
+    ASSERT_NE(form.setup().charts, fresh);
+    form.clear(0);
+    EXPECT_EQ(form.setup().charts, fresh);
+    form.show_setup({.charts = {{"EURUSD", "H1"}}});
+    form.clear(0);
+    EXPECT_EQ(form.setup().charts, fresh);
+    child<QComboBox>(form, "replyZellPlanCombo").setCurrentIndex(1);
+    set_second_symbol();
+    form.clear(0);
+    EXPECT_EQ(form.setup().charts, fresh);
+}
+
 TEST(ReplyPlanForm, AStoredPlanOpensOnTheNearestDisplayPlan) {
     const std::vector<DisplayPlan> plans{{1, "A", "HC3"}, {2, "B", "HC2"}, {3, "C", "VC2"}};
     EXPECT_EQ(matching_display_plan({.zell_plan_id = 2, .zell_layout_code = "VC2"}, plans), 1);

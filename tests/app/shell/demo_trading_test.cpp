@@ -181,5 +181,24 @@ TEST_F(DemoAccountTrading, APositionNotFoundForALevelCancelIsStillListedByTheNex
     EXPECT_TRUE(drawn());
 }
 
+// An open's lines are sent at once: the lines' wait for more changes is for the polls.
+TEST_F(DemoAccountTrading, AnOpenedPositionsLinesAreDrawnWithoutTheLinesWait) {
+    const double price = panel(0).last_price()->price;
+    app().lines_follow_up.position_opened(
+        {.chart_id = view().chart_id(),
+         .symbol = "XAUUSD",
+         .volume = 0.1,
+         .ticket = 4242,
+         .entry = price,
+         .sl = price - 1.0,
+         .account_key = app().trade_lines_host.current_account_key()});
+    const auto drawn = [&] { return !view().export_trade_positions_state().shapes.isEmpty(); };
+    for (int turn = 0; turn < 20 && !drawn(); ++turn) {
+        scheduler.advance(0ms);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(drawn()) << "without the clock moving on";
+}
+
 } // namespace
 } // namespace morvane

@@ -1,13 +1,18 @@
 #include "app/panel/candle_countdown.h"
 #include "app/panel/ui/pair_selectors.h"
 #include "app/panel/ui/status_toast.h"
+#include "app/panel/ui/trade_panel.h"
 #include "app/shell/ui/docks/edge_docks.h"
 #include "app/shell/ui/status_line.h"
 #include "app/shell/ui/top_bar.h"
+#include "app/shell/ui/window_commands.h"
 #include "chart/view/ui/native_chart_view.h"
+#include "data/storage/demo_account_repository.h"
 #include "standin/market_paths.h"
 #include "support/workstation_fixture.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 
@@ -173,6 +178,54 @@ TEST_F(ShellTest, TheHiddenShortcutsOpenLiveTradesAndTradeHistory) {
     }
     // The two share the bottom strip, so the later one hides the first.
     EXPECT_FALSE(window().docks().is_shown(EdgeDock::LiveTrades));
+}
+
+// Each command of the window is bound by the feature behind it. Those of linked accounts stay off
+// while the release switch keeps such accounts off.
+TEST_F(ShellTest, EveryCommandIsBoundByItsFeature) {
+    launch();
+    const QList<const QAction*> gated{window().commands().action(Command::RemoteAccounts),
+                                      window().commands().action(Command::BrokerAccounts)};
+    const QList<QAction*> commands = window().commands().findChildren<QAction*>();
+    ASSERT_GT(commands.size(), gated.size());
+    for (const QAction* command : commands)
+        EXPECT_EQ(command->isEnabled(), !gated.contains(command)) << command->text().toStdString();
+}
+
+// Buy, Sell, Magic and Parallel act on every chart while the chosen account can trade, on the
+// charts of a plan opened later too.
+TEST_F(ShellTest, TheTradeControlsOfEveryChartFollowWhetherTheAccountCanTrade) {
+    ASSERT_TRUE(succeeded(
+        store->demo_accounts().replace_demo_accounts_cache({Json{{"account_no", "1001"}}})));
+    const std::int64_t grid = add_plan("GRID2X2");
+    launch();
+    const auto controls_act = [&](bool wanted) -> testing::AssertionResult {
+        for (ChartPanel* panel : app().panels.all()) {
+            TradePanel& trade = panel->trade_panel();
+            for (const QAbstractButton* button : trade.findChildren<QAbstractButton*>()) {
+                const QString name = button->text() + button->toolTip();
+                const bool is_control =
+                    QStringList{"Buy", "Sell", "Magic", "Parallel"}.contains(name);
+                if (is_control && button->isEnabled() != wanted)
+                    return testing::AssertionFailure()
+                           << name.toStdString() << " of chart " << panel->chart_id()
+                           << (wanted ? " is off" : " is on");
+            }
+        }
+        return testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(controls_act(false));
+
+    app().trade_account.select_demo("1001");
+    EXPECT_TRUE(eventually([&] { return static_cast<bool>(controls_act(true)); }))
+        << controls_act(true).message();
+    app().workspace.activate_plan(grid);
+    ASSERT_TRUE(eventually([&] { return app().panels.all().size() == 4; }));
+    EXPECT_TRUE(controls_act(true));
+
+    app().trade_account.select_morvane();
+    EXPECT_TRUE(eventually([&] { return static_cast<bool>(controls_act(false)); }))
+        << controls_act(false).message();
 }
 
 } // namespace

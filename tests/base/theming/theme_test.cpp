@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -68,6 +69,61 @@ TEST(Theme, SwitchingRestylesAnOpenWindow) {
         EXPECT_EQ(color_at(dialog, {2, 2}), tokens.window.name());
         EXPECT_EQ(color_at(rows, rows.rect().bottomRight()), tokens.surface.name());
         EXPECT_EQ(plain_label->palette().color(QPalette::WindowText).name(), tokens.text.name());
+    }
+}
+
+// Counts how often each widget is restyled.
+class Restylings : public QObject {
+public:
+    Restylings() { qApp->installEventFilter(this); }
+    int of(QObject* widget) const { return _counts.value(widget); }
+    void clear() { _counts.clear(); }
+
+private:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::StyleChange)
+            ++_counts[watched];
+        return false;
+    }
+    QHash<QObject*, int> _counts;
+};
+
+TEST(Theme, WidgetsKeepTheirOwnSheetsThroughASwitchAndDeepOnesAreRestyledAFewTimes) {
+    apply_theme(*qApp, ThemeMode::Dark);
+    QWidget window;
+    window.resize(200, 200);
+    auto* kept = new QLabel("kept", &window);
+    kept->setStyleSheet("QLabel { background: #123456; }");
+    auto* group = new QWidget(&window);
+    group->move(0, 50);
+    group->setStyleSheet("QLabel { background: #654321; }");
+    QWidget* deepest = group;
+    for (int level = 0; level < 10; ++level)
+        deepest = new QWidget(deepest);
+    auto* inner = new QLabel("inner", deepest);
+    window.show();
+
+    CurrentTheme theme(ThemeMode::Dark);
+    theme.set_change_frame([&theme](const std::function<void()>& change) {
+        const OwnStyleSheetsAside aside;
+        apply_theme(*qApp, theme.mode());
+        change();
+    });
+    QObject::connect(&theme, &CurrentTheme::changed, group, [group](ThemeMode mode) {
+        group->setStyleSheet(mode == ThemeMode::Light ? "QLabel { background: #abcdef; }"
+                                                      : "QLabel { background: #654321; }");
+    });
+
+    Restylings restylings;
+    for (const auto& [mode, owned] :
+         {std::pair{ThemeMode::Light, "#abcdef"}, std::pair{ThemeMode::Dark, "#654321"}}) {
+        restylings.clear();
+        theme.set_mode(mode);
+        EXPECT_EQ(applied_theme_mode(), mode);
+        EXPECT_EQ(kept->styleSheet(), "QLabel { background: #123456; }");
+        EXPECT_EQ(color_at(*kept, {1, 1}), "#123456");
+        EXPECT_EQ(color_at(*inner, {1, 1}), owned);
+        EXPECT_LE(restylings.of(inner), 6);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "chart/canvas/ui/candle_item.h"
 #include "chart/replay/ui/chart_replay_layer.h"
 #include "chart/replay/ui/replay_controls.h"
+#include "chart/replay/ui/replay_status_label.h"
 
 #include "chart/fixtures/chart_view_fixture.h"
 
@@ -230,6 +231,37 @@ TEST(ReplayControls, ShowsTheSpeedThePlayStateAndReady) {
     EXPECT_EQ(controls.status_text(), "Ready");
     controls.set_playing(true);
     EXPECT_TRUE(controls.is_playing_shown());
+}
+
+// The sizes that the status labels share are those that each would have worked out alone.
+TEST(ReplayStatusLabel, SharesOnlyTheSizesThatAPlainLabelWorksOut) {
+    const auto styled = [](QLabel& label, const char* style) {
+        label.setStyleSheet(style);
+        return std::pair(label.sizeHint(), label.minimumSizeHint());
+    };
+    constexpr auto SMALL = "color:#d0d6de; font-size:9px;";
+    for (const QString text : {"Ready", "2026-12-29 10:15", "2026-12-29 10:16", "", "W"}) {
+        QLabel plain(text);
+        const auto alone = styled(plain, SMALL);
+        ReplayStatusLabel first(text);
+        ReplayStatusLabel second(text);
+        EXPECT_EQ(styled(first, SMALL), alone) << text.toStdString();
+        EXPECT_EQ(styled(second, SMALL), alone) << text.toStdString() << ", shared";
+    }
+
+    ReplayStatusLabel shown("2026-12-29 10:15");
+    styled(shown, SMALL);
+    shown.setText("2026-12-29 10:15 and more");
+    QLabel longer("2026-12-29 10:15 and more");
+    EXPECT_EQ(std::pair(shown.sizeHint(), shown.minimumSizeHint()), styled(longer, SMALL));
+
+    constexpr auto LARGE = "font-size:16px;";
+    ReplayStatusLabel large("2026-12-29 10:15");
+    QLabel plain_large("2026-12-29 10:15");
+    EXPECT_EQ(styled(large, LARGE), styled(plain_large, LARGE)) << "the same text in another font";
+    large.setIndent(12);
+    plain_large.setIndent(12);
+    EXPECT_EQ(large.sizeHint(), plain_large.sizeHint());
 }
 
 } // namespace

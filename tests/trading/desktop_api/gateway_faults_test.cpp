@@ -296,7 +296,8 @@ TEST_F(GatewayFaults, ASessionClosedDuringItsReconnectStaysClosed) {
     ASSERT_TRUE(wait_until([&] { return sessions->running_threads() == 0; }));
     EXPECT_EQ(sessions->registered_sessions(), 0);
     EXPECT_FALSE(sessions->broker_gateway_socket_connected(key));
-    EXPECT_EQ(gateway->open_command_sockets(), 0);
+    // The gateway hears of the closed socket a moment after the program has let it go.
+    EXPECT_TRUE(wait_until([&] { return gateway->open_command_sockets() == 0; }));
 }
 
 TEST_F(GatewayFaults, AReconnectIntoAnotherSessionDropsTheOldOne) {
@@ -306,7 +307,8 @@ TEST_F(GatewayFaults, AReconnectIntoAnotherSessionDropsTheOldOne) {
     ASSERT_TRUE(wait_until([&] { return sessions->registered_sessions() == 0; }));
     ASSERT_TRUE(wait_until([&] { return sessions->running_threads() == 0; }));
     EXPECT_FALSE(sessions->broker_gateway_socket_connected(key));
-    EXPECT_EQ(gateway->open_command_sockets(), 0);
+    // The gateway hears of the closed socket a moment after the program has let it go.
+    EXPECT_TRUE(wait_until([&] { return gateway->open_command_sockets() == 0; }));
 }
 
 } // namespace

@@ -13,6 +13,31 @@
 namespace morvane {
 namespace {
 
+// Everything that the table shows, cell by cell, with its row heights and column widths.
+QStringList table_picture(const QTableWidget& table) {
+    QStringList picture;
+    QDebug out(&picture.emplace_back());
+    for (int column = 0; column < table.columnCount(); ++column)
+        out << table.columnWidth(column);
+    for (int row = 0; row < table.rowCount(); ++row) {
+        QDebug line(&picture.emplace_back());
+        line << table.rowHeight(row);
+        for (int column = 0; column < table.columnCount(); ++column) {
+            const QTableWidgetItem* item = table.item(row, column);
+            if (!item) {
+                line << "no item";
+                continue;
+            }
+            for (const int role :
+                 {Qt::DisplayRole, Qt::ForegroundRole, Qt::BackgroundRole, Qt::FontRole,
+                  Qt::ToolTipRole, Qt::TextAlignmentRole, Qt::UserRole})
+                line << item->data(role);
+            line << item->flags();
+        }
+    }
+    return picture;
+}
+
 class TradeHistoryViewTest : public AccountsTest {
 protected:
     TradeHistoryViewTest() {
@@ -111,6 +136,53 @@ TEST_F(TradeHistoryViewTest, PartialClosesExpandAndTheHeaderSorts) {
     click_header("symbol");
     EXPECT_EQ(view.table().horizontalHeaderItem(8)->text(), QString::fromUtf8("P/L ▲2"));
     EXPECT_TRUE(view.hint_text().contains("Sort Symbol ASC &gt; P/L ASC"));
+}
+
+TEST_F(TradeHistoryViewTest, ARedrawWritesOnlyTheRowsThatChangedAndShowsWhatAFullRebuildShows) {
+    trade(1.2, {1.15, 1.18});
+    trade(1.0);
+    trade(1.3, {1.25});
+    show_loaded();
+    ASSERT_EQ(view.table().rowCount(), 3);
+    const auto expect_as_rebuilt = [&](const char* step) {
+        const QStringList shown = table_picture(view.table());
+        // A change of theme writes every row anew.
+        view.apply_theme(ThemeMode::Dark);
+        view.refresh_window(false);
+        view.apply_theme(ThemeMode::Light);
+        view.refresh_window(false);
+        EXPECT_EQ(shown, table_picture(view.table())) << step;
+    };
+
+    const QTableWidgetItem* oldest = view.table().item(2, 0);
+    view.refresh_window(false);
+    EXPECT_EQ(view.table().item(2, 0), oldest) << "an unchanged row keeps its items";
+
+    const int partials = trade_history_column_index(trade_history_columns(false), "partial_count");
+    Q_EMIT view.table().cellClicked(2, partials);
+    ASSERT_EQ(view.table().rowCount(), 5);
+    expect_as_rebuilt("the oldest trade expanded");
+
+    oldest = view.table().item(2, 0);
+    ASSERT_TRUE(succeeded(store->database().write([](Sql& sql) {
+        sql.run_script("UPDATE demo_positions SET comment = 'moved' WHERE close_price > 1.25");
+    })));
+    history.refresh();
+    scheduler.advance(100ms);
+    EXPECT_EQ(cell(0, "comment"), "moved");
+    EXPECT_EQ(view.table().item(2, 0), oldest) << "only the changed trade is written again";
+    expect_as_rebuilt("a comment changed");
+
+    trade(1.05);
+    history.refresh();
+    scheduler.advance(100ms);
+    ASSERT_EQ(view.table().rowCount(), 6);
+    expect_as_rebuilt("a new trade on top");
+
+    click_header("profit");
+    expect_as_rebuilt("sorted by profit");
+    Q_EMIT view.table().cellClicked(view.table().rowCount() - 1, partials);
+    expect_as_rebuilt("another trade expanded");
 }
 
 TEST_F(TradeHistoryViewTest, TheOverlayWidthIsTakenOnceABurstOfChangesEnds) {

@@ -69,6 +69,12 @@ TEST_F(LineSteps, AMovedLevelIsRedrawnAndAClosedPositionGoesForGood) {
     EXPECT_EQ(view.export_trade_positions_state().shapes[1].price(), 1.0960);
     EXPECT_EQ(shown(view)[1].section(' ', 1), "sl-40.00");
 
+    // A ticket listed twice in one report is drawn as its later row says, even where that is what
+    // the lines showed before the report.
+    apply({position(1, "EURUSD", 1.1, 1.0950), position(1, "EURUSD", 1.1, 1.0960, 1.11)});
+    ASSERT_EQ(shown(view).size(), 3);
+    EXPECT_EQ(view.export_trade_positions_state().shapes[1].price(), 1.0960);
+
     apply({}, {1});
     EXPECT_TRUE(shown(view).isEmpty());
     scheduler.advance(10s);

@@ -221,6 +221,30 @@ TEST_F(TradeRays, PendingOrdersFollowTheirRecordsAndLeaveTheTradersDrawings) {
                            "pending-magic-0123456789-tp TP  P/L +1,000.00"}));
     EXPECT_EQ(view.export_drawings_state().shapes[1].style.get(keys::STROKE_COLOR), "#69C9FF");
 
+    // An order with figures of its own is drawn from what was built for it before. Drawings put in
+    // from elsewhere lose the order lines until the next flush, even one whose orders are as they
+    // were.
+    order.math.point = 0.00001;
+    order.math.point_value_usd = 1.0;
+    host.pending = {order};
+    const auto flush = [&] {
+        lines.create_pending_order_line(1, "EURUSD", order.client_tag, order.price, ACCOUNT);
+        scheduler.advance(35ms);
+    };
+    flush();
+    const QStringList drawn = texts();
+    ASSERT_EQ(drawn.size(), 4);
+    flush();
+    EXPECT_EQ(texts(), drawn);
+    view.set_drawings_state(own, drawings::TradeLines::Replace);
+    ASSERT_EQ(texts().size(), 1);
+    flush();
+    EXPECT_EQ(texts(), drawn);
+    order.price = 1.091;
+    host.pending = {order};
+    flush();
+    EXPECT_EQ(view.export_drawings_state().shapes[1].price(), 1.091);
+
     // A cancel hold hides it at once; once the records no longer hold it, it stays gone.
     host.canceled.insert(order.client_tag);
     lines.remove_pending_order_line(order.client_tag, 77, ACCOUNT);

@@ -10,6 +10,25 @@ struct Case {
     const char* wanted;
 };
 
+// The row among two thousand more keys, none of them a spelling that is read: so many that the
+// normalising must search for every spelling that it asks for.
+Json with_many_keys(const Json& row) {
+    static const Json many = [] {
+        Json keys = Json::object();
+        for (char first = 'a'; first <= 'z'; ++first) {
+            for (char last = 'a'; last <= 'z'; ++last) {
+                for (const int gap : {1, 2, 3})
+                    keys[first + std::string(std::size_t(gap), '_') + last] = 1;
+            }
+        }
+        return keys;
+    }();
+    Json crowded = many;
+    for (const auto& [key, value] : row.items())
+        crowded[key] = value;
+    return crowded;
+}
+
 TEST(TradeRows, EverySpellingLandsOnThePlainName) {
     for (const auto& [given, wanted] : std::initializer_list<Case>{
              {"{'Position':77,'Action':1,'VolumeExt':150000000,'PriceOpen':1.1,'PriceSL':1.12,"
@@ -28,12 +47,19 @@ TEST(TradeRows, EverySpellingLandsOnThePlainName) {
              {"{'Symbol':' eurusd '}", "{'symbol':'EURUSD','instrument':'EURUSD'}"},
              {"{'Profit':{'value':3.5},'Magic':'2026.0','PriceTP':[]}",
               "{'profit':3.5,'magic':2026,'tp':0}"},
-         })
-        EXPECT_TRUE(has_fields(normalize_proxy_trade_row_fields(json_literal(given)), wanted));
+         }) {
+        EXPECT_TRUE(has_fields(normalize_proxy_trade_row_fields(json_literal(given)), wanted))
+            << given;
+        EXPECT_TRUE(has_fields(
+            normalize_proxy_trade_row_fields(with_many_keys(json_literal(given))), wanted))
+            << given;
+    }
 
-    EXPECT_TRUE(has_fields(
-        normalize_proxy_account_info_fields(json_literal("{'MarginFree':900,'Floating':12}")),
-        "{'margin_free':900,'free_margin':900,'profit':12,'floating':12,'balance':null}"));
+    for (const Json& info : {json_literal("{'MarginFree':900,'Floating':12}"),
+                             with_many_keys(json_literal("{'MarginFree':900,'Floating':12}"))})
+        EXPECT_TRUE(has_fields(
+            normalize_proxy_account_info_fields(info),
+            "{'margin_free':900,'free_margin':900,'profit':12,'floating':12,'balance':null}"));
 }
 
 TEST(TradeRows, AnOrderResultIsLiftedOutOfItsNesting) {

@@ -685,5 +685,33 @@ TEST_F(Boxes, AKeptBoxIsAdoptedAfterARestartAndOneOffByMoreThanASecondIsRedrawn)
     EXPECT_EQ(only_box(late).ends().first.time, late_open);
 }
 
+// A broker's chart may be rebuilt under a box: it counts as missing only after a grace.
+TEST_F(Boxes, ABrokersBoxMissingForAMomentIsCountedThenForgottenWhenItShowsAgain) {
+    MoneyManagement broker{{clock, scheduler, store->state(), records, local_math, actions,
+                            [this] { return key; }, nullptr, [] { return true; }}};
+    broker.set_auto_rr(&charts, &charts);
+    broker.set_position_shown([](Ticket, const QString&) { return true; });
+    const Ticket ticket = open(Side::Buy, 0.1, 1.1, 1.095);
+    broker.process_positions(positions());
+    ASSERT_EQ(charts.boxes_of(ticket).size(), 1u);
+
+    const auto kept = std::exchange(charts.drawings, {});
+    broker.process_positions(positions());
+    clock.advance(1s);
+    broker.process_positions(positions());
+    Json record = broker.record(uid(ticket));
+    EXPECT_EQ(record.at("auto_rr_missing_count"), 2);
+    EXPECT_TRUE(record.contains("auto_rr_missing_since_ms"));
+    EXPECT_EQ(record.at("auto_rr_created"), true) << "within the grace";
+
+    charts.drawings = kept;
+    broker.process_positions(positions());
+    record = broker.record(uid(ticket));
+    EXPECT_FALSE(record.contains("auto_rr_missing_count"));
+    EXPECT_FALSE(record.contains("auto_rr_missing_since_ms"));
+    EXPECT_EQ(record.at("auto_rr_created"), true);
+    EXPECT_EQ(charts.requests, 1);
+}
+
 } // namespace
 } // namespace morvane

@@ -12,9 +12,10 @@ void LinesFollowUp::position_opened(const OpenedPosition& position) {
     _live.position_opened(position);
     _holds.remember_visual_open_hold(position.account_key, {position.ticket},
                                      TradeHolds::VISUAL_OPEN_HOLD);
+    // Drawn at once: the trader has just asked for it.
     _lines.create_lines_for_position(position.chart_id, position.symbol, position.ticket,
                                      position.entry, position.sl, position.tp, position.side,
-                                     position.volume, position.account_key);
+                                     position.volume, position.account_key, 0ms);
 }
 
 void LinesFollowUp::pending_order_placed(const PendingOrderState& state, bool on_demo) {

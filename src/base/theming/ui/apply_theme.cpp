@@ -7,10 +7,14 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPixmapCache>
+#include <QPointer>
 #include <QStyle>
 #include <QToolTip>
 #include <QVariant>
 #include <QWidget>
+
+#include <utility>
+#include <vector>
 
 namespace morvane {
 namespace {
@@ -26,13 +30,44 @@ void recolor_links(QLabel& label) {
     label.setText(text);
 }
 
+bool sheets_held_aside = false;
+
 } // namespace
+
+struct OwnStyleSheetsAside::Held {
+    std::vector<std::pair<QPointer<QWidget>, QString>> sheets;
+};
+
+OwnStyleSheetsAside::OwnStyleSheetsAside() {
+    if (std::exchange(sheets_held_aside, true))
+        return;
+    _held = std::make_unique<Held>();
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (QString sheet = widget->styleSheet(); !sheet.isEmpty())
+            _held->sheets.emplace_back(widget, std::move(sheet));
+    }
+    for (const auto& [widget, sheet] : _held->sheets) {
+        if (widget)
+            widget->setStyleSheet({});
+    }
+}
+
+OwnStyleSheetsAside::~OwnStyleSheetsAside() {
+    if (!_held)
+        return;
+    sheets_held_aside = false;
+    for (const auto& [widget, sheet] : _held->sheets) {
+        if (widget && widget->styleSheet().isEmpty())
+            widget->setStyleSheet(sheet);
+    }
+}
 
 void apply_theme(QApplication& application, ThemeMode mode) {
     const QVariant applied = application.property(THEME_PROPERTY);
     if (applied.toString() == theme_mode_name(mode))
         return;
     application.setProperty(THEME_PROPERTY, theme_mode_name(mode));
+    const OwnStyleSheetsAside aside;
 
     // A styled widget holds on to the palette it was polished with; clearing the sheet releases it.
     application.setStyleSheet({});

@@ -1,5 +1,7 @@
 #include "chart/replay/ui/replay_controls.h"
 
+#include "chart/replay/ui/replay_status_label.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -60,7 +62,7 @@ ReplayControls::ReplayControls(QWidget* parent) : QFrame(parent) {
     connect(close, &QToolButton::clicked, this, &ReplayControls::close_requested);
     layout->addWidget(close);
 
-    _status = new QLabel("Ready", this);
+    _status = new ReplayStatusLabel("Ready", this);
     _status->setStyleSheet("color:#d0d6de; font-size:9px;");
     layout->addWidget(_status);
     layout->addStretch();

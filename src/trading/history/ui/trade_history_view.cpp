@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTimeZone>
 #include <QVBoxLayout>
 #include <array>
 #include <cmath>
@@ -387,43 +388,82 @@ void TradeHistoryView::_redraw_now() {
 
 void TradeHistoryView::_rebuild_table(const std::vector<const HistoryRow*>& rows, bool connected) {
     _table->setUpdatesEnabled(false);
-    _table->setRowCount(0);
     _fonts = item_fonts();
     _table->setColumnCount(static_cast<int>(_columns.size()));
     _table->setHorizontalHeaderLabels(trade_history_header_labels(_columns, _sorts));
+    ShownLook look{.light = _light(),
+                   .zone = _zone() + '|' + QString::fromUtf8(QTimeZone::systemTimeZoneId())};
+    for (const HistoryColumn& column : _columns)
+        look.columns << column.key;
+    if (look != _shown_look) {
+        _shown.clear();
+        _shown_look = std::move(look);
+    }
+    const int rows_before = _table->rowCount();
+    bool written = false;
     int outlined = -1;
+    std::size_t count = 0;
     if (connected) {
-        std::size_t count = rows.size();
+        count = rows.size();
         for (const HistoryRow* trade : rows) {
             if (_expanded.contains(trade->trade.position))
                 count += trade->trade.partials.size();
         }
-        _table->setRowCount(static_cast<int>(count));
+    }
+    _table->setRowCount(static_cast<int>(count));
+    _shown.resize(count);
+    if (connected) {
         // The cells are announced once, as a block, not one by one.
         const QSignalBlocker quiet(_table->model());
         int row = 0;
         for (const HistoryRow* trade : rows) {
-            _table->setRowHeight(row, TRADE_ROW_HEIGHT);
-            _write_trade_row(row, *trade);
+            written |= _show_row(row, *trade, std::nullopt);
             if (_selected_trade_id > 0 && trade->trade.position == _selected_trade_id)
                 outlined = row;
             ++row;
             if (!_expanded.contains(trade->trade.position))
                 continue;
-            for (std::size_t i = 0; i < trade->trade.partials.size(); ++i) {
-                _table->setRowHeight(row, PARTIAL_ROW_HEIGHT);
-                _write_partial_row(row, *trade, i);
-                ++row;
-            }
+            for (std::size_t i = 0; i < trade->trade.partials.size(); ++i)
+                written |= _show_row(row++, *trade, i);
         }
     }
-    if (QAbstractItemModel* model = _table->model(); model->rowCount() > 0) {
+    if (QAbstractItemModel* model = _table->model(); written && model->rowCount() > 0) {
         Q_EMIT model->dataChanged(model->index(0, 0),
                                   model->index(model->rowCount() - 1, model->columnCount() - 1));
     }
     _table->set_outline_row(outlined);
-    _refresh_layout();
+    // The fit reads every cell; over the same cells and column widths it gives what it gave.
+    if (written || _table->rowCount() != rows_before || _column_widths() != _fitted_widths) {
+        _refresh_layout();
+        _fitted_widths = _column_widths();
+    }
     _table->setUpdatesEnabled(true);
+}
+
+bool TradeHistoryView::_show_row(int row, const HistoryRow& trade,
+                                 std::optional<std::size_t> partial) {
+    const bool expanded = _expanded.contains(trade.trade.position);
+    std::optional<ShownRow>& shown = _shown[std::size_t(row)];
+    if (shown && shown->partial == partial && shown->expanded == expanded && shown->trade == trade)
+        return false;
+    // Forgotten first, so that a row whose writing fails is written again next time.
+    shown.reset();
+    if (partial) {
+        _table->setRowHeight(row, PARTIAL_ROW_HEIGHT);
+        _write_partial_row(row, trade, *partial);
+    } else {
+        _table->setRowHeight(row, TRADE_ROW_HEIGHT);
+        _write_trade_row(row, trade);
+    }
+    shown = ShownRow{trade, expanded, partial};
+    return true;
+}
+
+std::vector<int> TradeHistoryView::_column_widths() const {
+    std::vector<int> widths;
+    for (int column = 0; column < _table->columnCount(); ++column)
+        widths.push_back(_table->columnWidth(column));
+    return widths;
 }
 
 void TradeHistoryView::_write_trade_row(int row, const HistoryRow& trade) {

@@ -11,6 +11,7 @@
 #include <QFrame>
 #include <array>
 #include <functional>
+#include <optional>
 #include <set>
 
 class QCheckBox;
@@ -71,7 +72,9 @@ private:
     void _drain_redraw();
     void _redraw_now();
     void _rebuild_table(const std::vector<const HistoryRow*>& rows, bool connected);
+    bool _show_row(int row, const HistoryRow& trade, std::optional<std::size_t> partial);
     void _write_trade_row(int row, const HistoryRow& trade);
+    std::vector<int> _column_widths() const;
     void _write_partial_row(int row, const HistoryRow& trade, std::size_t index);
     void _refresh_layout();
     void _update_hint(const std::vector<const HistoryRow*>& rows, bool connected);
@@ -99,6 +102,24 @@ private:
     std::set<std::int64_t> _expanded;
     std::int64_t _selected_trade_id = 0;
     std::array<QFont, 4> _fonts;
+
+    // What each table row was last written from. A redraw writes again only the rows whose trade,
+    // or whose place and showing, changed, and fits the columns again only when some did.
+    struct ShownRow {
+        HistoryRow trade;
+        bool expanded = false;
+        std::optional<std::size_t> partial; // The partial close that the row shows.
+    };
+    // What every row's look depends on besides its own trade.
+    struct ShownLook {
+        QStringList columns;
+        bool light = false;
+        QString zone;
+        bool operator==(const ShownLook&) const = default;
+    };
+    std::vector<std::optional<ShownRow>> _shown;
+    ShownLook _shown_look;
+    std::vector<int> _fitted_widths;
 
     QFrame* _frame;
     QComboBox* _range;

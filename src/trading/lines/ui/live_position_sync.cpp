@@ -16,21 +16,34 @@ namespace keys = drawings::keys;
 namespace {
 
 // Rows by ticket; a later row of a ticket wins.
-std::map<Ticket, const PositionRow*> index_rows(const std::vector<PositionRow>& rows) {
-    std::map<Ticket, const PositionRow*> index;
+using RowIndex = std::vector<std::pair<Ticket, const PositionRow*>>;
+
+RowIndex index_rows(const std::vector<PositionRow>& rows) {
+    RowIndex index;
+    index.reserve(rows.size());
     for (const PositionRow& row : rows) {
         if (row.ticket > 0)
-            index[row.ticket] = &row;
+            index.emplace_back(row.ticket, &row);
     }
+    std::ranges::stable_sort(index, {}, &RowIndex::value_type::first);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < index.size(); ++i) {
+        if (kept > 0 && index[kept - 1].first == index[i].first)
+            index[kept - 1] = index[i];
+        else
+            index[kept++] = index[i];
+    }
+    index.resize(kept);
     return index;
 }
 
 // The account's row of the position whose lines have that uid.
-const PositionRow* row_of(const std::map<Ticket, const PositionRow*>& index, const QString& uid,
-                          const QString& account) {
+const PositionRow* row_of(const RowIndex& index, const QString& uid, const QString& account) {
     const Ticket ticket = position_uid_ticket(uid, account);
-    const auto found = ticket > 0 ? index.find(ticket) : index.end();
-    return found == index.end() ? nullptr : found->second;
+    if (ticket <= 0)
+        return nullptr;
+    const auto found = std::ranges::lower_bound(index, ticket, {}, &RowIndex::value_type::first);
+    return found == index.end() || found->first != ticket ? nullptr : found->second;
 }
 
 Millis at_least_zero(Millis delay) {
@@ -239,12 +252,14 @@ TradeRaysManager::position_snapshots(const QString& account_key) const {
         const std::pair<const LineKey, LineSet>* entry;
     };
     std::vector<Found> found;
+    found.reserve(_sets.size());
     for (const auto& entry : _sets) {
         if (const Ticket ticket = position_uid_ticket(entry.first.uid, account); ticket > 0)
             found.push_back({ticket, entry.second.created, &entry});
     }
     std::ranges::sort(found, {}, [](const Found& f) { return std::pair(f.ticket, f.created); });
     std::vector<PositionLinesSnapshot> snapshots;
+    snapshots.reserve(found.size());
     for (const Found& f : found) {
         if (snapshots.empty() || snapshots.back().ticket != f.ticket) {
             PositionLinesSnapshot& snapshot = snapshots.emplace_back();

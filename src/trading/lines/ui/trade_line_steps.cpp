@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace morvane {
 
@@ -18,6 +19,17 @@ bool same_orders(const std::vector<PendingOrderRow>& a, const std::vector<Pendin
         return x.ticket == y.ticket && x.symbol == y.symbol && x.kind == y.kind &&
                x.volume == y.volume && x.price == y.price && x.sl == y.sl && x.tp == y.tp;
     });
+}
+
+// Whether an earlier row lists the same ticket.
+std::vector<bool> repeated_tickets(const std::vector<PositionRow>& rows) {
+    std::vector<std::size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::ranges::stable_sort(order, {}, [&](std::size_t i) { return rows[i].ticket; });
+    std::vector<bool> repeated(rows.size());
+    for (std::size_t k = 1; k < order.size(); ++k)
+        repeated[order[k]] = rows[order[k]].ticket == rows[order[k - 1]].ticket;
+    return repeated;
 }
 
 std::optional<double> positive(double value) {
@@ -125,11 +137,12 @@ std::set<int> TradeLineSteps::reconcile(const QString& account_key,
     const std::set<QString> live = _reconcile_pending(account, orders, charts, fast, touched);
     // What the lines held before this pass; a ticket listed twice is looked up again.
     const std::vector<PositionLinesSnapshot> before = _lines.position_snapshots(account);
-    std::set<Ticket> seen;
-    for (const PositionRow& row : positions) {
+    const std::vector<bool> repeated = repeated_tickets(positions);
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        const PositionRow& row = positions[i];
         const auto found =
             std::ranges::lower_bound(before, row.ticket, {}, &PositionLinesSnapshot::ticket);
-        if (!seen.insert(row.ticket).second)
+        if (repeated[i])
             _reconcile_position(account, row, _lines.get_position_snapshot(row.ticket, account),
                                 charts, live, fast, touched);
         else if (found != before.end() && found->ticket == row.ticket)
@@ -148,7 +161,7 @@ std::set<QString> TradeLineSteps::_reconcile_pending(const QString& account,
     if (!_records)
         return live;
     for (const PendingOrderRow& row : rows) {
-        const QString symbol = row.symbol.trimmed().toUpper();
+        const QString symbol = normalized_symbol(row.symbol);
         const QString comment_tag = _records->comment_tag(row.comment);
         if (_holds && _holds->pending_cancel_hold_active(comment_tag, row.ticket, symbol, account))
             continue;
@@ -198,7 +211,7 @@ void TradeLineSteps::_reconcile_position(const QString& account, const PositionR
                                          const std::vector<ChartShowing>& charts,
                                          const std::set<QString>& live_tags, bool fast,
                                          std::set<int>& touched) {
-    const QString symbol = row.symbol.trimmed().toUpper();
+    const QString symbol = normalized_symbol(row.symbol);
     const double entry = row.price_open > 0 ? row.price_open : row.price_current;
     if (row.ticket <= 0 || symbol.isEmpty() || !(entry > 0) || !std::isfinite(entry))
         return;

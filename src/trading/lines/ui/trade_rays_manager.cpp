@@ -502,7 +502,14 @@ TradeRaysManager::_pending_rows_for_chart(int chart_id, const QString& account) 
 
 void TradeRaysManager::_send_pending(int chart_id, NativeChartView& view, const QString& account) {
     const drawings::DrawingsPayload& shown = view.export_drawings_state();
-    const std::vector<PendingLineRow> rows = _pending_rows_for_chart(chart_id, account);
+    std::vector<PendingLineRow> rows = _pending_rows_for_chart(chart_id, account);
+    const TradeLineLook look = _look();
+    ChartState& chart = _chart(chart_id);
+    if (const auto& sent = chart.sent_orders; sent && sent->view == &view &&
+                                              sent->theme == look.theme && sent->rows == rows &&
+                                              sent->drawings == shown)
+        return;
+    chart.sent_orders.reset();
     const bool managed = std::ranges::any_of(shown.shapes, [](const drawings::DrawingShape& shape) {
         return is_managed_trade_overlay_shape(shape);
     });
@@ -515,8 +522,7 @@ void TradeRaysManager::_send_pending(int chart_id, NativeChartView& view, const 
         if (!is_managed_trade_overlay_shape(shape))
             payload.shapes.append(shape);
     }
-    const TradeLineLook look = _look();
-    auto& built = _chart(chart_id).order_shapes;
+    auto& built = chart.order_shapes;
     std::map<QString, std::tuple<PendingLineRow, ThemeMode, drawings::ShapeList>> kept;
     for (const PendingLineRow& row : rows) {
         const auto it = built.find(row.client_tag);
@@ -532,10 +538,15 @@ void TradeRaysManager::_send_pending(int chart_id, NativeChartView& view, const 
         if (row.math.is_usable())
             kept.emplace(row.client_tag, std::tuple{row, look.theme, std::move(shapes)});
     }
+    // Rows without figures of their own are drawn anew each time.
+    const bool all_kept = kept.size() == rows.size();
     built = std::move(kept);
     payload.timestamp_ms = _clock.now_ms();
     // The document's order lines are all that the chart is to show, even when there are none.
     view.set_drawings_state(payload, drawings::TradeLines::Replace);
+    if (all_kept)
+        chart.sent_orders = ChartState::SentOrders{std::move(rows), look.theme,
+                                                   view.export_drawings_state(), &view};
     _trace("drawings_state_done", [&] {
         return Json{{"chart_id", chart_id},
                     {"account_key", account.toStdString()},

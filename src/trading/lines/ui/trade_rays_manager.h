@@ -185,6 +185,15 @@ private:
         // The order lines last built, by client tag, with the row and theme they show.
         std::map<QString, std::tuple<PendingLineRow, ThemeMode, drawings::ShapeList>> order_shapes;
         QPointer<NativeChartView> sent_to;
+        // The view's drawings as the last flush of order lines left them, and the rows and theme
+        // that it drew: while all three are as they were, a flush would change nothing.
+        struct SentOrders {
+            std::vector<PendingLineRow> rows;
+            ThemeMode theme = ThemeMode::Dark;
+            drawings::DrawingsPayload drawings;
+            QPointer<NativeChartView> view;
+        };
+        std::optional<SentOrders> sent_orders;
     };
 
     QString _account(const QString& given) const;

@@ -37,8 +37,12 @@ Json mm_of(const MoneyManagementPayload& settings) {
                 {"auto_exit_rows", Json::array()}};
 }
 
+bool is_text(const Json& value, std::string_view text) {
+    return value.is_string() && value.get_ref<const std::string&>() == text;
+}
+
 ManagedLevels levels_of(const Json& record) {
-    return {as_text(field(record, "side")) == "sell" ? Side::Sell : Side::Buy,
+    return {is_text(field(record, "side"), "sell") ? Side::Sell : Side::Buy,
             number(record, "entry"),
             number(record, "initial_sl"),
             number(record, "risk_distance"),
@@ -48,8 +52,8 @@ ManagedLevels levels_of(const Json& record) {
 
 // Neither automation acts on a record whose side cannot be read.
 bool has_side(const Json& record) {
-    const QString side = as_text(field(record, "side"));
-    return side == "buy" || side == "sell";
+    const Json& side = field(record, "side");
+    return is_text(side, "buy") || is_text(side, "sell");
 }
 
 PolledLevels polled_of(const PositionRow& row) {
@@ -510,7 +514,8 @@ void MoneyManagement::_apply_default_tp(const QString& uid, const PositionRow& r
     if (live == _live.end() || _in_flight.contains(uid) || !has_side(live->second))
         return;
     Json& record = live->second;
-    const Json mm = field(record, "mm");
+    // Read before the record changes: a new key may move its fields.
+    const Json& mm = field(record, "mm");
     const Millis now = _parts.clock.monotonic();
     const DefaultTpPlan plan = default_tp_plan(
         levels_of(record), polled_of(row),
@@ -549,7 +554,8 @@ void MoneyManagement::_apply_trail(const QString& uid, const PositionRow& row) {
     if (live == _live.end() || _in_flight.contains(uid) || !has_side(live->second))
         return;
     Json& record = live->second;
-    const Json mm = field(record, "mm");
+    // Read before the record changes: a new key may move its fields.
+    const Json& mm = field(record, "mm");
     const Millis now = _parts.clock.monotonic();
     const int last_step =
         static_cast<int>(as_integer(field(record, "trail_last_step")).value_or(0));

@@ -151,6 +151,8 @@ private:
 
     // The risk/reward box of a record.
     std::optional<AutoRrSnapshot> _find_box(const Json& record, std::optional<int> chart_id) const;
+    std::optional<AutoRrSnapshot> _find_box(const BoxOwner& owner,
+                                            std::optional<int> chart_id) const;
     // Takes the box's prices and owner into the record; false when the box has no prices.
     bool _adopt_box(Json& record, const AutoRrSnapshot& box, double fallback_volume,
                     bool keep_prices);

@@ -9,6 +9,7 @@
 #include "trading/orders/risk_sizing_policy.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <cmath>
 
 namespace morvane {
@@ -49,9 +50,8 @@ SymbolTradeMath math_of(const Json& record) {
 
 // Without a tick's size and value, or a contract size, the money at risk cannot be priced.
 bool needs_symbol_math(const Json& record) {
-    const SymbolTradeMath math = math_of(record);
-    return (!positive(math.tick_size) || !positive(math.tick_value)) &&
-           !positive(math.trade_contract_size);
+    return (!positive(number(record, "tick_size")) || !positive(number(record, "tick_value"))) &&
+           !positive(number(record, "trade_contract_size"));
 }
 
 // The symbol's math where the record has none of its own.
@@ -111,9 +111,20 @@ int record_candles(const Json& record) {
     return auto_rr_candles_from(as_integer(field(field(record, "mm"), "auto_rr_candles")));
 }
 
+// Erasing a key that is not there would search the record by a slower road.
+void erase_key(Json& record, std::string_view key) {
+    auto* object = record.get_ptr<Json::object_t*>();
+    if (!object)
+        return;
+    const auto found =
+        std::ranges::find_if(*object, [key](const auto& entry) { return entry.first == key; });
+    if (found != object->end())
+        object->erase(found);
+}
+
 void forget_missing(Json& record) {
-    record.erase("auto_rr_missing_since_ms");
-    record.erase("auto_rr_missing_count");
+    erase_key(record, "auto_rr_missing_since_ms");
+    erase_key(record, "auto_rr_missing_count");
 }
 
 void mark_no_box(Json& record) {
@@ -162,10 +173,12 @@ std::optional<int> MoneyManagement::_first_chart_of(const QString& symbol) const
 
 std::optional<AutoRrSnapshot> MoneyManagement::_find_box(const Json& record,
                                                          std::optional<int> chart_id) const {
-    if (!_drawings)
-        return std::nullopt;
-    const BoxOwner owner = owner_of(record);
-    if (owner.symbol.isEmpty())
+    return _drawings ? _find_box(owner_of(record), chart_id) : std::nullopt;
+}
+
+std::optional<AutoRrSnapshot> MoneyManagement::_find_box(const BoxOwner& owner,
+                                                         std::optional<int> chart_id) const {
+    if (!_drawings || owner.symbol.isEmpty())
         return std::nullopt;
     if (!_pass_running)
         return find_auto_rr_snapshot(_drawings->cached_shapes(owner.symbol, chart_id), owner,
@@ -282,7 +295,7 @@ void MoneyManagement::_check_box_presence(const QString& uid,
     const BoxOwner owner = owner_of(record);
     if (owner.symbol.isEmpty() || (owner.uid.isEmpty() && owner.ticket <= 0))
         return;
-    if (const auto box = _find_box(record, chart_of(record))) {
+    if (const auto box = _find_box(owner, chart_of(record))) {
         _box_missing_since.remove(uid);
         if (box->candles <= 0 || box->candles != auto_rr_candles_from(settings.auto_rr_candles)) {
             _remove_boxes(record);
@@ -336,7 +349,7 @@ void MoneyManagement::_check_box_start(const QString& uid) {
     const BoxOwner owner = owner_of(record);
     if (expected <= 0 || owner.symbol.isEmpty() || owner.ticket <= 0)
         return;
-    const auto box = _find_box(record, chart_of(record));
+    const auto box = _find_box(owner, chart_of(record));
     if (!box || !box->open_time || std::abs(*box->open_time - expected) <= 1) {
         record["auto_rr_time_verified"] = true;
         return;

@@ -45,6 +45,7 @@ void ReplyChartRows::rebuild_chart_rows(int count, const QStringList& symbols,
         show_text(*row.timeframe, charts[index].tf);
     }
     _apply_defaults_from_first();
+    _shows_defaults = charts.empty();
 }
 
 std::vector<PlanChart> ReplyChartRows::charts() const {
@@ -93,6 +94,7 @@ void ReplyChartRows::_build_grid(int count, const QStringList& symbols) {
 void ReplyChartRows::_on_changed(std::size_t row, bool ChartRow::* modified) {
     if (_filling)
         return;
+    _shows_defaults = false;
     if (row == 0)
         _apply_defaults_from_first();
     else

@@ -21,6 +21,8 @@ public:
     void rebuild_chart_rows(int count, const QStringList& symbols,
                             const std::vector<PlanChart>& charts = {});
     std::vector<PlanChart> charts() const;
+    // True while the rows are as a build without charts left them.
+    bool shows_defaults() const { return _shows_defaults; }
 
 private:
     struct ChartRow {
@@ -36,6 +38,7 @@ private:
 
     std::vector<ChartRow> _rows;
     bool _filling = false;
+    bool _shows_defaults = false;
 };
 
 } // namespace morvane

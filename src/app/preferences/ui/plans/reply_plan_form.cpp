@@ -60,8 +60,11 @@ void ReplyPlanForm::show_setup(const ReplyPlanSetup& setup) {
 
 void ReplyPlanForm::clear(EpochSeconds now) {
     _name_edit->clear();
+    // Another display plan builds the rows anew; so, here, rows that show the defaults are kept.
+    const bool other_plan = _zell_plan_combo->currentIndex() != 0;
     _zell_plan_combo->setCurrentIndex(0);
-    _rebuild_chart_rows();
+    if (!other_plan && !_chart_rows->shows_defaults())
+        _rebuild_chart_rows();
     _start->clear(now);
 }
 
