@@ -2,6 +2,7 @@
 #include "app/panel/candle_countdown.h"
 #include "app/panel/ui/gateway_monitor.h"
 #include "app/panel/ui/trade_panel.h"
+#include "base/platform/app_info.h"
 #include "chart/drawing_controls/widget_helpers.h"
 #include "chart/overlays/ui/axis_badges.h"
 #include "chart/plot/ui/guide_line_item.h"
@@ -17,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace morvane::test {
@@ -117,23 +119,105 @@ protected:
                monitor().contains("Session : Disconnected | Try{");
     }
 
-    // The tickets and volumes that Live Trades lists, and those that the gateway's book holds.
-    static std::map<QString, double> listed(const LiveTradesView& live) {
-        std::map<QString, double> rows;
-        for (int row = 0; row < live.table().rowCount(); ++row)
-            rows[live.table().item(row, 0)->text()] = live.table().item(row, 3)->text().toDouble();
+    // What Live Trades lists of each position and what the gateway's book holds, as the table
+    // shows it: the ticket, then symbol, side, volume, entry, stop and take-profit.
+    using Book = std::map<QString, QStringList>;
+    static Book listed(const LiveTradesView& live) {
+        Book rows;
+        for (int row = 0; row < live.table().rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 1; column <= 6; ++column)
+                cells << live.table().item(row, column)->text();
+            rows[live.table().item(row, 0)->text()] = cells;
+        }
         return rows;
     }
-    std::map<QString, double> held_by_gateway() {
-        std::map<QString, double> rows;
-        for (const auto& [ticket, row] : server.desk().position_rows())
-            rows[QString::number(ticket)] = first_number(row, {"volume"}).value_or(0);
+    // The gateway's prices at the decimals that the table shows of the same position, so that a
+    // price that differs only past them agrees; no level is "-".
+    Book held_by_gateway(const Book& shown = {}) {
+        Book rows;
+        for (const auto& [ticket, row] : server.desk().position_rows()) {
+            const QStringList as_shown = shown.contains(QString::number(ticket))
+                                             ? shown.at(QString::number(ticket))
+                                             : QStringList();
+            const auto price = [&](const char* key, int column) {
+                const double value = first_number(row, {key}).value_or(0);
+                if (value == 0)
+                    return QString("-");
+                const QString text = as_shown.value(column);
+                const int decimals =
+                    text.contains('.') ? static_cast<int>(text.size() - text.indexOf('.') - 1) : 0;
+                return QString::number(value, 'f', decimals);
+            };
+            rows[QString::number(ticket)] = {
+                first_text(row, {"symbol"}),
+                first_integer(row, {"type"}).value_or(-1) == 0 ? "BUY" : "SELL",
+                QString::number(first_number(row, {"volume"}).value_or(0), 'g', 10),
+                price("price_open", 3),
+                price("sl", 4),
+                price("tp", 5)};
+        }
         return rows;
+    }
+    testing::AssertionResult book_agrees(const LiveTradesView& live) {
+        const Book on_screen = listed(live);
+        const Book held = held_by_gateway(on_screen);
+        if (on_screen == held)
+            return testing::AssertionSuccess();
+        const auto describe = [](const Book& book) {
+            QStringList rows;
+            for (const auto& [ticket, cells] : book)
+                rows << ticket + ' ' + cells.join(' ');
+            return rows.join(", ").toStdString();
+        };
+        return testing::AssertionFailure() << "Live Trades lists " << describe(on_screen)
+                                           << "; the gateway holds " << describe(held);
+    }
+
+    // What the title and the status line's indicators read, from now on: each reading that
+    // lasted past a pass of the event loop, so that the window could have painted it, with the
+    // moment of the journey in which it came.
+    void watch_title() {
+        watch.emplace();
+        QObject::connect(&*watch, &QTimer::timeout, [this] { note_reading(); });
+        watch->start(1ms);
+        note_reading();
+    }
+    // The moment ends with what it reads then, and the next begins with it.
+    void now_comes(const QString& next) {
+        note_reading();
+        moment = next;
+        note_reading();
+    }
+    void note_reading() {
+        const QString now = title() + " | " + indicators();
+        if (readings.empty() || readings.back() != std::pair(moment, now))
+            readings.emplace_back(moment, now);
+    }
+    // Whether that moment read only these, in their order, each as often as it liked, and ended
+    // with the last.
+    testing::AssertionResult read_in_order(const QString& when, const QStringList& allowed) {
+        QStringList seen;
+        for (const auto& [at, reading] : readings)
+            if (at == when)
+                seen << reading;
+        qsizetype at = 0;
+        for (const QString& reading : seen)
+            if ((at = allowed.indexOf(reading, at)) < 0)
+                break;
+        if (at >= 0 && !seen.isEmpty() && seen.back() == allowed.back())
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure()
+               << when.toStdString() << " read " << seen.join(" / ").toStdString() << "\nand not "
+               << allowed.join(" / ").toStdString();
     }
 
     std::unique_ptr<standin::Server> gateway_server;
     std::unique_ptr<standin::GatewayService> gateway;
     QStringList toasts;
+    QString moment = "start";
+    std::vector<std::pair<QString, QString>> readings;
+    std::optional<QTimer> watch;
 };
 
 TEST_F(BrokerJourney, ABrokerAccountConnectsAndBuysThroughTheGateway) {
@@ -159,16 +243,29 @@ INSTANTIATE_TEST_SUITE_P(, BrokerJourneyRestart, testing::Bool(), [](const auto&
 });
 
 TEST_P(BrokerJourneyRestart, AGatewayThatDiesInTheMiddleOfAnOrderCarriesItOutOnce) {
+    const QString account = standin::TradeDesk::ACCOUNT_NUMBER + " -> ";
+    const QString before = APP_NAME + " | disconnected/disconnected";
+    const QString opening = account + "Opening broker session... | disconnected/disconnected";
+    // The session is open; the broker's clock, or its readiness, is still to come.
+    const QString opened = account + "Opening broker session... | connected/connected";
+    const QString warming = account + "Warming up... | connected/connected";
+    const QString connected = account + "Connected | connected/connected";
+    // Recovery is opening another session: the same words, and nothing claims a connection.
+    const QString lost = opening;
+
     start_with_gates_open();
+    watch_title();
     ASSERT_TRUE(all_go_live());
+    now_comes("connect");
     connect_broker_account();
+    now_comes("trade");
     auto& live = dynamic_cast<LiveTradesView&>(open_dock(EdgeDock::LiveTrades));
     activate_window();
 
     auto& trade_panel = child<TradePanel>(panel(0));
     click(button_in(trade_panel, "Buy"));
     ASSERT_TRUE(in_time([&] { return listed(live).size() == 1; }, 50ms)) << shown();
-    EXPECT_EQ(listed(live), held_by_gateway());
+    EXPECT_TRUE(book_agrees(live));
 
     // The same order again is refused as in flight for a moment; the trader waits that out.
     click(button_in(trade_panel, "Buy"));
@@ -186,6 +283,7 @@ TEST_P(BrokerJourneyRestart, AGatewayThatDiesInTheMiddleOfAnOrderCarriesItOutOnc
     toasts.clear();
     click(button_in(trade_panel, "Buy"));
     ASSERT_TRUE(in_time([&] { return server.desk().position_rows().size() == 2; })) << shown();
+    now_comes("kill");
     gateway->kill();
 
     // The trader is told that it may still fill, and the title and every chart that the session
@@ -194,17 +292,32 @@ TEST_P(BrokerJourneyRestart, AGatewayThatDiesInTheMiddleOfAnOrderCarriesItOutOnc
     EXPECT_TRUE(is_told_it_may_still_fill(*order_outcome())) << shown();
     EXPECT_TRUE(in_time([&] { return says_lost(); }, 50ms)) << shown();
 
+    // While it is down, recovery tries in vain; meanwhile the broker's own terminal gives the
+    // first position a stop and a target.
+    now_comes("outage");
+    const std::int64_t first = server.desk().position_rows().begin()->first;
+    const double entry =
+        first_number(server.desk().position_rows().at(first), {"price_open"}).value();
+    ASSERT_TRUE(succeeded(server.desk().answer(
+        "position.modify", {{"position", first}, {"sl", entry - 5}, {"tp", entry + 10}})));
+    const Millis outage_ends = clock.monotonic() + 5s;
+    ASSERT_TRUE(in_time([&] { return clock.monotonic() >= outage_ends; }, 50ms));
+    EXPECT_TRUE(says_lost()) << shown();
+
     // Back on the same port.
+    now_comes("restart");
     gateway->set_planner({});
     ASSERT_TRUE(succeeded(gateway->restart(GetParam())));
     EXPECT_TRUE(in_time([&] { return says_connected(); }, 50ms)) << shown();
-    EXPECT_TRUE(in_time([&] { return listed(live) == held_by_gateway(); }, 50ms)) << shown();
+    EXPECT_TRUE(in_time([&] { return static_cast<bool>(book_agrees(live)); }, 50ms))
+        << book_agrees(live).message();
     EXPECT_EQ(listed(live).size(), 2u);
 
     // Some polls later nothing was sent again, and the book still agrees.
+    now_comes("reconnected");
     const Millis settled = clock.monotonic() + 3s;
     ASSERT_TRUE(in_time([&] { return clock.monotonic() >= settled; }, 50ms));
-    EXPECT_EQ(listed(live), held_by_gateway());
+    EXPECT_TRUE(book_agrees(live));
     EXPECT_EQ(app().live_book.positions().size(), 2u);
 
     // Two orders went out, each carried out once; two at the same price share a fingerprint.
@@ -221,6 +334,7 @@ TEST_P(BrokerJourneyRestart, AGatewayThatDiesInTheMiddleOfAnOrderCarriesItOutOnc
     EXPECT_TRUE(says_connected()) << shown();
 
     // And it trades again: the position that the lost order opened is closed from Live Trades.
+    now_comes("close");
     const QString opened_blind = QString::number(server.desk().position_rows().rbegin()->first);
     const auto row = live.table().findItems(opened_blind, Qt::MatchExactly);
     ASSERT_THAT(row, testing::SizeIs(1));
@@ -228,8 +342,17 @@ TEST_P(BrokerJourneyRestart, AGatewayThatDiesInTheMiddleOfAnOrderCarriesItOutOnc
         *live.table().cellWidget(row.front()->row(), LiveTradesView::ACTION_COLUMN),
         "liveTradesCloseBtn"));
     EXPECT_TRUE(in_time([&] { return listed(live).size() == 1; }, 50ms)) << shown();
-    EXPECT_EQ(listed(live), held_by_gateway());
+    EXPECT_TRUE(book_agrees(live));
     EXPECT_FALSE(held_by_gateway().contains(opened_blind));
+    now_comes("end");
+
+    // What the title and the indicators read all along, moment by moment.
+    EXPECT_TRUE(read_in_order("connect", {before, opening, opened, warming, connected}));
+    for (const char* steady : {"trade", "reconnected", "close"})
+        EXPECT_TRUE(read_in_order(steady, {connected}));
+    EXPECT_TRUE(read_in_order("kill", {connected, lost}));
+    EXPECT_TRUE(read_in_order("outage", {lost}));
+    EXPECT_TRUE(read_in_order("restart", {lost, opened, warming, connected}));
     window().close();
 }
 

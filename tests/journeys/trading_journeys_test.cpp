@@ -111,6 +111,34 @@ protected:
         ADD_FAILURE() << "no button " << id.toStdString();
         return {};
     }
+    // What the first chart marks of each closed trade, and whether it draws it.
+    QStringList markers() {
+        const HistoryMarkersItem& item = view(0).trade_marks().history_markers();
+        QStringList shown;
+        for (int index = 0; index < item.trades().size(); ++index) {
+            const HistoryTradeOverlayPayload& trade = item.trades()[index];
+            QStringList moves;
+            for (const HistoryTradePoint& point : trade.sl_points)
+                moves << QString("%1@%2").arg(point.value).arg(point.time);
+            const bool drawn =
+                std::cmp_less(index, item.plans().size()) && !item.plans()[index].lines.empty();
+            shown
+                << QString(
+                       "#%1 %2 %3 %4 at %5 -> %6, from %7 to %8, stop %9 moved %10, %11 levels%12")
+                       .arg(trade.trade_id)
+                       .arg(trade.kind, trade.side, trade.symbol)
+                       .arg(trade.entry)
+                       .arg(trade.exit)
+                       .arg(trade.open_time)
+                       .arg(trade.close_time)
+                       .arg(trade.stop)
+                       .arg(moves.join(' '))
+                       .arg(trade.tp_levels_visible)
+                       .arg(drawn ? "" : ", not drawn");
+        }
+        return shown;
+    }
+
     QStringList said;
     std::optional<QObject> listener;
 
@@ -184,7 +212,8 @@ TEST_F(TradingJourney, AMagicTradeIsSizedByTheRiskManagedOnTheChartAndRemembered
     EXPECT_TRUE(in_time(
         [&] { return std::abs(lines_of(0, ticket).at("sl").price() - moved_stop) < 1e-6; }));
 
-    // Half of it from the entry line's menu; Live Trades shows what is left.
+    // Half of it from the entry line's menu, since Live Trades closes only whole positions; it
+    // shows what is left.
     auto& live = dynamic_cast<LiveTradesView&>(open_dock(EdgeDock::LiveTrades));
     ASSERT_TRUE(in_time([&] { return live.table().rowCount() == 1; }, 50ms));
     activate_window();
@@ -254,7 +283,9 @@ TEST_F(TradingJourney, AMagicTradeIsSizedByTheRiskManagedOnTheChartAndRemembered
     click_at(*table.viewport(), table.visualItemRect(table.item(0, partials)).center());
     EXPECT_TRUE(in_time([&] { return table.rowCount() == 2; }));
     click(child<QCheckBox>(history, "tradeHistoryShowOnChartCheck"));
-    EXPECT_TRUE(in_time([&] { return !view(0).trade_marks().history_markers().trades().empty(); }));
+    EXPECT_TRUE(in_time([&] { return !markers().empty(); }));
+    const QStringList marked = markers();
+    EXPECT_THAT(marked, SizeIs(1));
 
     const std::vector<ClosedTradeRow> closed = engine().history_summary(SESSION).value();
     ASSERT_THAT(closed, SizeIs(1));
@@ -278,6 +309,14 @@ TEST_F(TradingJourney, AMagicTradeIsSizedByTheRiskManagedOnTheChartAndRemembered
     EXPECT_DOUBLE_EQ(closed_again.front().profit, closed.front().profit);
     EXPECT_THAT(closed_again.front().partials, SizeIs(1)) << "the partial close is forgotten";
     EXPECT_EQ(closed_again.front().sl_move_count, closed.front().sl_move_count);
+    // The chart marks it as before, once the trader asks for it again: the box is not kept.
+    activate_window();
+    auto& show_on_chart = child<QCheckBox>(again, "tradeHistoryShowOnChartCheck");
+    EXPECT_FALSE(show_on_chart.isChecked());
+    click(show_on_chart);
+    EXPECT_TRUE(in_time([&] { return markers() == marked; }))
+        << markers().join('\n').toStdString() << "\nand not\n"
+        << marked.join('\n').toStdString();
 }
 
 // Gold has swung about a price for days, rests on it now, and then falls by a level.
@@ -573,24 +612,43 @@ TEST_F(TradingJourney, EightChartsReplayInStepAndGoBackToTheirLiveBars) {
         << replay.clock().current_time() - started << " " << told();
     click(button_in(controls, "Pause"));
     in_step("after playing");
-    // Stepped by hand, bar by bar of the finest chart.
-    for (int step = 0; step < 5; ++step) {
+    // Stepped by hand, bar by bar of the finest chart, forward and back.
+    const auto step = [&](const QString& button, EpochSeconds by) {
         const EpochSeconds before = replay.clock().current_time();
-        click(button_in(controls, QString::fromUtf8("\u25B6")));
-        ASSERT_TRUE(in_time([&] { return replay.clock().current_time() > before; }));
-        EXPECT_EQ(replay.clock().current_time(), before + SECONDS_PER_MINUTE);
+        click(button_in(controls, button));
+        ASSERT_TRUE(in_time([&] { return replay.clock().current_time() != before; }))
+            << button.toStdString();
+        EXPECT_EQ(replay.clock().current_time(), before + by);
         in_step("after a step");
-    }
-    // Faster.
-    click(button_in(controls, "10x"));
-    EXPECT_EQ(controls.checked_speed(), 10);
-    const EpochSeconds fast_from = replay.clock().current_time();
-    click(button_in(controls, "Play"));
-    ASSERT_TRUE(
-        in_time([&] { return replay.clock().current_time() >= fast_from + 3 * 3600; }, 200ms))
-        << replay.clock().current_time() - fast_from;
+    };
+    const QString forward = QString::fromUtf8("\u25B6"), back = QString::fromUtf8("\u25C0");
+    for (int times = 0; times < 5; ++times)
+        step(forward, SECONDS_PER_MINUTE);
+    for (int times = 0; times < 2; ++times)
+        step(back, -SECONDS_PER_MINUTE);
+
+    // Each speed plays a bar every 700 ms divided by it. A speed chosen while playing takes over
+    // at once; the bars played at each are counted over the same time.
+    constexpr Millis SPAN = 2100ms;
+    const auto plays = [&](const QString& speed, int bars) {
+        const EpochSeconds from = replay.clock().current_time();
+        click(button_in(controls, speed));
+        EXPECT_EQ(controls.checked_speed(), speed.chopped(1).toInt());
+        if (replay.state() != ReplaySessionState::Playing)
+            click(button_in(controls, "Play"));
+        scheduler.advance(SPAN);
+        EXPECT_EQ(replay.clock().current_time(), from + bars * SECONDS_PER_MINUTE)
+            << speed.toStdString();
+    };
+    plays("10x", 30);
     click(button_in(controls, "Pause"));
     in_step("after playing faster");
+    plays("3x", 9);
+    plays("1x", 3); // slower again while it plays
+    click(button_in(controls, "Pause"));
+    in_step("after playing slower");
+    for (int times = 0; times < 2; ++times)
+        step(forward, SECONDS_PER_MINUTE);
 
     click(button_in(controls, "Close"));
     ASSERT_TRUE(in_time([&] { return replay.state() == ReplaySessionState::Stopped; }));

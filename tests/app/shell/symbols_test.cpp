@@ -178,6 +178,61 @@ TEST_F(SymbolsTest, AFailedRefreshSaysSoAndKeepsTheCatalog) {
     EXPECT_EQ(table->item(1, 0)->text(), "EURUSD");
 }
 
+QList<QStringList> table_rows(const QTableWidget& table) {
+    QList<QStringList> rows;
+    for (int row = 0; row < table.rowCount(); ++row) {
+        rows.append(QStringList());
+        for (int column = 0; column < table.columnCount(); ++column)
+            rows.back() << table.item(row, column)->text();
+    }
+    return rows;
+}
+
+// A failed sync keeps the stored rows, so the test decides what the catalog holds after it.
+TEST_F(SymbolsTest, TheCatalogTableFollowsEachSyncKeepingTheSelectionAndCatchesUpWhenShown) {
+    SymbolListDialog& list_dialog = open_dialog();
+    button(list_dialog, "Symbol Catalog").click();
+    auto& dialog = *list_dialog.findChild<SymbolCatalogDialog*>();
+    auto& table = *dialog.findChild<QTableWidget*>();
+    const auto sync_keeping = [&](std::vector<SymbolCatalogEntry> entries) {
+        ASSERT_TRUE(succeeded(store->symbols().replace_symbol_catalog(entries)));
+        server.faults().add(standin::CATALOG_PATH, standin::fault::status(500));
+        app().catalog_sync.sync_symbols_from_server(true);
+        ASSERT_TRUE(eventually([&] { return !app().catalog_sync.is_busy(); }));
+    };
+    std::vector<SymbolCatalogEntry> entries = store->symbols().get_symbol_catalog().value();
+    ASSERT_EQ(entries.size(), 10);
+    table.selectRow(2);
+    const int name_width = table.columnWidth(1);
+
+    entries.pop_back();
+    entries[5].display_name = "AUSTRALIAN DOLLAR AGAINST THE US DOLLAR, SPOT";
+    sync_keeping(entries);
+    EXPECT_EQ(table.rowCount(), 9);
+    EXPECT_EQ(table.item(5, 1)->text(), entries[5].display_name);
+    EXPECT_GT(table.columnWidth(1), name_width);
+    ASSERT_EQ(table.selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(table.selectionModel()->selectedRows()[0].row(), 2);
+    EXPECT_EQ(dialog.findChild<QLabel*>("symbolCatalogInfo")->text(),
+              "9 Morvane symbols loaded. Sync status: fallback:error.");
+
+    dialog.hide();
+    entries.insert(entries.begin(), {.name = "XPTUSD", .display_name = "Platinum", .priority = 0});
+    entries.push_back({.name = "ZARJPY", .account_type = "Demo", .priority = 99});
+    sync_keeping(entries);
+    dialog.show();
+    button(list_dialog, "Symbol Catalog").click();
+    const auto dialogs = list_dialog.findChildren<SymbolCatalogDialog*>();
+    ASSERT_EQ(dialogs.size(), 2);
+    const auto& fresh = *dialogs[dialogs[0] == &dialog ? 1 : 0]->findChild<QTableWidget*>();
+    QApplication::processEvents(); // lays out both
+    EXPECT_EQ(table_rows(table), table_rows(fresh));
+    EXPECT_EQ(table.rowCount(), 11);
+    EXPECT_EQ(table.item(0, 0)->text(), "XPTUSD");
+    for (int column = 0; column + 1 < table.columnCount(); ++column) // the last takes what is left
+        EXPECT_EQ(table.columnWidth(column), fresh.columnWidth(column)) << column;
+}
+
 TEST_F(SymbolsTest, OnlyARemoteOrBrokerAccountMapsSymbols) {
     app().symbol_mapping.set_account(&account);
     EXPECT_EQ(first_mapping_button().text(), "XAUUSD");

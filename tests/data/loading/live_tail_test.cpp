@@ -50,6 +50,27 @@ TEST_F(LiveTailTest, AGapIsRecoveredAsOneBatchWhileTailsKeepFlowing) {
     EXPECT_EQ(prices.back(), 1.1009); // not the answer's older close
 }
 
+// The stream has finished the answer's forming bar, and begun the next, before the answer arrives.
+TEST_F(LiveTailTest, ARecoveryAnswerThatTheStreamHasOvertakenSetsNoBarBack) {
+    CandlePayload forming = bar_at(LAST + 21 * MINUTE, 1.1007);
+    forming.volume = 4;
+    CandlePayload finished = bar_at(LAST + 21 * MINUTE, 1.1009);
+    finished.volume = 25;
+    tail(EURUSD_M1, minutes(20, 20));
+    tail(EURUSD_M1, minutes(20, 20) + Bars{finished, bar_at(LAST + 22 * MINUTE)});
+
+    feed.answer(feed.last(), minutes(0, 20) + Bars{forming});
+    ASSERT_FALSE(feed.seeded.empty());
+    EXPECT_EQ(feed.seeded.back().time, finished.time + MINUTE);
+    tail(EURUSD_M1, minutes(22, 32)); // the bar has left the tail
+    const auto shown = std::ranges::find(panel.view.bars, finished.time, &CandlePayload::time);
+    ASSERT_NE(shown, panel.view.bars.end());
+    EXPECT_EQ(std::pair(shown->close, shown->volume), std::pair(1.1009, 25.0));
+    const auto seeded = std::ranges::find(feed.seeded, finished.time, &CandlePayload::time);
+    ASSERT_NE(seeded, feed.seeded.end());
+    EXPECT_EQ(seeded->volume, 25.0) << "the feed was seeded with the older state";
+}
+
 TEST_F(LiveTailTest, AGapIsAlsoFoundInsideABatchAndBehindAFullOne) {
     tail(EURUSD_M1, minutes(0, 1) + minutes(4, 4));
     EXPECT_EQ(feed.last().cursor, LAST + MINUTE);
@@ -57,6 +78,19 @@ TEST_F(LiveTailTest, AGapIsAlsoFoundInsideABatchAndBehindAFullOne) {
 
     tail(EURUSD_M1, minutes(5, 15)); // without the final values of the bar before
     EXPECT_EQ(feed.last().cursor, LAST + 4 * MINUTE);
+}
+
+// The control channel's last report was made before the minutes that the stream has caught up
+// with, so the guard takes most of them for future bars.
+TEST_F(LiveTailTest, AFullTailPastTheNewestBarIsRecoveredFromItAlsoWhenTheGuardThinsIt) {
+    control.apply_report(
+        {.storage_time = StorageTime{.broker_time_msc = (LAST + MINUTE) * 1000,
+                                     .broker_offset_minutes = BROKER_OFFSET_MINUTES}});
+    tail(EURUSD_M1, minutes(1, 11));
+    ASSERT_FALSE(shows(panel, minutes(-100, 11)));
+    ASSERT_EQ(feed.requests.size(), 2);
+    EXPECT_EQ(feed.last().kind, Kind::Recover);
+    EXPECT_EQ(feed.last().cursor, LAST);
 }
 
 TEST_F(LiveTailTest, AGapIsAskedForAgainUntilTheServerHasAnswered) {

@@ -29,6 +29,10 @@ protected:
 };
 
 TEST_F(GatewayFaults, EachFateMatchesWhatTheDeskDid) {
+    // An acknowledgement 200 ms late lands well within the limit, and one 2 s late well past it,
+    // even on a busy machine where the round trip itself takes a few hundred milliseconds.
+    timings.ack_timeout = 1s;
+    sessions = std::make_shared<GatewaySessions>(clock, urls(), timings);
     const struct {
         const char* name;
         Plan plan;
@@ -44,7 +48,7 @@ TEST_F(GatewayFaults, EachFateMatchesWhatTheDeskDid) {
          "",
          1},
         {"acknowledgement too late",
-         {.ack_delay = 900ms},
+         {.ack_delay = 2s},
          false,
          Delivery::Unknown,
          "No acknowledgement within 2 seconds; the order may still be carried out.",
@@ -226,7 +230,8 @@ class GatewayKeepAlive : public GatewayFaults {
 protected:
     void SetUp() override {
         timings.keepalive_interval = 150ms;
-        timings.status_timeout = 300ms;
+        // Long enough for an answered probe's round trip on a busy machine.
+        timings.status_timeout = 1s;
         GatewayFaults::SetUp();
     }
 
@@ -269,14 +274,15 @@ TEST_F(GatewayFaults, TheDuplicateGuardOutlivesALightReconnect) {
 // The duplicate window runs on the monotonic clock: a wall clock set back by the trader does not
 // block the next order for as long.
 TEST_F(GatewayFaults, AWallClockSetBackDoesNotBlockTheNextOrder) {
-    timings.duplicate_window = 300ms;
+    // Long enough to hold the first order's round trip on a busy machine.
+    timings.duplicate_window = 1s;
     sessions = std::make_shared<GatewaySessions>(clock, urls(), timings);
     const QString key = ready_session();
     ASSERT_TRUE(call(key, order("first")).ok);
     clock.shift_wall(-1h);
     EXPECT_EQ(field(field(call(key, order("soon")).reply, "error"), "code"),
               "BROKER_GATEWAY_DUPLICATE_COMMAND_SUPPRESSED");
-    QTest::qWait(400);
+    QTest::qWait(1100);
     const GatewayCallResult again = call(key, order("later"));
     EXPECT_TRUE(again.ok) << again.error.toStdString();
 }

@@ -58,10 +58,11 @@ void LiveFollower::sync_stream_binding() {
     _feed.mark_stream_ready(_pair);
 }
 
-void LiveFollower::take_tail(const Bars& bars) {
+void LiveFollower::take_tail(const Bars& bars, bool is_full_tail) {
     if (!_series.empty()) {
         const int length = timeframe_seconds(_pair.timeframe);
-        if (const auto gap = find_live_gap(_series.base_snapshot().back(), bars, length))
+        if (const auto gap =
+                find_live_gap(_series.base_snapshot().back(), bars, length, is_full_tail))
             _gaps.note(*gap);
     }
     _series.merge_live(bars);

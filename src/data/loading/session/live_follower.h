@@ -27,8 +27,9 @@ public:
     void mark_stream_pending();
     void sync_stream_binding();
 
-    // The bars have passed the guard and are labelled.
-    void take_tail(const Bars& bars);
+    // The bars have passed the guard and are labelled. Whether the feed's tail was full is asked
+    // apart, since the guard may have dropped some of its bars.
+    void take_tail(const Bars& bars, bool is_full_tail);
     // Hands the panels one batch: the series from that bar on.
     void apply_from(EpochSeconds identity);
 

@@ -9,10 +9,10 @@
 namespace morvane {
 
 std::optional<LiveGap> find_live_gap(const CandlePayload& newest_known, const Bars& batch,
-                                     int timeframe_seconds) {
-    // A full batch that starts past the known bar has pushed out that bar's final values.
+                                     int timeframe_seconds, bool is_full_tail) {
+    // A full tail that starts past the known bar has pushed out that bar's final values.
     const bool has_overrun =
-        std::ssize(batch) >= LIVE_TAIL_LIMIT && batch.front().identity() > newest_known.identity();
+        is_full_tail && !batch.empty() && batch.front().identity() > newest_known.identity();
     const CandlePayload* previous = &newest_known;
     for (const CandlePayload& bar : batch) {
         const EpochSeconds distance = bar.identity() - previous->identity();

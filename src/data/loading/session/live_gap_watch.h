@@ -13,9 +13,10 @@ struct LiveGap {
     int count = 1; // one more than the bars that are missing
 };
 
-// The first place after the newest known bar at which the ascending batch skips a bar.
+// The first place after the newest known bar at which the ascending batch skips a bar. Whether the
+// tail was full is the feed's: the guard may have left fewer of its bars in the batch.
 std::optional<LiveGap> find_live_gap(const CandlePayload& newest_known, const Bars& batch,
-                                     int timeframe_seconds);
+                                     int timeframe_seconds, bool is_full_tail);
 
 class LiveGapWatch {
 public:

@@ -3,6 +3,7 @@
 #include "base/core/clock.h"
 #include "base/core/text.h"
 #include "base/core/trace.h"
+#include "data/feeds/chart_feed.h"
 #include "data/loading/chart_diagnostics.h"
 #include "data/loading/history/cache_page_source.h"
 #include "data/loading/history/day_page_source.h"
@@ -281,10 +282,10 @@ void PairSession::_on_preload_response(const HistoryBatchResponse& answer) {
 }
 
 void PairSession::_on_recover_batch(const HistoryBatchResponse& answer) {
-    const Bars bars = _history_from_server(answer.bars, "dp-recover");
+    Bars bars = _history_from_server(answer.bars, "dp-recover");
     _live.gaps().on_recovered();
     if (!bars.empty()) {
-        _series.merge_recovered(bars);
+        bars = _series.merge_recovered(std::move(bars));
         if (_day_files)
             _day_files->persist_historical_bars(bars, _asked_at);
         else
@@ -352,7 +353,7 @@ void PairSession::on_live_tail(const Bars& tail) {
     _services.weekends.note_bars(_pair, bars);
     if (!_day_files)
         _chart_cache.store(bars);
-    _live.take_tail(bars);
+    _live.take_tail(bars, std::ssize(tail) >= LIVE_TAIL_LIMIT);
     _maybe_request_live_gap_recover();
 }
 

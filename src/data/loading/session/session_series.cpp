@@ -10,8 +10,17 @@ constexpr std::size_t RECENT_SPAN_SLACK = 4;
 
 } // namespace
 
-void SessionSeries::merge_recovered(const Bars& bars) {
+Bars SessionSeries::merge_recovered(Bars bars) {
+    if (!bars.empty()) {
+        CandlePayload& newest = bars.back();
+        const auto held =
+            std::ranges::lower_bound(_base, newest.identity(), {}, &CandlePayload::identity);
+        if (held != _base.end() && held->identity() == newest.identity() &&
+            held->volume > newest.volume)
+            newest = *held;
+    }
     replace(merge_series(_base, bars));
+    return bars;
 }
 
 void SessionSeries::merge_older(const Bars& page) {

@@ -13,8 +13,10 @@ public:
     bool empty() const { return _base.empty(); }
 
     void replace(Bars bars) { _base = std::move(bars); }
-    // The given bars win over those that are held.
-    void merge_recovered(const Bars& bars);
+    // The given bars win over those that are held, but for the newest of them: it may have been
+    // forming when the answer was made, and live tails may have taken it further since. Gives the
+    // given bars as they were taken.
+    Bars merge_recovered(Bars bars);
     // Bars that are held keep their values.
     void merge_older(const Bars& page);
     // Touches only the end of the base, so that its cost does not grow with the series.

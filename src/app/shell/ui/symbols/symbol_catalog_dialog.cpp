@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 
 namespace morvane {
@@ -78,22 +79,56 @@ SymbolCatalogDialog::SymbolCatalogDialog(SymbolRepository& symbols, SymbolCatalo
     layout->addLayout(footer);
 
     connect(&sync, &SymbolCatalogSync::synced, this, &SymbolCatalogDialog::_refresh);
-    _refresh();
+}
+
+void SymbolCatalogDialog::setVisible(bool visible) {
+    // Filled while still hidden, the table is fitted in the first layout instead of once more.
+    if (visible && _stale)
+        _read_catalog();
+    QDialog::setVisible(visible);
 }
 
 void SymbolCatalogDialog::_refresh() {
+    if (isVisible())
+        _read_catalog();
+    else
+        _stale = true;
+}
+
+void SymbolCatalogDialog::_read_catalog() {
+    _stale = false;
     const auto entries = _symbols.get_symbol_catalog();
     if (!entries) {
         _info->setText("The symbol catalog could not be read: " + entries.error().message);
         return;
     }
-    _table->setRowCount(static_cast<int>(entries->size()));
-    for (int row = 0; row < _table->rowCount(); ++row) {
-        const SymbolCatalogEntry& entry = entries->at(row);
-        for (int column = 0; column < _table->columnCount(); ++column)
-            _table->setItem(row, column, new QTableWidgetItem(entry.*COLUMNS[column].text));
-    }
+    if (*entries != _shown)
+        _show_rows(*entries);
     _info->setText(catalog_summary(_table->rowCount(), _state));
+}
+
+// Writes only the cells whose text changed, so the selection and the scroll position stay.
+void SymbolCatalogDialog::_show_rows(const std::vector<SymbolCatalogEntry>& entries) {
+    const int rows = static_cast<int>(entries.size());
+    const int kept = std::min(_table->rowCount(), static_cast<int>(_shown.size()));
+    // A header that fits its columns measures every row again for each cell written; it fits them
+    // once, after the writes.
+    QHeaderView& header = *_table->horizontalHeader();
+    header.setSectionResizeMode(QHeaderView::Fixed);
+    _table->setRowCount(rows);
+    for (int row = 0; row < rows; ++row) {
+        const SymbolCatalogEntry& entry = entries[row];
+        for (int column = 0; column < _table->columnCount(); ++column) {
+            const QString& text = entry.*COLUMNS[column].text;
+            QTableWidgetItem* item = _table->item(row, column);
+            if (!item)
+                _table->setItem(row, column, new QTableWidgetItem(text));
+            else if (row >= kept || _shown[row].*COLUMNS[column].text != text)
+                item->setText(text);
+        }
+    }
+    _shown = entries;
+    header.setSectionResizeMode(QHeaderView::ResizeToContents);
 }
 
 } // namespace morvane
