@@ -5,6 +5,7 @@
 //       --gtest_filter='GatewaySoak.*'
 // The stand-in, its gateway included, runs on a thread of its own, as it would on other machines,
 // so that the time it takes to serve is not counted as the window's.
+#include "app/panel/ui/loading_overlay.h"
 #include "app/panel/ui/trade_panel.h"
 #include "app/shell/ui/docks/edge_tab_bar.h"
 #include "app/shell/ui/window_commands.h"
@@ -36,6 +37,7 @@
 #include <execinfo.h>
 #include <fstream>
 #include <iostream>
+#include <malloc.h>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
@@ -80,6 +82,34 @@ double resident_mb() {
     statm >> pages >> resident;
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
 }
+
+// What the resident size is made of: pages of files (code, fonts) and of memory, the heap's
+// blocks in use and what the heap holds from the system, and the process's threads.
+struct MemorySample {
+    double at = 0;
+    double resident_mb = 0;
+    double file_mb = 0;
+    double heap_in_use_mb = 0;
+    double heap_held_mb = 0;
+    int threads = 0;
+
+    static MemorySample now(double at) {
+        const struct mallinfo2 heap = mallinfo2();
+        MemorySample sample{
+            .at = at,
+            .resident_mb = morvane::test::resident_mb(),
+            .heap_in_use_mb = static_cast<double>(heap.uordblks + heap.hblkhd) / 1048576.0,
+            .heap_held_mb = static_cast<double>(heap.arena + heap.hblkhd) / 1048576.0};
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("Threads:"))
+                sample.threads = std::stoi(line.substr(8));
+            if (line.starts_with("RssFile:"))
+                sample.file_mb = std::stod(line.substr(8)) / 1024;
+        }
+        return sample;
+    }
+};
 
 // Where the GUI thread is when it has not beaten for a while: a watcher thread signals it, and the
 // handler keeps the return addresses, which are named once the run is over.
@@ -483,22 +513,33 @@ protected:
     // gateway is down.
     void connect_broker_account() {
         QTreeWidget& tree = accounts_tree();
-        // The dock fills its tree again as accounts change: the row is looked up at each pick.
-        const auto broker_rows = [&] {
-            return tree.findItems(standin::TradeDesk::ACCOUNT_NUMBER,
-                                  Qt::MatchContains | Qt::MatchRecursive);
+        // The dock fills its tree again as accounts change: rows are looked up at each pick.
+        const auto rows_with = [&](const QString& text) {
+            return tree.findItems(text, Qt::MatchContains | Qt::MatchRecursive);
         };
-        ASSERT_TRUE(in_time([&] { return broker_rows().size() == 1; }));
+        const QString broker = standin::TradeDesk::ACCOUNT_NUMBER;
+        ASSERT_TRUE(in_time([&] { return rows_with(broker).size() == 1; }));
         QElapsedTimer since_pick;
         ASSERT_TRUE(in_time([&] {
-            if (window().windowTitle().contains("Connected"))
+            const QString title = window().windowTitle();
+            if (title.contains("Connected"))
                 return true;
-            const QList<QTreeWidgetItem*> rows = broker_rows();
-            if (!rows.isEmpty() &&
-                (!since_pick.isValid() || since_pick.elapsed() > RECONNECT_PICK_MS)) {
-                since_pick.start();
-                click_at(*tree.viewport(), tree.visualItemRect(rows.front()).center());
+            if (since_pick.isValid() && since_pick.elapsed() <= RECONNECT_PICK_MS)
+                return false;
+            since_pick.start();
+            // The dock acts on a change of its selection, and a click on the row already
+            // selected changes none. Unless the connect is still under way, the trader picks
+            // the data-only source first, then the broker account again, which connects it.
+            const bool under_way =
+                title.contains("Opening broker session") || title.contains("Warming up");
+            if (const auto rows = rows_with(broker);
+                !under_way && !rows.isEmpty() && rows.front()->isSelected()) {
+                if (const auto data_only = rows_with("Only data from morVane servers");
+                    !data_only.isEmpty())
+                    click_at(*tree.viewport(), tree.visualItemRect(data_only.front()).center());
             }
+            if (const auto rows = rows_with(broker); !rows.isEmpty())
+                click_at(*tree.viewport(), tree.visualItemRect(rows.front()).center());
             return false;
         })) << window().windowTitle().toStdString();
         open_dock(EdgeDock::LiveTrades);
@@ -539,6 +580,22 @@ protected:
             return std::nullopt;
         QTreeWidgetItem* row = rows[static_cast<int>(random.bounded(rows.size()))];
         return Monkey::Aim{tree.viewport(), tree.visualItemRect(row).center(), {}};
+    }
+
+    // Each chart, whether it is live, and what its loading overlay says when it shows.
+    QString chart_states() {
+        QStringList states;
+        const QStringList names = charts();
+        const auto panels = app().panels.all();
+        for (std::size_t slot = 0; slot < panels.size(); ++slot) {
+            ChartPanel* shown = panels[slot];
+            QString state =
+                names.value(static_cast<int>(slot)) + (is_live(shown) ? " live" : " not live");
+            if (shown->loading_overlay().isVisible())
+                state += " (\"" + shown->loading_overlay().message() + "\")";
+            states << state;
+        }
+        return states.join(", ");
     }
 
     // The dock's tab, to open it: the monkey's clicks are the only ones while it plays.
@@ -646,7 +703,7 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
         heartbeat.start(HEARTBEAT);
     };
 
-    std::vector<std::pair<double, double>> memory{{0, resident_mb()}};
+    std::vector<MemorySample> memory{MemorySample::now(0)};
     const auto sample_every = is_soak ? std::chrono::seconds(60) : std::chrono::seconds(10);
     QElapsedTimer since_advance;
     since_advance.start();
@@ -657,8 +714,8 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
         // The program's clock keeps pace with the gateway's, which is the machine's.
         scheduler.advance(std::min<Millis>(Millis(since_advance.restart()), 250ms));
         const double at = seconds_since(run);
-        if (at - memory.back().first >= static_cast<double>(sample_every.count()))
-            memory.emplace_back(at, resident_mb());
+        if (at - memory.back().at >= static_cast<double>(sample_every.count()))
+            memory.push_back(MemorySample::now(at));
         return !HasFatalFailure() && run.elapsed() < std::chrono::milliseconds(length).count();
     });
     monkey.aim_at(AIMED_PERCENT, [&] { return aim(); });
@@ -675,7 +732,12 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
         heartbeat.stop();
         stacks.pause();
         start_with_gates_open();
-        ASSERT_TRUE(all_go_live());
+        // A start that fails ends the run, but what was measured up to it is still reported.
+        if (!all_go_live()) {
+            ADD_FAILURE() << "not every chart went live after start " << starts + 1 << ": "
+                          << chart_states().toStdString();
+            break;
+        }
         if (!app().trade_account.selection().is_broker())
             connect_broker_account();
         beat_again();
@@ -683,6 +745,8 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
     heartbeat.stop();
     stacks.pause();
     playing = nullptr;
+    // Before the figures below are gathered, which take memory of their own.
+    memory.push_back(MemorySample::now(seconds_since(run)));
     elsewhere->end_faults();
     // What was held or under way has time to arrive.
     QElapsedTimer settling;
@@ -753,17 +817,23 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
     EXPECT_LE(kinds["other"].second, SHORT_RUN_STALL_LIMIT.count());
 
     // (c) Resident memory, each sample, and how much it grew over the last ten minutes.
-    memory.emplace_back(seconds_since(run), resident_mb());
-    std::cout << "Resident MB by second:";
-    for (const auto& [at, mb] : memory)
-        std::cout << ' ' << static_cast<int>(at) << ':' << static_cast<int>(std::lround(mb));
-    std::cout << '\n';
-    const double run_s = memory.back().first;
+    const auto print = [&](const char* title, auto figure) {
+        std::cout << title << " by second:";
+        for (const MemorySample& sample : memory)
+            std::cout << ' ' << static_cast<int>(sample.at) << ':' << std::lround(figure(sample));
+        std::cout << '\n';
+    };
+    print("Resident MB", [](const MemorySample& sample) { return sample.resident_mb; });
+    print("Of files MB", [](const MemorySample& sample) { return sample.file_mb; });
+    print("Heap in use MB", [](const MemorySample& sample) { return sample.heap_in_use_mb; });
+    print("Heap held MB", [](const MemorySample& sample) { return sample.heap_held_mb; });
+    print("Threads", [](const MemorySample& sample) { return sample.threads; });
+    const double run_s = memory.back().at;
     const auto flat_from = static_cast<double>(std::chrono::seconds(FLAT_SPAN).count());
     if (run_s >= static_cast<double>(std::chrono::seconds(WARM_UP + FLAT_SPAN).count())) {
         const auto start = std::ranges::find_if(
-            memory, [&](const auto& sample) { return sample.first >= run_s - flat_from; });
-        const double growth = memory.back().second - start->second;
+            memory, [&](const MemorySample& sample) { return sample.at >= run_s - flat_from; });
+        const double growth = memory.back().resident_mb - start->resident_mb;
         std::cout << "Growth over the last ten minutes: " << growth << " MB\n";
         EXPECT_LE(growth, FLAT_GROWTH_MB);
     }

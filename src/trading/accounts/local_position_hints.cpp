@@ -122,6 +122,11 @@ void LiveTradesMonitor::apply_local_position_closed_hint(Ticket ticket,
         if (_steps->has_trade_lines())
             _steps->remove_position_lines(ticket, key);
     });
+    // The next poll finds the position already gone and sees no close, so the closed trade is
+    // fetched from here.
+    guarded_call("refresh the trade history", [&] {
+        _steps->schedule_trade_history_auto_refresh("position.closed", CLOSE_REFRESH_DELAY);
+    });
     _parts.book.notify_changed();
 }
 

@@ -203,6 +203,113 @@ TEST_F(ViewsTest, OtherLiveTradesKeepTheirRowsWhenAPositionComesOrGoes) {
     EXPECT_EQ(table.cellWidget(0, close)->property("ticket").toLongLong(), 3);
 }
 
+// Polls come in bursts (a stream back after a drop, the follow-ups of an order). Each change of the
+// book redrew and refitted the table at once, 100 ms and more with a few dozen positions; a
+// burst is now drawn once, after its last change, and looks as a redraw of that book would.
+TEST_F(ViewsTest, ABurstOfChangesToTheBookIsDrawnOnceAsItStandsAfterTheLast) {
+    cache_demo_accounts({Json{{"account_no", "1001"}}});
+    selection.select_demo("1001");
+    LiveTradesView view(book, selection, ThemeMode::Dark);
+    view.set_close_request([](Ticket, const QString&) {});
+    view.show();
+    QObject::connect(&book, &LiveBook::changed, &view,
+                     &LiveTradesView::refresh_live_trades_window_soon);
+    QSignalSpy fits(&view, &LiveTradesView::layout_refreshed);
+    const auto apply = [&](int count, double profit) {
+        std::vector<PositionRow> rows;
+        for (int i = 1; i <= count; ++i)
+            rows.push_back({.ticket = i,
+                            .symbol = i % 2 ? "EURUSD" : "XAUUSD",
+                            .volume = 0.01 * i,
+                            .price_open = 1.1,
+                            .profit = profit * i,
+                            .time_msc = i * 1000});
+        monitor.apply_live_trades_snapshot(
+            {.account_key = selection.monitor_account_key(), .ok = true, .positions = rows});
+    };
+    for (int count = 1; count <= 6; ++count)
+        apply(count, count % 2 ? 1.5 : -2.25);
+    EXPECT_EQ(view.table().rowCount(), 0) << "drawn before the burst was over";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fits.count(), 1);
+
+    LiveTradesView direct(book, selection, ThemeMode::Dark);
+    direct.set_close_request([](Ticket, const QString&) {});
+    direct.show();
+    const auto cells = [](const LiveTradesView& shown) {
+        QStringList all{shown.status_text(), shown.summary_text()};
+        const QTableWidget& table = shown.table();
+        for (int row = 0; row < table.rowCount(); ++row) {
+            for (int column = 0; column < LiveTradesView::ACTION_COLUMN; ++column)
+                all << table.item(row, column)->text();
+            all << child<QLabel>(*table.cellWidget(row, LiveTradesView::PL_COLUMN)).text()
+                << table.cellWidget(row, LiveTradesView::ACTION_COLUMN)
+                       ->property("ticket")
+                       .toString();
+        }
+        return all;
+    };
+    EXPECT_EQ(view.table().rowCount(), 6);
+    EXPECT_EQ(view.table().item(0, 0)->text(), "6");
+    EXPECT_EQ(view.table().item(0, LiveTradesView::PL_COLUMN)->text(), "-13.50");
+    EXPECT_EQ(cells(view), cells(direct));
+
+    // A redraw asked for at once, as after a close request, takes the place of the one due.
+    apply(2, 1);
+    view.refresh_live_trades_window();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.table().rowCount(), 2);
+    EXPECT_EQ(fits.count(), 2);
+}
+
+// The profit's colour and the close buttons' look are rules of the view's style sheet: a label
+// takes its sign's colour as it is made and when the sign turns, and both follow the theme.
+TEST_F(ViewsTest, ProfitsTakeTheColourOfTheirSignAndCloseButtonsTheirThemesLook) {
+    cache_demo_accounts({Json{{"account_no", "1001"}}});
+    selection.select_demo("1001");
+    LiveTradesView view(book, selection, ThemeMode::Dark);
+    view.set_close_request([](Ticket, const QString&) {});
+    view.show();
+    const auto show_profit = [&](double profit) {
+        monitor.apply_live_trades_snapshot(
+            {.account_key = selection.monitor_account_key(),
+             .ok = true,
+             .positions = {{.ticket = 7, .symbol = "EURUSD", .profit = profit}}});
+        view.refresh_live_trades_window();
+    };
+    const auto pl_colour = [&] {
+        auto& label = child<QLabel>(*view.table().cellWidget(0, LiveTradesView::PL_COLUMN));
+        label.ensurePolished();
+        return label.palette().color(label.foregroundRole()).name(QColor::HexRgb).toUpper();
+    };
+    const auto close_colour = [&] {
+        auto& button =
+            child<QPushButton>(*view.table().cellWidget(0, LiveTradesView::ACTION_COLUMN));
+        button.ensurePolished();
+        return button.palette().color(button.foregroundRole()).name(QColor::HexRgb).toUpper();
+    };
+    struct Case {
+        ThemeMode theme;
+        double profit;
+        QString pl;
+        QString close;
+    };
+    const Case cases[] = {{ThemeMode::Dark, 12.5, "#4ADE80", "#FFFFFF"},
+                          {ThemeMode::Dark, -3, "#FB7185", "#FFFFFF"},
+                          {ThemeMode::Light, -3, "#B91C1C", "#B91C1C"},
+                          {ThemeMode::Light, 4, "#15803D", "#B91C1C"}};
+    show_profit(1); // Made in the dark theme's gain colour, before any case turns it.
+    for (const Case& c : cases) {
+        view.apply_theme(c.theme);
+        show_profit(c.profit);
+        EXPECT_EQ(pl_colour(), c.pl) << c.profit;
+        EXPECT_EQ(close_colour(), c.close) << c.profit;
+        const QFont font =
+            child<QLabel>(*view.table().cellWidget(0, LiveTradesView::PL_COLUMN)).font();
+        EXPECT_EQ(font.weight(), QFont::Bold);
+    }
+}
+
 // Docked at the bottom, the window opens at its own height and keeps it while the texts above and
 // below the table change, so that nothing moves under the pointer.
 TEST_F(ViewsTest, TheLiveTradesDockKeepsItsHeightWhileItsTextsChange) {

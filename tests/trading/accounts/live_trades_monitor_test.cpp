@@ -341,11 +341,16 @@ TEST_F(MonitorTest, HintsPatchTheBookUntilTheNextSnapshot) {
     EXPECT_EQ(book.positions()[2].magic, 2026);
 
     steps.removed.clear();
+    steps.refreshes.clear();
     monitor.apply_local_position_closed_hint(9);
     EXPECT_TRUE(steps.removed.empty());
+    EXPECT_TRUE(steps.refreshes.empty());
     monitor.apply_local_position_closed_hint(1);
     EXPECT_EQ(steps.removed, std::vector<Ticket>{1});
     EXPECT_EQ(tickets(book.positions()), (std::vector<Ticket>{2, 3}));
+    // The next poll no longer sees the position go, so the closed trade is fetched from here.
+    ASSERT_EQ(steps.refreshes.size(), 1u);
+    EXPECT_EQ(steps.refreshes[0], std::pair(QString("position.closed"), 800ms));
 
     // The answer of a command sent before the trader switched accounts.
     const MonitorAccountKey other = "trade-account:" + make_morvane_demo_key("1002");

@@ -185,6 +185,20 @@ TEST_F(TradeHistoryViewTest, ARedrawWritesOnlyTheRowsThatChangedAndShowsWhatAFul
     expect_as_rebuilt("another trade expanded");
 }
 
+TEST_F(TradeHistoryViewTest, ASortMarkWidensItsColumnThoughNoRowChanged) {
+    trade(1.2);
+    show_loaded();
+    ASSERT_EQ(view.table().rowCount(), 1);
+    const int column = trade_history_column_index(trade_history_columns(false), "status");
+    const int before = view.table().columnWidth(column);
+    click_header("status");
+    const QString label = view.table().horizontalHeaderItem(column)->text();
+    ASSERT_TRUE(label.contains(QString::fromUtf8("▲")) || label.contains(QString::fromUtf8("▼")));
+    const int wanted =
+        QFontMetrics(view.table().horizontalHeader()->font()).horizontalAdvance(label) + 26;
+    EXPECT_GE(view.table().columnWidth(column), wanted) << before;
+}
+
 TEST_F(TradeHistoryViewTest, TheOverlayWidthIsTakenOnceABurstOfChangesEnds) {
     auto& box = *view.findChild<QSpinBox*>("tradeHistoryRrCandlesSpin");
     box.setValue(5);

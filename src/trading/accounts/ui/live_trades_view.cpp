@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -59,6 +60,56 @@ std::optional<double> account_value(const TradeAccountInfo& info,
     if (info.fields.is_null())
         return typed;
     return first_number(info.fields, keys);
+}
+
+// The P/L label's colour is a rule of the view's style sheet, chosen by this property. A sheet of
+// its own, as the close button had too, is parsed and matched apart for each new row.
+const char* const PL_TONE = "plTone";
+
+const char* pl_tone(double profit) {
+    const auto sign = profit_sign(profit);
+    return !sign ? "" : *sign ? "gain" : "loss";
+}
+
+// The close buttons and the P/L labels, styled once for the whole view.
+QString cell_style_sheet(ThemeMode theme) {
+    const bool light = is_light(theme);
+    QString sheet =
+        QString("QPushButton#liveTradesCloseBtn { padding: 0px 0px 1px 0px; margin: 0px; "
+                "border-radius: 4px; border: 1px solid %1; background: rgba(239,68,68,20); "
+                "color: %2; font-weight: 800; font-size: 13px; text-align: center; }"
+                "QPushButton#liveTradesCloseBtn:hover { background: %3; }"
+                "QPushButton#liveTradesCloseBtn:pressed { background: %4; }"
+                "QPushButton#liveTradesCloseBtn:disabled { border-color: %5; background: %6; "
+                "color: %7; }")
+            .arg(light ? "rgba(185,28,28,132)" : "rgba(248,113,113,148)",
+                 light ? "#B91C1C" : "#FFFFFF", light ? "rgba(239,68,68,30)" : "rgba(239,68,68,32)",
+                 light ? "rgba(239,68,68,42)" : "rgba(239,68,68,44)",
+                 light ? "rgba(0,0,0,20)" : "rgba(255,255,255,18)",
+                 light ? "rgba(0,0,0,8)" : "rgba(255,255,255,7)",
+                 light ? "rgba(0,0,0,90)" : "rgba(255,255,255,95)");
+    sheet += "QLabel#liveTradesPl { background: transparent; font-weight: 700; }";
+    for (const bool gain : {true, false}) {
+        if (const auto color = trade_pl_cell_color(gain, light))
+            sheet += QString("QLabel#liveTradesPl[%1=\"%2\"] { color: %3; }")
+                         .arg(PL_TONE, gain ? "gain" : "loss", *color);
+    }
+    return sheet;
+}
+
+// As a table cell widget: the text centred, between margins of 6 pixels.
+QWidget* make_pl_cell(const QString& text, const char* tone) {
+    auto* wrapper = new QWidget;
+    auto* layout = new QHBoxLayout(wrapper);
+    layout->setContentsMargins(6, 0, 6, 0);
+    layout->setSpacing(0);
+    auto* label = new QLabel(text, wrapper);
+    label->setObjectName("liveTradesPl");
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setProperty(PL_TONE, tone);
+    layout->addWidget(label);
+    return wrapper;
 }
 
 // A cell whose tool tip is its own text unless it is given another. The tip is only made when
@@ -140,7 +191,7 @@ QString build_live_trades_summary_line(const LiveBook& book, const QString& zone
 
 LiveTradesView::LiveTradesView(const LiveBook& book, const AccountSelection& selection,
                                ThemeMode theme, QWidget* parent)
-    : QFrame(parent), _book(book), _selection(selection), _theme(theme) {
+    : QFrame(parent), _book(book), _selection(selection) {
     setObjectName("liveTradesFrame");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 10);
@@ -229,7 +280,21 @@ std::vector<PositionRow> LiveTradesView::_shown_rows() const {
     return sorted;
 }
 
+void LiveTradesView::refresh_live_trades_window_soon() {
+    if (_refresh_due)
+        return;
+    _refresh_due = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (_refresh_due)
+                guarded_call("redraw the live trades", [this] { refresh_live_trades_window(); });
+        },
+        Qt::QueuedConnection);
+}
+
 void LiveTradesView::refresh_live_trades_window() {
+    _refresh_due = false;
     if (!isVisible())
         return;
     const bool connected = _selection.is_proxy_connected();
@@ -241,8 +306,10 @@ void LiveTradesView::refresh_live_trades_window() {
     else
         _status->setText(QString("Monitoring %1 open position(s).").arg(rows.size()));
 
+    // Nothing is painted before the event loop runs again, so the rows are written unseen. Holding
+    // the table's updates back as well would cost a walk over every cell widget, twice, and a
+    // repaint of the whole table after it, where only the cells that changed need one.
     bool dirty = false;
-    _table->setUpdatesEnabled(false);
     const int count = connected ? static_cast<int>(rows.size()) : 0;
     if (count > 0)
         _keep_rows_of(rows, dirty);
@@ -260,7 +327,6 @@ void LiveTradesView::refresh_live_trades_window() {
     _bold_metrics.emplace(bold);
     for (int row = 0; row < count; ++row)
         guarded_call("write a live trade", [&] { _write_row(row, rows[row], zone, dirty); });
-    _table->setUpdatesEnabled(true);
     if (dirty)
         _refresh_layout();
 
@@ -389,8 +455,7 @@ void LiveTradesView::_write_row(int row, const PositionRow& position, const QStr
 
 void LiveTradesView::_write_pl(int row, const PositionRow& position, bool& dirty, bool measure) {
     const QString text = format_trade_table_money_text(position.profit);
-    const auto color = trade_pl_cell_color(profit_sign(position.profit), is_light(_theme));
-    const QString& style = _pl_label_style(color);
+    const char* tone = pl_tone(position.profit);
     bool changed = false;
     QTableWidgetItem* item = _table->item(row, PL_COLUMN);
     if (!item) {
@@ -411,31 +476,24 @@ void LiveTradesView::_write_pl(int row, const PositionRow& position, bool& dirty
     }
     QWidget* cell = _table->cellWidget(row, PL_COLUMN);
     if (!cell) {
-        cell = make_trade_table_cell_widget(text, Qt::AlignCenter, color, true);
-        _table->setCellWidget(row, PL_COLUMN, cell);
+        _table->setCellWidget(row, PL_COLUMN, make_pl_cell(text, tone));
         dirty = changed = true;
     } else if (auto* label = cell->findChild<QLabel*>()) {
         if (label->text() != text) {
             label->setText(text);
             changed = true;
         }
-        // A style sheet is set only when it changes: each setting restyles the label.
-        if (label->styleSheet() != style)
-            label->setStyleSheet(style);
+        // Restyled only when the sign changes.
+        if (label->property(PL_TONE).toString() != QLatin1String(tone)) {
+            label->setProperty(PL_TONE, tone);
+            label->style()->unpolish(label);
+            label->style()->polish(label);
+        }
     }
     // The fit takes the label, as wide as the item's bold text and its margins.
     if (changed && measure && _bold_metrics &&
         _set_cell_width(row, PL_COLUMN, text_width(*_bold_metrics, text) + 24))
         dirty = true;
-}
-
-const QString& LiveTradesView::_pl_label_style(const std::optional<QString>& color) {
-    auto found = _pl_label_styles.find(color.value_or(QString()));
-    if (found == _pl_label_styles.end())
-        found =
-            _pl_label_styles.emplace(color.value_or(QString()), trade_cell_label_style(color, true))
-                .first;
-    return found->second;
 }
 
 bool LiveTradesView::_set_cell_width(int row, int column, int width) {
@@ -458,7 +516,8 @@ bool LiveTradesView::_set_cell_width(int row, int column, int width) {
 }
 
 void LiveTradesView::refresh_live_trades_quote_pl_cells() {
-    if (!isVisible() || _table->rowCount() == 0)
+    // A full redraw on its way writes the profits too.
+    if (_refresh_due || !isVisible() || _table->rowCount() == 0)
         return;
     const std::vector<PositionRow> rows = _shown_rows();
     bool dirty = false;
@@ -511,22 +570,8 @@ void LiveTradesView::_style_close_button(QPushButton& button) const {
     button.setAutoDefault(false);
     button.setDefault(false);
     button.setCheckable(false);
+    // Its colours are the view's style sheet's.
     button.setFixedSize(24, 22);
-    const bool light = is_light(_theme);
-    button.setStyleSheet(
-        QString("QPushButton#liveTradesCloseBtn { padding: 0px 0px 1px 0px; margin: 0px; "
-                "border-radius: 4px; border: 1px solid %1; background: rgba(239,68,68,20); "
-                "color: %2; font-weight: 800; font-size: 13px; text-align: center; }"
-                "QPushButton#liveTradesCloseBtn:hover { background: %3; }"
-                "QPushButton#liveTradesCloseBtn:pressed { background: %4; }"
-                "QPushButton#liveTradesCloseBtn:disabled { border-color: %5; background: %6; "
-                "color: %7; }")
-            .arg(light ? "rgba(185,28,28,132)" : "rgba(248,113,113,148)",
-                 light ? "#B91C1C" : "#FFFFFF", light ? "rgba(239,68,68,30)" : "rgba(239,68,68,32)",
-                 light ? "rgba(239,68,68,42)" : "rgba(239,68,68,44)",
-                 light ? "rgba(0,0,0,20)" : "rgba(255,255,255,18)",
-                 light ? "rgba(0,0,0,8)" : "rgba(255,255,255,7)",
-                 light ? "rgba(0,0,0,90)" : "rgba(255,255,255,95)"));
 }
 
 void LiveTradesView::_refresh_layout() {
@@ -547,14 +592,8 @@ void LiveTradesView::_refresh_layout() {
 }
 
 void LiveTradesView::apply_theme(ThemeMode theme) {
-    _theme = theme;
-    setStyleSheet(trade_dock_style_sheet(theme, "liveTrades"));
-    for (int row = 0; row < _table->rowCount(); ++row) {
-        if (QWidget* cell = _table->cellWidget(row, ACTION_COLUMN)) {
-            if (auto* button = cell->findChild<QPushButton*>())
-                _style_close_button(*button);
-        }
-    }
+    // Restyles every close button and P/L label in the table.
+    setStyleSheet(trade_dock_style_sheet(theme, "liveTrades") + cell_style_sheet(theme));
     refresh_live_trades_window();
 }
 

@@ -55,6 +55,9 @@ public:
     // Both do nothing while the view is hidden.
     void refresh_live_trades_window();
     void refresh_live_trades_quote_pl_cells();
+    // Once the events now waiting have run: a burst of changes to the book is redrawn once, as
+    // it stands after the last of them.
+    void refresh_live_trades_window_soon();
 
     QTableWidget& table() const { return *_table; }
     QString status_text() const;
@@ -81,12 +84,10 @@ private:
     void _refresh_layout();
     // Records what the column fit would take from a cell; true when that may move the fit.
     bool _set_cell_width(int row, int column, int width);
-    const QString& _pl_label_style(const std::optional<QString>& color);
     QString _zone() const { return _zone_id ? _zone_id() : QString("system"); }
 
     const LiveBook& _book;
     const AccountSelection& _selection;
-    ThemeMode _theme;
     CloseRequest _close_request;
     CloseInFlight _close_in_flight;
     std::function<QString()> _zone_id;
@@ -111,8 +112,8 @@ private:
     std::vector<RowTexts> _row_texts;
     std::optional<QFontMetricsF> _plain_metrics;
     std::optional<QFontMetricsF> _bold_metrics;
-    std::map<QString, QString> _pl_label_styles;
     bool _dock_sized = false;
+    bool _refresh_due = false;
 };
 
 } // namespace morvane

@@ -390,7 +390,8 @@ void TradeHistoryView::_rebuild_table(const std::vector<const HistoryRow*>& rows
     _table->setUpdatesEnabled(false);
     _fonts = item_fonts();
     _table->setColumnCount(static_cast<int>(_columns.size()));
-    _table->setHorizontalHeaderLabels(trade_history_header_labels(_columns, _sorts));
+    const QStringList labels = trade_history_header_labels(_columns, _sorts);
+    _table->setHorizontalHeaderLabels(labels);
     ShownLook look{.light = _light(),
                    .zone = _zone() + '|' + QString::fromUtf8(QTimeZone::systemTimeZoneId())};
     for (const HistoryColumn& column : _columns)
@@ -432,10 +433,13 @@ void TradeHistoryView::_rebuild_table(const std::vector<const HistoryRow*>& rows
                                   model->index(model->rowCount() - 1, model->columnCount() - 1));
     }
     _table->set_outline_row(outlined);
-    // The fit reads every cell; over the same cells and column widths it gives what it gave.
-    if (written || _table->rowCount() != rows_before || _column_widths() != _fitted_widths) {
+    // The fit reads every cell and header; over the same ones and column widths it gives what it
+    // gave.
+    if (written || _table->rowCount() != rows_before || labels != _fitted_labels ||
+        _column_widths() != _fitted_widths) {
         _refresh_layout();
         _fitted_widths = _column_widths();
+        _fitted_labels = labels;
     }
     _table->setUpdatesEnabled(true);
 }

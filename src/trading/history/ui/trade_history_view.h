@@ -120,6 +120,7 @@ private:
     std::vector<std::optional<ShownRow>> _shown;
     ShownLook _shown_look;
     std::vector<int> _fitted_widths;
+    QStringList _fitted_labels; // The header as the last fit measured it.
 
     QFrame* _frame;
     QComboBox* _range;

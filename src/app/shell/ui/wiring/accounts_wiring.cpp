@@ -87,7 +87,7 @@ QWidget* build_live_trades_dock(Services& s) {
     });
     QObject::connect(&s.theme, &CurrentTheme::changed, view, &LiveTradesView::apply_theme);
     QObject::connect(&s.live_book, &LiveBook::changed, view,
-                     &LiveTradesView::refresh_live_trades_window);
+                     &LiveTradesView::refresh_live_trades_window_soon);
     QObject::connect(&s.live_book, &LiveBook::quotes_changed, view,
                      &LiveTradesView::refresh_live_trades_quote_pl_cells);
     s.live_trades.set_account_values_wanted();
