@@ -327,8 +327,10 @@ void LiveTradesMonitor::_apply_ok(const LiveTradesSnapshot& snapshot, bool demo_
                      [&] { _steps->remember_visual_open_hold(key, opened, VISUAL_OPEN_HOLD); });
     }
 
-    book.set_positions(held->positions);
-    const std::vector<PositionRow>& positions = book.positions();
+    // The followers get the rows applied here, not the book itself: the commands they send may
+    // patch the book with their answers while a follower still walks the rows.
+    const std::vector<PositionRow> positions = held->positions;
+    book.set_positions(positions);
     guarded_call("clear the provisional visuals",
                  [&] { _steps->clear_matching_provisional_visuals(key, positions); });
     book.set_snapshot_account_key(key);

@@ -371,6 +371,32 @@ TEST_F(MonitorTest, HintsPatchTheBookUntilTheNextSnapshot) {
     EXPECT_TRUE(book.positions().empty());
 }
 
+// A follower whose command is answered at once, patching the book while it still walks the rows.
+struct HintingSteps : RecordedSteps {
+    void process_money_management_positions(const std::vector<PositionRow>& rows) override {
+        for (const PositionRow& row : rows) {
+            monitor->apply_local_position_level_hint(row.ticket, 1.05, 1.2);
+            monitor->apply_local_position_closed_hint(row.ticket);
+            walked.push_back(row.ticket);
+        }
+        sl_seen = rows.empty() ? -1 : rows.front().sl;
+    }
+    LiveTradesMonitor* monitor = nullptr;
+    std::vector<Ticket> walked;
+    double sl_seen = -1;
+};
+
+TEST_F(MonitorTest, AFollowerWalksTheAppliedRowsWhileItsCommandsPatchTheBook) {
+    HintingSteps hinting;
+    hinting.monitor = &monitor;
+    monitor.set_apply_steps(&hinting);
+    selection.select_demo("1001");
+    monitor.apply_live_trades_snapshot(snapshot({position(1), position(2), position(3)}));
+    EXPECT_EQ(hinting.walked, (std::vector<Ticket>{1, 2, 3}));
+    EXPECT_EQ(hinting.sl_seen, 0);
+    EXPECT_TRUE(book.positions().empty());
+}
+
 // A gateway session whose state the test sets.
 struct FakeGateway : LiveGateway {
     bool connect_in_flight() const override { return busy; }
