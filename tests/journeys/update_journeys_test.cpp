@@ -167,15 +167,25 @@ TEST_F(SiteJourney, help_offers_the_update_refuses_a_false_package_and_installs_
     ASSERT_TRUE(signs_in.ends() && signs_in.exitCode() == 0);
     publish();
     in_update_dialog([&](UpdateDialog&) {
+        QString said;
         std::deque<ScopedEnvironment> program_environment;
-        for (const auto& [name, value] :
-             {std::pair{"HOME", program_home.path()},
-              std::pair{"MORVANE_SITE_BASE_OVERRIDE", server.base_url()},
-              std::pair{"MORVANE_ENABLE_DIAGNOSTIC_TRACES", QString("1")},
-              std::pair{"MORVANE_CHART_RELOAD_TRACE", QString("1")}})
-            program_environment.emplace_back(name, value.toUtf8());
-        EXPECT_EQ(update_and_read_the_answer(),
-                  "Update downloaded. The app will close now and restart after a moment.");
+        in_dialog(
+            "Update", [] { click(dialog_button("Update")); },
+            [&] {
+                said = dynamic_cast<QMessageBox&>(top_dialog()).text();
+                // The swap starts at the answer, and passes these on.
+                for (const auto& [name, value] :
+                     {std::pair{"HOME", program_home.path()},
+                      std::pair{"MORVANE_SITE_BASE_OVERRIDE", server.base_url()},
+                      std::pair{"MORVANE_ENABLE_DIAGNOSTIC_TRACES", QString("1")},
+                      std::pair{"MORVANE_CHART_RELOAD_TRACE", QString("1")}})
+                    program_environment.emplace_back(name, value.toUtf8());
+                click(dialog_button("OK"));
+            });
+        program_environment.clear();
+        // Whatever this process traced meanwhile; the swap pauses before it starts the program.
+        QFile::remove(program_data("chart_reload_trace.log"));
+        EXPECT_EQ(said, "Update downloaded. The app will close now and restart after a moment.");
     });
     EXPECT_FALSE(window().isVisible()) << "the window stays while the swap waits for it to close";
     std::vector<pid_t> started;
