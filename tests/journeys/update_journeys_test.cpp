@@ -47,18 +47,23 @@ protected:
     QString program_data(const QString& name) const {
         return program_home.path() + "/.morvane/" + name;
     }
-    // Processes of the installed program that are not the swap.
+    // Processes running the installed program as the swap starts it: with no arguments. The
+    // swap's passing processes run the same file with the swap's arguments (the child through
+    // which it starts the program; the leak checker's clone at its exit), and show none once
+    // they have ended, as a program being started shows none until it is loaded. So the
+    // arguments are read before the executable: a process that ends in between shows neither.
     std::vector<pid_t> started_from_install() const {
         std::vector<pid_t> found;
         const QString installed = QFileInfo(program()).canonicalFilePath();
         if (installed.isEmpty())
             return found;
+        const QByteArray as_started = QFile::encodeName(program()) + '\0';
         for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
             bool is_number = false;
             const pid_t pid = entry.toInt(&is_number);
             const QString process = "/proc/" + entry;
-            if (is_number && QFile::symLinkTarget(process + "/exe") == installed &&
-                !read_file(process + "/cmdline").value_or("").contains("--apply-update"))
+            if (is_number && read_file(process + "/cmdline").value_or("") == as_started &&
+                QFile::symLinkTarget(process + "/exe") == installed)
                 found.push_back(pid);
         }
         return found;
@@ -198,8 +203,9 @@ TEST_F(SiteJourney, help_offers_the_update_refuses_a_false_package_and_installs_
     EXPECT_TRUE(QFile::exists(install.path() + "/lib/new.txt"));
     EXPECT_EQ(read_file(program_data("installed_version.txt")).value_or("").trimmed(), NEWER);
 
-    // It comes up signed in and draws its chart.
+    // It comes up signed in and draws its chart, and is still the only one.
     EXPECT_TRUE(wait_until([&] { return has_drawn_a_chart(); }, PATIENCE));
+    EXPECT_THAT(started_from_install(), testing::ElementsAre(started.front()));
     EXPECT_EQ(::kill(started.front(), SIGTERM), 0);
     EXPECT_TRUE(wait_until([&] { return started_from_install().empty(); }, PATIENCE));
 }
