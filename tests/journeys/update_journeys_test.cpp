@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <csignal>
 #include <deque>
+#include <functional>
 
 namespace morvane::test {
 namespace {
@@ -27,8 +28,9 @@ const QString NEWER = "9.0.0";
 
 class SiteJourney : public Journey {
 protected:
+    // Whatever still runs the installed file, the swap too.
     void TearDown() override {
-        for (const pid_t pid : started_from_install())
+        for (const pid_t pid : running_installed([](const QByteArray&) { return true; }))
             ::kill(pid, SIGKILL);
         Journey::TearDown();
     }
@@ -53,16 +55,22 @@ protected:
     // they have ended, as a program being started shows none until it is loaded. So the
     // arguments are read before the executable: a process that ends in between shows neither.
     std::vector<pid_t> started_from_install() const {
+        const QByteArray as_started = QFile::encodeName(program()) + '\0';
+        return running_installed(
+            [&](const QByteArray& arguments) { return arguments == as_started; });
+    }
+    // Processes running the installed file whose arguments, as /proc gives them, fit.
+    std::vector<pid_t>
+    running_installed(const std::function<bool(const QByteArray&)>& arguments_fit) const {
         std::vector<pid_t> found;
         const QString installed = QFileInfo(program()).canonicalFilePath();
         if (installed.isEmpty())
             return found;
-        const QByteArray as_started = QFile::encodeName(program()) + '\0';
         for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
             bool is_number = false;
             const pid_t pid = entry.toInt(&is_number);
             const QString process = "/proc/" + entry;
-            if (is_number && read_file(process + "/cmdline").value_or("") == as_started &&
+            if (is_number && arguments_fit(read_file(process + "/cmdline").value_or("")) &&
                 QFile::symLinkTarget(process + "/exe") == installed)
                 found.push_back(pid);
         }
