@@ -142,6 +142,18 @@ protected:
         return shown;
     }
 
+    // Each row of a table as its cells read, one after another.
+    static QStringList rows_shown(const QTableWidget& table) {
+        QStringList rows;
+        for (int row = 0; row < table.rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < table.columnCount(); ++column)
+                cells << (table.item(row, column) ? table.item(row, column)->text() : QString());
+            rows << cells.join(" | ");
+        }
+        return rows;
+    }
+
     QStringList said;
     std::optional<QObject> listener;
 
@@ -293,6 +305,7 @@ TEST_F(TradingJourney, AMagicTradeIsSizedByTheRiskManagedOnTheChartAndRemembered
     ASSERT_GE(partials, 0);
     click_at(*table.viewport(), table.visualItemRect(table.item(0, partials)).center());
     EXPECT_TRUE(in_time([&] { return table.rowCount() == 2; }));
+    const QStringList history_shown = rows_shown(table);
     click(child<QCheckBox>(history, "tradeHistoryShowOnChartCheck"));
     EXPECT_TRUE(in_time([&] { return !markers().empty(); }));
     const QStringList marked = markers();
@@ -320,8 +333,16 @@ TEST_F(TradingJourney, AMagicTradeIsSizedByTheRiskManagedOnTheChartAndRemembered
     EXPECT_DOUBLE_EQ(closed_again.front().profit, closed.front().profit);
     EXPECT_THAT(closed_again.front().partials, SizeIs(1)) << "the partial close is forgotten";
     EXPECT_EQ(closed_again.front().sl_move_count, closed.front().sl_move_count);
-    // The chart marks it as before, once the trader asks for it again: the box is not kept.
+    // The table lists it as before, its partial row too.
     activate_window();
+    QTableWidget& table_again = again.table();
+    ASSERT_EQ(table_again.rowCount(), 1);
+    click_at(*table_again.viewport(),
+             table_again.visualItemRect(table_again.item(0, partials)).center());
+    EXPECT_TRUE(in_time([&] { return rows_shown(table_again) == history_shown; }))
+        << rows_shown(table_again).join('\n').toStdString() << "\nand not\n"
+        << history_shown.join('\n').toStdString();
+    // The chart marks it as before, once the trader asks for it again: the box is not kept.
     auto& show_on_chart = child<QCheckBox>(again, "tradeHistoryShowOnChartCheck");
     EXPECT_FALSE(show_on_chart.isChecked());
     click(show_on_chart);
