@@ -125,8 +125,9 @@ public:
     }
 };
 
+// Horizontal lines over the bare background copy the rows that Qt laid over it once; over the
+// rainbow they are blended.
 TEST_F(Plot, DashedLinesAndSmallFillsOnAWindowPaintWhatQtWould) {
-    new Rainbow(plot);
     std::vector<InfiniteLine*> lines;
     const QList<QPen> pens{QPen(QColor(255, 255, 255, 90), 1.0, Qt::DotLine),
                            QPen(QColor(250, 200, 0), 0.5, Qt::DashLine),
@@ -136,6 +137,12 @@ TEST_F(Plot, DashedLinesAndSmallFillsOnAWindowPaintWhatQtWould) {
         auto* line = lines.emplace_back(new InfiniteLine(plot, Qt::Vertical));
         line->set_pen(pens[lines.size() % pens.size()]);
         line->set_value(x);
+    }
+    std::vector<InfiniteLine*> across;
+    for (const double y : {2.0, 13.37, 25.55, 40.21}) {
+        auto* line = across.emplace_back(new InfiniteLine(plot, Qt::Horizontal));
+        line->set_pen(pens[static_cast<qsizetype>(y) % pens.size()]);
+        line->set_value(y);
     }
     const auto painted = [&](QImage::Format format, int ratio) {
         QImage image(plot.size() * ratio, format);
@@ -154,12 +161,19 @@ TEST_F(Plot, DashedLinesAndSmallFillsOnAWindowPaintWhatQtWould) {
         }
         return same;
     };
-    for (const QColor& background : {QColor("#131722"), QColor(Qt::white)}) {
-        plot.set_background(background);
-        EXPECT_TRUE(same_both_ways()) << background.name().toStdString();
+    for (const bool rainbow : {false, true}) {
+        if (rainbow)
+            new Rainbow(plot);
+        for (const QColor& background : {QColor("#131722"), QColor(Qt::white)}) {
+            plot.set_background(background);
+            EXPECT_TRUE(same_both_ways()) << background.name().toStdString() << rainbow;
+        }
     }
 
-    // A line that goes back to a pen it had keeps drawing that pen's dashes.
+    // A line that goes back to a pen it had keeps drawing that pen's dashes. A line made later
+    // lies over those across it, which are put away.
+    for (InfiniteLine* line : across)
+        line->setVisible(false);
     lines[0]->set_pen(pens[2]);
     EXPECT_TRUE(same_both_ways());
     lines[0]->set_pen(pens[1]);
