@@ -668,8 +668,12 @@ void ChartReplayLayer::_refresh_replay_candle_render_window(bool force) {
         _static_render_key = key;
     }
     if (start <= cursor && cursor < end) {
-        cursor_item.set_bar_limit(cursor, count);
-        cursor_item.refresh();
+        // A step within the cursor's bar changes that bar alone: only where it looks different is
+        // painted again, not the whole chart.
+        if (cursor_item.set_bar_limit(cursor, count) || !cursor_item.isVisible())
+            cursor_item.refresh();
+        else
+            cursor_item.refresh_changed();
         cursor_item.show();
     } else {
         cursor_item.hide();
