@@ -22,6 +22,15 @@ TEST_F(Plot, RangeChangesAreLimitedAndAnnouncedInsideTheCall) {
     box.set_y_range({NAN, 3});
     EXPECT_EQ(box.y_range(), (Range{0, 50}));
     EXPECT_EQ(changes.size(), 1);
+
+    // Ends that only rounding moved, as when a range is slid back against its limits, stay put:
+    // the plot would be painted again for the same pixels.
+    box.set_range({20 + 1e-13, 120 - 1e-13}, {0, 50 + 1e-14});
+    EXPECT_EQ(box.x_range(), (Range{20, 120}));
+    EXPECT_EQ(box.y_range(), (Range{0, 50}));
+    box.set_x_range({20.001, 120});
+    EXPECT_EQ(box.x_range(), (Range{20.001, 120}));
+    EXPECT_EQ(changes.size(), 2);
 }
 
 TEST_F(Plot, ANewRangeIsPaintedWholeEvenIfACornerIsPaintedFirst) {
