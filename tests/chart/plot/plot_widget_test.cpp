@@ -90,10 +90,12 @@ TEST_F(Plot, AxesKeepingTheirLabelsPaintWhatDrawingThemWould) {
         static_cast<QWidget&>(plot).render(&image);
         return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     };
+    // The second paint of the same labels copies what the first found to copy.
     const auto same_both_ways = [&] {
         const QImage copied = painted(QImage::Format_ARGB32_Premultiplied);
+        const QImage again = painted(QImage::Format_ARGB32_Premultiplied);
         const QImage drawn = painted(QImage::Format_ARGB32);
-        return copied == drawn && copied == painted(QImage::Format_RGB32);
+        return copied == drawn && again == drawn && copied == painted(QImage::Format_RGB32);
     };
     plot.bottom_axis().set_label_source([](const std::vector<double>& values) {
         QStringList texts;
@@ -114,6 +116,9 @@ TEST_F(Plot, AxesKeepingTheirLabelsPaintWhatDrawingThemWould) {
             EXPECT_TRUE(same_both_ways()) << shift;
         }
     }
+    // Labels that stay where they are take another colour at once.
+    plot.right_axis().set_color(QColor(240, 90, 60));
+    EXPECT_TRUE(same_both_ways());
 }
 
 // Bands of many colours under the left half of the data area; the right half is bare.
