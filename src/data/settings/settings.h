@@ -38,7 +38,8 @@ public:
     Result<MagnetMode> set_magnet_mode(MagnetMode mode);
 
     // "system", "utc", an IANA name or a fixed offset, for `resolve_zone_id`. A read that fails is
-    // "system", and is tried again at the next call.
+    // "system", and is tried again at the next call. The zone is kept without a lock: the GUI
+    // thread's, like every view that shows it.
     QString get_time_zone() const;
     Result<QString> set_time_zone(const QString& zone_id);
 
