@@ -46,6 +46,17 @@ QString random_of(const QStringList& choices) {
     return choices.at(QRandomGenerator::global()->bounded(choices.size()));
 }
 
+// Stops as orders carry them, so that an order in the book can be told from another by the one
+// that it was sent with.
+QString stop_text(double stop) {
+    return QString::number(stop, 'f', 2);
+}
+
+// About 1 % under the price, and seldom the same twice.
+double distinct_stop(double price) {
+    return price * 0.99 - random_from(0, 2000) * 0.01;
+}
+
 QString position_key(Ticket ticket) {
     return "position/" + QString::number(ticket);
 }
@@ -111,17 +122,20 @@ void BusyTrader::_report_trades(const QString& verb) {
         Ticket ticket = 0;
         bool closed = false;
         Ticket order = 0;
+        double stop = 0; // As it was sent.
     };
     const auto book = _app.store->database().read([](Sql& sql) {
         auto positions = sql.rows(
-            "SELECT ticket, closed, source_order_id FROM demo_positions WHERE account_no = ?",
+            "SELECT ticket, closed, source_order_id, initial_sl FROM demo_positions "
+            "WHERE account_no = ?",
             [](const SqlRow& row) {
-                return PositionEntry{row.int64(0), row.flag(1), row.int64(2)};
+                return PositionEntry{row.int64(0), row.flag(1), row.int64(2), row.real(3)};
             },
             ACCOUNT_NO);
         auto pending = sql.rows(
-            "SELECT ticket, state FROM demo_pending_orders WHERE account_no = ?",
-            [](const SqlRow& row) { return std::pair{row.int64(0), row.text(1)}; }, ACCOUNT_NO);
+            "SELECT ticket, state, sl FROM demo_pending_orders WHERE account_no = ?",
+            [](const SqlRow& row) { return std::tuple{row.int64(0), row.text(1), row.real(2)}; },
+            ACCOUNT_NO);
         auto deals = sql.rows(
             "SELECT ticket, position_id, entry FROM demo_deals WHERE account_no = ?",
             [](const SqlRow& row) {
@@ -139,6 +153,7 @@ void BusyTrader::_report_trades(const QString& verb) {
     }
 
     QMap<QString, QString> now;
+    QMap<QString, double> stops; // Of each order.
     QHash<Ticket, int> fills;
     _open.clear();
     const auto& [positions, pending, deals] = *book;
@@ -148,16 +163,19 @@ void BusyTrader::_report_trades(const QString& verb) {
             _open << position.ticket;
         if (position.order == 0) {
             now["order/" + QString::number(position.ticket)] = "market";
+            stops["order/" + QString::number(position.ticket)] = position.stop;
             continue;
         }
         now["pending/" + QString::number(position.order)] = "filled";
+        stops["pending/" + QString::number(position.order)] = position.stop;
         if (++fills[position.order] > 1)
             report({"damaged", "pending/" + QString::number(position.order), "filled twice"});
     }
-    for (const auto& [ticket, state] : pending) {
+    for (const auto& [ticket, state, stop] : pending) {
         if (fills.contains(ticket))
             report({"damaged", "pending/" + QString::number(ticket), "filled and " + state});
         now["pending/" + QString::number(ticket)] = state;
+        stops["pending/" + QString::number(ticket)] = stop;
     }
     // Trade history: each position has its opening deal, and a closing one once it is closed; the
     // trader closes only whole positions, and so do the levels.
@@ -202,6 +220,9 @@ void BusyTrader::_report_trades(const QString& verb) {
     for (const QString& key : _trades.keys())
         if (!now.contains(key))
             report({verb, key, "gone"});
+    for (const auto& [key, stop] : stops.asKeyValueRange())
+        if (!std::exchange(_stops_told[key], true))
+            report({"origin", key, stop_text(stop)});
     _trades = std::move(now);
 }
 
@@ -278,9 +299,10 @@ void BusyTrader::_open_position() {
     const bool is_favourite = _favourite_kind == "order" || _favourite_kind == "mm";
     if (_open.size() > MOST_OPEN || !_may_send(is_favourite ? _favourite_kind : "order"))
         return;
-    report({"sent", "order"});
-    _app.order_entry.request_magic_trade(panel.chart_id(), std::nullopt,
-                                         panel.last_price()->price * 0.99, RiskOrderType::Market);
+    const double stop = distinct_stop(panel.last_price()->price);
+    report({"sent", "order", stop_text(stop)});
+    _app.order_entry.request_magic_trade(panel.chart_id(), std::nullopt, stop,
+                                         RiskOrderType::Market);
 }
 
 // A buy limit a point under the price, so that the next bars are likely to fill it; with enough of
@@ -306,9 +328,10 @@ void BusyTrader::_place_pending_order() {
     const auto spec = engine.spec_for_symbol(SYMBOL);
     if (!quote || !spec)
         return;
-    report({"sent", "order"});
-    _app.order_entry.request_magic_trade(panel.chart_id(), quote->ask - spec->point,
-                                         quote->ask * 0.99, RiskOrderType::Limit);
+    const double stop = distinct_stop(quote->ask);
+    report({"sent", "order", stop_text(stop)});
+    _app.order_entry.request_magic_trade(panel.chart_id(), quote->ask - spec->point, stop,
+                                         RiskOrderType::Limit);
 }
 
 void BusyTrader::_close_oldest() {

@@ -50,6 +50,8 @@ private:
     int _turns_on_chart = 0;
     // What was last reported of each trading key.
     QMap<QString, QString> _trades;
+    // The order keys whose stops have been told.
+    QHash<QString, bool> _stops_told;
     QSet<Ticket> _open;
     QHash<Ticket, bool> _cancelling;
     QHash<QString, QElapsedTimer> _since_sent; // By kind of action.

@@ -15,6 +15,8 @@ namespace {
 
 constexpr int LONGEST_WORK_MS = 500;
 constexpr int DEFAULT_ROUNDS = 2;
+// Stops are sent as the chart has them and kept as the symbol's digits round them.
+constexpr double STOP_TOLERANCE = 0.015;
 // What each round favours, so that a kill is likely to hit a save of it.
 const QStringList FAVOURITE_KINDS{"drawing", "setting", "file", "day",  "position",
                                   "order",   "pending", "mm",   "trace"};
@@ -84,6 +86,9 @@ public:
             ++_confirmations;
         } else if (verb == "sent") {
             ++_sent;
+            _sent_stops << value.toDouble();
+        } else if (verb == "origin") {
+            _origins[key] = value.toDouble();
         } else if (verb == "refused") {
             ++_refused;
         } else {
@@ -157,7 +162,22 @@ private:
             << "orders that nobody was told of: "
             << QStringList(untold.values()).join(' ').toStdString() << "; " << _sent << " sent, "
             << _refused << " refused, " << _confirmed_orders.size() << " confirmed";
+        // Each of those is one of the sends that no answer came for, with that send's stop.
+        QList<double> unanswered = _sent_stops;
+        const auto take = [&](const QString& key) {
+            const auto stop = _origins.find(key);
+            const auto sent = std::ranges::find_if(unanswered, [&](double sent_stop) {
+                return stop != _origins.end() && std::abs(*stop - sent_stop) < STOP_TOLERANCE;
+            });
+            return sent != unanswered.end() && (unanswered.erase(sent), true);
+        };
+        for (const QString& key : _confirmed_orders)
+            std::ignore = take(key);
+        for (const QString& key : untold)
+            EXPECT_TRUE(take(key)) << key.toStdString() << " with stop " << _origins.value(key)
+                                   << " is none of the orders sent since the last start";
         _known_orders = _orders;
+        _sent_stops.clear();
         _sent = 0;
         _refused = 0;
         _confirmed_orders.clear();
@@ -174,8 +194,10 @@ private:
     // Order keys: every one heard, and those that the last start found.
     QSet<QString> _orders;
     QSet<QString> _known_orders;
+    QMap<QString, double> _origins; // The stop that each order was placed with.
     // Since the last start that was heard to the end.
     int _sent = 0;
+    QList<double> _sent_stops;
     int _refused = 0;
     QSet<QString> _confirmed_orders;
     int _confirmations = 0;
