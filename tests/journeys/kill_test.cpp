@@ -43,6 +43,32 @@ bool is_order(const QString& key) {
     return kind == "order" || kind == "pending";
 }
 
+// Every kill of all the runs of this process, by the moment that it hit.
+struct Kills {
+    int starting = 0;
+    int starting_with_store = 0;
+    int recovering = 0;
+    int recovering_with_store = 0;
+    int at_work = 0;
+    int at_work_saving = 0;
+    int at_work_order_in_flight = 0;
+    int confirmations = 0;
+    // The starts heard to the end, each checked against all that came before it.
+    int checks = 0;
+    int failed_checks = 0;
+
+    void print() const {
+        std::printf("[kills] %d: %d while starting (%d with the store open), %d while recovering "
+                    "(%d with the store open), %d at work (%d in a save, %d with an order in "
+                    "flight); %d confirmations heard; %d starts checked, %d failed\n",
+                    starting + recovering + at_work, starting, starting_with_store, recovering,
+                    recovering_with_store, at_work, at_work_saving, at_work_order_in_flight,
+                    confirmations, checks, failed_checks);
+        std::fflush(stdout);
+    }
+};
+Kills kills;
+
 // The lines of all runs so far; `busy_trader/report.h` explains them.
 class Ledger {
 public:
@@ -54,6 +80,7 @@ public:
     }
 
     void hear(const QString& line) {
+        _lines << line;
         if (qEnvironmentVariableIsSet("KILL_ECHO"))
             std::fprintf(stderr, "%s\n", qPrintable(line));
         _has_heard = true;
@@ -106,6 +133,8 @@ public:
         return std::max(0, _sent - _refused - static_cast<int>(_confirmed_orders.size()));
     }
     int confirmations() const { return _confirmations; }
+    // Everything heard in this home, and what the programs wrote to their standard error.
+    QStringList& lines() { return _lines; }
     bool has_saved_every_kind() const { return unsaved_kinds().isEmpty(); }
     QStringList unsaved_kinds() const {
         QStringList kinds = KINDS;
@@ -118,6 +147,17 @@ private:
     // what the program had told the trader it had done counts as saved, whether or not the
     // trader had yet read it from the store.
     void _check_found() {
+        const int failures_before = failure_count();
+        _check_found_against_saves();
+        ++kills.checks;
+        kills.failed_checks += failure_count() > failures_before ? 1 : 0;
+    }
+
+    static int failure_count() {
+        return testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+    }
+
+    void _check_found_against_saves() {
         EXPECT_EQ(_found.take("integrity"), "ok");
         const auto expect_kept = [&](const QString& key, const QString& value, const char* how) {
             const QString found = _found.value(key, "gone");
@@ -203,30 +243,8 @@ private:
     int _confirmations = 0;
     bool _is_ready = false;
     bool _has_heard = false;
+    QStringList _lines;
 };
-
-// Every kill of all the runs of this process, by the moment that it hit.
-struct Kills {
-    int starting = 0;
-    int starting_with_store = 0;
-    int recovering = 0;
-    int recovering_with_store = 0;
-    int at_work = 0;
-    int at_work_saving = 0;
-    int at_work_order_in_flight = 0;
-    int confirmations = 0;
-
-    void print() const {
-        std::printf("[kills] %d: %d while starting (%d with the store open), %d while recovering "
-                    "(%d with the store open), %d at work (%d in a save, %d with an order in "
-                    "flight); %d confirmations heard\n",
-                    starting + recovering + at_work, starting, starting_with_store, recovering,
-                    recovering_with_store, at_work, at_work_saving, at_work_order_in_flight,
-                    confirmations);
-        std::fflush(stdout);
-    }
-};
-Kills kills;
 
 class Killed : public testing::Test {
 protected:
@@ -261,8 +279,9 @@ protected:
         _count_kill();
         trader->kill();
         ASSERT_TRUE(trader->ends());
-        EXPECT_EQ(trader->exitCode(), SIGKILL) << trader->readAllStandardError().toStdString();
+        EXPECT_EQ(trader->exitCode(), SIGKILL);
         listen();
+        ledger.lines() << "killed; its standard error:" << trader->readAllStandardError();
     }
 
     void _count_kill() {
@@ -280,9 +299,17 @@ protected:
         }
     }
 
+    // A failed run keeps its home, with all that was heard in it, for a look afterwards.
     void TearDown() override {
         kills.confirmations += ledger.confirmations();
         kills.print();
+        if (!HasFailure())
+            return;
+        home.setAutoRemove(false);
+        QFile file(home.filePath("heard.txt"));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(ledger.lines().join('\n').toUtf8());
+        std::printf("[kills] the failed run's home is kept: %s\n", qPrintable(home.path()));
     }
 
     bool _has_started = false;
