@@ -126,7 +126,8 @@ public:
     bool is_ready() const { return _is_ready; }
     // Whether the program has said anything in this run: then it had opened and checked its store.
     bool has_heard() const { return _has_heard; }
-    // A save of the program's own settings, files or drawings that had begun and not ended.
+    // A save that had begun and not been seen to end: of a drawing, a setting or a file, which
+    // each ends before the next begins, or a close or cancel that the store did not show yet.
     bool is_saving() const { return !_under_way.isEmpty(); }
     // Orders sent that no answer has come for yet.
     int orders_in_flight() const {
