@@ -469,7 +469,7 @@ TEST_F(TradingJourney, ABuyLimitIsEditedDraggedAndFilledIntoAPosition) {
     ASSERT_TRUE(in_time([&] { return std::abs(orders().front().price - 2006) < 1e-6; }, 50ms));
     ASSERT_TRUE(
         in_time([&] { return std::abs(order_lines().front().price() - 2006) < 1e-6; }, 50ms));
-    EXPECT_TRUE(in_time([&] { return lists(PENDINGS_ENTRY_COLUMN, 2006); }, 50ms))
+    ASSERT_TRUE(in_time([&] { return lists(PENDINGS_ENTRY_COLUMN, 2006); }, 50ms))
         << listed(PENDINGS_ENTRY_COLUMN).toStdString();
 
     // A take-profit drawn out of the order line, a moment later: the lines of a just-edited order
