@@ -4,22 +4,14 @@
 
 #include "app/panel/ui/trade_panel.h"
 #include "app/shell/ui/lines_follow_up.h"
-#include "base/core/status_messages.h"
-#include "base/core/workers.h"
 #include "demo_order_account.h"
 #include "shown_chart.h"
-#include "trading/accounts/live_book.h"
-#include "trading/accounts/live_trades_monitor.h"
-#include "trading/accounts/symbol_maps.h"
-#include "trading/accounts/trade_account_selection.h"
 #include "trading/lines/trade_holds.h"
 #include "trading/lines/trade_sync_bursts.h"
 #include "trading/lines/ui/trade_lines_host.h"
 #include "trading/lines/ui/trade_rays_manager.h"
 #include "trading/orders/live_follow_up.h"
-#include "trading/orders/local_trade_math.h"
 #include "trading/orders/order_entry.h"
-#include "trading/orders/selected_account_source.h"
 
 #include <QPushButton>
 #include <benchmark/benchmark.h>
@@ -90,48 +82,22 @@ void trade_to_line(benchmark::State& state) {
 
     Workers workers;
     StatusMessages status(clock);
-    LocalTradeMath math(store->symbols(), engine);
     PendingOrderStates pending;
-
-    // Demo account 1001 picked, as the Accounts dock picks it.
-    const std::shared_ptr<BrokerGateway> gateway = make_detached_gateway();
-    const TradeClient client(engine, TradeTransport(gateway), clock);
-    AccountSymbolMaps maps(store->symbol_mappings());
-    AccountSelection selection({.state = store->state(),
-                                .demo_accounts = store->demo_accounts(),
-                                .linked_accounts = store->linked_accounts(),
-                                .demo_engine = engine,
-                                .gateway = gateway,
-                                .status = status,
-                                .clock = clock,
-                                .gates = RELEASE_GATES});
-    selection.select_demo("1001");
-    LiveBook book;
-    LiveTradesMonitor monitor({.selection = selection,
-                               .book = book,
-                               .client = client,
-                               .symbol_maps = maps,
-                               .linked_accounts = store->linked_accounts(),
-                               .workers = workers,
-                               .clock = clock,
-                               .scheduler = scheduler});
-    // The polls that the order sets off fetch the book again; they are not on the line's road,
-    // and `live_refresh` measures what applying one costs.
-    monitor.set_poll_runner([](auto, bool, auto) { return true; });
-    SelectedAccountSource account({selection, book, client, maps, store->linked_accounts(), math,
-                                   selection.session_refusal()});
+    SelectedDemo account(desk, clock, scheduler, workers);
+    LiveTradesMonitor& monitor = account.monitor;
 
     OneChart charts(chart);
     TradeRaysManager lines(clock, scheduler, charts, charts);
     TradeHolds holds(clock);
-    LiveFollowUp live(monitor, &book);
+    LiveFollowUp live(monitor, &account.book);
     LinesFollowUp follow_up(live, lines, holds);
     TradeSyncBursts bursts({scheduler, [] { return false; },
                             [&monitor] { monitor.schedule_live_trades_poll(true, true); }});
     follow_up.set_sync_bursts(&bursts);
     OrderEntry entry(
-        {clock, scheduler, workers, status, store->state(), math, pending, {}, [](Millis) {}});
-    entry.set_account_source(&account);
+        {clock, scheduler, workers, status, store->state(), account.math, pending, {}, [](Millis) {
+         }});
+    entry.set_account_source(&account.source);
     entry.set_charts(&charts);
     entry.set_follow_up(&follow_up);
     Ticket ticket = 0;
@@ -170,7 +136,7 @@ void trade_to_line(benchmark::State& state) {
         state.PauseTiming();
         engine->position_close(DEMO_SESSION, {.ticket = ticket}).value();
         lines.remove_position_lines(ticket, charts.current_account_key());
-        monitor.apply_local_position_closed_hint(ticket, selection.monitor_account_key());
+        monitor.apply_local_position_closed_hint(ticket, account.selection.monitor_account_key());
         run_until(clock, scheduler, workers, [&] { return !shown; });
         state.ResumeTiming();
     }
