@@ -12,11 +12,15 @@
 #include "base/net/url.h"
 #include "chart/replay/replay_bar_writer.h"
 #include "chart/replay/replay_data_source.h"
+#include "data/feeds/control_reports.h"
 #include "data/feeds/history/history_protocol.h"
+#include "data/loading/history/trading_weekends.h"
+#include "data/loading/rules/bar_guard.h"
 #include "data/market/history_container.h"
 #include "data/servers/server_choice_policy.h"
 #include "data/servers/server_memory.h"
 #include "data/storage/candle_store.h"
+#include "data/storage/history_file_store.h"
 #include "standin/server.h"
 #include "support/fake_time.h"
 #include "support/temporary_store.h"
@@ -89,6 +93,12 @@ struct Scratch {
 
     FakeClock clock;
     TemporaryStore store{clock};
+    // Where a replay keeps what it fetched, as the charts do.
+    std::unique_ptr<HistoryFileStore> day_files =
+        HistoryFileStore::open(store->db_path(), store.file_path("hist")).value();
+    ControlReports control{clock};
+    BarGuard guard{control, clock};
+    TradingWeekends weekends{store->state(), day_files.get()};
     standin::Server server{SITE_TOKEN};
     GatewayUrls gateway{{.public_host = "gw.test", .internal_hosts = {"mv_broker"}}};
 
@@ -522,13 +532,20 @@ void replay_answer(const QByteArray& input, ScratchChart&) {
     const auto answer = [&](ContainerKind kind) -> HttpResult {
         return HttpResponse{.status = 200, .body = plain ? encode_container(kind, *plain) : input};
     };
-    Bars bars;
+    Scratch& scratch = Scratch::get();
+    ReplayBarWriter writer({.candles = &scratch.store->candles(),
+                            .guard = &scratch.guard,
+                            .day_files = scratch.day_files.get(),
+                            .weekends = &scratch.weekends});
     if (const auto batch = read_bootstrap_answer(
             {.kind = HistoryQuery::Kind::Preload, .pair = pair, .request_id = "r1", .count = 300},
-            answer(ContainerKind::bootstrap)))
-        bars = batch->batch.bars;
-    else
+            answer(ContainerKind::bootstrap))) {
+        const Bars stored = writer.store(pair, batch->batch.bars);
+        require_sound(stored);
+        writer.keep_historical_days(pair, stored, batch->batch.current_day_start);
+    } else {
         require(!batch.error().message.isEmpty(), "a failure says why");
+    }
     const HistoryPageResponse page = read_day_answer({.kind = HistoryQuery::Kind::Older,
                                                       .pair = pair,
                                                       .request_id = "r2",
@@ -536,13 +553,10 @@ void replay_answer(const QByteArray& input, ScratchChart&) {
                                                       .broker_cursor = 1'700'000'000},
                                                      answer(ContainerKind::day));
     require(page.reason.isEmpty() || page.bars.empty(), "a failed page holds no bars");
-    bars.insert(bars.end(), page.bars.begin(), page.bars.end());
-
-    CandleRepository& candles = Scratch::get().store->candles();
-    ReplayBarWriter writer({.candles = &candles});
-    const Bars stored = writer.store(pair, bars);
+    const Bars stored = writer.store(pair, page.bars);
     require_sound(stored);
     require_sound(normalized_rows(stored));
+    writer.keep_page_days(pair, stored, page, 300);
 }
 
 // The record by which a broker account resumes its gateway session: a stored token is read back
