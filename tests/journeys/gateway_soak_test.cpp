@@ -776,6 +776,7 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
         QObject::connect(&app().theme, &CurrentTheme::changed, &heartbeat,
                          [&] { theme_switched = true; });
         beat.start();
+        stacks.beat(); // A stall before the first beat has its stacks too.
         ready_wait.ms_since_last();
         heartbeat.start(HEARTBEAT);
     };
