@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -201,31 +202,42 @@ public:
         const auto in_exe = [&](void* frame, Dl_info& info) {
             return dladdr(frame, &info) && info.dli_fbase == exe.dli_fbase;
         };
+        // Each frame once: the stacks of one run share most of theirs.
+        const auto offset_of = [](void* frame, const Dl_info& info) {
+            return reinterpret_cast<quintptr>(frame) - reinterpret_cast<quintptr>(info.dli_fbase) -
+                   1;
+        };
+        QHash<quintptr, int> line_of;
         QStringList offsets;
         for (const Stack& stack : stacks)
             for (void* frame : stack.frames) {
                 Dl_info info{};
-                if (in_exe(frame, info))
-                    offsets << QString::number(reinterpret_cast<quintptr>(frame) -
-                                                   reinterpret_cast<quintptr>(info.dli_fbase) - 1,
-                                               16);
+                if (!in_exe(frame, info))
+                    continue;
+                const quintptr offset = offset_of(frame, info);
+                if (!line_of.contains(offset)) {
+                    line_of.insert(offset, static_cast<int>(offsets.size()) * 2);
+                    offsets << QString::number(offset, 16);
+                }
             }
         QProcess lines;
         lines.start("addr2line",
                     QStringList{"-f", "-C", "-e", QCoreApplication::applicationFilePath()}
                         << offsets);
-        lines.waitForFinished(120'000);
+        // A sanitized build can take long over many stacks: unnamed frames are better than none.
+        if (!lines.waitForFinished(600'000)) {
+            lines.kill();
+            lines.waitForFinished();
+        }
         const QStringList output = QString::fromUtf8(lines.readAllStandardOutput()).split('\n');
         std::vector<QStringList> all;
-        int next = 0;
         for (const Stack& stack : stacks) {
             QStringList names;
             for (void* frame : stack.frames) {
                 Dl_info info{};
                 QString name;
                 if (in_exe(frame, info)) {
-                    name = output.value(next);
-                    next += 2;
+                    name = output.value(line_of.value(offset_of(frame, info), -1));
                 } else if (info.dli_sname) {
                     int status = 0;
                     char* plain = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
