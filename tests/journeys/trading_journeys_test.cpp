@@ -42,6 +42,19 @@ const TradeSessionId SESSION = "demo:1001";
 constexpr double GOLD_CONTRACT = 100;
 constexpr double LOT_STEP = 0.01;
 
+// Gold has swung about a price for days, rests on it now, and then falls by a level.
+std::vector<standin::BrokerBar> resting_then_falling(standin::BrokerSeconds now, double rest,
+                                                     double fallen, int minutes_of_rest) {
+    std::vector<standin::BrokerBar> bars;
+    for (int minute = -3000; minute < 600; ++minute) {
+        double price = minute < minutes_of_rest ? rest : fallen;
+        if (minute < -5)
+            price += minute % 2 == 0 ? -15 : 15;
+        bars.push_back({now + minute * SECONDS_PER_MINUTE, price, price, price, price, 10});
+    }
+    return bars;
+}
+
 class TradingJourney : public Journey {
 protected:
     void SetUp() override {
@@ -69,6 +82,20 @@ protected:
                          [this](const ToastRequest& toast) { said << toast.message; });
     }
     std::string told() const { return said.join(" | ").toStdString(); }
+
+    // Gold rests at `rest`, then falls to `fallen`; the program trades on it with the demo
+    // account picked.
+    void start_trading_on_a_falling_market(double rest, double fallen, int minutes_of_rest) {
+        server.market().replace_minutes("XAUUSD",
+                                        resting_then_falling(server.market().now().broker_time(),
+                                                             rest, fallen, minutes_of_rest));
+        start();
+        listen_to_status();
+        ASSERT_TRUE(all_go_live());
+        pick_demo_account();
+        activate_window();
+        let_the_market_run();
+    }
 
     void pick_demo_account() {
         auto& tree = child<QTreeWidget>(open_dock(EdgeDock::Accounts), "tradeAccountsDockTree");
@@ -319,35 +346,14 @@ TEST_F(TradingJourney, AMagicTradeIsSizedByTheRiskManagedOnTheChartAndRemembered
         << marked.join('\n').toStdString();
 }
 
-// Gold has swung about a price for days, rests on it now, and then falls by a level.
-std::vector<standin::BrokerBar> resting_then_falling(standin::BrokerSeconds now, double rest,
-                                                     double fallen, int minutes_of_rest) {
-    std::vector<standin::BrokerBar> bars;
-    for (int minute = -3000; minute < 600; ++minute) {
-        double price = minute < minutes_of_rest ? rest : fallen;
-        if (minute < -5)
-            price += minute % 2 == 0 ? -15 : 15;
-        bars.push_back({now + minute * SECONDS_PER_MINUTE, price, price, price, price, 10});
-    }
-    return bars;
-}
-
 TEST_F(TradingJourney, ABuyLimitIsEditedDraggedAndFilledIntoAPosition) {
     constexpr double REST = 2010, FALLEN = 2004; // through the limit, short of its stop
     constexpr double PARALLEL_STOP = 2000, RISK = 20;
     constexpr int MINUTES_OF_REST = 10;
-    server.market().replace_minutes(
-        "XAUUSD",
-        resting_then_falling(server.market().now().broker_time(), REST, FALLEN, MINUTES_OF_REST));
     MoneyManagementSettings settings;
     settings.fixed.value = RISK;
     ASSERT_TRUE(succeeded(save_money_management_settings(store->state(), settings)));
-    start();
-    listen_to_status();
-    ASSERT_TRUE(all_go_live());
-    pick_demo_account();
-    activate_window();
-    let_the_market_run();
+    ASSERT_NO_FATAL_FAILURE(start_trading_on_a_falling_market(REST, FALLEN, MINUTES_OF_REST));
     const auto orders = [&] { return engine().pending_orders(SESSION, "XAUUSD").value(); };
     const auto order_lines = [&] {
         std::vector<drawings::DrawingShape> lines;
@@ -452,15 +458,7 @@ TEST_F(TradingJourney, ABuyLimitIsEditedDraggedAndFilledIntoAPosition) {
 TEST_F(TradingJourney, ASellFromTheTradePanelGainsAsTheMarketFallsAndIsClosed) {
     constexpr double REST = 2010, FALLEN = 2004, LOTS = 0.07; // not the field's first value
     constexpr int MINUTES_OF_REST = 5;
-    server.market().replace_minutes(
-        "XAUUSD",
-        resting_then_falling(server.market().now().broker_time(), REST, FALLEN, MINUTES_OF_REST));
-    start();
-    listen_to_status();
-    ASSERT_TRUE(all_go_live());
-    pick_demo_account();
-    activate_window();
-    let_the_market_run();
+    ASSERT_NO_FATAL_FAILURE(start_trading_on_a_falling_market(REST, FALLEN, MINUTES_OF_REST));
     const double balance = engine().account_info(SESSION).value().balance;
 
     // Sold at the bid, at the lots typed in.

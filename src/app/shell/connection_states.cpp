@@ -32,9 +32,10 @@ void ConnectionStates::apply_data_server_status_now(ServerStatus state) {
 }
 
 void ConnectionStates::set_trade_connection(ServerStatus proxy_server, ServerStatus meta_trader) {
-    _proxy_server = proxy_server;
-    _meta_trader = meta_trader;
-    Q_EMIT changed();
+    // Every poll of the live trades reports them; the status line is restyled only for a change.
+    const bool proxy_changed = std::exchange(_proxy_server, proxy_server) != proxy_server;
+    if (std::exchange(_meta_trader, meta_trader) != meta_trader || proxy_changed)
+        Q_EMIT changed();
 }
 
 } // namespace morvane

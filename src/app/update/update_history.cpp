@@ -5,6 +5,7 @@
 #include "base/core/text.h"
 #include "base/core/utf8.h"
 #include "base/net/http_client.h"
+#include "base/net/url.h"
 
 #include <algorithm>
 #include <vector>

@@ -105,9 +105,4 @@ bool is_trusted_manifest_url(const QUrl& url) {
     return host == "localhost" || QHostAddress(host).isLoopback();
 }
 
-bool same_origin(const QUrl& a, const QUrl& b) {
-    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
-           port_of(a) == port_of(b);
-}
-
 } // namespace morvane

@@ -49,9 +49,6 @@ QString update_manifest_url(const QString& site_base);
 // A manifest is trusted only from an https or loopback address, since it vouches for the package.
 bool is_trusted_manifest_url(const QUrl& url);
 
-// Scheme, host and port alike.
-bool same_origin(const QUrl& a, const QUrl& b);
-
 } // namespace morvane
 
 Q_DECLARE_METATYPE(morvane::UpdateInfo)

@@ -61,16 +61,14 @@ PlanChart WorkspaceMemory::single_chart() const {
     return {_read(SINGLE_SYMBOL_KEY), _read(SINGLE_TIMEFRAME_KEY)};
 }
 
+// A plan's slot without a saved chart would show whatever symbol is offered first at its next
+// opening, and the offered symbols follow the favourites: each slot keeps what it shows now.
 void WorkspaceMemory::remember_activation(const WorkspaceActivationPlan& workspace) {
-    if (workspace.active_plan_id) {
-        _write(MODE_KEY, PLAN_MODE);
+    _write(MODE_KEY, workspace.active_plan_id ? PLAN_MODE : SINGLE_MODE);
+    if (workspace.active_plan_id)
         _write(LAST_PLAN_KEY, QString::number(*workspace.active_plan_id));
-    } else {
-        _write(MODE_KEY, SINGLE_MODE);
-        _write_single_chart(workspace.panels.front());
-    }
     for (const PanelWorkspaceSpec& chart : workspace.panels)
-        _write_chart_row(chart);
+        remember_chart(workspace.active_plan_id, chart);
 }
 
 void WorkspaceMemory::remember_chart(std::optional<std::int64_t> plan_id,

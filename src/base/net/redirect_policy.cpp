@@ -9,10 +9,6 @@ bool is_redirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-bool same_origin(const QUrl& a, const QUrl& b) {
-    return a.scheme() == b.scheme() && a.host() == b.host() && port_of(a) == port_of(b);
-}
-
 bool may_be_secret(const std::pair<QByteArray, QByteArray>& header) {
     const QByteArray name = header.first.toLower();
     return name != "user-agent" && name != "accept";

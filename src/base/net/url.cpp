@@ -31,4 +31,9 @@ quint16 port_of(const QUrl& url) {
     return static_cast<quint16>(url.port(is_secure_url(url) ? 443 : 80));
 }
 
+bool same_origin(const QUrl& a, const QUrl& b) {
+    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           port_of(a) == port_of(b);
+}
+
 } // namespace morvane

@@ -23,4 +23,7 @@ bool is_secure_url(const QUrl& url);
 // The URL's port, else its scheme's default.
 quint16 port_of(const QUrl& url);
 
+// Scheme, host and port alike.
+bool same_origin(const QUrl& a, const QUrl& b);
+
 } // namespace morvane

@@ -1,10 +1,10 @@
 #include "base/theming/icons.h"
 
+#include "base/core/application_store.h"
 #include "base/core/files.h"
 #include "base/platform/assets.h"
 #include "base/theming/theme_tokens.h"
 
-#include <QCoreApplication>
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
@@ -21,13 +21,8 @@ constexpr double DISABLED_OPACITY = 0.35;
 // The pixmap cache is switched off for the style's sake, so rendered icons are kept here. There
 // are few icons, colours and sizes, so the cache stays small.
 QHash<QString, QPixmap>& rendered_icons() {
-    static QHash<QString, QPixmap> rendered;
-    static const bool released_with_the_application = [] {
-        qAddPostRoutine([] { rendered_icons().clear(); });
-        return true;
-    }();
-    Q_UNUSED(released_with_the_application);
-    return rendered;
+    static ApplicationStore<QHash<QString, QPixmap>> rendered;
+    return *rendered;
 }
 
 // Renders at the size that is asked for, so the strokes stay sharp on every screen.

@@ -19,7 +19,6 @@ public:
     PointerThrottle& operator=(const PointerThrottle&) = delete;
 
     // Positions per second.
-    int rate() const { return _rate; }
     void set_rate(int rate);
 
     void push(QPointF scene_pos);

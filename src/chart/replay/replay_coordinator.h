@@ -49,8 +49,6 @@ public:
     int speed() const { return _speed; }
     const ReplayClock& clock() const { return _clock; }
     EpochSeconds start_time() const { return _start_time; }
-    EpochSeconds horizon_time() const { return _horizon_time; }
-    int control_panel() const { return _control_panel_idx; }
     const std::vector<ReplayParticipant>& participants() const { return _participants; }
     ReplayDatasetPtr dataset(int panel_idx) const;
     Millis play_interval() const;

@@ -58,7 +58,6 @@ public:
                         EpochSeconds horizon, Millis timeout = DEFAULT_TIMEOUT);
     void cancel();
     const ReplayHistoryMaterializationResult& last_result() const { return _last_result; }
-    bool running() const { return !_pending.empty(); }
 
     void on_history_before(const PairKey& pair, const HistoryPageResponse& answer);
 

@@ -52,15 +52,6 @@ struct ReplayAvailabilityResult {
     EpochSeconds horizon_time = 0;
 };
 
-struct ReplayDatasetSpec {
-    ReplayParticipant participant;
-    EpochSeconds start_time = 0;
-    EpochSeconds horizon_time = 0;
-    int context_bars = 300;
-    int forward_bars = 1200;
-    int prefetch_bars = 120;
-};
-
 struct ReplayPreparedDataset {
     ReplayParticipant participant;
     Bars bars;

@@ -17,7 +17,6 @@ public:
     explicit DisplayTime(const QString& zone_id = SYSTEM_ZONE_ID);
 
     const QString& zone_id() const { return _zone.id; }
-    const QTimeZone& zone() const { return _zone.zone; }
 
     std::optional<QDateTime> datetime(EpochSeconds time) const;
     // "2024-03-05 14:30"; empty for a time that has no date.

@@ -10,10 +10,6 @@ QString Site::api_base_url() const {
     return api_base_for(_base_url);
 }
 
-QString Site::get_update_manifest_url() const {
-    return _base_url.isEmpty() ? QString() : _base_url + "/updates/latest.json";
-}
-
 QString api_base_for(const QString& base_url) {
     return normalized_base(base_url) + "/backend/api";
 }

@@ -17,7 +17,6 @@ public:
     // Serves as the API base until a data server is chosen.
     QString api_base_url() const;
     // Empty when there is no base.
-    QString get_update_manifest_url() const;
 
 private:
     QString _base_url;

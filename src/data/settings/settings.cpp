@@ -74,12 +74,24 @@ QString Settings::get_relay_probe_password() const {
 }
 
 QString Settings::get_time_zone() const {
-    return folded_zone_id(_text(setting::TIME_ZONE.key));
+    if (_time_zone)
+        return *_time_zone;
+    const Result<QString> stored = _state.get_state(setting::TIME_ZONE.key);
+    if (!succeeded_or_traced("read the time zone", stored))
+        return setting::TIME_ZONE.default_value;
+    _time_zone = folded_zone_id(*stored);
+    return *_time_zone;
 }
 
 Result<QString> Settings::set_time_zone(const QString& zone_id) {
     const QString kept = first_code_points(folded_zone_id(zone_id), MAX_ZONE_ID_LENGTH);
-    return _store(setting::TIME_ZONE.key, kept, kept);
+    Result<QString> stored = _store(setting::TIME_ZONE.key, kept, kept);
+    // After a failed write the store may hold either value: the next read asks it.
+    if (stored)
+        _time_zone = kept;
+    else
+        _time_zone.reset();
+    return stored;
 }
 
 QString Settings::get_broker_gateway_client_instance_id() {

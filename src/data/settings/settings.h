@@ -16,7 +16,9 @@ class StateRepository;
 
 // A reader never fails: a missing or unreadable value is the default, and a stored one is kept
 // within its limits. A writer returns the value as it was stored. Every call goes to the store, so
-// keep what is needed per frame.
+// keep what is needed per frame. Only the time zone, which every time text of the trade tables
+// asks for, is read once and kept, and follows what is written here; a change that another copy of
+// the program makes to it is not followed.
 class Settings {
 public:
     explicit Settings(StateRepository& state,
@@ -35,7 +37,9 @@ public:
     MagnetMode get_magnet_mode() const;
     Result<MagnetMode> set_magnet_mode(MagnetMode mode);
 
-    // "system", "utc", an IANA name or a fixed offset, for `resolve_zone_id`.
+    // "system", "utc", an IANA name or a fixed offset, for `resolve_zone_id`. A read that fails is
+    // "system", and is tried again at the next call. The zone is kept without a lock: the GUI
+    // thread's, like every view that shows it.
     QString get_time_zone() const;
     Result<QString> set_time_zone(const QString& zone_id);
 
@@ -55,6 +59,7 @@ private:
 
     StateRepository& _state;
     RuntimeProfile _profile;
+    mutable std::optional<QString> _time_zone;
 };
 
 } // namespace morvane

@@ -94,12 +94,7 @@ GatewayMonitorValues broker_gateway_monitor_values(const GatewayStripStatus& sta
         .session = status.session.trimmed().isEmpty() ? QString("Dead") : status.session.trimmed(),
         .session_note = status.session_note.trimmed(),
         .session_danger = status.session_danger,
-        .stream_event = status.stream_event,
-        .position_event = status.position_event,
-        .snapshot = status.snapshot,
-        .common = status.common,
-        .command_api_ack = status.command_api_ack,
-        .command_first_response = status.command_first_response,
+        .timings = status.timings,
         .error_message = status.error_message.trimmed()};
     if (is_warming(values.session) && values.session_note.isEmpty()) {
         values.session_note =
@@ -138,12 +133,7 @@ GatewayStripStatus gateway_strip_status(const BrokerGatewayConnectionStatus& sta
             .server_session_dead = status.server_session_dead,
             .trade_ready = status.trade_ready(),
             .warmup_missing = status.warmup.missing,
-            .stream_event = status.stream_event,
-            .position_event = status.position_event,
-            .snapshot = status.snapshot,
-            .common = status.common,
-            .command_api_ack = status.command_api_ack,
-            .command_first_response = status.command_first_response};
+            .timings = status.timings};
 }
 
 } // namespace morvane

@@ -14,12 +14,7 @@ struct GatewayMonitorValues {
     QString session = "Dead";
     QString session_note;
     bool session_danger = false;
-    GatewayTimingFigures stream_event;
-    GatewayTimingFigures position_event;
-    GatewayTimingFigures snapshot;
-    GatewayTimingFigures common;
-    GatewayTimingFigures command_api_ack;
-    GatewayTimingFigures command_first_response;
+    GatewayMessageTimings timings;
     QString broker_offset_text = "missing";
     QString broker_time_text = "-";
     QString broker_utc_text = "-";

@@ -31,12 +31,7 @@ struct GatewayStripStatus {
     bool server_session_dead = false;
     bool trade_ready = false;
     QStringList warmup_missing;
-    GatewayTimingFigures stream_event;
-    GatewayTimingFigures position_event;
-    GatewayTimingFigures snapshot;
-    GatewayTimingFigures common;
-    GatewayTimingFigures command_api_ack;
-    GatewayTimingFigures command_first_response;
+    GatewayMessageTimings timings;
 };
 
 // The stream's events folded into the session's state.

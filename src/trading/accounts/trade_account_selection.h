@@ -80,7 +80,6 @@ public:
     const SelectedTradeAccount& selection() const { return _selection; }
     TradeAccountKey get_selected_trade_account_state();
     SelectedTradeAccount set_selected_trade_account_state(const QString& key, bool persist = true);
-    const TradingBackend& backend() const { return _backend; }
     // Empty while the selection cannot trade.
     MonitorAccountKey monitor_account_key() const;
 
@@ -117,7 +116,6 @@ public:
     bool requires_proxy() const;
     std::int64_t local_account_id() const;
     bool is_proxy_connected() const;
-    bool is_manager_connected() const { return false; }
 
     // Release switch.
     void notify_trade_account_gate(GateNotice notice);

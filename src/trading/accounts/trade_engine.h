@@ -22,9 +22,6 @@ public:
     QString account_type() const;
     QString display_name() const;
     bool can_trade() const { return _selection.can_trade(); }
-    bool is_active_for(const SelectedTradeAccount& selection) const {
-        return selection.key == _selection.key;
-    }
 
     // These fail as unsupported unless an engine overrides them.
     virtual TradeEngineResult<OrderResult> open_market_order(const AccountQueries& account,

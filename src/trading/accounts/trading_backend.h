@@ -13,10 +13,6 @@ public:
     explicit TradingBackend(SelectedTradeAccount selection = {})
         : _selection(std::move(selection)) {}
 
-    const SelectedTradeAccount& selection() const { return _selection; }
-    QString backend_name() const;
-    QString display_name() const;
-
     // Demo accounts too: their commands need a session like any other's.
     bool requires_proxy_connection() const { return _selection.can_trade(); }
     // Whether the session is of this account's kind and, for the gateway, its sockets are open.

@@ -466,15 +466,6 @@ GatewayCallResult GatewaySessions::_command_on_bundle(const BundlePtr& bundle, J
     return {false, answer, text, Delivery::Refused};
 }
 
-GatewayCallResult GatewaySessions::broker_gateway_command_call(const QString& session,
-                                                               const Json& request, Millis timeout,
-                                                               const std::stop_token& stop) {
-    const BundlePtr bundle = _bundle_for(session);
-    if (!bundle)
-        return failed(COMMAND_NOT_CONNECTED, Delivery::NotSent);
-    return _command_on_bundle(bundle, request, timeout, stop);
-}
-
 GatewayCallResult GatewaySessions::broker_gateway_proxy_call(const QString& session,
                                                              const Json& request_in, Millis timeout,
                                                              const std::stop_token& stop) {

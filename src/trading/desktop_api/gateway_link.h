@@ -45,7 +45,6 @@ public:
     // Closes both lines and ends the thread. Waits for it unless called on it.
     void stop();
     bool on_link_thread() const;
-    bool is_stopped() const { return _stopping; }
 
     // Links whose thread has not been waited for yet, in the whole process.
     static int alive();

@@ -120,10 +120,6 @@ public:
     GatewayCallResult broker_gateway_proxy_call(const QString& session, const Json& request,
                                                 Millis timeout = 45s,
                                                 const std::stop_token& stop = {});
-    // The map as it is, without those guards.
-    GatewayCallResult broker_gateway_command_call(const QString& session, const Json& request,
-                                                  Millis timeout = 45s,
-                                                  const std::stop_token& stop = {});
 
     // Both follow the symbol when another one is given, with a subscribe posted to the link.
     std::vector<BrokerGatewayStreamEvent>
@@ -131,7 +127,6 @@ public:
                                        int limit = 1000);
     StreamSnapshotCopy broker_gateway_stream_snapshot(const QString& session,
                                                       const QString& symbol = {});
-    bool subscribe_broker_gateway_stream(const QString& session, const QString& symbol);
 
     // Threads that run now: each bundle's link and each background job. For tests.
     int running_threads() const;

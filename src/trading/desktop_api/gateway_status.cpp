@@ -165,12 +165,12 @@ bool fresh(bool open, std::int64_t seen, std::int64_t now_ms) {
 
 // How long the gateway took to answer, and since when the session has been connected.
 void copy_timings(const BrokerGatewaySocketBundle& bundle, BrokerGatewayConnectionStatus& status) {
-    status.stream_event = bundle.stream_event.figures();
-    status.position_event = bundle.position_event.figures();
-    status.snapshot = bundle.snapshot.figures();
-    status.common = bundle.common.figures();
-    status.command_api_ack = bundle.command_api_ack.figures();
-    status.command_first_response = bundle.command_first_response.figures();
+    status.timings = {.stream_event = bundle.stream_event.figures(),
+                      .position_event = bundle.position_event.figures(),
+                      .snapshot = bundle.snapshot.figures(),
+                      .common = bundle.common.figures(),
+                      .command_api_ack = bundle.command_api_ack.figures(),
+                      .command_first_response = bundle.command_first_response.figures()};
     status.session_connected_at_ms = bundle.session_connected_at_ms;
 }
 

@@ -36,6 +36,16 @@ struct GatewayTimingFigures {
     std::int64_t last_received_ms = 0;
 };
 
+// The figures of a session's stream messages and of its commands' answers.
+struct GatewayMessageTimings {
+    GatewayTimingFigures stream_event;
+    GatewayTimingFigures position_event;
+    GatewayTimingFigures snapshot;
+    GatewayTimingFigures common;
+    GatewayTimingFigures command_api_ack;
+    GatewayTimingFigures command_first_response;
+};
+
 struct BrokerGatewayConnectionStatus {
     bool connected = false;
     bool session_authoritative = false;
@@ -52,12 +62,7 @@ struct BrokerGatewayConnectionStatus {
     QString command_socket = "Dead";
     std::int64_t stream_last_message_ms = 0;
     std::int64_t command_last_message_ms = 0;
-    GatewayTimingFigures stream_event;
-    GatewayTimingFigures position_event;
-    GatewayTimingFigures snapshot;
-    GatewayTimingFigures common;
-    GatewayTimingFigures command_api_ack;
-    GatewayTimingFigures command_first_response;
+    GatewayMessageTimings timings;
     std::int64_t session_connected_at_ms = 0;
     QString error;
     QString stream_error;

@@ -529,10 +529,4 @@ StreamSnapshotCopy GatewaySessions::broker_gateway_stream_snapshot(const QString
     return copy;
 }
 
-bool GatewaySessions::subscribe_broker_gateway_stream(const QString& session,
-                                                      const QString& symbol) {
-    const BundlePtr bundle = _bundle_for(session);
-    return bundle && send_stream_subscribe(*bundle, symbol);
-}
-
 } // namespace morvane

@@ -91,7 +91,6 @@ public:
     QString selected_preset() const;
     QDate shown_from() const { return _shown_from; }
     QDate shown_to() const { return _shown_to; }
-    bool has_window() const { return _has_window; }
     // For when the window is built: it shows the stored range from now on.
     void apply_saved_pref(bool refresh);
 

@@ -51,15 +51,6 @@ Ticket classic_provisional_ticket(const QString& seed) {
     return PROVISIONAL_TICKET_BASE + uuid_modulo(uuid, PROVISIONAL_TICKET_SPAN);
 }
 
-QString classic_provisional_side_from_row(const Json& row) {
-    if (!row.is_object())
-        return {};
-    if (const auto type = as_integer(field(row, "type")); type == 0 || type == 1)
-        return *type == 0 ? "buy" : "sell";
-    const QString side = first_text(row, {"side", "order_type"}).toLower();
-    return side == "buy" || side == "sell" ? side : QString();
-}
-
 QString session_tail(const TradeSessionId& session) {
     return split_proxy_session_auth(session).session.right(16);
 }

@@ -46,8 +46,6 @@ inline constexpr Millis PROVISIONAL_LIFETIME = 20'000ms;
 
 // The same seed always gives the same ticket; an empty one gives a fresh ticket.
 Ticket classic_provisional_ticket(const QString& seed);
-// "buy", "sell" or empty.
-QString classic_provisional_side_from_row(const Json& row);
 // The end of a session for a trace line, never its token.
 QString session_tail(const TradeSessionId& session);
 

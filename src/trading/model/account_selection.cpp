@@ -50,10 +50,6 @@ SelectedTradeAccount interpret(const QString& raw) {
 
 } // namespace
 
-TradeAccountKey make_morvane_data_only_key() {
-    return MORVANE_DATA_ONLY_KEY;
-}
-
 TradeAccountKey make_morvane_remote_key(std::int64_t local_account_id) {
     return key_with_id(MORVANE_REMOTE_PREFIX, local_account_id);
 }

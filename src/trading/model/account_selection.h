@@ -19,7 +19,6 @@ inline const QString BROKER_ACCOUNT_PREFIX = "broker:local:";
 inline const QString TARNIX_PLACEHOLDER_KEY = "tarnix:not-implemented";
 
 // An id that is not positive, or an empty account number, gives the data-only key.
-TradeAccountKey make_morvane_data_only_key();
 TradeAccountKey make_morvane_remote_key(std::int64_t local_account_id);
 TradeAccountKey make_morvane_demo_key(const QString& account_no);
 TradeAccountKey make_broker_account_key(std::int64_t local_account_id);

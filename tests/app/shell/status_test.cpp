@@ -41,6 +41,21 @@ TEST_F(ShellLogicTest, AShortLossNeitherShowsNorShortensTheNextDelay) {
     EXPECT_EQ(states.data_server(), Connected);
 }
 
+TEST_F(ShellLogicTest, OnlyAChangeOfTheTradeConnectionsIsAnnounced) {
+    ConnectionStates states(scheduler);
+    int changes = 0;
+    QObject::connect(&states, &ConnectionStates::changed, [&] { ++changes; });
+    states.set_trade_connection(Disconnected, Disconnected);
+    EXPECT_EQ(changes, 0);
+    for (int poll = 0; poll < 3; ++poll)
+        states.set_trade_connection(Connected, Connected);
+    EXPECT_EQ(changes, 1);
+    states.set_trade_connection(Connected, Disconnected);
+    states.set_trade_connection(Disconnected, Disconnected);
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(states.proxy_server(), Disconnected);
+}
+
 TEST_F(ShellLogicTest, SpeedsAreCutToThreeDigitsOfBits) {
     const std::pair<double, const char*> cases[] = {{-5, "0 bps"},  {124.99, "999 bps"},
                                                     {125, "1 kbs"}, {1.5e6, "12 mbs"},

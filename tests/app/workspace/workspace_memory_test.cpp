@@ -72,6 +72,18 @@ TEST_F(WorkspaceMemoryTest, ReopensWhatWasOpenLastAndKeepsTheSingleChartApartFro
     EXPECT_EQ(memory.single_chart(), (PlanChart{"GBPUSD", "H4"}));
 }
 
+// A chart left as the plan first showed it is kept as it was shown, not as the offered symbols
+// would fill it later.
+TEST_F(WorkspaceMemoryTest, APlanReopensWithTheChartsItShowedThoughTheOfferedSymbolsChanged) {
+    const auto id = store->plans().create_plan("Two", "HC2").value();
+    memory.remember_activation(memory.last_workspace(OFFERED));
+    memory.remember_chart(id, {1, "EURUSD", "M5", true});
+
+    EXPECT_THAT(memory.last_workspace({"GBPUSD"}).panels,
+                testing::ElementsAre(PanelWorkspaceSpec{0, "XAUUSD", "M1", true},
+                                     PanelWorkspaceSpec{1, "EURUSD", "M5", true}));
+}
+
 TEST_F(WorkspaceMemoryTest, NamesTheSelectedReplayPlanWhileItIsStored) {
     ASSERT_TRUE(succeeded(store->state().set_kv(
         "reply_plans", R"([7, {"id": "x"}, {"id": "4", "name": " London open breakouts "}])")));

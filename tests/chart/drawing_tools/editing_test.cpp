@@ -1,5 +1,6 @@
 #include "chart/drawings/edit/clipboard_text.h"
 #include "chart/drawings/model/style_keys.h"
+#include "chart/replay/ui/chart_replay_layer.h"
 #include "drawing_fixture.h"
 
 #include <QClipboard>
@@ -155,6 +156,30 @@ TEST_F(Editing, SelectingLeavesTimesBetweenBarsAlone) {
     EXPECT_EQ(selected_id(), fine.id);
     EXPECT_EQ(shapes(), ShapeList{fine});
     EXPECT_TRUE(reports.isEmpty());
+}
+
+// The click that picks where a replay starts is for the replay alone, even on a drawing.
+TEST_F(Editing, TheClickThatPicksAReplayStartSelectsNoDrawing) {
+    const DrawingShape zone = spanning(ShapeKind::Box, {test::minute(220), price_at(200)},
+                                       {test::minute(240), price_at(400)});
+    const Anchor middle{test::minute(230), price_at(300)};
+    view.set_drawings_state({.shapes = {zone}});
+    view.replay_layer().enter_chart_replay_select_mode();
+    const Range before = x();
+    drag(EMPTY_SPOT, {-80, 0});
+    EXPECT_NE(x(), before) << "the chart still pans while the start is picked";
+    EXPECT_TRUE(view.replay_layer().state().selecting);
+    const QPoint inside = pixel_of(middle);
+    move_to(inside);
+    click(inside);
+
+    EXPECT_TRUE(view.replay_layer().state().active);
+    EXPECT_EQ(selected_id(), "");
+    EXPECT_EQ(shapes(), ShapeList{zone});
+
+    view.replay_layer().stop_chart_replay();
+    click(pixel_of(middle));
+    EXPECT_EQ(selected_id(), zone.id);
 }
 
 TEST_F(Editing, ADrawingIsUnchangedByBeingSelectedOnAnotherTimeframe) {

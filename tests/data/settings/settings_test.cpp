@@ -75,7 +75,7 @@ TEST_F(SettingsTest, ZoneAndMagnetTextsAreFolded) {
     };
     for (const auto& [text, id] : zones) {
         put("general.time_zone", text);
-        EXPECT_EQ(settings.get_time_zone(), id);
+        EXPECT_EQ(Settings(state).get_time_zone(), id);
         EXPECT_EQ(settings.set_time_zone(text), id);
     }
     EXPECT_EQ(settings.set_time_zone(QString(70, 'x')), QString(64, 'x'));
@@ -84,6 +84,24 @@ TEST_F(SettingsTest, ZoneAndMagnetTextsAreFolded) {
     EXPECT_EQ(settings.get_magnet_mode(), MagnetMode::Hard);
     ASSERT_TRUE(succeeded(settings.set_magnet_mode(MagnetMode::Soft)));
     EXPECT_EQ(state.get_state("general.magnet_mode"), "soft");
+}
+
+// Every time text of the trade tables asks for the zone: it is read from the store once.
+TEST_F(SettingsTest, TheTimeZoneIsReadOnceAndFollowsWhatIsWrittenHere) {
+    put("general.time_zone", "Asia/Tokyo");
+    EXPECT_EQ(settings.get_time_zone(), "Asia/Tokyo");
+    put("general.time_zone", "Europe/Paris");
+    EXPECT_EQ(settings.get_time_zone(), "Asia/Tokyo");
+
+    EXPECT_EQ(settings.set_time_zone(" GMT "), "utc");
+    EXPECT_EQ(settings.get_time_zone(), "utc");
+    EXPECT_EQ(Settings(state).get_time_zone(), "utc");
+
+    store->close();
+    EXPECT_EQ(settings.get_time_zone(), "utc");
+    // What a failed write left in the store is not known.
+    EXPECT_FALSE(settings.set_time_zone("Asia/Tokyo"));
+    EXPECT_EQ(settings.get_time_zone(), "system");
 }
 
 TEST_F(SettingsTest, TheClientIdIsMadeOnce) {

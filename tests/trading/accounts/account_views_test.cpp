@@ -73,6 +73,22 @@ TEST_F(ViewsTest, GroupRowsShowTheirBand) {
               "#3f3320");
 }
 
+// The menu reads the caches and hands them to the dock; a new theme draws the rows kept.
+TEST_F(ViewsTest, TheDockShowsTheAccountsItIsGivenAndANewThemeDrawsThemWithoutARead) {
+    cache_demo_accounts({Json{{"account_no", "1001"}}});
+    dock.show_trade_accounts(
+        read_cached_accounts(store->demo_accounts(), store->linked_accounts()));
+    EXPECT_EQ(texts(dock.leaf_items()).mid(2, 1), QStringList{"mVn-Demo-1001"});
+
+    cache_demo_accounts({Json{{"account_no", "1001"}}, Json{{"account_no", "1002"}}});
+    dock.apply_theme(ThemeMode::Dark);
+    EXPECT_EQ(groups(dock.tree())[1], "Demo Accounts (1)");
+    EXPECT_EQ(dock.tree().topLevelItem(1)->background(0).color().name(), "#3f3320");
+
+    dock.refresh_trade_accounts_dock();
+    EXPECT_EQ(groups(dock.tree())[1], "Demo Accounts (2)");
+}
+
 TEST_F(ViewsTest, APickSelectsTheAccountAndTheTreeFollowsTheSelection) {
     cache_demo_accounts({Json{{"account_no", "1001"}},
                          Json{{"account_no", "1002"}, {"display_name", "<b>Two</b>"}}});

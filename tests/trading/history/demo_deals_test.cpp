@@ -5,6 +5,7 @@
 #include "trading/demo/demo_fixture.h"
 #include "trading/history/closed_trades.h"
 #include "trading/history/level_traces.h"
+#include "trading/history/relay_deals.h"
 
 #include <map>
 #include <optional>
@@ -13,26 +14,6 @@
 
 namespace morvane {
 namespace {
-
-// As a broker lists it: a closing deal goes against the position.
-Json relay_deal(const DealRow& deal) {
-    const bool closes = deal.entry == DealEntry::Out;
-    const Side type = closes ? (deal.side == Side::Buy ? Side::Sell : Side::Buy) : deal.side;
-    return {{"ticket", deal.ticket},
-            {"position_id", deal.position},
-            {"symbol", deal.symbol},
-            {"type", std::to_underlying(type)},
-            {"entry", std::to_underlying(deal.entry)},
-            {"reason", std::to_underlying(deal.reason)},
-            {"volume", deal.volume},
-            {"price", deal.price},
-            {"profit", deal.profit},
-            {"swap", deal.swap},
-            {"commission", deal.commission},
-            {"time", deal.time_msc / 1000},
-            {"time_msc", deal.time_msc},
-            {"comment", deal.comment}};
-}
 
 // What a position's levels went through, told plainly: each level that differs from the one
 // before it, unless it only returns to the last one recorded.

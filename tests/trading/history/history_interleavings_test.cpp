@@ -2,6 +2,7 @@
 // restart and late worker answer mixed in: the history never shows what it should not.
 #include "standin/standin.h"
 #include "trading/accounts/accounts_fixture.h"
+#include "trading/history/relay_deals.h"
 #include "trading/history/trade_history.h"
 
 #include <QCoreApplication>
@@ -56,26 +57,6 @@ public:
     int generation = 0;
     int account_epoch = 0;
 };
-
-// As a broker lists it: a closing deal goes against the position.
-Json relay_deal(const DealRow& deal) {
-    const bool closes = deal.entry == DealEntry::Out;
-    const Side type = closes ? (deal.side == Side::Buy ? Side::Sell : Side::Buy) : deal.side;
-    return {{"ticket", deal.ticket},
-            {"position_id", deal.position},
-            {"symbol", deal.symbol},
-            {"type", std::to_underlying(type)},
-            {"entry", std::to_underlying(deal.entry)},
-            {"reason", std::to_underlying(deal.reason)},
-            {"volume", deal.volume},
-            {"price", deal.price},
-            {"profit", deal.profit},
-            {"swap", deal.swap},
-            {"commission", deal.commission},
-            {"time", deal.time_msc / 1000},
-            {"time_msc", deal.time_msc},
-            {"comment", deal.comment}};
-}
 
 class HistoryInterleavings : public AccountsTest {
 protected:

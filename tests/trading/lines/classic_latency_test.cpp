@@ -34,11 +34,6 @@ TEST(ClassicLatency, AProvisionalTicketComesFromItsSeedAndStaysInItsRange) {
         EXPECT_GE(ticket, PROVISIONAL_TICKET_BASE);
         EXPECT_LT(ticket, PROVISIONAL_TICKET_BASE + PROVISIONAL_TICKET_SPAN);
     }
-    EXPECT_EQ(classic_provisional_side_from_row(json_literal("{'type':1,'side':'buy'}")), "sell");
-    EXPECT_EQ(classic_provisional_side_from_row(json_literal("{'type':7,'order_type':' BUY '}")),
-              "buy");
-    EXPECT_EQ(classic_provisional_side_from_row(json_literal("{'side':'long'}")), "");
-    EXPECT_EQ(classic_provisional_side_from_row(json_literal("[0]")), "");
 }
 
 TEST(ClassicLatency, AProvisionalRecordGoesWhenItsPositionAppearsOrItIsTooOld) {

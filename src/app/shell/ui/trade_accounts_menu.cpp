@@ -42,7 +42,8 @@ void TradeAccountsMenu::refresh_trade_accounts_menu(bool reapply_selection) {
     }
     _actions.clear();
 
-    const auto [demo, remote, broker] = read_cached_accounts(_demo_accounts, _linked_accounts);
+    const CachedAccounts accounts = read_cached_accounts(_demo_accounts, _linked_accounts);
+    const auto& [demo, remote, broker] = accounts;
     const ReleaseGates gates = _selection.gates();
     const bool off = gates.remote_broker_disabled;
     _commands.action(Command::RemoteAccounts)->setEnabled(!off);
@@ -96,7 +97,7 @@ void TradeAccountsMenu::refresh_trade_accounts_menu(bool reapply_selection) {
     }
 
     if (_refresh_dock)
-        guarded_call("refresh the accounts dock", _refresh_dock);
+        guarded_call("refresh the accounts dock", [&] { _refresh_dock(accounts); });
     const TradeAccountKey key = _selection.get_selected_trade_account_state();
     const SelectedTradeAccount persisted = parse_selected_trade_account_state(key);
     if (!reapply_selection) {

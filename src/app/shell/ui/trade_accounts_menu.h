@@ -17,6 +17,7 @@ class AccountSelection;
 class DemoAccountRepository;
 class LinkedAccountRepository;
 class WindowCommands;
+struct CachedAccounts;
 struct Menus;
 
 class TradeAccountsMenu : public QObject {
@@ -27,8 +28,10 @@ public:
                       DemoAccountRepository& demo_accounts,
                       LinkedAccountRepository& linked_accounts);
 
-    // The Accounts dock, once it exists.
-    void set_dock_refresh(std::function<void()> refresh) { _refresh_dock = std::move(refresh); }
+    // The Accounts dock, once it exists. It is given the caches as the menu read them.
+    void set_dock_refresh(std::function<void(const CachedAccounts&)> refresh) {
+        _refresh_dock = std::move(refresh);
+    }
 
     void refresh_trade_accounts_menu(bool reapply_selection = true);
     void sync_trade_accounts_menu_checks(const TradeAccountKey& selected_key);
@@ -42,7 +45,7 @@ private:
     AccountSelection& _selection;
     DemoAccountRepository& _demo_accounts;
     LinkedAccountRepository& _linked_accounts;
-    std::function<void()> _refresh_dock;
+    std::function<void(const CachedAccounts&)> _refresh_dock;
     std::vector<QAction*> _actions;
 };
 

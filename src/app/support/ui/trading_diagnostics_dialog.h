@@ -32,7 +32,6 @@ public:
     };
     TradeToolsReportDialog(Parts parts, QString db_path, Json context, QWidget* parent);
 
-    bool is_collecting() const { return _collecting; }
     // The button "Collect Trade Bugs".
     void collect();
 

@@ -1,10 +1,10 @@
 #include "chart/overlays/ui/crosshair_badge_item.h"
 
+#include "base/core/application_store.h"
 #include "base/core/text.h"
 #include "chart/plot/geometry.h"
 
 #include <QCache>
-#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -27,13 +27,8 @@ constexpr BadgeColors LIGHT{{255, 255, 255, 238}, {17, 24, 39, 32}};
 // follows the text, so only the latest few are kept.
 constexpr int KEPT_GROUNDS = 64;
 QCache<QString, QPixmap>& kept_grounds() {
-    static QCache<QString, QPixmap> kept(KEPT_GROUNDS);
-    static const bool released_with_the_application = [] {
-        qAddPostRoutine([] { kept_grounds().clear(); });
-        return true;
-    }();
-    Q_UNUSED(released_with_the_application);
-    return kept;
+    static ApplicationStore<QCache<QString, QPixmap>> kept(KEPT_GROUNDS);
+    return *kept;
 }
 
 } // namespace

@@ -27,7 +27,6 @@ public:
     void set_x_range(Range x) { set_range(x, _mapping.y); }
     void set_y_range(Range y) { set_range(_mapping.x, y); }
 
-    const RangeLimits& x_limits() const { return _x_limits; }
     // Pulls the current range inside the new limits.
     void set_x_limits(const RangeLimits& limits);
 

@@ -204,6 +204,15 @@ int ChartReplayLayer::_index_for_plot_x(double x) const {
     return std::clamp(round_half_even(x), 0, count - 1);
 }
 
+bool ChartReplayLayer::press(const PointerEvent& event) {
+    _start_press = _replay.selecting && event.is_left();
+    return false;
+}
+
+bool ChartReplayLayer::claims(QPointF /*scene_pos*/) const {
+    return _start_press;
+}
+
 bool ChartReplayLayer::move(const PointerEvent& event) {
     _last_pointer = event.scene_pos;
     if (!_replay.selecting)

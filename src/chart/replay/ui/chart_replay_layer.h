@@ -117,9 +117,12 @@ public:
     // After the view's range-change refresh, a resize or a change of look.
     void refresh_marks();
 
-    // InputHandler: the selection line follows the pointer, and a click picks the start.
+    // InputHandler: the selection line follows the pointer, and a click picks the start. While
+    // it is picked, a left press selects no drawing and grips no line, though it still pans.
+    bool press(const PointerEvent& event) override;
     bool move(const PointerEvent& event) override;
     bool click(const PointerEvent& event) override;
+    bool claims(QPointF scene_pos) const override;
 
 Q_SIGNALS:
     // "started", "tick" or "stopped", with the cursor bar's time.
@@ -172,6 +175,7 @@ private:
     int _preview_index = -1;
     EpochSeconds _preview_time = 0;
     std::optional<QPointF> _last_pointer;
+    bool _start_press = false;
     std::optional<QPoint> _controls_default_position;
 
     bool _follow_enabled = true;

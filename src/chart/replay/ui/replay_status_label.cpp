@@ -1,6 +1,7 @@
 #include "chart/replay/ui/replay_status_label.h"
 
-#include <QCoreApplication>
+#include "base/core/application_store.h"
+
 #include <QFont>
 #include <QMargins>
 #include <vector>
@@ -45,15 +46,9 @@ struct Kept {
     QSize minimum;
 };
 
-// Emptied while the application still stands: the fonts in it must not outlive Qt's.
 std::vector<Kept>& kept_sizes() {
-    static std::vector<Kept> kept;
-    static const bool emptied_at_exit = [] {
-        qAddPostRoutine([] { kept_sizes().clear(); });
-        return true;
-    }();
-    Q_UNUSED(emptied_at_exit);
-    return kept;
+    static ApplicationStore<std::vector<Kept>> kept;
+    return *kept;
 }
 
 } // namespace

@@ -33,7 +33,6 @@ public:
 
     bool armed() const { return _armed; }
     bool held() const { return _drag.has_value(); }
-    bool measuring() const { return _ruler.has_value(); }
     const QString& order_type() const { return _order_type; }
     // Any word but "limit" and "stop" is a market order.
     void set_armed(bool armed, const QString& order_type);

@@ -103,9 +103,18 @@ QString AccountsDockView::hint_text() const {
 }
 
 void AccountsDockView::refresh_trade_accounts_dock() {
+    show_trade_accounts(read_cached_accounts(_demo_accounts, _linked_accounts));
+}
+
+void AccountsDockView::show_trade_accounts(CachedAccounts accounts) {
+    _accounts = std::move(accounts);
+    _draw();
+}
+
+void AccountsDockView::_draw() {
     const QSignalBlocker blocker(_tree);
     _tree->clear();
-    const auto [demo, remote, broker] = read_cached_accounts(_demo_accounts, _linked_accounts);
+    const auto& [demo, remote, broker] = _accounts;
     const ReleaseGates gates = _selection.gates();
     const bool light = _theme == ThemeMode::Light;
     const QColor group_text(light ? "#111827" : "#F9FAFB");
@@ -314,7 +323,7 @@ void AccountsDockView::apply_theme(ThemeMode theme) {
     _hint->setStyleSheet("color:" + hint + ";");
     // The rows' own colours follow the theme they were built in.
     if (changed && _tree->topLevelItemCount() > 0)
-        refresh_trade_accounts_dock();
+        _draw();
 }
 
 } // namespace morvane

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/theming/theme_mode.h"
+#include "trading/accounts/cached_accounts.h"
 
 #include <QWidget>
 
@@ -25,7 +26,11 @@ public:
                      LinkedAccountRepository& linked_accounts, ThemeMode theme,
                      QWidget* parent = nullptr);
 
+    // Reads the account caches and shows them.
     void refresh_trade_accounts_dock();
+    // Shows the caches as the caller has just read them. The rows are kept, and a new theme draws
+    // them again without reading the store.
+    void show_trade_accounts(CachedAccounts accounts);
     void sync_trade_accounts_dock_selection();
     void apply_theme(ThemeMode theme);
 
@@ -35,12 +40,14 @@ public:
     std::vector<QTreeWidgetItem*> leaf_items() const;
 
 private:
+    void _draw();
     void _on_selection_changed();
 
     AccountSelection& _selection;
     DemoAccountRepository& _demo_accounts;
     LinkedAccountRepository& _linked_accounts;
     ThemeMode _theme;
+    CachedAccounts _accounts;
     QTreeWidget* _tree;
     QLabel* _hint;
     bool _syncing = false;

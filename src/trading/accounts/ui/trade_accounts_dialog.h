@@ -43,10 +43,8 @@ public:
     void set_current_selection_key(const QString& key);
 
     // For tests: the demo tab's parts.
-    QTabWidget& tabs() const { return *_tabs; }
     QListWidget& demo_list() const { return *_demo_list; }
     QPushButton& fetch_button() const { return *_fetch; }
-    QPushButton& select_demo_button() const { return *_select_demo; }
     QString demo_status() const;
     // Null without the parts that they need.
     RemoteAccountsTab* remote_tab() const { return _remote; }

@@ -35,11 +35,6 @@ void RowOutlineTableWidget::set_outline_row(int row) {
     viewport()->update();
 }
 
-void RowOutlineTableWidget::clear_outline_rows() {
-    _outlined_rows.clear();
-    viewport()->update();
-}
-
 void RowOutlineTableWidget::selectionChanged(const QItemSelection& selected,
                                              const QItemSelection& deselected) {
     QTableWidget::selectionChanged(selected, deselected);

@@ -25,7 +25,6 @@ public:
     void set_selection_outline_color(const QString& color);
     // A row below 0 outlines none.
     void set_outline_row(int row);
-    void clear_outline_rows();
     QColor selection_outline_color() const { return _outline_color; }
     const std::set<int>& outlined_rows() const { return _outlined_rows; }
 

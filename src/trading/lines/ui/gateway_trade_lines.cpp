@@ -56,7 +56,7 @@ void GatewayTradeLines::apply_fast_trade_visuals(const TradeSessionId& session,
             opened.push_back(ticket);
     }
     if (!opened.empty())
-        _p.holds.remember_visual_open_hold(account, opened, VISUAL_OPEN_HOLD);
+        _p.holds.remember_visual_open_hold(account, opened, TradeHolds::VISUAL_OPEN_HOLD);
 
     std::vector<PositionRow> final_rows = incoming;
     std::set<Ticket> held;

@@ -17,8 +17,6 @@ class TradeRaysManager;
 
 class GatewayTradeLines final : public GatewayFastTradeVisuals {
 public:
-    static constexpr Millis VISUAL_OPEN_HOLD = 12000ms;
-
     struct Parts {
         TradeRaysManager& lines;
         TradeLineSteps& steps;

@@ -95,7 +95,6 @@ public:
                                      const QString& account_key = {});
     // The local volume hint after a partial close.
     void set_position_line_volume(const QString& account_key, Ticket ticket, double volume);
-    bool has_position_lines() const { return !_sets.empty(); }
 
     // Pending orders: the lines follow order entry's records, so these only ask for a redraw.
     void create_pending_order_line(int chart_id, const QString& symbol, const QString& client_tag,

@@ -22,7 +22,6 @@ public:
 
     QLineEdit& entry_field() const { return *_entry; }
     QLineEdit& sl_field() const { return *_sl; }
-    QLineEdit& tp_field() const { return *_tp; }
     // Presses Save.
     void save();
 

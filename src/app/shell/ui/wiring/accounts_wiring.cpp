@@ -54,9 +54,9 @@ QWidget* build_accounts_dock(Services& s) {
                                       s.store->linked_accounts(), s.theme.mode());
     QObject::connect(&s.theme, &CurrentTheme::changed, view, &AccountsDockView::apply_theme);
     QPointer<AccountsDockView> guarded(view);
-    s.trade_accounts_menu.set_dock_refresh([guarded] {
+    s.trade_accounts_menu.set_dock_refresh([guarded](const CachedAccounts& accounts) {
         if (guarded)
-            guarded->refresh_trade_accounts_dock();
+            guarded->show_trade_accounts(accounts);
     });
     // Building the dock redraws the lists, and selects nothing again.
     s.trade_accounts_menu.refresh_trade_accounts_menu(false);

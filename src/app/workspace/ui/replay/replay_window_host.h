@@ -34,7 +34,6 @@ public:
     ChartReplayCoordinator& coordinator() { return *_coordinator; }
     // The top bar's Replay.
     void start();
-    ReplayCheckingDialog* checking_dialog() const { return _checking; }
     // How the failure dialog writes a time; the local date and time until set.
     void set_time_text(std::function<QString(EpochSeconds)> time_text) {
         _time_text = std::move(time_text);
