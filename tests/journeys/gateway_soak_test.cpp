@@ -260,8 +260,8 @@ public:
 
 private:
     // The first slots hold the stacks of the longest stalls, the others a ring of the latest.
-    static constexpr int LONGEST = 256;
-    static constexpr int SLOTS = 1024;
+    static constexpr int LONGEST = 1024;
+    static constexpr int SLOTS = 4096;
     static constexpr int DEPTH = 64;
     static constexpr qint64 NEVER = std::numeric_limits<qint64>::max() / 2;
     static constexpr int NONE = -1;
