@@ -10,6 +10,7 @@
 #include "app/shell/ui/docks/edge_tab_bar.h"
 #include "app/shell/ui/window_commands.h"
 #include "chart/drawing_controls/widget_helpers.h"
+#include "data/servers/server_memory.h"
 #include "journeys/journey_fixture.h"
 #include "journeys/monkey.h"
 #include "standin/gateway_service.h"
@@ -563,6 +564,15 @@ protected:
         Journey::TearDown();
     }
 
+    // The stand-in's data server, as the trader chose it. The monkey can add another and pick it,
+    // one that serves no bars, and the program keeps a server that the trader picked: the charts
+    // of the next start could not load. Each start has the stand-in's again.
+    void remember_data_server() {
+        ServerMemory servers(store->state(), Site(elsewhere->site_url()));
+        servers.save_manual_base_url(elsewhere->site_url());
+        servers.save_current_base_url(elsewhere->site_url());
+    }
+
     // As the trader fetched them earlier. The monkey can remove them; each start has them again.
     void remember_accounts() {
         ASSERT_TRUE(succeeded(store->linked_accounts().upsert_broker_account_cache(
@@ -574,6 +584,7 @@ protected:
     void start_with_gates_open() {
         workstation.reset();
         remember_accounts();
+        remember_data_server();
         workstation.emplace(
             Environment{.clock = clock,
                         .scheduler = scheduler,
