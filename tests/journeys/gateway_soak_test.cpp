@@ -66,7 +66,10 @@ constexpr int SHOWN_PER_KIND = 5;
 constexpr const char* TRADING_ROAD = "Gateway|Broker|StreamRun|StreamFold|TradeClient|OrderEntry|"
                                      "LiveTrades|LiveBook|TradeMonitor|TradeEngine|AccountTrading|"
                                      "AccountQueries|PartialCloseHold";
-// Memory: once warm, the last ten minutes may grow by no more than this.
+// Memory: once warm, the heap in use may grow by no more than this over the last ten minutes.
+// The resident size is printed beside it but not judged: each start of the program here is one
+// more set of threads in the same process, and the free blocks that the allocator keeps in their
+// pools add to the resident size without being held by anyone.
 constexpr auto WARM_UP = std::chrono::minutes(5);
 constexpr auto FLAT_SPAN = std::chrono::minutes(10);
 constexpr double FLAT_GROWTH_MB = 10;
@@ -934,7 +937,7 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
     for (const char* kind : {"other", "no stack kept"})
         EXPECT_LE(kinds[kind].judged, SHORT_RUN_STALL_LIMIT.count()) << kind;
 
-    // (c) Resident memory, each sample, and how much it grew over the last ten minutes.
+    // (c) Memory, each sample, and how much the heap in use grew over the last ten minutes.
     const auto print = [&](const char* title, auto figure) {
         std::cout << title << " by second:";
         for (const MemorySample& sample : memory)
@@ -951,9 +954,10 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
     if (run_s >= static_cast<double>(std::chrono::seconds(WARM_UP + FLAT_SPAN).count())) {
         const auto start = std::ranges::find_if(
             memory, [&](const MemorySample& sample) { return sample.at >= run_s - flat_from; });
-        const double growth = memory.back().resident_mb - start->resident_mb;
-        std::cout << "Growth over the last ten minutes: " << growth << " MB\n";
-        EXPECT_LE(growth, FLAT_GROWTH_MB);
+        const double growth = memory.back().heap_in_use_mb - start->heap_in_use_mb;
+        std::cout << "Growth over the last ten minutes: heap in use " << growth << " MB, resident "
+                  << memory.back().resident_mb - start->resident_mb << " MB\n";
+        EXPECT_LE(growth, FLAT_GROWTH_MB) << "the heap in use grew";
     }
 
     std::cout << gestures << " gestures, " << lots.presses() << " presses of Buy or Sell, "
