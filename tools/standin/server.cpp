@@ -131,6 +131,9 @@ void Server::_accept() {
 }
 
 void Server::_on_readable(QTcpSocket& connection) {
+    // A TLS connection can still report bytes read in the turn in which it was closed.
+    if (!connection.isOpen())
+        return;
     if (connection.bytesAvailable() > MAX_REQUEST_BYTES) {
         connection.abort();
         return;
