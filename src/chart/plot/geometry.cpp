@@ -1,6 +1,9 @@
 #include "chart/plot/geometry.h"
 
+#include <QLineF>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 
@@ -11,7 +14,58 @@ double clamp_if_possible(double value, double lowest, double highest) {
     return lowest <= highest ? std::clamp(value, lowest, highest) : value;
 }
 
+// The part of the segment inside the rectangle, if any.
+std::optional<QLineF> clipped(QLineF line, const QRectF& rect) {
+    const QPointF start = line.p1();
+    const QPointF step = line.p2() - start;
+    double enter = 0.0;
+    double leave = 1.0;
+    // Each side: the step towards it and how far inside it the start lies.
+    const std::array<std::pair<double, double>, 4> sides{{
+        {-step.x(), start.x() - rect.left()},
+        {step.x(), rect.right() - start.x()},
+        {-step.y(), start.y() - rect.top()},
+        {step.y(), rect.bottom() - start.y()},
+    }};
+    for (const auto& [towards, room] : sides) {
+        if (!std::isfinite(towards) || !std::isfinite(room))
+            return std::nullopt;
+        if (towards == 0.0) {
+            if (room < 0.0)
+                return std::nullopt;
+        } else if (towards < 0.0) {
+            enter = std::max(enter, room / towards);
+        } else {
+            leave = std::min(leave, room / towards);
+        }
+    }
+    if (enter > leave)
+        return std::nullopt;
+    return QLineF(start + enter * step, start + leave * step);
+}
+
 } // namespace
+
+QPainterPath stroked_within(const QPainterPath& path, const QRectF& rect) {
+    if (rect.contains(path.controlPointRect()))
+        return path;
+    QPainterPath visible;
+    for (const QPolygonF& polygon : path.toSubpathPolygons()) {
+        bool joined = false;
+        for (qsizetype i = 1; i < polygon.size(); ++i) {
+            const std::optional<QLineF> part = clipped({polygon[i - 1], polygon[i]}, rect);
+            if (!part) {
+                joined = false;
+                continue;
+            }
+            if (!joined || part->p1() != polygon[i - 1])
+                visible.moveTo(part->p1());
+            visible.lineTo(part->p2());
+            joined = part->p2() == polygon[i];
+        }
+    }
+    return visible;
+}
 
 QPolygonF to_scene(const Mapping& mapping, const QPolygonF& plot_points) {
     QPolygonF points = plot_points;

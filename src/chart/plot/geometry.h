@@ -3,6 +3,7 @@
 
 #include "chart/plot/mapping.h"
 
+#include <QPainterPath>
 #include <QPointF>
 #include <QPolygonF>
 #include <QRectF>
@@ -18,6 +19,12 @@ QRectF to_scene(const Mapping& mapping, const QRectF& plot_rect);
 inline QRectF grown(const QRectF& rect, double margin) {
     return rect.adjusted(-margin, -margin, margin, margin);
 }
+
+// What of `path` a stroke needs to show inside `rect`, which must hold the pen's reach past what
+// is shown: the path itself if it lies inside, else its lines cut at the edges, with curves
+// flattened. Qt's stroker takes seconds over a long line whose ends lie far outside the device.
+// A cut adds line ends, so only a pen with round caps and joins looks the same.
+QPainterPath stroked_within(const QPainterPath& path, const QRectF& rect);
 
 double distance_to_segment(QPointF point, QPointF start, QPointF end);
 

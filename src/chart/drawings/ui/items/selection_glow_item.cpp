@@ -31,8 +31,12 @@ void SelectionGlowItem::set_outline(const QPainterPath& outline) {
     sync_geometry();
 }
 
+double SelectionGlowItem::_reach() const {
+    return _line_width / 2.0 + RINGS.front().reach_px + 1.0;
+}
+
 void SelectionGlowItem::sync_geometry() {
-    const double reach = _line_width / 2.0 + RINGS.front().reach_px + 1.0;
+    const double reach = _reach();
     set_bounds_within_area(_outline.isEmpty() ? QRectF()
                                               : plot::grown(_outline.controlPointRect(), reach));
 }
@@ -41,13 +45,15 @@ void SelectionGlowItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*
     clip_to_area(*painter);
     QColor glow = _color;
     glow.setAlpha(GLOW_ALPHA);
-    plot::paint_translucent(*painter, boundingRect(), glow, [this](QPainter& layer, QColor color) {
+    const QPainterPath shown =
+        plot::stroked_within(_outline, plot::grown(mapping().area, _reach()));
+    plot::paint_translucent(*painter, boundingRect(), glow, [&](QPainter& layer, QColor color) {
         // Replacing is much quicker than blending.
         layer.setCompositionMode(QPainter::CompositionMode_Source);
         for (const Ring& ring : RINGS) {
             color.setAlphaF(ring.strength);
-            layer.strokePath(_outline, QPen(color, _line_width + 2.0 * ring.reach_px, Qt::SolidLine,
-                                            Qt::RoundCap, Qt::RoundJoin));
+            layer.strokePath(shown, QPen(color, _line_width + 2.0 * ring.reach_px, Qt::SolidLine,
+                                         Qt::RoundCap, Qt::RoundJoin));
         }
     });
 }

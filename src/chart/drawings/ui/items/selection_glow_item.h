@@ -23,6 +23,9 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
 
 private:
+    // How far the widest ring reaches from the outline.
+    double _reach() const;
+
     QPainterPath _outline;
     QColor _color;
     double _line_width = 1.0;
