@@ -1,13 +1,23 @@
-// Demo account 1001 as order entry sees it: always selected and connected, every symbol allowed.
+// Demo account 1001: its store and engine, and the account picked as the Accounts dock picks it,
+// with the live trades that order entry reads and its follow-up tells.
 #pragma once
 
+#include "base/core/status_messages.h"
+#include "base/core/workers.h"
 #include "base/platform/secret_protector.h"
 #include "data/storage/candle_store.h"
 #include "data/storage/demo_account_repository.h"
 #include "data/storage/symbol_repository.h"
+#include "support/fake_time.h"
+#include "trading/accounts/live_book.h"
+#include "trading/accounts/live_trades_monitor.h"
+#include "trading/accounts/symbol_maps.h"
+#include "trading/accounts/trade_account_selection.h"
 #include "trading/commands/broker_gateway.h"
 #include "trading/demo/demo_engine.h"
+#include "trading/orders/local_trade_math.h"
 #include "trading/orders/order_entry.h"
+#include "trading/orders/selected_account_source.h"
 
 #include <QTemporaryDir>
 
@@ -41,24 +51,50 @@ public:
     std::shared_ptr<DemoEngine> engine;
 };
 
-class DemoOrderAccount final : public OrderAccountSource {
+// The desk's account selected, its live trades and the account source that order entry reads.
+// The polls that a trade sets off fetch the book again; they are left out, and `live_refresh`
+// measures what applying one costs.
+class SelectedDemo {
 public:
-    DemoOrderAccount(std::shared_ptr<DemoEngine> engine, const Clock& clock)
-        : _client(std::move(engine), TradeTransport(make_detached_gateway()), clock) {}
-
-    SelectedTradeAccount selection() const override { return DEMO_SELECTION; }
-    TradeConnectionContext connection() const override {
-        return {DEMO_LOCAL_HOST, DEMO_LOCAL_PORT, DEMO_SESSION};
+    SelectedDemo(const DemoDesk& desk, const Clock& clock, Scheduler& scheduler, Workers& workers)
+        : _client(desk.engine, TradeTransport(_gateway), clock),
+          _status(clock),
+          _maps(desk.store->symbol_mappings()),
+          math(desk.store->symbols(), desk.engine),
+          selection({.state = desk.store->state(),
+                     .demo_accounts = desk.store->demo_accounts(),
+                     .linked_accounts = desk.store->linked_accounts(),
+                     .demo_engine = desk.engine,
+                     .gateway = _gateway,
+                     .status = _status,
+                     .clock = clock,
+                     .gates = RELEASE_GATES}),
+          monitor({.selection = selection,
+                   .book = book,
+                   .client = _client,
+                   .symbol_maps = _maps,
+                   .linked_accounts = desk.store->linked_accounts(),
+                   .workers = workers,
+                   .clock = clock,
+                   .scheduler = scheduler}),
+          source({selection, book, _client, _maps, desk.store->linked_accounts(), math,
+                  selection.session_refusal()}) {
+        selection.select_demo("1001");
+        monitor.set_poll_runner([](auto, bool, auto) { return true; });
     }
-    QString symbol_refusal(const QString&) const override { return {}; }
-    AccountTrading trading() const override {
-        return {_client, AccountSnapshot{.selection = DEMO_SELECTION, .connection = connection()}};
-    }
-    std::optional<TradeAccountInfo> polled_account_info() const override { return {}; }
-    int live_trade_price_digits(const QString&) const override { return 5; }
 
 private:
+    std::shared_ptr<BrokerGateway> _gateway = make_detached_gateway();
     TradeClient _client;
+    StatusMessages _status;
+    AccountSymbolMaps _maps;
+
+public:
+    LocalTradeMath math;
+    AccountSelection selection;
+    LiveBook book;
+    LiveTradesMonitor monitor;
+    SelectedAccountSource source;
 };
 
 } // namespace morvane::test

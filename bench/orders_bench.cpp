@@ -1,3 +1,4 @@
+#include "app/shell/ui/lines_follow_up.h"
 #include "base/core/status_messages.h"
 #include "base/core/workers.h"
 #include "base/platform/secret_protector.h"
@@ -8,9 +9,17 @@
 #include "data/storage/symbol_repository.h"
 #include "demo_order_account.h"
 #include "support/fake_time.h"
+#include "trading/lines/trade_holds.h"
+#include "trading/lines/trade_sync_bursts.h"
+#include "trading/lines/ui/trade_lines_host.h"
+#include "trading/lines/ui/trade_rays_manager.h"
+#include "trading/orders/box_charts.h"
+#include "trading/orders/live_follow_up.h"
 #include "trading/orders/local_trade_math.h"
+#include "trading/orders/money/money_management.h"
 #include "trading/orders/money/position_management_store.h"
 #include "trading/orders/order_entry.h"
+#include "trading/orders/position_actions.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -21,25 +30,39 @@ namespace {
 
 using test::DEMO_SESSION;
 using test::DemoDesk;
-using test::DemoOrderAccount;
+using test::SelectedDemo;
 
-class OneChart final : public OrderCharts {
+// One EURUSD chart, for order entry and for the lines; its view is not on screen, so that the
+// lines' flush, which comes after the set-up, sends nothing.
+class OneChart final : public OrderCharts, public TradeLinesHost, public LineSymbolInfo {
 public:
+    explicit OneChart(QString account) : _account(std::move(account)) {}
+
     std::optional<QString> symbol(int) const override { return QString("EURUSD"); }
     double last_price(int) const override { return 1.085; }
     void clear_parallel_draft(int) override {}
+
+    std::vector<int> open_chart_ids() const override { return {1}; }
+    QString chart_symbol(int) const override { return "EURUSD"; }
+    NativeChartView* chart_view(int) const override { return nullptr; }
+    int last_interacted_chart_id() const override { return 1; }
+    QString current_account_key() const override { return _account; }
+    ThemeMode theme() const override { return ThemeMode::Dark; }
+    SymbolSpecLookup demo_specs() const override { return {}; }
+    LineSymbolMath chart_symbol_math(const QString&) const override {
+        return {.point = 0.00001, .digits = 5, .point_value_usd = 1.0};
+    }
+    std::optional<LineSymbolMath> symbol_info(const QString&, const QString&, Answer) override {
+        return LineSymbolMath{};
+    }
+
+private:
+    QString _account;
 };
 
-class Opened final : public OrderFollowUp {
-public:
-    void position_opened(const OpenedPosition& position) override { ticket = position.ticket; }
-    void pending_order_placed(const PendingOrderState&, bool) override {}
-    void kick_sync_burst() override {}
-
-    Ticket ticket = 0;
-};
-
-// A demo Magic market trade from the request to the last step of its set-up, with positions open.
+// A demo Magic market trade from the request to the last step of its set-up, with positions open:
+// the open hint in the live trades, the position's lines and hold, its money-management record
+// and its automatic risk/reward box, as the program's follow-up and money management make them.
 void demo_magic_trade(benchmark::State& state) {
     FakeClock clock;
     FakeScheduler scheduler(clock);
@@ -54,28 +77,63 @@ void demo_magic_trade(benchmark::State& state) {
 
     Workers workers;
     StatusMessages status(clock);
-    LocalTradeMath math(store->symbols(), engine);
     PendingOrderStates pending;
-    DemoOrderAccount account(engine, clock);
-    OneChart charts;
-    Opened opened;
+    SelectedDemo account(desk, clock, scheduler, workers);
+    const QString account_key = account.selection.monitor_account_key();
+    OneChart charts(account_key);
+    TradeRaysManager lines(clock, scheduler, charts, charts);
+    TradeHolds holds(clock);
+    LiveFollowUp live(account.monitor, &account.book);
+    LinesFollowUp follow_up(live, lines, holds);
+    TradeSyncBursts bursts({scheduler, [] { return false; },
+                            [&account] { account.monitor.schedule_live_trades_poll(true, true); }});
+    follow_up.set_sync_bursts(&bursts);
     OrderEntry entry(
-        {clock, scheduler, workers, status, store->state(), math, pending, {}, [](Millis) {}});
-    entry.set_account_source(&account);
+        {clock, scheduler, workers, status, store->state(), account.math, pending, {}, [](Millis) {
+         }});
+    entry.set_account_source(&account.source);
     entry.set_charts(&charts);
-    entry.set_follow_up(&opened);
+    entry.set_follow_up(&follow_up);
+
+    PositionActions actions({workers, status, store->state(), account.math, pending});
+    PositionManagementStore records(store->state());
+    MoneyManagement money({clock, scheduler, store->state(), records, account.math, actions,
+                           [&] { return account_key; }});
+    BoxCharts boxes;
+    boxes.symbols[1] = "EURUSD";
+    money.set_auto_rr(&boxes, &boxes);
+    QObject::connect(&entry, &OrderEntry::position_opened, &money,
+                     &MoneyManagement::register_opened);
+    // Connected after money management, so that it sees the registration done.
+    Ticket opened = 0;
+    QObject::connect(&entry, &OrderEntry::position_opened,
+                     [&](const OpenedPosition& position) { opened = position.ticket; });
 
     for (auto _ : state) {
-        opened.ticket = 0;
+        opened = 0;
         entry.request_magic_trade(1, 1.0860, 1.0835, RiskOrderType::Market);
-        while (opened.ticket == 0) {
+        // Sleeps only while the order's worker runs: the turns of the set-up are tasks of the
+        // fake scheduler, which no event wakes.
+        while (opened == 0) {
+            QCoreApplication::processEvents();
             scheduler.run_due();
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            if (opened == 0 && !workers.is_idle())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
         }
         state.PauseTiming();
-        engine->position_close(DEMO_SESSION, {.ticket = opened.ticket}).value();
+        engine->position_close(DEMO_SESSION, {.ticket = opened}).value();
+        lines.remove_position_lines(opened, account_key);
+        account.monitor.apply_local_position_closed_hint(opened, account_key);
+        money.clear_live_records();
+        for (const QString& uid : records.uids())
+            records.remove(uid).value();
+        boxes.drawings[1].clear();
+        // The post-open runs and the sync burst's polls, which come after the set-up.
+        scheduler.advance(5000ms);
         state.ResumeTiming();
     }
+    state.counters["boxes"] =
+        benchmark::Counter(static_cast<double>(boxes.requests), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(demo_magic_trade)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond);
 

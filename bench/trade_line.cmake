@@ -1,1 +1,1 @@
-morvane_bench(trade_line USES panel_ui lines_ui orders storage)
+morvane_bench(trade_line USES panel_ui lines_ui orders storage shell_ui accounts lines)

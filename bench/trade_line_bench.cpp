@@ -1,14 +1,16 @@
 // A demo market order, from the Buy of a chart's trade panel until the chart has painted the
-// position's line.
+// position's line, through the parts that the program builds for it: the selected demo account,
+// its live trades, order entry and the program's follow-up to the lines.
 
 #include "app/panel/ui/trade_panel.h"
-#include "base/core/status_messages.h"
-#include "base/core/workers.h"
+#include "app/shell/ui/lines_follow_up.h"
 #include "demo_order_account.h"
 #include "shown_chart.h"
+#include "trading/lines/trade_holds.h"
+#include "trading/lines/trade_sync_bursts.h"
 #include "trading/lines/ui/trade_lines_host.h"
 #include "trading/lines/ui/trade_rays_manager.h"
-#include "trading/orders/local_trade_math.h"
+#include "trading/orders/live_follow_up.h"
 #include "trading/orders/order_entry.h"
 
 #include <QPushButton>
@@ -48,37 +50,20 @@ private:
     ShownChart& _chart;
 };
 
-// What the program's follow-up does for the lines when a position opens.
-class LinesOnOpen final : public OrderFollowUp {
-public:
-    explicit LinesOnOpen(TradeRaysManager& lines) : _lines(lines) {}
-
-    void position_opened(const OpenedPosition& position) override {
-        ticket = position.ticket;
-        _lines.create_lines_for_position(position.chart_id, position.symbol, position.ticket,
-                                         position.entry, position.sl, position.tp, position.side,
-                                         position.volume, position.account_key, 0ms);
-    }
-    void pending_order_placed(const PendingOrderState&, bool) override {}
-    void kick_sync_burst() override {}
-
-    Ticket ticket = 0;
-
-private:
-    TradeRaysManager& _lines;
-};
-
-// Until `done`, runs what the workers hand back and moves the fake clock to each task as it falls
-// due, so that the waits of timers cost no time here; the benchmark reports them beside.
+// Until `done`, runs what the workers hand back and, while no worker's answer is outstanding, moves
+// the fake clock to each task as it falls due, so that the waits of timers cost no time here; the
+// benchmark reports them beside. While a worker runs, the timers wait as they would on a real
+// clock, which the measured time already counts.
 template <class Done>
-void run_until(FakeClock& clock, FakeScheduler& scheduler, Done done) {
+void run_until(FakeClock& clock, FakeScheduler& scheduler, const Workers& workers, Done done) {
     while (!done()) {
         QApplication::processEvents();
         if (done())
             return;
         // Timers due later than the lines' flush are not on the order's road.
         const std::optional<Millis> due = scheduler.next_due();
-        if (due && *due - clock.monotonic() <= TradeRaysManager::DEFAULT_FLUSH_DELAY)
+        if (workers.is_idle() && due &&
+            *due - clock.monotonic() <= TradeRaysManager::DEFAULT_FLUSH_DELAY)
             scheduler.advance(std::max(*due - clock.monotonic(), 0ms));
         else
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
@@ -97,23 +82,38 @@ void trade_to_line(benchmark::State& state) {
 
     Workers workers;
     StatusMessages status(clock);
-    LocalTradeMath math(store->symbols(), engine);
     PendingOrderStates pending;
-    DemoOrderAccount account(engine, clock);
+    SelectedDemo account(desk, clock, scheduler, workers);
+    LiveTradesMonitor& monitor = account.monitor;
+
     OneChart charts(chart);
     TradeRaysManager lines(clock, scheduler, charts, charts);
-    LinesOnOpen follow_up(lines);
+    TradeHolds holds(clock);
+    LiveFollowUp live(monitor, &account.book);
+    LinesFollowUp follow_up(live, lines, holds);
+    TradeSyncBursts bursts({scheduler, [] { return false; },
+                            [&monitor] { monitor.schedule_live_trades_poll(true, true); }});
+    follow_up.set_sync_bursts(&bursts);
     OrderEntry entry(
-        {clock, scheduler, workers, status, store->state(), math, pending, {}, [](Millis) {}});
-    entry.set_account_source(&account);
+        {clock, scheduler, workers, status, store->state(), account.math, pending, {}, [](Millis) {
+         }});
+    entry.set_account_source(&account.source);
     entry.set_charts(&charts);
     entry.set_follow_up(&follow_up);
+    Ticket ticket = 0;
+    QObject::connect(&entry, &OrderEntry::position_opened,
+                     [&](const OpenedPosition& position) { ticket = position.ticket; });
 
     TradePanel panel(&chart.view);
     panel.set_trading_enabled(true);
     panel.show();
     QObject::connect(&panel, &TradePanel::order_clicked, &entry, [&](Side side, double volume) {
-        entry.request_classic_order(CHART, {.symbol = "EURUSD", .side = side, .volume = volume});
+        // What the chart panel and the program's wiring ask of order entry for the panel's click.
+        entry.request_classic_order(CHART, {.symbol = "EURUSD",
+                                            .side = side,
+                                            .volume = volume,
+                                            .trade_type = RiskOrderType::Market,
+                                            .expected_price = charts.last_price(CHART)});
     });
     QPushButton* buy = nullptr;
     for (QPushButton* button : panel.findChildren<QPushButton*>()) {
@@ -127,16 +127,17 @@ void trade_to_line(benchmark::State& state) {
     chart.finish_frame();
     Millis waited{0};
     for (auto _ : state) {
-        follow_up.ticket = 0;
+        ticket = 0;
         const Millis clicked = clock.monotonic();
         buy->click();
-        run_until(clock, scheduler, [&] { return shown; });
+        run_until(clock, scheduler, workers, [&] { return shown; });
         waited += clock.monotonic() - clicked;
 
         state.PauseTiming();
-        engine->position_close(DEMO_SESSION, {.ticket = follow_up.ticket}).value();
-        lines.remove_position_lines(follow_up.ticket, charts.current_account_key());
-        run_until(clock, scheduler, [&] { return !shown; });
+        engine->position_close(DEMO_SESSION, {.ticket = ticket}).value();
+        lines.remove_position_lines(ticket, charts.current_account_key());
+        monitor.apply_local_position_closed_hint(ticket, account.selection.monitor_account_key());
+        run_until(clock, scheduler, workers, [&] { return !shown; });
         state.ResumeTiming();
     }
     // What the program waits on its timers besides, such as the lines' wait before a flush.

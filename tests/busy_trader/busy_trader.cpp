@@ -15,6 +15,7 @@
 #include "trading/orders/position_actions.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 namespace morvane::test {
 namespace {
@@ -45,6 +46,17 @@ QString random_of(const QStringList& choices) {
     return choices.at(QRandomGenerator::global()->bounded(choices.size()));
 }
 
+// Stops as orders carry them, so that an order in the book can be told from another by the one
+// that it was sent with.
+QString stop_text(double stop) {
+    return QString::number(stop, 'f', 2);
+}
+
+// About 1 % under the price, and seldom the same twice.
+double distinct_stop(double price) {
+    return price * 0.99 - random_from(0, 2000) * 0.01;
+}
+
 QString position_key(Ticket ticket) {
     return "position/" + QString::number(ticket);
 }
@@ -56,6 +68,12 @@ void reported_save(const QString& key, const QString& value, Save save) {
 }
 
 } // namespace
+
+BusyTrader::BusyTrader(Services& services, StoredDays& days, QString favourite_kind)
+    : _app(services), _days(days), _favourite_kind(std::move(favourite_kind)) {
+    QObject::connect(&_app.status, &StatusMessages::toast_requested,
+                     [this](const ToastRequest& toast) { _hear(toast.message); });
+}
 
 void BusyTrader::work() {
     const NativeChartView* first = _app.panels.at(0)->view();
@@ -104,18 +122,28 @@ void BusyTrader::_report_trades(const QString& verb) {
         Ticket ticket = 0;
         bool closed = false;
         Ticket order = 0;
+        double stop = 0; // As it was sent.
     };
     const auto book = _app.store->database().read([](Sql& sql) {
         auto positions = sql.rows(
-            "SELECT ticket, closed, source_order_id FROM demo_positions WHERE account_no = ?",
+            "SELECT ticket, closed, source_order_id, initial_sl FROM demo_positions "
+            "WHERE account_no = ?",
             [](const SqlRow& row) {
-                return PositionEntry{row.int64(0), row.flag(1), row.int64(2)};
+                return PositionEntry{row.int64(0), row.flag(1), row.int64(2), row.real(3)};
             },
             ACCOUNT_NO);
         auto pending = sql.rows(
-            "SELECT ticket, state FROM demo_pending_orders WHERE account_no = ?",
-            [](const SqlRow& row) { return std::pair{row.int64(0), row.text(1)}; }, ACCOUNT_NO);
-        return std::pair{std::move(positions), std::move(pending)};
+            "SELECT ticket, state, sl FROM demo_pending_orders WHERE account_no = ?",
+            [](const SqlRow& row) { return std::tuple{row.int64(0), row.text(1), row.real(2)}; },
+            ACCOUNT_NO);
+        auto deals = sql.rows(
+            "SELECT ticket, position_id, entry FROM demo_deals WHERE account_no = ?",
+            [](const SqlRow& row) {
+                return std::tuple{row.int64(0), row.int64(1),
+                                  static_cast<DealEntry>(row.integer(2))};
+            },
+            ACCOUNT_NO);
+        return std::tuple{std::move(positions), std::move(pending), std::move(deals)};
     });
     const auto managed = _app.store->state().get_state(POSITION_MANAGEMENT_STATE_KEY, "{}");
     const auto traces = _app.store->state().get_state(LevelTraces::STATE_KEY, "{}");
@@ -125,25 +153,50 @@ void BusyTrader::_report_trades(const QString& verb) {
     }
 
     QMap<QString, QString> now;
+    QMap<QString, double> stops; // Of each order.
     QHash<Ticket, int> fills;
     _open.clear();
-    for (const PositionEntry& position : book->first) {
+    const auto& [positions, pending, deals] = *book;
+    for (const PositionEntry& position : positions) {
         now[position_key(position.ticket)] = position.closed ? "closed" : "open";
         if (!position.closed)
             _open << position.ticket;
         if (position.order == 0) {
             now["order/" + QString::number(position.ticket)] = "market";
+            stops["order/" + QString::number(position.ticket)] = position.stop;
             continue;
         }
         now["pending/" + QString::number(position.order)] = "filled";
+        stops["pending/" + QString::number(position.order)] = position.stop;
         if (++fills[position.order] > 1)
             report({"damaged", "pending/" + QString::number(position.order), "filled twice"});
     }
-    for (const auto& [ticket, state] : book->second) {
+    for (const auto& [ticket, state, stop] : pending) {
         if (fills.contains(ticket))
             report({"damaged", "pending/" + QString::number(ticket), "filled and " + state});
         now["pending/" + QString::number(ticket)] = state;
+        stops["pending/" + QString::number(ticket)] = stop;
     }
+    // Trade history: each position has its opening deal, and a closing one once it is closed; the
+    // trader closes only whole positions, and so do the levels.
+    QHash<Ticket, std::pair<int, int>> entries; // In and out, by position.
+    for (const auto& [ticket, position, entry] : deals) {
+        const bool in = entry == DealEntry::In;
+        now["deal/" + QString::number(ticket)] =
+            QString("%1/%2").arg(in ? "in" : "out").arg(position);
+        ++(in ? entries[position].first : entries[position].second);
+    }
+    for (const PositionEntry& position : positions) {
+        const auto [ins, outs] = entries.take(position.ticket);
+        if (ins != 1 || outs != (position.closed ? 1 : 0))
+            report({"damaged", "history/" + QString::number(position.ticket),
+                    QString("%1 in and %2 out, %3")
+                        .arg(ins)
+                        .arg(outs)
+                        .arg(position.closed ? "closed" : "open")});
+    }
+    for (const Ticket position : entries.keys())
+        report({"damaged", "history/" + QString::number(position), "deals without a position"});
     const Json records = field(parse_json_text(*managed).value_or(Json()), "positions");
     for (const auto& [uid, record] : records.items())
         now["mm/" + QString::fromStdString(uid).section(':', -1)] = "kept";
@@ -167,7 +220,36 @@ void BusyTrader::_report_trades(const QString& verb) {
     for (const QString& key : _trades.keys())
         if (!now.contains(key))
             report({verb, key, "gone"});
+    for (const auto& [key, stop] : stops.asKeyValueRange())
+        if (!std::exchange(_stops_told[key], true))
+            report({"origin", key, stop_text(stop)});
     _trades = std::move(now);
+}
+
+// Each answer that names a ticket tells the trader that the engine has it; an order that was not
+// carried out is refused, whether order entry stopped it or the engine did.
+void BusyTrader::_hear(const QString& message) {
+    static const QRegularExpression OPENED(R"( opened: .* #(\d+)(?: |$))");
+    static const QRegularExpression PLACED(R"( placed: .*\| ticket=(\d+))");
+    static const QRegularExpression CLOSED(R"(^Position (?:already )?closed \(ticket=(\d+)\)\.)");
+    static const QRegularExpression CANCELED(R"(^Pending order canceled \(ticket=(\d+)\)\.)");
+    const auto ticket = [&](const QRegularExpression& pattern) {
+        return pattern.match(message).captured(1);
+    };
+    if (const QString opened = ticket(OPENED); !opened.isEmpty()) {
+        report({"confirmed", "order/" + opened, "market"});
+        report({"confirmed", "position/" + opened, "open"});
+    } else if (const QString placed = ticket(PLACED); !placed.isEmpty()) {
+        report({"confirmed", "pending/" + placed, "placed"});
+    } else if (const QString closed = ticket(CLOSED); !closed.isEmpty()) {
+        report({"confirmed", "position/" + closed, "closed"});
+    } else if (const QString canceled = ticket(CANCELED); !canceled.isEmpty()) {
+        report({"confirmed", "pending/" + canceled, "gone"});
+    } else if (message.contains("could not be completed") ||
+               message.contains("could not be placed") ||
+               message.startsWith("Pending order is already being placed")) {
+        report({"refused", "order", message});
+    }
 }
 
 bool BusyTrader::_may_send(const QString& kind) {
@@ -217,9 +299,10 @@ void BusyTrader::_open_position() {
     const bool is_favourite = _favourite_kind == "order" || _favourite_kind == "mm";
     if (_open.size() > MOST_OPEN || !_may_send(is_favourite ? _favourite_kind : "order"))
         return;
-    report({"sent", "order"});
-    _app.order_entry.request_magic_trade(panel.chart_id(), std::nullopt,
-                                         panel.last_price()->price * 0.99, RiskOrderType::Market);
+    const double stop = distinct_stop(panel.last_price()->price);
+    report({"sent", "order", stop_text(stop)});
+    _app.order_entry.request_magic_trade(panel.chart_id(), std::nullopt, stop,
+                                         RiskOrderType::Market);
 }
 
 // A buy limit a point under the price, so that the next bars are likely to fill it; with enough of
@@ -245,9 +328,10 @@ void BusyTrader::_place_pending_order() {
     const auto spec = engine.spec_for_symbol(SYMBOL);
     if (!quote || !spec)
         return;
-    report({"sent", "order"});
-    _app.order_entry.request_magic_trade(panel.chart_id(), quote->ask - spec->point,
-                                         quote->ask * 0.99, RiskOrderType::Limit);
+    const double stop = distinct_stop(quote->ask);
+    report({"sent", "order", stop_text(stop)});
+    _app.order_entry.request_magic_trade(panel.chart_id(), quote->ask - spec->point, stop,
+                                         RiskOrderType::Limit);
 }
 
 void BusyTrader::_close_oldest() {

@@ -21,14 +21,15 @@ public:
     static constexpr char SYMBOL[] = "XAUUSD";
 
     // Saves of the favourite kind fill most of the time, so that a kill is likely to hit one.
-    BusyTrader(Services& services, StoredDays& days, QString favourite_kind)
-        : _app(services), _days(days), _favourite_kind(std::move(favourite_kind)) {}
+    BusyTrader(Services& services, StoredDays& days, QString favourite_kind);
 
     // One turn. The first that finds the charts open reports what earlier runs have left.
     void work();
 
 private:
     void _report_found();
+    // What the program tells the trader of an order, a close or a cancel.
+    void _hear(const QString& message);
     void _draw();
     void _change_setting();
     void _change_settings_file();
@@ -49,6 +50,8 @@ private:
     int _turns_on_chart = 0;
     // What was last reported of each trading key.
     QMap<QString, QString> _trades;
+    // The order keys whose stops have been told.
+    QHash<QString, bool> _stops_told;
     QSet<Ticket> _open;
     QHash<Ticket, bool> _cancelling;
     QHash<QString, QElapsedTimer> _since_sent; // By kind of action.

@@ -164,6 +164,7 @@ constexpr Harness HARNESSES[] = {
     {"update_manifest", update_manifest},
     {"zip_package", zip_package},
     {"public_messages", public_messages},
+    {"server_list", server_list},
     {"money_management", money_management},
     {"pending_order", pending_order},
     {"trade_ui_state", trade_ui_state},

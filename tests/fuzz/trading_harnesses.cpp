@@ -1,17 +1,26 @@
 #include "trading_harnesses.h"
 
 #include "app/panel/trade_ui_store.h"
+#include "app/support/bug_report.h"
 #include "app/support/public_messages.h"
 #include "app/update/package_stage.h"
+#include "app/update/update_history.h"
 #include "app/update/update_info.h"
 #include "base/core/json.h"
 #include "base/core/text.h"
 #include "base/core/utf8.h"
+#include "base/net/url.h"
 #include "chart/replay/replay_bar_writer.h"
 #include "chart/replay/replay_data_source.h"
+#include "data/feeds/control_reports.h"
 #include "data/feeds/history/history_protocol.h"
+#include "data/loading/history/trading_weekends.h"
+#include "data/loading/rules/bar_guard.h"
 #include "data/market/history_container.h"
+#include "data/servers/server_choice_policy.h"
+#include "data/servers/server_memory.h"
 #include "data/storage/candle_store.h"
+#include "data/storage/history_file_store.h"
 #include "standin/server.h"
 #include "support/fake_time.h"
 #include "support/temporary_store.h"
@@ -28,6 +37,7 @@
 #include "trading/desktop_api/gateway_urls.h"
 #include "trading/desktop_api/session_open.h"
 #include "trading/desktop_api/wire_form.h"
+#include "trading/history/broker_history_clock.h"
 #include "trading/history/closed_trades.h"
 #include "trading/history/level_traces.h"
 #include "trading/model/row_normalization.h"
@@ -83,6 +93,12 @@ struct Scratch {
 
     FakeClock clock;
     TemporaryStore store{clock};
+    // Where a replay keeps what it fetched, as the charts do.
+    std::unique_ptr<HistoryFileStore> day_files =
+        HistoryFileStore::open(store->db_path(), store.file_path("hist")).value();
+    ControlReports control{clock};
+    BarGuard guard{control, clock};
+    TradingWeekends weekends{store->state(), day_files.get()};
     standin::Server server{SITE_TOKEN};
     GatewayUrls gateway{{.public_host = "gw.test", .internal_hosts = {"mv_broker"}}};
 
@@ -186,12 +202,24 @@ void stream_events(const QByteArray& input, ScratchChart&) {
     snapshot.ok =
         snapshot.state.ok.value_or(true) && snapshot.last_update_ms > 0 && snapshot.error.isEmpty();
 
+    // The broker's account is the one selected, as it is whenever its stream is read.
+    const QString account_key = "trade-account:broker:12";
     BrokerTime broker_time{clock};
+    broker_time.set_scope({.broker_selected = true,
+                           .selected_account_key = account_key,
+                           .monitor_key = account_key,
+                           .connection = {.host = BROKER_GATEWAY_HOST,
+                                          .session = "broker-gateway:s1",
+                                          .account_id = 12},
+                           .display_zone = "utc"});
+    broker_time.set_snapshot_source([&snapshot](const TradeSessionId&, const QString&) {
+        return snapshot.ok ? snapshot.state.broker_time_context : Json::object();
+    });
     PartialCloseHolds holds{clock};
     StreamReducerLookups lookups;
     GatewayStreamReducer reducer{{clock, broker_time, holds, lookups}};
     const BrokerGatewayStreamReduction reduction = reducer.broker_gateway_reduce_stream_events(
-        "broker-gateway:s1", "trade-account:broker:12", 12, events, snapshot);
+        "broker-gateway:s1", account_key, 12, events, snapshot);
     for (const PositionRow& row : reduction.positions) {
         require(row.ticket > 0, "a position has its ticket");
         require(finite({row.volume, row.price_open, row.price_current, row.sl, row.tp, row.swap,
@@ -204,6 +232,17 @@ void stream_events(const QByteArray& input, ScratchChart&) {
         require(finite({reduction.account->balance, reduction.account->equity,
                         reduction.account->margin, reduction.account->margin_free}),
                 "the account's numbers are finite");
+
+    // The broker's clock, as the stream told it, places the positions on the chart and a trade's
+    // times in the history.
+    std::vector<HistoryRow> history;
+    for (const PositionRow& row : reduction.positions) {
+        const PositionRow placed = broker_time.enrich_position(row, account_key);
+        broker_time.position_time_for_chart(double(placed.time_msc / 1000), account_key);
+        history.push_back(
+            {.trade = {.open_time_msc = row.time_msc, .close_time_msc = row.time_update_msc}});
+    }
+    BrokerHistoryClock(broker_time).enrich(history, account_key);
 }
 
 // The gateway's answer to a session open and to a reconnect.
@@ -308,7 +347,11 @@ void deal_list(const QByteArray& input, ScratchChart&) {
     }
 }
 
+// The site's manifest of the newest release, and its history of releases that the update dialog
+// shows.
 void update_manifest(const QByteArray& input, ScratchChart&) {
+    if (const Result<Json> history = parse_json_text(utf8_dropping_invalid(input)))
+        require(!update_history_text(*history).isEmpty(), "the history shows something");
     const QUrl manifest_url("https://site.example/updates/latest.json");
     const Result<UpdateInfo> info = read_update_manifest(input, manifest_url, "1.4.2");
     if (!info) {
@@ -379,6 +422,41 @@ void public_messages(const QByteArray& input, ScratchChart&) {
                 "a plain message shows as its text");
     }
     require(banner.isEmpty() || !messages.empty(), "a banner needs a message");
+
+    // The same site's answer to a bug report.
+    const Result<QString> report = read_bug_report_reply(input);
+    require(!(report ? *report : report.error().message).isEmpty(), "the answer is told");
+}
+
+// The site's list of data servers, merged with those the trader added and kept for the next
+// start.
+void server_list(const QByteArray& input, ScratchChart&) {
+    const ServerList listed = servers_from_json(parse_json(input).value_or(Json()));
+    for (const ServerRecord& server : listed) {
+        const QUrl url(server.base_url);
+        require(is_http_url(url) && url.host() == server.host && !server.name.isEmpty(),
+                "a server has a name and an http address of its host");
+        require(std::ranges::count(listed, server.base_url, &ServerRecord::base_url) == 1,
+                "each server is listed once");
+    }
+    const ServerRecord added{.name = "mine",
+                             .base_url = "https://mine.example:8443",
+                             .host = "mine.example",
+                             .added_by_user = true,
+                             .hist = {12.0}};
+    const ServerList merged = merge_server_lists(listed, {added}, {});
+    require(find_server(merged, added.base_url) != nullptr, "a server the trader added stays");
+
+    StateRepository& state = Scratch::get().store->state();
+    const Site site("https://site.example");
+    ServerMemory(state, site).save_servers(merged);
+    const ServerList read = ServerMemory(state, site).servers();
+    require(read.size() == merged.size(), "every saved server is read back");
+    for (std::size_t i = 0; i < read.size(); ++i)
+        require(read[i].name == merged[i].name && read[i].base_url == merged[i].base_url &&
+                    read[i].host == merged[i].host &&
+                    read[i].added_by_user == merged[i].added_by_user,
+                "a saved server reads back as it was");
 }
 
 // The stored records of money management: every stored one can be read, a save keeps what was
@@ -454,13 +532,20 @@ void replay_answer(const QByteArray& input, ScratchChart&) {
     const auto answer = [&](ContainerKind kind) -> HttpResult {
         return HttpResponse{.status = 200, .body = plain ? encode_container(kind, *plain) : input};
     };
-    Bars bars;
+    Scratch& scratch = Scratch::get();
+    ReplayBarWriter writer({.candles = &scratch.store->candles(),
+                            .guard = &scratch.guard,
+                            .day_files = scratch.day_files.get(),
+                            .weekends = &scratch.weekends});
     if (const auto batch = read_bootstrap_answer(
             {.kind = HistoryQuery::Kind::Preload, .pair = pair, .request_id = "r1", .count = 300},
-            answer(ContainerKind::bootstrap)))
-        bars = batch->batch.bars;
-    else
+            answer(ContainerKind::bootstrap))) {
+        const Bars stored = writer.store(pair, batch->batch.bars);
+        require_sound(stored);
+        writer.keep_historical_days(pair, stored, batch->batch.current_day_start);
+    } else {
         require(!batch.error().message.isEmpty(), "a failure says why");
+    }
     const HistoryPageResponse page = read_day_answer({.kind = HistoryQuery::Kind::Older,
                                                       .pair = pair,
                                                       .request_id = "r2",
@@ -468,13 +553,10 @@ void replay_answer(const QByteArray& input, ScratchChart&) {
                                                       .broker_cursor = 1'700'000'000},
                                                      answer(ContainerKind::day));
     require(page.reason.isEmpty() || page.bars.empty(), "a failed page holds no bars");
-    bars.insert(bars.end(), page.bars.begin(), page.bars.end());
-
-    CandleRepository& candles = Scratch::get().store->candles();
-    ReplayBarWriter writer({.candles = &candles});
-    const Bars stored = writer.store(pair, bars);
+    const Bars stored = writer.store(pair, page.bars);
     require_sound(stored);
     require_sound(normalized_rows(stored));
+    writer.keep_page_days(pair, stored, page, 300);
 }
 
 // The record by which a broker account resumes its gateway session: a stored token is read back

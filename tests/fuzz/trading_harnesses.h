@@ -16,6 +16,7 @@ void deal_list(const QByteArray& input, ScratchChart&);
 void update_manifest(const QByteArray& input, ScratchChart&);
 void zip_package(const QByteArray& input, ScratchChart&);
 void public_messages(const QByteArray& input, ScratchChart&);
+void server_list(const QByteArray& input, ScratchChart&);
 void money_management(const QByteArray& input, ScratchChart&);
 void pending_order(const QByteArray& input, ScratchChart&);
 void trade_ui_state(const QByteArray& input, ScratchChart&);

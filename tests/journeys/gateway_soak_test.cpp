@@ -10,6 +10,7 @@
 #include "app/shell/ui/docks/edge_tab_bar.h"
 #include "app/shell/ui/window_commands.h"
 #include "chart/drawing_controls/widget_helpers.h"
+#include "data/servers/server_memory.h"
 #include "journeys/journey_fixture.h"
 #include "journeys/monkey.h"
 #include "standin/gateway_service.h"
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -32,9 +34,11 @@
 #include <QTreeWidget>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <malloc.h>
@@ -47,16 +51,16 @@ namespace morvane::test {
 namespace {
 
 constexpr auto SHORT_RUN = std::chrono::seconds(60);
-// In the soak proper no stall with the trading road on its stack may pass the first. A short run
-// shares a crowded machine, so there, as for the stalls of other causes, only a window that stops
-// for a second, as one that waits on the network does, fails.
+// In the soak proper, on a quiet machine, no stall with the trading road on its stack may pass the
+// first. A short run shares a crowded machine, so there, as for the stalls of other causes, only a
+// window that stops for a second, as one that waits on the network does, fails; and there a stall
+// is judged without the time the GUI thread was ready to run and waited for a processor.
 constexpr Millis STALL_LIMIT = 100ms;
 constexpr Millis SHORT_RUN_STALL_LIMIT = 1000ms;
 constexpr Millis HEARTBEAT = 10ms;
 constexpr Millis REPORTED_STALL = 50ms;
 // A stall this long has the GUI thread's stack taken.
 constexpr Millis STACK_AFTER = 80ms;
-constexpr std::size_t NAMED_STALLS = 300;
 constexpr int SHOWN_PER_KIND = 5;
 // The code of the way an order goes, and of the stream and sessions, on a stack.
 constexpr const char* TRADING_ROAD = "Gateway|Broker|StreamRun|StreamFold|TradeClient|OrderEntry|"
@@ -111,8 +115,46 @@ struct MemorySample {
     }
 };
 
+// How long the calling thread has been ready to run and waited for a processor, by the
+// scheduler's own account, read again at each call.
+class ReadyWait {
+public:
+    ReadyWait() : _file(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {}
+    ~ReadyWait() {
+        if (_file >= 0)
+            ::close(_file);
+    }
+    ReadyWait(const ReadyWait&) = delete;
+    ReadyWait& operator=(const ReadyWait&) = delete;
+
+    // The wait since the call before.
+    qint64 ms_since_last() {
+        const qint64 now = _read_ns();
+        const qint64 waited = now - _last_ns;
+        _last_ns = now;
+        return waited / 1'000'000;
+    }
+
+private:
+    // The time on a processor, then the time waiting for one, in ns.
+    qint64 _read_ns() const {
+        char text[128]{};
+        unsigned long long on_cpu = 0;
+        unsigned long long waiting = 0;
+        if (_file < 0 || ::pread(_file, text, sizeof text - 1, 0) <= 0 ||
+            std::sscanf(text, "%llu %llu", &on_cpu, &waiting) != 2)
+            return 0;
+        return static_cast<qint64>(waiting);
+    }
+
+    const int _file;
+    qint64 _last_ns = _read_ns();
+};
+
 // Where the GUI thread is when it has not beaten for a while: a watcher thread signals it, and the
-// handler keeps the return addresses, which are named once the run is over.
+// handler keeps the return addresses, which are named once the run is over. The stacks of the
+// longest stalls and those of the latest are kept, in slots set aside at the start: a long run
+// has its worst and its last stalls named to the end.
 class StallStacks {
 public:
     struct Stack {
@@ -120,7 +162,8 @@ public:
         std::vector<void*> frames;
     };
 
-    StallStacks(Millis after, const QElapsedTimer& run) : _after(after.count()), _run(run) {
+    StallStacks(Millis after, const QElapsedTimer& run)
+        : _after(after.count()), _run(run), _slots(std::make_unique<Slot[]>(SLOTS)) {
         void* warm[4];
         backtrace(warm, 4); // Loads what it needs now, not inside the handler.
         _instance = this;
@@ -138,13 +181,17 @@ public:
     void beat() { _last_beat_ms = _run.elapsed(); }
     void pause() { _last_beat_ms = NEVER; }
 
-    // The stacks taken within the stall that ended at `end_ms`.
+    // How many stacks were taken in all; those beyond the slots gave way to longer or later ones.
+    int taken() const { return _taken; }
+
+    // The stacks kept that were taken within the stall that ended at `end_ms`.
     std::vector<Stack> within(qint64 end_ms, qint64 length_ms) const {
         std::vector<Stack> found;
-        for (int slot = 0; slot < std::min<int>(_taken, SLOTS); ++slot)
-            if (const Slot& taken = _slots[slot];
-                taken.at_ms <= end_ms && taken.at_ms >= end_ms - length_ms)
-                found.push_back({taken.at_ms, {taken.frames, taken.frames + taken.depth}});
+        for (int slot = 0; slot < SLOTS; ++slot)
+            if (const Slot& kept = _slots[slot];
+                kept.depth > 0 && kept.at_ms <= end_ms && kept.at_ms >= end_ms - length_ms)
+                found.push_back({kept.at_ms, {kept.frames, kept.frames + kept.depth}});
+        std::ranges::sort(found, {}, &Stack::at_ms);
         return found;
     }
 
@@ -156,31 +203,42 @@ public:
         const auto in_exe = [&](void* frame, Dl_info& info) {
             return dladdr(frame, &info) && info.dli_fbase == exe.dli_fbase;
         };
+        // Each frame once: the stacks of one run share most of theirs.
+        const auto offset_of = [](void* frame, const Dl_info& info) {
+            return reinterpret_cast<quintptr>(frame) - reinterpret_cast<quintptr>(info.dli_fbase) -
+                   1;
+        };
+        QHash<quintptr, int> line_of;
         QStringList offsets;
         for (const Stack& stack : stacks)
             for (void* frame : stack.frames) {
                 Dl_info info{};
-                if (in_exe(frame, info))
-                    offsets << QString::number(reinterpret_cast<quintptr>(frame) -
-                                                   reinterpret_cast<quintptr>(info.dli_fbase) - 1,
-                                               16);
+                if (!in_exe(frame, info))
+                    continue;
+                const quintptr offset = offset_of(frame, info);
+                if (!line_of.contains(offset)) {
+                    line_of.insert(offset, static_cast<int>(offsets.size()) * 2);
+                    offsets << QString::number(offset, 16);
+                }
             }
         QProcess lines;
         lines.start("addr2line",
                     QStringList{"-f", "-C", "-e", QCoreApplication::applicationFilePath()}
                         << offsets);
-        lines.waitForFinished(120'000);
+        // A sanitized build can take long over many stacks: unnamed frames are better than none.
+        if (!lines.waitForFinished(600'000)) {
+            lines.kill();
+            lines.waitForFinished();
+        }
         const QStringList output = QString::fromUtf8(lines.readAllStandardOutput()).split('\n');
         std::vector<QStringList> all;
-        int next = 0;
         for (const Stack& stack : stacks) {
             QStringList names;
             for (void* frame : stack.frames) {
                 Dl_info info{};
                 QString name;
                 if (in_exe(frame, info)) {
-                    name = output.value(next);
-                    next += 2;
+                    name = output.value(line_of.value(offset_of(frame, info), -1));
                 } else if (info.dli_sname) {
                     int status = 0;
                     char* plain = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
@@ -202,38 +260,65 @@ public:
     }
 
 private:
-    static constexpr int SLOTS = 512;
+    // The first slots hold the stacks of the longest stalls, the others a ring of the latest.
+    static constexpr int LONGEST = 1024;
+    static constexpr int SLOTS = 4096;
     static constexpr int DEPTH = 64;
     static constexpr qint64 NEVER = std::numeric_limits<qint64>::max() / 2;
+    static constexpr int NONE = -1;
     struct Slot {
         qint64 at_ms = 0;
-        int depth = 0;
+        qint64 stalled_ms = 0; // How long the thread had not beaten when it was taken.
+        int depth = 0;         // None taken yet while 0.
         void* frames[DEPTH];
     };
 
-    // Once a stall passes the limit, and again each time it doubles.
+    // Once a stall passes the limit, and again each time it doubles. Only this thread chooses
+    // slots and moves stacks between them, and only while no handler is writing one.
     void _watch() {
         qint64 next = _after;
+        int ring = LONGEST;
         while (_watching) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             const qint64 stale = _run.elapsed() - _last_beat_ms;
             if (stale < _after) {
                 next = _after;
-            } else if (stale >= next && _taken < SLOTS) {
-                next *= 2;
-                pthread_kill(_gui, SIGUSR2);
+                continue;
             }
+            if (stale < next || _writing.load(std::memory_order_acquire) != NONE)
+                continue;
+            next *= 2;
+            _keep_if_long(_slots[ring]);
+            _slots[ring].stalled_ms = stale;
+            _slots[ring].depth = 0;
+            _writing.store(ring, std::memory_order_release);
+            ring = ring + 1 < SLOTS ? ring + 1 : LONGEST;
+            pthread_kill(_gui, SIGUSR2);
         }
+    }
+
+    // A stack about to leave the ring takes the place of the shortest of the longest, if longer.
+    void _keep_if_long(const Slot& leaving) {
+        if (leaving.depth == 0)
+            return;
+        Slot* shortest = &_slots[0];
+        for (int slot = 1; slot < LONGEST && shortest->depth > 0; ++slot)
+            if (_slots[slot].depth == 0 || _slots[slot].stalled_ms < shortest->stalled_ms)
+                shortest = &_slots[slot];
+        if (shortest->depth == 0 || shortest->stalled_ms < leaving.stalled_ms)
+            *shortest = leaving;
     }
 
     static void _record(int) {
         StallStacks* self = _instance;
-        if (!self || self->_taken >= SLOTS)
+        const int index = self ? self->_writing.load(std::memory_order_acquire) : NONE;
+        if (index == NONE)
             return;
-        Slot& slot = self->_slots[self->_taken];
+        Slot& slot = self->_slots[index];
         slot.at_ms = self->_run.elapsed();
         slot.depth = backtrace(slot.frames, DEPTH);
         ++self->_taken;
+        self->_writing.store(NONE, std::memory_order_release);
     }
 
     const qint64 _after;
@@ -242,7 +327,8 @@ private:
     std::atomic<qint64> _last_beat_ms{NEVER};
     std::atomic<bool> _watching{true};
     std::atomic<int> _taken{0};
-    Slot _slots[SLOTS];
+    std::atomic<int> _writing{NONE}; // The slot that the handler is to fill next.
+    std::unique_ptr<Slot[]> _slots;
     std::thread _watcher;
     static inline StallStacks* _instance = nullptr;
 };
@@ -451,6 +537,7 @@ bool is_order_button(const QPushButton& button) {
 struct Stall {
     qint64 ms = 0;
     qint64 end_ms = 0;
+    qint64 waited_ms = 0; // Of which ready to run and waiting for a processor.
     QString doing;
     bool theme = false;   // The window was restyled for the other theme meanwhile.
     bool closing = false; // The window closed meanwhile.
@@ -477,6 +564,15 @@ protected:
         Journey::TearDown();
     }
 
+    // The stand-in's data server, as the trader chose it. The monkey can add another and pick it,
+    // one that serves no bars, and the program keeps a server that the trader picked: the charts
+    // of the next start could not load. Each start has the stand-in's again.
+    void remember_data_server() {
+        ServerMemory servers(store->state(), Site(elsewhere->site_url()));
+        servers.save_manual_base_url(elsewhere->site_url());
+        servers.save_current_base_url(elsewhere->site_url());
+    }
+
     // As the trader fetched them earlier. The monkey can remove them; each start has them again.
     void remember_accounts() {
         ASSERT_TRUE(succeeded(store->linked_accounts().upsert_broker_account_cache(
@@ -488,6 +584,7 @@ protected:
     void start_with_gates_open() {
         workstation.reset();
         remember_accounts();
+        remember_data_server();
         workstation.emplace(
             Environment{.clock = clock,
                         .scheduler = scheduler,
@@ -684,13 +781,15 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
     QTimer heartbeat;
     heartbeat.setTimerType(Qt::PreciseTimer);
     StallStacks stacks(STACK_AFTER, run);
+    ReadyWait ready_wait;
     bool theme_switched = false;
     QObject::connect(&heartbeat, &QTimer::timeout, [&] {
         stacks.beat();
         const qint64 gap = beat.restart() - HEARTBEAT.count();
+        const qint64 waited = ready_wait.ms_since_last();
         longest = std::max(longest, gap);
         if (gap >= REPORTED_STALL.count())
-            stalls.push_back({gap, run.elapsed(),
+            stalls.push_back({gap, run.elapsed(), std::min(waited, gap),
                               (playing ? playing->gesture() : QString("between starts")) + "; " +
                                   elsewhere->last_fault(),
                               theme_switched, !window().isVisible()});
@@ -700,6 +799,8 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
         QObject::connect(&app().theme, &CurrentTheme::changed, &heartbeat,
                          [&] { theme_switched = true; });
         beat.start();
+        stacks.beat(); // A stall before the first beat has its stacks too.
+        ready_wait.ms_since_last();
         heartbeat.start(HEARTBEAT);
     };
 
@@ -777,10 +878,11 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
     for (const auto& [id, times] : executions)
         EXPECT_LE(times, 1) << "command " << id.toStdString();
 
-    // (b) The stalls, longest first, with the GUI thread's stacks, in four kinds: restyling the
-    // whole window for the other theme, closing it, the trading road on the stack, and the rest.
+    // (b) The stalls, longest first, with the GUI thread's stacks, in kinds: restyling the whole
+    // window for the other theme, closing it, the trading road on the stack, the rest, and long
+    // ones whose stacks gave way to longer or later ones. A short run judges each without the
+    // time its thread waited for a processor; the soak, on a quiet machine, as it stands.
     std::ranges::sort(stalls, std::greater{}, &Stall::ms);
-    stalls.resize(std::min<std::size_t>(stalls.size(), NAMED_STALLS));
     std::vector<StallStacks::Stack> taken;
     std::vector<std::size_t> first_of;
     for (const Stall& stall : stalls) {
@@ -791,30 +893,46 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
     first_of.push_back(taken.size());
     const std::vector<QStringList> names = StallStacks::named(taken, 8);
     const QRegularExpression trading_road(TRADING_ROAD);
-    std::map<QString, std::pair<int, qint64>> kinds; // How many, and the longest.
+    struct Kind {
+        int count = 0;
+        int over_limit = 0;
+        qint64 longest = 0;
+        qint64 judged = 0; // The longest as judged.
+    };
+    std::map<QString, Kind> kinds;
     std::cout << "Longest GUI stall " << longest << " ms; " << stalls.size() << " of "
-              << REPORTED_STALL.count() << " ms or more. The worst of each kind:\n";
+              << REPORTED_STALL.count() << " ms or more; " << stacks.taken() << " stacks taken, "
+              << taken.size() << " kept with them. The worst of each kind:\n";
     for (std::size_t index = 0; index < stalls.size(); ++index) {
         const Stall& stall = stalls[index];
-        QString kind = stall.theme ? "theme switch" : stall.closing ? "closing" : "other";
+        const bool named = first_of[index] < first_of[index + 1];
+        QString kind = stall.theme                                 ? "theme switch"
+                       : stall.closing                             ? "closing"
+                       : !named && stall.ms >= STALL_LIMIT.count() ? "no stack kept"
+                                                                   : "other";
         for (std::size_t stack = first_of[index]; stack < first_of[index + 1]; ++stack)
             if (kind == "other" && names[stack].join(' ').contains(trading_road))
                 kind = "trading road";
-        auto& [count, worst] = kinds[kind];
-        worst = std::max(worst, stall.ms);
-        if (count++ >= SHOWN_PER_KIND)
+        Kind& figures = kinds[kind];
+        figures.longest = std::max(figures.longest, stall.ms);
+        figures.judged = std::max(figures.judged, is_soak ? stall.ms : stall.ms - stall.waited_ms);
+        figures.over_limit += stall.ms > STALL_LIMIT.count() ? 1 : 0;
+        if (figures.count++ >= SHOWN_PER_KIND)
             continue;
-        std::cout << "  " << stall.ms << " ms at " << static_cast<double>(stall.end_ms) / 1000
+        std::cout << "  " << stall.ms << " ms (" << stall.waited_ms
+                  << " waiting for a processor) at " << static_cast<double>(stall.end_ms) / 1000
                   << " s, " << kind.toStdString() << ": " << stall.doing.toStdString() << '\n';
         for (std::size_t stack = first_of[index]; stack < first_of[index + 1]; ++stack)
             std::cout << "    in " << names[stack].join(" < ").toStdString() << '\n';
     }
     for (const auto& [kind, figures] : kinds)
-        std::cout << "  " << kind.toStdString() << ": " << figures.first << ", the longest "
-                  << figures.second << " ms\n";
-    EXPECT_LE(kinds["trading road"].second, (is_soak ? STALL_LIMIT : SHORT_RUN_STALL_LIMIT).count())
+        std::cout << "  " << kind.toStdString() << ": " << figures.count << ", "
+                  << figures.over_limit << " over " << STALL_LIMIT.count() << " ms, the longest "
+                  << figures.longest << " ms, judged " << figures.judged << " ms\n";
+    EXPECT_LE(kinds["trading road"].judged, (is_soak ? STALL_LIMIT : SHORT_RUN_STALL_LIMIT).count())
         << "the window waited on the trading road";
-    EXPECT_LE(kinds["other"].second, SHORT_RUN_STALL_LIMIT.count());
+    for (const char* kind : {"other", "no stack kept"})
+        EXPECT_LE(kinds[kind].judged, SHORT_RUN_STALL_LIMIT.count()) << kind;
 
     // (c) Resident memory, each sample, and how much it grew over the last ten minutes.
     const auto print = [&](const char* title, auto figure) {

@@ -41,6 +41,9 @@ const TradeSessionId SESSION = "demo:1001";
 // Gold: a lot is 100 ounces, so a dollar of price is 100 $ a lot.
 constexpr double GOLD_CONTRACT = 100;
 constexpr double LOT_STEP = 0.01;
+// After the ticket, the symbol and the side.
+constexpr int LIVE_TRADES_VOLUME_COLUMN = 3;
+constexpr int PENDINGS_TICKET_COLUMN = 0, PENDINGS_ENTRY_COLUMN = 4, PENDINGS_TP_COLUMN = 6;
 
 // Gold has swung about a price for days, rests on it now, and then falls by a level.
 std::vector<standin::BrokerBar> resting_then_falling(standin::BrokerSeconds now, double rest,
@@ -166,6 +169,18 @@ protected:
         return shown;
     }
 
+    // Each row of a table as its cells read, one after another.
+    static QStringList rows_shown(const QTableWidget& table) {
+        QStringList rows;
+        for (int row = 0; row < table.rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < table.columnCount(); ++column)
+                cells << (table.item(row, column) ? table.item(row, column)->text() : QString());
+            rows << cells.join(" | ");
+        }
+        return rows;
+    }
+
     QStringList said;
     std::optional<QObject> listener;
 
@@ -253,6 +268,14 @@ TEST_F(TradingJourney, AMagicTradeIsSizedByTheRiskManagedOnTheChartAndRemembered
     ASSERT_TRUE(in_time(
         [&] { return std::abs(book().front().volume - (opened.volume - half)) < 1e-9; }, 50ms))
         << book().front().volume;
+    const auto listed_volume = [&] {
+        const QTableWidgetItem* volume = live.table().item(0, LIVE_TRADES_VOLUME_COLUMN);
+        return volume ? volume->text() : QString();
+    };
+    EXPECT_TRUE(in_time([&] {
+        return std::abs(listed_volume().toDouble() - (opened.volume - half)) < 1e-9;
+    })) << "Live Trades lists "
+        << listed_volume().toStdString();
 
     // Started again with half of it open: the account, its book, its lines and box are as they
     // were.
@@ -309,6 +332,7 @@ TEST_F(TradingJourney, AMagicTradeIsSizedByTheRiskManagedOnTheChartAndRemembered
     ASSERT_GE(partials, 0);
     click_at(*table.viewport(), table.visualItemRect(table.item(0, partials)).center());
     EXPECT_TRUE(in_time([&] { return table.rowCount() == 2; }));
+    const QStringList history_shown = rows_shown(table);
     click(child<QCheckBox>(history, "tradeHistoryShowOnChartCheck"));
     EXPECT_TRUE(in_time([&] { return !markers().empty(); }));
     const QStringList marked = markers();
@@ -336,8 +360,16 @@ TEST_F(TradingJourney, AMagicTradeIsSizedByTheRiskManagedOnTheChartAndRemembered
     EXPECT_DOUBLE_EQ(closed_again.front().profit, closed.front().profit);
     EXPECT_THAT(closed_again.front().partials, SizeIs(1)) << "the partial close is forgotten";
     EXPECT_EQ(closed_again.front().sl_move_count, closed.front().sl_move_count);
-    // The chart marks it as before, once the trader asks for it again: the box is not kept.
+    // The table lists it as before, its partial row too.
     activate_window();
+    QTableWidget& table_again = again.table();
+    ASSERT_EQ(table_again.rowCount(), 1);
+    click_at(*table_again.viewport(),
+             table_again.visualItemRect(table_again.item(0, partials)).center());
+    EXPECT_TRUE(in_time([&] { return rows_shown(table_again) == history_shown; }))
+        << rows_shown(table_again).join('\n').toStdString() << "\nand not\n"
+        << history_shown.join('\n').toStdString();
+    // The chart marks it as before, once the trader asks for it again: the box is not kept.
     auto& show_on_chart = child<QCheckBox>(again, "tradeHistoryShowOnChartCheck");
     EXPECT_FALSE(show_on_chart.isChecked());
     click(show_on_chart);
@@ -410,6 +442,17 @@ TEST_F(TradingJourney, ABuyLimitIsEditedDraggedAndFilledIntoAPosition) {
     auto& pendings = open_dock(EdgeDock::Pendings);
     auto& table = child<QTableWidget>(pendings, "pendingOrdersTable");
     ASSERT_TRUE(in_time([&] { return table.rowCount() == 1; }, 50ms));
+    // What the row lists: its ticket, and its entry and take-profit as the account has them.
+    const auto listed = [&](int column) {
+        const QTableWidgetItem* cell = table.item(0, column);
+        return cell ? cell->text() : QString();
+    };
+    const auto lists = [&](int column, double price) {
+        return std::abs(listed(column).toDouble() - price) < 0.005;
+    };
+    EXPECT_EQ(listed(PENDINGS_TICKET_COLUMN), QString::number(placed.ticket));
+    EXPECT_TRUE(lists(PENDINGS_ENTRY_COLUMN, placed.price))
+        << listed(PENDINGS_ENTRY_COLUMN).toStdString();
     ASSERT_TRUE(in_time([&] { return order_lines().size() == 1; }, 50ms));
     EXPECT_NEAR(order_lines().front().price(), placed.price, 1e-6);
 
@@ -426,6 +469,8 @@ TEST_F(TradingJourney, ABuyLimitIsEditedDraggedAndFilledIntoAPosition) {
     ASSERT_TRUE(in_time([&] { return std::abs(orders().front().price - 2006) < 1e-6; }, 50ms));
     ASSERT_TRUE(
         in_time([&] { return std::abs(order_lines().front().price() - 2006) < 1e-6; }, 50ms));
+    ASSERT_TRUE(in_time([&] { return lists(PENDINGS_ENTRY_COLUMN, 2006); }, 50ms))
+        << listed(PENDINGS_ENTRY_COLUMN).toStdString();
 
     // A take-profit drawn out of the order line, a moment later: the lines of a just-edited order
     // are held. The entry itself moves only by its dialog.
@@ -438,6 +483,8 @@ TEST_F(TradingJourney, ABuyLimitIsEditedDraggedAndFilledIntoAPosition) {
     EXPECT_DOUBLE_EQ(orders().front().price, 2006);
     const double limit = orders().front().price;
     const double take_profit = orders().front().tp;
+    EXPECT_TRUE(in_time([&] { return lists(PENDINGS_TP_COLUMN, take_profit); }, 50ms))
+        << listed(PENDINGS_TP_COLUMN).toStdString();
 
     // The market falls through it: the order line gives way to the position's.
     const EpochSeconds falls_by = clock.now() + (MINUTES_OF_REST + 5) * SECONDS_PER_MINUTE;

@@ -15,11 +15,15 @@ Json GatewayService::_stamped(Json message) const {
     return message;
 }
 
-QString GatewayService::_fingerprint(const Json& command) {
+bool GatewayService::_changes_book(const QString& cmd) {
     static const QStringList changing{"order.create",   "position.create.magic", "position.modify",
                                       "position.close", "order.modify",          "order.cancel"};
+    return changing.contains(cmd);
+}
+
+QString GatewayService::_fingerprint(const Json& command) {
     const QString cmd = first_text(command, {"cmd"});
-    if (!changing.contains(cmd))
+    if (!_changes_book(cmd))
         return {};
     QStringList parts{cmd};
     for (const char* key : {"symbol", "order_type", "side", "volume", "price", "sl", "tp",

@@ -259,7 +259,10 @@ void GatewayService::_on_command(QWebSocket& socket, const Session&, const Json&
             reply["data"] = *data;
         else
             reply["error"] = {{"code", data.error().code}, {"message", data.error().message}};
-        _answers[id] = reply;
+        // Kept so that the same change is never carried out twice; a query's answer, which can
+        // hold the whole book or history, is not.
+        if (_changes_book(first_text(frame, {"cmd"})))
+            _answers[id] = reply;
         _broadcast_changes(id);
     }
     QPointer<QWebSocket> guarded(&socket);

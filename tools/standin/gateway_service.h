@@ -81,7 +81,8 @@ public:
     const std::vector<Json>& commands() const { return _commands; }
     // Beside each of those frames, the login that its socket's hello named.
     const std::vector<QString>& command_logins() const { return _command_logins; }
-    // The answer given to each command id that was carried out or refused by the desk.
+    // The answer given to each command id that changes the book and was carried out or refused
+    // by the desk. Queries are answered afresh each time and not kept.
     const std::map<QString, Json>& answers() const { return _answers; }
     // When each of those frames came, in ms of a clock that only moves forward.
     const std::vector<qint64>& command_times() const { return _command_times; }
@@ -192,6 +193,7 @@ private:
     void _broadcast_account_state(const QString& command_id);
     // Every open position, as the gateway lists them after a close.
     void _broadcast_positions_snapshot(const QString& command_id);
+    static bool _changes_book(const QString& cmd);
     static QString _fingerprint(const Json& command);
 
     Server& _server;

@@ -13,16 +13,25 @@ bool is_positive_integer(const Json& value) {
     return number && *number > 0;
 }
 
-// A whole number of seconds; none for what is not one.
+// A whole number of seconds; none for what is not one, or is beyond 64 bits.
 std::optional<std::int64_t> whole_offset(const Json& value) {
     if (value.is_number_integer())
         return value.get<std::int64_t>();
     if (value.is_number_float()) {
         const double number = value.get<double>();
-        if (std::isfinite(number) && number == std::floor(number))
+        if (std::isfinite(number) && number == std::floor(number) && number >= -0x1p63 &&
+            number < 0x1p63)
             return static_cast<std::int64_t>(number);
     }
     return std::nullopt;
+}
+
+// None when the milliseconds are beyond 64 bits.
+std::optional<std::int64_t> milliseconds_of(std::int64_t seconds) {
+    std::int64_t milliseconds = 0;
+    if (__builtin_mul_overflow(seconds, 1000, &milliseconds))
+        return std::nullopt;
+    return milliseconds;
 }
 
 } // namespace
@@ -38,9 +47,12 @@ Json coerce_broker_time_context(const Json& value, EpochMillis now_ms) {
 
     const bool has_seconds = !field(context, "broker_utc_offset_sec").is_null();
     const bool has_minutes = !field(context, "broker_offset_minutes").is_null();
-    if (!has_seconds && has_minutes)
-        if (const auto minutes = as_integer(field(context, "broker_offset_minutes")))
-            context["broker_utc_offset_sec"] = *minutes * 60;
+    if (!has_seconds && has_minutes) {
+        std::int64_t seconds = 0;
+        if (const auto minutes = as_integer(field(context, "broker_offset_minutes"));
+            minutes && !__builtin_mul_overflow(*minutes, 60, &seconds))
+            context["broker_utc_offset_sec"] = seconds;
+    }
     if (!has_minutes && has_seconds)
         if (const auto seconds = as_number(field(context, "broker_utc_offset_sec")))
             context["broker_offset_minutes"] =
@@ -194,7 +206,9 @@ EpochSeconds BrokerTime::position_time_for_chart(std::optional<double> value,
     const auto offset = whole_offset(field(context, "broker_utc_offset_sec"));
     if (!offset)
         return 0;
-    const EpochSeconds utc = seconds - *offset;
+    EpochSeconds utc = 0;
+    if (__builtin_sub_overflow(seconds, *offset, &utc))
+        return 0;
     return utc > 0 ? utc : 0;
 }
 
@@ -207,19 +221,23 @@ Json BrokerTime::enrich_time_fields_for_row(const Json& row, const QString& acco
     const Json& msc_value = field(row, msc_key);
     const EpochSeconds raw_seconds = coerce_trade_timestamp_seconds(
         is_truthy(msc_value) ? as_number(msc_value) : as_number(field(row, p)));
-    std::int64_t raw_msc = as_integer(msc_value).value_or(0);
-    if (raw_msc <= 0 && raw_seconds > 0)
-        raw_msc = raw_seconds * 1000;
     if (raw_seconds <= 0)
         return row;
-    const EpochSeconds utc = position_time_for_chart(double(raw_seconds), account_key);
-    if (utc <= 0)
+    const auto raw_seconds_msc = milliseconds_of(raw_seconds);
+    if (!raw_seconds_msc)
         return row;
-    const std::int64_t utc_msc = utc * 1000 + (raw_msc > 0 ? raw_msc % 1000 : 0);
+    std::int64_t raw_msc = as_integer(msc_value).value_or(0);
+    if (raw_msc <= 0)
+        raw_msc = *raw_seconds_msc;
+    const EpochSeconds utc = position_time_for_chart(double(raw_seconds), account_key);
+    const auto utc_whole_msc = milliseconds_of(utc);
+    if (utc <= 0 || !utc_whole_msc)
+        return row;
+    const std::int64_t utc_msc = *utc_whole_msc + raw_msc % 1000;
 
     Json out = row;
     out[p + "_broker_raw"] = raw_seconds;
-    out[p + "_msc_broker_raw"] = raw_msc > 0 ? raw_msc : raw_seconds * 1000;
+    out[p + "_msc_broker_raw"] = raw_msc;
     out[p + "_utc"] = utc;
     out[p + "_msc_utc"] = utc_msc;
     out[p + "_user"] = utc;

@@ -222,8 +222,13 @@ Json broker_gateway_rebase_provisional_position_time(Json row, const Json& conte
         if (utc_now == 0)
             utc_now = now_ms;
     }
-    const EpochMillis shift = *offset * 1000;
-    const EpochMillis broker_now = utc_now > 0 ? utc_now + shift : 0;
+    // An offset whose milliseconds, or the broker's clock that it gives, 64 bits cannot hold
+    // places nothing.
+    EpochMillis shift = 0;
+    EpochMillis broker_now = 0;
+    if (__builtin_mul_overflow(*offset, 1000, &shift) ||
+        (utc_now > 0 && __builtin_add_overflow(utc_now, shift, &broker_now)))
+        return row;
     if (row_ms == 0) {
         if (broker_now > 0) {
             row["time_msc"] = broker_now;
@@ -233,7 +238,9 @@ Json broker_gateway_rebase_provisional_position_time(Json row, const Json& conte
     }
     if (utc_now > 0 && std::abs(row_ms - utc_now) > PROVISIONAL_REACH_MS)
         return row;
-    const EpochMillis converted = row_ms + shift;
+    EpochMillis converted = 0;
+    if (__builtin_add_overflow(row_ms, shift, &converted))
+        return row;
     if (broker_now > 0 && std::abs(converted - broker_now) >= std::abs(row_ms - broker_now))
         return row;
     row["time_msc"] = converted;

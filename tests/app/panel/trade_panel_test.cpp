@@ -159,5 +159,25 @@ TEST_F(TradePanelTest, TheToolsArmTheChartAndShowWhatItReports) {
     EXPECT_EQ(reported, QStringList({"parallel-", "magic+", "magic-", "parallel+", "parallel-"}));
 }
 
+TEST_F(TradePanelTest, AnOpenedParallelTradePutsTheDraftAwayWithoutAReport) {
+    panel.ensure_chart_body();
+    NativeChartView& view = *panel.view();
+    click("Parallel");
+    ASSERT_TRUE(view.trade_marks().parallel_shown());
+    QStringList reported;
+    QObject::connect(&view, &NativeChartView::trade_tool_mode_changed,
+                     [&](const QString& tool, bool on) { reported << tool + (on ? "+" : "-"); });
+    requests.clear();
+
+    panel.clear_parallel_trade_draft();
+    EXPECT_FALSE(view.trade_marks().parallel_shown());
+    EXPECT_FALSE(trade.is_tool_active(TradeTool::Parallel));
+    EXPECT_THAT(reported, IsEmpty());
+    EXPECT_THAT(requests, IsEmpty());
+    // And the button arms it again.
+    click("Parallel");
+    EXPECT_TRUE(view.trade_marks().parallel_shown());
+}
+
 } // namespace
 } // namespace morvane

@@ -22,6 +22,15 @@ TEST_F(Plot, RangeChangesAreLimitedAndAnnouncedInsideTheCall) {
     box.set_y_range({NAN, 3});
     EXPECT_EQ(box.y_range(), (Range{0, 50}));
     EXPECT_EQ(changes.size(), 1);
+
+    // Ends that only rounding moved, as when a range is slid back against its limits, stay put:
+    // the plot would be painted again for the same pixels.
+    box.set_range({20 + 1e-13, 120 - 1e-13}, {0, 50 + 1e-14});
+    EXPECT_EQ(box.x_range(), (Range{20, 120}));
+    EXPECT_EQ(box.y_range(), (Range{0, 50}));
+    box.set_x_range({20.001, 120});
+    EXPECT_EQ(box.x_range(), (Range{20.001, 120}));
+    EXPECT_EQ(changes.size(), 2);
 }
 
 TEST_F(Plot, ANewRangeIsPaintedWholeEvenIfACornerIsPaintedFirst) {
@@ -81,10 +90,12 @@ TEST_F(Plot, AxesKeepingTheirLabelsPaintWhatDrawingThemWould) {
         static_cast<QWidget&>(plot).render(&image);
         return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     };
+    // The second paint of the same labels copies what the first found to copy.
     const auto same_both_ways = [&] {
         const QImage copied = painted(QImage::Format_ARGB32_Premultiplied);
+        const QImage again = painted(QImage::Format_ARGB32_Premultiplied);
         const QImage drawn = painted(QImage::Format_ARGB32);
-        return copied == drawn && copied == painted(QImage::Format_RGB32);
+        return copied == drawn && again == drawn && copied == painted(QImage::Format_RGB32);
     };
     plot.bottom_axis().set_label_source([](const std::vector<double>& values) {
         QStringList texts;
@@ -105,6 +116,9 @@ TEST_F(Plot, AxesKeepingTheirLabelsPaintWhatDrawingThemWould) {
             EXPECT_TRUE(same_both_ways()) << shift;
         }
     }
+    // Labels that stay where they are take another colour at once.
+    plot.right_axis().set_color(QColor(240, 90, 60));
+    EXPECT_TRUE(same_both_ways());
 }
 
 // Bands of many colours under the left half of the data area; the right half is bare.
@@ -125,8 +139,9 @@ public:
     }
 };
 
+// Horizontal lines over the bare background copy the rows that Qt laid over it once; over the
+// rainbow they are blended.
 TEST_F(Plot, DashedLinesAndSmallFillsOnAWindowPaintWhatQtWould) {
-    new Rainbow(plot);
     std::vector<InfiniteLine*> lines;
     const QList<QPen> pens{QPen(QColor(255, 255, 255, 90), 1.0, Qt::DotLine),
                            QPen(QColor(250, 200, 0), 0.5, Qt::DashLine),
@@ -136,6 +151,12 @@ TEST_F(Plot, DashedLinesAndSmallFillsOnAWindowPaintWhatQtWould) {
         auto* line = lines.emplace_back(new InfiniteLine(plot, Qt::Vertical));
         line->set_pen(pens[lines.size() % pens.size()]);
         line->set_value(x);
+    }
+    std::vector<InfiniteLine*> across;
+    for (const double y : {2.0, 13.37, 25.55, 40.21}) {
+        auto* line = across.emplace_back(new InfiniteLine(plot, Qt::Horizontal));
+        line->set_pen(pens[static_cast<qsizetype>(y) % pens.size()]);
+        line->set_value(y);
     }
     const auto painted = [&](QImage::Format format, int ratio) {
         QImage image(plot.size() * ratio, format);
@@ -154,12 +175,19 @@ TEST_F(Plot, DashedLinesAndSmallFillsOnAWindowPaintWhatQtWould) {
         }
         return same;
     };
-    for (const QColor& background : {QColor("#131722"), QColor(Qt::white)}) {
-        plot.set_background(background);
-        EXPECT_TRUE(same_both_ways()) << background.name().toStdString();
+    for (const bool rainbow : {false, true}) {
+        if (rainbow)
+            new Rainbow(plot);
+        for (const QColor& background : {QColor("#131722"), QColor(Qt::white)}) {
+            plot.set_background(background);
+            EXPECT_TRUE(same_both_ways()) << background.name().toStdString() << rainbow;
+        }
     }
 
-    // A line that goes back to a pen it had keeps drawing that pen's dashes.
+    // A line that goes back to a pen it had keeps drawing that pen's dashes. A line made later
+    // lies over those across it, which are put away.
+    for (InfiniteLine* line : across)
+        line->setVisible(false);
     lines[0]->set_pen(pens[2]);
     EXPECT_TRUE(same_both_ways());
     lines[0]->set_pen(pens[1]);

@@ -5,7 +5,9 @@
 
 #include "chart/fixtures/chart_view_fixture.h"
 
+#include <QPaintEvent>
 #include <QSignalSpy>
+#include <tuple>
 
 namespace morvane::test {
 namespace {
@@ -200,6 +202,66 @@ TEST_F(ChartReplayLayerTest, TheCursorBarIsPaintedApartFromTheClosedBars) {
     EXPECT_FALSE(cursor_item.isVisible());
     EXPECT_FALSE(replay.static_render_key().has_value());
     EXPECT_EQ(canvas.candles().size(), 400u);
+}
+
+// What the paints of a widget covered.
+class PaintedRegion : public QObject {
+public:
+    explicit PaintedRegion(QWidget& widget) { widget.installEventFilter(this); }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+
+    QRegion region;
+};
+
+int area_of(const QRegion& region) {
+    int area = 0;
+    for (const QRect& rect : region)
+        area += rect.width() * rect.height();
+    return area;
+}
+
+// Within the hour a step changes the bar in progress alone, and the chart paints little besides
+// it: the price's line and badge, the time axis. The screen still shows what a whole paint would.
+TEST_F(ChartReplayLayerTest, AStepWithinTheCursorBarPaintsLittleMoreThanTheBar) {
+    load(quiet_bars(0, 400));
+    replay.start_chart_replay_at_index(300, true, false, false);
+    QWidget& surface = *canvas.plot().viewport();
+    PaintedRegion painted(surface);
+    const auto step = [&](int seconds, double open, double close) {
+        replay.sync_chart_replay_to_time(minute(300) + seconds,
+                                         bar_at(minute(300), open, std::max(open, close) + 0.00002,
+                                                std::min(open, close) - 0.00002, close));
+        scheduler.advance(50ms);
+        painted.region = {};
+        for (int turn = 0; turn < 3; ++turn)
+            QApplication::processEvents();
+    };
+    const auto on_screen_is_whole_paint = [&] {
+        const QImage shown = view.screen()->grabWindow(view.winId()).toImage();
+        return shown.convertedTo(QImage::Format_RGB32) ==
+               view.grab().toImage().convertedTo(QImage::Format_RGB32);
+    };
+
+    // Well inside the prices in sight, where the camera leaves them.
+    step(20, 1.10004, 1.09996);
+    for (const auto& [seconds, open, close] :
+         {std::tuple{40, 1.09996, 1.10004}, {50, 1.1, 1.10006}}) {
+        step(seconds, open, close);
+        EXPECT_FALSE(painted.region.isEmpty());
+        EXPECT_LT(area_of(painted.region), area_of(QRegion(surface.rect())) / 4) << seconds;
+        EXPECT_TRUE(on_screen_is_whole_paint()) << seconds;
+    }
+    // The next bar is the cursor's now, and the closed bars take the one before.
+    replay.sync_chart_replay_to_time(minute(301), std::nullopt);
+    scheduler.advance(50ms);
+    for (int turn = 0; turn < 3; ++turn)
+        QApplication::processEvents();
+    EXPECT_TRUE(on_screen_is_whole_paint());
 }
 
 // The chart panel may put the bar's corner up to 40 px from the chart's right edge and 30 px

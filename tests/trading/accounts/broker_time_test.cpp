@@ -30,6 +30,7 @@ TEST(BrokerTimeContext, OnlyAUsableContextIsKept) {
          json_literal("{'broker_utc_offset_sec': 3600}")},
         {json_literal("{'broker_time': {'broker_offset_minutes': -300}}"),
          json_literal("{'broker_utc_offset_sec': -18000}")},
+        {json_literal("{'broker_offset_minutes': 9223372036854775807}"), Json()},
         {json_literal("{'broker_utc_offset_sec': 3600, 'valid': false}"), Json()},
         {json_literal("{'broker_utc_offset_sec': 3600, 'valid': 0}"), Json()},
         {json_literal("{'ttl_sec': 30}"), Json()},
@@ -149,6 +150,21 @@ TEST_F(BrokerTimeTest, BrokerTimesBecomeUtc) {
     EXPECT_EQ(utc.time_msc, 1'700'000'000'250);
     EXPECT_EQ(utc.time_update_msc, 1'700'000'060'000);
     EXPECT_EQ(field(utc.fields, "time_broker_raw"), 1'700'007'200);
+}
+
+TEST_F(BrokerTimeTest, AnOffsetThatPutsATimeBeyondMillisecondsPlacesNothing) {
+    select_broker();
+    const Json row = json_literal("{'time': 1700007200, 'time_msc': 1700007200250}");
+    const std::pair<const char*, EpochSeconds> cases[] = {
+        {"-9300000000000000", 9'300'001'700'007'200},
+        {"-9223372036854775808", 0},
+        {"1e300", 0},
+        {"-1e300", 0}};
+    for (const auto& [offset, chart_time] : cases) {
+        time.remember(json_literal(QString("{'broker_utc_offset_sec': %1}").arg(offset)), {});
+        EXPECT_EQ(time.enrich_time_fields_for_row(row, BROKER_KEY), row) << offset;
+        EXPECT_EQ(time.position_time_for_chart(1'700'007'200, BROKER_KEY), chart_time) << offset;
+    }
 }
 
 TEST_F(BrokerTimeTest, TheStreamsContextIsRememberedAndNeverExpires) {

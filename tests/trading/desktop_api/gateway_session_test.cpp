@@ -61,6 +61,16 @@ TEST_F(GatewaySession, OpensConnectsTradesAndCloses) {
     EXPECT_EQ(refused.error, "broker gateway command holds a number that is not finite");
     EXPECT_FALSE(gateway->executions().contains("order-3"));
 
+    // The gateway keeps the answer of a change, by which a resent id is not carried out again,
+    // and not that of a query, which holds the whole book.
+    const Json listing = json_literal("{'cmd':'positions.list','id':'list-1'}");
+    const GatewayCallResult listed = call(*key, listing);
+    ASSERT_TRUE(listed.ok) << listed.error.toStdString();
+    EXPECT_EQ(field(field(listed.reply, "data"), "positions").size(), 1u);
+    EXPECT_EQ(gateway->executions().at("list-1"), 1);
+    EXPECT_FALSE(gateway->answers().contains("list-1"));
+    EXPECT_TRUE(gateway->answers().contains("order-1"));
+
     ASSERT_TRUE(wait_until([&] {
         const auto copy = sessions->broker_gateway_stream_snapshot(*key);
         return copy.ok && copy.state.positions.size() == 1;

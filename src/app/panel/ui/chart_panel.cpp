@@ -411,6 +411,12 @@ void ChartPanel::_wire_trade_tools(NativeChartView& view) {
             });
 }
 
+void ChartPanel::clear_parallel_trade_draft() {
+    if (view())
+        view()->clear_parallel_trade_draft();
+    trade_panel().show_tool_state(TradeTool::Parallel, false);
+}
+
 void ChartPanel::_brief_view(NativeChartView& view) {
     view.set_theme(*_parts->theme);
     view.set_price_scale_visible(_parts->controls.bottom_bar.price_scale_on());

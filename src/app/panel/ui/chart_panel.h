@@ -46,6 +46,9 @@ public:
     NativeChartView* view() const;
     PanelHeader& header();
     TradePanel& trade_panel();
+    // Once a Parallel trade has opened: the view drops its draft line without reporting it, and
+    // the Parallel button shows off.
+    void clear_parallel_trade_draft();
     LoadingOverlay& loading_overlay();
     StatusToast& toast();
     GatewayMonitor& gateway_monitor();

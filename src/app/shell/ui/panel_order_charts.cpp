@@ -1,7 +1,6 @@
 #include "app/shell/ui/panel_order_charts.h"
 
 #include "app/panel/ui/chart_panel.h"
-#include "app/panel/ui/trade_panel.h"
 #include "app/workspace/ui/open_panels.h"
 
 namespace morvane {
@@ -29,7 +28,7 @@ double PanelOrderCharts::last_price(int chart_id) const {
 
 void PanelOrderCharts::clear_parallel_draft(int chart_id) {
     if (ChartPanel* panel = panel_by_chart_id(chart_id))
-        panel->trade_panel().set_parallel_tool_active(false);
+        panel->clear_parallel_trade_draft();
 }
 
 } // namespace morvane

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace morvane {
 namespace {
@@ -64,8 +65,9 @@ void CandleItem::set_appearance(const ChartAppearance& appearance) {
     refresh();
 }
 
-void CandleItem::set_bar_limit(std::size_t first, std::size_t end) {
-    _limit = std::pair(first, std::max(first, end));
+bool CandleItem::set_bar_limit(std::size_t first, std::size_t end) {
+    const std::pair limit(first, std::max(first, end));
+    return std::exchange(_limit, limit) != limit;
 }
 
 void CandleItem::clear_bar_limit() {

@@ -35,8 +35,8 @@ public:
     // widgets that float over the chart as well.
     void refresh_changed();
     // Paints only the bars at positions in [first, end); the visible ones still, of those. A replay
-    // draws its cursor bar with an item of its own this way.
-    void set_bar_limit(std::size_t first, std::size_t end);
+    // draws its cursor bar with an item of its own this way. True where the limit moved.
+    bool set_bar_limit(std::size_t first, std::size_t end);
     void clear_bar_limit();
 
     void sync_geometry() override;

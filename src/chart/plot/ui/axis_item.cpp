@@ -64,7 +64,7 @@ void AxisItem::set_label_gap(int pixels) {
 
 void AxisItem::set_color(const QColor& color) {
     _color = color;
-    _label_images.clear();
+    _forget_label_images();
     update();
 }
 
@@ -73,7 +73,7 @@ void AxisItem::set_font(const QFont& font) {
     _line_height = std::ceil(QFontMetricsF(font).height());
     _prepared_lines.clear();
     _label_sizes.clear();
-    _label_images.clear();
+    _forget_label_images();
     refresh_labels();
 }
 
@@ -96,8 +96,14 @@ const std::vector<AxisItem::Label>& AxisItem::labels() {
     if (!_labels) {
         _labels = _place_labels();
         _placed_for = _placement(boundingRect());
+        ++_placements;
     }
     return *_labels;
+}
+
+void AxisItem::_forget_label_images() {
+    _label_images.clear();
+    ++_label_images_cleared;
 }
 
 void AxisItem::add_cover(const PlotItem* cover) {
@@ -154,7 +160,7 @@ std::vector<AxisItem::Label> AxisItem::_place_labels() {
     if (_label_sizes.size() > MOST_PREPARED_LINES)
         _label_sizes.clear();
     if (_label_images.size() > MOST_PREPARED_LINES)
-        _label_images.clear();
+        _forget_label_images();
 
     // Ticks at the very ends cannot be labelled. The source must not see them, because it may
     // word the first label differently from the others.
@@ -231,7 +237,21 @@ void AxisItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
     }
     // Both asked of the painter as it comes, before the rule changes its transform for a while.
     const bool on_window = _paints_on_window(*painter);
-    const bool copied = _can_copy_labels(*painter, shown);
+    // An axis that the pan runs along, as the price axis while the time moves, shows the same
+    // labels frame after frame: the answer and the images found for them hold as long as those do.
+    CopyCheck check{.placement = _placements,
+                    .images = _label_images_cleared,
+                    .ground = plot().background().rgba(),
+                    .hints = static_cast<int>(painter->renderHints().toInt()),
+                    .on_window = on_window,
+                    .shown = shown};
+    if (check != _copy_checked) {
+        check.copied = _can_copy_labels(*painter, shown);
+        // Finding the images may have let the old ones go.
+        check.images = _label_images_cleared;
+        _copy_checked = std::move(check);
+    }
+    const bool copied = _copy_checked.copied;
     const bool clipped = painter->hasClipping();
     {
         const DevicePixels device(*painter);
@@ -301,7 +321,7 @@ bool AxisItem::_can_copy_labels(const QPainter& painter, const std::vector<const
     const QRgb ground = plot().background().rgba();
     const int hints = painter.renderHints().toInt();
     if (ground != _label_images_ground || hints != _label_images_hints) {
-        _label_images.clear();
+        _forget_label_images();
         _label_images_ground = ground;
         _label_images_hints = hints;
     }

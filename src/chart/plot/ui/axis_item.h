@@ -11,6 +11,7 @@
 #include <QStaticText>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -83,6 +84,7 @@ private:
     void _copy_labels(const WindowPixels& window, const DevicePixels& device,
                       const std::vector<const Label*>& shown) const;
     void _paint_label(QPainter& painter, const Label& label);
+    void _forget_label_images();
 
     Qt::Orientation _orientation;
     int _thickness;
@@ -93,6 +95,8 @@ private:
     double _line_height = 0.0;
     LabelSource _label_source;
     std::optional<std::vector<Label>> _labels;
+    // Counts the placements of labels, so that a paint can tell whether they moved since another.
+    std::uint64_t _placements = 0;
     // What the labels were placed for: the range along the axis, the data area and the axis.
     struct Placement {
         double low = 0.0;
@@ -120,6 +124,24 @@ private:
     QRgb _blended_ground = 0;
     QColor _blended;
     int _label_images_hints = 0;
+    std::uint64_t _label_images_cleared = 0;
+    // What the last paint on a window asked of the labels to copy them, and the answer, which
+    // `_copied` holds the images of.
+    struct CopyCheck {
+        std::uint64_t placement = 0;
+        std::uint64_t images = 0;
+        QRgb ground = 0;
+        int hints = 0;
+        bool on_window = false;
+        std::vector<const Label*> shown;
+        bool copied = false;
+        bool operator==(const CopyCheck& other) const {
+            return placement == other.placement && images == other.images &&
+                   ground == other.ground && hints == other.hints && on_window == other.on_window &&
+                   shown == other.shown;
+        }
+    };
+    CopyCheck _copy_checked{.placement = ~std::uint64_t{0}};
     QSet<const PlotItem*> _covers;
 };
 

@@ -3,6 +3,7 @@
 #include "chart/plot/ui/device_pixels.h"
 
 #include <QPainter>
+#include <cstring>
 #include <utility>
 
 namespace morvane::plot {
@@ -70,6 +71,8 @@ void CrispLine::_paint(QPainter& painter, const DevicePixels& device, Qt::Orient
     // Qt blends a strip a row at a time, which costs a tall one dearly and a wide one little.
     if (orientation == Qt::Vertical && _lay_on_window(painter, device, orientation, target, strip))
         return;
+    if (orientation == Qt::Horizontal && _lay_over_plain(painter, device, target, strip))
+        return;
     device.for_each_exposed(target, [&](const QRect& part) {
         painter.drawImage(part.topLeft(), strip.image, part.translated(-target.topLeft()));
     });
@@ -127,6 +130,49 @@ bool CrispLine::_lay_on_window(QPainter& painter, const DevicePixels& device,
                     pair_before = {*top, *below, window->over(*top, *below)};
                 *below = pair_before.blended;
             }
+        }
+    }
+    return true;
+}
+
+// Where every pixel under a row of the line has one colour, the row is the strip as Qt laid it
+// over that colour, copied; any other row Qt blends.
+bool CrispLine::_lay_over_plain(QPainter& painter, const DevicePixels& device, const QRect& target,
+                                const Strip& strip) {
+    std::optional<WindowPixels> window = device.window_pixels();
+    if (!window)
+        return false;
+    const QImage& ink = strip.image;
+    for (const QRect& exposed : device.exposed()) {
+        const QRect part = exposed & target & window->bounds();
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            QRgb* const under = window->pixel({part.left(), y});
+            const auto width = static_cast<std::size_t>(part.width());
+            OverPlain& over = _over_plain;
+            if (over.strip != ink.cacheKey() || over.under != *under ||
+                over.format != window->format()) {
+                over.strip = ink.cacheKey();
+                over.under = *under;
+                over.format = window->format();
+                over.pixels = QImage(ink.size(), over.format);
+                for (int side = 0; side < ink.height(); ++side) {
+                    std::fill_n(reinterpret_cast<QRgb*>(over.pixels.scanLine(side)), ink.width(),
+                                over.under);
+                }
+                QPainter(&over.pixels).drawImage(0, 0, ink);
+                over.plain.assign(static_cast<std::size_t>(ink.width()), over.under);
+            }
+            const QRect row(part.left(), y, part.width(), 1);
+            if (std::memcmp(under, over.plain.data(), width * sizeof(QRgb)) != 0) {
+                // The clip of the scope's last fill may still hold.
+                painter.setClipRect(row);
+                painter.drawImage(row.topLeft(), ink, row.translated(-target.topLeft()));
+                continue;
+            }
+            const auto* laid =
+                reinterpret_cast<const QRgb*>(over.pixels.constScanLine(y - target.top())) +
+                (part.left() - target.left());
+            std::copy_n(laid, width, under);
         }
     }
     return true;

@@ -44,6 +44,8 @@ private:
                 double across, double from, double to);
     bool _lay_on_window(QPainter& painter, const DevicePixels& device, Qt::Orientation orientation,
                         const QRect& target, const Strip& strip) const;
+    bool _lay_over_plain(QPainter& painter, const DevicePixels& device, const QRect& target,
+                         const Strip& strip);
     int _thickness(const DeviceGrid& grid) const;
     const Strip& _strip(Qt::Orientation orientation, int length, const DeviceGrid& grid);
 
@@ -60,6 +62,16 @@ private:
         Strip vertical;
     };
     Kept _before;
+    // The horizontal strip laid over one plain colour, in the window's format: a grid line under
+    // the bars lies over the background alone.
+    struct OverPlain {
+        qint64 strip = 0;
+        QRgb under = 0;
+        QImage::Format format = QImage::Format_Invalid;
+        QImage pixels;
+        std::vector<QRgb> plain; // A row of the colour under it.
+    };
+    OverPlain _over_plain;
 };
 
 } // namespace morvane::plot

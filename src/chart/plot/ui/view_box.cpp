@@ -1,5 +1,7 @@
 #include "chart/plot/ui/view_box.h"
 
+#include <cmath>
+
 namespace morvane::plot {
 
 void ViewBox::set_range(Range x, Range y) {
@@ -14,8 +16,20 @@ void ViewBox::set_x_limits(const RangeLimits& limits) {
     _apply(limited_range(_mapping.x, limits).value_or(_mapping.x), _mapping.y);
 }
 
+namespace {
+
+// Ends that moved by a rounding error, as when a range is slid back inside its limits, show the
+// same pixels: moving them would only repaint the whole plot for nothing.
+bool same_to_rounding(Range range, Range now) {
+    const double tolerance = std::abs(now.span()) * 1e-12;
+    return std::abs(range.low - now.low) <= tolerance &&
+           std::abs(range.high - now.high) <= tolerance;
+}
+
+} // namespace
+
 void ViewBox::_apply(Range x, Range y) {
-    if (x == _mapping.x && y == _mapping.y)
+    if (same_to_rounding(x, _mapping.x) && same_to_rounding(y, _mapping.y))
         return;
     _mapping.x = x;
     _mapping.y = y;

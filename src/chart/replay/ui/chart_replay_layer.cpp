@@ -677,8 +677,12 @@ void ChartReplayLayer::_refresh_replay_candle_render_window(bool force) {
         _static_render_key = key;
     }
     if (start <= cursor && cursor < end) {
-        cursor_item.set_bar_limit(cursor, count);
-        cursor_item.refresh();
+        // A step within the cursor's bar changes that bar alone: only where it looks different is
+        // painted again, not the whole chart.
+        if (cursor_item.set_bar_limit(cursor, count) || !cursor_item.isVisible())
+            cursor_item.refresh();
+        else
+            cursor_item.refresh_changed();
         cursor_item.show();
     } else {
         cursor_item.hide();
@@ -708,10 +712,12 @@ void ChartReplayLayer::_apply_follow_camera() {
     _follow_last_camera_time = cursor.time;
     if (plan.action == ReplayCameraPlan::Action::Skip)
         return;
-    _static_render_key.reset();
     _canvas.set_view_range(
         {plan.x_range.value_or(in.view_range.x), plan.y_range.value_or(in.view_range.y)},
         RangeChange::Quiet);
+    // At the end of the bars the limits hold the camera where it was, and nothing moved.
+    if (_canvas.view_range() != in.view_range)
+        _static_render_key.reset();
 }
 
 // Where the bar opens, it is whole: inside the chart's window and its screen when it floats,

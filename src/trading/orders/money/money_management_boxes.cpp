@@ -212,20 +212,27 @@ std::optional<AutoRrSnapshot> MoneyManagement::_find_box(const BoxOwner& owner,
         }
         found = _pass_boxes.emplace(key, std::move(kept)).first;
     }
-    // Only a box of the position's ticket or uid can be its own.
+    // Only a box of the position's ticket or uid can be its own. Each position asks, so nothing
+    // is copied but its few boxes.
     const KeptBoxes& kept = found->second;
+    const QString uid = owner.uid.trimmed();
     std::vector<CachedShapes> candidates;
+    candidates.reserve(kept.lists.size());
+    std::vector<qsizetype> at;
+    const auto take = [&at](const auto& index, const auto& key) {
+        if (const auto found = index.constFind(key); found != index.cend())
+            at.insert(at.end(), found->begin(), found->end());
+    };
     for (std::size_t i = 0; i < kept.lists.size(); ++i) {
-        std::vector<qsizetype> at;
+        at.clear();
         if (owner.ticket > 0)
-            at = kept.by_ticket[i].value(owner.ticket);
-        if (const QString uid = owner.uid.trimmed(); !uid.isEmpty()) {
-            const std::vector<qsizetype> of_uid = kept.by_uid[i].value(uid);
-            at.insert(at.end(), of_uid.begin(), of_uid.end());
-        }
+            take(kept.by_ticket[i], owner.ticket);
+        if (!uid.isEmpty())
+            take(kept.by_uid[i], uid);
         std::ranges::sort(at);
         at.erase(std::unique(at.begin(), at.end()), at.end());
         CachedShapes list{.shapes = {}, .chart_id = kept.lists[i].chart_id};
+        list.shapes.reserve(static_cast<qsizetype>(at.size()));
         for (const qsizetype index : at)
             list.shapes.push_back(kept.lists[i].shapes[index]);
         candidates.push_back(std::move(list));
