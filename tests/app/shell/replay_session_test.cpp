@@ -314,6 +314,21 @@ protected:
         return !bars.empty() && anchored && after && reaches;
     }
 
+    // Moves the clock by `step` at each look until `condition` holds or `bound` of the clock's
+    // time has passed. The session's own time-outs run on that clock, so it bounds the wait; a
+    // busy machine makes each look slower, and the wall clock only stops a session that hangs.
+    template <class Condition>
+    bool within_clock(Millis bound, Millis step, Condition condition) {
+        const EpochSeconds end = clock.now() + bound / 1s;
+        return wait_until(
+                   [&] {
+                       scheduler.advance(step);
+                       return condition() || clock.now() > end;
+                   },
+                   5min) &&
+               condition();
+    }
+
     // Arms, picks the start and waits for the check: true when the session is ready. A failure
     // names every chart and companion that cannot replay, and only those.
     bool check_from(int slot, EpochSeconds start, int earliest = 0) {
@@ -325,11 +340,11 @@ protected:
             EXPECT_TRUE(layer(each).state().selecting) << each;
         EXPECT_TRUE(replay().select_replay_start_from_view(layer(slot), start));
         const EpochSeconds asked = clock.now();
-        EXPECT_TRUE(
-            eventually([&] { return replay().state() != ReplaySessionState::Checking; }, 250ms));
         // A silent materialization, then the provider's fetch and its context page.
         const Millis time_outs =
             ReplayHistoryMaterializer::DEFAULT_TIMEOUT + 2 * ReplayDataProvider::DEFAULT_TIMEOUT;
+        EXPECT_TRUE(within_clock(time_outs + 1s, 250ms,
+                                 [&] { return replay().state() != ReplaySessionState::Checking; }));
         EXPECT_LE(clock.now() - asked, time_outs / 1s + 1);
         from_earliest = earliest_answers < earliest;
         if (replay().state() == ReplaySessionState::Ready)
@@ -539,7 +554,7 @@ protected:
             } else if (kind == 8) {
                 // The market goes on meanwhile, and its bars reach the pairs but no chart.
                 const EpochSeconds until = clock.now() + pick(1, 4) * SECONDS_PER_MINUTE;
-                EXPECT_TRUE(eventually([&] { return clock.now() >= until; }, 1000ms));
+                EXPECT_TRUE(within_clock(5min, 1000ms, [&] { return clock.now() >= until; }));
                 expect_in_step("the market moves on");
                 expect_prices_live();
             } else if (may_change && !declined) {
