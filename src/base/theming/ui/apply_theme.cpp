@@ -8,13 +8,11 @@
 #include <QLabel>
 #include <QPixmapCache>
 #include <QPointer>
+#include <QSet>
 #include <QStyle>
 #include <QToolTip>
 #include <QVariant>
 #include <QWidget>
-
-#include <utility>
-#include <vector>
 
 namespace morvane {
 namespace {
@@ -30,68 +28,133 @@ void recolor_links(QLabel& label) {
     label.setText(text);
 }
 
-bool sheets_held_aside = false;
+void restyle(QWidget& widget) {
+    widget.style()->polish(&widget);
+    QEvent change(QEvent::StyleChange);
+    QCoreApplication::sendEvent(&widget, &change);
+    if (auto* label = qobject_cast<QLabel*>(&widget))
+        recolor_links(*label);
+    widget.update();
+}
 
-} // namespace
+// Notes the widgets that a style change reached, and restyles those left behind hidden when they
+// are next shown.
+class Restyles : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::StyleChange) {
+            done.insert(watched);
+        } else if (event->type() == QEvent::Show && stale.remove(watched)) {
+            restyle(*static_cast<QWidget*>(watched));
+            if (stale.isEmpty())
+                QCoreApplication::instance()->removeEventFilter(this);
+        }
+        return false;
+    }
 
-struct OwnStyleSheetsAside::Held {
-    std::vector<std::pair<QPointer<QWidget>, QString>> sheets;
+    QSet<QObject*> done;
+    // Polished, hidden, and not restyled since the last switch.
+    QSet<QObject*> stale;
 };
 
-OwnStyleSheetsAside::OwnStyleSheetsAside() {
-    if (std::exchange(sheets_held_aside, true))
-        return;
-    _held = std::make_unique<Held>();
-    for (QWidget* widget : QApplication::allWidgets()) {
-        if (QString sheet = widget->styleSheet(); !sheet.isEmpty())
-            _held->sheets.emplace_back(widget, std::move(sheet));
+Restyles& restyles() {
+    static auto* const restyles = new Restyles;
+    return *restyles;
+}
+
+// Parents first, so that each widget's palette and font are worked out from the new ones.
+void restyle_tree(QWidget& widget, Restyles& restyles) {
+    if (widget.testAttribute(Qt::WA_WState_Polished) && !restyles.done.contains(&widget)) {
+        if (widget.isVisible())
+            restyle(widget);
+        else
+            restyles.stale.insert(&widget);
     }
-    for (const auto& [widget, sheet] : _held->sheets) {
-        if (widget)
-            widget->setStyleSheet({});
+    for (QObject* child : widget.children()) {
+        if (child->isWidgetType())
+            restyle_tree(*static_cast<QWidget*>(child), restyles);
     }
 }
 
-OwnStyleSheetsAside::~OwnStyleSheetsAside() {
-    if (!_held)
-        return;
-    sheets_held_aside = false;
-    for (const auto& [widget, sheet] : _held->sheets) {
-        if (widget && widget->styleSheet().isEmpty())
-            widget->setStyleSheet(sheet);
-    }
-}
-
-void apply_theme(QApplication& application, ThemeMode mode) {
-    const QVariant applied = application.property(THEME_PROPERTY);
-    if (applied.toString() == theme_mode_name(mode))
-        return;
-    application.setProperty(THEME_PROPERTY, theme_mode_name(mode));
-    const OwnStyleSheetsAside aside;
-
-    // A styled widget holds on to the palette it was polished with; clearing the sheet releases it.
-    application.setStyleSheet({});
-    if (!applied.isValid()) {
-        QApplication::setStyle("Fusion");
-        // Fusion keeps what it draws in the pixmap cache under a name that holds the palette's
-        // key, and under a style sheet each control has a palette of its own. Every control ever
-        // built would leave a name behind that neither clearing nor evicting releases, so memory
-        // would grow with each workspace switch. The controls are cheap to draw afresh, and what
-        // the program draws for itself keeps its own caches.
-        QPixmapCache::setCacheLimit(0);
-        QApplication::setFont(interface_font());
-    }
+void first_theme(QApplication& application, ThemeMode mode) {
+    QApplication::setStyle("Fusion");
+    // Fusion keeps what it draws in the pixmap cache under a name that holds the palette's key,
+    // and under a style sheet each control has a palette of its own. Every control ever built
+    // would leave a name behind that neither clearing nor evicting releases, so memory would grow
+    // with each workspace switch. The controls are cheap to draw afresh, and what the program draws
+    // for itself keeps its own caches.
+    QPixmapCache::setCacheLimit(0);
+    QApplication::setFont(interface_font());
     const QPalette palette = palette_for(mode);
     QApplication::setPalette(palette);
     QToolTip::setPalette(palette);
     application.setStyleSheet(style_sheet_for(mode));
-
     for (QWidget* widget : QApplication::allWidgets()) {
         if (auto* label = qobject_cast<QLabel*>(widget))
             recolor_links(*label);
         widget->update();
     }
+}
+
+void switch_theme(QApplication& application, ThemeMode mode,
+                  const std::function<void()>& restyle_others) {
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (widget->property(SHEET_MODE_PROPERTY).isValid())
+            widget->setProperty(SHEET_MODE_PROPERTY, theme_mode_name(mode));
+    }
+    const QPalette palette = palette_for(mode);
+    QApplication::setPalette(palette);
+    QToolTip::setPalette(palette);
+    // Forgets what was worked out for every widget, so that Qt has nothing to restyle for the new
+    // sheet.
+    QApplication::style()->unpolish(&application);
+    application.setStyleSheet(style_sheet_for(mode));
+
+    Restyles& watch = restyles();
+    watch.done.clear();
+    watch.stale.clear();
+    application.installEventFilter(&watch);
+    if (restyle_others)
+        restyle_others();
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        restyle_tree(*widget, watch);
+    watch.done.clear();
+    if (watch.stale.isEmpty())
+        application.removeEventFilter(&watch);
+}
+
+} // namespace
+
+void apply_theme(QApplication& application, ThemeMode mode) {
+    apply_theme(application, mode, {});
+}
+
+void apply_theme(QApplication& application, ThemeMode mode,
+                 const std::function<void()>& restyle_others) {
+    const QVariant applied = application.property(THEME_PROPERTY);
+    if (applied.toString() == theme_mode_name(mode)) {
+        if (restyle_others)
+            restyle_others();
+        return;
+    }
+    application.setProperty(THEME_PROPERTY, theme_mode_name(mode));
+    if (applied.isValid()) {
+        switch_theme(application, mode, restyle_others);
+    } else {
+        first_theme(application, mode);
+        if (restyle_others)
+            restyle_others();
+    }
     record_theme(mode);
+}
+
+void set_sheet_for_both_modes(QWidget& widget, const QString& sheet, ThemeMode mode) {
+    const QString name = theme_mode_name(mode);
+    const bool new_mode = widget.property(SHEET_MODE_PROPERTY).toString() != name;
+    widget.setProperty(SHEET_MODE_PROPERTY, name);
+    // Setting a sheet, even the same one, restyles the widget and all inside it.
+    if (new_mode || sheet != widget.styleSheet())
+        widget.setStyleSheet(sheet);
 }
 
 void release_style_sheet_caches(QApplication& application) {

@@ -49,9 +49,7 @@ void wire_window(Services& s) {
     // The application first, and everything that restyles itself after it, while no widget has a
     // sheet of its own.
     s.theme.set_change_frame([&s](const std::function<void()>& change) {
-        const OwnStyleSheetsAside aside;
-        apply_theme(*qApp, s.theme.mode());
-        change();
+        apply_theme(*qApp, s.theme.mode(), change);
     });
     QObject::connect(&s.theme, &CurrentTheme::changed, &s.window, [&s](ThemeMode mode) {
         succeeded_or_traced("save the theme", s.settings_file.set_theme_mode(mode));
