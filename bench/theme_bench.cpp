@@ -46,8 +46,7 @@ struct EightCharts {
 
     // Whether all eight charts went live.
     bool open() {
-        if (!server.start() ||
-            !save_credentials(store->state(), {.token = server.token()}))
+        if (!server.start() || !save_credentials(store->state(), {.token = server.token()}))
             return false;
         const auto plan = store->plans().create_plan("Eight", "GRID4X2").value();
         for (int slot = 0; const QString& chart : CHARTS)

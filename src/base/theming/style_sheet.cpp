@@ -66,8 +66,8 @@ QStringList selectors_in_mode(const QString& selector, const QString& condition)
             text += i == 0 ? QString() : compounds[i].joint;
             if (i == inserted_before)
                 text += "*" + condition + (i == 0 ? " " : compounds[i].joint);
-            text += i == conditioned ? with_condition(compounds[i].text, condition)
-                                     : compounds[i].text;
+            text +=
+                i == conditioned ? with_condition(compounds[i].text, condition) : compounds[i].text;
         }
         return text;
     };

@@ -1,9 +1,9 @@
 #include "app/panel/ui/bottom_bar.h"
 
-#include "base/theming/style_sheet.h"
-#include "base/theming/ui/apply_theme.h"
 #include "app/panel/ui/panel_style.h"
 #include "app/panel/ui/price_scale_toggle.h"
+#include "base/theming/style_sheet.h"
+#include "base/theming/ui/apply_theme.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -43,8 +43,8 @@ bool BottomBar::price_scale_on() const {
 }
 
 void BottomBar::apply_theme(ThemeMode theme) {
-    static const QString sheet = sheet_for_both_modes(bottom_bar_style(ThemeMode::Dark),
-                                                      bottom_bar_style(ThemeMode::Light));
+    static const QString sheet =
+        sheet_for_both_modes(bottom_bar_style(ThemeMode::Dark), bottom_bar_style(ThemeMode::Light));
     set_sheet_for_both_modes(*this, sheet, theme);
 }
 

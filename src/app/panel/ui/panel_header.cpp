@@ -1,10 +1,10 @@
 #include "app/panel/ui/panel_header.h"
 
-#include "base/theming/style_sheet.h"
-#include "base/theming/ui/apply_theme.h"
 #include "app/panel/ui/pair_selectors.h"
 #include "app/panel/ui/panel_style.h"
 #include "base/theming/icons.h"
+#include "base/theming/style_sheet.h"
+#include "base/theming/ui/apply_theme.h"
 
 #include <QAction>
 #include <QEvent>

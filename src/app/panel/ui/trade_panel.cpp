@@ -1,10 +1,10 @@
 #include "app/panel/ui/trade_panel.h"
 
-#include "base/theming/style_sheet.h"
-#include "base/theming/ui/apply_theme.h"
 #include "app/panel/ui/panel_style.h"
 #include "app/panel/ui/trade_controls.h"
 #include "base/theming/icons.h"
+#include "base/theming/style_sheet.h"
+#include "base/theming/ui/apply_theme.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>

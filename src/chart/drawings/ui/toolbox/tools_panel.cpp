@@ -160,7 +160,8 @@ void ToolsPanel::_apply_theme() {
                             {"checked", "rgba(37,99,235,0.10)", "rgba(255,213,74,0.18)"},
                             {"checked_outline", "rgba(37,99,235,220)", "rgba(255,213,74,220)"}});
     };
-    static const QString sheet = sheet_for_both_modes(rules(ThemeMode::Dark), rules(ThemeMode::Light));
+    static const QString sheet =
+        sheet_for_both_modes(rules(ThemeMode::Dark), rules(ThemeMode::Light));
     set_sheet_for_both_modes(*this, sheet, theme);
     for (QToolButton* button : findChildren<QToolButton*>())
         button->setIcon(themed_icon(button->objectName(), theme));
