@@ -116,10 +116,16 @@ QString fill_tokens(QString rules, ThemeMode mode) {
 }
 
 QString style_sheet_for(ThemeMode mode) {
-    QString rules;
-    for (const char* name : STYLE_FILES)
-        rules += read_style_file(name);
-    return fill_tokens(rules, mode);
+    // The rules are built in, so each mode's sheet is rendered once.
+    static const auto render = [](ThemeMode mode) {
+        QString rules;
+        for (const char* name : STYLE_FILES)
+            rules += read_style_file(name);
+        return fill_tokens(rules, mode);
+    };
+    static const QString dark = render(ThemeMode::Dark);
+    static const QString light = render(ThemeMode::Light);
+    return mode == ThemeMode::Light ? light : dark;
 }
 
 QString fill_tokens(QString rules, ThemeMode mode, std::initializer_list<OwnToken> own) {

@@ -172,30 +172,37 @@ private:
 };
 
 TEST(Theme, AWindowSwitchedLooksAsOneBuiltInTheNewMode) {
-    apply_theme(*qApp, ThemeMode::Dark);
-    CurrentTheme theme(ThemeMode::Dark);
-    theme.set_change_frame([&theme](const std::function<void()>& change) {
-        apply_theme(*qApp, theme.mode(), change);
-    });
-    Sample switched(ThemeMode::Dark);
-    QObject::connect(&theme, &CurrentTheme::changed, &switched, &Sample::apply);
-    switched.show();
+    for (const bool in_steps : {false, true}) {
+        SCOPED_TRACE(in_steps ? "in steps" : "at once");
+        apply_theme(*qApp, ThemeMode::Dark);
+        CurrentTheme theme(ThemeMode::Dark);
+        theme.set_change_frame([&](const std::function<void()>& change) {
+            if (in_steps)
+                switch_theme_in_steps(*qApp, theme.mode(), change);
+            else
+                apply_theme(*qApp, theme.mode(), change);
+        });
+        Sample switched(ThemeMode::Dark);
+        QObject::connect(&theme, &CurrentTheme::changed, &switched, &Sample::apply);
+        switched.show();
 
-    for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
-        theme.set_mode(mode);
-        switched.later->show();
-        Sample built(mode);
-        built.later->show();
-        built.show();
-        EXPECT_EQ(switched.grab().toImage(), built.grab().toImage())
-            << qPrintable(theme_mode_name(mode));
-        // What paints for itself reads the palette.
-        for (const auto& [was, is] :
-             {std::pair{switched.later, built.later}, std::pair{switched.deep, built.deep}})
-            EXPECT_EQ(was->palette(), is->palette()) << qPrintable(was->text());
-        EXPECT_EQ(color_at(*switched.owner, {200, 50}),
-                  mode == ThemeMode::Light ? "#f0e0d0" : "#102030");
-        switched.later->hide();
+        for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+            theme.set_mode(mode);
+            ASSERT_TRUE(wait_until([] { return !theme_switch_in_progress(); }));
+            switched.later->show();
+            Sample built(mode);
+            built.later->show();
+            built.show();
+            EXPECT_EQ(switched.grab().toImage(), built.grab().toImage())
+                << qPrintable(theme_mode_name(mode));
+            // What paints for itself reads the palette.
+            for (const auto& [was, is] :
+                 {std::pair{switched.later, built.later}, std::pair{switched.deep, built.deep}})
+                EXPECT_EQ(was->palette(), is->palette()) << qPrintable(was->text());
+            EXPECT_EQ(color_at(*switched.owner, {200, 50}),
+                      mode == ThemeMode::Light ? "#f0e0d0" : "#102030");
+            switched.later->hide();
+        }
     }
 }
 

@@ -5,14 +5,20 @@
 #include "base/theming/theme_record.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPixmapCache>
 #include <QPointer>
 #include <QSet>
 #include <QStyle>
+#include <QTimer>
 #include <QToolTip>
 #include <QVariant>
 #include <QWidget>
+
+#include <chrono>
+#include <utility>
+#include <vector>
 
 namespace morvane {
 namespace {
@@ -63,17 +69,94 @@ Restyles& restyles() {
 }
 
 // Parents first, so that each widget's palette and font are worked out from the new ones.
-void restyle_tree(QWidget& widget, Restyles& restyles) {
+void collect_tree(QWidget& widget, Restyles& restyles, std::vector<QPointer<QWidget>>& shown) {
     if (widget.testAttribute(Qt::WA_WState_Polished) && !restyles.done.contains(&widget)) {
         if (widget.isVisible())
-            restyle(widget);
+            shown.emplace_back(&widget);
         else
             restyles.stale.insert(&widget);
     }
     for (QObject* child : widget.children()) {
         if (child->isWidgetType())
-            restyle_tree(*static_cast<QWidget*>(child), restyles);
+            collect_tree(*static_cast<QWidget*>(child), restyles, shown);
     }
+}
+
+// Restyles the widgets in sight a slice of time at a time, each slice in a turn of the event loop
+// of its own, so that a window full of charts answers input throughout. Meanwhile the windows keep
+// the picture they had, and show the new mode all at once when every widget is restyled.
+class ShownRestyles : public QObject {
+public:
+    void start(std::vector<QPointer<QWidget>> widgets) {
+        finish();
+        _widgets = std::move(widgets);
+        _next = 0;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible()) {
+                window->installEventFilter(this);
+                _held.emplace_back(window);
+            }
+        }
+        // Not in the turn that switched, which has restyled the rest of the window already.
+        _schedule();
+    }
+
+    bool busy() const { return _next < _widgets.size() || !_held.empty(); }
+
+    // Restyles at once what is left.
+    void finish() {
+        _slice = std::chrono::milliseconds::max();
+        _step();
+        _slice = SLICE;
+    }
+
+    // Holds back the paints of the windows until every widget is restyled.
+    bool eventFilter(QObject*, QEvent* event) override {
+        return event->type() == QEvent::UpdateRequest;
+    }
+
+private:
+    static constexpr std::chrono::milliseconds SLICE{25};
+
+    void _step() {
+        QElapsedTimer spent;
+        spent.start();
+        while (_next < _widgets.size() && std::chrono::milliseconds(spent.elapsed()) < _slice) {
+            if (QWidget* widget = _widgets[_next++])
+                restyle(*widget);
+        }
+        if (_next < _widgets.size()) {
+            _schedule();
+            return;
+        }
+        _widgets.clear();
+        for (const QPointer<QWidget>& window : std::exchange(_held, {})) {
+            if (!window)
+                continue;
+            window->removeEventFilter(this);
+            // The requests held back leave Qt waiting for one to come.
+            QCoreApplication::postEvent(window, new QEvent(QEvent::UpdateRequest),
+                                        Qt::LowEventPriority);
+        }
+    }
+
+    void _schedule() {
+        QTimer::singleShot(0, this, [this, started = _widgets.data()] {
+            // A later switch has finished this one already.
+            if (started == _widgets.data())
+                _step();
+        });
+    }
+
+    std::vector<QPointer<QWidget>> _widgets;
+    std::size_t _next = 0;
+    std::vector<QPointer<QWidget>> _held;
+    std::chrono::milliseconds _slice = SLICE;
+};
+
+ShownRestyles& shown_restyles() {
+    static auto* const restyles = new ShownRestyles;
+    return *restyles;
 }
 
 void first_theme(QApplication& application, ThemeMode mode) {
@@ -97,7 +180,8 @@ void first_theme(QApplication& application, ThemeMode mode) {
 }
 
 void switch_theme(QApplication& application, ThemeMode mode,
-                  const std::function<void()>& restyle_others) {
+                  const std::function<void()>& restyle_others, bool in_steps) {
+    shown_restyles().finish();
     for (QWidget* widget : QApplication::allWidgets()) {
         if (widget->property(SHEET_MODE_PROPERTY).isValid())
             widget->setProperty(SHEET_MODE_PROPERTY, theme_mode_name(mode));
@@ -116,21 +200,23 @@ void switch_theme(QApplication& application, ThemeMode mode,
     application.installEventFilter(&watch);
     if (restyle_others)
         restyle_others();
+    std::vector<QPointer<QWidget>> shown;
     for (QWidget* widget : QApplication::topLevelWidgets())
-        restyle_tree(*widget, watch);
+        collect_tree(*widget, watch, shown);
     watch.done.clear();
+    shown_restyles().start(std::move(shown));
+    if (!in_steps)
+        shown_restyles().finish();
     if (watch.stale.isEmpty())
         application.removeEventFilter(&watch);
 }
 
 } // namespace
 
-void apply_theme(QApplication& application, ThemeMode mode) {
-    apply_theme(application, mode, {});
-}
+namespace {
 
-void apply_theme(QApplication& application, ThemeMode mode,
-                 const std::function<void()>& restyle_others) {
+void apply(QApplication& application, ThemeMode mode, const std::function<void()>& restyle_others,
+           bool in_steps) {
     const QVariant applied = application.property(THEME_PROPERTY);
     if (applied.toString() == theme_mode_name(mode)) {
         if (restyle_others)
@@ -139,13 +225,33 @@ void apply_theme(QApplication& application, ThemeMode mode,
     }
     application.setProperty(THEME_PROPERTY, theme_mode_name(mode));
     if (applied.isValid()) {
-        switch_theme(application, mode, restyle_others);
+        switch_theme(application, mode, restyle_others, in_steps);
     } else {
         first_theme(application, mode);
         if (restyle_others)
             restyle_others();
     }
     record_theme(mode);
+}
+
+} // namespace
+
+void apply_theme(QApplication& application, ThemeMode mode) {
+    apply(application, mode, {}, false);
+}
+
+void apply_theme(QApplication& application, ThemeMode mode,
+                 const std::function<void()>& restyle_others) {
+    apply(application, mode, restyle_others, false);
+}
+
+void switch_theme_in_steps(QApplication& application, ThemeMode mode,
+                           const std::function<void()>& restyle_others) {
+    apply(application, mode, restyle_others, true);
+}
+
+bool theme_switch_in_progress() {
+    return shown_restyles().busy();
 }
 
 void set_sheet_for_both_modes(QWidget& widget, const QString& sheet, ThemeMode mode) {

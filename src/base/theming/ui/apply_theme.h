@@ -24,6 +24,16 @@ void apply_theme(QApplication& application, ThemeMode mode);
 void apply_theme(QApplication& application, ThemeMode mode,
                  const std::function<void()>& restyle_others);
 
+// The same, but restyles the widgets in sight over several turns of the event loop, a slice of
+// time each, so that the window answers input throughout a switch. Until all are restyled the
+// windows keep showing what they showed, and then show the new mode at once. A switch that comes
+// meanwhile first finishes this one.
+void switch_theme_in_steps(QApplication& application, ThemeMode mode,
+                           const std::function<void()>& restyle_others);
+
+// Whether a switch of `switch_theme_in_steps` has widgets in sight left to restyle.
+bool theme_switch_in_progress();
+
 // Gives `widget` a sheet made by `sheet_for_both_modes` and the mode that applies to it. A switch
 // gives every such widget its new mode before anything is restyled, so its sheet, the same in both
 // modes, is not set again; given here a mode other than its own, the widget is restyled at once.
