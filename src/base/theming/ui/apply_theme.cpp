@@ -49,7 +49,8 @@ class Restyles : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::StyleChange) {
-            done.insert(watched);
+            if (noting)
+                done.insert(watched);
         } else if (event->type() == QEvent::Show && stale.remove(watched)) {
             restyle(*static_cast<QWidget*>(watched));
             if (stale.isEmpty())
@@ -58,6 +59,8 @@ public:
         return false;
     }
 
+    // While others restyle for a switch.
+    bool noting = false;
     QSet<QObject*> done;
     // Polished, hidden, and not restyled since the last switch.
     QSet<QObject*> stale;
@@ -84,7 +87,8 @@ void collect_tree(QWidget& widget, Restyles& restyles, std::vector<QPointer<QWid
 
 // Restyles the widgets in sight a slice of time at a time, each slice in a turn of the event loop
 // of its own, so that a window full of charts answers input throughout. Meanwhile the windows keep
-// the picture they had, and show the new mode all at once when every widget is restyled.
+// the picture they had, and show the new mode all at once, in a turn of its own, when every widget
+// is restyled.
 class ShownRestyles : public QObject {
 public:
     void start(std::vector<QPointer<QWidget>> widgets) {
@@ -98,16 +102,16 @@ public:
             }
         }
         // Not in the turn that switched, which has restyled the rest of the window already.
-        _schedule();
+        _later(&ShownRestyles::_step);
     }
 
-    bool busy() const { return _next < _widgets.size() || !_held.empty(); }
+    bool busy() const { return !_held.empty(); }
 
-    // Restyles at once what is left.
+    // Restyles at once what is left, and lets the windows paint.
     void finish() {
-        _slice = std::chrono::milliseconds::max();
-        _step();
-        _slice = SLICE;
+        ++_generation;
+        _restyle(std::chrono::milliseconds::max());
+        _release();
     }
 
     // Holds back the paints of the windows until every widget is restyled.
@@ -118,18 +122,23 @@ public:
 private:
     static constexpr std::chrono::milliseconds SLICE{25};
 
-    void _step() {
+    void _restyle(std::chrono::milliseconds slice) {
         QElapsedTimer spent;
         spent.start();
-        while (_next < _widgets.size() && std::chrono::milliseconds(spent.elapsed()) < _slice) {
+        while (_next < _widgets.size() && std::chrono::milliseconds(spent.elapsed()) < slice) {
             if (QWidget* widget = _widgets[_next++])
                 restyle(*widget);
         }
-        if (_next < _widgets.size()) {
-            _schedule();
-            return;
-        }
+    }
+
+    void _step() {
+        _restyle(SLICE);
+        _later(_next < _widgets.size() ? &ShownRestyles::_step : &ShownRestyles::_release);
+    }
+
+    void _release() {
         _widgets.clear();
+        _next = 0;
         for (const QPointer<QWidget>& window : std::exchange(_held, {})) {
             if (!window)
                 continue;
@@ -140,18 +149,19 @@ private:
         }
     }
 
-    void _schedule() {
-        QTimer::singleShot(0, this, [this, started = _widgets.data()] {
+    void _later(void (ShownRestyles::*next)()) {
+        QTimer::singleShot(0, this, [this, next, generation = _generation] {
             // A later switch has finished this one already.
-            if (started == _widgets.data())
-                _step();
+            if (generation == _generation)
+                (this->*next)();
         });
     }
 
     std::vector<QPointer<QWidget>> _widgets;
     std::size_t _next = 0;
     std::vector<QPointer<QWidget>> _held;
-    std::chrono::milliseconds _slice = SLICE;
+    // Counts the switches finished at once, whose turns still to come are void.
+    int _generation = 0;
 };
 
 ShownRestyles& shown_restyles() {
@@ -198,8 +208,10 @@ void switch_theme(QApplication& application, ThemeMode mode,
     watch.done.clear();
     watch.stale.clear();
     application.installEventFilter(&watch);
+    watch.noting = true;
     if (restyle_others)
         restyle_others();
+    watch.noting = false;
     std::vector<QPointer<QWidget>> shown;
     for (QWidget* widget : QApplication::topLevelWidgets())
         collect_tree(*widget, watch, shown);
