@@ -96,6 +96,8 @@ struct BrokerGatewayStreamState {
     bool positions_loaded = false;
     std::vector<Json> orders;
     std::vector<OrderSignature> order_signatures; // Of each row, in the rows' order.
+    // Each row as a reduction hands it out, made again once the row has changed.
+    std::vector<std::optional<PendingOrderRow>> order_rows;
     std::vector<OrderSignature> orders_signature; // Sorted.
     bool orders_loaded = false;
     Json account = Json::object();
