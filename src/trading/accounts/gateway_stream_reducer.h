@@ -124,6 +124,7 @@ struct BrokerGatewayStreamReduction : GatewayStreamReduction {
 
 class GatewayStreamReducer {
 public:
+    // The events that a poll drains from the session at most, and that a reduction applies.
     static constexpr int EVENT_LIMIT = 1000;
     static constexpr Millis UPSERT_HOLD = 4200ms;
     static constexpr Millis SPECULATIVE_CLOSE_HOLD = 2500ms;
