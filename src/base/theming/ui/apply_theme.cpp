@@ -223,10 +223,6 @@ void switch_theme(QApplication& application, ThemeMode mode,
         application.removeEventFilter(&watch);
 }
 
-} // namespace
-
-namespace {
-
 void apply(QApplication& application, ThemeMode mode, const std::function<void()>& restyle_others,
            bool in_steps) {
     const QVariant applied = application.property(THEME_PROPERTY);

@@ -31,7 +31,8 @@ void apply_theme(QApplication& application, ThemeMode mode,
 void switch_theme_in_steps(QApplication& application, ThemeMode mode,
                            const std::function<void()>& restyle_others);
 
-// Whether a switch of `switch_theme_in_steps` has widgets in sight left to restyle.
+// Whether a switch of `switch_theme_in_steps` has widgets left to restyle or holds the windows'
+// paint.
 bool theme_switch_in_progress();
 
 // Gives `widget` a sheet made by `sheet_for_both_modes` and the mode that applies to it. A switch
