@@ -1,6 +1,7 @@
 #include "chart/drawings/ui/items/freehand_stroke_item.h"
 
 #include "chart/plot/geometry.h"
+#include "chart/plot/ui/cut_stroke.h"
 #include "chart/plot/ui/translucent.h"
 
 #include <QPainter>
@@ -31,12 +32,19 @@ bool same_shape(const QPolygonF& one, const QPolygonF& other) {
 
 // Qt outlines a solid pen wider than a pixel by the same means and fills the outline; thinner pens,
 // and the caps that it adds to a line which ends where it began, are its own.
-void FreehandStrokeItem::Outline::stroke(QPainter& painter, const QPen& with,
-                                         const QPolygonF& line) {
+void FreehandStrokeItem::Outline::stroke(QPainter& painter, const QPen& with, const QPolygonF& line,
+                                         const QRectF& area) {
     if (line.size() < 2 || line.constFirst() == line.constLast() || with.isCosmetic() ||
         with.style() != Qt::SolidLine || with.widthF() <= 1.0) {
         painter.setPen(with);
         painter.drawPolyline(line);
+        return;
+    }
+    // At a deep zoom the line can reach a million pixels past the plot; only what shows is
+    // outlined then, anew at each frame, since the cut moves with the line.
+    if (!plot::uncut_reach(area, with).contains(line.boundingRect())) {
+        painter.setPen(with);
+        plot::draw_polyline_within(painter, line, area);
         return;
     }
     const QPointF origin = line.constFirst();
@@ -79,7 +87,7 @@ void FreehandStrokeItem::draw(QPainter& painter) {
                                     opaque.setColor(color);
                                     if (opaque.widthF() <= WIDEST_PLAIN_JOIN_PX)
                                         opaque.setJoinStyle(Qt::BevelJoin);
-                                    outline.stroke(target, opaque, line);
+                                    outline.stroke(target, opaque, line, mapping().area);
                                 });
     }
 }

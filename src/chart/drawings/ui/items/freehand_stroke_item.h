@@ -31,7 +31,8 @@ private:
         QPolygonF shape;
         QPainterPath path;
 
-        void stroke(QPainter& painter, const QPen& with, const QPolygonF& line);
+        // `area` is what can show of the line.
+        void stroke(QPainter& painter, const QPen& with, const QPolygonF& line, const QRectF& area);
     };
 
     QPolygonF _scene_points() const;
