@@ -87,8 +87,8 @@ QPolygonF figure_within(QPolygonF figure, const QRectF& rect) {
         figure, [&](QPointF p) { return p.y() <= rect.bottom(); }, at_y(rect.bottom()));
 }
 
-// Qt flattens a curve to half a pixel; it fills and strokes one far more finely.
-constexpr double FINER_CURVES = 8.0;
+// Qt flattens a curve to half a pixel here; it fills and strokes one more finely.
+constexpr double FINER_CURVES = 4.0;
 
 QList<QPolygonF> finely_flattened(const QPainterPath& path) {
     QList<QPolygonF> polygons =

@@ -1,6 +1,7 @@
 #include "chart/plot/ui/area_regions.h"
 
 #include "chart/plot/geometry.h"
+#include "chart/plot/ui/coverage_fill.h"
 #include "chart/plot/ui/cut_stroke.h"
 #include "chart/plot/ui/device_pixels.h"
 #include "chart/plot/ui/translucent.h"
@@ -117,9 +118,14 @@ void EllipseRegion::draw(QPainter& painter) {
     QPainterPath ellipse;
     ellipse.addEllipse(scene_rect());
     const QRectF near = uncut_reach(mapping().area, painter.pen());
-    paint_translucent(painter, boundingRect(), fill(), [&](QPainter& target, const QColor& color) {
-        target.fillPath(filled_within(ellipse, near), color);
-    });
+    if (can_fill_covered(painter)) {
+        fill_covered(painter, polygons_of(filled_within(ellipse, near)), fill());
+    } else {
+        paint_translucent(painter, boundingRect(), fill(),
+                          [&](QPainter& target, const QColor& color) {
+                              target.fillPath(filled_within(ellipse, near), color);
+                          });
+    }
     if (near.contains(ellipse.controlPointRect())) {
         painter.drawEllipse(scene_rect());
         return;
