@@ -72,6 +72,7 @@ private:
     void _drain_redraw();
     void _redraw_now();
     void _rebuild_table(const std::vector<const HistoryRow*>& rows, bool connected);
+    void _keep_rows_of(const std::vector<const HistoryRow*>& rows);
     bool _show_row(int row, const HistoryRow& trade, std::optional<std::size_t> partial);
     void _write_trade_row(int row, const HistoryRow& trade);
     std::vector<int> _column_widths() const;
