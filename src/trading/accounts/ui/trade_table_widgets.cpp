@@ -417,39 +417,6 @@ void best_fit_table_columns(QTableWidget* table, const std::map<int, int>& fixed
     fit_rows(*table, cells);
 }
 
-QString trade_cell_label_style(const std::optional<QString>& color, bool bold) {
-    QString style = "background:transparent;";
-    if (color)
-        style += "color:" + *color + ";";
-    if (bold)
-        style += "font-weight:700;";
-    return style;
-}
-
-QWidget* make_trade_table_cell_widget(const QString& text, Qt::Alignment align,
-                                      const std::optional<QString>& color, bool bold,
-                                      const QString& tool_tip) {
-    auto* wrapper = new QWidget;
-    auto* layout = new QHBoxLayout(wrapper);
-    layout->setContentsMargins(6, 0, 6, 0);
-    layout->setSpacing(0);
-    auto* label = new QLabel(text, wrapper);
-    label->setTextFormat(Qt::PlainText);
-    if (align.testFlag(Qt::AlignHCenter))
-        label->setAlignment(Qt::AlignCenter);
-    else if (align.testFlag(Qt::AlignRight))
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    else
-        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label->setStyleSheet(trade_cell_label_style(color, bold));
-    layout->addWidget(label);
-    if (!tool_tip.isEmpty()) {
-        label->setToolTip(plain_tooltip(tool_tip));
-        wrapper->setToolTip(plain_tooltip(tool_tip));
-    }
-    return wrapper;
-}
-
 void configure_trade_table(QTableWidget& table, int row_height) {
     table.setSelectionMode(QAbstractItemView::NoSelection);
     table.setEditTriggers(QAbstractItemView::NoEditTriggers);

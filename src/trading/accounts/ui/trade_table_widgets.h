@@ -76,10 +76,4 @@ void best_fit_table_columns(QTableWidget* table, const std::map<int, int>& fixed
                             const std::map<int, int>& min_widths,
                             const std::map<int, int>& max_widths);
 
-// A cell that shows one label, which keeps its own colour under the table's style.
-QWidget* make_trade_table_cell_widget(const QString& text, Qt::Alignment align,
-                                      const std::optional<QString>& color = {}, bool bold = false,
-                                      const QString& tool_tip = {});
-QString trade_cell_label_style(const std::optional<QString>& color, bool bold);
-
 } // namespace morvane
