@@ -398,6 +398,7 @@ void TradeHistoryView::_rebuild_table(const std::vector<const HistoryRow*>& rows
         look.columns << column.key;
     if (look != _shown_look) {
         _shown.clear();
+        _fit_memo.forget();
         _shown_look = std::move(look);
     }
     const int rows_before = _table->rowCount();
@@ -447,7 +448,7 @@ void TradeHistoryView::_rebuild_table(const std::vector<const HistoryRow*>& rows
 }
 
 // A closed trade arrives on top, sorted by its opening, and moves every row below it: each would
-// be written again, as after a change of theme, and the columns fitted to twenty thousand cells.
+// be written again, as after a change of theme, and twenty thousand cells measured for the fit.
 // Rows of trades that are gone are taken out and rows for new ones put in, so that the others keep
 // theirs.
 void TradeHistoryView::_keep_rows_of(const std::vector<const HistoryRow*>& rows) {
@@ -475,6 +476,7 @@ void TradeHistoryView::_keep_rows_of(const std::vector<const HistoryRow*>& rows)
             continue;
         _table->removeRow(row);
         _shown.erase(_shown.begin() + row);
+        _fit_memo.remove_row(row);
     }
     std::set<Key> shown;
     for (int row = 0; row < _table->rowCount(); ++row)
@@ -488,6 +490,7 @@ void TradeHistoryView::_keep_rows_of(const std::vector<const HistoryRow*>& rows)
             return;
         _table->insertRow(row);
         _shown.insert(_shown.begin() + row, std::nullopt);
+        _fit_memo.insert_row(row);
     }
 }
 
@@ -499,6 +502,7 @@ bool TradeHistoryView::_show_row(int row, const HistoryRow& trade,
         return false;
     // Forgotten first, so that a row whose writing fails is written again next time.
     shown.reset();
+    _fit_memo.forget_row(row);
     if (partial) {
         _table->setRowHeight(row, PARTIAL_ROW_HEIGHT);
         _write_partial_row(row, trade, *partial);
@@ -631,7 +635,7 @@ void TradeHistoryView::_refresh_layout() {
         if (_columns[column].key == "profit"_L1)
             fixed[index] = std::max(96, _table->columnWidth(index));
     }
-    best_fit_table_columns(_table, fixed, minimum, {});
+    best_fit_table_columns(_table, fixed, minimum, {}, _fit_memo);
     QHeaderView& header = *_table->horizontalHeader();
     const int comment = trade_history_column_index(_columns, "comment");
     if (comment >= 0)
