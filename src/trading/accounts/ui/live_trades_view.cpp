@@ -137,6 +137,17 @@ private:
     QString _tip;
 };
 
+// The close button of a row, with the position it closes as its properties "ticket", "symbol"
+// and "inflight", and kept beside them: they are compared at every redraw.
+class CloseCell final : public QWidget {
+public:
+    using QWidget::QWidget;
+    Ticket ticket = -1;
+    QString symbol;
+    std::optional<bool> in_flight;
+    QPushButton* button = nullptr;
+};
+
 // The table hands the cell widgets of the rows it takes out to its delegate to be destroyed. The
 // view keeps those it may use again: a cell widget made anew is styled against the whole
 // application's sheet, which for a book of a few hundred positions that returns after a dropped
@@ -572,7 +583,7 @@ void LiveTradesView::refresh_live_trades_quote_pl_cells() {
 }
 
 QWidget* LiveTradesView::_make_close_cell() {
-    auto* wrap = new QWidget;
+    auto* wrap = new CloseCell;
     wrap->setObjectName(CLOSE_WRAP);
     wrap->setFocusPolicy(Qt::NoFocus);
     auto* layout = new QHBoxLayout(wrap);
@@ -581,13 +592,14 @@ QWidget* LiveTradesView::_make_close_cell() {
     layout->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     auto* button = new QPushButton("×", wrap);
+    wrap->button = button;
     button->setObjectName("liveTradesCloseBtn");
     button->setEnabled(false);
     _style_close_button(*button);
     // The position is read from the cell at the click: a cell passes from one position to another.
     connect(button, &QPushButton::clicked, this, [this, wrap] {
-        const Ticket ticket = wrap->property("ticket").toLongLong();
-        const QString symbol = wrap->property("symbol").toString();
+        const Ticket ticket = wrap->ticket;
+        const QString symbol = wrap->symbol;
         if (!_close_request || ticket <= 0)
             return;
         guarded_call("close a position", [&] { _close_request(ticket, symbol); });
@@ -598,21 +610,23 @@ QWidget* LiveTradesView::_make_close_cell() {
     return wrap;
 }
 
-void LiveTradesView::_show_close_cell(QWidget& cell, Ticket ticket, const QString& symbol,
+void LiveTradesView::_show_close_cell(QWidget& shown, Ticket ticket, const QString& symbol,
                                       bool in_flight) const {
-    if (cell.property("ticket").toLongLong() != ticket)
+    auto& cell = static_cast<CloseCell&>(shown);
+    if (cell.ticket != ticket) {
+        cell.ticket = ticket;
         cell.setProperty("ticket", QVariant::fromValue<qlonglong>(ticket));
-    if (cell.property("symbol").toString() != symbol)
+    }
+    if (cell.symbol != symbol) {
+        cell.symbol = symbol;
         cell.setProperty("symbol", symbol);
-    if (cell.property("inflight").toBool() != in_flight)
+    }
+    if (cell.in_flight != in_flight) {
+        cell.in_flight = in_flight;
         cell.setProperty("inflight", in_flight);
-    auto* button = cell.findChild<QPushButton*>("liveTradesCloseBtn");
-    if (!button)
-        return;
-    const QString text = in_flight ? "…" : "×";
-    if (button->text() != text)
-        button->setText(text);
-    button->setEnabled(ticket > 0 && !in_flight && _close_request);
+        cell.button->setText(in_flight ? "…" : "×");
+    }
+    cell.button->setEnabled(ticket > 0 && !in_flight && _close_request);
 }
 
 bool LiveTradesView::_keep_spare_cell(QWidget* cell) {
