@@ -8,6 +8,7 @@
 #include "data/storage/state_repository.h"
 #include "data/storage/symbol_repository.h"
 #include "demo_order_account.h"
+#include "one_chart.h"
 #include "support/fake_time.h"
 #include "trading/lines/trade_holds.h"
 #include "trading/lines/trade_sync_bursts.h"
@@ -30,35 +31,8 @@ namespace {
 
 using test::DEMO_SESSION;
 using test::DemoDesk;
+using test::OneChart;
 using test::SelectedDemo;
-
-// One EURUSD chart, for order entry and for the lines; its view is not on screen, so that the
-// lines' flush, which comes after the set-up, sends nothing.
-class OneChart final : public OrderCharts, public TradeLinesHost, public LineSymbolInfo {
-public:
-    explicit OneChart(QString account) : _account(std::move(account)) {}
-
-    std::optional<QString> symbol(int) const override { return QString("EURUSD"); }
-    double last_price(int) const override { return 1.085; }
-    void clear_parallel_draft(int) override {}
-
-    std::vector<int> open_chart_ids() const override { return {1}; }
-    QString chart_symbol(int) const override { return "EURUSD"; }
-    NativeChartView* chart_view(int) const override { return nullptr; }
-    int last_interacted_chart_id() const override { return 1; }
-    QString current_account_key() const override { return _account; }
-    ThemeMode theme() const override { return ThemeMode::Dark; }
-    SymbolSpecLookup demo_specs() const override { return {}; }
-    LineSymbolMath chart_symbol_math(const QString&) const override {
-        return {.point = 0.00001, .digits = 5, .point_value_usd = 1.0};
-    }
-    std::optional<LineSymbolMath> symbol_info(const QString&, const QString&, Answer) override {
-        return LineSymbolMath{};
-    }
-
-private:
-    QString _account;
-};
 
 // A demo Magic market trade from the request to the last step of its set-up, with positions open:
 // the open hint in the live trades, the position's lines and hold, its money-management record

@@ -5,6 +5,7 @@
 #include "app/panel/ui/trade_panel.h"
 #include "app/shell/ui/lines_follow_up.h"
 #include "demo_order_account.h"
+#include "one_chart.h"
 #include "shown_chart.h"
 #include "trading/lines/trade_holds.h"
 #include "trading/lines/trade_sync_bursts.h"
@@ -19,36 +20,7 @@
 namespace morvane::test {
 namespace {
 
-constexpr int CHART = 1;
-
-// One EURUSD chart on screen, for order entry and for the lines.
-class OneChart final : public OrderCharts, public TradeLinesHost, public LineSymbolInfo {
-public:
-    explicit OneChart(ShownChart& chart) : _chart(chart) {}
-
-    std::optional<QString> symbol(int) const override { return QString("EURUSD"); }
-    double last_price(int) const override { return 1.085; }
-    void clear_parallel_draft(int) override {}
-
-    std::vector<int> open_chart_ids() const override { return {CHART}; }
-    QString chart_symbol(int) const override { return "EURUSD"; }
-    NativeChartView* chart_view(int) const override { return &_chart.view; }
-    int last_interacted_chart_id() const override { return CHART; }
-    QString current_account_key() const override {
-        return DEMO_SELECTION.monitor_account_key().value_or(QString());
-    }
-    ThemeMode theme() const override { return ThemeMode::Dark; }
-    SymbolSpecLookup demo_specs() const override { return {}; }
-    LineSymbolMath chart_symbol_math(const QString&) const override {
-        return {.point = 0.00001, .digits = 5, .point_value_usd = 1.0};
-    }
-    std::optional<LineSymbolMath> symbol_info(const QString&, const QString&, Answer) override {
-        return LineSymbolMath{};
-    }
-
-private:
-    ShownChart& _chart;
-};
+constexpr int CHART = OneChart::ID;
 
 // Until `done`, runs what the workers hand back and, while no worker's answer is outstanding, moves
 // the fake clock to each task as it falls due, so that the waits of timers cost no time here; the
@@ -86,7 +58,7 @@ void trade_to_line(benchmark::State& state) {
     SelectedDemo account(desk, clock, scheduler, workers);
     LiveTradesMonitor& monitor = account.monitor;
 
-    OneChart charts(chart);
+    OneChart charts(DEMO_SELECTION.monitor_account_key().value_or(QString()), &chart.view);
     TradeRaysManager lines(clock, scheduler, charts, charts);
     TradeHolds holds(clock);
     LiveFollowUp live(monitor, &account.book);

@@ -190,7 +190,9 @@ StripLayout lay_out_strip(const StripState& state, const StripPlace& place, bool
 void resolve_label_collisions(StripLayout& layout, const QString& shape_id, const QString& role,
                               const std::vector<StripNeighbour>& others) {
     const int own = layout_priority(role);
-    if (layout.label.isEmpty() || own == 0)
+    // Entries and orders make room for no stop or target, but for each other: two positions
+    // opened at one price would otherwise show one strip, and the other's close out of reach.
+    if (layout.label.isEmpty())
         return;
     if ((role == "sl" || role == "tp") && pin_beside_primary(layout, shape_id, others))
         return;

@@ -97,9 +97,9 @@ struct StripNeighbour {
     int rank = 10; // by the role: entry and order strips 0, stops 1, targets 2, the rest 10
 };
 
-// Entry and order strips stay; a stop or target sits just left of its entry's strip, and of two
-// others at one height the loser moves left of the winner. A neighbour of the same id is the strip
-// itself, and is passed over.
+// A stop or target sits just left of its entry's strip, and of two strips of one rank at one
+// height the loser moves left of the winner; entry and order strips move for no other rank. A
+// neighbour of the same id is the strip itself, and is passed over.
 void resolve_label_collisions(StripLayout& layout, const QString& shape_id, const QString& role,
                               const std::vector<StripNeighbour>& others);
 // Whether `a` wins a place over `b`. Laid out winners first, every strip makes room for where its

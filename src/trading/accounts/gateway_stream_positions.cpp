@@ -57,13 +57,13 @@ std::optional<Json> StreamRun::_broker_gateway_normalize_position_partial(const 
     Json row = normalize_proxy_trade_row_fields(value);
     const QString symbol = as_text(field(row, "symbol")).trimmed().toUpper();
     if (!symbol.isEmpty() && _account_id > 0)
-        row["symbol"] = _system_symbol(symbol);
+        stream_set(row, "symbol", _system_symbol(symbol));
     const Ticket ticket = broker_gateway_row_ticket(row);
     if (ticket <= 0)
         return std::nullopt;
-    row["ticket"] = ticket;
-    row["position"] = ticket;
-    row["id"] = QString::number(ticket);
+    stream_set(row, "ticket", ticket);
+    stream_set(row, "position", ticket);
+    stream_set(row, "id", QString::number(ticket));
     return row;
 }
 
@@ -94,17 +94,17 @@ std::optional<Json> StreamRun::_broker_gateway_validate_position_row(Json row,
     if (!volume || !entry)
         return std::nullopt;
     const auto current = positive(first_number(row, {"price_current", "last"}));
-    row["ticket"] = ticket;
-    row["position"] = ticket;
-    row["id"] = QString::number(ticket);
-    row["symbol"] = symbol;
-    row["type"] = *type;
-    row["side"] = *type == 0 ? "buy" : "sell";
-    row["volume"] = *volume;
-    row["qty"] = *volume;
-    row["price_open"] = *entry;
-    row["price"] = *entry;
-    row["price_current"] = current.value_or(*entry);
+    stream_set(row, "ticket", ticket);
+    stream_set(row, "position", ticket);
+    stream_set(row, "id", QString::number(ticket));
+    stream_set(row, "symbol", symbol);
+    stream_set(row, "type", *type);
+    stream_set(row, "side", *type == 0 ? "buy" : "sell");
+    stream_set(row, "volume", *volume);
+    stream_set(row, "qty", *volume);
+    stream_set(row, "price_open", *entry);
+    stream_set(row, "price", *entry);
+    stream_set(row, "price_current", current.value_or(*entry));
     static const Json none = Json::object();
     return broker_display_sanitize_position_levels(std::move(row), previous ? *previous : none);
 }
@@ -129,21 +129,32 @@ StreamPosition StreamRun::_stored(Json row) const {
     return position;
 }
 
-void StreamRun::_materialize(StreamPosition& position) {
+void StreamRun::_materialize(StreamPosition& position, Shown shown) {
     if (!position.quote_pending)
         return;
-    Json& row = position.row;
-    row["price_current"] = position.quote_price;
-    row["last"] = position.quote_price;
-    if (position.quote_ms > 0)
-        row["quote_update_ms"] = position.quote_ms;
-    if (position.quote_profit) {
-        for (const char* key : {"profit", "pl", "profit_calculated"})
-            row[key] = *position.quote_profit;
-        row["profit_source"] = "common_quote";
-    }
+    const auto mark = [&position](Json& row) {
+        stream_set(row, "price_current", position.quote_price);
+        stream_set(row, "last", position.quote_price);
+        if (position.quote_ms > 0)
+            stream_set(row, "quote_update_ms", position.quote_ms);
+        if (position.quote_profit) {
+            for (const char* key : {"profit", "pl", "profit_calculated"})
+                stream_set(row, key, *position.quote_profit);
+            stream_set(row, "profit_source", "common_quote");
+        }
+    };
+    mark(position.row);
     position.quote_pending = false;
-    position.shown.reset();
+    if (shown == Shown::Dropped || !position.shown) {
+        position.shown.reset();
+        return;
+    }
+    // What reading the marked row again would give: its price and profit are read as numbers.
+    PositionRow& row = *position.shown;
+    mark(row.fields);
+    row.price_current = position.quote_price;
+    if (position.quote_profit)
+        row.profit = *position.quote_profit;
 }
 
 Json StreamRun::_rebase(Json row, const StreamTime& time) {

@@ -60,7 +60,7 @@ Ticket named_ticket(const Json& event, const char* row_key, Ticket (*row_ticket)
 }
 
 // The field of a record to write over; none when the record lacks it.
-Json* slot_of(Json& record, const std::string& key) {
+Json* slot_of(Json& record, std::string_view key) {
     auto* fields = record.get_ptr<Json::object_t*>();
     if (!fields)
         return nullptr;
@@ -85,6 +85,17 @@ bool stream_value_carries(const Json& value) {
     if (value.is_array() || value.is_object())
         return !value.empty();
     return true;
+}
+
+void stream_set(Json& record, std::string_view key, Json value) {
+    if (Json* slot = slot_of(record, key)) {
+        *slot = std::move(value);
+        return;
+    }
+    if (auto* fields = record.get_ptr<Json::object_t*>())
+        fields->emplace_back(std::string(key), std::move(value));
+    else
+        record[std::string(key)] = std::move(value);
 }
 
 void stream_overlay(Json& row, const Json& update) {
@@ -257,7 +268,8 @@ void StreamRun::apply_event(const Json& event) {
     const StreamTime time = _event_update_ms(event);
     if (is_position_event(type))
         _trace_event(type, event, time);
-    const QString symbol = as_text(field(event, "symbol"));
+    // Only snapshots and quotes name a symbol that is read.
+    const auto symbol = [&event] { return as_text(field(event, "symbol")); };
 
     if (type == "snapshot"_L1 || type == "snapshot.full"_L1) {
         const Json& context = first_present(event, {"broker_time_context", "broker_time"});
@@ -273,7 +285,7 @@ void StreamRun::apply_event(const Json& event) {
         if (event.contains("orders"))
             apply_orders(&event.at("orders"), time);
         if (event.contains("quote"))
-            apply_quote_tick(event.at("quote"), symbol, time);
+            apply_quote_tick(event.at("quote"), symbol(), time);
     } else if (type == "positions.snapshot"_L1) {
         apply_positions_snapshot(RowsInput::of(field(event, "positions")), time,
                                  positions_snapshot_authoritative(event), event);
@@ -295,7 +307,7 @@ void StreamRun::apply_event(const Json& event) {
     } else if (type == "order.deleted"_L1) {
         remove_order(named_ticket(event, "order", pending_order_row_ticket), time);
     } else if (type == "quote.tick"_L1) {
-        apply_quote_tick(field(event, "quote"), symbol, time);
+        apply_quote_tick(field(event, "quote"), symbol(), time);
     } else if (type == "broker.time"_L1) {
         Json context = first_present(event, {"broker_time_context", "broker_time"});
         if (context.is_null()) {
@@ -367,6 +379,7 @@ void StreamRun::_store_orders(std::vector<Json> rows, std::vector<OrderSignature
     const bool changed = !_state.orders_loaded || signature != _state.orders_signature;
     _state.orders = std::move(rows);
     _state.order_signatures = std::move(signatures);
+    _state.order_rows.assign(_state.orders.size(), std::nullopt);
     _state.orders_signature = std::move(signature);
     _state.orders_loaded = true;
     _state.last_snapshot_orders_update_ms.set(time);
@@ -441,6 +454,7 @@ void StreamRun::upsert_order(const Json& value, const StreamTime& time) {
         if (_state.order_signatures[i].ticket != ticket)
             continue;
         stream_overlay(_state.orders[i], row);
+        _state.order_rows[i].reset();
         OrderSignature signature = broker_gateway_order_signature(_state.orders[i]);
         _resort_order_signature(&_state.order_signatures[i], &signature);
         before.push_back(std::move(_state.order_signatures[i]));
@@ -453,6 +467,7 @@ void StreamRun::upsert_order(const Json& value, const StreamTime& time) {
         _resort_order_signature(nullptr, &signature);
         _state.order_signatures.push_back(std::move(signature));
         _state.orders.push_back(std::move(row));
+        _state.order_rows.emplace_back();
     } else {
         std::sort(before.begin(), before.end());
         std::sort(after.begin(), after.end());
@@ -473,6 +488,7 @@ void StreamRun::remove_order(Ticket ticket, const StreamTime& time) {
         if (kept != i) {
             _state.orders[kept] = std::move(_state.orders[i]);
             _state.order_signatures[kept] = std::move(_state.order_signatures[i]);
+            _state.order_rows[kept] = std::move(_state.order_rows[i]);
         }
         ++kept;
     }
@@ -480,6 +496,7 @@ void StreamRun::remove_order(Ticket ticket, const StreamTime& time) {
         return;
     _state.orders.resize(kept);
     _state.order_signatures.resize(kept);
+    _state.order_rows.resize(kept);
     _orders_row_applied(true, time);
 }
 
@@ -632,11 +649,11 @@ void StreamRun::_refresh_quote_calculated_account() {
     const double floating = round_cents(sum);
     Json& account = _state.account;
     for (const char* key : {"profit", "floating", "profit_calculated", "floating_calculated"})
-        account[key] = floating;
-    account["profit_source"] = COMMON_QUOTE_TEXT;
+        stream_set(account, key, floating);
+    stream_set(account, "profit_source", COMMON_QUOTE_TEXT);
     if (const auto balance = number_of(account, "balance"))
-        account["equity"] = round_cents(*balance + floating);
-    _state.account_signature = broker_gateway_account_signature(account);
+        stream_set(account, "equity", round_cents(*balance + floating));
+    // The account's signature stands: none of the values it is made of changed.
 }
 
 // The result.
@@ -653,7 +670,7 @@ BrokerGatewayStreamReduction StreamRun::result() {
     std::vector<Keyed> keyed;
     keyed.reserve(_state.positions_by_ticket.size());
     for (auto& [ticket, position] : _state.positions_by_ticket) {
-        _materialize(position);
+        _materialize(position, Shown::Patched);
         if (!position.shown)
             position.shown = position_row_from(position.row);
         const Json& row = position.row;
@@ -668,8 +685,12 @@ BrokerGatewayStreamReduction StreamRun::result() {
         reduction.positions.push_back(*entry.position->shown);
 
     reduction.orders.reserve(_state.orders.size());
-    for (const Json& row : _state.orders)
-        reduction.orders.push_back(pending_order_row_from(row));
+    for (std::size_t i = 0; i < _state.orders.size(); ++i) {
+        std::optional<PendingOrderRow>& shown = _state.order_rows[i];
+        if (!shown)
+            shown = pending_order_row_from(_state.orders[i]);
+        reduction.orders.push_back(*shown);
+    }
     if (_state.account_loaded)
         reduction.account = account_info_from(_state.account);
     reduction.quote = _state.quote;

@@ -96,6 +96,8 @@ struct BrokerGatewayStreamState {
     bool positions_loaded = false;
     std::vector<Json> orders;
     std::vector<OrderSignature> order_signatures; // Of each row, in the rows' order.
+    // Each row as a reduction hands it out, made again once the row has changed.
+    std::vector<std::optional<PendingOrderRow>> order_rows;
     std::vector<OrderSignature> orders_signature; // Sorted.
     bool orders_loaded = false;
     Json account = Json::object();
@@ -122,6 +124,7 @@ struct BrokerGatewayStreamReduction : GatewayStreamReduction {
 
 class GatewayStreamReducer {
 public:
+    // The events that a poll drains from the session at most, and that a reduction applies.
     static constexpr int EVENT_LIMIT = 1000;
     static constexpr Millis UPSERT_HOLD = 4200ms;
     static constexpr Millis SPECULATIVE_CLOSE_HOLD = 2500ms;

@@ -12,6 +12,8 @@ namespace morvane {
 // Whether a value adds anything when written over another: not null, nor an empty text, list or
 // record.
 bool stream_value_carries(const Json& value);
+// As `record[key] = value`, a new key going last, with a quicker search of the keys.
+void stream_set(Json& record, std::string_view key, Json value);
 // `row` with every field of `update` that carries a value written over it.
 void stream_overlay(Json& row, const Json& update);
 
@@ -66,7 +68,10 @@ private:
     ListedPositions _broker_gateway_normalize_position_snapshot(const RowsInput& rows);
     Json _rebase(Json row, const StreamTime& time);
     StreamPosition _stored(Json row) const;
-    static void _materialize(StreamPosition& position);
+    // Writes a quote's price and profit into the row. The row handed out is made again from the
+    // row, unless it is to be patched with the same values, as a reduction's result does.
+    enum class Shown { Dropped, Patched };
+    static void _materialize(StreamPosition& position, Shown shown = Shown::Dropped);
     static Json _preserve_existing_position_open_time(Json row, const Json& previous);
     std::optional<BrokerPartialCloseHold> _partial_hold(Ticket ticket, const StreamTime& time);
 

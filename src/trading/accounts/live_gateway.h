@@ -45,7 +45,7 @@ struct GatewayStreamReduction {
     QString quote_symbol;
     bool orders_ok = false;
     bool account_ok = false;
-    int events_drained = 0; // At most `LiveTradesMonitor::STREAM_EVENT_LIMIT` a beat.
+    int events_drained = 0; // At most `GatewayStreamReducer::EVENT_LIMIT` a beat.
 };
 
 class LiveGateway {

@@ -67,7 +67,6 @@ public:
     static constexpr Millis VISUAL_OPEN_HOLD = 12000ms;
     static constexpr Millis CLOSE_REFRESH_DELAY = 800ms;
     static constexpr Millis BOOTSTRAP_REFRESH_DELAY = 250ms;
-    static constexpr int STREAM_EVENT_LIMIT = 1000;
 
     // Runs the fetch somewhere else and hands its answer back on the GUI thread. A fetch that
     // must not block the GUI thread (`may_block` false) is refused when no thread is to be had;

@@ -21,12 +21,18 @@ const Json& unwrapped(const Json& value) {
 // at once. A key that the summary may hold is searched for as before.
 class RowFields {
 public:
-    explicit RowFields(const Json& source) : _row(object_or_empty(source)) {
+    explicit RowFields(const Json& source) : _row(Json::object()) {
         auto& fields = _row.get_ref<Json::object_t&>();
-        for (const auto& [key, value] : fields)
-            _note(key);
-        // Room for the plain names that it gains, which would otherwise move every field.
-        fields.reserve(fields.size() + GAINED);
+        const auto* given = source.get_ptr<const Json::object_t*>();
+        // Room for the plain names that it gains, made before the fields are copied in, which
+        // would otherwise be moved once more.
+        fields.reserve((given ? given->size() : 0) + GAINED);
+        if (!given)
+            return;
+        for (const auto& entry : *given) {
+            fields.push_back(entry);
+            _note(entry.first);
+        }
     }
 
     const Json& json() const { return _row; }

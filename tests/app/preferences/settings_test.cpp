@@ -211,15 +211,18 @@ TEST_F(SettingsTest, PeriodsBeginOnTheClockOfEachChartsBroker) {
     EXPECT_EQ(sessions(0).calendar_tz, "fixed:-04:30") << "as stored, until bars come";
 }
 
-TEST_F(SettingsTest, OnlyTheSharedSwitchesAreStored) {
+// Every new panel starts from the stored switches; a panel's own switch changes that panel alone.
+TEST_F(SettingsTest, PanelsStartFromTheStoredSwitchesAndKeepTheirOwnChangesToThemselves) {
     store->state().set_state("tog.week_sep", "TRUE ").value();
+    store->state().set_state("tog.day_sep", "2").value();
     start();
-    app().switches.sync_toggle(SessionSwitch::DaySeparators, true);
     panel(0).sessions().set_switch(SessionSwitch::MonthSeparators, true);
-    const SeparatorSwitches shared{.day = true, .week = true};
-    EXPECT_EQ(sessions(1).separators, shared);
+    const SeparatorSwitches stored{.week = true};
+    EXPECT_EQ(sessions(0).separators, (SeparatorSwitches{.week = true, .month = true}));
+    EXPECT_EQ(sessions(1).separators, stored);
     start();
-    EXPECT_EQ(sessions(0).separators, shared);
+    EXPECT_EQ(sessions(0).separators, stored);
+    EXPECT_EQ(store->state().get_state("tog.month_sep").value_or(""), "");
 }
 
 TEST_F(SettingsTest, ARestartShutsDownOnlyOnceTheNewInstanceRuns) {

@@ -106,23 +106,38 @@ TEST(StripCollisions, AStopIsPinnedBesideItsEntry) {
     EXPECT_DOUBLE_EQ(stop.body().right(), entry.body().left() - 5);
 }
 
+// Two positions opened at nearly one price have their entry strips at one height: the later one
+// must not hide the other and its close button.
 TEST(StripCollisions, TheLoserMovesJustLeftOfTheWinnerOnce) {
-    const auto state = [](const QString& id) {
-        return trade_line_strip_state(position_line(id, 1.09, "sl", "'text': 'sl-5.00'"),
-                                      std::nullopt, ThemeMode::Dark);
-    };
-    StripLayout first = laid_out(state("a-sl"), 200);
-    StripLayout second = laid_out(state("b-sl"), 202);
-    const double winner_left = first.label.left();
-    resolve_label_collisions(second, "b-sl", "sl", {{"a-sl", "sl", first.label, first.body()}});
-    EXPECT_DOUBLE_EQ(second.body().right(), winner_left - 6);
+    for (const char* role : {"sl", "entry"}) {
+        SCOPED_TRACE(role);
+        const auto state = [&](const QString& id) {
+            return trade_line_strip_state(position_line(id, 1.09, role, "'text': 'sl-5.00'"),
+                                          std::nullopt, ThemeMode::Dark);
+        };
+        StripLayout first = laid_out(state("a"), 200);
+        StripLayout second = laid_out(state("b"), 202);
+        const double winner_left = first.label.left();
+        resolve_label_collisions(second, "b", role, {{"a", role, first.label, first.body()}});
+        EXPECT_DOUBLE_EQ(second.body().right(), winner_left - 6);
 
-    // The winner keeps its place, and a strip far to its left is not pushed further.
-    resolve_label_collisions(first, "a-sl", "sl", {{"b-sl", "sl", second.label, second.body()}});
-    EXPECT_DOUBLE_EQ(first.label.left(), winner_left);
-    StripLayout third = second;
-    resolve_label_collisions(third, "c-sl", "sl", {{"a-sl", "sl", first.label, first.body()}});
-    EXPECT_EQ(third.label, second.label);
+        // The winner keeps its place, and a strip far to its left is not pushed further.
+        resolve_label_collisions(first, "a", role, {{"b", role, second.label, second.body()}});
+        EXPECT_DOUBLE_EQ(first.label.left(), winner_left);
+        StripLayout third = second;
+        resolve_label_collisions(third, "c", role, {{"a", role, first.label, first.body()}});
+        EXPECT_EQ(third.label, second.label);
+    }
+
+    // An entry never makes room for a stop or a target.
+    StripLayout entry = laid_out(entry_state(), 200);
+    const StripLayout stop =
+        laid_out(trade_line_strip_state(position_line("a-sl", 1.09, "sl", "'text': 'sl-5.00'"),
+                                        std::nullopt, ThemeMode::Dark),
+                 201);
+    const QRectF before = entry.label;
+    resolve_label_collisions(entry, "p-entry", "entry", {{"a-sl", "sl", stop.label, stop.body()}});
+    EXPECT_EQ(entry.label, before);
 }
 
 TEST(StripTargets, MenuEntriesComeBeforeButtonsAndTheLabel) {

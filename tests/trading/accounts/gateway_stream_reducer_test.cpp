@@ -4,6 +4,7 @@
 #include "trading/accounts/broker_time.h"
 #include "trading/accounts/gateway_stream_reducer.h"
 #include "trading/accounts/partial_close_holds.h"
+#include "trading/model/row_readers.h"
 
 #include <cmath>
 #include <limits>
@@ -496,6 +497,64 @@ TEST_F(StreamReducerTest, UpsertsAgainstAPartialCloseHoldAndTheFirstOpenTime) {
     reduction = tick({list(Json::array({moved}), json_literal("{'authoritative': true}"))});
     EXPECT_TRUE(has_fields(reduction.positions.at(0).fields,
                            "{'time': 1768392000, 'time_update': 1768392030}"));
+}
+
+// A reduction keeps the rows that it handed out and makes again only those that changed: each must
+// still read as its fields do, through quotes, upserts, closes and order changes.
+TEST_F(StreamReducerTest, TheRowsHandedOutReadAsTheirFieldsAfterEveryChange) {
+    const auto expect_as_read = [](const BrokerGatewayStreamReduction& reduction) {
+        for (const PositionRow& row : reduction.positions) {
+            const PositionRow read = position_row_from(row.fields);
+            EXPECT_EQ(std::tie(row.ticket, row.symbol, row.side, row.volume, row.price_open,
+                               row.price_current, row.sl, row.tp, row.profit, row.time_msc,
+                               row.comment, row.fields),
+                      std::tie(read.ticket, read.symbol, read.side, read.volume, read.price_open,
+                               read.price_current, read.sl, read.tp, read.profit, read.time_msc,
+                               read.comment, read.fields))
+                << "position " << row.ticket;
+        }
+        for (const PendingOrderRow& row : reduction.orders) {
+            const PendingOrderRow read = pending_order_row_from(row.fields);
+            EXPECT_EQ(std::tie(row.ticket, row.symbol, row.kind, row.volume, row.price, row.sl,
+                               row.fields),
+                      std::tie(read.ticket, read.symbol, read.kind, read.volume, read.price,
+                               read.sl, read.fields))
+                << "order " << row.ticket;
+        }
+    };
+    const auto order = [](Ticket ticket, double price) {
+        return Json{{"type", "order.upsert"},
+                    {"order",
+                     {{"ticket", ticket},
+                      {"symbol", "EURUSD"},
+                      {"type_name", "buy_limit"},
+                      {"volume", 1},
+                      {"price", price}}}};
+    };
+    const std::vector<std::vector<Json>> ticks{
+        {upsert(position(1, "EURUSD", 0, 1, 1.1)), upsert(position(2, "EURUSD", 1, 2, 1.1)),
+         upsert(position(3, "XAUUSD", 0, 1, 2000)), order(7, 1.05), order(8, 1.04), order(9, 1.03)},
+        {quote("EURUSD", 1.1010, 1.1012)},
+        {quote("EURUSD", 1.1020, 1.1022), upsert(position(2, "EURUSD", 1, 2, 1.1, 1.2))},
+        // Back to the entry: a profit of nothing.
+        {quote("EURUSD", 1.1000, 1.1000), quote("XAUUSD", 2001, 2001.5)},
+        {{{"type", "order.deleted"}, {"ticket", 7}}, order(9, 1.02)},
+        {{{"type", "position.closed"}, {"ticket", 1}}, quote("EURUSD", 1.0990, 1.0992)},
+    };
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        SCOPED_TRACE(i);
+        const BrokerGatewayStreamReduction reduction = tick(ticks[i]);
+        EXPECT_FALSE(reduction.positions.empty());
+        expect_as_read(reduction);
+    }
+    const BrokerGatewayStreamReduction last = tick({});
+    EXPECT_NEAR(find(last, 2)->price_current, 1.0992, 1e-12);
+    EXPECT_NEAR(find(last, 3)->profit, 100.0, 1e-9);
+    EXPECT_EQ(tickets(last), (std::vector<Ticket>{2, 3}));
+    ASSERT_EQ(last.orders.size(), 2u);
+    EXPECT_EQ(last.orders[0].ticket, 8);
+    EXPECT_EQ(last.orders[1].ticket, 9);
+    EXPECT_DOUBLE_EQ(last.orders[1].price, 1.02);
 }
 
 } // namespace

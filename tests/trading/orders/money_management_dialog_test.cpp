@@ -1,13 +1,19 @@
 #include "base/core/status_messages.h"
+#include "base/theming/palette.h"
+#include "base/theming/style_sheet.h"
 #include "support/fake_time.h"
 #include "support/temporary_store.h"
 #include "support/testing.h"
 #include "trading/orders/ui/money_management_dialog.h"
 
+#include <QApplication>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <algorithm>
+#include <cmath>
 
 namespace morvane {
 namespace {
@@ -89,6 +95,54 @@ TEST_F(MoneyManagementDialogTest, TheSectionsFillTheHeightAboveTheButtons) {
     const int fixed = row_centre("Fixed risk");
     const int percent = row_centre("Percent risk");
     EXPECT_NEAR(fixed - heading, percent - fixed, 2);
+}
+
+double contrast(const QColor& first, const QColor& second) {
+    const auto luminance = [](const QColor& color) {
+        const auto linear = [](double c) {
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) +
+               0.0722 * linear(color.blueF());
+    };
+    const double ratio = (luminance(first) + 0.05) / (luminance(second) + 0.05);
+    return std::max(ratio, 1 / ratio);
+}
+
+// The colour at the middle of a radio button's round mark: the pixels that differ from the
+// button's corner are the mark.
+QColor mark_centre(QRadioButton& radio) {
+    const QImage image = radio.grab().toImage();
+    const QColor ground = image.pixelColor(0, 0);
+    QRect mark;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y) != ground)
+                mark |= QRect(x, y, 1, 1);
+        }
+    }
+    return mark.isEmpty() ? ground : image.pixelColor(mark.center());
+}
+
+// The risk row in use must be plain at a glance in either theme, not told by a thin rim alone.
+TEST_F(MoneyManagementDialogTest, TheRiskRowInUseStandsOutInBothThemes) {
+    const QPalette before = QApplication::palette();
+    for (const ThemeMode theme : {ThemeMode::Dark, ThemeMode::Light}) {
+        QApplication::setPalette(palette_for(theme));
+        qApp->setStyleSheet(style_sheet_for(theme));
+        MoneyManagementDialog dialog({}, store->state(), status);
+        dialog.show();
+        QList<QRadioButton*> rows = dialog.findChildren<QRadioButton*>();
+        rows.removeIf([](const QRadioButton* radio) { return !radio->isVisible(); });
+        ASSERT_EQ(rows.size(), 2);
+        ASSERT_NE(rows[0]->isChecked(), rows[1]->isChecked());
+        QRadioButton& checked = *(rows[0]->isChecked() ? rows[0] : rows[1]);
+        QRadioButton& unchecked = *(rows[0]->isChecked() ? rows[1] : rows[0]);
+        EXPECT_GE(contrast(mark_centre(checked), mark_centre(unchecked)), 3.0)
+            << (theme == ThemeMode::Dark ? "dark" : "light");
+    }
+    qApp->setStyleSheet({});
+    QApplication::setPalette(before);
 }
 
 } // namespace

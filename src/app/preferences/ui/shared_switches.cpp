@@ -2,9 +2,7 @@
 
 #include "app/panel/panel_sessions.h"
 #include "app/panel/ui/chart_panel.h"
-#include "app/workspace/ui/open_panels.h"
 #include "base/core/text.h"
-#include "base/core/trace.h"
 #include "data/storage/state_repository.h"
 
 #include <map>
@@ -26,13 +24,6 @@ void SharedSwitches::apply_to_panel(ChartPanel& panel) const {
         const bool on = parse_switch(_state.get_state(key).value_or("")).value_or(false);
         panel.sessions().set_switch(which, on);
     }
-}
-
-void SharedSwitches::sync_toggle(SessionSwitch which, bool on) {
-    succeeded_or_traced("save a chart switch",
-                        _state.set_state(FLAG_KEYS.at(which), on ? "1" : "0"));
-    for (ChartPanel* panel : _panels.all())
-        panel->sessions().set_switch(which, on);
 }
 
 } // namespace morvane

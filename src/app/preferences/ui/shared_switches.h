@@ -1,5 +1,6 @@
 // The stored set of sessions and separator switches, with which every new panel starts. The
-// switches in a panel's bottom bar change that panel alone and do not come through here.
+// switches in a panel's bottom bar change that panel alone and are not stored here; nothing in the
+// window writes the set, which a store may hold from an earlier version or by hand.
 #pragma once
 
 #include "app/panel/session_switch.h"
@@ -7,21 +8,16 @@
 namespace morvane {
 
 class ChartPanel;
-class OpenPanels;
 class StateRepository;
 
 class SharedSwitches {
 public:
-    SharedSwitches(StateRepository& state, const OpenPanels& panels)
-        : _state(state), _panels(panels) {}
+    explicit SharedSwitches(StateRepository& state) : _state(state) {}
 
     void apply_to_panel(ChartPanel& panel) const;
-    // Stores the switch and sets it on every open panel.
-    void sync_toggle(SessionSwitch which, bool on);
 
 private:
     StateRepository& _state;
-    const OpenPanels& _panels;
 };
 
 } // namespace morvane

@@ -41,6 +41,14 @@ bool is_text(const Json& value, std::string_view text) {
     return value.is_string() && value.get_ref<const std::string&>() == text;
 }
 
+// Whether `as_text` of the value would be empty, told without making the text: only a number, a
+// boolean or a text that is not empty has one.
+bool has_no_text(const Json& value) {
+    if (value.is_string())
+        return value.get_ref<const std::string&>().empty();
+    return !value.is_number() && !value.is_boolean();
+}
+
 ManagedLevels levels_of(const Json& record) {
     return {is_text(field(record, "side"), "sell") ? Side::Sell : Side::Buy,
             number(record, "entry"),
@@ -466,14 +474,15 @@ void MoneyManagement::process_positions(const std::vector<PositionRow>& rows) {
             continue;
         const QString uid = position_uid(key, row.ticket);
         active.insert(uid);
-        if (!_live.contains(uid) && positive(row.sl) && positive(row.price_open) &&
+        auto live = _live.find(uid);
+        if (live == _live.end() && positive(row.sl) && positive(row.price_open) &&
             known_side(row)) {
             // The box is looked for on the chart that the position's lines prefer first.
             Registration polled = registration_of(row, key, "poll");
             polled.chart_id = _preferred_chart_of(row.ticket, key, row.symbol);
             _register(polled);
+            live = _live.find(uid);
         }
-        const auto live = _live.find(uid);
         if (live == _live.end())
             continue;
         Json& record = live->second;
@@ -484,9 +493,9 @@ void MoneyManagement::process_positions(const std::vector<PositionRow>& rows) {
         }
         record["last_seen_ms"] = _parts.clock.now_ms();
         record["current_volume"] = row.volume;
-        if (as_text(field(record, "comment")).isEmpty())
+        if (has_no_text(field(record, "comment")))
             record["comment"] = row.comment.trimmed();
-        if (as_text(field(record, "open_trade_kind")).isEmpty())
+        if (has_no_text(field(record, "open_trade_kind")))
             record["open_trade_kind"] = open_trade_kind_from_comment(row.comment);
         const EpochSeconds opened = open_seconds(row.time_msc / 1000);
         if (opened > 0 && !positive(number(record, "open_time"))) {

@@ -234,8 +234,12 @@ void MoneyManagementDialog::_apply_style() {
                 "QRadioButton { spacing: 8px; color: %2; background: transparent; }"
                 "QRadioButton::indicator { width: 15px; height: 15px; border-radius: 8px; "
                 "border: 1px solid %6; background: %3; }"
-                // A rim of the text colour keeps the choice plain where the accent is pale.
-                "QRadioButton::indicator:checked { background: %6; border: 1px solid %2; }"
+                // The accent of the palette is a quiet selection colour, so a dot of the text
+                // colour in the middle of the fill is what tells the row in use. The
+                // application's dot is drawn for its own accent and would hide it.
+                "QRadioButton::indicator:checked { image: none; border: 1px solid %2; background: "
+                "qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 %2, "
+                "stop: 0.45 %2, stop: 0.55 %6, stop: 1 %6); }"
                 "QPushButton { min-height: 30px; padding: 4px 12px; border-radius: 8px; border: "
                 "1px solid %4; background: %7; color: %2; }"
                 "QPushButton:hover { background: %8; }"
