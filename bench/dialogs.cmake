@@ -1,0 +1,1 @@
+morvane_bench(dialogs USES shell_ui standin)

@@ -1,0 +1,196 @@
+// The opening of each dialog a trader can open, in the whole window with two live charts under the
+// dark theme: from the click until the dialog has been shown and painted. The target: about 60 ms,
+// so that a loaded machine stays under 100 ms.
+#include "app/panel/ui/chart_panel.h"
+#include "app/panel/ui/loading_overlay.h"
+#include "app/shell/ui/main_window.h"
+#include "app/shell/ui/services.h"
+#include "app/shell/ui/symbols/symbol_list_dialog.h"
+#include "app/shell/ui/window_commands.h"
+#include "app/shell/ui/workstation.h"
+#include "data/auth/credentials.h"
+#include "standin/standin.h"
+#include "support/fake_time.h"
+#include "support/temporary_store.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+namespace morvane {
+namespace {
+
+template <class Done>
+bool run_until(FakeScheduler& scheduler, Done done) {
+    QElapsedTimer limit;
+    limit.start();
+    while (!done()) {
+        if (limit.elapsed() > 60'000)
+            return false;
+        scheduler.advance(10ms);
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+struct TwoLiveCharts {
+    FakeClock clock;
+    FakeScheduler scheduler{clock};
+    TemporaryStore store{clock};
+    standin::StandIn server{{}, &clock};
+    std::optional<Workstation> workstation;
+
+    bool open() {
+        if (!server.start() || !save_credentials(store->state(), {.token = server.token()}))
+            return false;
+        const auto plan = store->plans().create_plan("Two", "HC2").value();
+        std::ignore = store->plans().set_plan_chart(plan, 0, "EURUSD", "M5");
+        std::ignore = store->plans().set_plan_chart(plan, 1, "XAUUSD", "H1");
+        workstation.emplace(Environment{.clock = clock,
+                                        .scheduler = scheduler,
+                                        .store = store.shared(),
+                                        .site = Site(server.base_url())});
+        MainWindow& window = workstation->window();
+        window.resize(1920, 1080);
+        window.show();
+        const OpenPanels& panels = workstation->services().panels;
+        return run_until(scheduler, [&] {
+            return panels.count() == 2 && std::ranges::all_of(panels.all(), [](ChartPanel* panel) {
+                       const LoadableView* view = panel->loadable_view();
+                       return view && view->candle_count() > 0 &&
+                              !panel->loading_overlay().isVisible();
+                   });
+        });
+    }
+};
+
+// Notes the first paint of a dialog other than those open when it was made.
+class FirstDialogPaint final : public QObject {
+public:
+    FirstDialogPaint() { qApp->installEventFilter(this); }
+    ~FirstDialogPaint() override { qApp->removeEventFilter(this); }
+
+    QPointer<QDialog> painted;
+    QObject* ignored = nullptr;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !painted && watched != ignored) {
+            if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow())
+                painted = dialog;
+        }
+        return false;
+    }
+};
+
+// Times `open` (which may run the dialog's own event loop) until the dialog it opens has been
+// painted, then closes it unanswered. Returns the milliseconds, or a negative value if no dialog
+// was painted within 20 s.
+double time_opening(const std::function<void()>& open, QObject* ignored = nullptr) {
+    FirstDialogPaint watch;
+    watch.ignored = ignored;
+    QElapsedTimer clock;
+    double opened_ms = -1;
+    // Checked at each turn of whichever event loop runs, the dialog's own included.
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (watch.painted && opened_ms < 0) {
+            opened_ms = clock.nsecsElapsed() / 1e6;
+            watch.painted->reject();
+        }
+    });
+    poll.start();
+    clock.start();
+    open();
+    QElapsedTimer limit;
+    limit.start();
+    while (opened_ms < 0 && limit.elapsed() < 20'000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    poll.stop();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    return opened_ms;
+}
+
+TwoLiveCharts* shared_chart() {
+    static TwoLiveCharts* chart = [] {
+        auto* made = new TwoLiveCharts;
+        return made->open() ? made : nullptr;
+    }();
+    return chart;
+}
+
+void run_opening(benchmark::State& state, const std::function<void(TwoLiveCharts&)>& open,
+                 const std::function<QObject*(TwoLiveCharts&)>& before = {}) {
+    TwoLiveCharts* chart = shared_chart();
+    if (!chart) {
+        state.SkipWithError("the chart did not go live");
+        return;
+    }
+    for (auto _ : state) {
+        QObject* outer = before ? before(*chart) : nullptr;
+        const double ms = time_opening([&] { open(*chart); }, outer);
+        if (ms < 0) {
+            state.SkipWithError("no dialog was painted");
+            return;
+        }
+        state.SetIterationTime(ms / 1000);
+        if (auto* dialog = qobject_cast<QDialog*>(outer))
+            dialog->reject();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void command(benchmark::State& state, Command which) {
+    run_opening(state, [which](TwoLiveCharts& chart) {
+        chart.workstation->window().commands().action(which)->trigger();
+    });
+}
+
+#define DIALOG_OPEN(name, which)                                                                   \
+    void name(benchmark::State& state) {                                                           \
+        command(state, Command::which);                                                            \
+    }                                                                                              \
+    BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+DIALOG_OPEN(general_settings_open, GeneralSettings)
+DIALOG_OPEN(chart_panel_settings_open, ChartPanelSettings)
+DIALOG_OPEN(sessions_settings_open, SessionsSettings)
+DIALOG_OPEN(data_server_settings_open, RealServerSettings)
+DIALOG_OPEN(replay_plan_manager_open_in_window, ReplyPlanManager)
+DIALOG_OPEN(plan_manager_open, PlanManager)
+DIALOG_OPEN(symbol_list_open, SymbolList)
+DIALOG_OPEN(money_management_open, MoneyManagement)
+DIALOG_OPEN(update_open, Update)
+
+// The catalog opens from the symbol list, which is opened first and not timed.
+void symbol_catalog_open(benchmark::State& state) {
+    QPointer<SymbolListDialog> list;
+    run_opening(
+        state, [&](TwoLiveCharts&) { Q_EMIT list->catalog_requested(); },
+        [&](TwoLiveCharts& chart) -> QObject* {
+            chart.workstation->window().commands().action(Command::SymbolList)->trigger();
+            QApplication::processEvents();
+            list = chart.workstation->window().findChild<SymbolListDialog*>();
+            return list;
+        });
+}
+BENCHMARK(symbol_catalog_open)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+void price_alerts_open(benchmark::State& state) {
+    run_opening(state, [](TwoLiveCharts& chart) {
+        Q_EMIT chart.workstation->services().panels.all().front()->alerts_requested();
+    });
+}
+BENCHMARK(price_alerts_open)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+} // namespace
+} // namespace morvane
