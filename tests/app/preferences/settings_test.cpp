@@ -1,5 +1,6 @@
 #include "app/panel/panel_sessions.h"
 #include "app/preferences/ui/authentication.h"
+#include "app/preferences/ui/settings/general_settings_dialog.h"
 #include "app/preferences/ui/settings/real_server_settings_dialog.h"
 #include "app/preferences/ui/settings/sessions_settings_dialog.h"
 #include "app/preferences/ui/settings/time_zone_combo_box.h"
@@ -257,6 +258,24 @@ TEST(TimeZoneComboBox, ShowsStoredZonesAndReadsTypedOnes) {
     combo.clearEditText();
     EXPECT_EQ(combo.zone_id(), "Asia/Tokyo");
     EXPECT_TRUE(load_bundled_iana_timezones().contains("Asia/Tokyo"));
+}
+
+// The dialog fixes the zone list's width, so measuring each of its hundreds of entries at every
+// layout would be wasted; its height stays that of a list measured entry by entry.
+TEST(GeneralSettingsDialog, TheZoneListMeasuresNoEntryAndKeepsItsHeight) {
+    constexpr EpochSeconds NEW_YEAR_2024 = 1'704'067'200;
+    for (const ThemeMode theme : {ThemeMode::Dark, ThemeMode::Light}) {
+        GeneralSettingsDialog dialog(theme, {}, NEW_YEAR_2024);
+        dialog.show();
+        auto* zones = dialog.findChild<TimeZoneComboBox*>();
+        ASSERT_NE(zones, nullptr);
+        EXPECT_EQ(zones->width(), 298);
+        const QSize hint = zones->sizeHint();
+        EXPECT_LT(hint.width(), 298) << "the width of the longest entry was measured";
+        zones->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        EXPECT_GT(zones->sizeHint().width(), 298);
+        EXPECT_EQ(zones->sizeHint().height(), hint.height());
+    }
 }
 
 TEST_F(SettingsTest, TheQuoteLineColoursAreNamedAsStoredAndAFailedSaveIsTold) {

@@ -12,6 +12,11 @@ constexpr int VISIBLE_ROWS = 24;
 } // namespace
 
 TimeZoneComboBox::TimeZoneComboBox(EpochSeconds now) : _now(now) {
+    // Whoever shows it fixes its width, so the width of its longest entry, which the default
+    // policy measures over every zone at each layout, would never be used. This policy keeps
+    // room for an icon instead, and no zone has one.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setIconSize({0, 0});
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setMaxVisibleItems(VISIBLE_ROWS);
