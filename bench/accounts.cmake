@@ -1,1 +1,1 @@
-morvane_bench(accounts USES accounts_ui storage)
+morvane_bench(accounts USES accounts_ui storage theming_ui)

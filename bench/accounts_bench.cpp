@@ -1,6 +1,7 @@
 #include "base/core/status_messages.h"
 #include "base/core/workers.h"
 #include "base/platform/secret_protector.h"
+#include "base/theming/ui/apply_theme.h"
 #include "data/storage/candle_store.h"
 #include "support/fake_time.h"
 #include "trading/accounts/live_book.h"
@@ -11,6 +12,7 @@
 #include "trading/commands/broker_gateway.h"
 #include "trading/demo/demo_engine.h"
 
+#include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -115,6 +117,26 @@ void live_quote_pl(benchmark::State& state) {
     }
 }
 BENCHMARK(live_quote_pl)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// The positions come back after the book was emptied, as after a dropped stream: every row and
+// its cells are made anew.
+void live_rows_return(benchmark::State& state) {
+    apply_theme(*qApp, ThemeMode::Dark);
+    LiveDesk desk;
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        desk.book.set_positions({});
+        desk.view.refresh_live_trades_window();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        std::vector<PositionRow> rows = desk.rows(count, 1);
+        state.ResumeTiming();
+        desk.book.set_positions(std::move(rows));
+        desk.view.refresh_live_trades_window();
+    }
+    qApp->setStyleSheet({});
+}
+BENCHMARK(live_rows_return)->Arg(12)->Arg(300)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace morvane

@@ -3,10 +3,12 @@
 #include "base/platform/secret_protector.h"
 #include "data/storage/candle_store.h"
 #include "support/fake_time.h"
+#include "trading/accounts/broker_time.h"
 #include "trading/accounts/symbol_maps.h"
 #include "trading/accounts/trade_account_selection.h"
 #include "trading/commands/broker_gateway.h"
 #include "trading/demo/demo_engine.h"
+#include "trading/history/broker_history_clock.h"
 #include "trading/history/level_traces.h"
 #include "trading/history/trade_history.h"
 #include "trading/history/ui/trade_history_view.h"
@@ -129,6 +131,56 @@ void history_redraw(benchmark::State& state) {
     }
 }
 BENCHMARK(history_redraw)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// A hidden Trade History whose account closed one more trade meanwhile, shown again.
+void history_show(benchmark::State& state) {
+    HistoryDesk desk;
+    desk.close_trades(static_cast<int>(state.range(0)));
+    desk.selection.select_demo("1001");
+    desk.view.show();
+    desk.history.set_preset("7d", true, false);
+    desk.scheduler.advance(100ms);
+    if (desk.history.rows().size() != std::size_t(state.range(0))) {
+        state.SkipWithError("the closed trades did not load");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        desk.view.hide();
+        desk.close_trades(1);
+        desk.history.refresh();
+        desk.scheduler.advance(100ms);
+        state.ResumeTiming();
+        desk.view.show();
+    }
+}
+BENCHMARK(history_show)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// A broker account's closed trades given the broker's clock once they have arrived.
+void history_broker_times(benchmark::State& state) {
+    FakeClock clock;
+    BrokerTime time(clock);
+    const MonitorAccountKey key = "trade-account:broker:demo-broker:5001";
+    time.set_scope({.broker_selected = true, .selected_account_key = key, .monitor_key = key});
+    time.remember(Json{{"broker_utc_offset_sec", 7200}}, key);
+    BrokerHistoryClock broker_clock(time);
+    std::vector<HistoryRow> loaded;
+    for (int i = 0; i < state.range(0); ++i) {
+        HistoryRow row;
+        row.trade.position = 1000 + i;
+        row.trade.open_time_msc = 1'768'392'000'000 + i * 60'000;
+        row.trade.close_time_msc = row.trade.open_time_msc + 30'000;
+        loaded.push_back(row);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<HistoryRow> rows = loaded;
+        state.ResumeTiming();
+        broker_clock.enrich(rows, key);
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(history_broker_times)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace morvane

@@ -28,4 +28,13 @@ struct OwnToken {
 
 QString fill_tokens(QString rules, ThemeMode mode, std::initializer_list<OwnToken> own);
 
+// The dynamic property that tells a widget with a sheet for both modes which of them applies.
+inline constexpr const char* SHEET_MODE_PROPERTY = "sheetMode";
+
+// One sheet that holds a widget's rules for both modes, each applying while the widget's
+// `SHEET_MODE_PROPERTY` names its mode. Its text is the same in either mode, so a switch restyles
+// the widget once along with the whole window instead of again for a sheet of its own. Every
+// selector keeps what it matches within the widget and gains the same specificity.
+QString sheet_for_both_modes(const QString& dark_rules, const QString& light_rules);
+
 } // namespace morvane

@@ -1,6 +1,7 @@
 #include "chart/plot/geometry.h"
 
 #include <QLineF>
+#include <QTransform>
 
 #include <algorithm>
 #include <array>
@@ -44,7 +45,100 @@ std::optional<QLineF> clipped(QLineF line, const QRectF& rect) {
     return QLineF(start + enter * step, start + leave * step);
 }
 
+// Keeps the part of a closed figure on one side of a line along an axis: `inside` tells a point
+// on the kept side, `crossing` where an edge meets the line.
+template <class Inside, class Crossing>
+QPolygonF kept_side(const QPolygonF& figure, Inside inside, Crossing crossing) {
+    QPolygonF kept;
+    if (figure.isEmpty())
+        return kept;
+    QPointF previous = figure.constLast();
+    bool previous_inside = inside(previous);
+    for (const QPointF point : figure) {
+        const bool point_inside = inside(point);
+        if (point_inside != previous_inside)
+            kept.append(crossing(previous, point));
+        if (point_inside)
+            kept.append(point);
+        previous = point;
+        previous_inside = point_inside;
+    }
+    return kept;
+}
+
+QPolygonF figure_within(QPolygonF figure, const QRectF& rect) {
+    const auto at_x = [](double x) {
+        return [x](QPointF from, QPointF to) {
+            return QPointF(x,
+                           from.y() + (x - from.x()) / (to.x() - from.x()) * (to.y() - from.y()));
+        };
+    };
+    const auto at_y = [](double y) {
+        return [y](QPointF from, QPointF to) {
+            return QPointF(from.x() + (y - from.y()) / (to.y() - from.y()) * (to.x() - from.x()),
+                           y);
+        };
+    };
+    figure = kept_side(figure, [&](QPointF p) { return p.x() >= rect.left(); }, at_x(rect.left()));
+    figure =
+        kept_side(figure, [&](QPointF p) { return p.x() <= rect.right(); }, at_x(rect.right()));
+    figure = kept_side(figure, [&](QPointF p) { return p.y() >= rect.top(); }, at_y(rect.top()));
+    return kept_side(
+        figure, [&](QPointF p) { return p.y() <= rect.bottom(); }, at_y(rect.bottom()));
+}
+
+// Qt flattens a curve to half a pixel here; it fills and strokes one more finely.
+constexpr double FINER_CURVES = 4.0;
+
+QList<QPolygonF> finely_flattened(const QPainterPath& path) {
+    QList<QPolygonF> polygons =
+        path.toSubpathPolygons(QTransform::fromScale(FINER_CURVES, FINER_CURVES));
+    const QTransform back = QTransform::fromScale(1.0 / FINER_CURVES, 1.0 / FINER_CURVES);
+    for (QPolygonF& polygon : polygons)
+        polygon = back.map(polygon);
+    return polygons;
+}
+
 } // namespace
+
+QList<QPolygonF> polygons_of(const QPainterPath& path) {
+    return finely_flattened(path);
+}
+
+std::vector<PolylinePiece> pieces_within(const QPolygonF& polyline, const QRectF& rect) {
+    if (rect.contains(polyline.boundingRect()))
+        return {{polyline, 0.0}};
+    std::vector<PolylinePiece> pieces;
+    double length = 0.0;
+    bool joined = false;
+    for (qsizetype i = 1; i < polyline.size(); ++i) {
+        const QLineF whole(polyline[i - 1], polyline[i]);
+        const std::optional<QLineF> part = clipped(whole, rect);
+        if (part) {
+            if (!joined || part->p1() != whole.p1())
+                pieces.push_back({{part->p1()}, length + QLineF(whole.p1(), part->p1()).length()});
+            pieces.back().points.append(part->p2());
+            joined = part->p2() == whole.p2();
+        } else {
+            joined = false;
+        }
+        length += whole.length();
+    }
+    return pieces;
+}
+
+QPainterPath filled_within(const QPainterPath& path, const QRectF& rect) {
+    if (rect.contains(path.controlPointRect()))
+        return path;
+    QPainterPath visible;
+    visible.setFillRule(path.fillRule());
+    for (const QPolygonF& figure : finely_flattened(path)) {
+        const QPolygonF kept = figure_within(figure, rect);
+        if (kept.size() > 2)
+            visible.addPolygon(kept);
+    }
+    return visible;
+}
 
 QPainterPath stroked_within(const QPainterPath& path, const QRectF& rect) {
     if (rect.contains(path.controlPointRect()))

@@ -26,6 +26,23 @@ inline QRectF grown(const QRectF& rect, double margin) {
 // A cut adds line ends, so only a pen with round caps and joins looks the same.
 QPainterPath stroked_within(const QPainterPath& path, const QRectF& rect);
 
+// A run of a polyline that lies inside a rectangle, and how far along the polyline it starts: a
+// dashed pen that starts its pattern there dashes the run as it would the whole line.
+struct PolylinePiece {
+    QPolygonF points;
+    double start_length = 0.0;
+};
+// The polyline itself, starting at 0, if it lies inside `rect`.
+std::vector<PolylinePiece> pieces_within(const QPolygonF& polyline, const QRectF& rect);
+
+// The figures of `path` as polygons, its curves flattened as finely as Qt paints them.
+QList<QPolygonF> polygons_of(const QPainterPath& path);
+
+// What of a filled `path` shows inside `rect`: the path itself if it lies inside, else each of its
+// figures, flattened, cut along the edges of `rect`. Qt fills a figure far larger than the device
+// row by row over all of its height.
+QPainterPath filled_within(const QPainterPath& path, const QRectF& rect);
+
 double distance_to_segment(QPointF point, QPointF start, QPointF end);
 
 // The index of the first vertex of the segment nearest to the point, if one lies within the

@@ -193,23 +193,43 @@ Result<Json> BrokerTime::ensure_required(const QString& account_key, bool force)
     return context;
 }
 
+std::optional<std::int64_t> BrokerTime::chart_offset(const QString& account_key) {
+    if (!scope().broker_selected)
+        return 0;
+    const Json context = current_context(account_key);
+    if (context.empty())
+        return std::nullopt;
+    return whole_offset(field(context, "broker_utc_offset_sec"));
+}
+
 EpochSeconds BrokerTime::position_time_for_chart(std::optional<double> value,
                                                  const QString& account_key) {
     const EpochSeconds seconds = coerce_trade_timestamp_seconds(value);
     if (seconds <= 0)
         return 0;
-    if (!scope().broker_selected)
-        return seconds;
-    const Json context = current_context(account_key);
-    if (context.empty())
-        return 0;
-    const auto offset = whole_offset(field(context, "broker_utc_offset_sec"));
-    if (!offset)
-        return 0;
+    const auto offset = chart_offset(account_key);
+    return offset ? chart_time(seconds, *offset) : 0;
+}
+
+EpochSeconds BrokerTime::chart_time(EpochSeconds seconds, std::int64_t offset) {
     EpochSeconds utc = 0;
-    if (__builtin_sub_overflow(seconds, *offset, &utc))
+    if (seconds <= 0 || __builtin_sub_overflow(seconds, offset, &utc))
         return 0;
     return utc > 0 ? utc : 0;
+}
+
+std::optional<BrokerPlacedTime> BrokerTime::place_time_msc(std::int64_t time_msc,
+                                                           std::int64_t offset) {
+    if (time_msc <= 0)
+        return std::nullopt;
+    const EpochSeconds raw_seconds = coerce_trade_timestamp_seconds(double(time_msc));
+    if (raw_seconds <= 0 || !milliseconds_of(raw_seconds))
+        return std::nullopt;
+    const EpochSeconds utc = chart_time(raw_seconds, offset);
+    const auto utc_whole_msc = milliseconds_of(utc);
+    if (utc <= 0 || !utc_whole_msc)
+        return std::nullopt;
+    return BrokerPlacedTime{.broker_raw = raw_seconds, .utc_msc = *utc_whole_msc + time_msc % 1000};
 }
 
 Json BrokerTime::enrich_time_fields_for_row(const Json& row, const QString& account_key,

@@ -46,6 +46,12 @@ struct BrokerTimeScope {
     QString display_zone = "system";
 };
 
+// A broker time of a row in UTC, with the broker's own reading in seconds.
+struct BrokerPlacedTime {
+    EpochSeconds broker_raw = 0;
+    std::int64_t utc_msc = 0;
+};
+
 // The contexts of all accounts, for the life of the window: a context does not expire and is only
 // replaced by a newer one. Any thread.
 class BrokerTime {
@@ -76,6 +82,14 @@ public:
 
     // UTC seconds of a broker time in seconds or milliseconds; 0 while it cannot be placed.
     EpochSeconds position_time_for_chart(std::optional<double> value, const QString& account_key);
+    // What `position_time_for_chart` takes off the account's broker times, read once for many of
+    // them: 0 while no broker is selected, none while the broker's offset is unknown.
+    std::optional<std::int64_t> chart_offset(const QString& account_key);
+    static EpochSeconds chart_time(EpochSeconds seconds, std::int64_t offset);
+    // As `enrich_time_fields_for_row` places a row's milliseconds, with an offset that
+    // `chart_offset` gave; none where it leaves the row as it was.
+    static std::optional<BrokerPlacedTime> place_time_msc(std::int64_t time_msc,
+                                                          std::int64_t offset);
     // A copy of `row` whose `prefix` time is in UTC, with the broker's value kept beside it.
     Json enrich_time_fields_for_row(const Json& row, const QString& account_key,
                                     const QString& prefix = "time");

@@ -8,19 +8,19 @@ namespace morvane {
 void BrokerHistoryClock::enrich(std::vector<HistoryRow>& rows, const MonitorAccountKey& account) {
     if (!_time.context_is_broker(account))
         return;
+    // The clock is read once for all the rows: a thousand trades made two thousand reads of it.
+    const auto offset = _time.chart_offset(account);
+    if (!offset)
+        return;
     for (HistoryRow& row : rows) {
         for (auto [time_msc, broker_text] :
              {std::pair{&row.trade.open_time_msc, &row.open_time_broker_text},
               std::pair{&row.trade.close_time_msc, &row.close_time_broker_text}}) {
-            if (*time_msc <= 0)
+            const auto placed = BrokerTime::place_time_msc(*time_msc, *offset);
+            if (!placed)
                 continue;
-            const Json placed =
-                _time.enrich_time_fields_for_row(Json{{"time_msc", *time_msc}}, account, "time");
-            const auto raw = as_number(field(placed, "time_broker_raw"));
-            if (!raw)
-                continue;
-            *broker_text = format_broker_raw_time_text(*raw);
-            *time_msc = as_integer(field(placed, "time_msc")).value_or(*time_msc);
+            *broker_text = format_broker_raw_time_text(double(placed->broker_raw));
+            *time_msc = placed->utc_msc;
         }
     }
 }

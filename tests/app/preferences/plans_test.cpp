@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QInputDialog>
 #include <QListWidget>
+#include <QPointer>
 #include <QTableWidget>
 
 namespace morvane {
@@ -224,6 +225,35 @@ TEST(ReplyPlanForm, ClearingBringsBackTheRowsOfAFreshForm) {
     set_second_symbol();
     form.clear(0);
     EXPECT_EQ(form.setup().charts, fresh);
+}
+
+// Opening the manager on the active plan showed its rows by building them a second time; each list
+// is styled against the whole application's sheet, and eight charts cost over 100 ms.
+TEST(ReplyPlanForm, AStoredPlanIsShownInTheRowsAlreadyBuilt) {
+    const std::vector<DisplayPlan> plans{{1, "Eight", "GRID4X2"}, {2, "Two", "HC2"}};
+    ReplyPlanForm form(ThemeMode::Dark, plans, {"XAUUSD", "EURUSD"});
+    const auto lists = [&] {
+        std::vector<QPointer<QComboBox>> shown;
+        for (QComboBox* combo : child<ReplyChartRows>(form).findChildren<QComboBox*>())
+            shown.emplace_back(combo);
+        return shown;
+    };
+    const auto built = lists();
+    ASSERT_EQ(built.size(), 16u);
+
+    std::vector<PlanChart> charts;
+    for (const char* tf : {"H1", "H2", "H4", "D1", "W1", "M1", "M5", "M15"})
+        charts.push_back({"EURUSD", tf});
+    form.show_setup({.zell_plan_id = 1, .charts = charts});
+    EXPECT_EQ(lists(), built);
+    EXPECT_EQ(form.setup().charts, charts);
+
+    // Fewer charts keep the rows they still need.
+    form.show_setup({.zell_plan_id = 2, .charts = {{"EURUSD", "D1"}}});
+    const auto kept = lists();
+    ASSERT_EQ(kept.size(), 4u);
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), built.begin()));
+    EXPECT_EQ(form.setup().charts, (std::vector<PlanChart>{{"EURUSD", "D1"}, {"EURUSD", "W1"}}));
 }
 
 TEST(ReplyPlanForm, AStoredPlanOpensOnTheNearestDisplayPlan) {

@@ -88,7 +88,7 @@ private:
     QHash<QObject*, int> _counts;
 };
 
-TEST(Theme, WidgetsKeepTheirOwnSheetsThroughASwitchAndDeepOnesAreRestyledAFewTimes) {
+TEST(Theme, WidgetsKeepTheirOwnSheetsThroughASwitchAndEachIsRestyledAtMostTwice) {
     apply_theme(*qApp, ThemeMode::Dark);
     QWidget window;
     window.resize(200, 200);
@@ -105,9 +105,7 @@ TEST(Theme, WidgetsKeepTheirOwnSheetsThroughASwitchAndDeepOnesAreRestyledAFewTim
 
     CurrentTheme theme(ThemeMode::Dark);
     theme.set_change_frame([&theme](const std::function<void()>& change) {
-        const OwnStyleSheetsAside aside;
-        apply_theme(*qApp, theme.mode());
-        change();
+        apply_theme(*qApp, theme.mode(), change);
     });
     QObject::connect(&theme, &CurrentTheme::changed, group, [group](ThemeMode mode) {
         group->setStyleSheet(mode == ThemeMode::Light ? "QLabel { background: #abcdef; }"
@@ -123,7 +121,88 @@ TEST(Theme, WidgetsKeepTheirOwnSheetsThroughASwitchAndDeepOnesAreRestyledAFewTim
         EXPECT_EQ(kept->styleSheet(), "QLabel { background: #123456; }");
         EXPECT_EQ(color_at(*kept, {1, 1}), "#123456");
         EXPECT_EQ(color_at(*inner, {1, 1}), owned);
-        EXPECT_LE(restylings.of(inner), 6);
+        // Once for each of the two that Qt restyles when a sheet is set, and not again after.
+        EXPECT_LE(restylings.of(inner), 2);
+        EXPECT_EQ(restylings.of(kept), 1);
+    }
+}
+
+// A few controls under the application's sheet and under a sheet for both modes, one of them
+// hidden until after the switch.
+class Sample : public QWidget {
+public:
+    explicit Sample(ThemeMode mode) {
+        resize(240, 90);
+        owner->setObjectName("owner");
+        owner->setGeometry(0, 0, 240, 60);
+        direct->setObjectName("direct");
+        direct->setGeometry(4, 4, 60, 20);
+        deep->setGeometry(70, 4, 60, 20);
+        button->setGeometry(140, 4, 90, 24);
+        later->setGeometry(4, 64, 100, 20);
+        later->setProperty("role", "muted");
+        later->hide();
+        apply(mode);
+    }
+
+    void apply(ThemeMode mode) {
+        static const QString sheet =
+            sheet_for_both_modes(rules(ThemeMode::Dark), rules(ThemeMode::Light));
+        set_sheet_for_both_modes(*owner, sheet, mode);
+    }
+
+    QWidget* owner = new QWidget(this);
+    QLabel* direct = new QLabel("direct", owner);
+    QLabel* deep = new QLabel("deep", new QWidget(owner));
+    QPushButton* button = new QPushButton("button", owner);
+    QLabel* later = new QLabel("later", this);
+
+private:
+    static QString rules(ThemeMode mode) {
+        return fill_tokens(R"(
+            QWidget#owner { background: ${ground}; }
+            QLabel { color: ${ink}; }
+            QWidget#owner > QLabel#direct { background: ${mark}; }
+            QPushButton:hover, QPushButton { border: 2px solid ${ink}; })",
+                           mode,
+                           {{"ground", "#f0e0d0", "#102030"},
+                            {"ink", "#203040", "#e0d0c0"},
+                            {"mark", "#c0ffc0", "#004000"}});
+    }
+};
+
+TEST(Theme, AWindowSwitchedLooksAsOneBuiltInTheNewMode) {
+    for (const bool in_steps : {false, true}) {
+        SCOPED_TRACE(in_steps ? "in steps" : "at once");
+        apply_theme(*qApp, ThemeMode::Dark);
+        CurrentTheme theme(ThemeMode::Dark);
+        theme.set_change_frame([&](const std::function<void()>& change) {
+            if (in_steps)
+                switch_theme_in_steps(*qApp, theme.mode(), change);
+            else
+                apply_theme(*qApp, theme.mode(), change);
+        });
+        Sample switched(ThemeMode::Dark);
+        QObject::connect(&theme, &CurrentTheme::changed, &switched, &Sample::apply);
+        switched.show();
+
+        for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+            theme.set_mode(mode);
+            ASSERT_TRUE(wait_until([] { return !theme_switch_in_progress(); }));
+            switched.later->show();
+            Sample built(mode);
+            built.later->show();
+            built.show();
+            EXPECT_EQ(switched.grab().toImage(), built.grab().toImage())
+                << qPrintable(theme_mode_name(mode));
+            // What paints for itself reads the palette.
+            for (const auto& [was, is] :
+                 {std::pair{switched.later, built.later}, std::pair{switched.deep, built.deep}})
+                EXPECT_EQ(was->palette(), is->palette()) << qPrintable(was->text());
+            EXPECT_EQ(color_at(*switched.owner, {200, 50}),
+                      mode == ThemeMode::Light ? "#f0e0d0" : "#102030");
+            switched.later->hide();
+        }
     }
 }
 

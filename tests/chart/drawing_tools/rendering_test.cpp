@@ -1,10 +1,13 @@
+#include "chart/drawings/kinds/kind_spec.h"
 #include "chart/drawings/model/style_keys.h"
 #include "chart/drawings/style/annotation_text.h"
+#include "chart/drawings/style/default_style.h"
 #include "chart/drawings/ui/items/annotation_label_item.h"
 #include "chart/drawings/ui/items/freehand_stroke_item.h"
 #include "chart/drawings/ui/items/item_factory.h"
 #include "chart/overlays/ui/axis_badges.h"
 #include "chart/plot/geometry.h"
+#include "chart/plot/ui/coverage_fill.h"
 #include "chart/plot/ui/text_item.h"
 #include "drawing_fixture.h"
 
@@ -14,6 +17,26 @@
 
 namespace morvane::drawings {
 namespace {
+
+// The largest difference of a colour channel between two pictures.
+int difference(const QImage& one, const QImage& other) {
+    const QImage first = one.convertToFormat(QImage::Format_RGB32);
+    const QImage second = other.convertToFormat(QImage::Format_RGB32);
+    int most = 0;
+    for (int y = 0; y < first.height(); ++y) {
+        for (int x = 0; x < first.width(); ++x) {
+            const QRgb a = first.pixel(x, y);
+            const QRgb b = second.pixel(x, y);
+            most = std::max({most, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                             std::abs(qBlue(a) - qBlue(b))});
+        }
+    }
+    return most;
+}
+
+// Filled outlines are covered by the plot's own fill rather than Qt's: the shading of an edge
+// may differ, by as much as a hundredth of a pixel's move changes it.
+constexpr int MOST_EDGE_DIFFERENCE = 12;
 
 class Rendering : public DrawingFixture {
 protected:
@@ -148,7 +171,65 @@ TEST_F(Rendering, AStrokeLooksAsQtDrawsItsLineAfterAPanToo) {
             painter.setPen(drawn);
             painter.drawPolyline(plot::to_scene(plot.mapping(), wave));
             painter.end();
-            EXPECT_EQ(picture(), expected) << width << ' ' << low;
+            EXPECT_LE(difference(picture(), expected), MOST_EDGE_DIFFERENCE) << width << ' ' << low;
+        }
+    }
+}
+
+// Every tool, each with a label and one of them selected, over the bars, in both themes: what
+// the plot fills itself looks as what Qt fills, panned by a fraction of a pixel too.
+TEST_F(Rendering, EveryToolLooksAsQtPaintsIt) {
+    const ChartFrame frame = frame_of(canvas);
+    ShapeList shapes;
+    for (std::size_t index = 0; index < DRAWING_KINDS.size(); ++index) {
+        const ShapeKind kind = DRAWING_KINDS[index];
+        // In plot units, a sixth of the window wide, five to a row.
+        const QRectF window = frame.pixels.visible_rect();
+        const QRectF box(
+            window.topLeft() +
+                QPointF(window.width() * (0.02 + static_cast<double>(index % 5) * 0.19),
+                        window.height() * (0.05 + static_cast<double>(index / 5) * 0.3)),
+            QSizeF(window.width() * 0.16, window.height() * 0.22));
+        Geometry geometry =
+            TwoPoints{frame.anchor_at(box.topLeft()), frame.anchor_at(box.bottomRight())};
+        if (kind == ShapeKind::HLine)
+            geometry = AtPrice{frame.anchor_at(box.center()).price};
+        else if (kind == ShapeKind::VLine)
+            geometry = AtTime{frame.anchor_at(box.center()).time};
+        else if (kind == ShapeKind::Text)
+            geometry = frame.anchor_at(box.topLeft());
+        else if (kind_spec(kind).form == GeometryForm::PointList) {
+            PointList wave;
+            for (int step = 0; step < 40; ++step) {
+                const double along = step / 39.0;
+                wave.points.append(frame.stroke_point_at(
+                    {box.left() + along * box.width(),
+                     box.center().y() + std::sin(along * 9.0) * box.height() / 2.0}));
+            }
+            geometry = wave;
+        }
+        ShapeStyle style = default_shape_style(kind, ThemeMode::Dark);
+        style.set(keys::TEXT, "Weekly level");
+        shapes.append(make_shape(kind, geometry, style, {}));
+    }
+    view.set_drawings_state({.shapes = shapes});
+    // A selected hand-drawn line, under its selection pen.
+    layer.document.select(shapes[11].id);
+
+    for (const ThemeMode theme : {ThemeMode::Dark, ThemeMode::Light}) {
+        view.set_theme(theme);
+        for (const double low : {200.0, 200.37}) {
+            scroll_to({low, low + 100.0});
+            const QImage ours = picture();
+            QImage qt;
+            {
+                const plot::QtFillsOnly by_qt;
+                canvas.plot().viewport()->update();
+                qt = picture();
+            }
+            EXPECT_NE(ours, QImage());
+            EXPECT_LE(difference(ours, qt), MOST_EDGE_DIFFERENCE)
+                << static_cast<int>(theme) << ' ' << low;
         }
     }
 }

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -217,6 +218,64 @@ TEST_F(ViewsTest, OtherLiveTradesKeepTheirRowsWhenAPositionComesOrGoes) {
     show({3});
     EXPECT_EQ(tickets(), "3");
     EXPECT_EQ(table.cellWidget(0, close)->property("ticket").toLongLong(), 3);
+}
+
+// A dropped stream empties the book until the session is back; the positions then return in the
+// cells they had. Made anew, the cells of a few hundred rows took well over 100 ms to style.
+TEST_F(ViewsTest, PositionsBackAfterTheBookWasEmptiedReturnInTheCellsTheyHad) {
+    cache_demo_accounts({Json{{"account_no", "1001"}}});
+    selection.select_demo("1001");
+    LiveTradesView view(book, selection, ThemeMode::Dark);
+    std::vector<Ticket> requests;
+    view.set_close_request([&](Ticket ticket, const QString&) { requests.push_back(ticket); });
+    view.show();
+    const QTableWidget& table = view.table();
+    const auto show = [&](int count) {
+        std::vector<PositionRow> rows;
+        for (Ticket ticket = 1; ticket <= count; ++ticket)
+            rows.push_back({.ticket = ticket,
+                            .symbol = "EURUSD",
+                            .profit = 1.5 - ticket,
+                            .time_msc = ticket * 1000});
+        monitor.apply_live_trades_snapshot(
+            {.account_key = selection.monitor_account_key(), .ok = true, .positions = rows});
+        view.refresh_live_trades_window();
+    };
+    show(20);
+    std::set<const QWidget*> made;
+    for (int row = 0; row < table.rowCount(); ++row)
+        for (const int column : {LiveTradesView::PL_COLUMN, LiveTradesView::ACTION_COLUMN})
+            made.insert(table.cellWidget(row, column));
+    ASSERT_EQ(made.size(), 40u);
+    std::vector<QPointer<const QWidget>> alive(made.begin(), made.end());
+
+    monitor.stop_live_trades_monitor();
+    view.refresh_live_trades_window();
+    ASSERT_EQ(table.rowCount(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Set aside, none of them closes a position.
+    for (QPushButton* button : view.findChildren<QPushButton*>("liveTradesCloseBtn"))
+        EXPECT_FALSE(button->isVisible() && button->isEnabled());
+
+    show(12);
+    ASSERT_EQ(table.rowCount(), 12);
+    for (int row = 0; row < table.rowCount(); ++row) {
+        for (const int column : {LiveTradesView::PL_COLUMN, LiveTradesView::ACTION_COLUMN})
+            EXPECT_TRUE(made.contains(table.cellWidget(row, column))) << "row " << row;
+        const Ticket ticket = table.item(row, 0)->text().toLongLong();
+        EXPECT_EQ(child<QLabel>(*table.cellWidget(row, LiveTradesView::PL_COLUMN)).text(),
+                  table.item(row, LiveTradesView::PL_COLUMN)->text());
+        EXPECT_EQ(child<QLabel>(*table.cellWidget(row, LiveTradesView::PL_COLUMN))
+                      .property("plTone")
+                      .toString(),
+                  ticket == 1 ? "gain" : "loss");
+    }
+    EXPECT_EQ(std::ranges::count_if(alive, [](const auto& cell) { return !cell; }), 0);
+    auto& third = child<QPushButton>(*table.cellWidget(2, LiveTradesView::ACTION_COLUMN),
+                                     "liveTradesCloseBtn");
+    ASSERT_TRUE(third.isEnabled());
+    third.click();
+    EXPECT_EQ(requests, std::vector<Ticket>{table.item(2, 0)->text().toLongLong()});
 }
 
 // Polls come in bursts (a stream back after a drop, the follow-ups of an order). Each change of the

@@ -1,6 +1,7 @@
 // The column best fit of the trade tables.
 #include "trading/accounts/ui/trade_table_widgets.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <gtest/gtest.h>
@@ -41,7 +42,9 @@ void fill(QTableWidget& table) {
     put(6, 3, QString());
     put(7, 3, "a comment that is far wider than its column may grow, so it wraps at the end");
     table.removeCellWidget(8, 4);
-    table.setCellWidget(8, 4, make_trade_table_cell_widget("x", Qt::AlignCenter));
+    auto* wrapped = new QWidget;
+    (new QHBoxLayout(wrapped))->addWidget(new QLabel("x"));
+    table.setCellWidget(8, 4, wrapped);
     auto* tall = new QLabel("tall");
     tall->setMinimumHeight(48);
     table.setCellWidget(9, 4, tall);

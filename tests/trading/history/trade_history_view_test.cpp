@@ -173,10 +173,19 @@ TEST_F(TradeHistoryViewTest, ARedrawWritesOnlyTheRowsThatChangedAndShowsWhatAFul
     EXPECT_EQ(view.table().item(2, 0), oldest) << "only the changed trade is written again";
     expect_as_rebuilt("a comment changed");
 
+    // A trade closed while the window was hidden is written alone when it shows again, on top;
+    // the rows below keep theirs.
+    std::vector<const QTableWidgetItem*> before;
+    for (int row = 0; row < view.table().rowCount(); ++row)
+        before.push_back(view.table().item(row, 0));
+    view.hide();
     trade(1.05);
     history.refresh();
     scheduler.advance(100ms);
+    view.show();
     ASSERT_EQ(view.table().rowCount(), 6);
+    for (int row = 1; row < view.table().rowCount(); ++row)
+        EXPECT_EQ(view.table().item(row, 0), before[std::size_t(row) - 1]) << "row " << row;
     expect_as_rebuilt("a new trade on top");
 
     click_header("profit");

@@ -2,6 +2,8 @@
 
 #include "app/panel/ui/panel_style.h"
 #include "app/panel/ui/price_scale_toggle.h"
+#include "base/theming/style_sheet.h"
+#include "base/theming/ui/apply_theme.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -41,7 +43,9 @@ bool BottomBar::price_scale_on() const {
 }
 
 void BottomBar::apply_theme(ThemeMode theme) {
-    setStyleSheet(bottom_bar_style(theme));
+    static const QString sheet =
+        sheet_for_both_modes(bottom_bar_style(ThemeMode::Dark), bottom_bar_style(ThemeMode::Light));
+    set_sheet_for_both_modes(*this, sheet, theme);
 }
 
 void BottomBar::_add_switch(SessionSwitch which, const QString& letter, const QString& tooltip) {

@@ -3,6 +3,8 @@
 #include "app/panel/ui/pair_selectors.h"
 #include "app/panel/ui/panel_style.h"
 #include "base/theming/icons.h"
+#include "base/theming/style_sheet.h"
+#include "base/theming/ui/apply_theme.h"
 
 #include <QAction>
 #include <QEvent>
@@ -72,7 +74,9 @@ void PanelHeader::set_reload_in_progress(bool busy) {
 }
 
 void PanelHeader::apply_theme(ThemeMode theme) {
-    setStyleSheet(header_style(theme));
+    static const QString sheet =
+        sheet_for_both_modes(header_style(ThemeMode::Dark), header_style(ThemeMode::Light));
+    set_sheet_for_both_modes(*this, sheet, theme);
     for (std::size_t i = 0; i < _buttons.size(); ++i)
         _buttons[i]->defaultAction()->setIcon(themed_icon(COMMANDS.at(i).icon, theme));
     _overflow_button->setIcon(themed_icon("overflow", theme));

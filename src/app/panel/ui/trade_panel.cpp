@@ -3,6 +3,8 @@
 #include "app/panel/ui/panel_style.h"
 #include "app/panel/ui/trade_controls.h"
 #include "base/theming/icons.h"
+#include "base/theming/style_sheet.h"
+#include "base/theming/ui/apply_theme.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -180,7 +182,9 @@ void TradePanel::set_room(PanelRoom room) {
 
 void TradePanel::apply_theme(ThemeMode theme) {
     _theme = theme;
-    setStyleSheet(trade_panel_style(theme));
+    static const QString sheet = sheet_for_both_modes(trade_panel_style(ThemeMode::Dark),
+                                                      trade_panel_style(ThemeMode::Light));
+    set_sheet_for_both_modes(*this, sheet, theme);
     _magic_button->setIcon(themed_icon("magic", theme));
     _parallel_button->setIcon(themed_icon("parallel_horizen", theme));
     _show_collapse_icon();

@@ -3,9 +3,10 @@
 
 #include "base/theming/theme_mode.h"
 
-#include <memory>
+#include <functional>
 
 class QApplication;
+class QWidget;
 
 namespace morvane {
 
@@ -13,23 +14,31 @@ namespace morvane {
 // Restyling is slow, so asking again for the mode that is applied does nothing.
 void apply_theme(QApplication& application, ThemeMode mode);
 
-// Holds the style sheets of single widgets aside while it lives, and then gives each widget whose
-// sheet is still empty the one it had. While the application's sheet changes, Qt restyles each
-// descendant of a widget with a sheet of its own once for every level between them, which in a
-// window full of charts costs far more than the restyling itself. Held aside, every widget is
-// restyled a few times whatever its depth. Widgets that set a new sheet meanwhile keep it; one that
-// empties its sheet meanwhile gets the old one back. Only the outermost of nested ones acts.
-class OwnStyleSheetsAside {
-public:
-    OwnStyleSheetsAside();
-    ~OwnStyleSheetsAside();
-    OwnStyleSheetsAside(const OwnStyleSheetsAside&) = delete;
-    OwnStyleSheetsAside& operator=(const OwnStyleSheetsAside&) = delete;
+// The same, with `restyle_others` run once the application's sheet is the new one and before the
+// widgets are restyled: who sets a sheet of its own for the new mode does so there, and each
+// widget is then restyled once. Qt restyles every widget under a sheet that is set, so a widget
+// restyled there is not restyled again; and with the application's sheet replaced while nothing
+// is worked out, Qt restyles nothing by itself, where it would restyle each widget under a sheet
+// of its own once for every level between them. A hidden widget is restyled when it is next
+// shown. `restyle_others` also runs when the mode is the one applied.
+void apply_theme(QApplication& application, ThemeMode mode,
+                 const std::function<void()>& restyle_others);
 
-private:
-    struct Held;
-    std::unique_ptr<Held> _held;
-};
+// The same, but restyles the widgets in sight over several turns of the event loop, a slice of
+// time each, so that the window answers input throughout a switch. Until all are restyled the
+// windows keep showing what they showed, and then show the new mode at once. A switch that comes
+// meanwhile first finishes this one.
+void switch_theme_in_steps(QApplication& application, ThemeMode mode,
+                           const std::function<void()>& restyle_others);
+
+// Whether a switch of `switch_theme_in_steps` has widgets left to restyle or holds the windows'
+// paint.
+bool theme_switch_in_progress();
+
+// Gives `widget` a sheet made by `sheet_for_both_modes` and the mode that applies to it. A switch
+// gives every such widget its new mode before anything is restyled, so its sheet, the same in both
+// modes, is not set again; given here a mode other than its own, the widget is restyled at once.
+void set_sheet_for_both_modes(QWidget& widget, const QString& sheet, ThemeMode mode);
 
 // The mode applied last; dark before the first `apply_theme`.
 ThemeMode applied_theme_mode();

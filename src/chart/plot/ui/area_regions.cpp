@@ -1,6 +1,8 @@
 #include "chart/plot/ui/area_regions.h"
 
 #include "chart/plot/geometry.h"
+#include "chart/plot/ui/coverage_fill.h"
+#include "chart/plot/ui/cut_stroke.h"
 #include "chart/plot/ui/device_pixels.h"
 #include "chart/plot/ui/translucent.h"
 
@@ -110,14 +112,26 @@ QPainterPath EllipseRegion::shape() const {
     return path;
 }
 
+// At a deep zoom the ellipse can be far larger than the plot, and Qt fills and outlines the whole
+// of it.
 void EllipseRegion::draw(QPainter& painter) {
-    paint_translucent(painter, boundingRect(), fill(),
-                      [this](QPainter& target, const QColor& color) {
-                          QPainterPath area;
-                          area.addEllipse(scene_rect());
-                          target.fillPath(area, color);
-                      });
-    painter.drawEllipse(scene_rect());
+    QPainterPath ellipse;
+    ellipse.addEllipse(scene_rect());
+    const QRectF near = uncut_reach(mapping().area, painter.pen());
+    if (can_fill_covered(painter)) {
+        fill_covered(painter, polygons_of(filled_within(ellipse, near)), fill());
+    } else {
+        paint_translucent(painter, boundingRect(), fill(),
+                          [&](QPainter& target, const QColor& color) {
+                              target.fillPath(filled_within(ellipse, near), color);
+                          });
+    }
+    if (near.contains(ellipse.controlPointRect())) {
+        painter.drawEllipse(scene_rect());
+        return;
+    }
+    for (const QPolygonF& outline : polygons_of(ellipse))
+        draw_polyline_within(painter, outline, mapping().area);
 }
 
 } // namespace morvane::plot

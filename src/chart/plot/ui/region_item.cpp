@@ -1,6 +1,7 @@
 #include "chart/plot/ui/region_item.h"
 
 #include "chart/plot/geometry.h"
+#include "chart/plot/ui/cut_stroke.h"
 #include "chart/plot/ui/region_handle.h"
 
 #include <QPainter>
@@ -104,7 +105,7 @@ QPolygonF RegionItem::with_handle_at(QPolygonF points, int handle, QPointF posit
 }
 
 void RegionItem::draw(QPainter& painter) {
-    painter.drawPolyline(to_scene(mapping(), _points));
+    draw_polyline_within(painter, to_scene(mapping(), _points), mapping().area);
 }
 
 bool RegionItem::handle_click(int, const ClickEvent& event) {

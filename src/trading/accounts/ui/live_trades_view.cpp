@@ -11,9 +11,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -97,9 +99,15 @@ QString cell_style_sheet(ThemeMode theme) {
     return sheet;
 }
 
+const char* const PL_WRAP = "liveTradesPlWrap";
+const char* const CLOSE_WRAP = "liveTradesCloseWrap";
+// Enough for the books that traders keep; past it a cell taken out is destroyed.
+constexpr std::size_t SPARE_CELLS = 500;
+
 // As a table cell widget: the text centred, between margins of 6 pixels.
 QWidget* make_pl_cell(const QString& text, const char* tone) {
     auto* wrapper = new QWidget;
+    wrapper->setObjectName(PL_WRAP);
     auto* layout = new QHBoxLayout(wrapper);
     layout->setContentsMargins(6, 0, 6, 0);
     layout->setSpacing(0);
@@ -127,6 +135,36 @@ public:
 
 private:
     QString _tip;
+};
+
+// The close button of a row, with the position it closes as its properties "ticket", "symbol"
+// and "inflight", and kept beside them: they are compared at every redraw.
+class CloseCell final : public QWidget {
+public:
+    using QWidget::QWidget;
+    Ticket ticket = -1;
+    QString symbol;
+    std::optional<bool> in_flight;
+    QPushButton* button = nullptr;
+};
+
+// The table hands the cell widgets of the rows it takes out to its delegate to be destroyed. The
+// view keeps those it may use again: a cell widget made anew is styled against the whole
+// application's sheet, which for a book of a few hundred positions that returns after a dropped
+// stream cost well over a hundred milliseconds.
+class CellKeepingDelegate final : public QStyledItemDelegate {
+public:
+    using Keep = std::function<bool(QWidget*)>;
+    CellKeepingDelegate(Keep keep, QObject* parent)
+        : QStyledItemDelegate(parent), _keep(std::move(keep)) {}
+
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
+        if (!_keep(editor))
+            QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
+private:
+    Keep _keep;
 };
 
 // Close to the shaped width, at a fraction of its cost: the glyphs' advances are cached.
@@ -205,6 +243,8 @@ LiveTradesView::LiveTradesView(const LiveBook& book, const AccountSelection& sel
     _table->setHorizontalHeaderLabels(HEADERS);
     _table->setSelectionBehavior(QAbstractItemView::SelectRows);
     configure_trade_table(*_table);
+    _table->setItemDelegate(
+        new CellKeepingDelegate([this](QWidget* cell) { return _keep_spare_cell(cell); }, _table));
     _table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
     for (int column = 0; column < COLUMN_COUNT; ++column) {
         _table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Fixed);
@@ -219,6 +259,11 @@ LiveTradesView::LiveTradesView(const LiveBook& book, const AccountSelection& sel
     apply_theme(theme);
 }
 
+// The table goes first, while the view that keeps its spare cells is whole.
+LiveTradesView::~LiveTradesView() {
+    delete _table;
+}
+
 QString LiveTradesView::status_text() const {
     return _status->text();
 }
@@ -229,9 +274,7 @@ QString LiveTradesView::summary_text() const {
 
 void LiveTradesView::set_close_request(CloseRequest request) {
     _close_request = std::move(request);
-    // The buttons made before are rebuilt with it.
-    for (int row = 0; row < _table->rowCount(); ++row)
-        _table->removeCellWidget(row, ACTION_COLUMN);
+    // The buttons shown are enabled by the redraw.
     refresh_live_trades_window();
 }
 
@@ -306,10 +349,8 @@ void LiveTradesView::refresh_live_trades_window() {
     else
         _status->setText(QString("Monitoring %1 open position(s).").arg(rows.size()));
 
-    // Nothing is painted before the event loop runs again, so the rows are written unseen. Holding
-    // the table's updates back as well would cost a walk over every cell widget, twice, and a
-    // repaint of the whole table after it, where only the cells that changed need one.
     bool dirty = false;
+    _table->setUpdatesEnabled(false);
     const int count = connected ? static_cast<int>(rows.size()) : 0;
     if (count > 0)
         _keep_rows_of(rows, dirty);
@@ -327,6 +368,7 @@ void LiveTradesView::refresh_live_trades_window() {
     _bold_metrics.emplace(bold);
     for (int row = 0; row < count; ++row)
         guarded_call("write a live trade", [&] { _write_row(row, rows[row], zone, dirty); });
+    _table->setUpdatesEnabled(true);
     if (dirty)
         _refresh_layout();
 
@@ -443,14 +485,16 @@ void LiveTradesView::_write_row(int row, const PositionRow& position, const QStr
     _write_pl(row, position, dirty, true);
 
     const bool in_flight = ticket > 0 && _close_in_flight && _close_in_flight(ticket);
-    const QWidget* cell = _table->cellWidget(row, ACTION_COLUMN);
-    const bool same = cell && cell->property("ticket").toLongLong() == ticket &&
-                      cell->property("symbol").toString() == symbol &&
-                      cell->property("inflight").toBool() == in_flight;
-    if (!same) {
-        _table->setCellWidget(row, ACTION_COLUMN, _make_close_cell(ticket, symbol, in_flight));
+    QWidget* cell = _table->cellWidget(row, ACTION_COLUMN);
+    if (!cell) {
+        cell = _take_spare_cell(_spare_close_cells);
+        if (!cell)
+            cell = _make_close_cell();
+        _table->setCellWidget(row, ACTION_COLUMN, cell);
         dirty = true;
     }
+    // Another position, or one whose close began or failed, takes the cell over as it stands.
+    _show_close_cell(*cell, ticket, symbol, in_flight);
 }
 
 void LiveTradesView::_write_pl(int row, const PositionRow& position, bool& dirty, bool measure) {
@@ -476,9 +520,11 @@ void LiveTradesView::_write_pl(int row, const PositionRow& position, bool& dirty
     }
     QWidget* cell = _table->cellWidget(row, PL_COLUMN);
     if (!cell) {
-        _table->setCellWidget(row, PL_COLUMN, make_pl_cell(text, tone));
+        cell = _take_spare_cell(_spare_pl_cells);
+        _table->setCellWidget(row, PL_COLUMN, cell ? cell : make_pl_cell(text, tone));
         dirty = changed = true;
-    } else if (auto* label = cell->findChild<QLabel*>()) {
+    }
+    if (auto* label = cell ? cell->findChild<QLabel*>() : nullptr) {
         if (label->text() != text) {
             label->setText(text);
             changed = true;
@@ -536,32 +582,77 @@ void LiveTradesView::refresh_live_trades_quote_pl_cells() {
         _hint->setText(line);
 }
 
-QWidget* LiveTradesView::_make_close_cell(Ticket ticket, const QString& symbol, bool in_flight) {
-    auto* wrap = new QWidget;
-    wrap->setObjectName("liveTradesCloseWrap");
+QWidget* LiveTradesView::_make_close_cell() {
+    auto* wrap = new CloseCell;
+    wrap->setObjectName(CLOSE_WRAP);
     wrap->setFocusPolicy(Qt::NoFocus);
-    wrap->setProperty("ticket", QVariant::fromValue<qlonglong>(ticket));
-    wrap->setProperty("symbol", symbol);
-    wrap->setProperty("inflight", in_flight);
     auto* layout = new QHBoxLayout(wrap);
     layout->setContentsMargins(6, 0, 6, 10);
     layout->setSpacing(0);
     layout->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
-    auto* button = new QPushButton(in_flight ? "…" : "×", wrap);
+    auto* button = new QPushButton("×", wrap);
+    wrap->button = button;
     button->setObjectName("liveTradesCloseBtn");
-    button->setEnabled(ticket > 0 && !in_flight && _close_request);
+    button->setEnabled(false);
     _style_close_button(*button);
-    connect(button, &QPushButton::clicked, this, [this, ticket, symbol] {
-        if (!_close_request)
+    // The position is read from the cell at the click: a cell passes from one position to another.
+    connect(button, &QPushButton::clicked, this, [this, wrap] {
+        const Ticket ticket = wrap->ticket;
+        const QString symbol = wrap->symbol;
+        if (!_close_request || ticket <= 0)
             return;
         guarded_call("close a position", [&] { _close_request(ticket, symbol); });
-        // The request marked the ticket: its button comes back disabled. The old one is
-        // deleted later, once this click is done with it.
+        // The request marked the ticket: its button comes back disabled.
         refresh_live_trades_window();
     });
     layout->addWidget(button);
     return wrap;
+}
+
+void LiveTradesView::_show_close_cell(QWidget& shown, Ticket ticket, const QString& symbol,
+                                      bool in_flight) const {
+    auto& cell = static_cast<CloseCell&>(shown);
+    if (cell.ticket != ticket) {
+        cell.ticket = ticket;
+        cell.setProperty("ticket", QVariant::fromValue<qlonglong>(ticket));
+    }
+    if (cell.symbol != symbol) {
+        cell.symbol = symbol;
+        cell.setProperty("symbol", symbol);
+    }
+    if (cell.in_flight != in_flight) {
+        cell.in_flight = in_flight;
+        cell.setProperty("inflight", in_flight);
+        cell.button->setText(in_flight ? "…" : "×");
+    }
+    cell.button->setEnabled(ticket > 0 && !in_flight && _close_request);
+}
+
+bool LiveTradesView::_keep_spare_cell(QWidget* cell) {
+    std::vector<QPointer<QWidget>>* spares = nullptr;
+    if (cell && cell->objectName() == QLatin1String(PL_WRAP))
+        spares = &_spare_pl_cells;
+    else if (cell && cell->objectName() == QLatin1String(CLOSE_WRAP))
+        spares = &_spare_close_cells;
+    if (!spares || spares->size() >= SPARE_CELLS)
+        return false;
+    cell->hide();
+    // A spare button closes nothing, whoever clicks it.
+    if (cell->objectName() == QLatin1String(CLOSE_WRAP))
+        _show_close_cell(*cell, 0, {}, false);
+    spares->emplace_back(cell);
+    return true;
+}
+
+QWidget* LiveTradesView::_take_spare_cell(std::vector<QPointer<QWidget>>& spares) {
+    while (!spares.empty()) {
+        QPointer<QWidget> cell = spares.back();
+        spares.pop_back();
+        if (cell)
+            return cell;
+    }
+    return nullptr;
 }
 
 void LiveTradesView::_style_close_button(QPushButton& button) const {

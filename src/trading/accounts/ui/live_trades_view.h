@@ -8,6 +8,7 @@
 
 #include <QFontMetrics>
 #include <QFrame>
+#include <QPointer>
 #include <array>
 #include <functional>
 #include <map>
@@ -37,6 +38,7 @@ public:
 
     LiveTradesView(const LiveBook& book, const AccountSelection& selection, ThemeMode theme,
                    QWidget* parent = nullptr);
+    ~LiveTradesView() override;
 
     // Without one the close buttons stay disabled. A click asks it, then redraws.
     using CloseRequest = std::function<void(Ticket ticket, const QString& symbol)>;
@@ -79,7 +81,12 @@ private:
     void _write_row(int row, const PositionRow& position, const QString& zone, bool& dirty);
     // `measure` records the text's width for the column fit.
     void _write_pl(int row, const PositionRow& position, bool& dirty, bool measure);
-    QWidget* _make_close_cell(Ticket ticket, const QString& symbol, bool in_flight);
+    QWidget* _make_close_cell();
+    void _show_close_cell(QWidget& cell, Ticket ticket, const QString& symbol,
+                          bool in_flight) const;
+    // The cells of rows taken out, kept to be shown again; true when `cell` is kept.
+    bool _keep_spare_cell(QWidget* cell);
+    static QWidget* _take_spare_cell(std::vector<QPointer<QWidget>>& spares);
     void _style_close_button(QPushButton& button) const;
     void _refresh_layout();
     // Records what the column fit would take from a cell; true when that may move the fit.
@@ -112,6 +119,8 @@ private:
     std::vector<RowTexts> _row_texts;
     std::optional<QFontMetricsF> _plain_metrics;
     std::optional<QFontMetricsF> _bold_metrics;
+    std::vector<QPointer<QWidget>> _spare_pl_cells;
+    std::vector<QPointer<QWidget>> _spare_close_cells;
     bool _dock_sized = false;
     bool _refresh_due = false;
 };

@@ -254,8 +254,19 @@ private:
 
 class MeasuredFonts {
 public:
-    explicit MeasuredFonts(QTableWidget& table)
-        : _view_font(table.font()), _measures(TableTextMeasures::of(table)) {}
+    // Seeded, the fonts keep the numbers that an earlier fit gave them.
+    explicit MeasuredFonts(QTableWidget& table, const std::vector<QFont>& seeded = {})
+        : _view_font(table.font()), _measures(TableTextMeasures::of(table)) {
+        for (const QFont& font : seeded)
+            index_of(font);
+    }
+
+    std::vector<QFont> fonts() const {
+        std::vector<QFont> all;
+        for (const auto& font : _fonts)
+            all.push_back(font->font);
+        return all;
+    }
 
     int index_of(const QFont& font) {
         // Most items share one of a handful of fonts.
@@ -277,19 +288,7 @@ private:
 constexpr int ITEM_TEXT_MARGIN = 22;
 constexpr int WIDGET_MARGIN = 12;
 
-// What a fit needs of one cell, read in one pass: the items of a large table lie all over the
-// heap, and each visit costs.
-struct CellMeasure {
-    enum class Text : std::uint8_t { None, Some, Empty, Null, Unusual };
-    Text text = Text::None;
-    int font = -1;
-    int text_width = 0;
-    bool widget = false;
-    int widget_width = 0;
-    int widget_height = 0;
-    int widget_min_height = 0;
-    int widget_max_height = 0;
-};
+using CellMeasure = TableFitMemo::Cell;
 
 CellMeasure measure_cell(QTableWidget& table, int row, int column, MeasuredFonts& fonts) {
     CellMeasure cell;
@@ -371,24 +370,68 @@ void fit_rows(QTableWidget& table, const std::vector<CellMeasure>& cells) {
 
 } // namespace
 
+void TableFitMemo::insert_row(int row) {
+    if (row >= 0 && static_cast<std::size_t>(row) <= _rows.size())
+        _rows.insert(_rows.begin() + row, std::vector<Cell>{});
+    else
+        forget();
+}
+
+void TableFitMemo::remove_row(int row) {
+    if (row >= 0 && static_cast<std::size_t>(row) < _rows.size())
+        _rows.erase(_rows.begin() + row);
+    else
+        forget();
+}
+
+void TableFitMemo::forget_row(int row) {
+    if (row >= 0 && static_cast<std::size_t>(row) < _rows.size())
+        _rows[std::size_t(row)].clear();
+}
+
+void TableFitMemo::forget() {
+    _rows.clear();
+    _fonts.clear();
+    _view_font.reset();
+}
+
 void best_fit_table_columns(QTableWidget* table, const std::map<int, int>& fixed_widths,
                             const std::map<int, int>& min_widths,
                             const std::map<int, int>& max_widths) {
+    TableFitMemo fresh;
+    best_fit_table_columns(table, fixed_widths, min_widths, max_widths, fresh);
+}
+
+void best_fit_table_columns(QTableWidget* table, const std::map<int, int>& fixed_widths,
+                            const std::map<int, int>& min_widths,
+                            const std::map<int, int>& max_widths, TableFitMemo& memo) {
     if (!table)
         return;
     QHeaderView* header = table->horizontalHeader();
     header->setStretchLastSection(false);
     header->setDefaultAlignment(Qt::AlignCenter);
     const QFontMetrics header_metrics(header->font());
-    MeasuredFonts fonts(*table);
     const int rows = table->rowCount();
     const int columns = table->columnCount();
+    if (memo._rows.size() != static_cast<std::size_t>(rows) || memo._columns != columns ||
+        memo._view_font != table->font())
+        memo.forget();
+    memo._rows.resize(static_cast<std::size_t>(rows));
+    memo._columns = columns;
+    memo._view_font = table->font();
+    MeasuredFonts fonts(*table, memo._fonts);
     std::vector<CellMeasure> cells;
     cells.reserve(std::size_t(rows) * std::size_t(columns));
     for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column)
-            cells.push_back(measure_cell(*table, row, column, fonts));
+        std::vector<CellMeasure>& known = memo._rows[std::size_t(row)];
+        if (known.size() != static_cast<std::size_t>(columns)) {
+            known.clear();
+            for (int column = 0; column < columns; ++column)
+                known.push_back(measure_cell(*table, row, column, fonts));
+        }
+        cells.insert(cells.end(), known.begin(), known.end());
     }
+    memo._fonts = fonts.fonts();
     for (int column = 0; column < columns; ++column) {
         int width = 0;
         if (const auto fixed = fixed_widths.find(column); fixed != fixed_widths.end()) {
@@ -415,39 +458,6 @@ void best_fit_table_columns(QTableWidget* table, const std::map<int, int>& fixed
             table->setColumnWidth(column, width);
     }
     fit_rows(*table, cells);
-}
-
-QString trade_cell_label_style(const std::optional<QString>& color, bool bold) {
-    QString style = "background:transparent;";
-    if (color)
-        style += "color:" + *color + ";";
-    if (bold)
-        style += "font-weight:700;";
-    return style;
-}
-
-QWidget* make_trade_table_cell_widget(const QString& text, Qt::Alignment align,
-                                      const std::optional<QString>& color, bool bold,
-                                      const QString& tool_tip) {
-    auto* wrapper = new QWidget;
-    auto* layout = new QHBoxLayout(wrapper);
-    layout->setContentsMargins(6, 0, 6, 0);
-    layout->setSpacing(0);
-    auto* label = new QLabel(text, wrapper);
-    label->setTextFormat(Qt::PlainText);
-    if (align.testFlag(Qt::AlignHCenter))
-        label->setAlignment(Qt::AlignCenter);
-    else if (align.testFlag(Qt::AlignRight))
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    else
-        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label->setStyleSheet(trade_cell_label_style(color, bold));
-    layout->addWidget(label);
-    if (!tool_tip.isEmpty()) {
-        label->setToolTip(plain_tooltip(tool_tip));
-        wrapper->setToolTip(plain_tooltip(tool_tip));
-    }
-    return wrapper;
 }
 
 void configure_trade_table(QTableWidget& table, int row_height) {

@@ -5,11 +5,14 @@
 #include "base/theming/theme_mode.h"
 
 #include <QColor>
+#include <QFont>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
+#include <vector>
 
 class QLabel;
 
@@ -76,10 +79,42 @@ void best_fit_table_columns(QTableWidget* table, const std::map<int, int>& fixed
                             const std::map<int, int>& min_widths,
                             const std::map<int, int>& max_widths);
 
-// A cell that shows one label, which keeps its own colour under the table's style.
-QWidget* make_trade_table_cell_widget(const QString& text, Qt::Alignment align,
-                                      const std::optional<QString>& color = {}, bool bold = false,
-                                      const QString& tool_tip = {});
-QString trade_cell_label_style(const std::optional<QString>& color, bool bold);
+// What a fit measured of each row, kept from one fit to the next by a table whose redraws write
+// few of its rows: a fit then measures only the rows put in or forgotten since, and fits as if it
+// had measured them all. Whoever keeps one tells it of every row that it writes, puts in or takes
+// out; a change of the row count that it was not told of, or of the columns, forgets it all.
+class TableFitMemo {
+public:
+    void insert_row(int row);
+    void remove_row(int row);
+    void forget_row(int row);
+    void forget();
+
+    // What a fit needs of one cell.
+    struct Cell {
+        enum class Text : std::uint8_t { None, Some, Empty, Null, Unusual };
+        Text text = Text::None;
+        int font = -1; // In the order the memo's fits met the fonts.
+        int text_width = 0;
+        bool widget = false;
+        int widget_width = 0;
+        int widget_height = 0;
+        int widget_min_height = 0;
+        int widget_max_height = 0;
+    };
+
+private:
+    friend void best_fit_table_columns(QTableWidget*, const std::map<int, int>&,
+                                       const std::map<int, int>&, const std::map<int, int>&,
+                                       TableFitMemo&);
+    std::vector<std::vector<Cell>> _rows;
+    std::vector<QFont> _fonts;
+    std::optional<QFont> _view_font;
+    int _columns = 0;
+};
+
+void best_fit_table_columns(QTableWidget* table, const std::map<int, int>& fixed_widths,
+                            const std::map<int, int>& min_widths,
+                            const std::map<int, int>& max_widths, TableFitMemo& memo);
 
 } // namespace morvane

@@ -398,6 +398,7 @@ void TradeHistoryView::_rebuild_table(const std::vector<const HistoryRow*>& rows
         look.columns << column.key;
     if (look != _shown_look) {
         _shown.clear();
+        _fit_memo.forget();
         _shown_look = std::move(look);
     }
     const int rows_before = _table->rowCount();
@@ -411,6 +412,8 @@ void TradeHistoryView::_rebuild_table(const std::vector<const HistoryRow*>& rows
                 count += trade->trade.partials.size();
         }
     }
+    if (connected)
+        _keep_rows_of(rows);
     _table->setRowCount(static_cast<int>(count));
     _shown.resize(count);
     if (connected) {
@@ -444,6 +447,53 @@ void TradeHistoryView::_rebuild_table(const std::vector<const HistoryRow*>& rows
     _table->setUpdatesEnabled(true);
 }
 
+// A closed trade arrives on top, sorted by its opening, and moves every row below it: each would
+// be written again, as after a change of theme, and twenty thousand cells measured for the fit.
+// Rows of trades that are gone are taken out and rows for new ones put in, so that the others keep
+// theirs.
+void TradeHistoryView::_keep_rows_of(const std::vector<const HistoryRow*>& rows) {
+    using Key = std::pair<std::int64_t, std::optional<std::size_t>>;
+    std::vector<Key> wanted;
+    for (const HistoryRow* trade : rows) {
+        wanted.emplace_back(trade->trade.position, std::nullopt);
+        if (_expanded.contains(trade->trade.position)) {
+            for (std::size_t i = 0; i < trade->trade.partials.size(); ++i)
+                wanted.emplace_back(trade->trade.position, i);
+        }
+    }
+    // Only rows that are known can be kept, and only by a key that names one row.
+    const std::set<Key> wanted_keys(wanted.begin(), wanted.end());
+    if (wanted_keys.size() != wanted.size() ||
+        _shown.size() != static_cast<std::size_t>(_table->rowCount()) ||
+        std::ranges::any_of(_shown, [](const auto& shown) { return !shown.has_value(); }))
+        return;
+    const auto key_of = [&](int row) {
+        const ShownRow& shown = *_shown[static_cast<std::size_t>(row)];
+        return Key{shown.trade.trade.position, shown.partial};
+    };
+    for (int row = _table->rowCount() - 1; row >= 0; --row) {
+        if (wanted_keys.contains(key_of(row)))
+            continue;
+        _table->removeRow(row);
+        _shown.erase(_shown.begin() + row);
+        _fit_memo.remove_row(row);
+    }
+    std::set<Key> shown;
+    for (int row = 0; row < _table->rowCount(); ++row)
+        shown.insert(key_of(row));
+    for (std::size_t at = 0; at < wanted.size(); ++at) {
+        const int row = static_cast<int>(at);
+        if (row < _table->rowCount() && key_of(row) == wanted[at])
+            continue;
+        // Shown further down, the order itself has changed: the rows are written where they fall.
+        if (shown.contains(wanted[at]))
+            return;
+        _table->insertRow(row);
+        _shown.insert(_shown.begin() + row, std::nullopt);
+        _fit_memo.insert_row(row);
+    }
+}
+
 bool TradeHistoryView::_show_row(int row, const HistoryRow& trade,
                                  std::optional<std::size_t> partial) {
     const bool expanded = _expanded.contains(trade.trade.position);
@@ -452,6 +502,7 @@ bool TradeHistoryView::_show_row(int row, const HistoryRow& trade,
         return false;
     // Forgotten first, so that a row whose writing fails is written again next time.
     shown.reset();
+    _fit_memo.forget_row(row);
     if (partial) {
         _table->setRowHeight(row, PARTIAL_ROW_HEIGHT);
         _write_partial_row(row, trade, *partial);
@@ -584,7 +635,7 @@ void TradeHistoryView::_refresh_layout() {
         if (_columns[column].key == "profit"_L1)
             fixed[index] = std::max(96, _table->columnWidth(index));
     }
-    best_fit_table_columns(_table, fixed, minimum, {});
+    best_fit_table_columns(_table, fixed, minimum, {}, _fit_memo);
     QHeaderView& header = *_table->horizontalHeader();
     const int comment = trade_history_column_index(_columns, "comment");
     if (comment >= 0)

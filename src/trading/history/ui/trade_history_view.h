@@ -5,6 +5,7 @@
 
 #include "base/core/scheduler.h"
 #include "base/theming/theme_mode.h"
+#include "trading/accounts/ui/trade_table_widgets.h"
 #include "trading/history/history_table.h"
 
 #include <QFont>
@@ -72,6 +73,7 @@ private:
     void _drain_redraw();
     void _redraw_now();
     void _rebuild_table(const std::vector<const HistoryRow*>& rows, bool connected);
+    void _keep_rows_of(const std::vector<const HistoryRow*>& rows);
     bool _show_row(int row, const HistoryRow& trade, std::optional<std::size_t> partial);
     void _write_trade_row(int row, const HistoryRow& trade);
     std::vector<int> _column_widths() const;
@@ -119,6 +121,8 @@ private:
     };
     std::vector<std::optional<ShownRow>> _shown;
     ShownLook _shown_look;
+    // What the column fit measured of the rows not written since.
+    TableFitMemo _fit_memo;
     std::vector<int> _fitted_widths;
     QStringList _fitted_labels; // The header as the last fit measured it.
 

@@ -7,8 +7,9 @@
 
 namespace morvane {
 
-inline BetterComboBox* make_fixed_list_combo(Qt::Alignment alignment = Qt::AlignCenter) {
-    auto* combo = new BetterComboBox;
+inline BetterComboBox* make_fixed_list_combo(Qt::Alignment alignment = Qt::AlignCenter,
+                                             QWidget* parent = nullptr) {
+    auto* combo = new BetterComboBox(parent);
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->lineEdit()->setAlignment(alignment);

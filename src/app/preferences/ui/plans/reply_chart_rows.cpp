@@ -57,38 +57,64 @@ std::vector<PlanChart> ReplyChartRows::charts() const {
     return charts;
 }
 
+// Rows that a build would make again are kept and set back as a build leaves them: each list is
+// styled against the application's sheet, and opening the dialog on a plan of eight charts built
+// sixteen rows, twice over.
 void ReplyChartRows::_build_grid(int count, const QStringList& symbols) {
-    auto* page = new QWidget;
-    auto* grid = new QGridLayout(page);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(BUTTON_SPACING);
-    grid->setVerticalSpacing(ROW_SPACING);
-    grid->addWidget(make_caption("#"), 0, Number, Qt::AlignCenter);
-    grid->addWidget(make_caption("Symbol"), 0, Symbol);
-    grid->addWidget(make_caption("Timeframe"), 0, Timeframe);
-    grid->setColumnMinimumWidth(Number, NUMBER_WIDTH);
-    grid->setColumnStretch(Symbol, 1);
-    grid->setRowStretch(count + 1, 1);
-
-    _rows.clear();
-    for (int number = 1; number <= count; ++number) {
-        const ChartRow row{make_fixed_list_combo(Qt::AlignLeft | Qt::AlignVCenter),
-                           make_fixed_list_combo()};
-        row.symbol->addItems(symbols);
-        row.timeframe->addItems(SUPPORTED_TIMEFRAMES);
-        row.timeframe->setFixedWidth(TIMEFRAME_WIDTH);
-        grid->addWidget(make_caption(QString::number(number)), number, Number, Qt::AlignCenter);
-        grid->addWidget(row.symbol, number, Symbol);
-        grid->addWidget(row.timeframe, number, Timeframe);
-
-        const std::size_t index = _rows.size();
-        connect(row.symbol, &QComboBox::currentIndexChanged, this,
-                [this, index] { _on_changed(index, &ChartRow::sym_user_modified); });
-        connect(row.timeframe, &QComboBox::currentIndexChanged, this,
-                [this, index] { _on_changed(index, &ChartRow::tf_user_modified); });
-        _rows.push_back(row);
+    if (!_grid || symbols != _row_symbols) {
+        // The page goes in first, so that each list is styled once, where it stays.
+        auto* page = new QWidget;
+        setWidget(page); // Deletes the old rows.
+        _rows.clear();
+        _row_symbols = symbols;
+        _grid = new QGridLayout(page);
+        _grid->setContentsMargins(0, 0, 0, 0);
+        _grid->setHorizontalSpacing(BUTTON_SPACING);
+        _grid->setVerticalSpacing(ROW_SPACING);
+        _grid->addWidget(make_caption("#"), 0, Number, Qt::AlignCenter);
+        _grid->addWidget(make_caption("Symbol"), 0, Symbol);
+        _grid->addWidget(make_caption("Timeframe"), 0, Timeframe);
+        _grid->setColumnMinimumWidth(Number, NUMBER_WIDTH);
+        _grid->setColumnStretch(Symbol, 1);
     }
-    setWidget(page); // Deletes the old rows.
+    _grid->setRowStretch(static_cast<int>(_rows.size()) + 1, 0);
+    while (static_cast<int>(_rows.size()) > count) {
+        const ChartRow& row = _rows.back();
+        for (QWidget* widget :
+             {row.number, static_cast<QWidget*>(row.symbol), static_cast<QWidget*>(row.timeframe)})
+            delete widget;
+        _rows.pop_back();
+    }
+    for (ChartRow& row : _rows) {
+        row.sym_user_modified = false;
+        row.tf_user_modified = false;
+        show_text(*row.symbol, row.symbol->itemText(0));
+        show_text(*row.timeframe, row.timeframe->itemText(0));
+    }
+    while (static_cast<int>(_rows.size()) < count)
+        _add_row();
+    _grid->setRowStretch(count + 1, 1);
+}
+
+void ReplyChartRows::_add_row() {
+    QWidget* page = widget();
+    const int number = static_cast<int>(_rows.size()) + 1;
+    const ChartRow row{make_fixed_list_combo(Qt::AlignLeft | Qt::AlignVCenter, page),
+                       make_fixed_list_combo(Qt::AlignCenter, page),
+                       make_caption(QString::number(number))};
+    row.symbol->addItems(_row_symbols);
+    row.timeframe->addItems(SUPPORTED_TIMEFRAMES);
+    row.timeframe->setFixedWidth(TIMEFRAME_WIDTH);
+    _grid->addWidget(row.number, number, Number, Qt::AlignCenter);
+    _grid->addWidget(row.symbol, number, Symbol);
+    _grid->addWidget(row.timeframe, number, Timeframe);
+
+    const std::size_t index = _rows.size();
+    connect(row.symbol, &QComboBox::currentIndexChanged, this,
+            [this, index] { _on_changed(index, &ChartRow::sym_user_modified); });
+    connect(row.timeframe, &QComboBox::currentIndexChanged, this,
+            [this, index] { _on_changed(index, &ChartRow::tf_user_modified); });
+    _rows.push_back(row);
 }
 
 void ReplyChartRows::_on_changed(std::size_t row, bool ChartRow::* modified) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 class QComboBox;
+class QGridLayout;
 
 namespace morvane {
 
@@ -28,15 +29,20 @@ private:
     struct ChartRow {
         QComboBox* symbol;
         QComboBox* timeframe;
+        QWidget* number;
         bool sym_user_modified = false;
         bool tf_user_modified = false;
     };
 
     void _build_grid(int count, const QStringList& symbols);
+    void _add_row();
     void _on_changed(std::size_t row, bool ChartRow::* modified);
     void _apply_defaults_from_first();
 
     std::vector<ChartRow> _rows;
+    // The page of rows and the symbols its lists hold, while there is one.
+    QGridLayout* _grid = nullptr;
+    QStringList _row_symbols;
     bool _filling = false;
     bool _shows_defaults = false;
 };

@@ -13,8 +13,9 @@
 namespace morvane {
 
 ReplyPlanForm::ReplyPlanForm(ThemeMode theme, std::vector<DisplayPlan> display_plans,
-                             QStringList symbols)
-    : _display_plans(std::move(display_plans)),
+                             QStringList symbols, QWidget* parent)
+    : QWidget(parent),
+      _display_plans(std::move(display_plans)),
       _symbols(std::move(symbols)),
       _name_edit(new QLineEdit),
       _zell_plan_combo(make_fixed_list_combo()),

@@ -18,7 +18,8 @@ class ReplyPlanForm : public QWidget {
     Q_OBJECT
 
 public:
-    ReplyPlanForm(ThemeMode theme, std::vector<DisplayPlan> display_plans, QStringList symbols);
+    ReplyPlanForm(ThemeMode theme, std::vector<DisplayPlan> display_plans, QStringList symbols,
+                  QWidget* parent = nullptr);
 
     ReplyPlanSetup setup() const;
     void show_setup(const ReplyPlanSetup& setup);

@@ -39,25 +39,30 @@ ReplyPlanManagerDialog::ReplyPlanManagerDialog(ThemeMode theme, CandleStore& sto
       _plans(store.state()),
       _clock(clock),
       _prompts(prompts),
-      _form(new ReplyPlanForm(theme, store.plans().get_plans().value_or(std::vector<DisplayPlan>()),
-                              reply_plan_symbols(store.symbols()))),
       _save(make_button("Create")),
       _table(new ReplyPlanTable) {
     setWindowTitle("Replay Project");
     setModal(true);
     resize(INITIAL_SIZE);
 
+    // The frame goes in first and is filled where it stays: a widget moved into another is
+    // styled again with all it holds, against the application's whole sheet.
     auto* splitter = new QSplitter(Qt::Vertical);
-    splitter->setChildrenCollapsible(false);
-    splitter->setHandleWidth(DIALOG_SPACING);
-    splitter->setStyleSheet("QSplitter::handle:!hover { background: transparent; }");
-    splitter->addWidget(_build_editor());
-    splitter->addWidget(_build_list());
-    splitter->setSizes({EDITOR_HEIGHT, LIST_HEIGHT});
-
     QVBoxLayout* column = make_column(*this);
     column->addWidget(make_notice());
     column->addWidget(splitter, 1);
+    splitter->setChildrenCollapsible(false);
+    splitter->setHandleWidth(DIALOG_SPACING);
+    splitter->setStyleSheet("QSplitter::handle:!hover { background: transparent; }");
+    auto* editor = new QWidget;
+    auto* list = new QGroupBox("Replay Plans");
+    splitter->addWidget(editor);
+    splitter->addWidget(list);
+    _form = new ReplyPlanForm(theme, store.plans().get_plans().value_or(std::vector<DisplayPlan>()),
+                              reply_plan_symbols(store.symbols()), editor);
+    _build_editor(*editor);
+    _build_list(*list);
+    splitter->setSizes({EDITOR_HEIGHT, LIST_HEIGHT});
 
     _clear_form();
     _reload_table();
@@ -72,20 +77,18 @@ void ReplyPlanManagerDialog::set_current_selected_id(std::optional<std::int64_t>
         _load_plan_into_form(*plan);
 }
 
-QWidget* ReplyPlanManagerDialog::_build_editor() {
+void ReplyPlanManagerDialog::_build_editor(QWidget& editor) {
     QPushButton* start_new = make_button("New");
     _save->setProperty("role", "primary");
     connect(start_new, &QPushButton::clicked, this, &ReplyPlanManagerDialog::_clear_form);
     connect(_save, &QPushButton::clicked, this, &ReplyPlanManagerDialog::_on_save_clicked);
 
-    auto* editor = new QWidget;
-    QVBoxLayout* column = make_column(*editor, 0);
+    QVBoxLayout* column = make_column(editor, 0);
     column->addWidget(_form, 1);
     column->addLayout(make_row({start_new, _save, nullptr}));
-    return editor;
 }
 
-QWidget* ReplyPlanManagerDialog::_build_list() {
+void ReplyPlanManagerDialog::_build_list(QGroupBox& group) {
     auto* filter = new QLineEdit;
     filter->setObjectName("replyPlanFilter");
     filter->setPlaceholderText("Search...");
@@ -105,12 +108,10 @@ QWidget* ReplyPlanManagerDialog::_build_list() {
     connect(select, &QPushButton::clicked, this, &ReplyPlanManagerDialog::_on_select_clicked);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto* group = new QGroupBox("Replay Plans");
-    QVBoxLayout* column = make_column(*group, DIALOG_SPACING, BUTTON_SPACING);
+    QVBoxLayout* column = make_column(group, DIALOG_SPACING, BUTTON_SPACING);
     column->addLayout(make_row({new QLabel("Filter:"), filter}));
     column->addWidget(_table, 1);
     column->addLayout(make_row({remove, select, nullptr, close}));
-    return group;
 }
 
 void ReplyPlanManagerDialog::_reload_table() {

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+class QGroupBox;
 class QPushButton;
 
 namespace morvane {
@@ -30,8 +31,8 @@ public:
     std::optional<std::int64_t> selected_plan_id() const { return _selected_plan_id; }
 
 private:
-    QWidget* _build_editor();
-    QWidget* _build_list();
+    void _build_editor(QWidget& editor);
+    void _build_list(QGroupBox& group);
     void _reload_table();
     void _load_plan_into_form(const ReplyPlan& plan);
     void _clear_form();
@@ -46,7 +47,7 @@ private:
     std::optional<std::int64_t> _selected_plan_id;
     std::optional<std::int64_t> _editing_plan_id;
 
-    ReplyPlanForm* _form;
+    ReplyPlanForm* _form = nullptr;
     QPushButton* _save;
     ReplyPlanTable* _table;
 };

@@ -46,12 +46,9 @@ void wire_status_line(Services& s) {
 
 void wire_window(Services& s) {
     apply_theme(*qApp, s.theme.mode());
-    // The application first, and everything that restyles itself after it, while no widget has a
-    // sheet of its own.
+    // The application's sheet first, then everything that restyles itself, then each widget once.
     s.theme.set_change_frame([&s](const std::function<void()>& change) {
-        const OwnStyleSheetsAside aside;
-        apply_theme(*qApp, s.theme.mode());
-        change();
+        switch_theme_in_steps(*qApp, s.theme.mode(), change);
     });
     QObject::connect(&s.theme, &CurrentTheme::changed, &s.window, [&s](ThemeMode mode) {
         succeeded_or_traced("save the theme", s.settings_file.set_theme_mode(mode));

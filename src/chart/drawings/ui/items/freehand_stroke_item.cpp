@@ -1,6 +1,8 @@
 #include "chart/drawings/ui/items/freehand_stroke_item.h"
 
 #include "chart/plot/geometry.h"
+#include "chart/plot/ui/coverage_fill.h"
+#include "chart/plot/ui/cut_stroke.h"
 #include "chart/plot/ui/translucent.h"
 
 #include <QPainter>
@@ -29,14 +31,26 @@ bool same_shape(const QPolygonF& one, const QPolygonF& other) {
 
 } // namespace
 
-// Qt outlines a solid pen wider than a pixel by the same means and fills the outline; thinner pens,
-// and the caps that it adds to a line which ends where it began, are its own.
-void FreehandStrokeItem::Outline::stroke(QPainter& painter, const QPen& with,
-                                         const QPolygonF& line) {
-    if (line.size() < 2 || line.constFirst() == line.constLast() || with.isCosmetic() ||
-        with.style() != Qt::SolidLine || with.widthF() <= 1.0) {
+// Qt outlines a solid pen wider than a pixel by the same means and fills the outline; the fill is
+// done here where it can be, in about half of Qt's time.
+bool FreehandStrokeItem::Outline::fills(const QPen& with, const QPolygonF& line,
+                                        const QRectF& area) {
+    return line.size() >= 2 && line.constFirst() != line.constLast() && !with.isCosmetic() &&
+           with.style() == Qt::SolidLine && with.widthF() > 1.0 &&
+           plot::uncut_reach(area, with).contains(line.boundingRect());
+}
+
+// Thinner pens, and the caps that Qt adds to a line which ends where it began, are its own. At a
+// deep zoom the line can reach a million pixels past the plot; only what shows is outlined then,
+// anew at each frame, since the cut moves with the line.
+void FreehandStrokeItem::Outline::stroke(QPainter& painter, const QPen& with, const QPolygonF& line,
+                                         const QRectF& area) {
+    if (!fills(with, line, area)) {
         painter.setPen(with);
-        painter.drawPolyline(line);
+        if (line.size() < 2 || plot::uncut_reach(area, with).contains(line.boundingRect()))
+            painter.drawPolyline(line);
+        else
+            plot::draw_polyline_within(painter, line, area);
         return;
     }
     const QPointF origin = line.constFirst();
@@ -46,11 +60,11 @@ void FreehandStrokeItem::Outline::stroke(QPainter& painter, const QPen& with,
         centre.addPolygon(moved_shape);
         pen = with;
         shape = moved_shape;
-        path = QPainterPathStroker(with).createStroke(centre);
+        figures = plot::polygons_of(QPainterPathStroker(with).createStroke(centre));
     }
     const QTransform kept = painter.transform();
     painter.translate(origin);
-    painter.fillPath(path, with.brush());
+    plot::fill_covered(painter, figures, with.color());
     painter.setTransform(kept);
 }
 
@@ -73,13 +87,19 @@ void FreehandStrokeItem::draw(QPainter& painter) {
     for (const auto& [layer, outline] : layers) {
         if (layer.style() == Qt::NoPen)
             continue;
+        QPen drawn = layer;
+        if (drawn.widthF() <= WIDEST_PLAIN_JOIN_PX)
+            drawn.setJoinStyle(Qt::BevelJoin);
+        // A filled outline is covered once, even where the line crosses itself.
+        if (plot::can_fill_covered(painter) && Outline::fills(drawn, line, mapping().area)) {
+            outline.stroke(painter, drawn, line, mapping().area);
+            continue;
+        }
         plot::paint_translucent(painter, boundingRect(), layer.color(),
                                 [&](QPainter& target, const QColor& color) {
-                                    QPen opaque = layer;
+                                    QPen opaque = drawn;
                                     opaque.setColor(color);
-                                    if (opaque.widthF() <= WIDEST_PLAIN_JOIN_PX)
-                                        opaque.setJoinStyle(Qt::BevelJoin);
-                                    outline.stroke(target, opaque, line);
+                                    outline.stroke(target, opaque, line, mapping().area);
                                 });
     }
 }

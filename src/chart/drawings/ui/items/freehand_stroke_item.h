@@ -29,9 +29,13 @@ private:
         QPen pen;
         // Less its first point.
         QPolygonF shape;
-        QPainterPath path;
+        // Its figures, curves flattened.
+        QList<QPolygonF> figures;
 
-        void stroke(QPainter& painter, const QPen& with, const QPolygonF& line);
+        // Whether the line is drawn by filling its outline.
+        static bool fills(const QPen& with, const QPolygonF& line, const QRectF& area);
+        // `area` is what can show of the line.
+        void stroke(QPainter& painter, const QPen& with, const QPolygonF& line, const QRectF& area);
     };
 
     QPolygonF _scene_points() const;

@@ -2,6 +2,7 @@
 
 #include "base/theming/icons.h"
 #include "base/theming/style_sheet.h"
+#include "base/theming/ui/apply_theme.h"
 #include "chart/canvas/ui/chart_canvas.h"
 #include "chart/drawings/ui/toolbox/kept_picture_effect.h"
 #include "chart/drawings/ui/toolbox/magnet_button.h"
@@ -145,19 +146,23 @@ void ToolsPanel::_add_divider() {
 
 void ToolsPanel::_apply_theme() {
     const ThemeMode theme = _canvas.theme();
-    const QString sheet =
-        fill_tokens(RULES, theme,
-                    {{"background", "rgba(255,255,255,236)", "rgba(16,19,22,214)"},
-                     {"outline", "rgba(0,0,0,26)", "rgba(255,255,255,28)"},
-                     {"rule", "rgba(0,0,0,0.14)", "rgba(255,255,255,0.16)"},
-                     {"button", "rgba(0,0,0,0.03)", "rgba(255,255,255,0.05)"},
-                     {"button_outline", "rgba(0,0,0,18)", "rgba(255,255,255,18)"},
-                     {"hovered", "rgba(0,0,0,0.07)", "rgba(255,255,255,0.10)"},
-                     {"checked", "rgba(37,99,235,0.10)", "rgba(255,213,74,0.18)"},
-                     {"checked_outline", "rgba(37,99,235,220)", "rgba(255,213,74,220)"}});
-    if (sheet == styleSheet())
+    if (theme == _theme)
         return;
-    setStyleSheet(sheet);
+    _theme = theme;
+    const auto rules = [](ThemeMode mode) {
+        return fill_tokens(RULES, mode,
+                           {{"background", "rgba(255,255,255,236)", "rgba(16,19,22,214)"},
+                            {"outline", "rgba(0,0,0,26)", "rgba(255,255,255,28)"},
+                            {"rule", "rgba(0,0,0,0.14)", "rgba(255,255,255,0.16)"},
+                            {"button", "rgba(0,0,0,0.03)", "rgba(255,255,255,0.05)"},
+                            {"button_outline", "rgba(0,0,0,18)", "rgba(255,255,255,18)"},
+                            {"hovered", "rgba(0,0,0,0.07)", "rgba(255,255,255,0.10)"},
+                            {"checked", "rgba(37,99,235,0.10)", "rgba(255,213,74,0.18)"},
+                            {"checked_outline", "rgba(37,99,235,220)", "rgba(255,213,74,220)"}});
+    };
+    static const QString sheet =
+        sheet_for_both_modes(rules(ThemeMode::Dark), rules(ThemeMode::Light));
+    set_sheet_for_both_modes(*this, sheet, theme);
     for (QToolButton* button : findChildren<QToolButton*>())
         button->setIcon(themed_icon(button->objectName(), theme));
     _point_more_button();

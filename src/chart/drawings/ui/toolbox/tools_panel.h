@@ -1,6 +1,7 @@
 // The column of tool buttons that floats over a chart. It sets the canvas's tool and follows it.
 #pragma once
 
+#include "base/theming/theme_mode.h"
 #include "chart/canvas/tool_mode.h"
 
 #include <QFrame>
@@ -56,6 +57,8 @@ private:
     std::map<ToolMode, QToolButton*> _tool_buttons;
     QList<QToolButton*> _buttons;
     std::optional<QRect> _anchor;
+    // The mode of its sheet and icons.
+    std::optional<ThemeMode> _theme;
 };
 
 } // namespace morvane::drawings

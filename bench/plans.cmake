@@ -1,0 +1,1 @@
+morvane_bench(plans USES preferences_ui storage)

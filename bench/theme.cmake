@@ -1,0 +1,1 @@
+morvane_bench(theme USES shell_ui standin)

@@ -1,0 +1,117 @@
+// A theme switch in the whole window with eight live charts at 1920 x 1080, from the change of mode
+// until the window has been laid out and painted again. The target: no turn of the event loop over
+// 100 ms (`longest_turn_ms`), in either direction.
+#include "app/panel/ui/chart_panel.h"
+#include "app/panel/ui/loading_overlay.h"
+#include "app/shell/ui/main_window.h"
+#include "app/shell/ui/services.h"
+#include "app/shell/ui/workstation.h"
+#include "base/theming/ui/apply_theme.h"
+#include "data/auth/credentials.h"
+#include "standin/standin.h"
+#include "support/fake_time.h"
+#include "support/temporary_store.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace morvane {
+namespace {
+
+const QStringList CHARTS{"XAUUSD M1", "EURUSD M5", "GBPUSD M15", "USDJPY H1",
+                         "AUDUSD H4", "DJIUSD D1", "BTCUSD M1",  "ETHUSD M30"};
+
+// Runs the event loop, moving the fake clock a little at each turn, until `done` or 60 s.
+template <class Done>
+bool run_until(FakeScheduler& scheduler, Done done) {
+    QElapsedTimer limit;
+    limit.start();
+    while (!done()) {
+        if (limit.elapsed() > 60'000)
+            return false;
+        scheduler.advance(10ms);
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+struct EightCharts {
+    FakeClock clock;
+    FakeScheduler scheduler{clock};
+    TemporaryStore store{clock};
+    standin::StandIn server{{}, &clock};
+    std::optional<Workstation> workstation;
+
+    // Whether all eight charts went live.
+    bool open() {
+        if (!server.start() || !save_credentials(store->state(), {.token = server.token()}))
+            return false;
+        const auto plan = store->plans().create_plan("Eight", "GRID4X2").value();
+        for (int slot = 0; const QString& chart : CHARTS)
+            std::ignore = store->plans().set_plan_chart(plan, slot++, chart.section(' ', 0, 0),
+                                                        chart.section(' ', 1));
+        workstation.emplace(Environment{.clock = clock,
+                                        .scheduler = scheduler,
+                                        .store = store.shared(),
+                                        .site = Site(server.base_url())});
+        MainWindow& window = workstation->window();
+        window.resize(1920, 1080);
+        window.show();
+        const OpenPanels& panels = workstation->services().panels;
+        return run_until(scheduler, [&] {
+            return panels.count() == CHARTS.size() &&
+                   std::ranges::all_of(panels.all(), [](ChartPanel* panel) {
+                       const LoadableView* view = panel->loadable_view();
+                       return view && view->candle_count() > 0 &&
+                              !panel->loading_overlay().isVisible();
+                   });
+        });
+    }
+};
+
+// Each iteration switches once, to light and to dark in turn, and lasts until the window has
+// been painted in the new mode; the first two switches are not timed. The window answers input
+// between turns of its event loop, so what must stay under the target is the longest turn.
+void theme_switch(benchmark::State& state) {
+    EightCharts charts;
+    if (!charts.open()) {
+        state.SkipWithError("the eight charts did not go live");
+        return;
+    }
+    CurrentTheme& theme = charts.workstation->services().theme;
+    double longest_turn = 0;
+    const auto flip = [&] {
+        QElapsedTimer turn;
+        turn.start();
+        const auto turn_ends = [&] {
+            longest_turn = std::max(longest_turn, turn.nsecsElapsed() / 1e6);
+            turn.restart();
+        };
+        theme.set_mode(theme.mode() == ThemeMode::Dark ? ThemeMode::Light : ThemeMode::Dark);
+        turn_ends();
+        // Then the turns that restyle, lay out and paint.
+        do {
+            QApplication::sendPostedEvents();
+            QApplication::processEvents();
+            turn_ends();
+        } while (theme_switch_in_progress());
+        QApplication::sendPostedEvents();
+        QApplication::processEvents();
+        turn_ends();
+    };
+    flip();
+    flip();
+    longest_turn = 0;
+    for (auto _ : state)
+        flip();
+    state.counters["longest_turn_ms"] = longest_turn;
+    state.counters["widgets"] = static_cast<double>(QApplication::allWidgets().size());
+}
+BENCHMARK(theme_switch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+} // namespace
+} // namespace morvane
