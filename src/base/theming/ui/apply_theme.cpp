@@ -52,7 +52,10 @@ public:
             if (noting)
                 done.insert(watched);
         } else if (event->type() == QEvent::Show && stale.remove(watched)) {
-            restyle(*static_cast<QWidget*>(watched));
+            // A widget noted here may have been deleted since, and its address taken by another
+            // object: only a widget is restyled, and restyling another is harmless.
+            if (watched->isWidgetType())
+                restyle(*static_cast<QWidget*>(watched));
             if (stale.isEmpty())
                 QCoreApplication::instance()->removeEventFilter(this);
         }

@@ -270,6 +270,9 @@ bool can_fill_covered(const QPainter& painter) {
 
 namespace {
 
+// Far enough past any screen, and near enough that a rectangle of whole numbers holds it.
+constexpr double FARTHEST = 1 << 30;
+
 void fill_by_qt(QPainter& painter, const QList<QPolygonF>& figures, const QColor& color) {
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
@@ -286,9 +289,22 @@ void fill_covered(QPainter& painter, const QList<QPolygonF>& figures, const QCol
         return;
     }
     const QTransform to_device = painter.deviceTransform();
+    QList<QPolygonF> placed;
+    placed.reserve(figures.size());
     QRectF bounds;
-    for (const QPolygonF& figure : figures)
-        bounds |= to_device.map(figure).boundingRect();
+    for (const QPolygonF& figure : figures) {
+        QPolygonF& device = placed.emplace_back(to_device.map(figure));
+        // A point that is no number is left out, as Qt's paths leave it out.
+        device.removeIf(
+            [](QPointF point) { return !std::isfinite(point.x()) || !std::isfinite(point.y()); });
+        const QRectF reach = device.boundingRect();
+        // Qt cuts a figure that reaches further to its device first.
+        if (std::max({-reach.left(), reach.right(), -reach.top(), reach.bottom()}) > FARTHEST) {
+            fill_by_qt(painter, figures, color);
+            return;
+        }
+        bounds |= reach;
+    }
     QRect shown =
         bounds.toAlignedRect() & QRect(0, 0, painter.device()->width(), painter.device()->height());
     if (painter.hasClipping())
@@ -298,10 +314,9 @@ void fill_covered(QPainter& painter, const QList<QPolygonF>& figures, const QCol
 
     Coverage coverage(shown.width(), shown.height());
     const QPointF origin = shown.topLeft();
-    for (const QPolygonF& figure : figures) {
-        const QPolygonF placed = to_device.map(figure);
-        for (qsizetype i = 0; i < placed.size(); ++i)
-            coverage.add_edge(placed[i] - origin, placed[(i + 1) % placed.size()] - origin);
+    for (const QPolygonF& figure : placed) {
+        for (qsizetype i = 0; i < figure.size(); ++i)
+            coverage.add_edge(figure[i] - origin, figure[(i + 1) % figure.size()] - origin);
     }
 
     QImage& layer = kept_layer(shown.size());
