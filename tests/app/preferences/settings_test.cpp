@@ -10,6 +10,8 @@
 #include "dialog_driver.h"
 #include "support/workstation_fixture.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -260,13 +262,32 @@ TEST(TimeZoneComboBox, ShowsStoredZonesAndReadsTypedOnes) {
     EXPECT_TRUE(load_bundled_iana_timezones().contains("Asia/Tokyo"));
 }
 
+// A restyle of the zone list's popup lays out all its hundreds of zones again; one comes with every
+// move of the list into a parent styled by a sheet.
+class ZoneListRestyles final : public QObject {
+public:
+    ZoneListRestyles() { qApp->installEventFilter(this); }
+    ~ZoneListRestyles() override { qApp->removeEventFilter(this); }
+    int count = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::StyleChange)
+            if (auto* view = qobject_cast<QAbstractItemView*>(watched);
+                view && view->model() && view->model()->rowCount() > 100)
+                ++count;
+        return false;
+    }
+};
+
 // The dialog fixes the zone list's width, so measuring each of its hundreds of entries at every
-// layout would be wasted; its height stays that of a list measured entry by entry.
-TEST(GeneralSettingsDialog, TheZoneListMeasuresNoEntryAndKeepsItsHeight) {
+// layout would be wasted; its height stays that of a list measured entry by entry. Nor is the list
+// moved into the dialog once made.
+TEST(GeneralSettingsDialog, TheZoneListIsNeitherRestyledNorMeasuredEntryByEntry) {
     constexpr EpochSeconds NEW_YEAR_2024 = 1'704'067'200;
     for (const ThemeMode theme : {ThemeMode::Dark, ThemeMode::Light}) {
+        ZoneListRestyles restyles;
         GeneralSettingsDialog dialog(theme, {}, NEW_YEAR_2024);
         dialog.show();
+        EXPECT_EQ(restyles.count, 0);
         auto* zones = dialog.findChild<TimeZoneComboBox*>();
         ASSERT_NE(zones, nullptr);
         EXPECT_EQ(zones->width(), 298);

@@ -36,24 +36,24 @@ void select_entry(QComboBox& combo, const QVariant& data) {
 
 GeneralSettingsDialog::GeneralSettingsDialog(ThemeMode theme, const GeneralSettings& values,
                                              EpochSeconds now, QWidget* parent)
-    : QDialog(parent),
-      _form(make_form(ROW_SPACING)),
-      _time_zone(new TimeZoneComboBox(now)),
-      _alert_sound(new QComboBox),
-      _magnet_mode(new QComboBox) {
+    : QDialog(parent), _form(make_form(ROW_SPACING)) {
     setWindowTitle("General");
     setModal(true);
     setStyleSheet(settings_dialog_style(theme));
 
-    _add_display_rows();
-    _add_navigation_rows();
-    _add_magnet_rows();
-
+    // The frame first, then each row made in place under the dialog's sheet: a widget moved into
+    // a styled parent is styled again, and the zone list's popup then lays out every zone.
     QVBoxLayout* column = make_column(*this);
     column->setSizeConstraint(QLayout::SetFixedSize);
     column->addWidget(make_heading("General"));
     column->addLayout(_form);
     column->addSpacing(SECTION_GAP);
+    _time_zone = new TimeZoneComboBox(now, this);
+    _alert_sound = new QComboBox(this);
+    _magnet_mode = new QComboBox(this);
+    _add_display_rows();
+    _add_navigation_rows();
+    _add_magnet_rows();
     column->addLayout(_build_buttons());
     _show(values);
 }

@@ -11,7 +11,8 @@ constexpr int VISIBLE_ROWS = 24;
 
 } // namespace
 
-TimeZoneComboBox::TimeZoneComboBox(EpochSeconds now) : _now(now) {
+TimeZoneComboBox::TimeZoneComboBox(EpochSeconds now, QWidget* parent)
+    : QComboBox(parent), _now(now) {
     // Whoever shows it fixes its width, so the width of its longest entry, which the default
     // policy measures over every zone at each layout, would never be used. This policy keeps
     // room for an icon instead, and no zone has one.

@@ -12,7 +12,7 @@ class TimeZoneComboBox : public QComboBox {
 
 public:
     // The offsets are those at the given time.
-    explicit TimeZoneComboBox(EpochSeconds now);
+    explicit TimeZoneComboBox(EpochSeconds now, QWidget* parent = nullptr);
 
     // Never empty.
     QString zone_id() const;
