@@ -83,7 +83,8 @@ Result<> save_session_times_cache(const SessionTimes& times, const QDateTime& no
                            local.offsetFromUtc());
     const Json cache{{"times", session_times_to_json(times)},
                      {"expires_at", expiry.toString(Qt::ISODate).replace('Z', "+00:00")}};
-    return write_file(cache_file(), json_bytes(cache, FILE_INDENT));
+    // Not waiting for the disk: a cache that a power cut tears reads as none, and costs a fetch.
+    return write_file_unsynced(cache_file(), json_bytes(cache, FILE_INDENT));
 }
 
 Result<> update_sessions_settings_json(const SessionTimes& times) {

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cstdio>
+
 namespace morvane {
 
 QString data_dir() {
@@ -33,6 +35,26 @@ Result<> write_file(const QString& path, const QByteArray& content) {
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
         !file.flush() || !file.commit())
         return fail(format_text("Cannot write {}: {}", path, file.errorString()));
+    return {};
+}
+
+Result<> write_file_unsynced(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path + ".tmp");
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
+        !file.flush()) {
+        const QString reason = file.errorString();
+        // By name: QFile::remove keeps a file whose last bytes it cannot flush.
+        file.close();
+        QFile::remove(file.fileName());
+        return fail(format_text("Cannot write {}: {}", path, reason));
+    }
+    file.close();
+    if (std::rename(QFile::encodeName(file.fileName()).constData(),
+                    QFile::encodeName(path).constData()) != 0) {
+        file.remove();
+        return fail("Cannot replace " + path);
+    }
     return {};
 }
 

@@ -21,10 +21,11 @@ Json tokens_json(ThemeMode mode) {
     return record;
 }
 
-// Most starts apply the theme of the last one, and need not wait for the disk.
+// Most starts apply the theme of the last one, and need not write. Nor does a switch wait for the
+// disk: a record that a power cut tears differs from the theme, and the next start writes it again.
 void write_if_changed(const QString& path, const QByteArray& content) {
     if (read_file(path) != content)
-        succeeded_or_traced("record the theme", write_file(path, content));
+        succeeded_or_traced("record the theme", write_file_unsynced(path, content));
 }
 
 } // namespace

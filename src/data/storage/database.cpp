@@ -9,6 +9,8 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
+#include <condition_variable>
+#include <stop_token>
 #include <thread>
 
 namespace morvane {
@@ -62,7 +64,55 @@ bool has_moved(SQLite::Database& connection) {
            moved != 0;
 }
 
+// SQLite's own threshold for copying the log into the file.
+constexpr int LONG_LOG_PAGES = 1000;
+
 } // namespace
+
+// Copies the log into the database file, with every sync that takes, on a thread of its own. A
+// passive copy takes no lock that a writer waits for, and stops short of the frames that a reader
+// still needs; the next long log asks again.
+class WalCheckpointer {
+public:
+    explicit WalCheckpointer(const QString& path) : _path(path.toStdString()) {}
+
+    void ask() {
+        {
+            const std::scoped_lock lock(_mutex);
+            _asked = true;
+        }
+        _wake.notify_one();
+    }
+
+private:
+    void _run(const std::stop_token& stop) {
+        std::unique_ptr<SQLite::Database> connection;
+        std::unique_lock lock(_mutex);
+        while (_wake.wait(lock, stop, [this] { return _asked; })) {
+            _asked = false;
+            lock.unlock();
+            try {
+                if (!connection) {
+                    connection = std::make_unique<SQLite::Database>(_path, SQLITE_OPEN_READWRITE |
+                                                                               SQLITE_OPEN_NOMUTEX);
+                    // Until it has read, a connection has not found the log.
+                    connection->exec("SELECT count(*) FROM sqlite_master");
+                }
+                sqlite3_wal_checkpoint_v2(connection->getHandle(), "main",
+                                          SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            } catch (const SQLite::Exception&) {
+                // The next long log tries again.
+            }
+            lock.lock();
+        }
+    }
+
+    const std::string _path;
+    std::mutex _mutex;
+    std::condition_variable_any _wake;
+    bool _asked = false;
+    std::jthread _thread{[this](const std::stop_token& stop) { _run(stop); }};
+};
 
 Result<std::unique_ptr<Database>> Database::open(const QString& path, DatabaseOptions options) {
     if (!options.read_only && !QDir().mkpath(QFileInfo(path).absolutePath()))
@@ -83,6 +133,16 @@ Result<std::unique_ptr<Database>> Database::open(const QString& path, DatabaseOp
             return fail(version.error());
         use_write_ahead_log(*database->_connection, options.busy_timeout);
         database->_connection->exec("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON");
+        database->_checkpointer = std::make_unique<WalCheckpointer>(path);
+        // Takes the place of SQLite's own copy at the commit that leaves the log long.
+        sqlite3_wal_hook(
+            database->_connection->getHandle(),
+            [](void* checkpointer, sqlite3*, const char*, int pages) {
+                if (pages >= LONG_LOG_PAGES)
+                    static_cast<WalCheckpointer*>(checkpointer)->ask();
+                return SQLITE_OK;
+            },
+            database->_checkpointer.get());
         if (*version < latest_schema_version()) {
             if (const Result<> migrated = database->write(migrate); !migrated)
                 return fail(migrated.error());
@@ -96,11 +156,14 @@ Result<std::unique_ptr<Database>> Database::open(const QString& path, DatabaseOp
 Database::Database(QString path, std::unique_ptr<SQLite::Database> connection)
     : _path(std::move(path)), _connection(std::move(connection)) {}
 
-Database::~Database() = default;
+Database::~Database() {
+    close();
+}
 
 void Database::close() {
     const std::scoped_lock lock(_mutex);
     _connection.reset();
+    _checkpointer.reset();
 }
 
 Result<> Database::_transact(Access access, const std::function<bool(Sql&)>& work) {

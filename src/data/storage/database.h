@@ -14,6 +14,8 @@
 
 namespace morvane {
 
+class WalCheckpointer;
+
 // The error codes that callers tell apart. Every error's message names the file.
 inline constexpr char DATABASE_BUSY[] = "DATABASE_BUSY";
 inline constexpr char DATABASE_CLOSED[] = "DATABASE_CLOSED";
@@ -45,8 +47,10 @@ using SqlResult = typename detail::AsResult<std::invoke_result_t<Work, Sql&>>::t
 class Database {
 public:
     // Creates the folder and the file where missing, switches on write-ahead logging and foreign
-    // keys, and brings the schema up to date. A file that is corrupt, read-only or from a newer
-    // version is an error and is left as it is.
+    // keys, and brings the schema up to date. A commit never copies the log into the file: a
+    // thread of the database's own does, with a connection of its own, once a commit has left the
+    // log long, so that the thread that commits never waits for those syncs. A file that is
+    // corrupt, read-only or from a newer version is an error and is left as it is.
     static Result<std::unique_ptr<Database>> open(const QString& path,
                                                   DatabaseOptions options = {});
     ~Database();
@@ -97,6 +101,7 @@ private:
     std::recursive_mutex _mutex;
     std::unique_ptr<SQLite::Database> _connection;
     int _depth = 0;
+    std::unique_ptr<WalCheckpointer> _checkpointer;
 };
 
 } // namespace morvane

@@ -6,12 +6,8 @@
 #include "data/market/history_container.h"
 
 #include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
-
-#include <cstdio>
 
 namespace morvane::day_file {
 namespace {
@@ -29,27 +25,6 @@ QString sha256_of(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
-// Unlike write_file this does not wait for the disk: one answer can bring hundreds of days, and a
-// file that a power cut tears fails its hash and is fetched again.
-Result<> replace_file(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path + ".tmp");
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        // By name: QFile::remove keeps a file whose last bytes it cannot flush.
-        file.close();
-        QFile::remove(file.fileName());
-        return fail(format_text("Cannot write {}: {}", path, reason));
-    }
-    file.close();
-    if (std::rename(QFile::encodeName(file.fileName()).constData(),
-                    QFile::encodeName(path).constData()) != 0) {
-        file.remove();
-        return fail("Cannot replace " + path);
-    }
-    return {};
-}
-
 } // namespace
 
 QString path_of(const QString& root, const PairKey& pair, EpochSeconds day_start) {
@@ -65,7 +40,10 @@ Result<Written> write(const QString& root, const PairKey& pair, EpochSeconds day
                        {"day_start", day_start},
                        {"bars", bars_to_rows(bars)}};
     const QByteArray bytes = encode_container(ContainerKind::day, body);
-    if (const Result<> replaced = replace_file(path_of(root, pair, day_start), bytes); !replaced)
+    // Not waiting for the disk: one answer can bring hundreds of days, and a file that a power cut
+    // tears fails its hash and is fetched again.
+    if (const Result<> replaced = write_file_unsynced(path_of(root, pair, day_start), bytes);
+        !replaced)
         return fail(replaced.error());
     return Written{.size_bytes = bytes.size(), .sha256 = sha256_of(bytes)};
 }

@@ -1,8 +1,10 @@
 #include "app/panel/panel_sessions.h"
+#include "app/panel/session_times.h"
 #include "base/core/json.h"
 #include "base/platform/data_folder.h"
 #include "panel_fixture.h"
 #include "standin/server.h"
+#include "support/disk_syncs.h"
 
 #include <QFile>
 
@@ -55,7 +57,11 @@ TEST_F(SessionsTest, AllChartsShareOneFetchAndShowTheBuiltInTimesMeanwhile) {
     other.set_switch(SessionSwitch::Sessions, true);
     EXPECT_EQ(shown(), default_session_times());
 
+    const int syncs = disk_syncs_on_this_thread();
     await_answer();
+    // Only the user's settings are worth the wait for the disk; a cache is fetched again.
+    EXPECT_EQ(disk_syncs_on_this_thread() - syncs, 1);
+    EXPECT_EQ(load_session_times_cache().times, served);
     EXPECT_EQ(shown(), served);
     EXPECT_EQ(other.config().times, served);
     EXPECT_EQ(requests, 1);

@@ -7,6 +7,7 @@
 #include "base/theming/theme_tokens.h"
 #include "base/theming/ui/apply_theme.h"
 #include "base/theming/ui/theme_showcase_dialog.h"
+#include "support/disk_syncs.h"
 #include "support/testing.h"
 
 #include <QApplication>
@@ -209,7 +210,10 @@ TEST(Theme, AWindowSwitchedLooksAsOneBuiltInTheNewMode) {
 TEST(Theme, TheDataFolderShowsTheThemeAppliedLast) {
     ASSERT_TRUE(succeeded(ensure_data_dir()));
     apply_theme(*qApp, ThemeMode::Dark);
+    const int syncs = disk_syncs_on_this_thread();
     apply_theme(*qApp, ThemeMode::Light);
+    // A switch does not wait for the disk: a record that a power cut tears is written again.
+    EXPECT_EQ(disk_syncs_on_this_thread(), syncs);
     EXPECT_EQ(read_file(data_path("last_stylesheet.qss")), qApp->styleSheet().toUtf8());
     const Json tokens = parse_json(read_file(data_path("last_theme_tokens.json")).value()).value();
     EXPECT_EQ(QColor(as_text(field(tokens, "window"))), tokens_for(ThemeMode::Light).window);

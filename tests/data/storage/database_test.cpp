@@ -4,11 +4,68 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
+#include <atomic>
 #include <latch>
 #include <thread>
 
 namespace morvane {
 namespace {
+
+// While it lives, every new connection counts the syncs of its database file (never of the log):
+// only a copy of the log into the file syncs that.
+class FileSyncCount {
+public:
+    FileSyncCount() : _real(sqlite3_vfs_find(nullptr)) {
+        _self = this;
+        _vfs = *_real;
+        _vfs.zName = "file-sync-count";
+        _vfs.szOsFile = _real->szOsFile + static_cast<int>(sizeof(Extra));
+        _vfs.xOpen = &FileSyncCount::_open;
+        sqlite3_vfs_register(&_vfs, 1);
+    }
+    ~FileSyncCount() {
+        sqlite3_vfs_unregister(&_vfs);
+        sqlite3_vfs_register(_real, 1);
+        _self = nullptr;
+    }
+
+    std::atomic<int> on_this_thread = 0;
+    std::atomic<int> elsewhere = 0;
+
+private:
+    using Extra = const sqlite3_io_methods*;
+
+    static Extra& _extra(sqlite3_file* file) {
+        return *reinterpret_cast<Extra*>(reinterpret_cast<char*>(file) + _self->_real->szOsFile);
+    }
+
+    static int _open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags,
+                     int* out_flags) {
+        const int code = _self->_real->xOpen(_self->_real, name, file, flags, out_flags);
+        if (code != SQLITE_OK || !file->pMethods || !(flags & SQLITE_OPEN_MAIN_DB))
+            return code;
+        if (!_self->_methods.xSync) {
+            _self->_methods = *file->pMethods;
+            _self->_methods.xSync = &FileSyncCount::_sync;
+        }
+        _extra(file) = file->pMethods;
+        file->pMethods = &_self->_methods;
+        return code;
+    }
+
+    static int _sync(sqlite3_file* file, int flags) {
+        ++(std::this_thread::get_id() == _self->_thread ? _self->on_this_thread : _self->elsewhere);
+        return _extra(file)->xSync(file, flags);
+    }
+
+    static inline FileSyncCount* _self = nullptr;
+    sqlite3_vfs* const _real;
+    const std::thread::id _thread = std::this_thread::get_id();
+    sqlite3_vfs _vfs{};
+    sqlite3_io_methods _methods{};
+};
 
 using DatabaseTest = StorageTest;
 
@@ -109,6 +166,54 @@ TEST(Database, ConnectionsThatCreateTheFileTogetherWaitForEachOther) {
                       "wal");
         }
     }
+}
+
+TEST(Database, ACommitLeavesTheCopyOfALongLogToAThreadOfTheDatabasesOwn) {
+    FileSyncCount syncs;
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("store.sqlite");
+    auto database = Database::open(path).value();
+    ASSERT_TRUE(
+        database->write([](Sql& sql) { sql.execute("CREATE TABLE big(id INTEGER, v TEXT)"); }));
+    const int synced_at_creation = syncs.on_this_thread;
+    // Large documents rewritten, each followed by a small commit, as a store of many traces does;
+    // the last one alone makes the log long, so that its copy holds everything.
+    constexpr int ROWS = 40;
+    const auto size_of = [](int row) { return row + 1 == ROWS ? 4'600'000 : 400'000 + row; };
+    for (int row = 0; row < ROWS; ++row) {
+        ASSERT_TRUE(database->write([&](Sql& sql) {
+            sql.execute("INSERT INTO big VALUES (?, ?)", row,
+                        QString(size_of(row), QChar('a' + row % 26)));
+        }));
+        ASSERT_TRUE(
+            database->write([&](Sql& sql) { sql.execute("UPDATE big SET id = id WHERE id = 0"); }));
+    }
+    EXPECT_EQ(syncs.on_this_thread, synced_at_creation);
+
+    // The database file alone, without its log, ends up holding every row.
+    const QString alone = folder.filePath("alone.sqlite");
+    std::int64_t found = -1;
+    for (int attempt = 0; attempt < 500 && found != ROWS; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        QFile::remove(alone);
+        QFile::copy(path, alone);
+        const auto copy = Database::open(alone);
+        if (!copy)
+            continue;
+        found = (*copy)
+                    ->read([&](Sql& sql) {
+                        std::int64_t right = 0;
+                        for (int row = 0; row < ROWS; ++row)
+                            right += sql.scalar("SELECT count(*) FROM big WHERE id = ? AND "
+                                                "length(v) = ? AND substr(v, -1) = ?",
+                                                row, size_of(row), QString(QChar('a' + row % 26)))
+                                         .value_or(0);
+                        return right;
+                    })
+                    .value_or(-1);
+    }
+    EXPECT_EQ(found, ROWS);
+    EXPECT_GT(syncs.elsewhere, 0);
 }
 
 TEST_F(DatabaseTest, AFailedWriteUndoesItselfAndWhatIsNestedInIt) {
