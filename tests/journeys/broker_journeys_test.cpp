@@ -13,6 +13,7 @@
 #include "trading/desktop_api/standin_broker_account.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -233,6 +234,37 @@ TEST_F(BrokerJourney, ABrokerAccountConnectsAndBuysThroughTheGateway) {
     EXPECT_TRUE(in_time([&] { return app().live_book.positions().size() == 1; }, 50ms));
     EXPECT_THAT(gateway->fingerprint_executions(), ElementsAre(Pair(testing::_, 1)));
     window().close();
+}
+
+// A trader who closes the program while an order is under way sees the window go at once: the
+// order's worker is asked to stop, and waits neither for an answer that the closed session can no
+// longer bring nor for the window. Once while the order is on its way, once when the gateway has
+// carried it out and holds its answer back.
+TEST_F(BrokerJourney, ClosingWhileAnOrderIsUnderWayDoesNotWaitForIt) {
+    for (const bool carried_out : {false, true}) {
+        SCOPED_TRACE(carried_out ? "carried out" : "on its way");
+        start_with_gates_open();
+        ASSERT_TRUE(all_go_live());
+        connect_broker_account();
+        gateway->set_planner([](const Json&) {
+            standin::GatewayService::CommandPlan plan;
+            plan.acknowledge = plan.answer = false;
+            return plan;
+        });
+        const std::size_t held = server.desk().position_rows().size();
+        click(button_in(child<TradePanel>(panel(0)), "Buy"));
+        ASSERT_TRUE(in_time([&] {
+            return carried_out ? server.desk().position_rows().size() > held
+                               : !app().workers.is_idle();
+        }));
+
+        QElapsedTimer closing;
+        closing.start();
+        window().close();
+        // Far below the 6.5 s that the shutdown gives a worker, far above a close under load.
+        EXPECT_LT(closing.elapsed(), 2000);
+        gateway->set_planner({});
+    }
 }
 
 // Whether the gateway comes back knowing its sessions, or as a fresh process.

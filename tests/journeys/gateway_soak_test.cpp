@@ -66,10 +66,13 @@ constexpr int SHOWN_PER_KIND = 5;
 constexpr const char* TRADING_ROAD = "Gateway|Broker|StreamRun|StreamFold|TradeClient|OrderEntry|"
                                      "LiveTrades|LiveBook|TradeMonitor|TradeEngine|AccountTrading|"
                                      "AccountQueries|PartialCloseHold";
-// Memory: once warm, the heap in use may grow by no more than this over the last ten minutes.
-// The resident size is printed beside it but not judged: each start of the program here is one
-// more set of threads in the same process, and the free blocks that the allocator keeps in their
-// pools add to the resident size without being held by anyone.
+// Memory: once warm, neither the heap left in use between two starts nor what the program holds
+// above it when it closes may grow by more than this over the last ten minutes. The heap in use
+// sampled each minute is printed but not judged: it catches the program in the middle of
+// gestures, with a dialog open or not, and holds the stand-in's records of every frame and deal,
+// which the checks below need. The resident size is printed beside it but not judged either: each
+// start of the program here is one more set of threads in the same process, and the free blocks
+// that the allocator keeps in their pools add to the resident size without being held by anyone.
 constexpr auto WARM_UP = std::chrono::minutes(5);
 constexpr auto FLAT_SPAN = std::chrono::minutes(10);
 constexpr double FLAT_GROWTH_MB = 10;
@@ -80,6 +83,24 @@ constexpr qint64 RECONNECT_PICK_MS = 15'000;
 
 double seconds_since(const QElapsedTimer& timer) {
     return static_cast<double>(timer.elapsed()) / 1000.0;
+}
+
+double heap_in_use_mb() {
+    const struct mallinfo2 heap = mallinfo2();
+    return static_cast<double>(heap.uordblks + heap.hblkhd) / 1048576.0;
+}
+
+// The heap when a start of the program closes, and once it is gone.
+struct StartMemory {
+    double at = 0;
+    double closing_mb = 0;
+    double between_mb = 0;
+    double program_mb() const { return closing_mb - between_mb; }
+};
+
+double median(std::vector<double> values) {
+    std::ranges::sort(values);
+    return values[values.size() / 2];
 }
 
 double resident_mb() {
@@ -808,6 +829,7 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
     };
 
     std::vector<MemorySample> memory{MemorySample::now(0)};
+    std::vector<StartMemory> starts_memory;
     const auto sample_every = is_soak ? std::chrono::seconds(60) : std::chrono::seconds(10);
     QElapsedTimer since_advance;
     since_advance.start();
@@ -835,6 +857,11 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
             break;
         heartbeat.stop();
         stacks.pause();
+        const double closed_at = seconds_since(run);
+        const double closing = heap_in_use_mb();
+        workstation.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        starts_memory.push_back({closed_at, closing, heap_in_use_mb()});
         start_with_gates_open();
         // A start that fails ends the run, but what was measured up to it is still reported.
         if (!all_go_live()) {
@@ -949,15 +976,44 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
     print("Heap in use MB", [](const MemorySample& sample) { return sample.heap_in_use_mb; });
     print("Heap held MB", [](const MemorySample& sample) { return sample.heap_held_mb; });
     print("Threads", [](const MemorySample& sample) { return sample.threads; });
+    std::cout << "At each close, by second: heap in use MB between starts / held by the program:";
+    for (const StartMemory& sample : starts_memory)
+        std::cout << ' ' << static_cast<int>(sample.at) << ':' << std::lround(sample.between_mb)
+                  << '/' << std::lround(sample.program_mb());
+    std::cout << '\n';
     const double run_s = memory.back().at;
     const auto flat_from = static_cast<double>(std::chrono::seconds(FLAT_SPAN).count());
     if (run_s >= static_cast<double>(std::chrono::seconds(WARM_UP + FLAT_SPAN).count())) {
         const auto start = std::ranges::find_if(
             memory, [&](const MemorySample& sample) { return sample.at >= run_s - flat_from; });
-        const double growth = memory.back().heap_in_use_mb - start->heap_in_use_mb;
-        std::cout << "Growth over the last ten minutes: heap in use " << growth << " MB, resident "
+        std::cout << "Growth over the last ten minutes: heap in use, sampled each minute "
+                  << memory.back().heap_in_use_mb - start->heap_in_use_mb << " MB, resident "
                   << memory.back().resident_mb - start->resident_mb << " MB\n";
-        EXPECT_LE(growth, FLAT_GROWTH_MB) << "the heap in use grew";
+        // The closes of the first and of the last three minutes of those ten.
+        const double third = flat_from * 0.3;
+        std::vector<StartMemory> first;
+        std::vector<StartMemory> last;
+        for (const StartMemory& sample : starts_memory) {
+            if (sample.at >= run_s - flat_from && sample.at < run_s - flat_from + third)
+                first.push_back(sample);
+            if (sample.at >= run_s - third)
+                last.push_back(sample);
+        }
+        ASSERT_FALSE(first.empty() || last.empty())
+            << "too few closes to judge the memory: " << first.size() << " and " << last.size();
+        const double between = last.back().between_mb - first.front().between_mb;
+        const auto program = [](const std::vector<StartMemory>& samples) {
+            std::vector<double> held;
+            for (const StartMemory& sample : samples)
+                held.push_back(sample.program_mb());
+            return median(held);
+        };
+        const double held = program(last) - program(first);
+        std::cout << "Growth over the last ten minutes: between starts " << between
+                  << " MB, held by the program at its close (medians of " << first.size() << " and "
+                  << last.size() << " closes) " << held << " MB\n";
+        EXPECT_LE(between, FLAT_GROWTH_MB) << "the heap left between starts grew";
+        EXPECT_LE(held, FLAT_GROWTH_MB) << "what the program holds grew";
     }
 
     std::cout << gestures << " gestures, " << lots.presses() << " presses of Buy or Sell, "

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace morvane {
@@ -37,6 +39,95 @@ bool nests_too_deep(const QByteArray& text) {
     return false;
 }
 
+// Builds the value as the library's own parser does, a later value of a repeated key taking the
+// first one's place, but finds the keys of a large object through an index: the object keeps its
+// keys in order and searches them from the front, so a document of many keys took time in the
+// square of their number.
+class OrderedBuilder {
+public:
+    Json take() { return std::move(_root); }
+
+    bool null() { return _put(nullptr); }
+    bool boolean(bool value) { return _put(value); }
+    bool number_integer(Json::number_integer_t value) { return _put(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return _put(value); }
+    bool number_float(Json::number_float_t value, const Json::string_t&) { return _put(value); }
+    bool string(Json::string_t& value) { return _put(std::move(value)); }
+    bool binary(Json::binary_t& value) { return _put(Json::binary(std::move(value))); }
+    bool start_object(std::size_t) { return _open(Json::object()); }
+    bool start_array(std::size_t) { return _open(Json::array()); }
+    bool end_object() { return _close(); }
+    bool end_array() { return _close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+        return false;
+    }
+
+    bool key(Json::string_t& name) {
+        Open& open = _open_values.back();
+        auto& members = open.value->get_ref<Json::object_t&>();
+        if (open.index.empty() && members.size() >= INDEXED_FROM)
+            for (std::size_t at = 0; at < members.size(); ++at)
+                open.index.emplace((members.begin() + static_cast<std::ptrdiff_t>(at))->first, at);
+        std::optional<std::size_t> found;
+        if (!open.index.empty()) {
+            if (const auto known = open.index.find(name); known != open.index.end())
+                found = known->second;
+        } else {
+            for (std::size_t at = 0; at < members.size() && !found; ++at)
+                if ((members.begin() + static_cast<std::ptrdiff_t>(at))->first == name)
+                    found = at;
+        }
+        if (!found) {
+            found = members.size();
+            if (!open.index.empty())
+                open.index.emplace(name, *found);
+            members.Container::emplace_back(std::move(name), Json());
+        }
+        _member = &(members.begin() + static_cast<std::ptrdiff_t>(*found))->second;
+        return true;
+    }
+
+private:
+    static constexpr std::size_t INDEXED_FROM = 64;
+    struct Open {
+        Json* value;
+        std::unordered_map<std::string, std::size_t> index; // Of a large object's keys.
+    };
+
+    template <class Value>
+    Json* _place(Value&& value) {
+        if (_open_values.empty()) {
+            _root = Json(std::forward<Value>(value));
+            return &_root;
+        }
+        Json& parent = *_open_values.back().value;
+        if (parent.is_array()) {
+            auto& items = parent.get_ref<Json::array_t&>();
+            items.emplace_back(std::forward<Value>(value));
+            return &items.back();
+        }
+        *_member = Json(std::forward<Value>(value));
+        return _member;
+    }
+    template <class Value>
+    bool _put(Value&& value) {
+        _place(std::forward<Value>(value));
+        return true;
+    }
+    bool _open(Json empty) {
+        _open_values.push_back({_place(std::move(empty)), {}});
+        return true;
+    }
+    bool _close() {
+        _open_values.pop_back();
+        return true;
+    }
+
+    Json _root;
+    std::vector<Open> _open_values;
+    Json* _member = nullptr;
+};
+
 enum class Zero { Counts, IsSkipped };
 
 template <class Reader>
@@ -55,10 +146,10 @@ Result<Json> parse_json(const QByteArray& utf8) {
     if (nests_too_deep(utf8))
         return fail("JSON is nested too deeply");
     // The parser's own message quotes the input, which may hold a secret.
-    Json value = Json::parse(utf8.cbegin(), utf8.cend(), nullptr, /*allow_exceptions=*/false);
-    if (value.is_discarded())
+    OrderedBuilder builder;
+    if (!Json::sax_parse(utf8.cbegin(), utf8.cend(), &builder))
         return fail("not valid JSON");
-    return Result<Json>(std::in_place, std::move(value));
+    return Result<Json>(std::in_place, builder.take());
 }
 
 Result<Json> parse_json_text(const QString& text) {

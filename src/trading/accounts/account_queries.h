@@ -16,6 +16,10 @@ public:
         : _client(std::move(client)), _account(std::move(account)) {}
 
     const TradeClient& client() const { return _client; }
+    // A copy whose waits end as soon as a stop is requested, as a worker's are asked to.
+    AccountQueries stoppable_by(std::stop_token stop) const {
+        return {_client.stoppable_by(std::move(stop)), _account};
+    }
     const AccountSnapshot& account() const { return _account; }
 
     // An empty symbol takes all. A gateway's positions are repaired against the snapshot's.

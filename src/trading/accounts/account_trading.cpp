@@ -13,6 +13,12 @@ AccountTrading::AccountTrading(TradeClient client, AccountSnapshot account,
       _engine(build_trade_engine(_account().selection)),
       _on_refused(std::move(on_refused)) {}
 
+AccountTrading AccountTrading::stoppable_by(std::stop_token stop) const {
+    AccountTrading copy = *this;
+    copy._queries = _queries.stoppable_by(std::move(stop));
+    return copy;
+}
+
 TradeEngineResult<OrderResult> AccountTrading::order_create(OrderRequest order) const {
     if (const auto allowed = _require_session(); !allowed)
         return not_sent(allowed.error().message);

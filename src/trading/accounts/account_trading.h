@@ -19,6 +19,8 @@ public:
     AccountTrading(TradeClient client, AccountSnapshot account, SessionRefused on_refused = {});
 
     const AccountQueries& queries() const { return _queries; }
+    // A copy whose waits end as soon as a stop is requested, as a worker's are asked to.
+    AccountTrading stoppable_by(std::stop_token stop) const;
 
     TradeEngineResult<OrderResult> order_create(OrderRequest order) const;
     // Through the account's engine, which only a broker account's supports.

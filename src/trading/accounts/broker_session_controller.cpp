@@ -400,8 +400,8 @@ void BrokerSessionController::_connect_relay(const Json& account, Attempt attemp
     _running = std::stop_source();
     _parts.workers.run(
         this,
-        [client = _parts.client, login](std::stop_token) -> Result<Outcome> {
-            const auto session = client.mt5_connect(login);
+        [client = _parts.client, login](std::stop_token stop) -> Result<Outcome> {
+            const auto session = client.stoppable_by(std::move(stop)).mt5_connect(login);
             if (!session)
                 return Outcome{.error = session.error().message};
             return Outcome{.ok = true, .session = *session};

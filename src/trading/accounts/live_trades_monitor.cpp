@@ -106,8 +106,8 @@ LiveTradesMonitor::LiveTradesMonitor(Parts parts)
             [this](bool clear_lines) { stop_live_trades_monitor(clear_lines); });
     _runner = [this](Fetch fetch, bool may_block, std::function<void(LiveTradesSnapshot)> done) {
         const MonitorAccountKey key = _parts.selection.monitor_account_key();
-        auto work = [fetch = std::move(fetch)](std::stop_token) -> Result<LiveTradesSnapshot> {
-            return fetch();
+        auto work = [fetch = std::move(fetch)](std::stop_token stop) -> Result<LiveTradesSnapshot> {
+            return fetch(std::move(stop));
         };
         auto answer = [done = std::move(done), key](Result<LiveTradesSnapshot> answer) {
             if (answer)
@@ -250,15 +250,17 @@ void LiveTradesMonitor::schedule_live_trades_poll(bool force, bool fast_position
     const std::uint64_t generation = _generation;
     // The demo engine answers at once; a relay may keep the GUI thread waiting on the network.
     const bool may_block = is_demo_session(connection.session);
-    const bool started = _runner([queries = std::move(queries),
-                                  request] { return fetch_live_trades_snapshot(queries, request); },
-                                 may_block,
-                                 [this, generation](LiveTradesSnapshot snapshot) {
-                                     // Fetched before a stop: whatever it says is no longer so.
-                                     if (generation != _generation)
-                                         return;
-                                     apply_live_trades_snapshot(snapshot);
-                                 });
+    const bool started = _runner(
+        [queries = std::move(queries), request](std::stop_token stop) {
+            return fetch_live_trades_snapshot(queries.stoppable_by(std::move(stop)), request);
+        },
+        may_block,
+        [this, generation](LiveTradesSnapshot snapshot) {
+            // Fetched before a stop: whatever it says is no longer so.
+            if (generation != _generation)
+                return;
+            apply_live_trades_snapshot(snapshot);
+        });
     // Refused for want of a thread: the rows stay as they are and the next tick tries again.
     if (!started)
         _poll_inflight = false;

@@ -70,8 +70,8 @@ public:
 
     // Runs the fetch somewhere else and hands its answer back on the GUI thread. A fetch that
     // must not block the GUI thread (`may_block` false) is refused when no thread is to be had;
-    // the runner then returns false and never answers.
-    using Fetch = std::function<LiveTradesSnapshot()>;
+    // the runner then returns false and never answers. A fetch asked to stop ends its waits.
+    using Fetch = std::function<LiveTradesSnapshot(std::stop_token)>;
     using PollRunner = std::function<bool(Fetch fetch, bool may_block,
                                           std::function<void(LiveTradesSnapshot)> done)>;
 

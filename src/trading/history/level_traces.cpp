@@ -248,12 +248,17 @@ Json* LevelTraces::_document() {
     if (!document.is_object())
         document = Json::object();
     bool changed = false;
-    Json accounts = field(document, "accounts");
-    if (!accounts.is_object()) {
+    const bool wrapped = document.size() == 1 && field(document, "accounts").is_object();
+    // Moved, not copied: the document can hold every trace the installation ever had.
+    Json accounts;
+    if (const auto found = document.find("accounts");
+        found != document.end() && found->is_object()) {
+        accounts = std::move(*found);
+    } else {
         const bool all_objects =
             std::ranges::all_of(document, [](const Json& value) { return value.is_object(); });
-        accounts = all_objects ? document : Json::object();
-        changed = !document.empty();
+        accounts = all_objects ? std::move(document) : Json::object();
+        changed = !all_objects || !accounts.empty();
     }
     for (auto& [key, traces] : accounts.items()) {
         if (!traces.is_object()) {
@@ -271,8 +276,9 @@ Json* LevelTraces::_document() {
             ++it;
         }
     }
-    _cache = Json{{"accounts", std::move(accounts)}};
-    _writer->replace(*_cache, changed || document.size() != 1);
+    _cache = Json::object();
+    (*_cache)["accounts"] = std::move(accounts);
+    _writer->replace(*_cache, changed || !wrapped);
     return &*_cache;
 }
 

@@ -50,8 +50,9 @@ std::optional<SymbolTradeMath> AccountSymbolMath::symbol_trade_math(const QStrin
         return account_trade_math(trading.queries(), name, local);
     _workers.run(
         this,
-        [queries = trading.queries(), name, local](std::stop_token) -> Result<SymbolTradeMath> {
-            return account_trade_math(queries, name, local);
+        [queries = trading.queries(), name,
+         local](std::stop_token stop) -> Result<SymbolTradeMath> {
+            return account_trade_math(queries.stoppable_by(stop), name, local);
         },
         [answer = std::move(answer), local](Result<SymbolTradeMath> math) {
             answer(math ? *math : connected_trade_math(local, std::nullopt, std::nullopt));

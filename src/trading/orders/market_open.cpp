@@ -128,6 +128,9 @@ MarketOpenResult find_opened_position(const AccountQueries& queries,
     if (open_kind_of(wanted.comment).isEmpty())
         wanted.comment = result.comment;
     for (int attempt = 0; attempt < attempts; ++attempt) {
+        // A worker asked to stop, as at closing, gives up the search: nobody waits for it.
+        if (queries.client().stop_token().stop_requested())
+            break;
         if (attempt > 0 && sleep)
             sleep(pause);
         const auto listed = queries.positions_list(request.symbol);

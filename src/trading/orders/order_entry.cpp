@@ -252,8 +252,8 @@ void OrderEntry::_execute_risk_trade(RiskRequest request) {
           Millis(5000));
     _parts.workers.run(
         this,
-        [trading, inputs](std::stop_token) -> Result<PlanOrRefusal> {
-            return fetch_and_plan(trading.queries(), inputs);
+        [trading, inputs](std::stop_token stop) -> Result<PlanOrRefusal> {
+            return fetch_and_plan(trading.queries().stoppable_by(stop), inputs);
         },
         [this, request, trading](Result<PlanOrRefusal> planned) {
             if (!planned) {
@@ -322,16 +322,17 @@ void OrderEntry::_send_server_sized(const RiskRequest& planned_request, const Ri
     _parts.workers.run(
         this,
         [trading, order,
-         connection = request.connection](std::stop_token) -> Result<MarketOpenResult> {
+         connection = request.connection](std::stop_token stop) -> Result<MarketOpenResult> {
+            const AccountQueries queries = trading.queries().stoppable_by(stop);
             const auto ready =
-                trading.queries().ensure_connected(connection, order.symbol, StatusUpdates::Off);
+                queries.ensure_connected(connection, order.symbol, StatusUpdates::Off);
             if (!ready) {
                 const QString why = ready.error().message.trimmed().isEmpty()
                                         ? QString("broker gateway is connecting")
                                         : ready.error().message;
                 return fail("Runtime readiness failed: " + why);
             }
-            const auto sent = trading.queries().client().position_create_magic(*ready, order);
+            const auto sent = queries.client().position_create_magic(*ready, order);
             if (!sent)
                 return fail(trade_user_error_message(sent.error()));
             MarketOpenResult open;
@@ -387,8 +388,8 @@ void OrderEntry::_send_client_sized(const RiskRequest& request, const RiskTradeP
                                   .expected_tp = plan.take_profit.value_or(0.0)};
     _parts.workers.run(
         this,
-        [trading, order, sleep = _parts.sleep](std::stop_token) -> Result<MarketOpenResult> {
-            auto opened = open_market_position(trading, order, sleep);
+        [trading, order, sleep = _parts.sleep](std::stop_token stop) -> Result<MarketOpenResult> {
+            auto opened = open_market_position(trading.stoppable_by(stop), order, sleep);
             if (!opened)
                 return fail(trade_user_error_message(opened.error()));
             return std::move(*opened);
@@ -605,8 +606,8 @@ void OrderEntry::_send_pending(const RiskRequest& request, const RiskTradePlan& 
                              .comment = trade_open_comment(request.kind())};
     _parts.workers.run(
         this,
-        [trading, order](std::stop_token) -> Result<OrderResult> {
-            auto placed = trading.order_create(order);
+        [trading, order](std::stop_token stop) -> Result<OrderResult> {
+            auto placed = trading.stoppable_by(stop).order_create(order);
             if (!placed)
                 return fail(trade_user_error_message(placed.error()));
             return *placed;
@@ -750,10 +751,11 @@ void OrderEntry::_execute_classic(int chart_id, ClassicOrder order) {
     _parts.workers.run(
         this,
         [trading = _account->trading(), request, through_engine,
-         &clock = _parts.clock](std::stop_token) -> Result<ClassicSend> {
+         &clock = _parts.clock](std::stop_token stop) -> Result<ClassicSend> {
             const Millis began = clock.monotonic();
-            auto sent =
-                through_engine ? trading.open_market_order(request) : trading.order_create(request);
+            const AccountTrading stoppable = trading.stoppable_by(stop);
+            auto sent = through_engine ? stoppable.open_market_order(request)
+                                       : stoppable.order_create(request);
             ClassicSend answer;
             answer.elapsed = clock.monotonic() - began;
             if (sent)

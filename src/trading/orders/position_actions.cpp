@@ -166,10 +166,11 @@ void PositionActions::_send_modify(Modify modify, Completion done) {
     };
     _parts.workers.run(
         this,
-        [trading, modify, settings](std::stop_token) mutable -> Result<Sent> {
+        [trading, modify, settings](std::stop_token stop) mutable -> Result<Sent> {
+            const AccountTrading stoppable = trading.stoppable_by(stop);
             if (modify.default_tp_on_worker) {
                 const SymbolTradeMath math =
-                    account_trade_math(trading.queries(), modify.symbol, std::nullopt);
+                    account_trade_math(stoppable.queries(), modify.symbol, std::nullopt);
                 if (const auto price =
                         risk_trade_default_tp_price(modify.entry, *modify.send_sl, *modify.side,
                                                     math.digits, math.point, settings)) {
@@ -177,7 +178,7 @@ void PositionActions::_send_modify(Modify modify, Completion done) {
                     modify.effective_tp = price;
                 }
             }
-            const auto sent = trading.position_modify(
+            const auto sent = stoppable.position_modify(
                 {modify.ticket, modify.symbol, modify.send_sl, modify.send_tp});
             if (!sent)
                 return fail(sent.error().message);
@@ -234,14 +235,15 @@ void PositionActions::find_open_position_snapshot(Ticket ticket, const QString& 
     const bool connected = _connected();
     _parts.workers.run(
         this,
-        [trading, ticket, symbol, connected](std::stop_token) -> Result<PositionRow> {
+        [trading, ticket, symbol, connected](std::stop_token stop) -> Result<PositionRow> {
+            const AccountTrading stoppable = trading.stoppable_by(stop);
             if (const auto cached =
-                    trading.queries().find_open_position_snapshot(ticket, symbol, Refresh::Never))
+                    stoppable.queries().find_open_position_snapshot(ticket, symbol, Refresh::Never))
                 return cached;
             if (!connected)
                 return fail("not connected");
-            return trading.queries().find_open_position_snapshot(ticket, symbol,
-                                                                 Refresh::WhenMissing);
+            return stoppable.queries().find_open_position_snapshot(ticket, symbol,
+                                                                   Refresh::WhenMissing);
         },
         std::move(then));
 }
@@ -313,8 +315,9 @@ void PositionActions::_close_whole(Ticket ticket, const QString& symbol, const Q
           Millis(4000));
     _parts.workers.run(
         this,
-        [trading = _account->trading(), ticket, name](std::stop_token) -> Result<OrderResult> {
-            const auto closed = trading.position_close({.ticket = ticket, .symbol = name});
+        [trading = _account->trading(), ticket, name](std::stop_token stop) -> Result<OrderResult> {
+            const AccountTrading stoppable = trading.stoppable_by(stop);
+            const auto closed = stoppable.position_close({.ticket = ticket, .symbol = name});
             if (!closed)
                 return fail(closed.error().message);
             return *closed;
@@ -354,17 +357,19 @@ void PositionActions::request_position_close_volume(Ticket ticket, const QString
     };
     _parts.workers.run(
         this,
-        [trading, ticket, given, connected](std::stop_token) -> Result<Found> {
-            auto row = trading.queries().find_open_position_snapshot(ticket, given, Refresh::Never);
+        [trading, ticket, given, connected](std::stop_token stop) -> Result<Found> {
+            const AccountTrading stoppable = trading.stoppable_by(stop);
+            auto row =
+                stoppable.queries().find_open_position_snapshot(ticket, given, Refresh::Never);
             if (!row && connected)
-                row = trading.queries().find_open_position_snapshot(ticket, given,
-                                                                    Refresh::WhenMissing);
+                row = stoppable.queries().find_open_position_snapshot(ticket, given,
+                                                                      Refresh::WhenMissing);
             if (!row)
                 return fail(connected ? row.error().message : QString("not connected"));
             Found found{*row};
             const QString name = given.isEmpty() ? row->symbol : given;
             if (connected && !name.isEmpty()) {
-                if (const auto info = trading.queries().symbol_info(name)) {
+                if (const auto info = stoppable.queries().symbol_info(name)) {
                     found.volume_min = info->volume_min;
                     found.volume_max = info->volume_max;
                 }
@@ -422,8 +427,9 @@ void PositionActions::_close_part(const PositionRow& row, const QString& symbol,
                                 .position_volume = current};
     _parts.workers.run(
         this,
-        [trading = _account->trading(), request](std::stop_token) -> Result<OrderResult> {
-            const auto closed = trading.position_close(request);
+        [trading = _account->trading(), request](std::stop_token stop) -> Result<OrderResult> {
+            const AccountTrading stoppable = trading.stoppable_by(stop);
+            const auto closed = stoppable.position_close(request);
             if (!closed)
                 return fail(closed.error().message);
             return *closed;
@@ -565,8 +571,9 @@ void PositionActions::request_pending_order_cancel(const QString& client_tag, Ti
     // Not among the orders of the last poll: the account lists them afresh.
     _parts.workers.run(
         this,
-        [trading, tag, name](std::stop_token) -> Result<Ticket> {
-            const auto listed = trading.queries().pending_orders_list();
+        [trading, tag, name](std::stop_token stop) -> Result<Ticket> {
+            const AccountTrading stoppable = trading.stoppable_by(stop);
+            const auto listed = stoppable.queries().pending_orders_list();
             if (!listed)
                 return fail(listed.error().message);
             return ticket_of_tag(*listed, tag, name);
@@ -621,8 +628,9 @@ void PositionActions::_cancel_pending_order(const QString& tag, Ticket ticket, c
     _show(QString("Canceling pending order (ticket=%1)...").arg(ticket), Millis(5000));
     _parts.workers.run(
         this,
-        [trading = _account->trading(), ticket, name](std::stop_token) -> Result<OrderResult> {
-            const auto canceled = trading.pending_order_cancel({ticket, name});
+        [trading = _account->trading(), ticket, name](std::stop_token stop) -> Result<OrderResult> {
+            const AccountTrading stoppable = trading.stoppable_by(stop);
+            const auto canceled = stoppable.pending_order_cancel({ticket, name});
             if (!canceled)
                 return fail(canceled.error().message);
             return *canceled;

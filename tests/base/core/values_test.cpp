@@ -5,6 +5,7 @@
 #include "support/testing.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QTimeZone>
 #include <cmath>
@@ -92,6 +93,42 @@ TEST(Json, RefusesDamagedAndBottomlessDocuments) {
     EXPECT_FALSE(parse_json(R"({"a":)"));
     EXPECT_FALSE(parse_json("[1e999]"));
     EXPECT_FALSE(parse_json(QByteArray(100'000, '[') + QByteArray(100'000, ']')));
+}
+
+// What the library's own parser makes of each, a repeated key included: its later value takes the
+// first one's place, in a small object and in one large enough to have its keys indexed.
+TEST(Json, ReadsAsTheLibrarysParserDoes) {
+    QByteArray large = "{";
+    for (int key = 0; key < 100; ++key)
+        large += QByteArray(key ? "," : "") + "\"k" + QByteArray::number(key % 70) +
+                 "\":" + QByteArray::number(key);
+    large += ",\"k3\":{\"x\":[1,2,{\"x\":3,\"x\":4}]}}";
+    for (const QByteArray& text :
+         {QByteArray(R"({"b":1,"a":2,"b":3})"),
+          QByteArray(R"([null,true,false,-1,18446744073709551615,2.5e-3,"\u00e9"])"),
+          QByteArray(R"({"a":{"b":[[],{}],"c":""},"a":[0]})"), QByteArray("  7 "), large}) {
+        const auto parsed = parse_json(text);
+        ASSERT_TRUE(succeeded(parsed)) << text.toStdString();
+        const Json library = Json::parse(text.toStdString());
+        EXPECT_EQ(*parsed, library) << text.toStdString();
+        EXPECT_EQ(json_text(*parsed), json_text(library)) << text.toStdString();
+    }
+}
+
+// A document of many keys, as the stored level traces of a long-used account: read in time that
+// grows with its size, not with its square (50,000 keys took 6.7 s, where they now take 0.06 s).
+TEST(Json, AnObjectOfManyKeysIsReadInTimeAlongItsSize) {
+    QByteArray text = "{";
+    for (int key = 0; key < 50'000; ++key)
+        text += QByteArray(key ? "," : "") + "\"" + QByteArray::number(1'000'000 + key) + "\":{}";
+    text += "}";
+    QElapsedTimer reading;
+    reading.start();
+    const auto parsed = parse_json(text);
+    EXPECT_LT(reading.elapsed(), 2000);
+    ASSERT_TRUE(succeeded(parsed));
+    EXPECT_EQ(parsed->size(), 50'000u);
+    EXPECT_EQ(parsed->begin().key(), "1000000");
 }
 
 TEST(Json, ReadsNumbersLeniently) {

@@ -50,7 +50,7 @@ public:
         // A join that the thread sanitizer sees, which a QThread's wait is not.
         std::thread thread([&] {
             off_gui_thread = !is_gui_thread();
-            snapshot = poll.fetch();
+            snapshot = poll.fetch({});
             finished = true;
         });
         // The stand-in answers on this thread: its events run until the fetch is done.

@@ -123,8 +123,9 @@ std::optional<LineSymbolMath> PanelTradeLines::symbol_info(const QString& accoun
     _p.workers.run(
         this,
         [queries = _p.account.trading().queries(),
-         symbol](std::stop_token) -> Result<SymbolTradeInfo> {
-            TradeEngineResult<SymbolTradeInfo> info = queries.symbol_info(symbol);
+         symbol](std::stop_token stop) -> Result<SymbolTradeInfo> {
+            TradeEngineResult<SymbolTradeInfo> info =
+                queries.stoppable_by(stop).symbol_info(symbol);
             if (!info)
                 return fail(info.error().message);
             return *info;

@@ -211,9 +211,9 @@ void PendingOrderDrags::_resize_for_stop(const QString& tag, std::uint64_t token
     _parts.workers.run(
         this,
         [trading = _account->trading(), symbol = found->symbol, percent,
-         inputs](std::stop_token) -> Result<PendingVolumeInputs> {
+         inputs](std::stop_token stop) -> Result<PendingVolumeInputs> {
             PendingVolumeInputs asked = inputs;
-            const AccountQueries& queries = trading.queries();
+            const AccountQueries queries = trading.queries().stoppable_by(stop);
             if (const auto info = queries.symbol_info(symbol))
                 asked.info = *info;
             if (const auto costs = queries.symbol_costs(symbol, 1.0))
@@ -274,8 +274,8 @@ void PendingOrderDrags::_flush(const QString& tag, std::uint64_t token) {
     const AccountTrading trading = _account->trading();
     _parts.workers.run(
         this,
-        [trading, change](std::stop_token) -> Result<OrderResult> {
-            const auto sent = trading.pending_order_modify(change);
+        [trading, change](std::stop_token stop) -> Result<OrderResult> {
+            const auto sent = trading.stoppable_by(stop).pending_order_modify(change);
             if (!sent)
                 return fail(sent.error().message);
             return *sent;

@@ -114,8 +114,8 @@ void PendingOrderEdits::request_edit(const PendingOrderBookRow& row,
     _in_flight.insert(tag);
     _p.workers.run(
         this,
-        [trading = _account->trading(), change](std::stop_token) -> Result<OrderResult> {
-            const auto sent = trading.pending_order_modify(change);
+        [trading = _account->trading(), change](std::stop_token stop) -> Result<OrderResult> {
+            const auto sent = trading.stoppable_by(stop).pending_order_modify(change);
             if (!sent)
                 return fail(sent.error().message);
             return *sent;
