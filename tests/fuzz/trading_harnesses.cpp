@@ -176,31 +176,71 @@ void gateway_frame(const QByteArray& input, ScratchChart&) {
     handle_stream_frame(bundle, frame);
 }
 
+namespace {
+
+// Whether a position or an order handed out is what reading its fields again gives, as the
+// reducer promises of a row that it keeps or patches in place of reading it again.
+bool reads_as(const PositionRow& shown, const PositionRow& read) {
+    return shown.ticket == read.ticket && shown.order == read.order &&
+           shown.symbol == read.symbol && shown.side == read.side && shown.volume == read.volume &&
+           shown.price_open == read.price_open && shown.price_current == read.price_current &&
+           shown.sl == read.sl && shown.tp == read.tp && shown.swap == read.swap &&
+           shown.commission == read.commission && shown.profit == read.profit &&
+           shown.time_msc == read.time_msc && shown.time_update_msc == read.time_update_msc &&
+           shown.magic == read.magic && shown.comment == read.comment;
+}
+
+bool reads_as(const PendingOrderRow& shown, const PendingOrderRow& read) {
+    return shown.ticket == read.ticket && shown.symbol == read.symbol && shown.kind == read.kind &&
+           shown.volume == read.volume && shown.price == read.price && shown.sl == read.sl &&
+           shown.tp == read.tp && shown.time_setup_msc == read.time_setup_msc &&
+           shown.magic == read.magic && shown.comment == read.comment &&
+           shown.kind_is_known == read.kind_is_known && shown.fields == read.fields;
+}
+
+void check_reduction(const BrokerGatewayStreamReduction& reduction) {
+    for (const PositionRow& row : reduction.positions) {
+        require(row.ticket > 0, "a position has its ticket");
+        require(finite({row.volume, row.price_open, row.price_current, row.sl, row.tp, row.swap,
+                        row.commission, row.profit}),
+                "a position's numbers are finite");
+        require(reads_as(row, position_row_from(row.fields)), "a position reads as its fields");
+    }
+    for (const PendingOrderRow& row : reduction.orders) {
+        require(finite({row.volume, row.price, row.sl, row.tp}), "an order's numbers are finite");
+        require(reads_as(row, pending_order_row_from(row.fields)), "an order reads as its fields");
+    }
+    if (reduction.account)
+        require(finite({reduction.account->balance, reduction.account->equity,
+                        reduction.account->margin, reduction.account->margin_free}),
+                "the account's numbers are finite");
+}
+
+} // namespace
+
 // A list of stream messages, each sent as a frame and folded into the session's snapshot; the
-// reducer then makes the window's rows of what the stream left.
+// reducer then makes the window's rows of what the stream left, at each message, as a poll
+// would, so that a later message meets the rows that an earlier reduction handed out.
 void stream_events(const QByteArray& input, ScratchChart&) {
     const Result<Json> messages = parse_json(input);
     if (!messages || !messages->is_array())
         return;
     FakeClock clock;
     BrokerGatewaySocketBundle bundle{clock, {.session_key = "broker-gateway:s1"}, nullptr};
-    for (const Json& message : *messages) {
-        clock.advance(250ms);
-        handle_stream_frame(bundle, compact_json(message));
-    }
-
-    std::vector<BrokerGatewayStreamEvent> events(bundle.stream_events.begin(),
-                                                 bundle.stream_events.end());
-    StreamSnapshotCopy snapshot{.state = bundle.stream_snapshot,
-                                .error = bundle.stream_last_error.get(),
-                                .last_update_ms = bundle.stream_last_update_ms,
-                                .positions_update_ms = bundle.stream_positions_update_ms,
-                                .orders_update_ms = bundle.stream_orders_update_ms,
-                                .account_update_ms = bundle.stream_account_update_ms,
-                                .history_update_ms = bundle.stream_history_update_ms,
-                                .quote_update_ms = bundle.stream_quote_update_ms};
-    snapshot.ok =
-        snapshot.state.ok.value_or(true) && snapshot.last_update_ms > 0 && snapshot.error.isEmpty();
+    const auto snapshot_of = [&bundle] {
+        StreamSnapshotCopy snapshot{.state = bundle.stream_snapshot,
+                                    .error = bundle.stream_last_error.get(),
+                                    .last_update_ms = bundle.stream_last_update_ms,
+                                    .positions_update_ms = bundle.stream_positions_update_ms,
+                                    .orders_update_ms = bundle.stream_orders_update_ms,
+                                    .account_update_ms = bundle.stream_account_update_ms,
+                                    .history_update_ms = bundle.stream_history_update_ms,
+                                    .quote_update_ms = bundle.stream_quote_update_ms};
+        snapshot.ok = snapshot.state.ok.value_or(true) && snapshot.last_update_ms > 0 &&
+                      snapshot.error.isEmpty();
+        return snapshot;
+    };
+    StreamSnapshotCopy snapshot = snapshot_of();
 
     // The broker's account is the one selected, as it is whenever its stream is read.
     const QString account_key = "trade-account:broker:12";
@@ -218,20 +258,18 @@ void stream_events(const QByteArray& input, ScratchChart&) {
     PartialCloseHolds holds{clock};
     StreamReducerLookups lookups;
     GatewayStreamReducer reducer{{clock, broker_time, holds, lookups}};
-    const BrokerGatewayStreamReduction reduction = reducer.broker_gateway_reduce_stream_events(
-        "broker-gateway:s1", account_key, 12, events, snapshot);
-    for (const PositionRow& row : reduction.positions) {
-        require(row.ticket > 0, "a position has its ticket");
-        require(finite({row.volume, row.price_open, row.price_current, row.sl, row.tp, row.swap,
-                        row.commission, row.profit}),
-                "a position's numbers are finite");
+    BrokerGatewayStreamReduction reduction;
+    for (const Json& message : *messages) {
+        clock.advance(250ms);
+        handle_stream_frame(bundle, compact_json(message));
+        std::vector<BrokerGatewayStreamEvent> events(bundle.stream_events.begin(),
+                                                     bundle.stream_events.end());
+        bundle.stream_events.clear();
+        snapshot = snapshot_of();
+        reduction = reducer.broker_gateway_reduce_stream_events("broker-gateway:s1", account_key,
+                                                                12, events, snapshot);
+        check_reduction(reduction);
     }
-    for (const PendingOrderRow& row : reduction.orders)
-        require(finite({row.volume, row.price, row.sl, row.tp}), "an order's numbers are finite");
-    if (reduction.account)
-        require(finite({reduction.account->balance, reduction.account->equity,
-                        reduction.account->margin, reduction.account->margin_free}),
-                "the account's numbers are finite");
 
     // The broker's clock, as the stream told it, places the positions on the chart and a trade's
     // times in the history.

@@ -26,10 +26,11 @@ std::optional<std::int64_t> whole_offset(const Json& value) {
     return std::nullopt;
 }
 
-// None when the milliseconds are beyond 64 bits.
-std::optional<std::int64_t> milliseconds_of(std::int64_t seconds) {
+// None when the milliseconds, with those of a second's part, are beyond 64 bits.
+std::optional<std::int64_t> milliseconds_of(std::int64_t seconds, std::int64_t part = 0) {
     std::int64_t milliseconds = 0;
-    if (__builtin_mul_overflow(seconds, 1000, &milliseconds))
+    if (__builtin_mul_overflow(seconds, 1000, &milliseconds) ||
+        __builtin_add_overflow(milliseconds, part, &milliseconds))
         return std::nullopt;
     return milliseconds;
 }
@@ -226,10 +227,10 @@ std::optional<BrokerPlacedTime> BrokerTime::place_time_msc(std::int64_t time_msc
     if (raw_seconds <= 0 || !milliseconds_of(raw_seconds))
         return std::nullopt;
     const EpochSeconds utc = chart_time(raw_seconds, offset);
-    const auto utc_whole_msc = milliseconds_of(utc);
-    if (utc <= 0 || !utc_whole_msc)
+    const auto utc_msc = milliseconds_of(utc, time_msc % 1000);
+    if (utc <= 0 || !utc_msc)
         return std::nullopt;
-    return BrokerPlacedTime{.broker_raw = raw_seconds, .utc_msc = *utc_whole_msc + time_msc % 1000};
+    return BrokerPlacedTime{.broker_raw = raw_seconds, .utc_msc = *utc_msc};
 }
 
 Json BrokerTime::enrich_time_fields_for_row(const Json& row, const QString& account_key,
@@ -250,10 +251,10 @@ Json BrokerTime::enrich_time_fields_for_row(const Json& row, const QString& acco
     if (raw_msc <= 0)
         raw_msc = *raw_seconds_msc;
     const EpochSeconds utc = position_time_for_chart(double(raw_seconds), account_key);
-    const auto utc_whole_msc = milliseconds_of(utc);
-    if (utc <= 0 || !utc_whole_msc)
+    const auto placed_msc = milliseconds_of(utc, raw_msc % 1000);
+    if (utc <= 0 || !placed_msc)
         return row;
-    const std::int64_t utc_msc = *utc_whole_msc + raw_msc % 1000;
+    const std::int64_t utc_msc = *placed_msc;
 
     Json out = row;
     out[p + "_broker_raw"] = raw_seconds;

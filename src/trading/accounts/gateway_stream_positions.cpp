@@ -8,6 +8,7 @@
 #include "trading/model/row_normalization.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace morvane {
@@ -149,12 +150,14 @@ void StreamRun::_materialize(StreamPosition& position, Shown shown) {
         position.shown.reset();
         return;
     }
-    // What reading the marked row again would give: its price and profit are read as numbers.
+    // What reading the marked row again would give: its price and profit are read as numbers,
+    // and a profit too large for one, as at a point value beyond reason, reads as none.
+    const auto read = [](double value) { return std::isfinite(value) ? value : 0.0; };
     PositionRow& row = *position.shown;
     mark(row.fields);
-    row.price_current = position.quote_price;
+    row.price_current = read(position.quote_price);
     if (position.quote_profit)
-        row.profit = *position.quote_profit;
+        row.profit = read(*position.quote_profit);
 }
 
 Json StreamRun::_rebase(Json row, const StreamTime& time) {

@@ -154,9 +154,11 @@ TEST_F(BrokerTimeTest, BrokerTimesBecomeUtc) {
 
 TEST_F(BrokerTimeTest, AnOffsetThatPutsATimeBeyondMillisecondsPlacesNothing) {
     select_broker();
-    const Json row = json_literal("{'time': 1700007200, 'time_msc': 1700007200250}");
+    const Json row = json_literal("{'time': 1700007200, 'time_msc': 1700007200999}");
     const std::pair<const char*, EpochSeconds> cases[] = {
         {"-9300000000000000", 9'300'001'700'007'200},
+        // The largest second whose milliseconds fit, but not with the row's 999 milliseconds.
+        {"-9223370336847574", 9'223'372'036'854'774},
         {"-9223372036854775808", 0},
         {"1e300", 0},
         {"-1e300", 0}};
@@ -165,6 +167,9 @@ TEST_F(BrokerTimeTest, AnOffsetThatPutsATimeBeyondMillisecondsPlacesNothing) {
         EXPECT_EQ(time.enrich_time_fields_for_row(row, BROKER_KEY), row) << offset;
         EXPECT_EQ(time.position_time_for_chart(1'700'007'200, BROKER_KEY), chart_time) << offset;
     }
+    // A trade's time in the history is placed as a row's is.
+    EXPECT_FALSE(BrokerTime::place_time_msc(1'700'007'200'999, -9'223'370'336'847'574));
+    EXPECT_EQ(BrokerTime::place_time_msc(1'700'007'200'999, 3'600)->utc_msc, 1'700'003'601'999);
 }
 
 TEST_F(BrokerTimeTest, TheStreamsContextIsRememberedAndNeverExpires) {

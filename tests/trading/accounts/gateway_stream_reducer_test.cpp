@@ -531,10 +531,13 @@ TEST_F(StreamReducerTest, TheRowsHandedOutReadAsTheirFieldsAfterEveryChange) {
                       {"volume", 1},
                       {"price", price}}}};
     };
+    // A symbol whose point value makes a quote's profit overflow: read as a number, it is none.
+    lookups.math["GBPUSD"] = {{"point", 1e-300}, {"point_value_usd", 1e300}};
     const std::vector<std::vector<Json>> ticks{
         {upsert(position(1, "EURUSD", 0, 1, 1.1)), upsert(position(2, "EURUSD", 1, 2, 1.1)),
-         upsert(position(3, "XAUUSD", 0, 1, 2000)), order(7, 1.05), order(8, 1.04), order(9, 1.03)},
-        {quote("EURUSD", 1.1010, 1.1012)},
+         upsert(position(3, "XAUUSD", 0, 1, 2000)), upsert(position(4, "GBPUSD", 0, 1, 1.2)),
+         order(7, 1.05), order(8, 1.04), order(9, 1.03)},
+        {quote("EURUSD", 1.1010, 1.1012), quote("GBPUSD", 1.25, 1.2502)},
         {quote("EURUSD", 1.1020, 1.1022), upsert(position(2, "EURUSD", 1, 2, 1.1, 1.2))},
         // Back to the entry: a profit of nothing.
         {quote("EURUSD", 1.1000, 1.1000), quote("XAUUSD", 2001, 2001.5)},
@@ -550,7 +553,7 @@ TEST_F(StreamReducerTest, TheRowsHandedOutReadAsTheirFieldsAfterEveryChange) {
     const BrokerGatewayStreamReduction last = tick({});
     EXPECT_NEAR(find(last, 2)->price_current, 1.0992, 1e-12);
     EXPECT_NEAR(find(last, 3)->profit, 100.0, 1e-9);
-    EXPECT_EQ(tickets(last), (std::vector<Ticket>{2, 3}));
+    EXPECT_EQ(tickets(last), (std::vector<Ticket>{2, 3, 4}));
     ASSERT_EQ(last.orders.size(), 2u);
     EXPECT_EQ(last.orders[0].ticket, 8);
     EXPECT_EQ(last.orders[1].ticket, 9);
