@@ -208,7 +208,10 @@ void HttpExchange::_finish(const HttpResult& result) {
 void HttpExchange::_drop_reply() {
     if (_reply) {
         _reply->disconnect(this);
-        _reply->abort();
+        // A reply that has failed is over, though it may end only in a later turn; aborting it
+        // then would raise a second error. Deleting it ends what is left.
+        if (_reply->error() == QNetworkReply::NoError)
+            _reply->abort();
         _reply->deleteLater();
         _reply = nullptr;
     }

@@ -1,5 +1,7 @@
 #include "base/net/http_client.h"
 
+#include "base/net/http_exchange.h"
+
 #include "base/net/redirect_policy.h"
 #include "base/net/url.h"
 #include "standin/server.h"
@@ -7,6 +9,9 @@
 
 #define ZLIB_CONST
 #include <zlib.h>
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 #include <future>
 #include <thread>
@@ -138,6 +143,27 @@ TEST_F(HttpClientTest, ARequestThatNeverLeftSaysSo) {
         EXPECT_EQ(answer.error().kind, kind);
         EXPECT_FALSE(answer.error().may_have_been_sent);
     }
+}
+
+// Qt raises a failed reply's error and ends it in separate turns when its work is on another
+// thread; a cancel, a stop or a deadline can come in between.
+TEST_F(HttpClientTest, AnExchangeEndedAfterItsReplyFailedQuietlyDropsIt) {
+    server.shut_down();
+    QNetworkAccessManager network;
+    HttpExchange exchange(network, get(), nullptr);
+    int ended = 0;
+    QObject::connect(&exchange, &HttpExchange::finished, [&](const HttpResult&) { ++ended; });
+    ASSERT_TRUE(wait_until([&] { return network.findChild<QNetworkReply*>() != nullptr; }));
+    bool failed = false;
+    QObject::connect(network.findChild<QNetworkReply*>(), &QNetworkReply::errorOccurred, [&] {
+        failed = true;
+        exchange.abort();
+    });
+
+    ASSERT_TRUE(wait_until([&] { return failed; }));
+    QTest::qWait(50);
+
+    EXPECT_EQ(ended, 0);
 }
 
 TEST_F(HttpClientTest, TheBodyLimitCountsInflatedBytes) {

@@ -72,8 +72,11 @@ public:
             if (within(from.x()) && within(to.x()))
                 break;
             if ((from.x() - side) * (to.x() - side) < 0.0) {
-                const QPointF crossing =
-                    from + (to - from) * ((side - from.x()) / (to.x() - from.x()));
+                // On the side itself: a crossing that rounding left a little off it would be cut
+                // again, and again, for ever.
+                const QPointF crossing(side,
+                                       from.y() + (to.y() - from.y()) *
+                                                      ((side - from.x()) / (to.x() - from.x())));
                 add_edge(from, crossing);
                 add_edge(crossing, to);
                 return;
