@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace morvane::fuzz {
@@ -39,6 +40,52 @@ void require_sound(const Bars& bars) {
 
 HttpResult answer_of(const QByteArray& body) {
     return HttpResponse{.status = 200, .body = body};
+}
+
+// The program's reader against the library's own parser: the same success, and the same value to
+// the type of each number and the order of each object's keys. The one difference allowed is the
+// reader's refusal of a document nested too deeply to copy or write safely.
+bool same_value(const Json& left, const Json& right) {
+    if (left.type() != right.type() || left.size() != right.size())
+        return false;
+    if (left.is_number_float()) {
+        const double a = left.get<double>(), b = right.get<double>();
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    }
+    if (left.is_object()) {
+        for (auto a = left.begin(), b = right.begin(); a != left.end(); ++a, ++b)
+            if (a.key() != b.key() || !same_value(*a, *b))
+                return false;
+        return true;
+    }
+    if (left.is_array())
+        return std::ranges::equal(left, right, same_value);
+    return left == right;
+}
+
+int depth_of(const Json& value) {
+    int deepest = 0;
+    if (value.is_structured())
+        for (const Json& item : value)
+            deepest = std::max(deepest, depth_of(item));
+    return value.is_structured() ? deepest + 1 : 0;
+}
+
+void json_reader(const QByteArray& input, ScratchChart&) {
+    const Result<Json> read = parse_json(input);
+    const Json library = Json::parse(input.cbegin(), input.cend(), nullptr,
+                                     /*allow_exceptions=*/false);
+    if (!read) {
+        require(library.is_discarded() || depth_of(library) > 128,
+                "what the library reads is read");
+        return;
+    }
+    require(!library.is_discarded(), "what the library refuses is refused");
+    require(same_value(*read, library), "the value is the library's");
+    // A written "-0" reads back as the unsigned 0, so the texts are compared, not the types.
+    const QByteArray written = json_bytes(*read);
+    const Result<Json> again = parse_json(written);
+    require(again && json_bytes(*again) == written, "what is written reads back");
 }
 
 // Mutated zlib streams hardly ever inflate, so an input that is JSON is packed first.
@@ -171,6 +218,7 @@ constexpr Harness HARNESSES[] = {
     {"replay_answer", replay_answer},
     {"reconnect_record", reconnect_record},
     {"level_traces", level_traces},
+    {"json_reader", json_reader},
 };
 
 } // namespace
