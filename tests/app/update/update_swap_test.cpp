@@ -319,7 +319,9 @@ TEST(UpdateOrigin, token_goes_only_to_the_manifest_origin) {
     UpdateScene scene;
     standin::StandIn elsewhere;
     ASSERT_TRUE(elsewhere.start());
-    elsewhere.updates().publish({.version = "9.0.0", .package = make_zip(NEW_TREE)});
+    // One package for both: a ZIP holds the time it was made, so two makings can differ.
+    const QByteArray package = make_zip(NEW_TREE);
+    elsewhere.updates().publish({.version = "9.0.0", .package = package});
     QByteArrayList tokens_elsewhere;
     QObject::connect(&elsewhere.server(), &standin::Server::request_received,
                      [&](const standin::Request& request) {
@@ -330,7 +332,6 @@ TEST(UpdateOrigin, token_goes_only_to_the_manifest_origin) {
                      [&](const standin::Request& request) {
                          tokens_at_site.append(request.header("X-User-Token"));
                      });
-    const QByteArray package = make_zip(NEW_TREE);
     scene.site().updates().publish(
         {.version = "9.0.0",
          .package = package,
