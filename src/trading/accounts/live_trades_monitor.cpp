@@ -386,28 +386,34 @@ void LiveTradesMonitor::_apply_ok(const LiveTradesSnapshot& snapshot, bool demo_
                      [&] { _steps->mark_trade_level_histories_closed(key, closed); });
     }
 
-    if (!visuals_applied && _steps->has_trade_lines()) {
-        for (const Ticket ticket : closed) {
-            magic_trace_log("windows.trade_rays.remove_position_lines",
-                            {{"account_key", key.toStdString()},
-                             {"ticket", ticket},
-                             {"source", "live_apply.closed_tickets"}});
-            guarded_call("remove the closed lines",
-                         [&] { _steps->remove_position_lines(ticket, key); });
+    if (_steps->has_trade_lines()) {
+        if (!visuals_applied) {
+            for (const Ticket ticket : closed) {
+                magic_trace_log("windows.trade_rays.remove_position_lines",
+                                {{"account_key", key.toStdString()},
+                                 {"ticket", ticket},
+                                 {"source", "live_apply.closed_tickets"}});
+                guarded_call("remove the closed lines",
+                             [&] { _steps->remove_position_lines(ticket, key); });
+            }
+            guarded_call("reconcile the trade lines", [&] {
+                _steps->reconcile_trade_visuals(key, positions, book.pending_orders());
+            });
         }
-        guarded_call("reconcile the trade lines", [&] {
-            _steps->reconcile_trade_visuals(key, positions, book.pending_orders());
-        });
+        // Also after the gateway's stream drew the lines itself, which leaves the records of
+        // orders that its list no longer holds: only this sync lets them lapse.
         if (snapshot.orders_ok && !demo_monitor) {
             guarded_call("sync the pending lines", [&] {
                 _steps->sync_pending_order_lines(key, positions, book.pending_orders());
             });
         }
-        guarded_call("sync the position lines",
-                     [&] { _steps->sync_open_positions_cache(positions, key); });
-        if (!closed.empty() || previous_key != key)
-            guarded_call("prune the position lines",
-                         [&] { _steps->prune_positions(positions, key); });
+        if (!visuals_applied) {
+            guarded_call("sync the position lines",
+                         [&] { _steps->sync_open_positions_cache(positions, key); });
+            if (!closed.empty() || previous_key != key)
+                guarded_call("prune the position lines",
+                             [&] { _steps->prune_positions(positions, key); });
+        }
     }
     guarded_call("run the money management",
                  [&] { _steps->process_money_management_positions(positions); });

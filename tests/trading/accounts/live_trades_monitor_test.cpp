@@ -241,6 +241,28 @@ TEST_F(ThreadlessMonitorTest, ADemoPollStillRunsHere) {
     EXPECT_EQ(tickets(book.positions()), std::vector<Ticket>{ticket});
 }
 
+// The pending orders that the trade lines and order entry's records are handed.
+struct PendingFollowers : LiveApplySteps {
+    bool has_trade_lines() const override { return true; }
+    void reconcile_trade_visuals(const MonitorAccountKey&, const std::vector<PositionRow>&,
+                                 const std::vector<PendingOrderRow>& orders) override {
+        reconciled.push_back(tickets_of(orders));
+    }
+    void sync_pending_order_lines(const MonitorAccountKey&, const std::vector<PositionRow>&,
+                                  const std::vector<PendingOrderRow>& orders) override {
+        synced.push_back(tickets_of(orders));
+    }
+    static std::vector<Ticket> tickets_of(const std::vector<PendingOrderRow>& orders) {
+        std::vector<Ticket> list;
+        for (const PendingOrderRow& row : orders)
+            list.push_back(row.ticket);
+        return list;
+    }
+
+    std::vector<std::vector<Ticket>> reconciled;
+    std::vector<std::vector<Ticket>> synced;
+};
+
 // A relay account, connected; its polls wait until the test answers them.
 class RelayMonitorTest : public AccountsTest {
 protected:
@@ -249,7 +271,9 @@ protected:
         selection.select_remote(2);
         selection.set_connection(
             {.host = "127.0.0.1", .port = 1, .session = "relay:abc", .account_id = 2});
+        monitor.set_apply_steps(&followers);
     }
+    PendingFollowers followers;
 };
 
 TEST_F(RelayMonitorTest, OnlyOrdersOfAPendingKindAreListed) {
@@ -276,6 +300,10 @@ TEST_F(RelayMonitorTest, OnlyOrdersOfAPendingKindAreListed) {
         listed.push_back(row.ticket);
     EXPECT_EQ(listed, (std::vector<Ticket>{42, 45}));
     EXPECT_TRUE(build_live_trades_summary_line(book, "UTC").contains("Pending 2"));
+    // Nor do the lines and records see the market order, which would take away the line and
+    // record of the order it may have filled.
+    EXPECT_EQ(followers.reconciled, (std::vector<std::vector<Ticket>>{{42, 45}}));
+    EXPECT_EQ(followers.synced, (std::vector<std::vector<Ticket>>{{42, 45}}));
 }
 
 TEST(LivePollDue, FollowsTheKindOfPollAndTheAgeOfWhatIsKnown) {
@@ -497,6 +525,27 @@ TEST_F(GatewayMonitorTest, OnlyAPassingBrokerTimeErrorLetsThePollGoOn) {
     EXPECT_FALSE(gateway_state.shown.back().session_danger);
     EXPECT_EQ(tickets(book.positions()), std::vector<Ticket>{1});
     EXPECT_EQ(book.last_error(), "");
+}
+
+TEST_F(GatewayMonitorTest, RecordsOfOrdersTheStreamNoLongerListsAreStillSynced) {
+    PendingFollowers followers;
+    monitor.set_apply_steps(&followers);
+    gateway_state.status = {.connected = true, .session = "Live"};
+    PendingOrderRow order;
+    order.ticket = 42;
+    order.symbol = "EURUSD";
+    order.price = 1.09;
+    // The stream drew the lines itself; the records still follow its list of orders.
+    gateway_state.reduction = {.changed = true, .orders = {order}, .orders_ok = true};
+    monitor.schedule_live_trades_poll(true);
+    gateway_state.reduction = {.changed = true, .orders = {}, .orders_ok = true};
+    monitor.schedule_live_trades_poll(true);
+    EXPECT_TRUE(followers.reconciled.empty());
+    EXPECT_EQ(followers.synced, (std::vector<std::vector<Ticket>>{{42}, {}}));
+    // An update without the orders says nothing of them.
+    gateway_state.reduction = {.changed = true, .orders_ok = false};
+    monitor.schedule_live_trades_poll(true);
+    EXPECT_EQ(followers.synced.size(), 2u);
 }
 
 TEST_F(GatewayMonitorTest, QuotesMoveOnlyTheProfitsOfTheRowsShown) {

@@ -82,6 +82,19 @@ TEST_F(LineSteps, AMovedLevelIsRedrawnAndAClosedPositionGoesForGood) {
     EXPECT_TRUE(shown(view).isEmpty());
 }
 
+TEST_F(LineSteps, APositionReportedWithoutAVolumeIsDrawnOnceNotAtEveryPoll) {
+    NativeChartView& view = host.open(1, "EURUSD");
+    for (const double volume : {0.0, -0.5}) {
+        PositionRow row = position(1, "EURUSD", 1.1, 1.095);
+        row.volume = volume;
+        apply({row});
+        ASSERT_EQ(shown(view).size(), 2);
+        EXPECT_EQ(shown(view).front().section(' ', 1), "BUY") << volume;
+        EXPECT_TRUE(steps.reconcile(ACCOUNT, {row}, {}).empty()) << volume;
+        apply({}, {1});
+    }
+}
+
 TEST_F(LineSteps, AReportOfAnotherAccountLeavesTheLinesAlone) {
     NativeChartView& view = host.open(1, "EURUSD");
     apply({position(1, "EURUSD", 1.1)});

@@ -156,6 +156,15 @@ TEST_F(TradeRays, ProfitsReachTheBadgesAtMostTwiceASecond) {
     scheduler.advance(35ms);
     EXPECT_EQ(view.export_trade_positions_state().find(SL)->price(), 1.0940);
     EXPECT_EQ(badge(view, ENTRY), "P/L +60.00");
+
+    // A quote that moves the profit by less than half a cent changes nothing.
+    lines.update_existing_position_profits({row(11, 60.004, 0, 0, Side::Buy)}, ACCOUNT);
+    EXPECT_EQ(lines.record(1, UID)->profit, 60.0);
+    lines.update_existing_position_profits({row(11, 60.006, 0, 0, Side::Buy)}, ACCOUNT);
+    EXPECT_EQ(lines.record(1, UID)->profit, 60.006);
+    scheduler.advance(500ms);
+    EXPECT_EQ(badge(view, ENTRY), "P/L +60.01");
+    EXPECT_EQ(view.export_trade_positions_state().find(SL)->price(), 1.0940) << "levels untouched";
 }
 
 TEST_F(TradeRays, RemovingAndRestrictingTellWhichChartsLostThePosition) {
@@ -309,6 +318,47 @@ TEST_F(TradeRays, PruningDropsClosedAndForeignLinesButHoldsNewOnes) {
     scheduler.run_due();
     EXPECT_FALSE(lines.record(1, UID));
     EXPECT_EQ(shown(view).size(), 1);
+}
+
+TEST_F(TradeRays, PruningClearsStalePositionLinesOutOfAChartsDrawings) {
+    NativeChartView& view = host.open(1, "EURUSD");
+    const auto line = [](const QString& id, Ticket ticket, const QString& account,
+                         const QString& uid) {
+        drawings::DrawingShape shape;
+        shape.id = id;
+        shape.kind = drawings::ShapeKind::HLine;
+        shape.geometry = drawings::AtPrice{1.1};
+        shape.style.set(keys::TAG, drawings::TAG_POSITION_LINE);
+        shape.style.set(keys::TICKET, ticket);
+        if (!account.isEmpty())
+            shape.style.set(keys::ACCOUNT_KEY, account);
+        if (!uid.isEmpty())
+            shape.style.set(keys::UID, uid);
+        return shape;
+    };
+    // Lines left in the drawings as an older session stored them, beside the trader's own.
+    drawings::DrawingsPayload stored;
+    drawings::DrawingShape mine;
+    mine.id = "native-0-mine";
+    mine.kind = drawings::ShapeKind::HLine;
+    mine.geometry = drawings::AtPrice{1.2};
+    stored.shapes.append(mine);
+    stored.shapes.append(line("listed", 4, "", "ticket:4"));
+    stored.shapes.append(line("closed", 5, ACCOUNT, {}));
+    stored.shapes.append(line("foreign", 4, "other:account", {}));
+    view.set_drawings_state(stored);
+
+    PositionRow listed;
+    listed.ticket = 4;
+    lines.prune_positions({listed}, ACCOUNT);
+    scheduler.run_due();
+    const drawings::DrawingsPayload& left = view.export_drawings_state();
+    ASSERT_EQ(left.shapes.size(), 2);
+    EXPECT_EQ(left.shapes[0].id, "native-0-mine");
+    // The listed position's line now names the account it belongs to.
+    EXPECT_EQ(left.shapes[1].id, "listed");
+    EXPECT_EQ(left.shapes[1].style.get(keys::ACCOUNT_KEY), ACCOUNT);
+    EXPECT_EQ(left.shapes[1].style.get(keys::UID), ACCOUNT + ":4");
 }
 
 TEST_F(TradeRays, EachFlushIsTracedOnceWhateverItSends) {

@@ -250,13 +250,15 @@ void TradeLineSteps::_reconcile_position(const QString& account, const PositionR
         }
     }
     const std::optional<double> volume = positive(row.volume);
+    // The sync keeps a volume of 0 that a row reports; drawn, it reads as none.
+    const std::optional<double> drawn_volume = normalize_level(snapshot.volume);
     const bool draw = shown.empty() ||
                       std::ranges::find(snapshot.chart_ids, chart) == snapshot.chart_ids.end() ||
                       trade_sync_value_changed(entry, snapshot.entry) ||
                       trade_sync_value_changed(positive(row.sl), snapshot.sl) ||
                       trade_sync_value_changed(positive(row.tp), snapshot.tp) ||
-                      trade_sync_value_changed(volume, snapshot.volume) ||
-                      snapshot.side != row.side || snapshot.symbol != symbol;
+                      trade_sync_value_changed(volume, drawn_volume) || snapshot.side != row.side ||
+                      snapshot.symbol != symbol;
     if (draw) {
         _lines.create_lines_for_position(chart, symbol, row.ticket, entry, positive(row.sl),
                                          positive(row.tp), row.side, volume, account,
