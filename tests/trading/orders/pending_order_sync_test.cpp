@@ -137,6 +137,22 @@ TEST(DemoPendingProjection, ReadsKindsByNumberAndPlacementTimesByTheirFallbacks)
     EXPECT_FALSE(projection.states.find("demo-order-4")); // A market type.
 }
 
+TEST(DemoPendingProjection, AListedOrderThatNamesItsTagAndChartKeepsThem) {
+    Json named = demo_row(42);
+    named["client_tag"] = "magic_b";
+    named["chart_id"] = 3;
+    const auto made = [&](const std::vector<PendingOrderState>& existing) {
+        const auto projection = project(existing, {row(named)});
+        EXPECT_EQ(projection.states.all().size(), 1u);
+        return projection.states.all().at(0);
+    };
+    EXPECT_EQ(made({record("magic_a", 42, 2)}).client_tag, "magic_b");
+    EXPECT_EQ(made({record("magic_a", 42, 2)}).chart_id, 2) << "the record's chart comes first";
+    EXPECT_EQ(made({}).chart_id, 3);
+    named["chart_id"] = 1; // A chart of another symbol.
+    EXPECT_EQ(made({}).chart_id, 2);
+}
+
 TEST(DemoPendingProjection, TwoRowsOfOneTicketGiveOneRecordAndTwoRows) {
     Json later = demo_row(42);
     later["price_open"] = 1.09;
