@@ -233,6 +233,16 @@ TEST_F(Sync, AnOrderMissingFromThePollsLapsesAfterItsGraceEvenWithTheClockSetBac
     EXPECT_EQ(lines.removed, std::vector<QString>{"magic_a"});
 }
 
+TEST_F(Sync, ARowThatSaysItIsAMarketOrderIsNoRecordsOrder) {
+    pending.put(record("magic_a", 42));
+    Json market = demo_row(42, "EURUSD", 1);
+    market["type_name"] = "buy_limit";
+    sync.sync_pending_order_lines(ACCOUNT, {}, {row(market)});
+    EXPECT_TRUE(lines.drawn.empty());
+    ASSERT_TRUE(pending.find("magic_a"));
+    EXPECT_GT(pending.find("magic_a")->missing_since, Millis(0)) << "missed by this poll";
+}
+
 TEST_F(Sync, DropsHeldAndOtherAccountsRecordsEvenWhenTheirOrderIsListed) {
     pending.put(record("held", 42));
     PendingOrderState other = record("other", 43);
