@@ -213,6 +213,20 @@ TEST(PendingOrderBook, SortsNewestFirstInMillisecondsWhateverTheUnitAndUntimedLa
     EXPECT_EQ(rows[1].client_tag, "mt5-order-42");
     EXPECT_EQ(rows[2].client_tag, "untimed");
     EXPECT_EQ(rows[2].time_ms, 0);
+
+    // A broker's placement in milliseconds under the name for seconds, beside one in seconds.
+    Json in_ms = order(43);
+    in_ms.erase("time_setup_msc");
+    in_ms["time_setup"] = 1'700'000'200'000;
+    Json in_seconds = order(44);
+    in_seconds.erase("time_setup_msc");
+    in_seconds["time_setup"] = 1'700'000'250;
+    book.live = {listed(in_ms), listed(in_seconds)};
+    const auto listed_rows = book.rows();
+    ASSERT_EQ(listed_rows.size(), 4u);
+    EXPECT_EQ(listed_rows[1].client_tag, "mt5-order-44");
+    EXPECT_EQ(listed_rows[2].client_tag, "mt5-order-43");
+    EXPECT_EQ(listed_rows[2].time_ms, 1'700'000'200'000);
 }
 
 // The charts that redraw one after another read rows made once; every change of what the book is

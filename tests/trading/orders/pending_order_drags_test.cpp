@@ -235,6 +235,55 @@ TEST_F(Drags, AnOrderWhoseLinesTheTraderWorksOnOutlastsTheGraceOfMissedPolls) {
     EXPECT_EQ(pending.find(TAG), nullptr) << "and once the grace has run out, it goes";
 }
 
+// One modification of an order is out at a time: a drag released while the last one is unanswered
+// goes out once that answer is in.
+TEST_F(Drags, ADragReleasedWhileTheLastIsUnansweredGoesOutAfterItsAnswer) {
+    standin::StandIn server{{}, &clock};
+    ASSERT_TRUE(succeeded(server.start()));
+    RelayAccount relay{server, engine, clock};
+    drags.set_account_source(&relay);
+    const auto tick = relay.trading().queries().symbol_tick("EURUSD");
+    ASSERT_TRUE(tick);
+    const double at = tick->bid - 0.005;
+    const auto placed = relay.trading().order_create(
+        {"EURUSD", OrderKind::BuyLimit, 0.2, at, at - 0.005, at + 0.01});
+    ASSERT_TRUE(placed);
+    PendingOrderState state = record();
+    state.order_ticket = placed->order;
+    state.price = at;
+    state.sl = at - 0.005;
+    state.tp = at + 0.01;
+    pending.put(state);
+    const auto modifies = [&] {
+        return std::ranges::count_if(server.relay().requests(), [](const Json& request) {
+            return first_text(request, {"cmd"}) == "order.modify";
+        });
+    };
+    const auto drop_stop = [&](double sl) {
+        drags.process_drawings(1, "EURUSD",
+                               {line("order", at), line("sl", sl), line("tp", at + 0.01)});
+    };
+
+    server.relay().stall("order.modify");
+    drop_stop(at - 0.006);
+    scheduler.advance(PendingOrderDrags::SEND_DELAY);
+    ASSERT_TRUE(wait_until([&] { return modifies() == 1; }));
+    drop_stop(at - 0.007);
+    scheduler.advance(PendingOrderDrags::SEND_DELAY);
+    ASSERT_TRUE(record().drag);
+    EXPECT_TRUE(record().drag->dirty) << "held back while the first is unanswered";
+
+    server.relay().release();
+    ASSERT_TRUE(wait_until([&] { return workers.is_idle(); }));
+    scheduler.advance(PendingOrderDrags::SEND_DELAY);
+    ASSERT_TRUE(wait_until([&] { return modifies() == 2; }));
+    settle();
+    EXPECT_EQ(modifies(), 2);
+    EXPECT_NEAR(record().sl.value_or(0), at - 0.007, 1e-9);
+    ASSERT_TRUE(record().drag);
+    EXPECT_FALSE(record().drag->inflight);
+}
+
 TEST_F(Drags, SetControlsAreRefused) {
     drags.request_place_from_chart(TAG, 1.09);
     EXPECT_EQ(last_message(), "Chart SET controls for pending orders are disabled. Use the Magic "

@@ -4,7 +4,9 @@
 #include "trading/orders/ui/pending_edit_dialog.h"
 #include "trading/orders/ui/pending_orders_view.h"
 
+#include <QDockWidget>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -164,6 +166,24 @@ TEST_F(Edits, TheWindowListsTheBookOnlyWhileConnectedAndActsOnTheRowsItShowed) {
     cell->findChild<QPushButton*>("pendingEditBtn")->click();
     ASSERT_EQ(edited.size(), 1u);
     EXPECT_DOUBLE_EQ(edited[0].volume, 0.25) << "the row as it was shown";
+}
+
+// Docked at the bottom, the window opens at its own height, not at what its texts ask for.
+TEST_F(Edits, ThePendingsDockOpensAtItsOwnHeight) {
+    QMainWindow window;
+    window.setCentralWidget(new QWidget);
+    window.resize(1366, 700);
+    auto* dock = new QDockWidget("Pendings", &window);
+    dock->setWidget(new PendingOrdersView({.rows = [this] { return std::vector{row()}; },
+                                           .connected = [] { return true; },
+                                           .last_error = [] { return QString(); },
+                                           .last_update_ms = [] { return EpochMillis(0); },
+                                           .zone_id = [] { return QString("utc"); }},
+                                          ThemeMode::Light));
+    window.addDockWidget(Qt::BottomDockWidgetArea, dock);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dock->height(), 250);
 }
 
 TEST_F(Edits, AConnectedAccountWithoutOrdersSaysSo) {

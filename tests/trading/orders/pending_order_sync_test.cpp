@@ -137,6 +137,22 @@ TEST(DemoPendingProjection, ReadsKindsByNumberAndPlacementTimesByTheirFallbacks)
     EXPECT_FALSE(projection.states.find("demo-order-4")); // A market type.
 }
 
+TEST(DemoPendingProjection, AListedOrderThatNamesItsTagAndChartKeepsThem) {
+    Json named = demo_row(42);
+    named["client_tag"] = "magic_b";
+    named["chart_id"] = 3;
+    const auto made = [&](const std::vector<PendingOrderState>& existing) {
+        const auto projection = project(existing, {row(named)});
+        EXPECT_EQ(projection.states.all().size(), 1u);
+        return projection.states.all().at(0);
+    };
+    EXPECT_EQ(made({record("magic_a", 42, 2)}).client_tag, "magic_b");
+    EXPECT_EQ(made({record("magic_a", 42, 2)}).chart_id, 2) << "the record's chart comes first";
+    EXPECT_EQ(made({}).chart_id, 3);
+    named["chart_id"] = 1; // A chart of another symbol.
+    EXPECT_EQ(made({}).chart_id, 2);
+}
+
 TEST(DemoPendingProjection, TwoRowsOfOneTicketGiveOneRecordAndTwoRows) {
     Json later = demo_row(42);
     later["price_open"] = 1.09;
@@ -215,6 +231,16 @@ TEST_F(Sync, AnOrderMissingFromThePollsLapsesAfterItsGraceEvenWithTheClockSetBac
     sync.sync_pending_order_lines(ACCOUNT, {}, {});
     EXPECT_FALSE(pending.find("magic_a"));
     EXPECT_EQ(lines.removed, std::vector<QString>{"magic_a"});
+}
+
+TEST_F(Sync, ARowThatSaysItIsAMarketOrderIsNoRecordsOrder) {
+    pending.put(record("magic_a", 42));
+    Json market = demo_row(42, "EURUSD", 1);
+    market["type_name"] = "buy_limit";
+    sync.sync_pending_order_lines(ACCOUNT, {}, {row(market)});
+    EXPECT_TRUE(lines.drawn.empty());
+    ASSERT_TRUE(pending.find("magic_a"));
+    EXPECT_GT(pending.find("magic_a")->missing_since, Millis(0)) << "missed by this poll";
 }
 
 TEST_F(Sync, DropsHeldAndOtherAccountsRecordsEvenWhenTheirOrderIsListed) {

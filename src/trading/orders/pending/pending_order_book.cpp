@@ -1,5 +1,6 @@
 #include "trading/orders/pending/pending_order_book.h"
 
+#include "trading/model/row_normalization.h"
 #include "trading/model/row_readers.h"
 #include "trading/orders/pending/pending_order_policy.h"
 
@@ -40,6 +41,21 @@ EpochMillis first_time(std::initializer_list<std::int64_t> values) {
     return 0;
 }
 
+// The listed order's own times as the broker sent them, 0 where one is not set. A broker may send
+// seconds under a name for milliseconds or the other way round, so each is read by its size.
+struct ListedTimes {
+    std::int64_t setup_msc = 0;
+    std::int64_t setup = 0;
+    std::int64_t time = 0;
+};
+
+ListedTimes listed_times(const PendingOrderRow& order) {
+    if (!order.fields.is_object())
+        return {.setup_msc = order.time_setup_msc};
+    const auto read = [&](const char* key) { return proxy_row_int(field(order.fields, key)); };
+    return {read("time_setup_msc"), read("time_setup"), read("time")};
+}
+
 PendingOrderBookRow row_from_record(const PendingOrderState& state, const QString& tag,
                                     const PendingOrderRow* live, const QString& symbol,
                                     OrderKind kind, const QString& account) {
@@ -65,8 +81,10 @@ PendingOrderBookRow row_from_record(const PendingOrderState& state, const QStrin
     row.state =
         state.state.trimmed().isEmpty() ? QString("placed") : state.state.trimmed().toLower();
     row.account_key = state.account_key.trimmed().isEmpty() ? account : state.account_key.trimmed();
-    row.time_ms = live ? pending_book_time_ms(live->time_setup_msc) : 0;
-    row.sort_ms = first_time({live ? live->time_setup_msc : 0, state.placed_ms, state.created_ms});
+    const ListedTimes times = live ? listed_times(*live) : ListedTimes{};
+    row.time_ms = first_time({times.setup_msc, times.setup, times.time});
+    row.sort_ms =
+        first_time({times.setup_msc, times.setup, state.placed_ms, state.created_ms, times.time});
     if (live) {
         row.listed = true;
         row.listed_volume = live->volume;
@@ -90,7 +108,8 @@ PendingOrderBookRow row_from_order(const PendingOrderRow& order, const QString& 
     row.tp = positive(order.tp);
     row.state = "placed";
     row.account_key = account;
-    row.time_ms = pending_book_time_ms(order.time_setup_msc);
+    const ListedTimes times = listed_times(order);
+    row.time_ms = first_time({times.setup_msc, times.setup, times.time});
     row.sort_ms = row.time_ms;
     row.listed = true;
     row.listed_volume = order.volume;

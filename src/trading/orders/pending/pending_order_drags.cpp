@@ -250,6 +250,11 @@ void PendingOrderDrags::_flush(const QString& tag, std::uint64_t token) {
         _parts.pending.put(std::move(state));
         return;
     }
+    // An earlier modification of the order is still out: this one follows once it is answered.
+    if (_parts.pending.is_modifying(tag)) {
+        _parts.scheduler.after(SEND_DELAY, this, [this, tag, token] { _flush(tag, token); });
+        return;
+    }
     const PendingOrderDrag drag = *state.drag;
     const std::optional<double> price =
         pending_order_norm_level(drag.desired_price ? drag.desired_price : state.price);
@@ -271,6 +276,7 @@ void PendingOrderDrags::_flush(const QString& tag, std::uint64_t token) {
     state.drag->dirty = false;
     state.drag->inflight = true;
     _parts.pending.put(state);
+    _parts.pending.set_modifying(tag, true);
     const AccountTrading trading = _account->trading();
     _parts.workers.run(
         this,
@@ -281,6 +287,7 @@ void PendingOrderDrags::_flush(const QString& tag, std::uint64_t token) {
             return *sent;
         },
         [this, tag, token, change, final_sl, final_tp](Result<OrderResult> answer) {
+            _parts.pending.set_modifying(tag, false);
             const PendingOrderState* now_found = _parts.pending.find(tag);
             if (!now_found || !now_found->drag || now_found->drag->token != token)
                 return;

@@ -67,7 +67,7 @@ void PendingOrderEdits::request_edit(const PendingOrderBookRow& row,
         return;
     }
     const QString tag = _tag_for(row);
-    if (_in_flight.contains(tag)) {
+    if (_p.pending.is_modifying(tag)) {
         _p.status.show("Previous order is still settling. Please wait for broker confirmation.",
                        StatusKind::Error, NOTICE_SHOWN);
         return;
@@ -111,7 +111,7 @@ void PendingOrderEdits::request_edit(const PendingOrderBookRow& row,
                                     .price = values.entry,
                                     .sl = values.sl.value_or(0.0),
                                     .tp = values.tp.value_or(0.0)};
-    _in_flight.insert(tag);
+    _p.pending.set_modifying(tag, true);
     _p.workers.run(
         this,
         [trading = _account->trading(), change](std::stop_token stop) -> Result<OrderResult> {
@@ -121,7 +121,7 @@ void PendingOrderEdits::request_edit(const PendingOrderBookRow& row,
             return *sent;
         },
         [this, tag, ticket, work, values](Result<OrderResult> answer) {
-            _in_flight.erase(tag);
+            _p.pending.set_modifying(tag, false);
             if (!answer) {
                 const QString error = answer.error().message.trimmed();
                 _p.status.show(QString("Pending order modify failed (ticket=%1): %2")

@@ -8,7 +8,6 @@
 
 #include <QObject>
 #include <functional>
-#include <set>
 
 namespace morvane {
 
@@ -50,7 +49,7 @@ public:
 
     // The row as the window showed it.
     void request_edit(const PendingOrderBookRow& row, const PendingEditValues& values);
-    bool in_flight(const QString& client_tag) const { return _in_flight.contains(client_tag); }
+    bool in_flight(const QString& client_tag) const { return _p.pending.is_modifying(client_tag); }
 
 Q_SIGNALS:
     // A record that the book shows has changed.
@@ -63,7 +62,6 @@ private:
     OrderAccountSource* _account = nullptr;
     PendingOrderLineSync* _lines = nullptr;
     OrderFollowUp* _follow_up = nullptr;
-    std::set<QString> _in_flight;
 };
 
 } // namespace morvane

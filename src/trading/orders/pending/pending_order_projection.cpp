@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 namespace morvane {
@@ -46,13 +47,23 @@ DemoPendingProjection build_demo_pending_projection(const DemoPendingProjectionI
             continue;
         const auto found = by_ticket.find(row.ticket);
         const PendingOrderState* previous = found == by_ticket.end() ? nullptr : found->second;
-        const QString tag =
-            previous ? previous->client_tag.trimmed() : "demo-order-" + QString::number(row.ticket);
+        QString tag = first_text(row.fields, {"client_tag"});
+        if (tag.isEmpty())
+            tag = previous ? previous->client_tag.trimmed()
+                           : "demo-order-" + QString::number(row.ticket);
 
-        const std::vector<int> charts = candidate_chart_ids_for_symbol(symbol, in.charts);
-        int chart_id = previous ? previous->chart_id : 0;
-        if (chart_id <= 0 || !chart_id_matches_symbol(chart_id, symbol, in.charts))
-            chart_id = charts.empty() ? 0 : charts.front();
+        const auto shows_symbol = [&](std::int64_t chart) {
+            return chart > 0 && chart_id_matches_symbol(static_cast<int>(chart), symbol, in.charts);
+        };
+        int chart_id = 0;
+        if (previous && shows_symbol(previous->chart_id))
+            chart_id = previous->chart_id;
+        else if (const auto own = as_integer(field(row.fields, "chart_id"));
+                 own && *own <= std::numeric_limits<int>::max() && shows_symbol(*own))
+            chart_id = static_cast<int>(*own);
+        else if (const std::vector<int> charts = candidate_chart_ids_for_symbol(symbol, in.charts);
+                 !charts.empty())
+            chart_id = charts.front();
 
         const EpochMillis placed = row.time_setup_msc > 0                 ? row.time_setup_msc
                                    : previous && previous->placed_ms > 0  ? previous->placed_ms

@@ -28,8 +28,8 @@ struct DemoPendingProjectionInputs {
     Millis now{0}; // Monotonic.
 };
 
-// A record keeps its chart while that shows the order's symbol; else the first chart that does, if
-// any.
+// An order keeps its record's tag and chart unless the listed order names its own; a chart counts
+// only while it shows the order's symbol, else the first chart that does is taken, if any.
 DemoPendingProjection build_demo_pending_projection(const DemoPendingProjectionInputs& inputs);
 
 } // namespace morvane

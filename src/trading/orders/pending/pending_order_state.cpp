@@ -36,6 +36,13 @@ void PendingOrderStates::replace_all(std::vector<PendingOrderState> states) {
         put(std::move(state));
 }
 
+void PendingOrderStates::set_modifying(const QString& client_tag, bool modifying) {
+    if (modifying)
+        _modifying.insert(client_tag);
+    else
+        _modifying.remove(client_tag);
+}
+
 void PendingOrderStates::_reindex() {
     _by_tag.clear();
     for (std::size_t i = 0; i < _states.size(); ++i)

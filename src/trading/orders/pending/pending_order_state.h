@@ -8,6 +8,7 @@
 #include "trading/orders/risk_sizing_policy.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -79,12 +80,18 @@ public:
     // Changes with every put, removal and clearing.
     std::uint64_t revision() const { return _revision; }
 
+    // Whether a modification of the order is out and not yet answered: only one goes out at a
+    // time, whether it comes from a drag of its lines or from an edit.
+    bool is_modifying(const QString& client_tag) const { return _modifying.contains(client_tag); }
+    void set_modifying(const QString& client_tag, bool modifying);
+
 private:
     void _reindex();
 
     std::vector<PendingOrderState> _states;
     QHash<QString, std::size_t> _by_tag; // Where each tag's record stands in `_states`.
     std::uint64_t _revision = 0;
+    QSet<QString> _modifying; // Outlives a clearing: the answers still come.
 };
 
 } // namespace morvane

@@ -2,6 +2,7 @@
 
 #include "base/core/clock.h"
 #include "trading/accounts/live_book.h"
+#include "trading/model/row_readers.h"
 #include "trading/model/trade_session.h"
 #include "trading/orders/order_entry_ports.h"
 #include "trading/orders/pending/pending_order_drag_policy.h"
@@ -129,6 +130,9 @@ void PendingOrderSync::sync_pending_order_lines(const MonitorAccountKey& key,
         const QString tag = pending_client_tag_from_comment(order.comment);
         if (_lines->cancel_hold_active(tag, order.ticket, order.symbol.trimmed().toUpper(),
                                        account))
+            continue;
+        // A row that says it is a market order is none of these, whatever kind it names.
+        if (pending_order_row_is_explicit_market(order.fields))
             continue;
         bool known = order.kind_is_known && !is_market_order(order.kind);
         if (!order.kind_is_known && !tag.isEmpty()) {

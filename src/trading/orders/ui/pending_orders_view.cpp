@@ -20,6 +20,9 @@ const QStringList HEADERS{"ID", "Symbol", "Type", "Volume", "Entry", "SL", "TP",
 constexpr int CENTRED_COLUMNS[] = {0, 3, 4, 5, 6};
 constexpr int ACTION_WIDTH = 112;
 constexpr int ACTION_MIN_WIDTH = 108;
+constexpr QSize DOCK_MINIMUM_SIZE(320, 180);
+constexpr QSize DOCK_INITIAL_SIZE(940, 250);
+constexpr QSize FILLED_MINIMUM_SIZE(380, 210);
 
 bool is_light(ThemeMode theme) {
     return theme == ThemeMode::Light;
@@ -71,9 +74,16 @@ PendingOrdersView::PendingOrdersView(Source source, ThemeMode theme, QWidget* pa
     _hint = make_trade_dock_label("pendingOrdersHint", this);
     layout->addWidget(_hint);
 
-    setMinimumSize(320, 180);
-    resize(940, 250);
+    setMinimumSize(DOCK_MINIMUM_SIZE);
+    resize(DOCK_INITIAL_SIZE);
     apply_pending_orders_theme(theme);
+}
+
+void PendingOrdersView::showEvent(QShowEvent* event) {
+    QFrame::showEvent(event);
+    // Left to follow what it holds, the dock would open at whatever height its texts ask for.
+    if (!_dock_sized)
+        _dock_sized = size_trade_dock(*this, DOCK_MINIMUM_SIZE, DOCK_INITIAL_SIZE);
 }
 
 QString PendingOrdersView::status_text() const {
@@ -141,10 +151,10 @@ void PendingOrdersView::_fit_columns() {
     _table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     _table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     _table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setMinimumSize(380, 210);
+    setMinimumSize(FILLED_MINIMUM_SIZE);
     for (QWidget* parent = parentWidget(); parent; parent = parent->parentWidget()) {
         if (auto* dock = qobject_cast<QDockWidget*>(parent)) {
-            dock->setMinimumSize(380, 210);
+            dock->setMinimumSize(FILLED_MINIMUM_SIZE);
             break;
         }
     }

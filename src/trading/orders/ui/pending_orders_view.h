@@ -49,6 +49,9 @@ public:
     // The style sheet of a button of the role, "edit" or "delete", in the current theme.
     QString pending_order_button_style(const QString& role) const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QWidget* _make_pending_action_cell(const PendingOrderBookRow& row);
     void _style_pending_action_buttons(QWidget& root) const;
@@ -63,6 +66,7 @@ private:
     RowAction _delete;
     // What the table shows now, cell by cell, to tell a refresh that changes nothing.
     std::vector<QStringList> _shown;
+    bool _dock_sized = false;
 };
 
 // The texts of a row's cells, ID to Time.
