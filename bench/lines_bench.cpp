@@ -1,10 +1,13 @@
+#include "base/platform/secret_protector.h"
 #include "chart/view/ui/native_chart_view.h"
+#include "data/storage/candle_store.h"
 #include "support/fake_time.h"
 #include "trading/lines/classic_latency.h"
 #include "trading/lines/ui/trade_line_steps.h"
 #include "trading/lines/ui/trade_lines_host.h"
 #include "trading/lines/ui/trade_rays_manager.h"
 
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
@@ -15,10 +18,16 @@ namespace {
 const QString ACCOUNT = "trade-account:morvane:demo:1";
 const QStringList SYMBOLS = {"EURUSD", "GBPUSD", "USDJPY", "XAUUSD"};
 
-// Eight charts of four symbols, with order entry's pending orders.
+// Eight charts of four symbols, with order entry's pending orders. The symbols' figures are read
+// from a store, as the program reads them.
 class BenchCharts final : public TradeLinesHost, public LineSymbolInfo, public PendingLineSource {
 public:
-    BenchCharts(const Clock& clock, Scheduler& scheduler) {
+    BenchCharts(const Clock& clock, Scheduler& scheduler)
+        : _store(CandleStore::open(_folder.filePath("bench.sqlite"), clock, _secrets).value()) {
+        std::vector<ChartSymbolMetadata> metadata;
+        for (const QString& symbol : SYMBOLS)
+            metadata.push_back({symbol, 5, 0.00001, 1.0});
+        _store->symbols().replace_chart_symbol_metadata(metadata).value();
         for (int id = 1; id <= 8; ++id) {
             auto view = std::make_unique<NativeChartView>(clock, scheduler);
             view->set_context(SYMBOLS[(id - 1) % 4], "M1");
@@ -32,11 +41,14 @@ public:
     QString current_account_key() const override { return ACCOUNT; }
     ThemeMode theme() const override { return ThemeMode::Dark; }
     SymbolSpecLookup demo_specs() const override { return {}; }
-    LineSymbolMath chart_symbol_math(const QString&) const override {
+    LineSymbolMath chart_symbol_math(const QString& symbol) const override {
+        const auto found = _store->symbols().get_chart_symbol_metadata(symbol);
         LineSymbolMath math;
-        math.point = 0.00001;
-        math.digits = 5;
-        math.point_value_usd = 1.0;
+        if (found && *found) {
+            math.point = (*found)->point;
+            math.digits = (*found)->digits;
+            math.point_value_usd = (*found)->point_value_usd;
+        }
         return math;
     }
     std::optional<LineSymbolMath> symbol_info(const QString&, const QString&, Answer) override {
@@ -49,6 +61,11 @@ public:
 
     std::map<int, std::unique_ptr<NativeChartView>> views;
     std::vector<PendingLineRow> pending;
+
+private:
+    QTemporaryDir _folder;
+    SecretProtector _secrets{SecretKey::generate()};
+    std::shared_ptr<CandleStore> _store;
 };
 
 // Order entry's records of the pending orders, by tag.
