@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
+#include <thread>
 
 namespace morvane {
 namespace {
@@ -42,6 +43,7 @@ public:
     ThemeMode theme() const override { return ThemeMode::Dark; }
     SymbolSpecLookup demo_specs() const override { return {}; }
     LineSymbolMath chart_symbol_math(const QString& symbol) const override {
+        ++store_reads;
         const auto found = _store->symbols().get_chart_symbol_metadata(symbol);
         LineSymbolMath math;
         if (found && *found) {
@@ -59,8 +61,20 @@ public:
         return false;
     }
 
+    // Rewrites the figures for as long as it lives, as another thread may keep the store busy.
+    std::jthread busy_store() {
+        return std::jthread([store = _store](std::stop_token stop) {
+            std::vector<ChartSymbolMetadata> metadata;
+            for (const QString& symbol : SYMBOLS)
+                metadata.push_back({symbol, 5, 0.00001, 1.0});
+            while (!stop.stop_requested())
+                store->symbols().replace_chart_symbol_metadata(metadata).value();
+        });
+    }
+
     std::map<int, std::unique_ptr<NativeChartView>> views;
     std::vector<PendingLineRow> pending;
+    mutable int store_reads = 0;
 
 private:
     QTemporaryDir _folder;
@@ -166,13 +180,17 @@ void trade_poll_apply(benchmark::State& state) {
     };
     apply();
     apply();
+    const int reads = charts.store_reads;
     for (auto _ : state)
         apply();
+    state.counters["store_reads"] =
+        benchmark::Counter(double(charts.store_reads - reads), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(trade_poll_apply)->Arg(40)->Arg(200)->Unit(benchmark::kMillisecond);
 
-// One chart's flush of 50 positions and 20 pending orders over 200 drawings.
-void trade_flush(benchmark::State& state) {
+// One chart's flush of 50 positions and 20 pending orders over 200 drawings, while another
+// thread may be writing to the store.
+void flush_one_chart(benchmark::State& state, bool store_busy) {
     FakeClock clock;
     FakeScheduler scheduler(clock);
     BenchCharts charts(clock, scheduler);
@@ -194,13 +212,29 @@ void trade_flush(benchmark::State& state) {
         lines.create_lines_for_position(1, "EURUSD", ticket, 1.1 + ticket * 0.0001, 1.09, 1.12,
                                         Side::Buy, 0.1, ACCOUNT, -1ms);
     double sl = 1.09;
+    const int reads = charts.store_reads;
+    std::jthread writer;
+    if (store_busy)
+        writer = charts.busy_store();
     for (auto _ : state) {
         // A moved stop, so that the position lines are sent each time.
         lines.refresh_position_lines(1, ACCOUNT, sl += 0.00001, 1.12, 0ms);
         scheduler.run_due();
     }
+    writer = {};
+    state.counters["store_reads"] =
+        benchmark::Counter(double(charts.store_reads - reads), benchmark::Counter::kAvgIterations);
+}
+
+void trade_flush(benchmark::State& state) {
+    flush_one_chart(state, false);
 }
 BENCHMARK(trade_flush)->Arg(50)->Unit(benchmark::kMillisecond);
+
+void trade_flush_store_busy(benchmark::State& state) {
+    flush_one_chart(state, true);
+}
+BENCHMARK(trade_flush_store_busy)->Arg(50)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace morvane
