@@ -65,7 +65,10 @@ public:
         sent.push_back({ticket, sl, tp});
         completions.push_back(std::move(done));
     }
-    void show_error(const QString& message) override { errors << message; }
+    void show_error(const QString& message, Millis shown_for) override {
+        errors << message;
+        error_times.push_back(shown_for);
+    }
     void kick_sync_burst() override { ++bursts; }
 
     struct Sent {
@@ -77,6 +80,7 @@ public:
     std::vector<Sent> sent;
     std::vector<std::function<void(bool)>> completions;
     QStringList errors;
+    std::vector<Millis> error_times;
     int bursts = 0;
 };
 
@@ -167,6 +171,7 @@ TEST_F(PositionDrags, AStopAboveThePriceIsRefusedAndTheLinesGoBack) {
     scheduler.advance(1s);
     EXPECT_TRUE(port.sent.empty());
     EXPECT_EQ(port.errors, QStringList{"Ignored immediate-trigger trade level for ticket=11."});
+    EXPECT_EQ(port.error_times, std::vector<Millis>{5000ms});
     EXPECT_DOUBLE_EQ(shown_stop(), 1.1950);
 }
 
@@ -202,6 +207,15 @@ TEST_F(PositionDrags, AnAnswerToAnOlderDragLeavesTheNewerOneAlone) {
     ASSERT_EQ(port.sent.size(), 2u);
     EXPECT_EQ(port.sent[1].sl, 1.1930);
     port.completions[1](true);
+    EXPECT_EQ(port.bursts, 1);
+}
+
+TEST_F(PositionDrags, AChangeConfirmedAfterItsLinesWentIsStillPolledFor) {
+    drag_stop_to(1.1900);
+    scheduler.advance(260ms);
+    ASSERT_EQ(port.sent.size(), 1u);
+    lines.remove_position_lines(11, ACCOUNT);
+    port.completions[0](true);
     EXPECT_EQ(port.bursts, 1);
 }
 

@@ -53,6 +53,7 @@ public:
     static constexpr Millis DRAG_HOLD_QUEUED = 7000ms;
     static constexpr Millis DRAG_HOLD_AFTER_SUCCESS = 5000ms;
     static constexpr Millis ECHO_IGNORE_AFTER_FAILURE = 800ms;
+    static constexpr Millis REFUSED_LEVEL_SHOWN_FOR = 5000ms;
 
     TradeRaysManager(const Clock& clock, Scheduler& scheduler, TradeLinesHost& host,
                      LineSymbolInfo& symbol_info, QObject* parent = nullptr);
@@ -210,8 +211,9 @@ private:
                      std::optional<double> tp, std::optional<double> prev_sl,
                      std::optional<double> prev_tp);
     void _send_drag(int chart_id, const QString& uid, std::uint64_t token);
-    void _on_drag_sent(int chart_id, const QString& uid, std::uint64_t token, bool ok,
-                       std::optional<double> sl, std::optional<double> tp);
+    // `sent` is the drag as it went out.
+    void _on_drag_sent(int chart_id, const QString& uid, const DragState& sent,
+                       const QString& account, bool ok);
     void _on_symbol_info(const QString& account, const QString& symbol,
                          const std::optional<LineSymbolMath>& math);
 
