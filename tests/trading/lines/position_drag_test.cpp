@@ -160,6 +160,19 @@ TEST_F(PositionDrags, ADraggedStopGoesOutAtTheSymbolsDigitsAndThePollWithItEndsT
     EXPECT_DOUBLE_EQ(shown_stop(), 1.19605);
 }
 
+TEST_F(PositionDrags, AStopDraggedAmongTheChartsDrawingsIsSentToo) {
+    drawings::DrawingsPayload report = view->export_drawings_state();
+    for (drawings::DrawingShape shape : view->export_trade_positions_state().shapes) {
+        if (shape.style.get(keys::ROLE) == "sl")
+            shape.geometry = drawings::AtPrice{1.1930};
+        report.shapes.append(shape);
+    }
+    lines.handle_drawings_changed(1, "EURUSD", report);
+    scheduler.advance(260ms);
+    ASSERT_EQ(port.sent.size(), 1u);
+    EXPECT_EQ(port.sent[0].sl, 1.1930);
+}
+
 TEST_F(PositionDrags, AnEchoThatMovesNothingSendsNothing) {
     drag_stop_to(1.1950);
     scheduler.advance(1s);

@@ -73,6 +73,12 @@ public:
     // modification, sent once the trader has let go for a moment.
     void handle_trade_positions_changed(int chart_id, const QString& symbol,
                                         const drawings::DrawingsPayload& payload);
+    // A chart's report of its drawings, read the same way: position lines that a chart keeps
+    // among its drawings are dragged there.
+    void handle_drawings_changed(int chart_id, const QString& symbol,
+                                 const drawings::DrawingsPayload& payload) {
+        handle_trade_positions_changed(chart_id, symbol, payload);
+    }
     // While a drag of one of the chart's positions waits, is sent, or is held.
     bool has_position_drag(int chart_id) const;
 
