@@ -1,1 +1,1 @@
-morvane_bench(lines USES lines_ui)
+morvane_bench(lines USES lines_ui storage)

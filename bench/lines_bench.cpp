@@ -1,13 +1,17 @@
+#include "base/platform/secret_protector.h"
 #include "chart/view/ui/native_chart_view.h"
+#include "data/storage/candle_store.h"
 #include "support/fake_time.h"
 #include "trading/lines/classic_latency.h"
 #include "trading/lines/ui/trade_line_steps.h"
 #include "trading/lines/ui/trade_lines_host.h"
 #include "trading/lines/ui/trade_rays_manager.h"
 
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
+#include <thread>
 
 namespace morvane {
 namespace {
@@ -15,10 +19,16 @@ namespace {
 const QString ACCOUNT = "trade-account:morvane:demo:1";
 const QStringList SYMBOLS = {"EURUSD", "GBPUSD", "USDJPY", "XAUUSD"};
 
-// Eight charts of four symbols, with order entry's pending orders.
+// Eight charts of four symbols, with order entry's pending orders. The symbols' figures are read
+// from a store, as the program reads them.
 class BenchCharts final : public TradeLinesHost, public LineSymbolInfo, public PendingLineSource {
 public:
-    BenchCharts(const Clock& clock, Scheduler& scheduler) {
+    BenchCharts(const Clock& clock, Scheduler& scheduler)
+        : _store(CandleStore::open(_folder.filePath("bench.sqlite"), clock, _secrets).value()) {
+        std::vector<ChartSymbolMetadata> metadata;
+        for (const QString& symbol : SYMBOLS)
+            metadata.push_back({symbol, 5, 0.00001, 1.0});
+        _store->symbols().replace_chart_symbol_metadata(metadata).value();
         for (int id = 1; id <= 8; ++id) {
             auto view = std::make_unique<NativeChartView>(clock, scheduler);
             view->set_context(SYMBOLS[(id - 1) % 4], "M1");
@@ -32,11 +42,15 @@ public:
     QString current_account_key() const override { return ACCOUNT; }
     ThemeMode theme() const override { return ThemeMode::Dark; }
     SymbolSpecLookup demo_specs() const override { return {}; }
-    LineSymbolMath chart_symbol_math(const QString&) const override {
+    LineSymbolMath chart_symbol_math(const QString& symbol) const override {
+        ++store_reads;
+        const auto found = _store->symbols().get_chart_symbol_metadata(symbol);
         LineSymbolMath math;
-        math.point = 0.00001;
-        math.digits = 5;
-        math.point_value_usd = 1.0;
+        if (found && *found) {
+            math.point = (*found)->point;
+            math.digits = (*found)->digits;
+            math.point_value_usd = (*found)->point_value_usd;
+        }
         return math;
     }
     std::optional<LineSymbolMath> symbol_info(const QString&, const QString&, Answer) override {
@@ -47,8 +61,25 @@ public:
         return false;
     }
 
+    // Rewrites the figures for as long as it lives, as another thread may keep the store busy.
+    std::jthread busy_store() {
+        return std::jthread([store = _store](std::stop_token stop) {
+            std::vector<ChartSymbolMetadata> metadata;
+            for (const QString& symbol : SYMBOLS)
+                metadata.push_back({symbol, 5, 0.00001, 1.0});
+            while (!stop.stop_requested())
+                store->symbols().replace_chart_symbol_metadata(metadata).value();
+        });
+    }
+
     std::map<int, std::unique_ptr<NativeChartView>> views;
     std::vector<PendingLineRow> pending;
+    mutable int store_reads = 0;
+
+private:
+    QTemporaryDir _folder;
+    SecretProtector _secrets{SecretKey::generate()};
+    std::shared_ptr<CandleStore> _store;
 };
 
 // Order entry's records of the pending orders, by tag.
@@ -149,13 +180,17 @@ void trade_poll_apply(benchmark::State& state) {
     };
     apply();
     apply();
+    const int reads = charts.store_reads;
     for (auto _ : state)
         apply();
+    state.counters["store_reads"] =
+        benchmark::Counter(double(charts.store_reads - reads), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(trade_poll_apply)->Arg(40)->Arg(200)->Unit(benchmark::kMillisecond);
 
-// One chart's flush of 50 positions and 20 pending orders over 200 drawings.
-void trade_flush(benchmark::State& state) {
+// One chart's flush of 50 positions and 20 pending orders over 200 drawings, while another
+// thread may be writing to the store.
+void flush_one_chart(benchmark::State& state, bool store_busy) {
     FakeClock clock;
     FakeScheduler scheduler(clock);
     BenchCharts charts(clock, scheduler);
@@ -177,13 +212,29 @@ void trade_flush(benchmark::State& state) {
         lines.create_lines_for_position(1, "EURUSD", ticket, 1.1 + ticket * 0.0001, 1.09, 1.12,
                                         Side::Buy, 0.1, ACCOUNT, -1ms);
     double sl = 1.09;
+    const int reads = charts.store_reads;
+    std::jthread writer;
+    if (store_busy)
+        writer = charts.busy_store();
     for (auto _ : state) {
         // A moved stop, so that the position lines are sent each time.
         lines.refresh_position_lines(1, ACCOUNT, sl += 0.00001, 1.12, 0ms);
         scheduler.run_due();
     }
+    writer = {};
+    state.counters["store_reads"] =
+        benchmark::Counter(double(charts.store_reads - reads), benchmark::Counter::kAvgIterations);
+}
+
+void trade_flush(benchmark::State& state) {
+    flush_one_chart(state, false);
 }
 BENCHMARK(trade_flush)->Arg(50)->Unit(benchmark::kMillisecond);
+
+void trade_flush_store_busy(benchmark::State& state) {
+    flush_one_chart(state, true);
+}
+BENCHMARK(trade_flush_store_busy)->Arg(50)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace morvane

@@ -83,11 +83,17 @@ QString uid_slug(const QString& text) {
         return "trade";
     if (slug.size() <= MAX_SLUG)
         return slug;
+    // Lengths count characters, and a cut never parts the two halves of one.
+    const QList<uint> points = slug.toUcs4();
+    if (points.size() <= MAX_SLUG)
+        return slug;
     const int keep = std::max(16, MAX_SLUG - DIGEST_DIGITS - 1);
     const QByteArray digest =
         QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex();
-    return trim_dashes(slug.left(keep), false) + "-" +
-           QString::fromLatin1(digest.left(DIGEST_DIGITS));
+    return trim_dashes(
+               QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), keep),
+               false) +
+           "-" + QString::fromLatin1(digest.left(DIGEST_DIGITS));
 }
 
 TradeShapeRef shape_ref(const drawings::DrawingShape& shape, const QString& fallback_account) {

@@ -65,7 +65,10 @@ public:
         sent.push_back({ticket, sl, tp});
         completions.push_back(std::move(done));
     }
-    void show_error(const QString& message) override { errors << message; }
+    void show_error(const QString& message, Millis shown_for) override {
+        errors << message;
+        error_times.push_back(shown_for);
+    }
     void kick_sync_burst() override { ++bursts; }
 
     struct Sent {
@@ -77,6 +80,7 @@ public:
     std::vector<Sent> sent;
     std::vector<std::function<void(bool)>> completions;
     QStringList errors;
+    std::vector<Millis> error_times;
     int bursts = 0;
 };
 
@@ -156,6 +160,19 @@ TEST_F(PositionDrags, ADraggedStopGoesOutAtTheSymbolsDigitsAndThePollWithItEndsT
     EXPECT_DOUBLE_EQ(shown_stop(), 1.19605);
 }
 
+TEST_F(PositionDrags, AStopDraggedAmongTheChartsDrawingsIsSentToo) {
+    drawings::DrawingsPayload report = view->export_drawings_state();
+    for (drawings::DrawingShape shape : view->export_trade_positions_state().shapes) {
+        if (shape.style.get(keys::ROLE) == "sl")
+            shape.geometry = drawings::AtPrice{1.1930};
+        report.shapes.append(shape);
+    }
+    lines.handle_drawings_changed(1, "EURUSD", report);
+    scheduler.advance(260ms);
+    ASSERT_EQ(port.sent.size(), 1u);
+    EXPECT_EQ(port.sent[0].sl, 1.1930);
+}
+
 TEST_F(PositionDrags, AnEchoThatMovesNothingSendsNothing) {
     drag_stop_to(1.1950);
     scheduler.advance(1s);
@@ -167,6 +184,7 @@ TEST_F(PositionDrags, AStopAboveThePriceIsRefusedAndTheLinesGoBack) {
     scheduler.advance(1s);
     EXPECT_TRUE(port.sent.empty());
     EXPECT_EQ(port.errors, QStringList{"Ignored immediate-trigger trade level for ticket=11."});
+    EXPECT_EQ(port.error_times, std::vector<Millis>{5000ms});
     EXPECT_DOUBLE_EQ(shown_stop(), 1.1950);
 }
 
@@ -202,6 +220,15 @@ TEST_F(PositionDrags, AnAnswerToAnOlderDragLeavesTheNewerOneAlone) {
     ASSERT_EQ(port.sent.size(), 2u);
     EXPECT_EQ(port.sent[1].sl, 1.1930);
     port.completions[1](true);
+    EXPECT_EQ(port.bursts, 1);
+}
+
+TEST_F(PositionDrags, AChangeConfirmedAfterItsLinesWentIsStillPolledFor) {
+    drag_stop_to(1.1900);
+    scheduler.advance(260ms);
+    ASSERT_EQ(port.sent.size(), 1u);
+    lines.remove_position_lines(11, ACCOUNT);
+    port.completions[0](true);
     EXPECT_EQ(port.bursts, 1);
 }
 

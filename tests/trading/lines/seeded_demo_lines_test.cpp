@@ -60,7 +60,7 @@ public:
         ++sent;
         done(engine->position_modify(session, {ticket, symbol, sl, tp}).has_value());
     }
-    void show_error(const QString&) override {}
+    void show_error(const QString&, Millis) override {}
     void kick_sync_burst() override {}
     SymbolTick quote(const QString& symbol) const {
         return engine->quote(session, symbol).value_or(SymbolTick{});

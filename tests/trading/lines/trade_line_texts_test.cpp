@@ -39,6 +39,14 @@ TEST(TradeLineIds, UidsAndSlugs) {
     const QString slug_d = uid_slug(dashed);
     EXPECT_EQ(slug_d.left(81), QString(80, 'a') + "-");
     EXPECT_LT(slug_d.size(), 96);
+    // Lengths count characters: letters beyond the basic plane are kept whole up to 96 and cut
+    // between two of them.
+    const QString bold_a = QString::fromUcs4(U"\U0001D400", 1);
+    const QString sixty = bold_a.repeated(60);
+    EXPECT_EQ(uid_slug(sixty), sixty);
+    const QString slug_x = uid_slug(bold_a.repeated(100));
+    EXPECT_EQ(slug_x.toUcs4().size(), 96);
+    EXPECT_TRUE(slug_x.startsWith(bold_a.repeated(83) + "-")) << slug_x.toStdString();
 }
 
 TEST(TradeLineIds, LevelsDifferOnlyBeyondTheirTolerance) {

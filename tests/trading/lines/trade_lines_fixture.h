@@ -59,6 +59,7 @@ public:
     ThemeMode theme() const override { return mode; }
     SymbolSpecLookup demo_specs() const override { return {}; }
     LineSymbolMath chart_symbol_math(const QString& symbol) const override {
+        ++catalog_reads;
         const auto it = catalog.find(symbol);
         return it == catalog.end() ? LineSymbolMath{} : it->second;
     }
@@ -85,6 +86,7 @@ public:
     QString account = ACCOUNT;
     ThemeMode mode = ThemeMode::Dark;
     std::map<QString, LineSymbolMath> catalog;
+    mutable int catalog_reads = 0; // Each a read of the store in the program.
     QStringList asked;
     std::vector<Answer> answers;
     std::vector<PendingLineRow> pending;

@@ -277,6 +277,46 @@ TEST_F(TradeRays, PendingOrdersFollowTheirRecordsAndLeaveTheTradersDrawings) {
     EXPECT_TRUE(draft.style.get(keys::SHOW_SET_BUTTONS));
 }
 
+TEST_F(TradeRays, TheStoresSymbolFiguresAreReadOnceUntilTheCatalogChanges) {
+    NativeChartView& view = host.open(1, "EURUSD");
+    host.open(2, "EURUSD");
+    PendingLineRow order;
+    order.client_tag = "magic_0123456789";
+    order.symbol = "EURUSD";
+    order.order_kind = "buy_limit";
+    order.side = Side::Buy;
+    order.volume = 1.0;
+    order.price = 1.09;
+    order.sl = 1.085;
+    order.account_key = ACCOUNT;
+    order.order_ticket = 77;
+    order.state = "placed";
+    host.pending = {order};
+    open_buy();
+    lines.create_lines_for_position(1, "EURUSD", 12, 1.2, {}, {}, Side::Buy, 1.0, ACCOUNT);
+    scheduler.advance(35ms);
+    const int reads = host.catalog_reads;
+    for (int i = 0; i < 3; ++i) {
+        lines.create_lines_for_position(1, "EURUSD", 13 + i, 1.2, {}, {}, Side::Buy, 1.0, ACCOUNT);
+        lines.create_pending_order_line(2, "EURUSD", order.client_tag, order.price, ACCOUNT, 0ms);
+        scheduler.advance(35ms);
+    }
+    EXPECT_EQ(host.catalog_reads, reads) << "neither a record nor a flush reads the store again";
+    const auto order_stop = [&view] {
+        const drawings::DrawingShape* sl =
+            view.export_drawings_state().find("pending-magic-0123456789-sl");
+        return sl ? sl->style.get(keys::TEXT) : QString();
+    };
+    EXPECT_EQ(order_stop(), "SL  P/L -500.00");
+
+    // The catalog brings other figures: the lines are drawn with them.
+    host.catalog["EURUSD"].point_value_usd = 2.0;
+    lines.symbol_metadata_changed();
+    scheduler.run_due();
+    EXPECT_EQ(order_stop(), "SL  P/L -1,000.00");
+    EXPECT_EQ(host.catalog_reads, reads + 1);
+}
+
 TEST_F(TradeRays, SymbolFiguresAskedOfTheAccountArriveLaterAndAreKept) {
     NativeChartView& view = host.open(1, "GBPJPY");
     lines.create_lines_for_position(1, "GBPJPY", 11, 190.0, 189.5, {}, Side::Buy, 1.0, ACCOUNT);

@@ -199,8 +199,8 @@ bool PanelTradeLines::cancel_hold_active(const QString& client_tag, Ticket ticke
     return _p.holds.pending_cancel_hold_active(client_tag, ticket, symbol, account_key);
 }
 
-void PanelTradeLines::show_error(const QString& message) {
-    _p.status.show_error(message);
+void PanelTradeLines::show_error(const QString& message, Millis shown_for) {
+    _p.status.show(message, StatusKind::Error, shown_for);
 }
 
 void PanelTradeLines::kick_sync_burst() {

@@ -73,7 +73,7 @@ public:
                                               double point) const override;
     void modify_position(Ticket ticket, const QString& symbol, std::optional<double> sl,
                          std::optional<double> tp, std::function<void(bool ok)> done) override;
-    void show_error(const QString& message) override;
+    void show_error(const QString& message, Millis shown_for) override;
     void kick_sync_burst() override;
 
 private:

@@ -131,7 +131,8 @@ void TradeRaysManager::handle_trade_positions_changed(int chart_id, const QStrin
             if (_drag_port)
                 _drag_port->show_error(
                     QString("Ignored immediate-trigger trade level for ticket=%1.")
-                        .arg(group.ticket));
+                        .arg(group.ticket),
+                    REFUSED_LEVEL_SHOWN_FOR);
             continue;
         }
         _queue_drag(chart_id, group.uid, levels.sl, levels.tp, prev_sl, prev_tp);
@@ -189,40 +190,46 @@ void TradeRaysManager::_send_drag(int chart_id, const QString& uid, std::uint64_
     drag.dirty = false;
     drag.inflight = true;
     QPointer<TradeRaysManager> self(this);
-    _drag_port->modify_position(record.ticket, record.symbol, sl, tp,
-                                [self, chart_id, uid, token, sl, tp](bool ok) {
-                                    if (self)
-                                        self->_on_drag_sent(chart_id, uid, token, ok, sl, tp);
-                                });
+    _drag_port->modify_position(
+        record.ticket, record.symbol, sl, tp,
+        [self, chart_id, uid, sent = drag, account = record.account_key](bool ok) {
+            if (self)
+                self->_on_drag_sent(chart_id, uid, sent, account, ok);
+        });
 }
 
-void TradeRaysManager::_on_drag_sent(int chart_id, const QString& uid, std::uint64_t token, bool ok,
-                                     std::optional<double> sl, std::optional<double> tp) {
+void TradeRaysManager::_on_drag_sent(int chart_id, const QString& uid, const DragState& sent,
+                                     const QString& account, bool ok) {
     const auto found = _sets.find({chart_id, uid});
-    if (found == _sets.end() || !found->second.drag || found->second.drag->token != token)
-        return; // Gone, or a newer drag took over.
-    LineSet& set = found->second;
-    DragState& drag = *set.drag;
+    LineSet* set = found == _sets.end() ? nullptr : &found->second;
+    if (set && set->drag && set->drag->token != sent.token)
+        return; // A newer drag took over.
+    // Lines that went while the change was out, or were drawn anew since, still see its outcome.
     if (ok) {
-        drag.dirty = false;
-        drag.inflight = false;
-        drag.hold_until = _clock.monotonic() + DRAG_HOLD_AFTER_SUCCESS;
-        drag.desired_sl = sl;
-        drag.desired_tp = tp;
-        set.sl = sl;
-        set.tp = tp;
-        schedule_chart_flush(chart_id, set.record.account_key, 0ms);
+        if (set) {
+            if (set->drag) {
+                DragState& drag = *set->drag;
+                drag.dirty = false;
+                drag.inflight = false;
+                drag.hold_until = _clock.monotonic() + DRAG_HOLD_AFTER_SUCCESS;
+            }
+            set->sl = sent.desired_sl;
+            set->tp = sent.desired_tp;
+        }
+        schedule_chart_flush(chart_id, account, 0ms);
         if (_drag_port)
             _drag_port->kick_sync_burst();
         return;
     }
-    set.sl = drag.prev_sl;
-    set.tp = drag.prev_tp;
-    set.drag.reset();
-    set.ignore_echoes_until = _clock.monotonic() + ECHO_IGNORE_AFTER_FAILURE;
+    if (set) {
+        set->sl = sent.prev_sl;
+        set->tp = sent.prev_tp;
+        set->drag.reset();
+        set->ignore_echoes_until = _clock.monotonic() + ECHO_IGNORE_AFTER_FAILURE;
+    }
     // The chart shows the dragged line, not what it was last sent.
     _chart(chart_id).sent_positions.reset();
-    schedule_chart_flush(chart_id, set.record.account_key, 0ms);
+    schedule_chart_flush(chart_id, account, 0ms);
 }
 
 } // namespace morvane

@@ -94,7 +94,7 @@ public:
     // Sets both levels, absent ones removed; `done` follows on the GUI thread.
     virtual void modify_position(Ticket ticket, const QString& symbol, std::optional<double> sl,
                                  std::optional<double> tp, std::function<void(bool ok)> done) = 0;
-    virtual void show_error(const QString& message) = 0;
+    virtual void show_error(const QString& message, Millis shown_for) = 0;
     // Polls the account a few times soon, to see the change.
     virtual void kick_sync_burst() = 0;
 };

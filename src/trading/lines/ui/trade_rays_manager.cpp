@@ -45,7 +45,8 @@ void TradeRaysManager::_trace(const char* event, const std::function<Json()>& fi
 }
 
 TradeLineLook TradeRaysManager::_look() const {
-    return {_host.theme(), _entry_badges, _host.demo_specs()};
+    return {_host.theme(), _entry_badges,
+            [this](const QString& symbol) { return _demo_spec(symbol); }};
 }
 
 bool TradeRaysManager::_is_suspended(int chart_id) const {
@@ -181,9 +182,34 @@ void TradeRaysManager::_schedule_flushes(const std::set<int>& charts, const QStr
 
 // Symbol figures ---------------------------------------------------------------------------------
 
+// Both are reads of the store, which a flush would otherwise make for every chart and line.
+const LineSymbolMath& TradeRaysManager::_catalog_math(const QString& symbol) const {
+    auto it = _catalog.find(symbol);
+    if (it == _catalog.end())
+        it = _catalog.emplace(symbol, _host.chart_symbol_math(symbol)).first;
+    return it->second;
+}
+
+std::optional<TradeSymbolSpec> TradeRaysManager::_demo_spec(const QString& symbol) const {
+    auto it = _demo_specs.find(symbol);
+    if (it == _demo_specs.end()) {
+        const SymbolSpecLookup lookup = _host.demo_specs();
+        it = _demo_specs.emplace(symbol, lookup ? lookup(symbol) : std::nullopt).first;
+    }
+    return it->second;
+}
+
+void TradeRaysManager::symbol_metadata_changed() {
+    _catalog.clear();
+    _demo_specs.clear();
+    ++_figures;
+    for (const int id : _host.open_chart_ids())
+        schedule_chart_flush(id, {}, 0ms);
+}
+
 void TradeRaysManager::_ensure_meta_math(LineSet& set) {
     PositionLineRecord& record = set.record;
-    const LineSymbolMath catalog = _host.chart_symbol_math(record.symbol);
+    const LineSymbolMath& catalog = _catalog_math(record.symbol);
     record.math.point = record.math.point ? record.math.point : catalog.point;
     record.math.digits = record.math.digits ? record.math.digits : catalog.digits;
     record.math.point_value_usd =
@@ -401,20 +427,18 @@ const TradeRaysManager::ShapeCache&
 TradeRaysManager::_line_set_shapes(int chart_id, const LineSet& set,
                                    const TradeLineLook& look) const {
     std::optional<ShapeCache>& cache = set.shapes;
-    const bool same = cache && cache->reusable && cache->record == set.record &&
-                      cache->sl == set.sl && cache->tp == set.tp && cache->theme == look.theme &&
-                      cache->entry_badges == look.entry_badges;
+    const bool same = cache && cache->record == set.record && cache->sl == set.sl &&
+                      cache->tp == set.tp && cache->theme == look.theme &&
+                      cache->entry_badges == look.entry_badges && cache->figures == _figures;
     if (!same) {
-        // Without figures of its own a record's texts follow the demo's specs, which are asked
-        // each time.
         cache = ShapeCache{set.record,
                            set.sl,
                            set.tp,
                            look.theme,
                            look.entry_badges,
+                           _figures,
                            position_line_shapes(chart_id, set.record, set.sl, set.tp, look),
-                           ++_shape_generation,
-                           set.record.math.is_usable()};
+                           ++_shape_generation};
     }
     return *cache;
 }
@@ -459,7 +483,6 @@ TradeRaysManager::_pending_rows_for_chart(int chart_id, const QString& account) 
     if (!_pending)
         return {};
     const QString panel_symbol = _host.chart_symbol(chart_id).trimmed().toUpper();
-    const LineSymbolMath catalog = _host.chart_symbol_math(panel_symbol);
     std::vector<PendingLineRow> rows;
     std::set<QString> tags;
     std::set<std::pair<QString, Ticket>> tickets;
@@ -486,8 +509,10 @@ TradeRaysManager::_pending_rows_for_chart(int chart_id, const QString& account) 
         PendingLineRow row = source;
         row.client_tag = tag;
         row.symbol = symbol;
-        if (row.symbol == panel_symbol)
+        if (row.symbol == panel_symbol) {
+            const LineSymbolMath& catalog = _catalog_math(panel_symbol);
             row.math.overlay({catalog.point, catalog.digits, catalog.point_value_usd});
+        }
         row.sl = normalize_level(row.sl);
         row.tp = normalize_level(row.tp);
         tags.insert(tag);
@@ -505,9 +530,9 @@ void TradeRaysManager::_send_pending(int chart_id, NativeChartView& view, const 
     std::vector<PendingLineRow> rows = _pending_rows_for_chart(chart_id, account);
     const TradeLineLook look = _look();
     ChartState& chart = _chart(chart_id);
-    if (const auto& sent = chart.sent_orders; sent && sent->view == &view &&
-                                              sent->theme == look.theme && sent->rows == rows &&
-                                              sent->drawings == shown)
+    if (const auto& sent = chart.sent_orders;
+        sent && sent->view == &view && sent->theme == look.theme && sent->figures == _figures &&
+        sent->rows == rows && sent->drawings == shown)
         return;
     chart.sent_orders.reset();
     const bool managed = std::ranges::any_of(shown.shapes, [](const drawings::DrawingShape& shape) {
@@ -523,30 +548,26 @@ void TradeRaysManager::_send_pending(int chart_id, NativeChartView& view, const 
             payload.shapes.append(shape);
     }
     auto& built = chart.order_shapes;
-    std::map<QString, std::tuple<PendingLineRow, ThemeMode, drawings::ShapeList>> kept;
+    std::map<QString, std::tuple<PendingLineRow, ThemeMode, std::uint64_t, drawings::ShapeList>>
+        kept;
     for (const PendingLineRow& row : rows) {
         const auto it = built.find(row.client_tag);
         if (it != built.end() && std::get<0>(it->second) == row &&
-            std::get<1>(it->second) == look.theme) {
-            payload.shapes.append(std::get<2>(it->second));
+            std::get<1>(it->second) == look.theme && std::get<2>(it->second) == _figures) {
+            payload.shapes.append(std::get<3>(it->second));
             kept.insert(built.extract(it));
             continue;
         }
         drawings::ShapeList shapes = pending_line_shapes(chart_id, row, look);
         payload.shapes.append(shapes);
-        // Without figures of its own a row's texts follow the demo's specs, asked each time.
-        if (row.math.is_usable())
-            kept.emplace(row.client_tag, std::tuple{row, look.theme, std::move(shapes)});
+        kept.emplace(row.client_tag, std::tuple{row, look.theme, _figures, std::move(shapes)});
     }
-    // Rows without figures of their own are drawn anew each time.
-    const bool all_kept = kept.size() == rows.size();
     built = std::move(kept);
     payload.timestamp_ms = _clock.now_ms();
     // The document's order lines are all that the chart is to show, even when there are none.
     view.set_drawings_state(payload, drawings::TradeLines::Replace);
-    if (all_kept)
-        chart.sent_orders = ChartState::SentOrders{std::move(rows), look.theme,
-                                                   view.export_drawings_state(), &view};
+    chart.sent_orders = ChartState::SentOrders{std::move(rows), look.theme, _figures,
+                                               view.export_drawings_state(), &view};
     _trace("drawings_state_done", [&] {
         return Json{{"chart_id", chart_id},
                     {"account_key", account.toStdString()},

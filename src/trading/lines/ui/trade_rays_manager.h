@@ -53,6 +53,7 @@ public:
     static constexpr Millis DRAG_HOLD_QUEUED = 7000ms;
     static constexpr Millis DRAG_HOLD_AFTER_SUCCESS = 5000ms;
     static constexpr Millis ECHO_IGNORE_AFTER_FAILURE = 800ms;
+    static constexpr Millis REFUSED_LEVEL_SHOWN_FOR = 5000ms;
 
     TradeRaysManager(const Clock& clock, Scheduler& scheduler, TradeLinesHost& host,
                      LineSymbolInfo& symbol_info, QObject* parent = nullptr);
@@ -72,6 +73,12 @@ public:
     // modification, sent once the trader has let go for a moment.
     void handle_trade_positions_changed(int chart_id, const QString& symbol,
                                         const drawings::DrawingsPayload& payload);
+    // A chart's report of its drawings, read the same way: position lines that a chart keeps
+    // among its drawings are dragged there.
+    void handle_drawings_changed(int chart_id, const QString& symbol,
+                                 const drawings::DrawingsPayload& payload) {
+        handle_trade_positions_changed(chart_id, symbol, payload);
+    }
     // While a drag of one of the chart's positions waits, is sent, or is held.
     bool has_position_drag(int chart_id) const;
 
@@ -104,6 +111,9 @@ public:
                                    const QString& account_key = {});
     void clear_all_pending_order_lines();
     void prune_pending_orders(const QString& account_key = {});
+
+    // The store holds new figures of the symbols: they are read again and the charts redrawn.
+    void symbol_metadata_changed();
 
     void schedule_chart_ready_flush(int chart_id, const QString& account_key = {},
                                     Millis delay = 0ms);
@@ -155,9 +165,9 @@ private:
         std::optional<double> sl, tp;
         ThemeMode theme = ThemeMode::Dark;
         bool entry_badges = true;
+        std::uint64_t figures = 0;
         drawings::ShapeList shapes;
         std::uint64_t generation = 0;
-        bool reusable = true;
     };
     // One position's lines on one chart.
     struct LineSet {
@@ -181,14 +191,16 @@ private:
         std::set<QString> badge_uids;
         std::optional<drawings::DrawingsPayload> sent_positions;
         std::vector<std::uint64_t> sent_generations; // Of the shapes in what was sent.
-        // The order lines last built, by client tag, with the row and theme they show.
-        std::map<QString, std::tuple<PendingLineRow, ThemeMode, drawings::ShapeList>> order_shapes;
+        // The order lines last built, by client tag, with the row, theme and figures they show.
+        std::map<QString, std::tuple<PendingLineRow, ThemeMode, std::uint64_t, drawings::ShapeList>>
+            order_shapes;
         QPointer<NativeChartView> sent_to;
         // The view's drawings as the last flush of order lines left them, and the rows and theme
         // that it drew: while all three are as they were, a flush would change nothing.
         struct SentOrders {
             std::vector<PendingLineRow> rows;
             ThemeMode theme = ThemeMode::Dark;
+            std::uint64_t figures = 0;
             drawings::DrawingsPayload drawings;
             QPointer<NativeChartView> view;
         };
@@ -202,6 +214,10 @@ private:
     bool _is_suspended(int chart_id) const;
     ChartState& _chart(int chart_id) { return _charts[chart_id]; }
 
+    // The store's figures of a symbol and the demo account's specification of it, each read once
+    // until the store's figures change.
+    const LineSymbolMath& _catalog_math(const QString& symbol) const;
+    std::optional<TradeSymbolSpec> _demo_spec(const QString& symbol) const;
     void _ensure_meta_math(LineSet& set);
     // The levels to show for what the account reports, while a drag may still win.
     std::pair<std::optional<double>, std::optional<double>>
@@ -210,8 +226,9 @@ private:
                      std::optional<double> tp, std::optional<double> prev_sl,
                      std::optional<double> prev_tp);
     void _send_drag(int chart_id, const QString& uid, std::uint64_t token);
-    void _on_drag_sent(int chart_id, const QString& uid, std::uint64_t token, bool ok,
-                       std::optional<double> sl, std::optional<double> tp);
+    // `sent` is the drag as it went out.
+    void _on_drag_sent(int chart_id, const QString& uid, const DragState& sent,
+                       const QString& account, bool ok);
     void _on_symbol_info(const QString& account, const QString& symbol,
                          const std::optional<LineSymbolMath>& math);
 
@@ -245,6 +262,9 @@ private:
     std::uint64_t _created = 0;
     mutable std::uint64_t _shape_generation = 0;
     std::map<int, ChartState> _charts;
+    mutable std::map<QString, LineSymbolMath> _catalog;
+    mutable std::map<QString, std::optional<TradeSymbolSpec>> _demo_specs;
+    std::uint64_t _figures = 0; // Counts the changes of the store's figures.
     std::map<std::pair<QString, QString>, LineSymbolMath> _symbol_info_cache;
     std::set<std::pair<QString, QString>> _symbol_info_asked;
     bool _entry_badges = true;

@@ -157,6 +157,7 @@ void wire_order_entry(Services& s) {
                      &s.pending_drags,
                      [&s](int chart_id, const QString& symbol, const QString&,
                           const drawings::DrawingsPayload& payload) {
+                         s.trade_rays.handle_drawings_changed(chart_id, symbol, payload);
                          s.pending_drags.process_drawings(chart_id, symbol, payload.shapes);
                      });
     QObject::connect(&s.panels, &OpenPanels::view_attached, &s.order_entry,

@@ -54,6 +54,9 @@ void wire_trade_lines(Services& s) {
                      [&s](int slot, const QString&, const QString&) {
                          s.trade_rays.schedule_chart_flush(chart_id_at(s.panels, slot), {}, 0ms);
                      });
+    // The money texts follow the symbols' figures that the catalog brings.
+    QObject::connect(&s.catalog_sync, &SymbolCatalogSync::synced, &s.trade_rays,
+                     [&s] { s.trade_rays.symbol_metadata_changed(); });
     // The entry lines take the theme's accent.
     QObject::connect(&s.theme, &CurrentTheme::changed, &s.trade_rays, [&s](ThemeMode) {
         for (const int chart_id : s.trade_lines_host.open_chart_ids())
