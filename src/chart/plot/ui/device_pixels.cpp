@@ -2,6 +2,9 @@
 
 #include <QPaintEngine>
 
+#include <cstdint>
+#include <cstring>
+
 namespace morvane::plot {
 namespace {
 
@@ -43,9 +46,7 @@ void DevicePixels::fill(const QRect& rect, const QColor& color) const {
                 const QRect part = exposed & rect & window->bounds();
                 if (part.isEmpty())
                     continue;
-                QRgb* row = window->pixel(part.topLeft());
-                for (int y = 0; y < part.height(); ++y, row += window->row_step())
-                    std::fill_n(row, part.width(), pixel);
+                window->fill(part, pixel);
             }
             return;
         }
@@ -55,6 +56,26 @@ void DevicePixels::fill(const QRect& rect, const QColor& color) const {
         for (int top = part.top(); top <= part.bottom(); top += rows)
             _painter.fillRect(part.left(), top, part.width(), rows, color);
     });
+}
+
+void WindowPixels::fill(const QRect& rect, QRgb value) const {
+    QRgb* row = pixel(rect.topLeft());
+    const qsizetype step = row_step();
+    const int width = rect.width();
+    if (width == 1) {
+        for (int y = 0; y < rect.height(); ++y, row += step)
+            *row = value;
+        return;
+    }
+    // Two pixels a store: a candle's body is a few pixels wide and many rows tall.
+    const std::uint64_t pair = (std::uint64_t{value} << 32) | value;
+    for (int y = 0; y < rect.height(); ++y, row += step) {
+        int x = 0;
+        for (; x + 2 <= width; x += 2)
+            std::memcpy(row + x, &pair, sizeof pair);
+        if (x < width)
+            row[x] = value;
+    }
 }
 
 void SourceOverMemo::use(QImage::Format format) {
