@@ -27,10 +27,13 @@ DevicePixels::DevicePixels(QPainter& painter)
     const QTransform to_device = painter.deviceTransform();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.scale(1.0 / ratio(), 1.0 / ratio());
+    // Either step costs Qt hundreds of instructions, even where it changes nothing.
+    if (ratio() != 1.0)
+        painter.scale(1.0 / ratio(), 1.0 / ratio());
     // At a fractional ratio the widget itself may start between two device pixels.
     const QPointF origin(to_device.dx(), to_device.dy());
-    painter.translate(origin.toPoint() - origin);
+    if (const QPointF shift = origin.toPoint() - origin; !shift.isNull())
+        painter.translate(shift);
 
     const QRegion repainted = painter.paintEngine()->systemClip();
     _exposed = repainted.isEmpty() ? EVERYWHERE : repainted.translated(-origin.toPoint());
