@@ -2,8 +2,10 @@
 
 #include <QPaintEngine>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 
 namespace morvane::plot {
 namespace {
@@ -13,6 +15,11 @@ constexpr int TALLEST_BLEND = 64;
 constexpr QRect EVERYWHERE(-(1 << 20), -(1 << 20), 1 << 21, 1 << 21);
 // Qt's set-up of a fill costs more than writing this many pixels, and Qt fills large ones faster.
 constexpr int MOST_WRITTEN_FILL = 1024;
+// A fill this low, a line's, is written whatever its width: the library fills a row as fast as Qt.
+constexpr int MOST_WRITTEN_ROWS = 4;
+// From this width a row is filled by the library.
+constexpr int WIDE_ROW = 16;
+static_assert(sizeof(wchar_t) == sizeof(QRgb));
 
 } // namespace
 
@@ -42,7 +49,8 @@ DevicePixels::DevicePixels(QPainter& painter)
 }
 
 void DevicePixels::fill(const QRect& rect, const QColor& color) const {
-    if (color.alpha() == 255 && rect.width() * rect.height() <= MOST_WRITTEN_FILL) {
+    if (color.alpha() == 255 &&
+        (rect.width() * rect.height() <= MOST_WRITTEN_FILL || rect.height() <= MOST_WRITTEN_ROWS)) {
         if (std::optional<WindowPixels> window = window_pixels()) {
             const QRgb pixel = window->filled(color);
             for (const QRect& exposed : _exposed) {
@@ -68,6 +76,12 @@ void WindowPixels::fill(const QRect& rect, QRgb value) const {
     if (width == 1) {
         for (int y = 0; y < rect.height(); ++y, row += step)
             *row = value;
+        return;
+    }
+    if (width >= WIDE_ROW) {
+        const auto pattern = std::bit_cast<wchar_t>(value);
+        for (int y = 0; y < rect.height(); ++y, row += step)
+            std::wmemset(reinterpret_cast<wchar_t*>(row), pattern, static_cast<std::size_t>(width));
         return;
     }
     // Two pixels a store: a candle's body is a few pixels wide and many rows tall.
