@@ -3,6 +3,7 @@
 
 #include <QBackingStore>
 #include <QPaintEvent>
+#include <cmath>
 #include <set>
 
 namespace morvane {
@@ -133,6 +134,46 @@ TEST_F(CandlePainting, AThinRepaintShowsWhatAFullOneDoes) {
         const QImage strips = picture(1, QRegion(column) + row);
         EXPECT_EQ(strips.copy(column), whole.copy(column));
         EXPECT_EQ(strips.copy(row), whole.copy(row));
+    }
+}
+
+// Opaque candles are written straight into a window's image; Qt paints a plain ARGB32 one itself.
+TEST_F(CandlePainting, CandlesWrittenIntoTheWindowAreThoseQtPaints) {
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const double middle = 20 + 15 * std::sin(static_cast<double>(i) / 7.0);
+        const double reach = 1 + static_cast<double>(i % 9);
+        bars[i] = i % 3 == 0 ? Candle{.open = middle + reach,
+                                      .high = middle + 2 * reach,
+                                      .low = middle - reach,
+                                      .close = middle - reach / 2}
+                             : Candle{.open = middle - reach,
+                                      .high = middle + reach,
+                                      .low = middle - 2 * reach,
+                                      .close = middle + reach / 2};
+    }
+    bars[40] = {.open = 25, .high = 25, .low = 25, .close = 25};
+    item->refresh();
+    const auto painted = [&](QImage::Format format, const QRegion& region) {
+        QImage image(plot.size(), format);
+        image.fill(BACKGROUND);
+        plot.QWidget::render(&image, region.boundingRect().topLeft(), region);
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    QImage blank(plot.size(), QImage::Format_ARGB32_Premultiplied);
+    blank.fill(BACKGROUND);
+    const QRegion strips = QRegion(503, 0, 2, 500) + QRegion(0, 299, 1000, 3);
+    for (const ChartType type : {ChartType::Candlestick, ChartType::Hollow}) {
+        show_as(type);
+        for (const double bars_in_sight : {200.0, 61.0, 12.5}) {
+            plot.view_box().set_x_range({10.25, 10.25 + bars_in_sight});
+            for (const QRegion& region : {QRegion(plot.rect()), strips}) {
+                const QImage by_qt = painted(QImage::Format_ARGB32, region);
+                ASSERT_NE(by_qt, blank);
+                EXPECT_EQ(painted(QImage::Format_RGB32, region), by_qt) << bars_in_sight;
+                EXPECT_EQ(painted(QImage::Format_ARGB32_Premultiplied, region), by_qt)
+                    << bars_in_sight;
+            }
+        }
     }
 }
 

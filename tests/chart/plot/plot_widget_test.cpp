@@ -140,20 +140,21 @@ public:
 };
 
 // Horizontal lines over the bare background copy the rows that Qt laid over it once; over the
-// rainbow they are blended.
+// rainbow they are blended. Solid ones are written, however long.
 TEST_F(Plot, DashedLinesAndSmallFillsOnAWindowPaintWhatQtWould) {
     std::vector<InfiniteLine*> lines;
     const QList<QPen> pens{QPen(QColor(255, 255, 255, 90), 1.0, Qt::DotLine),
                            QPen(QColor(250, 200, 0), 0.5, Qt::DashLine),
                            QPen(QColor(0, 180, 255, 160), 1.5, Qt::DotLine),
-                           QPen(QColor(20, 20, 20, 200), 2.0, Qt::DashDotLine)};
+                           QPen(QColor(20, 20, 20, 200), 2.0, Qt::DashDotLine),
+                           QPen(QColor(90, 200, 120), 2.0)};
     for (const double x : {3.0, 21.37, 40.55, 55.0, 77.21, 98.4}) {
         auto* line = lines.emplace_back(new InfiniteLine(plot, Qt::Vertical));
         line->set_pen(pens[lines.size() % pens.size()]);
         line->set_value(x);
     }
     std::vector<InfiniteLine*> across;
-    for (const double y : {2.0, 13.37, 25.55, 40.21}) {
+    for (const double y : {2.0, 4.0, 13.37, 25.55, 40.21}) {
         auto* line = across.emplace_back(new InfiniteLine(plot, Qt::Horizontal));
         line->set_pen(pens[static_cast<qsizetype>(y) % pens.size()]);
         line->set_value(y);

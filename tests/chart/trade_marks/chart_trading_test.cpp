@@ -202,6 +202,43 @@ TEST_F(ChartTrading, AStripThatLosesItsPlaceMovesAsSoonAsItIsShown) {
     EXPECT_LE(strip("p-tp")->layout().body().right(), strip("q-sl")->layout().label.left());
 }
 
+// A pan along time leaves the strips where they were laid; whatever moves their ground lays them
+// out again at once, before the next refresh.
+TEST_F(ChartTrading, StripsStandWhereALayoutFromScratchPutsThem) {
+    view.set_trade_positions_state(positions({ENTRY, STOP}), false);
+    scheduler.run_due();
+    const auto labels = [&] {
+        return std::pair(strip("p-entry")->layout().label, strip("p-sl")->layout().label);
+    };
+    const auto laid_afresh = [&] {
+        view.trade_marks().refresh_managed_trade_overlays(true);
+        return labels();
+    };
+    const auto pan_along_time = [&](double bars) {
+        canvas.set_view_range({{x().low + bars, x().high + bars}, canvas.view_range().y});
+    };
+    // The prices fit those of the bars in sight, which stay as they are from here on.
+    pan_along_time(7);
+    scheduler.run_due();
+    const auto before = labels();
+    const Range prices = canvas.view_range().y;
+    pan_along_time(5);
+    ASSERT_EQ(canvas.view_range().y, prices);
+    EXPECT_EQ(labels(), before);
+    EXPECT_EQ(laid_afresh(), before);
+
+    canvas.set_view_range({{x().low - 3, x().high - 3}, {1.085, 1.115}});
+    const auto moved = labels();
+    EXPECT_NE(moved, before);
+    EXPECT_EQ(laid_afresh(), moved);
+
+    canvas.set_controls_floor(*canvas.scene_y_for_price(1.0955));
+    pan_along_time(2);
+    const auto above_the_floor = labels();
+    EXPECT_NE(above_the_floor, moved);
+    EXPECT_EQ(laid_afresh(), above_the_floor);
+}
+
 TEST_F(ChartTrading, GrabbingAStopLeavesTheSelectedDrawingSelected) {
     drawings::DrawingsPayload drawn;
     drawn.shapes = {trade_line("mine", 1.105, "{}")};

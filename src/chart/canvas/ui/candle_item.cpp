@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -44,11 +45,11 @@ QRect between_rows(int left, int right, int row, int other_row) {
     return {QPoint(left, std::min(row, other_row)), QPoint(right, std::max(row, other_row))};
 }
 
-void outline(QPainter& painter, const QRect& rect, const QColor& color) {
-    painter.fillRect(rect.left(), rect.top(), rect.width(), 1, color);
-    painter.fillRect(rect.left(), rect.bottom(), rect.width(), 1, color);
-    painter.fillRect(rect.left(), rect.top(), 1, rect.height(), color);
-    painter.fillRect(rect.right(), rect.top(), 1, rect.height(), color);
+std::array<QRect, 4> outline_of(const QRect& rect) {
+    return {QRect(rect.left(), rect.top(), rect.width(), 1),
+            QRect(rect.left(), rect.bottom(), rect.width(), 1),
+            QRect(rect.left(), rect.top(), 1, rect.height()),
+            QRect(rect.right(), rect.top(), 1, rect.height())};
 }
 
 } // namespace
@@ -151,15 +152,53 @@ void CandleItem::_paint_candles(QPainter& painter) {
     if (_glyph_ratio != device.ratio())
         _lay_out_glyphs(device);
 
-    device.for_each_exposed(device.snap(mapping().area), [&](const QRect& part) {
+    const QRect area = device.snap(mapping().area);
+    const auto each_glyph_in = [this](const QRect& part, const auto& paint) {
         auto glyph = std::ranges::partition_point(
             _glyphs, [&](const Glyph& candidate) { return candidate.body.right() < part.left(); });
         for (; glyph != _glyphs.end() && glyph->body.left() <= part.right(); ++glyph) {
             if (std::min(glyph->wick.top(), glyph->body.top()) <= part.bottom() &&
                 std::max(glyph->wick.bottom(), glyph->body.bottom()) >= part.top())
-                _paint_glyph(painter, *glyph);
+                paint(*glyph);
         }
-    });
+    };
+    // Qt sets up each fill at a cost of a couple of thousand instructions, many times what
+    // writing a candle's pixels costs; an opaque fill leaves the same pixels either way.
+    const std::optional<plot::WindowPixels> window =
+        _up_color.alpha() == 255 && _down_color.alpha() == 255 ? device.window_pixels()
+                                                               : std::nullopt;
+    if (!window) {
+        device.for_each_exposed(area, [&](const QRect& part) {
+            each_glyph_in(part, [&](const Glyph& glyph) { _paint_glyph(painter, glyph); });
+        });
+        return;
+    }
+    const std::array pixels{window->filled(_down_color), window->filled(_up_color)};
+    for (const QRect& exposed : device.exposed()) {
+        const QRect part = exposed & area & window->bounds();
+        if (part.isEmpty())
+            continue;
+        const auto fill = [&](const QRect& rect, QRgb pixel) {
+            const QPoint top_left(std::max(rect.left(), part.left()),
+                                  std::max(rect.top(), part.top()));
+            const QPoint bottom_right(std::min(rect.right(), part.right()),
+                                      std::min(rect.bottom(), part.bottom()));
+            if (top_left.x() <= bottom_right.x() && top_left.y() <= bottom_right.y())
+                window->fill({top_left, bottom_right}, pixel);
+        };
+        each_glyph_in(part, [&](const Glyph& glyph) {
+            const QRgb pixel = pixels[glyph.rising ? 1 : 0];
+            fill(glyph.wick, pixel);
+            if (glyph.wick.contains(glyph.body))
+                return;
+            if (_type == ChartType::Hollow && glyph.rising) {
+                for (const QRect& side : outline_of(glyph.body))
+                    fill(side, pixel);
+            } else {
+                fill(glyph.body, pixel);
+            }
+        });
+    }
 }
 
 void CandleItem::_paint_glyph(QPainter& painter, const Glyph& glyph) const {
@@ -168,7 +207,8 @@ void CandleItem::_paint_glyph(QPainter& painter, const Glyph& glyph) const {
     if (glyph.wick.contains(glyph.body))
         return;
     if (_type == ChartType::Hollow && glyph.rising)
-        outline(painter, glyph.body, color);
+        for (const QRect& side : outline_of(glyph.body))
+            painter.fillRect(side, color);
     else
         painter.fillRect(glyph.body, color);
 }

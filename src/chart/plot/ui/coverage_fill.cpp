@@ -109,7 +109,7 @@ public:
     // the share stays as it was.
     template <class Run>
     void for_each_run(Run run) {
-        std::ranges::sort(_spans, {}, [](const Span& span) { return span.key; });
+        _sort_spans();
         std::size_t at = 0;
         while (at < _spans.size()) {
             const int row = static_cast<int>(_spans[at].key >> 32);
@@ -206,9 +206,52 @@ private:
         int right;
     };
 
+    // By row, counted out, and then by the left end within each row, which holds a few spans
+    // where the whole list holds thousands. Spans of one key may go in either order.
+    void _sort_spans() {
+        constexpr std::size_t FEW = 24;
+        std::vector<std::size_t>& ends = _kept_ends();
+        ends.assign(static_cast<std::size_t>(_height) + 1, 0);
+        for (const Span& span : _spans)
+            ++ends[static_cast<std::size_t>(span.key >> 32) + 1];
+        for (std::size_t row = 1; row < ends.size(); ++row)
+            ends[row] += ends[row - 1];
+        std::vector<Span>& sorted = _kept_sorted();
+        sorted.resize(_spans.size());
+        for (const Span& span : _spans)
+            sorted[ends[static_cast<std::size_t>(span.key >> 32)]++] = span;
+        const auto by_key = [](const Span& a, const Span& b) { return a.key < b.key; };
+        std::size_t begin = 0;
+        for (std::size_t row = 0; row < static_cast<std::size_t>(_height); ++row) {
+            const std::size_t end = ends[row];
+            if (end - begin > FEW) {
+                std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(begin),
+                          sorted.begin() + static_cast<std::ptrdiff_t>(end), by_key);
+            } else {
+                for (std::size_t i = begin + 1; i < end; ++i) {
+                    const Span span = sorted[i];
+                    std::size_t at = i;
+                    for (; at > begin && span.key < sorted[at - 1].key; --at)
+                        sorted[at] = sorted[at - 1];
+                    sorted[at] = span;
+                }
+            }
+            begin = end;
+        }
+        _spans.swap(sorted);
+    }
+
     static std::vector<Span>& _kept_spans() {
         thread_local std::vector<Span> spans;
         return spans;
+    }
+    static std::vector<Span>& _kept_sorted() {
+        thread_local std::vector<Span> sorted;
+        return sorted;
+    }
+    static std::vector<std::size_t>& _kept_ends() {
+        thread_local std::vector<std::size_t> ends;
+        return ends;
     }
     static std::vector<int>& _kept_first() {
         thread_local std::vector<int> first;

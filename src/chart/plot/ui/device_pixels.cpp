@@ -2,6 +2,11 @@
 
 #include <QPaintEngine>
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <cwchar>
+
 namespace morvane::plot {
 namespace {
 
@@ -10,6 +15,11 @@ constexpr int TALLEST_BLEND = 64;
 constexpr QRect EVERYWHERE(-(1 << 20), -(1 << 20), 1 << 21, 1 << 21);
 // Qt's set-up of a fill costs more than writing this many pixels, and Qt fills large ones faster.
 constexpr int MOST_WRITTEN_FILL = 1024;
+// A fill this low, a line's, is written whatever its width: the library fills a row as fast as Qt.
+constexpr int MOST_WRITTEN_ROWS = 4;
+// From this width a row is filled by the library.
+constexpr int WIDE_ROW = 16;
+static_assert(sizeof(wchar_t) == sizeof(QRgb));
 
 } // namespace
 
@@ -24,10 +34,13 @@ DevicePixels::DevicePixels(QPainter& painter)
     const QTransform to_device = painter.deviceTransform();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.scale(1.0 / ratio(), 1.0 / ratio());
+    // Either step costs Qt hundreds of instructions, even where it changes nothing.
+    if (ratio() != 1.0)
+        painter.scale(1.0 / ratio(), 1.0 / ratio());
     // At a fractional ratio the widget itself may start between two device pixels.
     const QPointF origin(to_device.dx(), to_device.dy());
-    painter.translate(origin.toPoint() - origin);
+    if (const QPointF shift = origin.toPoint() - origin; !shift.isNull())
+        painter.translate(shift);
 
     const QRegion repainted = painter.paintEngine()->systemClip();
     _exposed = repainted.isEmpty() ? EVERYWHERE : repainted.translated(-origin.toPoint());
@@ -36,16 +49,15 @@ DevicePixels::DevicePixels(QPainter& painter)
 }
 
 void DevicePixels::fill(const QRect& rect, const QColor& color) const {
-    if (color.alpha() == 255 && rect.width() * rect.height() <= MOST_WRITTEN_FILL) {
+    if (color.alpha() == 255 &&
+        (rect.width() * rect.height() <= MOST_WRITTEN_FILL || rect.height() <= MOST_WRITTEN_ROWS)) {
         if (std::optional<WindowPixels> window = window_pixels()) {
             const QRgb pixel = window->filled(color);
             for (const QRect& exposed : _exposed) {
                 const QRect part = exposed & rect & window->bounds();
                 if (part.isEmpty())
                     continue;
-                QRgb* row = window->pixel(part.topLeft());
-                for (int y = 0; y < part.height(); ++y, row += window->row_step())
-                    std::fill_n(row, part.width(), pixel);
+                window->fill(part, pixel);
             }
             return;
         }
@@ -55,6 +67,32 @@ void DevicePixels::fill(const QRect& rect, const QColor& color) const {
         for (int top = part.top(); top <= part.bottom(); top += rows)
             _painter.fillRect(part.left(), top, part.width(), rows, color);
     });
+}
+
+void WindowPixels::fill(const QRect& rect, QRgb value) const {
+    QRgb* row = pixel(rect.topLeft());
+    const qsizetype step = row_step();
+    const int width = rect.width();
+    if (width == 1) {
+        for (int y = 0; y < rect.height(); ++y, row += step)
+            *row = value;
+        return;
+    }
+    if (width >= WIDE_ROW) {
+        const auto pattern = std::bit_cast<wchar_t>(value);
+        for (int y = 0; y < rect.height(); ++y, row += step)
+            std::wmemset(reinterpret_cast<wchar_t*>(row), pattern, static_cast<std::size_t>(width));
+        return;
+    }
+    // Two pixels a store: a candle's body is a few pixels wide and many rows tall.
+    const std::uint64_t pair = (std::uint64_t{value} << 32) | value;
+    for (int y = 0; y < rect.height(); ++y, row += step) {
+        int x = 0;
+        for (; x + 2 <= width; x += 2)
+            std::memcpy(row + x, &pair, sizeof pair);
+        if (x < width)
+            row[x] = value;
+    }
 }
 
 void SourceOverMemo::use(QImage::Format format) {

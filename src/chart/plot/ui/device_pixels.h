@@ -107,6 +107,8 @@ public:
     }
     // From a pixel to the one below it.
     qsizetype row_step() const { return _stride / qsizetype{sizeof(QRgb)}; }
+    // Writes one pixel over a rectangle that lies within the bounds.
+    void fill(const QRect& rect, QRgb value) const;
     // A premultiplied pixel laid over another, as the painter would lay it.
     QRgb over(QRgb top, QRgb under) const { return _memo->over(top, under); }
     QRgb filled(const QColor& opaque) const { return _memo->filled(opaque); }

@@ -53,7 +53,7 @@ TradeMarksLayer::TradeMarksLayer(ChartCanvas& canvas, drawings::DrawingsLayer& d
     connect(&drawings.document, &drawings::DrawingsDocument::changed, this,
             &TradeMarksLayer::_follow_pending_drag);
     connect(&canvas.plot().view_box(), &plot::ViewBox::mapping_changed, this,
-            &TradeMarksLayer::_lay_out_overlays);
+            &TradeMarksLayer::_follow_mapping);
     // Another symbol or timeframe ends what the hand was doing on the chart, as leaving it does.
     connect(&canvas, &ChartCanvas::context_set, this, [this](bool changed) {
         if (changed)
@@ -277,9 +277,22 @@ void TradeMarksLayer::refresh_managed_trade_overlays(bool force) {
     _lay_out_overlays();
 }
 
+TradeMarksLayer::StripGround TradeMarksLayer::_strip_ground() const {
+    return {_canvas.mapping().y, _canvas.plot_data_scene_rect(), _canvas.right_axis_scene_rect(),
+            _canvas.controls_floor()};
+}
+
+// The strips stand at their prices by the price axis: a move along the time axis alone leaves
+// each where it was, and laying them out again would only find that.
+void TradeMarksLayer::_follow_mapping() {
+    if (_strips_laid_on != _strip_ground())
+        _lay_out_overlays();
+}
+
 // Winners first, each strip making room for those laid out before it. A strip learns its role in
 // its layout, so a pass in which one changed is run again in the new order.
 void TradeMarksLayer::_lay_out_overlays() {
+    _strips_laid_on = _strip_ground();
     const std::vector<ManagedTradeActionOverlayItem*> strips =
         _managed_trade_action_overlay_items();
     std::vector<StripNeighbour> laid_out;

@@ -156,6 +156,16 @@ private:
     std::vector<ManagedTradeActionOverlayItem*> _managed_trade_action_overlay_items() const;
     void _sync_managed_trade_overlay_item(const QString& id);
     void _lay_out_overlays();
+    // What a strip's place is made of, besides its own state.
+    struct StripGround {
+        plot::Range prices;
+        QRectF plot;
+        QRectF axis;
+        std::optional<double> floor;
+        bool operator==(const StripGround&) const = default;
+    };
+    StripGround _strip_ground() const;
+    void _follow_mapping();
     void _collapse_managed_trade_action_menus();
     void _flush_deferred_trade_positions_render_if_idle();
     void _on_managed_trade_action_requested(const QString& shape_id, const QString& action_id);
@@ -190,6 +200,7 @@ private:
     ManagedTradeActionOverlayItem* _parallel_strip = nullptr;
 
     Timer _strip_refresh;
+    std::optional<StripGround> _strips_laid_on;
 
 public:
     // The two gestures, for the view's input order.
