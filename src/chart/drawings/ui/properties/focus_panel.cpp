@@ -89,14 +89,9 @@ void FocusPanel::_apply_theme() {
     _panel.set_theme(theme);
     _lock_badge.setPixmap(
         themed_icon("lock", theme).pixmap(LOCK_ICON_SIZE, _lock_badge.devicePixelRatio()));
-    static const QString badge_sheet = [] {
-        const auto rules = [](ThemeMode mode) {
-            return fill_tokens(BADGE_RULES, mode,
-                               {{"background", "rgba(255,255,255,238)", "rgba(16,19,22,234)"},
-                                {"outline", "rgba(0,0,0,30)", "rgba(255,255,255,28)"}});
-        };
-        return sheet_for_both_modes(rules(ThemeMode::Dark), rules(ThemeMode::Light));
-    }();
+    static const QString badge_sheet = filled_for_both_modes(
+        BADGE_RULES, {{"background", "rgba(255,255,255,238)", "rgba(16,19,22,234)"},
+                      {"outline", "rgba(0,0,0,30)", "rgba(255,255,255,28)"}});
     set_sheet_for_both_modes(_lock_badge, badge_sheet, theme);
 }
 

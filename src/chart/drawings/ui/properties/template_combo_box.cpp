@@ -71,16 +71,11 @@ TemplateComboBox::TemplateComboBox(Scheduler& scheduler, QWidget* parent)
 }
 
 void TemplateComboBox::set_theme(ThemeMode theme) {
-    static const QString sheet = [] {
-        const auto rules = [](ThemeMode mode) {
-            return fill_tokens(RULES, mode,
-                               {{"background", "#ffffff", "rgba(255,255,255,0.05)"},
-                                {"outline", "rgba(0,0,0,0.16)", "rgba(255,255,255,0.15)"},
-                                {"hovered", "rgba(0,0,0,0.05)", "rgba(255,255,255,0.08)"},
-                                {"ink", "#0f172a", "#f8fafc"}});
-        };
-        return sheet_for_both_modes(rules(ThemeMode::Dark), rules(ThemeMode::Light));
-    }();
+    static const QString sheet =
+        filled_for_both_modes(RULES, {{"background", "#ffffff", "rgba(255,255,255,0.05)"},
+                                      {"outline", "rgba(0,0,0,0.16)", "rgba(255,255,255,0.15)"},
+                                      {"hovered", "rgba(0,0,0,0.05)", "rgba(255,255,255,0.08)"},
+                                      {"ink", "#0f172a", "#f8fafc"}});
     set_sheet_for_both_modes(*this, sheet, theme);
     _popup->set_theme(theme);
 }
