@@ -1,8 +1,10 @@
-// A theme switch in the whole window with eight live charts at 1920 x 1080, from the change of mode
+// A theme switch in the whole window with eight live charts and every dock built at 1920 x 1080,
+// from the change of mode
 // until the window has been laid out and painted again. The target: no turn of the event loop over
 // 100 ms (`longest_turn_ms`), in either direction.
 #include "app/panel/ui/chart_panel.h"
 #include "app/panel/ui/loading_overlay.h"
+#include "app/shell/ui/docks/edge_docks.h"
 #include "app/shell/ui/main_window.h"
 #include "app/shell/ui/services.h"
 #include "app/shell/ui/workstation.h"
@@ -61,6 +63,10 @@ struct EightCharts {
         MainWindow& window = workstation->window();
         window.resize(1920, 1080);
         window.show();
+        // Each strip shows its first dock; the others are built and hidden behind their tabs.
+        for (const EdgeDock dock : {EdgeDock::TradeHistory, EdgeDock::Pendings,
+                                    EdgeDock::LiveTrades, EdgeDock::Symbols, EdgeDock::Accounts})
+            window.docks().show_dock(dock);
         const OpenPanels& panels = workstation->services().panels;
         return run_until(scheduler, [&] {
             return panels.count() == CHARTS.size() &&
@@ -84,6 +90,7 @@ void theme_switch(benchmark::State& state) {
     }
     CurrentTheme& theme = charts.workstation->services().theme;
     double longest_turn = 0;
+    double longest_first_turn = 0;
     const auto flip = [&] {
         QElapsedTimer turn;
         turn.start();
@@ -92,6 +99,7 @@ void theme_switch(benchmark::State& state) {
             turn.restart();
         };
         theme.set_mode(theme.mode() == ThemeMode::Dark ? ThemeMode::Light : ThemeMode::Dark);
+        longest_first_turn = std::max(longest_first_turn, turn.nsecsElapsed() / 1e6);
         turn_ends();
         // Then the turns that restyle, lay out and paint.
         do {
@@ -106,9 +114,12 @@ void theme_switch(benchmark::State& state) {
     flip();
     flip();
     longest_turn = 0;
+    longest_first_turn = 0;
     for (auto _ : state)
         flip();
     state.counters["longest_turn_ms"] = longest_turn;
+    // The turn that changes the mode, where all who follow the theme restyle themselves.
+    state.counters["first_turn_ms"] = longest_first_turn;
     state.counters["widgets"] = static_cast<double>(QApplication::allWidgets().size());
 }
 BENCHMARK(theme_switch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);

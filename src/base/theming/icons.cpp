@@ -95,11 +95,20 @@ QIcon tinted_icon(const QString& name, const QColor& color) {
 }
 
 QIcon themed_icon(const QString& name, ThemeMode mode) {
-    if (mode == ThemeMode::Dark) {
-        if (const std::optional<QString> path = icon_file(name + "_gold"))
-            return QIcon(*path);
-    }
-    return tinted_icon(name, tokens_for(mode).icon);
+    // Finding and reading the file waits for the disk, which under load can hold a theme switch
+    // up for long: each name is looked up once a mode for the data folder in use.
+    static ApplicationStore<QHash<QString, QIcon>> found;
+    const QString key = data_dir() + '\n' + theme_mode_name(mode) + '\n' + name;
+    if (const auto kept = (*found).constFind(key); kept != (*found).cend())
+        return *kept;
+    const auto from_disk = [&] {
+        if (mode == ThemeMode::Dark) {
+            if (const std::optional<QString> path = icon_file(name + "_gold"))
+                return QIcon(*path);
+        }
+        return tinted_icon(name, tokens_for(mode).icon);
+    };
+    return *(*found).insert(key, from_disk());
 }
 
 QIcon first_themed_icon(const QStringList& names, ThemeMode mode) {

@@ -135,4 +135,9 @@ QString fill_tokens(QString rules, ThemeMode mode, std::initializer_list<OwnToke
     return fill_tokens(std::move(rules), mode);
 }
 
+QString filled_for_both_modes(const QString& rules, std::initializer_list<OwnToken> own) {
+    return sheet_for_both_modes(fill_tokens(rules, ThemeMode::Dark, own),
+                                fill_tokens(rules, ThemeMode::Light, own));
+}
+
 } // namespace morvane

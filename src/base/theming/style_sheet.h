@@ -37,4 +37,7 @@ inline constexpr const char* SHEET_MODE_PROPERTY = "sheetMode";
 // selector keeps what it matches within the widget and gains the same specificity.
 QString sheet_for_both_modes(const QString& dark_rules, const QString& light_rules);
 
+// `sheet_for_both_modes` of the rules with their tokens filled in for each mode.
+QString filled_for_both_modes(const QString& rules, std::initializer_list<OwnToken> own);
+
 } // namespace morvane

@@ -1,5 +1,6 @@
 #include "base/theming/theme_record.h"
 
+#include "base/core/application_store.h"
 #include "base/core/files.h"
 #include "base/core/json.h"
 #include "base/core/trace.h"
@@ -8,6 +9,7 @@
 #include "base/theming/style_sheet.h"
 
 #include <QDir>
+#include <QThreadPool>
 
 namespace morvane {
 namespace {
@@ -28,15 +30,29 @@ void write_if_changed(const QString& path, const QByteArray& content) {
         succeeded_or_traced("record the theme", write_file_unsynced(path, content));
 }
 
+// The disk is worked on by one thread of its own, which a switch never waits for; being one, it
+// writes the records in the order of the switches. The end of the application waits for the last.
+QThreadPool& record_writer() {
+    static QThreadPool* const writer = [] {
+        auto* pool = new QThreadPool;
+        pool->setMaxThreadCount(1);
+        empty_when_the_application_ends([pool] { pool->waitForDone(); });
+        return pool;
+    }();
+    return *writer;
+}
+
 } // namespace
 
 void record_theme(ThemeMode mode) {
-    const QDir folder(data_dir());
-    if (!folder.exists())
-        return;
-    write_if_changed(folder.filePath("last_stylesheet.qss"), style_sheet_for(mode).toUtf8());
-    write_if_changed(folder.filePath("last_theme_tokens.json"),
-                     json_bytes(tokens_json(mode), INDENT));
+    record_writer().start([folder = data_dir(), sheet = style_sheet_for(mode).toUtf8(),
+                           tokens = json_bytes(tokens_json(mode), INDENT)] {
+        const QDir dir(folder);
+        if (!dir.exists())
+            return;
+        write_if_changed(dir.filePath("last_stylesheet.qss"), sheet);
+        write_if_changed(dir.filePath("last_theme_tokens.json"), tokens);
+    });
 }
 
 } // namespace morvane

@@ -5,8 +5,9 @@
 
 namespace morvane {
 
-// Writes `last_stylesheet.qss` and `last_theme_tokens.json`. The program never reads them, so a
-// failure is only traced; and it leaves the making of the data folder to start-up.
+// Writes `last_stylesheet.qss` and `last_theme_tokens.json` on a thread of its own, soon after. The
+// program never reads them, so a failure is only traced; and it leaves the making of the data
+// folder to start-up.
 void record_theme(ThemeMode mode);
 
 } // namespace morvane

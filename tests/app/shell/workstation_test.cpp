@@ -3,9 +3,11 @@
 #include "app/panel/ui/status_toast.h"
 #include "app/panel/ui/trade_panel.h"
 #include "app/shell/ui/docks/edge_docks.h"
+#include "app/shell/ui/docks/edge_tab_bar.h"
 #include "app/shell/ui/status_line.h"
 #include "app/shell/ui/top_bar.h"
 #include "app/shell/ui/window_commands.h"
+#include "base/theming/ui/apply_theme.h"
 #include "chart/view/ui/native_chart_view.h"
 #include "data/storage/demo_account_repository.h"
 #include "standin/market_paths.h"
@@ -14,6 +16,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QLabel>
 
 namespace morvane {
@@ -178,6 +181,51 @@ TEST_F(ShellTest, TheHiddenShortcutsOpenLiveTradesAndTradeHistory) {
     }
     // The two share the bottom strip, so the later one hides the first.
     EXPECT_FALSE(window().docks().is_shown(EdgeDock::LiveTrades));
+}
+
+// Of the docks, those in sight restyle with the switch and the others when they are next shown.
+TEST_F(ShellTest, AWindowSwitchedToAThemeLooksAsOneStartedInIt) {
+    const auto looks = [&] {
+        // Away from the rows, which would show the pointer's hover.
+        QTest::mouseMove(&window(), QPoint(window().width() - 2, window().height() - 2));
+        std::vector<std::pair<QString, QImage>> parts;
+        const auto add = [&](QWidget& part) {
+            parts.emplace_back(part.objectName(), part.grab().toImage());
+        };
+        for (const EdgeDock key : {EdgeDock::Symbols, EdgeDock::Pendings, EdgeDock::LiveTrades,
+                                   EdgeDock::TradeHistory, EdgeDock::Accounts}) {
+            window().docks().show_dock(key);
+            QCoreApplication::sendPostedEvents();
+            // A start lays the docks out as the one before left them: each is seen at one size.
+            QDockWidget& dock = *window().docks().dock(key);
+            dock.widget()->resize(360, 300);
+            parts.emplace_back(dock.objectName(), dock.widget()->grab().toImage());
+        }
+        add(window().top_bar());
+        for (EdgeTabBar* tabs : window().findChildren<EdgeTabBar*>())
+            add(*tabs);
+        return parts;
+    };
+    const auto switched_to = [&](ThemeMode mode) {
+        app().theme.set_mode(mode);
+        EXPECT_TRUE(wait_until([] { return !theme_switch_in_progress(); }));
+        return looks();
+    };
+    const auto expect_same = [](const auto& switched, const auto& started) {
+        ASSERT_EQ(switched.size(), started.size());
+        for (std::size_t i = 0; i < switched.size(); ++i)
+            EXPECT_EQ(switched[i].second, started[i].second) << qPrintable(switched[i].first);
+    };
+
+    launch();
+    ASSERT_TRUE(charts_go_live());
+    const auto started_dark = looks();
+    const auto switched_light = switched_to(ThemeMode::Light);
+    launch();
+    ASSERT_TRUE(charts_go_live());
+    ASSERT_EQ(app().theme.mode(), ThemeMode::Light);
+    expect_same(switched_light, looks());
+    expect_same(switched_to(ThemeMode::Dark), started_dark);
 }
 
 // Each command of the window is bound by the feature behind it. Those of linked accounts stay off

@@ -214,9 +214,17 @@ TEST(Theme, TheDataFolderShowsTheThemeAppliedLast) {
     apply_theme(*qApp, ThemeMode::Light);
     // A switch does not wait for the disk: a record that a power cut tears is written again.
     EXPECT_EQ(disk_syncs_on_this_thread(), syncs);
-    EXPECT_EQ(read_file(data_path("last_stylesheet.qss")), qApp->styleSheet().toUtf8());
-    const Json tokens = parse_json(read_file(data_path("last_theme_tokens.json")).value()).value();
-    EXPECT_EQ(QColor(as_text(field(tokens, "window"))), tokens_for(ThemeMode::Light).window);
+    // Nor for the files to be written, which follows soon after, in the order of the switches.
+    const auto tokens_window = [] {
+        const Json tokens =
+            parse_json(read_file(data_path("last_theme_tokens.json")).value_or("{}"))
+                .value_or(Json{});
+        return QColor(as_text(field(tokens, "window")));
+    };
+    ASSERT_TRUE(wait_until([&] {
+        return read_file(data_path("last_stylesheet.qss")) == qApp->styleSheet().toUtf8() &&
+               tokens_window() == tokens_for(ThemeMode::Light).window;
+    }));
 }
 
 TEST(Theme, TheStyleSheetLeavesFixedSizesAlone) {

@@ -6,6 +6,8 @@
 #include "base/theming/current_theme.h"
 #include "base/theming/icons.h"
 #include "base/theming/plain_tooltip.h"
+#include "base/theming/style_sheet.h"
+#include "base/theming/ui/apply_theme.h"
 #include "base/theming/ui/better_combo_box.h"
 #include "base/theming/ui/theme_toggle.h"
 
@@ -171,7 +173,9 @@ QAbstractButton* TopBar::_make_shortcut_button(Command command, const QString& i
 }
 
 void TopBar::_apply_theme(ThemeMode mode) {
-    setStyleSheet(top_bar_style(mode));
+    static const QString sheet =
+        sheet_for_both_modes(top_bar_style(ThemeMode::Dark), top_bar_style(ThemeMode::Light));
+    set_sheet_for_both_modes(*this, sheet, mode);
     for (const auto& [button, icon_key] : _icon_keys)
         button->setIcon(themed_icon(icon_key, mode));
 }

@@ -1,6 +1,8 @@
 #include "chart/view/ui/timeframe_quick_input.h"
 
 #include "base/core/numbers.h"
+#include "base/theming/style_sheet.h"
+#include "base/theming/ui/apply_theme.h"
 #include "chart/canvas/ui/chart_canvas.h"
 
 #include <QIntValidator>
@@ -164,9 +166,9 @@ void TimeframeQuickInput::_center() {
 }
 
 void TimeframeQuickInput::_restyle() {
-    const QString sheet = style_sheet(_canvas.theme() == ThemeMode::Light ? LIGHT : DARK);
-    if (sheet != styleSheet())
-        setStyleSheet(sheet);
+    // Both modes in one sheet: a theme switch restyles the panel along with the window.
+    static const QString sheet = sheet_for_both_modes(style_sheet(DARK), style_sheet(LIGHT));
+    set_sheet_for_both_modes(*this, sheet, _canvas.theme());
 }
 
 } // namespace morvane

@@ -4,6 +4,8 @@
 #include "base/core/scoped_flag.h"
 #include "base/core/trace.h"
 #include "base/theming/plain_tooltip.h"
+#include "base/theming/style_sheet.h"
+#include "base/theming/ui/apply_theme.h"
 #include "data/storage/demo_account_repository.h"
 #include "data/storage/linked_account_repository.h"
 #include "trading/accounts/account_labels.h"
@@ -17,6 +19,53 @@
 
 namespace morvane {
 namespace {
+
+struct AccountsDockColors {
+    const char* border;
+    const char* background;
+    const char* hover;
+    const char* selected;
+    const char* selected_border;
+    const char* text;
+    const char* hint;
+};
+
+const AccountsDockColors& accounts_dock_colors(ThemeMode theme) {
+    static constexpr AccountsDockColors LIGHT{.border = "rgba(0,0,0,42)",
+                                              .background = "rgba(0,0,0,4)",
+                                              .hover = "rgba(0,0,0,10)",
+                                              .selected = "rgba(37,99,235,28)",
+                                              .selected_border = "#2563EB",
+                                              .text = "#111111",
+                                              .hint = "#5F6368"};
+    static constexpr AccountsDockColors DARK{.border = "rgba(255,213,74,120)",
+                                             .background = "rgba(255,255,255,4)",
+                                             .hover = "rgba(255,213,74,16)",
+                                             .selected = "rgba(255,213,74,20)",
+                                             .selected_border = "#FFD54A",
+                                             .text = "#F5F5F5",
+                                             .hint = "#C9C9C9"};
+    return theme == ThemeMode::Light ? LIGHT : DARK;
+}
+
+QString accounts_tree_sheet(ThemeMode theme) {
+    const AccountsDockColors& c = accounts_dock_colors(theme);
+    return QString("QTreeWidget#tradeAccountsDockTree { background: %1; border: 1px solid %2; "
+                   "border-radius: 10px; padding: 6px; outline: 0; "
+                   "selection-background-color: transparent; }"
+                   "QTreeWidget#tradeAccountsDockTree::item { padding: 6px 8px; border-radius: "
+                   "6px; color: %3; }"
+                   "QTreeWidget#tradeAccountsDockTree::item:hover { background: %4; }"
+                   "QTreeWidget#tradeAccountsDockTree::item:selected { background: transparent; "
+                   "border: none; color: %3; }"
+                   "QTreeWidget#tradeAccountsDockTree::branch { background: transparent; "
+                   "image: none; }")
+        .arg(c.background, c.border, c.text, c.hover);
+}
+
+QString accounts_hint_sheet(ThemeMode theme) {
+    return QString("* { color:%1; }").arg(accounts_dock_colors(theme).hint);
+}
 
 constexpr int PAYLOAD_ROLE = Qt::UserRole;
 
@@ -297,30 +346,16 @@ void AccountsDockView::_on_selection_changed() {
 void AccountsDockView::apply_theme(ThemeMode theme) {
     const bool changed = theme != _theme;
     _theme = theme;
-    const bool light = theme == ThemeMode::Light;
-    const QString border = light ? "rgba(0,0,0,42)" : "rgba(255,213,74,120)";
-    const QString background = light ? "rgba(0,0,0,4)" : "rgba(255,255,255,4)";
-    const QString hover = light ? "rgba(0,0,0,10)" : "rgba(255,213,74,16)";
-    const QString selected = light ? "rgba(37,99,235,28)" : "rgba(255,213,74,20)";
-    const QString selected_border = light ? "#2563EB" : "#FFD54A";
-    const QString text = light ? "#111111" : "#F5F5F5";
-    const QString hint = light ? "#5F6368" : "#C9C9C9";
-    _tree->setProperty("tradeAccountsSelectedBg", selected);
-    _tree->setProperty("tradeAccountsSelectedBorder", selected_border);
-    _tree->setProperty("tradeAccountsSelectedText", text);
-    _tree->setStyleSheet(
-        QString("QTreeWidget#tradeAccountsDockTree { background: %1; border: 1px solid %2; "
-                "border-radius: 10px; padding: 6px; outline: 0; "
-                "selection-background-color: transparent; }"
-                "QTreeWidget#tradeAccountsDockTree::item { padding: 6px 8px; border-radius: 6px; "
-                "color: %3; }"
-                "QTreeWidget#tradeAccountsDockTree::item:hover { background: %4; }"
-                "QTreeWidget#tradeAccountsDockTree::item:selected { background: transparent; "
-                "border: none; color: %3; }"
-                "QTreeWidget#tradeAccountsDockTree::branch { background: transparent; "
-                "image: none; }")
-            .arg(background, border, text, hover));
-    _hint->setStyleSheet("color:" + hint + ";");
+    const AccountsDockColors& colors = accounts_dock_colors(theme);
+    _tree->setProperty("tradeAccountsSelectedBg", QString(colors.selected));
+    _tree->setProperty("tradeAccountsSelectedBorder", QString(colors.selected_border));
+    _tree->setProperty("tradeAccountsSelectedText", QString(colors.text));
+    static const QString tree_sheet = sheet_for_both_modes(accounts_tree_sheet(ThemeMode::Dark),
+                                                           accounts_tree_sheet(ThemeMode::Light));
+    static const QString hint_sheet = sheet_for_both_modes(accounts_hint_sheet(ThemeMode::Dark),
+                                                           accounts_hint_sheet(ThemeMode::Light));
+    set_sheet_for_both_modes(*_tree, tree_sheet, theme);
+    set_sheet_for_both_modes(*_hint, hint_sheet, theme);
     // The rows' own colours follow the theme they were built in.
     if (changed && _tree->topLevelItemCount() > 0)
         _draw();

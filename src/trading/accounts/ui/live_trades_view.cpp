@@ -3,6 +3,8 @@
 #include "base/core/guarded_call.h"
 #include "base/core/numbers.h"
 #include "base/theming/plain_tooltip.h"
+#include "base/theming/style_sheet.h"
+#include "base/theming/ui/apply_theme.h"
 #include "trading/accounts/live_book.h"
 #include "trading/accounts/trade_account_selection.h"
 #include "trading/accounts/ui/trade_table_widgets.h"
@@ -683,8 +685,13 @@ void LiveTradesView::_refresh_layout() {
 }
 
 void LiveTradesView::apply_theme(ThemeMode theme) {
-    // Restyles every close button and P/L label in the table.
-    setStyleSheet(trade_dock_style_sheet(theme, "liveTrades") + cell_style_sheet(theme));
+    // One sheet for both modes: a switch restyles the close buttons and P/L labels once, in the
+    // window's own turns, instead of all at once for a new sheet.
+    static const QString sheet = sheet_for_both_modes(
+        trade_dock_style_sheet(ThemeMode::Dark, "liveTrades") + cell_style_sheet(ThemeMode::Dark),
+        trade_dock_style_sheet(ThemeMode::Light, "liveTrades") +
+            cell_style_sheet(ThemeMode::Light));
+    set_sheet_for_both_modes(*this, sheet, theme);
     refresh_live_trades_window();
 }
 

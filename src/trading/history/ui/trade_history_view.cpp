@@ -3,6 +3,8 @@
 #include "base/core/guarded_call.h"
 #include "base/core/scoped_flag.h"
 #include "base/theming/plain_tooltip.h"
+#include "base/theming/style_sheet.h"
+#include "base/theming/ui/apply_theme.h"
 #include "trading/accounts/trade_account_selection.h"
 #include "trading/accounts/trade_texts.h"
 #include "trading/accounts/ui/trade_table_widgets.h"
@@ -80,6 +82,62 @@ const Palette& history_colors(bool light) {
                               "#1C2A3D",
                               "#22324A"};
     return light ? LIGHT : DARK;
+}
+
+// The sheets of the view's parts. Each holds both modes, so that a switch restyles the parts along
+// with the window instead of all at once for sheets of their own.
+struct HistorySheets {
+    QString frame, secondary, show_on_chart, rr_label, rr_candles, table;
+};
+
+HistorySheets history_sheets_in(bool light) {
+    const Palette& c = history_colors(light);
+    return {
+        .frame = QString("QFrame#tradeHistoryFrame { background: transparent; border: 1px solid "
+                         "%1; border-radius: 10px; }")
+                     .arg(c.border),
+        .secondary = QString("* { color: %1; }").arg(c.secondary),
+        .show_on_chart =
+            QString("QCheckBox { color: %1; font-weight: 600; padding-left: 4px; }"
+                    "QCheckBox::indicator { width: 16px; height: 16px; border-radius: 4px; "
+                    "border: 1px solid %2; background: transparent; }"
+                    "QCheckBox::indicator:checked { background: %3; border: 1px solid %3; }")
+                .arg(c.text, c.border, c.accent),
+        .rr_label = QString("* { color: %1; font-weight: 600; }").arg(c.secondary),
+        .rr_candles =
+            QString("QSpinBox { color: %1; background: %2; border: 1px solid %3; "
+                    "border-radius: 6px; padding: 2px 6px; } QSpinBox::up-button, "
+                    "QSpinBox::down-button { width: 16px; border: none; background: transparent; }")
+                .arg(c.text, c.header, c.border),
+        .table = QString("QTableWidget { border: none; background: transparent; outline: none; "
+                         "color: %1; selection-background-color: transparent; }"
+                         "QTableWidget::item { padding: 4px 6px; border: none; border-bottom: 1px "
+                         "solid %2; }"
+                         "QTableWidget::item:selected, QTableWidget::item:focus, "
+                         "QTableWidget::item:hover { background: transparent; }"
+                         "QHeaderView { background: transparent; }"
+                         "QHeaderView::section { background: %3; color: %1; padding: 4px 6px; "
+                         "border: none; border-bottom: 1px solid %2; }"
+                         "QTableCornerButton::section { background: transparent; border: none; }")
+                     .arg(c.text, c.grid, c.header),
+    };
+}
+
+const HistorySheets& history_sheets() {
+    static const HistorySheets sheets = [] {
+        const HistorySheets dark = history_sheets_in(false);
+        const HistorySheets light = history_sheets_in(true);
+        const auto both = [&](QString HistorySheets::* part) {
+            return sheet_for_both_modes(dark.*part, light.*part);
+        };
+        return HistorySheets{.frame = both(&HistorySheets::frame),
+                             .secondary = both(&HistorySheets::secondary),
+                             .show_on_chart = both(&HistorySheets::show_on_chart),
+                             .rr_label = both(&HistorySheets::rr_label),
+                             .rr_candles = both(&HistorySheets::rr_candles),
+                             .table = both(&HistorySheets::table)};
+    }();
+    return sheets;
 }
 
 std::optional<bool> sign_of(double value) {
@@ -707,38 +765,15 @@ void TradeHistoryView::_on_cell_clicked(int row, int column) {
 
 void TradeHistoryView::apply_theme(ThemeMode theme) {
     _theme = theme;
-    const Palette c = history_colors(_light());
-    _frame->setStyleSheet(
-        QString("QFrame#tradeHistoryFrame { background: transparent; border: 1px solid %1; "
-                "border-radius: 10px; }")
-            .arg(c.border));
-    const QString secondary = QString("color: %1;").arg(c.secondary);
-    _status->setStyleSheet(secondary);
-    _hint->setStyleSheet(secondary);
-    _show_on_chart->setStyleSheet(
-        QString("QCheckBox { color: %1; font-weight: 600; padding-left: 4px; }"
-                "QCheckBox::indicator { width: 16px; height: 16px; border-radius: 4px; "
-                "border: 1px solid %2; background: transparent; }"
-                "QCheckBox::indicator:checked { background: %3; border: 1px solid %3; }")
-            .arg(c.text, c.border, c.accent));
-    _rr_label->setStyleSheet(QString("color: %1; font-weight: 600;").arg(c.secondary));
-    _rr_candles->setStyleSheet(
-        QString("QSpinBox { color: %1; background: %2; border: 1px solid %3; border-radius: 6px; "
-                "padding: 2px 6px; } QSpinBox::up-button, QSpinBox::down-button { width: 16px; "
-                "border: none; background: transparent; }")
-            .arg(c.text, c.header, c.border));
-    _table->setStyleSheet(
-        QString(
-            "QTableWidget { border: none; background: transparent; outline: none; color: %1; "
-            "selection-background-color: transparent; }"
-            "QTableWidget::item { padding: 4px 6px; border: none; border-bottom: 1px solid %2; }"
-            "QTableWidget::item:selected, QTableWidget::item:focus, "
-            "QTableWidget::item:hover { background: transparent; }"
-            "QHeaderView { background: transparent; }"
-            "QHeaderView::section { background: %3; color: %1; padding: 4px 6px; border: none; "
-            "border-bottom: 1px solid %2; }"
-            "QTableCornerButton::section { background: transparent; border: none; }")
-            .arg(c.text, c.grid, c.header));
+    const HistorySheets& sheets = history_sheets();
+    set_sheet_for_both_modes(*_frame, sheets.frame, theme);
+    set_sheet_for_both_modes(*_status, sheets.secondary, theme);
+    set_sheet_for_both_modes(*_hint, sheets.secondary, theme);
+    set_sheet_for_both_modes(*_show_on_chart, sheets.show_on_chart, theme);
+    set_sheet_for_both_modes(*_rr_label, sheets.rr_label, theme);
+    set_sheet_for_both_modes(*_rr_candles, sheets.rr_candles, theme);
+    set_sheet_for_both_modes(*_table, sheets.table, theme);
+    const Palette& c = history_colors(_light());
     _table->set_selection_outline_color(c.outline);
     refresh_window();
     if (_show_on_chart_enabled)

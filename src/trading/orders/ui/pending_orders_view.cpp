@@ -1,6 +1,8 @@
 #include "trading/orders/ui/pending_orders_view.h"
 
 #include "base/core/guarded_call.h"
+#include "base/theming/style_sheet.h"
+#include "base/theming/ui/apply_theme.h"
 #include "trading/accounts/trade_texts.h"
 #include "trading/accounts/ui/trade_table_widgets.h"
 
@@ -197,8 +199,8 @@ QWidget* PendingOrdersView::_make_pending_action_cell(const PendingOrderBookRow&
     return cell;
 }
 
-QString PendingOrdersView::pending_order_button_style(const QString& role) const {
-    const bool light = is_light(_theme);
+QString PendingOrdersView::pending_order_button_style(const QString& role, ThemeMode theme) {
+    const bool light = is_light(theme);
     const bool edit = role == "edit";
     const char* border = edit ? (light ? "rgba(37,99,235,110)" : "rgba(147,197,253,128)")
                               : (light ? "rgba(185,28,28,132)" : "rgba(248,113,113,148)");
@@ -219,17 +221,27 @@ QString PendingOrdersView::pending_order_button_style(const QString& role) const
 }
 
 void PendingOrdersView::_style_pending_action_buttons(QWidget& root) const {
+    // Each sheet holds both modes, so a switch restyles the buttons with the window and sets none.
+    static const QString edit =
+        sheet_for_both_modes(pending_order_button_style("edit", ThemeMode::Dark),
+                             pending_order_button_style("edit", ThemeMode::Light));
+    static const QString remove =
+        sheet_for_both_modes(pending_order_button_style("delete", ThemeMode::Dark),
+                             pending_order_button_style("delete", ThemeMode::Light));
     for (QPushButton* button : root.findChildren<QPushButton*>()) {
         if (button->objectName() == "pendingEditBtn")
-            button->setStyleSheet(pending_order_button_style("edit"));
+            set_sheet_for_both_modes(*button, edit, _theme);
         else if (button->objectName() == "pendingDeleteBtn")
-            button->setStyleSheet(pending_order_button_style("delete"));
+            set_sheet_for_both_modes(*button, remove, _theme);
     }
 }
 
 void PendingOrdersView::apply_pending_orders_theme(ThemeMode theme) {
     _theme = theme;
-    setStyleSheet(trade_dock_style_sheet(theme, "pendingOrders"));
+    static const QString sheet =
+        sheet_for_both_modes(trade_dock_style_sheet(ThemeMode::Dark, "pendingOrders"),
+                             trade_dock_style_sheet(ThemeMode::Light, "pendingOrders"));
+    set_sheet_for_both_modes(*this, sheet, theme);
     _style_pending_action_buttons(*_table);
 }
 

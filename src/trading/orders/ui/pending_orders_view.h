@@ -46,8 +46,8 @@ public:
     QTableWidget& table() const { return *_table; }
     QString status_text() const;
     QString hint_text() const;
-    // The style sheet of a button of the role, "edit" or "delete", in the current theme.
-    QString pending_order_button_style(const QString& role) const;
+    // The style sheet of a button of the role, "edit" or "delete", in the theme.
+    static QString pending_order_button_style(const QString& role, ThemeMode theme);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,6 +1,8 @@
 #include "app/shell/ui/docks/dock_grip_title_bar.h"
 
 #include "base/core/text.h"
+#include "base/theming/style_sheet.h"
+#include "base/theming/ui/apply_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,9 +33,15 @@ DockGripTitleBar::DockGripTitleBar(QWidget* dock) : QWidget(dock) {
 }
 
 void DockGripTitleBar::apply_theme(ThemeMode mode) {
-    setStyleSheet(
-        format_text("QLabel {{ color: {}; font-weight: 800; font-size: 13px; padding: 0 2px; }}",
-                    mode == ThemeMode::Light ? "#5c6370" : "rgba(255,213,74,220)"));
+    static const QString sheet = [] {
+        const auto rules = [](const char* color) {
+            return format_text(
+                "QLabel {{ color: {}; font-weight: 800; font-size: 13px; padding: 0 2px; }}",
+                color);
+        };
+        return sheet_for_both_modes(rules("rgba(255,213,74,220)"), rules("#5c6370"));
+    }();
+    set_sheet_for_both_modes(*this, sheet, mode);
 }
 
 void DockGripTitleBar::mousePressEvent(QMouseEvent* event) {

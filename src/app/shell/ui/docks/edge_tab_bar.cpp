@@ -3,6 +3,7 @@
 #include "base/core/text.h"
 #include "base/theming/icons.h"
 #include "base/theming/style_sheet.h"
+#include "base/theming/ui/apply_theme.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -122,7 +123,9 @@ void EdgeTabBar::set_marked(std::optional<EdgeDock> key) {
 }
 
 void EdgeTabBar::apply_theme(ThemeMode mode) {
-    setStyleSheet(tab_style(mode));
+    static const QString sheet =
+        sheet_for_both_modes(tab_style(ThemeMode::Dark), tab_style(ThemeMode::Light));
+    set_sheet_for_both_modes(*this, sheet, mode);
     for (int index = 0; index < count(); ++index)
         setTabIcon(index, tab_icon(_keys[index], mode));
 }

@@ -6,6 +6,8 @@
 #include "base/core/scoped_flag.h"
 #include "base/core/text.h"
 #include "base/theming/plain_tooltip.h"
+#include "base/theming/style_sheet.h"
+#include "base/theming/ui/apply_theme.h"
 #include "base/theming/ui/form_widgets.h"
 
 #include <QLabel>
@@ -90,8 +92,9 @@ void SymbolsDock::sync_symbol_dock_selection(const QString& symbol) {
 }
 
 void SymbolsDock::apply_theme(ThemeMode mode) {
-    _list->setStyleSheet(QString(SHARED_STYLE) +
-                         (mode == ThemeMode::Light ? LIGHT_STYLE : DARK_STYLE));
+    static const QString sheet = sheet_for_both_modes(QString(SHARED_STYLE) + DARK_STYLE,
+                                                      QString(SHARED_STYLE) + LIGHT_STYLE);
+    set_sheet_for_both_modes(*_list, sheet, mode);
 }
 
 void SymbolsDock::_refresh() {

@@ -5,6 +5,7 @@
 #include "base/core/text.h"
 #include "base/theming/icons.h"
 #include "base/theming/style_sheet.h"
+#include "base/theming/ui/apply_theme.h"
 #include "base/theming/ui/color_swatch_button.h"
 #include "chart/drawings/model/style_keys.h"
 #include "chart/drawings/style/line_styles.h"
@@ -145,14 +146,16 @@ void DrawingPropertiesPanel::set_theme(ThemeMode theme) {
     _properties->setIcon(themed_icon("properties", theme));
     _lock->setIcon(themed_icon("lock", theme));
     _delete->setIcon(themed_icon("delete", theme));
-    setStyleSheet(fill_tokens(RULES, theme,
-                              {{"background", "rgba(255,255,255,238)", "rgba(16,19,22,232)"},
-                               {"outline", "rgba(0,0,0,30)", "rgba(255,255,255,30)"},
-                               {"ink", "#0f172a", "#f8fafc"},
-                               {"field", "rgba(0,0,0,0.03)", "rgba(255,255,255,0.05)"},
-                               {"field_outline", "rgba(0,0,0,20)", "rgba(255,255,255,18)"},
-                               {"hovered", "rgba(0,0,0,0.05)", "rgba(255,255,255,0.08)"},
-                               {"checked", "#6b7280", "#d4af37"}}));
+    // Both modes in one sheet: a switch restyles the panel along with the window.
+    static const QString sheet =
+        filled_for_both_modes(RULES, {{"background", "rgba(255,255,255,238)", "rgba(16,19,22,232)"},
+                                      {"outline", "rgba(0,0,0,30)", "rgba(255,255,255,30)"},
+                                      {"ink", "#0f172a", "#f8fafc"},
+                                      {"field", "rgba(0,0,0,0.03)", "rgba(255,255,255,0.05)"},
+                                      {"field_outline", "rgba(0,0,0,20)", "rgba(255,255,255,18)"},
+                                      {"hovered", "rgba(0,0,0,0.05)", "rgba(255,255,255,0.08)"},
+                                      {"checked", "#6b7280", "#d4af37"}});
+    set_sheet_for_both_modes(*this, sheet, theme);
 }
 
 void DrawingPropertiesPanel::set_state(const PanelSignature& state) {

@@ -2,6 +2,7 @@
 
 #include "base/theming/icons.h"
 #include "base/theming/style_sheet.h"
+#include "base/theming/ui/apply_theme.h"
 #include "chart/drawings/ui/canvas_frame.h"
 #include "chart/drawings/ui/drawings_layer.h"
 #include "chart/drawings/ui/properties/drawing_styler.h"
@@ -88,10 +89,10 @@ void FocusPanel::_apply_theme() {
     _panel.set_theme(theme);
     _lock_badge.setPixmap(
         themed_icon("lock", theme).pixmap(LOCK_ICON_SIZE, _lock_badge.devicePixelRatio()));
-    _lock_badge.setStyleSheet(
-        fill_tokens(BADGE_RULES, theme,
-                    {{"background", "rgba(255,255,255,238)", "rgba(16,19,22,234)"},
-                     {"outline", "rgba(0,0,0,30)", "rgba(255,255,255,28)"}}));
+    static const QString badge_sheet = filled_for_both_modes(
+        BADGE_RULES, {{"background", "rgba(255,255,255,238)", "rgba(16,19,22,234)"},
+                      {"outline", "rgba(0,0,0,30)", "rgba(255,255,255,28)"}});
+    set_sheet_for_both_modes(_lock_badge, badge_sheet, theme);
 }
 
 void FocusPanel::_refresh() {

@@ -3,6 +3,7 @@
 #include "base/core/scheduler.h"
 #include "base/core/text.h"
 #include "base/theming/style_sheet.h"
+#include "base/theming/ui/apply_theme.h"
 #include "chart/drawings/ui/properties/template_popup.h"
 
 #include <QHBoxLayout>
@@ -70,11 +71,12 @@ TemplateComboBox::TemplateComboBox(Scheduler& scheduler, QWidget* parent)
 }
 
 void TemplateComboBox::set_theme(ThemeMode theme) {
-    setStyleSheet(fill_tokens(RULES, theme,
-                              {{"background", "#ffffff", "rgba(255,255,255,0.05)"},
-                               {"outline", "rgba(0,0,0,0.16)", "rgba(255,255,255,0.15)"},
-                               {"hovered", "rgba(0,0,0,0.05)", "rgba(255,255,255,0.08)"},
-                               {"ink", "#0f172a", "#f8fafc"}}));
+    static const QString sheet =
+        filled_for_both_modes(RULES, {{"background", "#ffffff", "rgba(255,255,255,0.05)"},
+                                      {"outline", "rgba(0,0,0,0.16)", "rgba(255,255,255,0.15)"},
+                                      {"hovered", "rgba(0,0,0,0.05)", "rgba(255,255,255,0.08)"},
+                                      {"ink", "#0f172a", "#f8fafc"}});
+    set_sheet_for_both_modes(*this, sheet, theme);
     _popup->set_theme(theme);
 }
 

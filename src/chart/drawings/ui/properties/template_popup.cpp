@@ -1,6 +1,7 @@
 #include "chart/drawings/ui/properties/template_popup.h"
 
 #include "base/theming/style_sheet.h"
+#include "base/theming/ui/apply_theme.h"
 
 #include <QKeyEvent>
 #include <QListWidget>
@@ -120,12 +121,13 @@ TemplatePopup::TemplatePopup(QWidget* parent)
 
 void TemplatePopup::set_theme(ThemeMode theme) {
     _delegate->command_color = theme == ThemeMode::Light ? "#7c6f00" : "#d4af37";
-    setStyleSheet(fill_tokens(RULES, theme,
-                              {{"background", "#ffffff", "#0f141b"},
-                               {"outline", "rgba(0,0,0,0.16)", "rgba(255,255,255,0.15)"},
-                               {"ink", "#0f172a", "#f8fafc"},
-                               {"hovered", "rgba(0,0,0,0.05)", "rgba(255,255,255,0.06)"},
-                               {"selected", "rgba(0,0,0,0.08)", "rgba(255,255,255,0.10)"}}));
+    static const QString sheet =
+        filled_for_both_modes(RULES, {{"background", "#ffffff", "#0f141b"},
+                                      {"outline", "rgba(0,0,0,0.16)", "rgba(255,255,255,0.15)"},
+                                      {"ink", "#0f172a", "#f8fafc"},
+                                      {"hovered", "rgba(0,0,0,0.05)", "rgba(255,255,255,0.06)"},
+                                      {"selected", "rgba(0,0,0,0.08)", "rgba(255,255,255,0.10)"}});
+    set_sheet_for_both_modes(*this, sheet, theme);
 }
 
 void TemplatePopup::set_delete_icon(const QIcon& icon) {
