@@ -166,6 +166,7 @@ private:
     void _remove_boxes(const Json& record);
 
     Parts _parts;
+    MoneyManagementPayloadReader _settings{_parts.state};
     std::map<QString, Json> _live;
     // Attempt times and commands in flight, per record, on the monotonic clock.
     QHash<QString, Millis> _tp_attempts;
