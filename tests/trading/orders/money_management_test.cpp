@@ -680,6 +680,27 @@ TEST_F(Boxes, APassWithNothingDueDoesNotWaitForTheDatabase) {
     EXPECT_EQ(charts.requests, 2);
 }
 
+TEST_F(Boxes, APassThatTakesInSeveralPositionsWritesTheirRecordsOnce) {
+    for (int i = 0; i < 4; ++i)
+        open(Side::Buy, 0.1, 1.1, 1.095);
+    const std::uint64_t before = store->state().revision(POSITION_MANAGEMENT_STATE_KEY);
+    automation.process_positions(positions());
+    EXPECT_EQ(records.uids().size(), 4u);
+    EXPECT_EQ(charts.requests, 4);
+    EXPECT_EQ(store->state().revision(POSITION_MANAGEMENT_STATE_KEY), before + 1);
+    PositionManagementStore reread{store->state()};
+    EXPECT_EQ(reread.uids().size(), 4u) << "what the pass wrote is stored";
+    EXPECT_EQ(reread.get(uid(positions().front().ticket)).at("auto_rr_created"), true);
+
+    for (const PositionRow& row : positions())
+        actions.request_position_close(row.ticket, "EURUSD");
+    settle();
+    automation.process_positions(positions());
+    EXPECT_EQ(store->state().revision(POSITION_MANAGEMENT_STATE_KEY), before + 2)
+        << "the records of positions that closed together go in one write";
+    EXPECT_TRUE(PositionManagementStore{store->state()}.uids().empty());
+}
+
 TEST_F(Boxes, ABrokersStreamBringsAPositionWithAStopInWithItsBoxAtOnce) {
     const PositionRow streamed{.ticket = 77,
                                .symbol = "eurusd",

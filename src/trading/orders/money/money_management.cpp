@@ -442,6 +442,7 @@ void MoneyManagement::apply_broker_stream_positions(const std::vector<PositionRo
     if (key.isEmpty() || !_is_broker())
         return;
     const MoneyManagementPayload settings = _settings.read();
+    const PositionManagementStore::Batch written_once = _parts.store.batch();
     for (const PositionRow& row : rows) {
         const QString symbol = row.symbol.trimmed().toUpper();
         if (row.ticket <= 0 || symbol.isEmpty() || !positive(row.volume) ||
@@ -459,6 +460,7 @@ void MoneyManagement::apply_broker_stream_positions(const std::vector<PositionRo
 }
 
 void MoneyManagement::process_positions(const std::vector<PositionRow>& rows) {
+    const PositionManagementStore::Batch written_once = _parts.store.batch();
     _polled = rows;
     _pass_running = true;
     _pass_boxes.clear();
