@@ -680,6 +680,18 @@ TEST_F(Boxes, APassWithNothingDueDoesNotWaitForTheDatabase) {
     EXPECT_EQ(charts.requests, 2);
 }
 
+TEST_F(UnpricedBoxes, ASymbolThatTheAccountCannotDescribeIsNotReadAgainAtEachPass) {
+    keep_unpriced_record();
+    blind.process_positions(positions());
+    math.answer({});
+    const std::vector<PositionRow> rows = positions();
+
+    HeldDatabase held(store->database());
+    blind.process_positions(rows);
+    EXPECT_TRUE(held.release()) << "the pass read the symbol's math from the database again";
+    EXPECT_EQ(math.asked.size(), 1u);
+}
+
 TEST_F(Boxes, APassThatTakesInSeveralPositionsWritesTheirRecordsOnce) {
     for (int i = 0; i < 4; ++i)
         open(Side::Buy, 0.1, 1.1, 1.095);

@@ -460,13 +460,18 @@ void MoneyManagement::_remove_boxes(const Json& record) {
 }
 
 SymbolTradeMath MoneyManagement::_adoption_math(const Json& record, const QString& symbol) {
+    const QString uid = owner_of(record).uid;
+    // Asked once a record: what neither this machine nor the account could say the first time, they
+    // will not say at each pass, and reading it again would have every pass wait for the database.
+    if (_adoption_asked.contains(uid))
+        return {};
     const SymbolTradeMath here =
         connected_trade_math(_parts.local_math.math_for(symbol), std::nullopt, std::nullopt);
-    const QString uid = owner_of(record).uid;
-    // The account is asked once a record: what it cannot answer, it will not answer each pass.
-    if (!_symbol_math || uid.isEmpty() || _adoption_asked.contains(uid))
+    if (uid.isEmpty())
         return here;
     _adoption_asked.insert(uid);
+    if (!_symbol_math)
+        return here;
     const QString key = as_text(field(record, "account_key")).trimmed();
     const std::optional<SymbolTradeMath> at_once = _symbol_math->symbol_trade_math(
         symbol, [self = QPointer(this), uid, key](const SymbolTradeMath& math) {
