@@ -463,10 +463,15 @@ void MoneyManagement::process_positions(const std::vector<PositionRow>& rows) {
     const PositionManagementStore::Batch written_once = _parts.store.batch();
     _polled = rows;
     _pass_running = true;
-    _pass_boxes.clear();
-    const auto ended = qScopeGuard([this] {
-        _pass_running = false;
+    const auto forget_boxes = [this] {
         _pass_boxes.clear();
+        _pass_changed_tickets.clear();
+        _pass_changed_uids.clear();
+    };
+    forget_boxes();
+    const auto ended = qScopeGuard([this, forget_boxes] {
+        _pass_running = false;
+        forget_boxes();
     });
     const QString key = _parts.account_key ? _parts.account_key() : QString();
     const MoneyManagementPayload settings = _settings.read();
