@@ -114,6 +114,50 @@ void mm_pass(benchmark::State& state) {
 }
 BENCHMARK(mm_pass)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 
+// The first pass after the positions were opened, or after a restart that found no records: each
+// position gets its record and its box in this one pass, and the records are stored.
+void mm_first_pass(benchmark::State& state) {
+    const QTemporaryDir folder;
+    FakeClock clock;
+    FakeScheduler scheduler(clock);
+    SecretProtector secrets{SecretKey::generate()};
+    const auto store = CandleStore::open(folder.filePath("bench.sqlite"), clock, secrets).value();
+    store->symbols().seed_default_symbols().value();
+    store->state()
+        .set_state(MONEY_MANAGEMENT_SETTINGS_KEY,
+                   R"({"risk": {"fixed": {"value": 100}}, "defaults": {
+                       "default_tp": {"enabled": true, "value": 2},
+                       "trail": {"enabled": true, "value": 1},
+                       "auto_rr": {"enabled": true, "candles": 3}}})")
+        .value();
+    const auto engine = std::make_shared<DemoEngine>(store->db_path(), clock);
+    Workers workers;
+    StatusMessages status(clock);
+    LocalTradeMath math(store->symbols(), engine);
+    PendingOrderStates pending;
+    PositionActions actions({workers, status, store->state(), math, pending});
+    const std::vector<PositionRow> rows =
+        managed_positions(static_cast<int>(state.range(0)), clock.now_ms() - 600'000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        store->state().set_state(POSITION_MANAGEMENT_STATE_KEY, "{}").value();
+        PositionManagementStore records(store->state());
+        MoneyManagement automation(
+            {clock, scheduler, store->state(), records, math, actions, [] { return ACCOUNT; }});
+        BoxCharts charts;
+        for (int chart = 1; chart <= 4; ++chart) {
+            charts.symbols[chart] = SYMBOLS[chart - 1];
+            for (int i = 0; i < 200; ++i)
+                charts.drawings[chart].push_back(
+                    trend_line(chart, i, price_of(SYMBOLS[chart - 1])));
+        }
+        automation.set_auto_rr(&charts, &charts);
+        state.ResumeTiming();
+        timed_pass(automation, rows);
+    }
+}
+BENCHMARK(mm_first_pass)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+
 class NoLines final : public PendingOrderLineSync {
 public:
     std::vector<ChartShowing> charts() const override {

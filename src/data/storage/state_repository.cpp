@@ -22,7 +22,20 @@ Result<QString> StateRepository::get_state(const QString& key, const QString& fa
 }
 
 Result<> StateRepository::set_state(const QString& key, const QString& value) {
-    return _database.write([&](Sql& sql) { write_state(sql, key, value); });
+    Result<> written = _database.write([&](Sql& sql) { write_state(sql, key, value); });
+    // Also after a failure: what is stored is then not known for certain.
+    _written(key);
+    return written;
+}
+
+std::uint64_t StateRepository::revision(const QString& key) const {
+    const std::lock_guard lock(_revisions_mutex);
+    return _revisions.value(key);
+}
+
+void StateRepository::_written(const QString& key) {
+    const std::lock_guard lock(_revisions_mutex);
+    ++_revisions[key];
 }
 
 Result<QString> StateRepository::get_secret_state(const QString& key) {
@@ -36,13 +49,16 @@ Result<QString> StateRepository::get_secret_state(const QString& key) {
 }
 
 Result<> StateRepository::set_secret_state(const QString& key, const QString& secret) {
-    return _database.write([&](Sql& sql) -> Result<> {
+    Result<> written = _database.write([&](Sql& sql) -> Result<> {
         const Result<ProtectedSecret> stored = _secrets.protect(secret);
         if (!stored)
             return fail(stored.error());
         write_state(sql, key, stored->to_text());
         return {};
     });
+    // Also after a failure: what is stored is then not known for certain.
+    _written(key);
+    return written;
 }
 
 Result<QString> StateRepository::get_kv(const QString& key, const QString& fallback) {

@@ -5,7 +5,10 @@
 #include "base/core/clock.h"
 #include "base/core/result.h"
 
+#include <QHash>
 #include <QString>
+#include <cstdint>
+#include <mutex>
 
 namespace morvane {
 
@@ -22,6 +25,9 @@ public:
 
     Result<QString> get_state(const QString& key, const QString& fallback = {});
     Result<> set_state(const QString& key, const QString& value);
+    // How many times this repository has tried to write the `app_state` key: a reader that keeps
+    // what it read needs to read again only once this has moved.
+    std::uint64_t revision(const QString& key) const;
 
     // An `app_state` value that is stored only in protected form. A plain value is still read, and
     // an absent one is empty. When protecting fails, what was stored stays.
@@ -35,9 +41,13 @@ public:
     Result<> set_kv(const QString& key, const QString& value);
 
 private:
+    void _written(const QString& key);
+
     Database& _database;
     const Clock& _clock;
     const SecretProtector& _secrets;
+    mutable std::mutex _revisions_mutex;
+    QHash<QString, std::uint64_t> _revisions;
 };
 
 } // namespace morvane

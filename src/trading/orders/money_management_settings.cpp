@@ -123,4 +123,15 @@ Result<> save_money_management_settings(StateRepository& state,
     return state.set_state(MONEY_MANAGEMENT_SETTINGS_KEY, json_text(settings.to_json()));
 }
 
+MoneyManagementPayload MoneyManagementPayloadReader::read() {
+    // The revision is taken first: a write that comes while reading is read at the next call.
+    const std::uint64_t revision = _state.revision(MONEY_MANAGEMENT_SETTINGS_KEY);
+    if (_revision == revision)
+        return _payload;
+    const Result<MoneyManagementSettings> loaded = load_money_management_settings(_state);
+    _payload = MoneyManagementPayload::of(loaded.value_or(MoneyManagementSettings{}));
+    _revision = loaded ? std::optional(revision) : std::nullopt;
+    return _payload;
+}
+
 } // namespace morvane

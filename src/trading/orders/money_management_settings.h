@@ -1,12 +1,15 @@
 // The trader's money-management choices: how much a trade risks, the loss caps of the smallest lots
 // and what follows a newly opened position. The settings dialog is their only writer; every reader
-// reads the stored record again at its use, so a save takes effect at the next read.
+// reads the stored record again at its use, or once it has been written since, so a save takes
+// effect at the next read.
 #pragma once
 
 #include "base/core/json_fwd.h"
 #include "base/core/result.h"
 
 #include <QString>
+#include <cstdint>
+#include <optional>
 
 namespace morvane {
 
@@ -86,5 +89,20 @@ MoneyManagementPayload read_money_management_payload(StateRepository& state);
 Result<MoneyManagementSettings> load_money_management_settings(StateRepository& state);
 Result<> save_money_management_settings(StateRepository& state,
                                         const MoneyManagementSettings& settings);
+
+// For a reader that runs at every poll: the payload as last read, read again once the stored
+// settings have been written since, so that an unchanged setting costs no wait for the database.
+class MoneyManagementPayloadReader {
+public:
+    explicit MoneyManagementPayloadReader(StateRepository& state) : _state(state) {}
+
+    // As `read_money_management_payload`; after a failed read the next call reads again.
+    MoneyManagementPayload read();
+
+private:
+    StateRepository& _state;
+    std::optional<std::uint64_t> _revision;
+    MoneyManagementPayload _payload;
+};
 
 } // namespace morvane

@@ -2,11 +2,14 @@
 #include "chart/drawings/model/style_keys.h"
 #include "order_fixture.h"
 
+#include "data/storage/database.h"
 #include "trading/model/row_readers.h"
 #include "trading/orders/account_trade_math.h"
 #include "trading/orders/money/money_management.h"
 
 #include <QElapsedTimer>
+#include <condition_variable>
+#include <thread>
 
 namespace morvane {
 namespace {
@@ -619,6 +622,95 @@ TEST_F(UnpricedBoxes, AnAnswerThatCameAfterAnAccountSwitchIsAskedForAgainOnRetur
     EXPECT_EQ(math.asked.size(), 2u);
     math.answer(ANSWERED);
     EXPECT_NEAR(number(blind.record(uid(ticket)), "risk_money"), 40, 1e-6);
+}
+
+// Another thread holds the database until released, or for two seconds at most.
+class HeldDatabase {
+public:
+    explicit HeldDatabase(Database& database)
+        : _thread([this, &database] {
+              (void)database.write([this](Sql&) {
+                  std::unique_lock lock(_mutex);
+                  _holding = true;
+                  _changed.notify_all();
+                  _released_in_time = _changed.wait_for(lock, 2s, [this] { return _released; });
+              });
+          }) {
+        std::unique_lock lock(_mutex);
+        _changed.wait(lock, [this] { return _holding; });
+    }
+    ~HeldDatabase() {
+        if (_thread.joinable())
+            release();
+    }
+
+    // Whether the database was still held when this was called.
+    bool release() {
+        {
+            const std::lock_guard lock(_mutex);
+            _released = true;
+        }
+        _changed.notify_all();
+        _thread.join();
+        return _released_in_time;
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    bool _holding = false, _released = false, _released_in_time = false;
+    std::thread _thread;
+};
+
+TEST_F(Boxes, APassWithNothingDueDoesNotWaitForTheDatabase) {
+    store_settings(R"({"defaults": {"auto_rr": {"enabled": true, "candles": 3},
+        "default_tp": {"enabled": true, "value": 2}, "trail": {"enabled": true, "value": 1}}})");
+    open(Side::Buy, 0.1, 1.1, 1.095, 1.12);
+    open(Side::Sell, 0.1, 1.1, 1.105, 1.08);
+    pass();
+    pass();
+    clock.advance(3s);
+    pass();
+    ASSERT_EQ(charts.requests, 2);
+    const std::vector<PositionRow> rows = positions();
+
+    HeldDatabase held(store->database());
+    automation.process_positions(rows);
+    EXPECT_TRUE(held.release()) << "the pass waited for another thread's hold on the database";
+    EXPECT_EQ(charts.requests, 2);
+}
+
+TEST_F(UnpricedBoxes, ASymbolThatTheAccountCannotDescribeIsNotReadAgainAtEachPass) {
+    keep_unpriced_record();
+    blind.process_positions(positions());
+    math.answer({});
+    const std::vector<PositionRow> rows = positions();
+
+    HeldDatabase held(store->database());
+    blind.process_positions(rows);
+    EXPECT_TRUE(held.release()) << "the pass read the symbol's math from the database again";
+    EXPECT_EQ(math.asked.size(), 1u);
+}
+
+TEST_F(Boxes, APassThatTakesInSeveralPositionsWritesTheirRecordsOnce) {
+    for (int i = 0; i < 4; ++i)
+        open(Side::Buy, 0.1, 1.1, 1.095);
+    const std::uint64_t before = store->state().revision(POSITION_MANAGEMENT_STATE_KEY);
+    automation.process_positions(positions());
+    EXPECT_EQ(records.uids().size(), 4u);
+    EXPECT_EQ(charts.requests, 4);
+    EXPECT_EQ(store->state().revision(POSITION_MANAGEMENT_STATE_KEY), before + 1);
+    PositionManagementStore reread{store->state()};
+    EXPECT_EQ(reread.uids().size(), 4u) << "what the pass wrote is stored";
+    EXPECT_EQ(reread.get(uid(positions().front().ticket)).at("auto_rr_created"), true);
+
+    for (const PositionRow& row : positions())
+        actions.request_position_close(row.ticket, "EURUSD");
+    settle();
+    automation.process_positions(positions());
+    EXPECT_EQ(store->state().revision(POSITION_MANAGEMENT_STATE_KEY), before + 2)
+        << "the records of positions that closed together go in one write";
+    EXPECT_TRUE(PositionManagementStore{store->state()}.uids().empty());
 }
 
 TEST_F(Boxes, ABrokersStreamBringsAPositionWithAStopInWithItsBoxAtOnce) {

@@ -108,7 +108,7 @@ void MoneyManagement::register_opened(const OpenedPosition& position) {
                .discovered_via = "open"},
               [this, uid = position_uid(position.account_key, position.ticket),
                ticket = position.ticket, chart_trade = position.kind != OpenTradeKind::Classic] {
-                  _place_box(uid, read_money_management_payload(_parts.state));
+                  _place_box(uid, _settings.read());
                   _schedule_post_open_runs(uid, ticket,
                                            chart_trade ? std::array{1100, 2600, 4600}
                                                        : std::array{650, 1800, 3400});
@@ -173,7 +173,7 @@ void MoneyManagement::_register_modified(const PositionRow& row, const QString& 
                .open_time = row.time_msc / 1000,
                .discovered_via = "level_modify"},
               [this, uid, take_profit, ticket = row.ticket] {
-                  _place_box(uid, read_money_management_payload(_parts.state));
+                  _place_box(uid, _settings.read());
                   const auto live = _live.find(uid);
                   if (live == _live.end())
                       return;
@@ -196,7 +196,7 @@ void MoneyManagement::_register(const Registration& in, Registered then,
     if (in.ticket <= 0 || symbol.isEmpty() || !positive(in.entry) || !positive(in.sl) ||
         !positive(in.volume))
         return;
-    const MoneyManagementPayload settings = read_money_management_payload(_parts.state);
+    const MoneyManagementPayload settings = _settings.read();
     if (!settings.auto_rr_enabled && !settings.default_tp_enabled && !settings.trail_enabled)
         return;
     const QString key = in.account_key.trimmed().isEmpty() && _parts.account_key
@@ -441,7 +441,8 @@ void MoneyManagement::apply_broker_stream_positions(const std::vector<PositionRo
                                                          : QString();
     if (key.isEmpty() || !_is_broker())
         return;
-    const MoneyManagementPayload settings = read_money_management_payload(_parts.state);
+    const MoneyManagementPayload settings = _settings.read();
+    const PositionManagementStore::Batch written_once = _parts.store.batch();
     for (const PositionRow& row : rows) {
         const QString symbol = row.symbol.trimmed().toUpper();
         if (row.ticket <= 0 || symbol.isEmpty() || !positive(row.volume) ||
@@ -459,15 +460,21 @@ void MoneyManagement::apply_broker_stream_positions(const std::vector<PositionRo
 }
 
 void MoneyManagement::process_positions(const std::vector<PositionRow>& rows) {
+    const PositionManagementStore::Batch written_once = _parts.store.batch();
     _polled = rows;
     _pass_running = true;
-    _pass_boxes.clear();
-    const auto ended = qScopeGuard([this] {
-        _pass_running = false;
+    const auto forget_boxes = [this] {
         _pass_boxes.clear();
+        _pass_changed_tickets.clear();
+        _pass_changed_uids.clear();
+    };
+    forget_boxes();
+    const auto ended = qScopeGuard([this, forget_boxes] {
+        _pass_running = false;
+        forget_boxes();
     });
     const QString key = _parts.account_key ? _parts.account_key() : QString();
-    const MoneyManagementPayload settings = read_money_management_payload(_parts.state);
+    const MoneyManagementPayload settings = _settings.read();
     QSet<QString> active;
     for (const PositionRow& row : rows) {
         if (row.ticket <= 0 || row.symbol.trimmed().isEmpty() || !positive(row.volume))
@@ -635,7 +642,7 @@ void MoneyManagement::_run_post_open(const QString& uid, const PositionRow& row)
     const auto live = _live.find(uid);
     if (live == _live.end() || !_of_current_account(live->second))
         return;
-    _place_box(uid, read_money_management_payload(_parts.state));
+    _place_box(uid, _settings.read());
     _apply_default_tp(uid, row);
 }
 

@@ -164,8 +164,10 @@ private:
     void _check_box_start(const QString& uid);
     void _place_box(const QString& uid, const MoneyManagementPayload& settings);
     void _remove_boxes(const Json& record);
+    void _boxes_changed(const BoxOwner& owner);
 
     Parts _parts;
+    MoneyManagementPayloadReader _settings{_parts.state};
     std::map<QString, Json> _live;
     // Attempt times and commands in flight, per record, on the monotonic clock.
     QHash<QString, Millis> _tp_attempts;
@@ -176,9 +178,12 @@ private:
     AutoRrCharts* _charts = nullptr;
     AutoRrDrawings* _drawings = nullptr;
     std::vector<PositionRow> _polled;
-    // During a pass the kept boxes of each symbol and preferred chart are read once, and read
-    // again after a box was drawn or removed.
+    // During a pass the kept boxes of each symbol and preferred chart are read once. A box drawn
+    // or removed changes only the boxes of its position's ticket or uid: those are read afresh for
+    // the rest of the pass, and the others are still found where they were.
     bool _pass_running = false;
+    QSet<Ticket> _pass_changed_tickets;
+    QSet<QString> _pass_changed_uids;
     struct KeptBoxes {
         std::vector<CachedShapes> lists; // Boxes only.
         // Where the boxes of a ticket or a uid stand in each list.

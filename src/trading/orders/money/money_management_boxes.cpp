@@ -180,7 +180,9 @@ std::optional<AutoRrSnapshot> MoneyManagement::_find_box(const BoxOwner& owner,
                                                          std::optional<int> chart_id) const {
     if (!_drawings || owner.symbol.isEmpty())
         return std::nullopt;
-    if (!_pass_running)
+    const QString uid = owner.uid.trimmed();
+    if (!_pass_running || (owner.ticket > 0 && _pass_changed_tickets.contains(owner.ticket)) ||
+        (!uid.isEmpty() && _pass_changed_uids.contains(uid)))
         return find_auto_rr_snapshot(_drawings->cached_shapes(owner.symbol, chart_id), owner,
                                      chart_id);
     const auto key = std::pair(owner.symbol, chart_id.value_or(0));
@@ -215,7 +217,6 @@ std::optional<AutoRrSnapshot> MoneyManagement::_find_box(const BoxOwner& owner,
     // Only a box of the position's ticket or uid can be its own. Each position asks, so nothing
     // is copied but its few boxes.
     const KeptBoxes& kept = found->second;
-    const QString uid = owner.uid.trimmed();
     std::vector<CachedShapes> candidates;
     candidates.reserve(kept.lists.size());
     std::vector<qsizetype> at;
@@ -422,7 +423,7 @@ void MoneyManagement::_place_box(const QString& uid, const MoneyManagementPayloa
     }
     record["auto_rr_pending"] = true;
     const BoxOwner owner = owner_of(record);
-    _pass_boxes.clear();
+    _boxes_changed(owner);
     const bool drawn = _charts->create_auto_rr(*chart, entry, sl, candles,
                                                {owner.uid, owner.ticket, owner.account_key, symbol,
                                                 as_text(field(record, "side")), start});
@@ -444,7 +445,7 @@ void MoneyManagement::_place_box(const QString& uid, const MoneyManagementPayloa
 void MoneyManagement::_remove_boxes(const Json& record) {
     const BoxOwner owner = owner_of(record);
     const std::optional<int> chart = chart_of(record);
-    _pass_boxes.clear();
+    _boxes_changed(owner);
     if (_drawings && !owner.symbol.isEmpty() && (!owner.uid.isEmpty() || owner.ticket > 0))
         _drawings->remove_boxes(owner, chart);
     if (!_charts)
@@ -459,14 +460,30 @@ void MoneyManagement::_remove_boxes(const Json& record) {
         _charts->remove_auto_rr(id, identity);
 }
 
+void MoneyManagement::_boxes_changed(const BoxOwner& owner) {
+    if (!_pass_running)
+        return;
+    // A box of no account is matched by its ticket alone, so every position of that ticket on
+    // any account is read afresh.
+    if (owner.ticket > 0)
+        _pass_changed_tickets.insert(owner.ticket);
+    if (!owner.uid.trimmed().isEmpty())
+        _pass_changed_uids.insert(owner.uid.trimmed());
+}
+
 SymbolTradeMath MoneyManagement::_adoption_math(const Json& record, const QString& symbol) {
+    const QString uid = owner_of(record).uid;
+    // Asked once a record: what neither this machine nor the account could say the first time, they
+    // will not say at each pass, and reading it again would have every pass wait for the database.
+    if (_adoption_asked.contains(uid))
+        return {};
     const SymbolTradeMath here =
         connected_trade_math(_parts.local_math.math_for(symbol), std::nullopt, std::nullopt);
-    const QString uid = owner_of(record).uid;
-    // The account is asked once a record: what it cannot answer, it will not answer each pass.
-    if (!_symbol_math || uid.isEmpty() || _adoption_asked.contains(uid))
+    if (uid.isEmpty())
         return here;
     _adoption_asked.insert(uid);
+    if (!_symbol_math)
+        return here;
     const QString key = as_text(field(record, "account_key")).trimmed();
     const std::optional<SymbolTradeMath> at_once = _symbol_math->symbol_trade_math(
         symbol, [self = QPointer(this), uid, key](const SymbolTradeMath& math) {

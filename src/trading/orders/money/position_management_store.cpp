@@ -56,10 +56,20 @@ Result<> PositionManagementStore::_load() {
 }
 
 Result<> PositionManagementStore::_write() {
+    if (_batches > 0) {
+        _unwritten = true;
+        return {};
+    }
     Json store = Json::object();
     store["v"] = 1;
     store["positions"] = *_cache;
     return _state.set_state(POSITION_MANAGEMENT_STATE_KEY, json_text(store));
+}
+
+PositionManagementStore::Batch::~Batch() {
+    if (!_store || --_store->_batches > 0 || !std::exchange(_store->_unwritten, false))
+        return;
+    (void)_store->_write();
 }
 
 Json PositionManagementStore::get(const QString& uid) {

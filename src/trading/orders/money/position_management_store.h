@@ -1,6 +1,7 @@
 // The stored money-management records of open positions, so that what the automation has done (a
 // box drawn, a take-profit set, a trailing step reached) survives a restart and an account change.
-// The store is read once per run; every save or removal writes the whole of it again.
+// The store is read once per run; every save or removal writes the whole of it again, or, within a
+// batch, once at its end.
 #pragma once
 
 #include "base/core/json.h"
@@ -9,6 +10,7 @@
 
 #include <QString>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace morvane {
@@ -39,6 +41,22 @@ public:
     // Every stored uid; empty when the store could not be read.
     std::vector<QString> uids();
 
+    // While one is held, saves and removals change the records here only, and the store is written
+    // once when the last one ends: a pass that changes many records waits for the database once.
+    class Batch {
+    public:
+        explicit Batch(PositionManagementStore& store) : _store(&store) { ++store._batches; }
+        Batch(Batch&& other) noexcept : _store(std::exchange(other._store, nullptr)) {}
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        Batch& operator=(Batch&&) = delete;
+        ~Batch();
+
+    private:
+        PositionManagementStore* _store;
+    };
+    [[nodiscard]] Batch batch() { return Batch(*this); }
+
 private:
     // Reads the store at the first use after a successful read; until then each use tries again.
     Result<> _load();
@@ -46,6 +64,8 @@ private:
 
     StateRepository& _state;
     std::optional<Json> _cache; // uid to persisted form, once loaded.
+    int _batches = 0;
+    bool _unwritten = false;
 };
 
 } // namespace morvane
