@@ -2,6 +2,7 @@
 
 #include "standin/http_wire.h"
 
+#include <QCoreApplication>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -198,6 +199,10 @@ void Server::_upgrade(QTcpSocket& connection, const Request& request,
     };
     connect(upgrader, &QWebSocketServer::newConnection, this, on_upgraded);
     upgrader->handleConnection(&connection);
+    // Qt reads the handshake in a queued call, by which time the client may have closed the
+    // connection; Qt then peeks at a closed socket and warns. The whole request is here already,
+    // so the handshake is read at once.
+    QCoreApplication::sendPostedEvents(upgrader, QEvent::MetaCall);
 }
 
 const Server::Route* Server::_find_route(const Request& request) const {
