@@ -9,6 +9,7 @@
 #include "trading/accounts/account_gateway.h"
 #include "trading/accounts/account_trading.h"
 #include "trading/accounts/trade_error_texts.h"
+#include "trading/commands/order_replies.h"
 
 #include <future>
 #include <random>
@@ -459,7 +460,9 @@ void GatewayTrading::run(unsigned seed) {
             EXPECT_EQ(carried_out, 0) << error.message.toStdString();
         if (took_effect > 0)
             EXPECT_EQ(error.delivery, Delivery::Unknown) << error.message.toStdString();
-        if (error.delivery == Delivery::Unknown) {
+        // A return code of the gateway's is an answer, and keeps its own words; only a command
+        // that no answer came back for is told as settling or unacknowledged.
+        if (error.delivery == Delivery::Unknown && error.code != TRADE_RETCODE_FAILED) {
             const QString told = trade_user_error_message(error);
             EXPECT_TRUE(told == TRADE_SETTLING_TEXT || told.startsWith("No acknowledgement"))
                 << told.toStdString();
