@@ -68,6 +68,11 @@ void SelectionGlowItem::set_look(const QColor& color, double line_width) {
 
 void SelectionGlowItem::set_outline(const QPainterPath& outline) {
     _outline = outline;
+    // A drawing that is no longer selected keeps no rings.
+    if (outline.isEmpty()) {
+        _kept_shape = {};
+        _kept_rings = {};
+    }
     sync_geometry();
 }
 
