@@ -1,10 +1,13 @@
 #include "chart/drawings/ui/items/selection_glow_item.h"
 #include "chart/plot/geometry.h"
 #include "chart/plot/plot_fixture.h"
+#include "chart/plot/ui/translucent.h"
 
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QTransform>
+#include <cmath>
 
 namespace morvane::drawings {
 namespace {
@@ -41,6 +44,30 @@ protected:
             painter.strokePath(path, pen);
         }
         return images;
+    }
+
+    // The glow as Qt strokes it: each ring replacing the wider one below it on a layer.
+    QImage stroked_by_qt(const QPainterPath& outline, const QColor& color, double line_width) {
+        constexpr std::array<std::pair<double, float>, 3> rings{
+            {{7.0, 0.2F}, {4.5, 0.55F}, {2.0, 1.0F}}};
+        const double reach = line_width / 2.0 + rings.front().first + 1.0;
+        QImage image = blank();
+        QPainter painter(&image);
+        painter.setClipRect(area().toRect());
+        QColor glow = color;
+        glow.setAlpha(48);
+        const QPainterPath shown = plot::stroked_within(outline, plot::grown(area(), reach));
+        plot::paint_translucent(
+            painter, plot::grown(outline.controlPointRect(), reach) & area(), glow,
+            [&](QPainter& layer, QColor opaque) {
+                layer.setCompositionMode(QPainter::CompositionMode_Source);
+                for (const auto& [ring_reach, strength] : rings) {
+                    opaque.setAlphaF(strength);
+                    layer.strokePath(shown, QPen(opaque, line_width + 2.0 * ring_reach,
+                                                 Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                }
+            });
+        return image;
     }
 
     QRectF area() const { return plot.mapping().area; }
@@ -89,6 +116,51 @@ TEST_F(Glow, OutlinesReachingFarBeyondThePlotPaintQuicklyAndStillShow) {
             // Generous for a loaded machine: unmended, the segment took seconds.
             EXPECT_LT(timer.elapsed(), 200) << name << " " << far;
             EXPECT_NE(image, blank()) << name << " " << far;
+        }
+    }
+}
+
+// The glow of a hand-drawn line that crosses itself a thousand times is filled from rings kept
+// while it only moves. Every glow looks as Qt's strokes of the outline cut to the plot paint it,
+// also after a move, a new width or a new shape.
+TEST_F(Glow, LooksAsQtStrokesItAfterEveryChange) {
+    const QPointF mid = area().center();
+    QPainterPath scribble(mid);
+    for (int i = 0; i < 2000; ++i)
+        scribble.lineTo(mid + QPointF(std::sin(i * 0.1) * 250.0, (i - 1000) * 0.2));
+    QPainterPath box;
+    box.addRect(area().adjusted(120.5, 80.25, -300, -90));
+    QPainterPath ellipse;
+    ellipse.addEllipse(QRectF(mid.x() - 150, mid.y() - 90, 300, 180));
+    QPainterPath far_ellipse;
+    far_ellipse.addEllipse(QRectF(mid.x() - 1e6, area().top() + 40, 2e6, 1e6));
+    QPainterPath dot(mid);
+    dot.lineTo(mid + QPointF(0.01, 0.0));
+    const std::vector<std::pair<const char*, QPainterPath>> cases{
+        {"scribble", scribble},
+        {"scribble past the plot's corner", scribble.translated(area().bottomRight() - mid)},
+        {"box", box},
+        {"ellipse", ellipse},
+        {"ellipse far past the plot", far_ellipse},
+        {"dot", dot},
+        {"line across the plot", line({area().left() - 50, area().bottom() - 30},
+                                      {area().right() + 50, area().top() + 60})},
+    };
+    const QColor red(255, 0, 0);
+    for (const auto& [name, outline] : cases) {
+        // As a pan, a new width and a zoom about the first point change it, in turn.
+        const QPointF first = outline.elementAt(0);
+        const QTransform panned = QTransform::fromTranslate(-37.3, 12.6);
+        const QTransform zoomed = QTransform::fromTranslate(-first.x(), -first.y()) *
+                                  QTransform::fromScale(0.7, 1.2) *
+                                  QTransform::fromTranslate(first.x(), first.y());
+        for (const auto& [width, change] :
+             {std::pair{2.0, QTransform()}, {2.0, panned}, {9.0, panned}, {9.0, zoomed}}) {
+            glow.set_look(red, width);
+            const QPainterPath shown = change.map(outline);
+            // Rounding aside: where one ring meets the next, a channel changes by four or more.
+            EXPECT_LE(difference(glow_of(shown), stroked_by_qt(shown, red, width)), 1)
+                << name << " " << width << " " << change.dx() << " " << change.m11();
         }
     }
 }

@@ -4,7 +4,11 @@
 #include "chart/plot/ui/plot_item.h"
 
 #include <QColor>
+#include <QList>
 #include <QPainterPath>
+#include <QPen>
+#include <QPolygonF>
+#include <array>
 
 namespace morvane::drawings {
 
@@ -25,10 +29,20 @@ public:
 private:
     // How far the widest ring reaches from the outline.
     double _reach() const;
+    // The pen of a ring, widest first, in `color` at the ring's strength.
+    QPen _ring_pen(std::size_t ring, QColor color) const;
+    // `moved` is the outline less its first point.
+    void _keep_rings_of(const QPainterPath& moved);
 
     QPainterPath _outline;
     QColor _color;
     double _line_width = 1.0;
+
+    // The rings around the whole outline, less its first point, kept while the outline only moves,
+    // so that a pan does not outline the thousands of corners of a hand-drawn line again.
+    QPainterPath _kept_shape;
+    double _kept_width = 0.0;
+    std::array<QList<QPolygonF>, 3> _kept_rings;
 };
 
 } // namespace morvane::drawings

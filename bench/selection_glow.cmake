@@ -1,0 +1,1 @@
+morvane_bench(selection_glow USES view_ui)

@@ -1,0 +1,85 @@
+// What the glow of a selected drawing adds to a chart's frames.
+
+#include "chart/drawings/model/style_keys.h"
+#include "chart/drawings/style/default_style.h"
+#include "chart/drawings/ui/canvas_frame.h"
+#include "chart/drawings/ui/drawings_layer.h"
+#include "chart/drawings/ui/items/selection_glow_item.h"
+#include "chart/plot/ui/plot_widget.h"
+#include "shown_chart.h"
+
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+
+namespace morvane::test {
+namespace {
+
+using namespace drawings;
+
+constexpr int HELD_BARS = 2000;
+constexpr int VISIBLE_BARS = 200;
+constexpr int SWEEP_BARS = 10;
+
+// A line drawn by hand to and fro over a quarter of the window as it climbs, its strokes
+// crossing one another, as when an area is hatched.
+DrawingShape scribble(const ChartCanvas& canvas, int points) {
+    const ChartFrame frame = frame_of(canvas);
+    const QRectF window = frame.pixels.visible_rect();
+    PointList line;
+    for (int index = 0; index < points; ++index) {
+        const double along = index / (points - 1.0);
+        line.points.append(frame.stroke_point_at(
+            {window.left() + (0.5 + 0.25 * std::sin(index * 0.1)) * window.width(),
+             window.top() + (0.2 + 0.6 * along) * window.height()}));
+    }
+    return make_shape(ShapeKind::Pen, line, default_shape_style(ShapeKind::Pen, canvas.theme()),
+                      {});
+}
+
+// Beside the same scribble unselected, which shows what the figure itself costs.
+void pan_with_selected_scribble(benchmark::State& state) {
+    ShownChart chart(HELD_BARS);
+    chart.show_newest(VISIBLE_BARS);
+    const DrawingShape shape = scribble(chart.view.canvas(), static_cast<int>(state.range(0)));
+    chart.view.set_drawings_state({.shapes = {shape}});
+    if (state.range(1) != 0)
+        chart.view.drawings_layer().document.select(shape.id);
+    chart.finish_frame();
+    chart.pan_to_and_fro(state, SWEEP_BARS);
+}
+BENCHMARK(pan_with_selected_scribble)
+    ->ArgNames({"points", "selected"})
+    ->Args({2000, 0})
+    ->Args({2000, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// The glow alone, on a plot of the chart's size: a hand-drawn line crossing itself a thousand times
+// within the plot, and lines that reach a million pixels past it to either side.
+void paint_glow(benchmark::State& state) {
+    plot::PlotWidget plot;
+    plot.resize(FRAME_SIZE);
+    plot.show();
+    auto* glow = new SelectionGlowItem(plot);
+    glow->set_look(QColor(40, 120, 255), 2.0);
+    const QRectF area = plot.mapping().area;
+    const QPointF mid = area.center();
+    const bool far = state.range(0) != 0;
+    QPainterPath outline(far ? QPointF(-1e6, mid.y() - 200) : mid);
+    for (int index = 0; index < 2000; ++index) {
+        outline.lineTo(
+            far ? QPointF(index % 2 != 0 ? 1e6 : -1e6, mid.y() + (index - 1000) * 0.2)
+                : mid + QPointF(std::sin(index * 0.1) * area.width() / 4, (index - 1000) * 0.2));
+    }
+    glow->set_outline(outline);
+    QImage image(plot.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        glow->paint(&painter, nullptr, nullptr);
+    }
+}
+BENCHMARK(paint_glow)->ArgName("far")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace morvane::test
