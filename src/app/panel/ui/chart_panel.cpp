@@ -69,13 +69,14 @@ ChartPanel::ChartPanel(const QStringList& symbols, ThemeMode theme, const Clock&
     : QWidget(parent), _parts(std::make_unique<Parts>(*this, clock, scheduler, session_times)) {
     setObjectName("chartPanelRoot");
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // Before anything measures the controls, which would style them under the sheets without it.
+    apply_theme(theme);
     _wire_header();
     _wire_trade_panel();
     _wire_status();
     _wire_bottom_bar();
     _parts->live_status.reset(_selection, false);
     set_symbols(symbols);
-    apply_theme(theme);
 }
 
 ChartPanel::~ChartPanel() = default;

@@ -77,6 +77,9 @@ void PairSelectors::changeEvent(QEvent* event) {
 BetterComboBox* PairSelectors::_add_combo(const QString& object_name) {
     auto* combo = new BetterComboBox(this);
     combo->setObjectName(object_name);
+    // A box not yet sized measures itself when made editable, which styles it before the header's
+    // sheet is set and so once more. Its width is fixed below, its height by the header.
+    combo->resize(TIMEFRAME_WIDTH, 0);
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setCompleter(nullptr);

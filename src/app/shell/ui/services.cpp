@@ -24,8 +24,9 @@ TokenProvider saved_token(CandleStore& store) {
 }
 
 Workspace::PanelFactory panel_factory(Services& s) {
-    return [&s](const QStringList& symbols) {
-        return new ChartPanel(symbols, s.theme.mode(), s.clock, s.scheduler, s.session_times);
+    return [&s](const QStringList& symbols, QWidget& parent) {
+        return new ChartPanel(symbols, s.theme.mode(), s.clock, s.scheduler, s.session_times,
+                              &parent);
     };
 }
 

@@ -75,9 +75,9 @@ void Workspace::_replace_panels(const WorkspaceActivationPlan& plan) {
     _memory.remember_activation(plan);
 
     std::vector<ChartPanel*> panels;
-    for (const PanelWorkspaceSpec& spec : plan.panels)
-        panels.push_back(_create_panel(spec));
-    _area.install(plan.grid, std::vector<QWidget*>(panels.begin(), panels.end()));
+    _area.install(plan.grid, static_cast<int>(plan.panels.size()), [&](int slot, QWidget& parent) {
+        return panels.emplace_back(_create_panel(plan.panels[slot], parent));
+    });
     _panels.open(std::move(panels));
 
     for (int slot = 0; slot < _panels.count(); ++slot) {
@@ -88,8 +88,8 @@ void Workspace::_replace_panels(const WorkspaceActivationPlan& plan) {
     }
 }
 
-ChartPanel* Workspace::_create_panel(const PanelWorkspaceSpec& spec) {
-    ChartPanel* panel = _make_panel(_symbols.symbols());
+ChartPanel* Workspace::_create_panel(const PanelWorkspaceSpec& spec, QWidget& parent) {
+    ChartPanel* panel = _make_panel(_symbols.symbols(), parent);
     const int slot = spec.slot;
     panel->set_panel_id(slot);
     panel->set_chart_id(spec.chart_id());

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <functional>
 
+class QWidget;
+
 namespace morvane {
 
 class ActiveSymbols;
@@ -20,7 +22,7 @@ class Workspace : public QObject {
     Q_OBJECT
 
 public:
-    using PanelFactory = std::function<ChartPanel*(const QStringList& symbols)>;
+    using PanelFactory = std::function<ChartPanel*(const QStringList& symbols, QWidget& parent)>;
 
     Workspace(CandleStore& store, const ActiveSymbols& symbols, OpenPanels& panels,
               WorkspaceArea& area, ChartLoading& loading, PanelFactory make_panel);
@@ -44,7 +46,7 @@ Q_SIGNALS:
 private:
     void _activate(const WorkspaceActivationPlan& plan);
     void _replace_panels(const WorkspaceActivationPlan& plan);
-    ChartPanel* _create_panel(const PanelWorkspaceSpec& spec);
+    ChartPanel* _create_panel(const PanelWorkspaceSpec& spec, QWidget& parent);
     void _offer_symbols(ChartPanel& panel);
     void _on_panel_changed(int slot);
 

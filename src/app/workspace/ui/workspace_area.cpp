@@ -8,6 +8,7 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 namespace morvane {
@@ -42,9 +43,10 @@ QSplitter* add_splitter(QBoxLayout& layout, Qt::Orientation orientation) {
     return splitter;
 }
 
-void fill_evenly(QSplitter& splitter, std::span<QWidget* const> panels) {
-    for (QWidget* panel : panels)
-        splitter.addWidget(panel);
+void fill_evenly(QSplitter& splitter, int first_slot, int count,
+                 const WorkspaceArea::PanelMaker& make_panel) {
+    for (int slot = first_slot; slot < first_slot + count; ++slot)
+        splitter.addWidget(make_panel(slot, splitter));
     // Sizes above every panel's minimum are shared out in proportion, whatever the size hints.
     splitter.setSizes(QList<int>(splitter.count(), splitter.screen()->size().width()));
 }
@@ -75,18 +77,19 @@ WorkspaceArea::WorkspaceArea(QWidget* parent)
     _column->addWidget(_placeholder);
 }
 
-void WorkspaceArea::install(LayoutGrid grid, std::span<QWidget* const> panels) {
+void WorkspaceArea::install(LayoutGrid grid, int count, const PanelMaker& make_panel) {
     clear();
     _container = new QWidget(this);
     auto* rows = new QVBoxLayout(_container);
     rows->setContentsMargins({});
     rows->setSpacing(ROW_SPACING);
     if (grid.cols == 1) {
-        fill_evenly(*add_splitter(*rows, Qt::Vertical), panels);
+        fill_evenly(*add_splitter(*rows, Qt::Vertical), 0, count, make_panel);
     } else {
         for (int row = 0; row < grid.rows; ++row) {
-            fill_evenly(*add_splitter(*rows, Qt::Horizontal),
-                        panels.subspan(row * grid.cols, grid.cols));
+            const int first = row * grid.cols;
+            fill_evenly(*add_splitter(*rows, Qt::Horizontal), first,
+                        std::clamp(count - first, 0, grid.cols), make_panel);
         }
     }
     _placeholder->hide();

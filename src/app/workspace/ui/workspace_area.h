@@ -4,7 +4,7 @@
 #include "data/market/plan_layout.h"
 
 #include <QWidget>
-#include <span>
+#include <functional>
 
 class QBoxLayout;
 class QLabel;
@@ -29,8 +29,12 @@ public:
 
     explicit WorkspaceArea(QWidget* parent = nullptr);
 
-    // Takes the panels over and fills the grid with them row by row.
-    void install(LayoutGrid grid, std::span<QWidget* const> panels);
+    // Makes the panel of each slot, and returns it, inside the widget that will keep it.
+    using PanelMaker = std::function<QWidget*(int slot, QWidget& parent)>;
+
+    // Fills the grid row by row with `count` panels. The grid is built first and each panel in its
+    // place: a widget moved to another parent is styled again, with all that it holds.
+    void install(LayoutGrid grid, int count, const PanelMaker& make_panel);
     // Destroys the panels at the next turn of the event loop, since a handler of theirs may be
     // running.
     void clear();

@@ -1,0 +1,1 @@
+morvane_bench(workspace USES shell_ui standin)
