@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QFontMetrics>
+#include <QPainter>
 #include <QSignalSpy>
 
 namespace morvane::test {
@@ -128,6 +130,42 @@ TEST_F(Overlays, TheCrosshairShowsInTheCursorToolOnlyAndReportsItsHidingOnce) {
     EXPECT_EQ(reports[0].last(), false);
     EXPECT_FALSE(line(CROSSHAIR_Z).isVisible());
     EXPECT_TRUE(crosshair_badge("nativeCrosshairPriceBadge").boundingRect().isEmpty());
+}
+
+// A badge lays its text out once for its size and its paint, where the painter would lay it out
+// for each; the pixels are those of the painter's centred text.
+TEST_F(Overlays, ACrosshairBadgeSizesAndPaintsItsTextAsThePainterWould) {
+    CrosshairBadgeItem& badge = crosshair_badge("nativeCrosshairTimeBadge");
+    const auto painted = [&](double ratio, const QString& drawn_text) {
+        QImage image((QSizeF(140, 30) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(QColor(40, 90, 160));
+        QPainter painter(&image);
+        badge.paint(&painter, nullptr, nullptr);
+        if (!drawn_text.isEmpty()) {
+            painter.setFont(badge.font());
+            painter.setPen(canvas.appearance().price_text_color());
+            painter.drawText(badge.boundingRect(), Qt::AlignCenter, drawn_text);
+        }
+        return image;
+    };
+    for (const QString text : {"1.23456", "Mon 04 Mar '24 03:20", "W", "0.1 ", "  7:05 AVA"}) {
+        badge.set_text(text);
+        EXPECT_EQ(badge.natural_size().width(),
+                  QFontMetrics(badge.font()).horizontalAdvance(text) + 14)
+            << text.toStdString();
+        for (const QRectF& place : {QRectF(2, 3, badge.natural_size().width(), 18),
+                                    QRectF(1.5, 2.25, badge.natural_size().width() + 7, 21)}) {
+            for (const double ratio : {1.0, 2.0}) {
+                badge.place(place);
+                const QImage own = painted(ratio, {});
+                badge.set_text({});
+                badge.place(place);
+                EXPECT_EQ(own, painted(ratio, text)) << text.toStdString() << " " << ratio;
+                badge.set_text(text);
+            }
+        }
+    }
 }
 
 TEST_F(Overlays, TheCrosshairIsReportedAtTheTunedRate) {

@@ -201,6 +201,31 @@ TEST_F(Plot, DashedLinesAndSmallFillsOnAWindowPaintWhatQtWould) {
     EXPECT_EQ(painted(QImage::Format_RGB32, 2), back);
 }
 
+// A crosshair's move repaints strips a few pixels across the whole plot, and a few small blocks:
+// the background's pieces are written into the window where Qt would have filled them.
+TEST_F(Plot, AThinRepaintOfTheBackgroundPaintsWhatQtWould) {
+    new Rainbow(plot);
+    QRegion thin;
+    for (const QRect& part : {QRect(298, 0, 4, 540), QRect(305, 0, 8, 540), QRect(0, 198, 1060, 4),
+                              QRect(0, 250, 1060, 1), QRect(1000, 190, 60, 20),
+                              QRect(40, 60, 30, 30), QRect(400, 300, 200, 120)})
+        thin += part;
+    const auto painted = [&](QImage::Format format) {
+        QImage image(plot.size(), format);
+        image.fill(QColor(200, 40, 90));
+        static_cast<QWidget&>(plot).render(&image, {}, thin);
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    for (const QColor& background : {QColor("#131722"), QColor(Qt::white)}) {
+        plot.set_background(background);
+        // Qt blends a plain ARGB32 image itself.
+        const QImage by_qt = painted(QImage::Format_ARGB32);
+        EXPECT_EQ(painted(QImage::Format_RGB32), by_qt) << background.name().toStdString();
+        EXPECT_EQ(painted(QImage::Format_ARGB32_Premultiplied), by_qt);
+        EXPECT_EQ(by_qt.pixelColor(300, 100).rgb() != QColor(200, 40, 90).rgb(), true);
+    }
+}
+
 TEST_F(Plot, AShortMoveIsAClickAndALongerOneADragThatLosesNoPixel) {
     std::vector<ClickEvent> clicks;
     QObject::connect(&plot.plot_scene(), &PlotScene::clicked,

@@ -7,6 +7,7 @@
 #include <QCache>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTextLayout>
 
 namespace morvane {
 namespace {
@@ -38,11 +39,38 @@ CrosshairBadgeItem::CrosshairBadgeItem(ChartCanvas& canvas, const QString& objec
     setObjectName(object_name);
     _font.setPixelSize(FONT_PIXELS);
     _font.setWeight(QFont::DemiBold);
+    _text_height = QFontMetrics(_font).height();
+}
+
+CrosshairBadgeItem::~CrosshairBadgeItem() = default;
+
+// As the painter lays out one line of text that it is to centre: no wrapping, trailing spaces
+// counted, the line at the top.
+void CrosshairBadgeItem::set_text(const QString& text) {
+    if (text == _text && (_layout || text.isEmpty()))
+        return;
+    _text = text;
+    _layout.reset();
+    if (text.isEmpty())
+        return;
+    _layout = std::make_unique<QTextLayout>(text, _font);
+    QTextOption option;
+    option.setAlignment(Qt::AlignLeft);
+    option.setTextDirection(Qt::LeftToRight);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    _layout->setTextOption(option);
+    _layout->setCacheEnabled(true);
+    _layout->beginLayout();
+    for (QTextLine line = _layout->createLine(); line.isValid(); line = _layout->createLine()) {
+        line.setLineWidth(0x01000000);
+        line.setPosition({});
+    }
+    _layout->endLayout();
 }
 
 QSizeF CrosshairBadgeItem::natural_size() const {
-    const QFontMetrics metrics(_font);
-    return QSize(metrics.horizontalAdvance(_text), metrics.height()) + PADDING_AND_BORDER;
+    const int width = _layout ? qRound(_layout->lineAt(0).naturalTextWidth()) : 0;
+    return QSize(width, _text_height) + PADDING_AND_BORDER;
 }
 
 // Rounding the corners would otherwise be the dearest part of a crosshair's move.
@@ -72,9 +100,17 @@ QPixmap CrosshairBadgeItem::_ground(double ratio) const {
 void CrosshairBadgeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     painter->setClipRect(boundingRect().toAlignedRect());
     painter->drawPixmap(boundingRect().topLeft(), _ground(painter->device()->devicePixelRatio()));
+    if (!_layout)
+        return;
     painter->setFont(_font);
     painter->setPen(canvas().appearance().price_text_color());
-    painter->drawText(boundingRect(), Qt::AlignCenter, _text);
+    const QRectF within = boundingRect();
+    const QTextLine line = _layout->lineAt(0);
+    painter->setClipRect(within, Qt::IntersectClip);
+    // Its height unrounded, which the line's own height is not.
+    const double height = line.ascent() + line.descent();
+    line.draw(painter, within.topLeft() + QPointF((within.width() - line.horizontalAdvance()) / 2,
+                                                  (within.height() - height) / 2));
 }
 
 } // namespace morvane

@@ -5,6 +5,9 @@
 
 #include <QFont>
 #include <QPixmap>
+#include <memory>
+
+class QTextLayout;
 
 namespace morvane {
 
@@ -14,10 +17,13 @@ class CrosshairBadgeItem : public OverlayItem {
 
 public:
     CrosshairBadgeItem(ChartCanvas& canvas, const QString& object_name);
+    ~CrosshairBadgeItem() override;
 
     const QString& text() const { return _text; }
-    void set_text(const QString& text) { _text = text; }
+    // Lays the text out once, for both its size and its paint: it changes at every move.
+    void set_text(const QString& text);
     QSizeF natural_size() const;
+    const QFont& font() const { return _font; }
     // An empty rectangle shows nothing.
     void place(const QRectF& rect) { set_bounds(rect); }
 
@@ -28,7 +34,10 @@ private:
     QPixmap _ground(double ratio) const;
 
     QFont _font;
+    int _text_height = 0;
     QString _text;
+    // Of `_text`, laid out as the painter lays out a text centred in a rectangle.
+    std::unique_ptr<QTextLayout> _layout;
 };
 
 } // namespace morvane

@@ -17,6 +17,8 @@ constexpr QRect EVERYWHERE(-(1 << 20), -(1 << 20), 1 << 21, 1 << 21);
 constexpr int MOST_WRITTEN_FILL = 1024;
 // A fill this low, a line's, is written whatever its width: the library fills a row as fast as Qt.
 constexpr int MOST_WRITTEN_ROWS = 4;
+// A column this narrow, a thin repaint's, costs Qt a set-up and a call for each row.
+constexpr int MOST_WRITTEN_COLUMNS = 8;
 // From this width a row is filled by the library.
 constexpr int WIDE_ROW = 16;
 static_assert(sizeof(wchar_t) == sizeof(QRgb));
@@ -49,24 +51,31 @@ DevicePixels::DevicePixels(QPainter& painter)
 }
 
 void DevicePixels::fill(const QRect& rect, const QColor& color) const {
-    if (color.alpha() == 255 &&
-        (rect.width() * rect.height() <= MOST_WRITTEN_FILL || rect.height() <= MOST_WRITTEN_ROWS)) {
-        if (std::optional<WindowPixels> window = window_pixels()) {
-            const QRgb pixel = window->filled(color);
-            for (const QRect& exposed : _exposed) {
-                const QRect part = exposed & rect & window->bounds();
-                if (part.isEmpty())
-                    continue;
-                window->fill(part, pixel);
-            }
-            return;
+    // Which road is cheaper depends on the size of each part being repainted, not of the whole:
+    // a thin repaint cuts even the background into strips a few pixels across.
+    const auto written = [](const QRect& part) {
+        return part.width() * part.height() <= MOST_WRITTEN_FILL ||
+               part.height() <= MOST_WRITTEN_ROWS || part.width() <= MOST_WRITTEN_COLUMNS;
+    };
+    std::optional<WindowPixels> window;
+    if (color.alpha() == 255)
+        window = window_pixels();
+    const QRgb pixel = window ? window->filled(color) : 0;
+    const QRect bounds = window ? window->bounds() : QRect();
+    for (const QRect& exposed : _exposed) {
+        const QRect part = exposed & rect;
+        if (part.isEmpty())
+            continue;
+        if (window && written(part)) {
+            if (const QRect inside = part & bounds; !inside.isEmpty())
+                window->fill(inside, pixel);
+            continue;
         }
-    }
-    for_each_exposed(rect, [&](const QRect& part) {
+        _painter.setClipRect(part);
         const int rows = color.alpha() == 255 ? part.height() : TALLEST_BLEND;
         for (int top = part.top(); top <= part.bottom(); top += rows)
             _painter.fillRect(part.left(), top, part.width(), rows, color);
-    });
+    }
 }
 
 void WindowPixels::fill(const QRect& rect, QRgb value) const {
