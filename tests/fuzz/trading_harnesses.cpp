@@ -511,6 +511,7 @@ void money_management(const QByteArray& input, ScratchChart&) {
     const QString uid = position_uid("trade-account:demo:1", 42);
     const Json record = {{"box_drawn", true}, {"tp_set", 1.105}, {"last_seen_ms", 9}};
     require(written(store.save(uid, record)), "a record can be saved");
+    store.wait_for_writes();
     PositionManagementStore restarted(state);
     require(restarted.get(uid) == persistable_position_state(record), "what is saved is read back");
     if (std::ranges::find(uids, uid) == uids.end())

@@ -1,5 +1,6 @@
 #include "box_charts.h"
 #include "chart/drawings/model/style_keys.h"
+#include "held_database.h"
 #include "order_fixture.h"
 
 #include "data/storage/database.h"
@@ -8,8 +9,6 @@
 #include "trading/orders/money/money_management.h"
 
 #include <QElapsedTimer>
-#include <condition_variable>
-#include <thread>
 
 namespace morvane {
 namespace {
@@ -624,44 +623,6 @@ TEST_F(UnpricedBoxes, AnAnswerThatCameAfterAnAccountSwitchIsAskedForAgainOnRetur
     EXPECT_NEAR(number(blind.record(uid(ticket)), "risk_money"), 40, 1e-6);
 }
 
-// Another thread holds the database until released, or for two seconds at most.
-class HeldDatabase {
-public:
-    explicit HeldDatabase(Database& database)
-        : _thread([this, &database] {
-              (void)database.write([this](Sql&) {
-                  std::unique_lock lock(_mutex);
-                  _holding = true;
-                  _changed.notify_all();
-                  _released_in_time = _changed.wait_for(lock, 2s, [this] { return _released; });
-              });
-          }) {
-        std::unique_lock lock(_mutex);
-        _changed.wait(lock, [this] { return _holding; });
-    }
-    ~HeldDatabase() {
-        if (_thread.joinable())
-            release();
-    }
-
-    // Whether the database was still held when this was called.
-    bool release() {
-        {
-            const std::lock_guard lock(_mutex);
-            _released = true;
-        }
-        _changed.notify_all();
-        _thread.join();
-        return _released_in_time;
-    }
-
-private:
-    std::mutex _mutex;
-    std::condition_variable _changed;
-    bool _holding = false, _released = false, _released_in_time = false;
-    std::thread _thread;
-};
-
 TEST_F(Boxes, APassWithNothingDueDoesNotWaitForTheDatabase) {
     store_settings(R"({"defaults": {"auto_rr": {"enabled": true, "candles": 3},
         "default_tp": {"enabled": true, "value": 2}, "trail": {"enabled": true, "value": 1}}})");
@@ -678,6 +639,29 @@ TEST_F(Boxes, APassWithNothingDueDoesNotWaitForTheDatabase) {
     automation.process_positions(rows);
     EXPECT_TRUE(held.release()) << "the pass waited for another thread's hold on the database";
     EXPECT_EQ(charts.requests, 2);
+}
+
+TEST_F(Boxes, APassThatClosesOutARecordDoesNotWaitForTheDatabase) {
+    const Ticket kept = open(Side::Buy, 0.1, 1.1, 1.095);
+    const Ticket closed = open(Side::Sell, 0.1, 1.1, 1.105);
+    pass();
+    pass();
+    ASSERT_EQ(charts.requests, 2);
+    actions.request_position_close(closed, "EURUSD");
+    settle();
+    const std::vector<PositionRow> rows = positions();
+
+    {
+        HeldDatabase held(store->database());
+        automation.process_positions(rows);
+        EXPECT_TRUE(held.release()) << "the pass waited to write its records";
+    }
+    EXPECT_TRUE(automation.record(uid(closed)).empty());
+    EXPECT_TRUE(charts.boxes_of(closed).empty());
+    records.wait_for_writes();
+    PositionManagementStore reread{store->state()};
+    EXPECT_TRUE(reread.get(uid(closed)).empty()) << "the write came once the database was free";
+    EXPECT_EQ(reread.get(uid(kept)).at("auto_rr_created"), true);
 }
 
 TEST_F(UnpricedBoxes, ASymbolThatTheAccountCannotDescribeIsNotReadAgainAtEachPass) {
@@ -699,6 +683,7 @@ TEST_F(Boxes, APassThatTakesInSeveralPositionsWritesTheirRecordsOnce) {
     automation.process_positions(positions());
     EXPECT_EQ(records.uids().size(), 4u);
     EXPECT_EQ(charts.requests, 4);
+    records.wait_for_writes();
     EXPECT_EQ(store->state().revision(POSITION_MANAGEMENT_STATE_KEY), before + 1);
     PositionManagementStore reread{store->state()};
     EXPECT_EQ(reread.uids().size(), 4u) << "what the pass wrote is stored";
@@ -708,6 +693,7 @@ TEST_F(Boxes, APassThatTakesInSeveralPositionsWritesTheirRecordsOnce) {
         actions.request_position_close(row.ticket, "EURUSD");
     settle();
     automation.process_positions(positions());
+    records.wait_for_writes();
     EXPECT_EQ(store->state().revision(POSITION_MANAGEMENT_STATE_KEY), before + 2)
         << "the records of positions that closed together go in one write";
     EXPECT_TRUE(PositionManagementStore{store->state()}.uids().empty());

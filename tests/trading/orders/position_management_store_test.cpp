@@ -1,3 +1,5 @@
+#include "held_database.h"
+
 #include "data/storage/database.h"
 #include "data/storage/state_repository.h"
 #include "support/fake_time.h"
@@ -79,6 +81,7 @@ TEST_F(PositionStore, AReadThatFailsOnceLoadsNothingThatALaterSaveWritesOver) {
     EXPECT_TRUE(records.get("ticket:1").empty()) << "the read failed";
     run("ALTER TABLE app_state_aside RENAME TO app_state");
     ASSERT_TRUE(succeeded(records.save("ticket:3", Json{{"ticket", 3}})));
+    records.wait_for_writes();
     const Json positions = Json::parse(stored().toStdString()).at("positions");
     EXPECT_TRUE(positions.contains("ticket:1")) << positions.dump();
     EXPECT_TRUE(positions.contains("ticket:3"));
@@ -90,6 +93,7 @@ TEST_F(PositionStore, UnreadableShapesLoadEmptyAndAreMendedByTheNextSave) {
         PositionManagementStore fresh(store->state());
         EXPECT_TRUE(fresh.get("ticket:1").empty());
         ASSERT_TRUE(succeeded(fresh.save("ticket:1", Json{{"ticket", 1}})));
+        fresh.wait_for_writes();
         EXPECT_EQ(Json::parse(stored().toStdString()),
                   Json::parse(R"({"v": 1, "positions": {"ticket:1": {"ticket": 1}}})"));
     }
@@ -98,6 +102,7 @@ TEST_F(PositionStore, UnreadableShapesLoadEmptyAndAreMendedByTheNextSave) {
                                  R"({"positions": {"ticket:1": {"ticket": 1}, "ticket:2": 7}})")));
     PositionManagementStore fresh(store->state());
     ASSERT_TRUE(succeeded(fresh.save("ticket:3", Json{{"ticket", 3}})));
+    fresh.wait_for_writes();
     EXPECT_FALSE(Json::parse(stored().toStdString()).at("positions").contains("ticket:2"));
     EXPECT_TRUE(Json::parse(stored().toStdString()).at("positions").contains("ticket:1"));
 }
@@ -111,9 +116,44 @@ TEST_F(PositionStore, IsReadOnceAndARemovalOfWhatItLacksWritesNothing) {
     ASSERT_TRUE(succeeded(store->state().set_state(POSITION_MANAGEMENT_STATE_KEY, "{}")));
     EXPECT_EQ(records.get("ticket:1"), one) << "not read again";
     ASSERT_TRUE(succeeded(records.remove("ticket:9")));
+    records.wait_for_writes();
     EXPECT_EQ(stored(), "{}") << "nothing written";
     ASSERT_TRUE(succeeded(records.remove("ticket:1")));
+    records.wait_for_writes();
     EXPECT_EQ(Json::parse(stored().toStdString()), Json::parse(R"({"v": 1, "positions": {}})"));
+}
+
+TEST_F(PositionStore, ChangesMadeWhileTheDatabaseIsHeldAreWrittenInTheirOrderAfterwards) {
+    const auto step = [](int n) { return Json{{"ticket", 1}, {"step", n}}; };
+    PositionManagementStore records(store->state());
+    ASSERT_TRUE(succeeded(records.save("ticket:1", step(0))));
+    records.wait_for_writes();
+    const std::uint64_t before = store->state().revision(POSITION_MANAGEMENT_STATE_KEY);
+
+    HeldDatabase held(store->database());
+    for (int n = 1; n <= 3; ++n)
+        ASSERT_TRUE(succeeded(records.save("ticket:1", step(n))));
+    EXPECT_TRUE(held.release()) << "a save waited for the database";
+    records.wait_for_writes();
+    EXPECT_EQ(PositionManagementStore(store->state()).get("ticket:1"), step(3));
+    const std::uint64_t writes = store->state().revision(POSITION_MANAGEMENT_STATE_KEY) - before;
+    EXPECT_GE(writes, 1u);
+    EXPECT_LE(writes, 2u) << "a change that waited for its turn gave way to the next";
+}
+
+TEST_F(PositionStore, AChangeMadeJustBeforeTheCloseIsThereAtTheNextStart) {
+    std::optional<PositionManagementStore> records(std::in_place, store->state());
+    ASSERT_TRUE(records->get("ticket:1").empty());
+    {
+        HeldDatabase held(store->database());
+        ASSERT_TRUE(succeeded(records->save("ticket:1", Json{{"ticket", 1}, {"step", 1}})));
+        ASSERT_TRUE(succeeded(records->save("ticket:1", Json{{"ticket", 1}, {"step", 2}})));
+        std::thread closing([&] { records.reset(); });
+        held.release();
+        closing.join();
+    }
+    EXPECT_EQ(PositionManagementStore(store->state()).get("ticket:1"),
+              (Json{{"ticket", 1}, {"step", 2}}));
 }
 
 } // namespace

@@ -1,9 +1,14 @@
 #include "trading/orders/money/position_management_store.h"
 
+#include "base/core/guarded_call.h"
+#include "base/core/trace.h"
 #include "data/storage/state_repository.h"
 
 #include <QRegularExpression>
 #include <array>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace morvane {
 namespace {
@@ -14,6 +19,86 @@ constexpr std::array VOLATILE_KEYS{
     "trail_last_attempt_ms"};
 
 } // namespace
+
+// One thread that writes the newest text of the store. A text given while another is being written
+// takes the place of the one that waits for its turn: the texts are written in the order given,
+// and the last always is, so the stored records end as the last change left them.
+struct PositionManagementStore::Writer {
+    explicit Writer(StateRepository& state) : state(state) {
+        std::ignore = guarded_call("start the money-management writer",
+                                   [this] { thread = std::thread([this] { run(); }); });
+    }
+    // Writes what still waits, then ends the thread.
+    ~Writer() {
+        {
+            const std::scoped_lock lock(mutex);
+            is_closing = true;
+        }
+        changed.notify_all();
+        if (thread.joinable())
+            thread.join();
+    }
+
+    void submit(QString text) {
+        {
+            const std::scoped_lock lock(mutex);
+            waiting = std::move(text);
+        }
+        changed.notify_all();
+        // Without a thread of its own the caller writes, since waiting is better than losing it.
+        if (!thread.joinable())
+            write_next(false);
+    }
+
+    void wait_until_written() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return !waiting && !is_writing; });
+    }
+
+    void run() {
+        while (write_next(true)) {
+        }
+    }
+
+    // False once closing leaves nothing to write. Only the writer's own thread waits for a text.
+    bool write_next(bool wait) {
+        std::unique_lock lock(mutex);
+        if (wait)
+            changed.wait(lock, [this] { return is_closing || waiting; });
+        if (!waiting)
+            return false;
+        const QString text = *std::exchange(waiting, std::nullopt);
+        is_writing = true;
+        lock.unlock();
+
+        std::ignore = guarded_call("save the money-management records", [&] {
+            succeeded_or_traced("save the money-management records",
+                                state.set_state(POSITION_MANAGEMENT_STATE_KEY, text));
+        });
+
+        lock.lock();
+        is_writing = false;
+        changed.notify_all();
+        return true;
+    }
+
+    StateRepository& state;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<QString> waiting;
+    bool is_writing = false;
+    bool is_closing = false;
+    std::thread thread;
+};
+
+PositionManagementStore::PositionManagementStore(StateRepository& state)
+    : _state(state), _writer(std::make_unique<Writer>(state)) {}
+
+PositionManagementStore::~PositionManagementStore() = default;
+
+void PositionManagementStore::wait_for_writes() {
+    _writer->wait_until_written();
+}
 
 QString position_uid(const QString& account_key, Ticket ticket) {
     const QString key = account_key.trimmed();
@@ -63,7 +148,8 @@ Result<> PositionManagementStore::_write() {
     Json store = Json::object();
     store["v"] = 1;
     store["positions"] = *_cache;
-    return _state.set_state(POSITION_MANAGEMENT_STATE_KEY, json_text(store));
+    _writer->submit(json_text(store));
+    return {};
 }
 
 PositionManagementStore::Batch::~Batch() {

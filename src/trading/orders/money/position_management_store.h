@@ -1,7 +1,8 @@
 // The stored money-management records of open positions, so that what the automation has done (a
 // box drawn, a take-profit set, a trailing step reached) survives a restart and an account change.
 // The store is read once per run; every save or removal writes the whole of it again, or, within a
-// batch, once at its end.
+// batch, once at its end. The writing is done on a thread of its own, so that a pass never waits
+// while another thread holds the database.
 #pragma once
 
 #include "base/core/json.h"
@@ -9,6 +10,7 @@
 #include "trading/model/trade_codes.h"
 
 #include <QString>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -30,12 +32,17 @@ Json persistable_position_state(const Json& record);
 
 class PositionManagementStore {
 public:
-    explicit PositionManagementStore(StateRepository& state) : _state(state) {}
+    explicit PositionManagementStore(StateRepository& state);
+    PositionManagementStore(const PositionManagementStore&) = delete;
+    PositionManagementStore& operator=(const PositionManagementStore&) = delete;
+    // Waits for the last write: what was saved before the close is there at the next start.
+    ~PositionManagementStore();
 
     // A copy of the stored record, or an empty object.
     Json get(const QString& uid);
     // Both fail when the store could not be read, and then write nothing: a store that could not
-    // be read must not be written over.
+    // be read must not be written over. The write itself comes soon after, in the order of the
+    // changes; one that fails is traced, and the next change writes the whole store again.
     Result<> save(const QString& uid, const Json& record);
     Result<> remove(const QString& uid);
     // Every stored uid; empty when the store could not be read.
@@ -57,12 +64,18 @@ public:
     };
     [[nodiscard]] Batch batch() { return Batch(*this); }
 
+    // Returns once every change made so far is written.
+    void wait_for_writes();
+
 private:
     // Reads the store at the first use after a successful read; until then each use tries again.
     Result<> _load();
     Result<> _write();
 
+    struct Writer;
+
     StateRepository& _state;
+    std::unique_ptr<Writer> _writer;
     std::optional<Json> _cache; // uid to persisted form, once loaded.
     int _batches = 0;
     bool _unwritten = false;
