@@ -25,6 +25,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace morvane::test {
 namespace {
@@ -225,8 +226,13 @@ struct ReplayDesk {
         replay.start_requested();
         ReplayChart& clicked = *host.panels.front()->replay_chart();
         replay.select_replay_start_from_view(clicked, start);
-        for (int i = 0; i < 100000 && replay.state() == ReplaySessionState::Checking; ++i)
+        const auto until = std::chrono::steady_clock::now() + 60s;
+        while (replay.state() == ReplaySessionState::Checking &&
+               std::chrono::steady_clock::now() < until) {
             turn();
+            if (!workers.is_idle())
+                std::this_thread::sleep_for(100us); // what the window would do meanwhile
+        }
         if (replay.state() == ReplaySessionState::Ready && feed.requests.empty())
             return {};
         QString why = QString("state %1:").arg(static_cast<int>(replay.state()));
@@ -260,7 +266,7 @@ void replay_ready(benchmark::State& state) {
     const EpochSeconds start = (desk.clock.now() - 2 * SECONDS_PER_DAY) / 60 * 60;
     for (auto _ : state) {
         const QString why = desk.start_at(start, [&] {
-            desk.scheduler.advance(1ms);
+            desk.scheduler.run_due();
             QApplication::processEvents();
         });
         if (!why.isEmpty()) {
@@ -277,10 +283,12 @@ BENCHMARK(replay_ready)->Arg(8)->Unit(benchmark::kMillisecond);
 
 // The longest turn of the event loop in a replay whose start lies this many days back: from the
 // click until the session is ready, then while it steps a day of minutes by hand and plays with a
-// change of speed. What the session reads elsewhere meanwhile does not count.
+// change of speed. What the session reads elsewhere meanwhile does not count. The first session
+// copies the day files into the store; the next finds them there.
 void replay_longest_turn(benchmark::State& state) {
     ReplayDesk desk(static_cast<int>(state.range(0)));
     const EpochSeconds start = (desk.clock.now() - state.range(1) * SECONDS_PER_DAY) / 60 * 60;
+    double first_check = -1;
     double check = 0;
     double step = 0;
     const auto timed = [](double& longest, const std::function<void()>& turn) {
@@ -292,7 +300,7 @@ void replay_longest_turn(benchmark::State& state) {
     };
     for (auto _ : state) {
         const QString why = desk.start_at(start, [&] {
-            timed(check, [&] { desk.scheduler.advance(1ms); });
+            timed(check, [&] { desk.scheduler.run_due(); });
             timed(check, [] { QApplication::processEvents(); });
         });
         if (!why.isEmpty()) {
@@ -312,11 +320,14 @@ void replay_longest_turn(benchmark::State& state) {
         }
         desk.replay.request_stop_from_view();
         desk.scheduler.run_due();
+        if (first_check < 0)
+            first_check = std::exchange(check, 0);
     }
+    state.counters["first_check_turn_ms"] = first_check;
     state.counters["check_turn_ms"] = check;
     state.counters["step_turn_ms"] = step;
 }
-BENCHMARK(replay_longest_turn)->Args({8, 20})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(replay_longest_turn)->Args({8, 20})->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace morvane::test
