@@ -283,7 +283,8 @@ BENCHMARK(replay_ready)->Arg(8)->Unit(benchmark::kMillisecond);
 
 // The longest turn of the event loop in a replay whose start lies this many days back: from the
 // click until the session is ready, then while it steps a day of minutes by hand and plays with a
-// change of speed. What the session reads elsewhere meanwhile does not count. The first session
+// change of speed, and at Close, when every chart shows its live bars again. What the session
+// reads elsewhere meanwhile does not count. The first session
 // copies the day files into the store; the next finds them there.
 void replay_longest_turn(benchmark::State& state) {
     ReplayDesk desk(static_cast<int>(state.range(0)));
@@ -291,6 +292,7 @@ void replay_longest_turn(benchmark::State& state) {
     double first_check = -1;
     double check = 0;
     double step = 0;
+    double close = 0;
     const auto timed = [](double& longest, const std::function<void()>& turn) {
         const auto begun = std::chrono::steady_clock::now();
         turn();
@@ -318,14 +320,18 @@ void replay_longest_turn(benchmark::State& state) {
             timed(step, [&] { desk.scheduler.advance(70ms); });
             timed(step, [] { QApplication::processEvents(); });
         }
-        desk.replay.request_stop_from_view();
-        desk.scheduler.run_due();
+        timed(close, [&] { desk.replay.request_stop_from_view(); });
+        for (int i = 0; i < 20; ++i) {
+            timed(close, [&] { desk.scheduler.run_due(); });
+            timed(close, [] { QApplication::processEvents(); });
+        }
         if (first_check < 0)
             first_check = std::exchange(check, 0);
     }
     state.counters["first_check_turn_ms"] = first_check;
     state.counters["check_turn_ms"] = check;
     state.counters["step_turn_ms"] = step;
+    state.counters["close_turn_ms"] = close;
 }
 BENCHMARK(replay_longest_turn)->Args({8, 20})->Iterations(2)->Unit(benchmark::kMillisecond);
 

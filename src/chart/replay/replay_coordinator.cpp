@@ -111,7 +111,7 @@ ChartReplayCoordinator::ChartReplayCoordinator(ReplayHost& host, ReplayStores st
       _workers(workers),
       _checker(stores.candles),
       _provider(stores, feed, scheduler),
-      _materializer(stores, feed, scheduler),
+      _materializer(stores, feed, scheduler, workers),
       _source(stores.candles),
       _timer(scheduler),
       _feed(feed) {

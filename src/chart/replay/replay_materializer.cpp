@@ -1,8 +1,10 @@
 #include "chart/replay/replay_materializer.h"
 
+#include "base/core/trace.h"
 #include "data/feeds/chart_feed.h"
 #include "data/loading/history/day_file_history.h"
 #include "data/loading/history/trading_weekends.h"
+#include "data/loading/rules/bar_guard.h"
 #include "data/storage/candle_repository.h"
 #include "data/storage/history_days.h"
 #include "data/storage/history_file_store.h"
@@ -29,6 +31,62 @@ QString fresh_token() {
 
 EpochSeconds tolerance(EpochSeconds t, int bars) {
     return std::max<EpochSeconds>(bars * t, 60);
+}
+
+// The day files of one requirement, newest first, from `cursor` down to `floor` (broker times).
+struct DayFileCopy {
+    PairKey pair;
+    EpochSeconds cursor = 0;
+    EpochSeconds floor = 0;
+};
+
+// Copies the day files into the candle store, as the bar writer stores bars: sanitised at the
+// moment given, whole bars only, one per time. Answers, by pair, one stored bar of each day of the
+// week that has any: all that the record of weekend trading learns from them.
+std::vector<std::pair<PairKey, Bars>> copy_day_files(HistoryFileStore& day_files,
+                                                     CandleRepository& candles,
+                                                     std::optional<BarGuardMoment> moment,
+                                                     const std::vector<DayFileCopy>& copies) {
+    std::map<PairKey, std::map<EpochSeconds, CandlePayload>> by_weekday;
+    for (const DayFileCopy& copy : copies) {
+        EpochSeconds cursor = copy.cursor;
+        std::set<EpochSeconds> used;
+        for (int page_number = 0; page_number < MAX_DAY_PAGES; ++page_number) {
+            if (cursor <= 0 || !used.insert(cursor).second)
+                break;
+            Result<BarPage> page = day_files.get_bars_before_page(copy.pair, cursor, DAY_PAGE_BARS);
+            if (!page || page->bars.empty())
+                break;
+            EpochSeconds oldest = 0;
+            for (const CandlePayload& bar : page->bars)
+                if (bar.identity() > 0 && (oldest == 0 || bar.identity() < oldest))
+                    oldest = bar.identity();
+            Bars bars = page->bars;
+            if (moment)
+                bars = sanitize_bar_series(copy.pair.timeframe, std::move(bars), *moment);
+            bars = clean_replay_bars(std::move(bars));
+            if (!bars.empty()) {
+                succeeded_or_traced("store replay bars", candles.upsert_bars(copy.pair, bars));
+                auto& days = by_weekday[copy.pair];
+                for (const CandlePayload& bar : bars) {
+                    const EpochSeconds week = 7 * SECONDS_PER_DAY;
+                    days.try_emplace(((bar.identity() % week) + week) % week / SECONDS_PER_DAY,
+                                     bar);
+                }
+            }
+            if (oldest <= 0 || oldest <= copy.floor || !page->has_more)
+                break;
+            cursor = oldest;
+        }
+    }
+    std::vector<std::pair<PairKey, Bars>> stored;
+    for (auto& [pair, days] : by_weekday) {
+        Bars bars;
+        for (auto& [day, bar] : days)
+            bars.push_back(std::move(bar));
+        stored.emplace_back(pair, std::move(bars));
+    }
+    return stored;
 }
 
 } // namespace
@@ -64,8 +122,8 @@ replay_history_requirements(const std::vector<ReplayParticipant>& participants, 
 }
 
 ReplayHistoryMaterializer::ReplayHistoryMaterializer(ReplayStores stores, ChartFeed* feed,
-                                                     Scheduler& scheduler)
-    : _writer(stores), _feed(feed), _timeout(scheduler) {
+                                                     Scheduler& scheduler, Workers& workers)
+    : _writer(stores), _feed(feed), _workers(workers), _timeout(scheduler) {
     if (_feed)
         connect(_feed, &ChartFeed::history_before, this,
                 &ReplayHistoryMaterializer::on_history_before);
@@ -103,23 +161,60 @@ QString ReplayHistoryMaterializer::materialize(const std::vector<ReplayParticipa
         return {};
     }
 
-    for (const ReplayHistoryRequirement& r : _requirements)
-        _hydrate(r);
+    // The day files are read, sanitised and stored elsewhere; the window goes on meanwhile.
+    std::vector<DayFileCopy> copies;
+    for (const ReplayHistoryRequirement& r : _requirements) {
+        const std::optional<int> offset = _offset_of(r);
+        if (!offset || !_hydrated.insert({r.key(), *offset}).second)
+            continue;
+        copies.push_back({r.key(), r.horizon_time + *offset + r.participant.bar_seconds(),
+                          r.coverage_start + *offset});
+    }
+    if (copies.empty()) {
+        _after_hydrating();
+        if (_pending.empty()) {
+            _last_result = _result();
+            Q_EMIT progress_changed(100, MATERIALIZED);
+            _token.clear();
+            return {};
+        }
+        return _token;
+    }
+    std::optional<BarGuardMoment> moment;
+    if (stores.guard)
+        moment = stores.guard->moment();
+    Q_EMIT progress_changed(0, MATERIALIZING);
+    _workers.run(
+        this,
+        [day_files = stores.day_files, candles = stores.candles, moment,
+         copies =
+             std::move(copies)](std::stop_token) -> Result<std::vector<std::pair<PairKey, Bars>>> {
+            return copy_day_files(*day_files, *candles, moment, copies);
+        },
+        [this, token = _token](Result<std::vector<std::pair<PairKey, Bars>>> stored) {
+            if (token != _token)
+                return;
+            if (stored && _writer.stores().weekends)
+                for (const auto& [pair, bars] : *stored)
+                    _writer.stores().weekends->note_bars(pair, bars);
+            _after_hydrating();
+            _finish_if_done();
+        });
+    return _token;
+}
+
+// With the day files in the store: what is covered is done, the rest is asked of the server.
+void ReplayHistoryMaterializer::_after_hydrating() {
     for (const ReplayHistoryRequirement& r : _requirements) {
         if (_coverage(r).full)
             _completed.insert(r.key());
         else if (!_request_initial_page(r))
             _fail(r, MATERIALIZER_REQUEST_FAILED);
     }
-    if (_pending.empty()) {
-        _last_result = _result();
-        Q_EMIT progress_changed(100, MATERIALIZED);
-        _token.clear();
-        return {};
-    }
+    if (_pending.empty())
+        return;
     Q_EMIT progress_changed(0, MATERIALIZING);
     _arm_timeout();
-    return _token;
 }
 
 // Broker clock minus UTC, from the oldest stored bar near the replay that knows both.
@@ -134,8 +229,8 @@ std::optional<int> ReplayHistoryMaterializer::_offset_of(const ReplayHistoryRequ
     return _global_offset;
 }
 
-// Copies the day files into the candle store, newest first, down to the coverage start. A pass
-// once made with an offset adds nothing when made again.
+// The same copy, here, once a page has told the broker's offset. A pass once made with an offset
+// adds nothing when made again.
 void ReplayHistoryMaterializer::_hydrate(const ReplayHistoryRequirement& r) {
     const ReplayStores& stores = _writer.stores();
     const std::optional<int> offset = _offset_of(r);

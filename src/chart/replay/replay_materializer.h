@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/core/scheduler.h"
+#include "base/core/workers.h"
 #include "chart/replay/replay_bar_writer.h"
 #include "chart/replay/replay_records.h"
 
@@ -50,10 +51,13 @@ class ReplayHistoryMaterializer : public QObject {
 public:
     static constexpr Millis DEFAULT_TIMEOUT = 60s;
 
-    // Hears the feed's pages for its whole life. The feed may be null.
-    ReplayHistoryMaterializer(ReplayStores stores, ChartFeed* feed, Scheduler& scheduler);
+    // Hears the feed's pages for its whole life. The feed may be null. The day files are copied
+    // into the store on the workers' threads.
+    ReplayHistoryMaterializer(ReplayStores stores, ChartFeed* feed, Scheduler& scheduler,
+                              Workers& workers);
 
-    // The run's token while pages are awaited, else empty with `last_result` final.
+    // The run's token while day files are copied or pages are awaited, else empty with
+    // `last_result` final.
     QString materialize(const std::vector<ReplayParticipant>& participants, EpochSeconds start,
                         EpochSeconds horizon, Millis timeout = DEFAULT_TIMEOUT);
     void cancel();
@@ -78,6 +82,7 @@ private:
     };
 
     std::optional<int> _offset_of(const ReplayHistoryRequirement& r) const;
+    void _after_hydrating();
     void _hydrate(const ReplayHistoryRequirement& r);
     Coverage _coverage(const ReplayHistoryRequirement& r) const;
     bool _misses_bars(const ReplayHistoryRequirement& r) const;
@@ -92,6 +97,7 @@ private:
 
     ReplayBarWriter _writer;
     ChartFeed* _feed;
+    Workers& _workers;
     Timer _timeout;
     Millis _timeout_ms = DEFAULT_TIMEOUT;
 
