@@ -8,6 +8,7 @@
 #include "chart/replay/replay_records.h"
 
 #include <QObject>
+#include <array>
 #include <set>
 
 namespace morvane {
@@ -39,6 +40,16 @@ inline const QString MATERIALIZER_REQUEST_FAILED = "history materializer could n
 inline const QString MATERIALIZER_NO_MORE = "DP has no more data for the requested replay range";
 inline const QString MATERIALIZER_MISSING = "missing materialized replay history";
 inline const QString MATERIALIZER_TIMED_OUT = "replay history materialization timed out";
+
+// How far the store holds a requirement: around its start and up to its horizon (core), and back
+// to its context without a hole (full).
+struct ReplayCoverage {
+    bool core = false;
+    bool full = false;
+};
+
+// Of each day of the week, counted from the epoch's, whether a symbol is shut then.
+using ClosedWeekdays = std::array<bool, 7>;
 
 // De-duplicated by symbol and timeframe, the earlier coverage start winning; ordered by key.
 std::vector<ReplayHistoryRequirement>
@@ -76,16 +87,14 @@ private:
         int request_count = 0;
         std::set<EpochSeconds> seen_cursors;
     };
-    struct Coverage {
-        bool core = false;
-        bool full = false;
-    };
+    using Coverage = ReplayCoverage;
 
     std::optional<int> _offset_of(const ReplayHistoryRequirement& r) const;
-    void _after_hydrating();
+    void _cover_elsewhere();
+    void _after_hydrating(const std::vector<Coverage>& coverages);
+    std::optional<ClosedWeekdays> _closed_weekdays(const ReplayHistoryRequirement& r) const;
     void _hydrate(const ReplayHistoryRequirement& r);
     Coverage _coverage(const ReplayHistoryRequirement& r) const;
-    bool _misses_bars(const ReplayHistoryRequirement& r) const;
     bool _request_initial_page(const ReplayHistoryRequirement& r);
     bool _request_more(Pending& entry, const QString& id, const HistoryPageResponse& answer);
     void _fail(const ReplayHistoryRequirement& r, const QString& reason);
