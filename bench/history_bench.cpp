@@ -15,6 +15,7 @@
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <thread>
 
 namespace morvane {
 namespace {
@@ -42,6 +43,54 @@ void level_traces_track(benchmark::State& state) {
     }
 }
 BENCHMARK(level_traces_track)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The first applied poll after a start, which finds this many traces stored, each with a few
+// moves of both levels, and comes this many milliseconds after the start.
+void level_traces_first_track(benchmark::State& state) {
+    const QTemporaryDir folder;
+    FakeClock clock;
+    const SecretProtector secrets(SecretKey::generate());
+    const auto store = CandleStore::open(folder.filePath("bench.sqlite"), clock, secrets).value();
+    const auto time_text = [](EpochMillis t) { return QString::number(t); };
+    const MonitorAccountKey account = "trade-account:morvane:demo:1";
+    std::vector<PositionRow> positions;
+    for (Ticket ticket = 1; ticket <= state.range(0); ++ticket) {
+        positions.push_back({.ticket = ticket, .symbol = "EURUSD", .sl = 1.05, .tp = 1.2});
+        positions.back().time_msc = clock.now_ms();
+    }
+    {
+        LevelTraces traces(store->state(), clock, time_text);
+        for (int move = 0; move < 6; ++move) {
+            clock.advance(500ms);
+            for (PositionRow& position : positions) {
+                position.sl += 0.0001;
+                position.tp -= 0.0001;
+            }
+            traces.track(account, positions);
+        }
+        traces.flush();
+    }
+    std::vector<PositionRow> moving{positions.back()};
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto traces = std::make_unique<LevelTraces>(store->state(), clock, time_text);
+        std::this_thread::sleep_for(Millis(state.range(1)));
+        clock.advance(500ms);
+        moving[0].sl += 0.0001;
+        state.ResumeTiming();
+        traces->track(account, moving);
+        state.PauseTiming();
+        traces.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(level_traces_first_track)
+    ->Args({2000, 0})
+    ->Args({20000, 0})
+    ->Args({2000, 1000})
+    ->Args({20000, 1000})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 // The visible history window rebuilt, with this many closed trades on the demo account.
 struct HistoryDesk {

@@ -22,7 +22,10 @@
 #include <QLayout>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 
 namespace morvane::test {
 namespace {
@@ -168,91 +171,169 @@ Bars aggregated(const Bars& minutes, EpochSeconds seconds) {
 }
 
 // Eight charts over three pairs; every bar of eighty days lies in day files, each chart holds
-// its own bars as a loaded chart does, and the start is two days back. No request goes out.
-void replay_ready(benchmark::State& state) {
-    const int charts = static_cast<int>(state.range(0));
-    FakeClock clock;
-    FakeScheduler scheduler{clock};
-    TemporaryStore store{clock};
-    std::unique_ptr<HistoryFileStore> days =
-        HistoryFileStore::open(store->db_path(), store.file_path("hist")).value();
-    ControlReports control{clock};
-    BarGuard guard{control, clock};
-    TradingWeekends weekends{store->state(), days.get()};
-    ScriptedFeed feed;
-    FakeReplayHost host;
-
-    const EpochSeconds first_day = (clock.now() / SECONDS_PER_DAY - DAYS) * SECONDS_PER_DAY;
-    const std::vector<std::pair<QString, double>> pairs{
-        {"EURUSD", 1.1}, {"XAUUSD", 2300.0}, {"BTCUSD", 90000.0}};
-    std::map<QString, Bars> minutes_by_pair;
-    for (const auto& [symbol, base] : pairs) {
-        Bars& all = minutes_by_pair[symbol];
-        for (int d = 0; d < DAYS; ++d) {
-            const EpochSeconds day = first_day + d * SECONDS_PER_DAY;
-            const Bars bars = minutes_of_day(day, base);
-            if (!days->write_complete_day({":" + symbol, "M1"}, day, bars).value())
-                state.SkipWithError("a day file was not written");
-            all.insert(all.end(), bars.begin(), bars.end());
-        }
-        // The newest minute, as the live chart left it, tells the broker's offset.
-        (void)store->candles().upsert_bars({":" + symbol, "M1"}, {all.back()});
-    }
-
-    const std::vector<std::pair<QString, QString>> layout{
-        {"EURUSD", "M1"}, {"XAUUSD", "M5"}, {"BTCUSD", "M15"}, {"EURUSD", "H1"},
-        {"XAUUSD", "M1"}, {"BTCUSD", "H1"}, {"EURUSD", "M5"},  {"XAUUSD", "H4"}};
-    std::vector<std::unique_ptr<ReplayedPanel>> panels;
-    for (int i = 0; i < charts; ++i) {
-        const auto& [symbol, timeframe] = layout[static_cast<std::size_t>(i) % layout.size()];
-        auto& panel = panels.emplace_back(
-            std::make_unique<ReplayedPanel>(clock, scheduler, symbol, timeframe));
-        const EpochSeconds seconds = timeframe_seconds(timeframe);
-        const Bars bars =
-            seconds == 60 ? minutes_by_pair[symbol] : aggregated(minutes_by_pair[symbol], seconds);
-        if (seconds != 60)
+// its own bars as a loaded chart does. No request goes out.
+struct ReplayDesk {
+    explicit ReplayDesk(int charts)
+        : days(HistoryFileStore::open(store->db_path(), store.file_path("hist")).value()),
+          weekends{store->state(), days.get()} {
+        const EpochSeconds first_day = (clock.now() / SECONDS_PER_DAY - DAYS) * SECONDS_PER_DAY;
+        const std::vector<std::pair<QString, double>> pairs{
+            {"EURUSD", 1.1}, {"XAUUSD", 2300.0}, {"BTCUSD", 90000.0}};
+        std::map<QString, Bars> minutes_by_pair;
+        for (const auto& [symbol, base] : pairs) {
+            Bars& all = minutes_by_pair[symbol];
             for (int d = 0; d < DAYS; ++d) {
-                const EpochSeconds day = first_day + d * SECONDS_PER_DAY - BROKER_OFFSET;
-                Bars of_day;
-                for (const CandlePayload& bar : bars)
-                    if (bar.time >= day && bar.time < day + SECONDS_PER_DAY)
-                        of_day.push_back(bar);
-                (void)days->write_complete_day({":" + symbol, timeframe}, day + BROKER_OFFSET,
-                                               of_day);
+                const EpochSeconds day = first_day + d * SECONDS_PER_DAY;
+                const Bars bars = minutes_of_day(day, base);
+                if (!days->write_complete_day({":" + symbol, "M1"}, day, bars).value())
+                    error = "a day file was not written";
+                all.insert(all.end(), bars.begin(), bars.end());
             }
-        (void)store->candles().upsert_bars({":" + symbol, timeframe}, {bars.back()});
-        panel->chart.view.set_candles(bars);
-        host.panels.push_back(panel.get());
-    }
-    scheduler.advance(100ms);
-    QApplication::processEvents();
+            // The newest minute, as the live chart left it, tells the broker's offset.
+            (void)store->candles().upsert_bars({":" + symbol, "M1"}, {all.back()});
+        }
 
-    ChartReplayCoordinator replay(host, {&store->candles(), &guard, days.get(), &weekends}, &feed,
-                                  scheduler);
-    const EpochSeconds start = (clock.now() - 2 * SECONDS_PER_DAY) / 60 * 60;
-    for (auto _ : state) {
+        const std::vector<std::pair<QString, QString>> layout{
+            {"EURUSD", "M1"}, {"XAUUSD", "M5"}, {"BTCUSD", "M15"}, {"EURUSD", "H1"},
+            {"XAUUSD", "M1"}, {"BTCUSD", "H1"}, {"EURUSD", "M5"},  {"XAUUSD", "H4"}};
+        for (int i = 0; i < charts; ++i) {
+            const auto& [symbol, timeframe] = layout[static_cast<std::size_t>(i) % layout.size()];
+            auto& panel = panels.emplace_back(
+                std::make_unique<ReplayedPanel>(clock, scheduler, symbol, timeframe));
+            const EpochSeconds seconds = timeframe_seconds(timeframe);
+            const Bars bars = seconds == 60 ? minutes_by_pair[symbol]
+                                            : aggregated(minutes_by_pair[symbol], seconds);
+            if (seconds != 60)
+                for (int d = 0; d < DAYS; ++d) {
+                    const EpochSeconds day = first_day + d * SECONDS_PER_DAY - BROKER_OFFSET;
+                    Bars of_day;
+                    for (const CandlePayload& bar : bars)
+                        if (bar.time >= day && bar.time < day + SECONDS_PER_DAY)
+                            of_day.push_back(bar);
+                    (void)days->write_complete_day({":" + symbol, timeframe}, day + BROKER_OFFSET,
+                                                   of_day);
+                }
+            (void)store->candles().upsert_bars({":" + symbol, timeframe}, {bars.back()});
+            panel->chart.view.set_candles(bars);
+            host.panels.push_back(panel.get());
+        }
+        scheduler.advance(100ms);
+        QApplication::processEvents();
+    }
+
+    // Arms, clicks the first chart at the start and lets the check run. Empty when ready.
+    QString start_at(EpochSeconds start, const std::function<void()>& turn) {
         replay.start_requested();
         ReplayChart& clicked = *host.panels.front()->replay_chart();
         replay.select_replay_start_from_view(clicked, start);
-        for (int turn = 0; turn < 1000 && replay.state() == ReplaySessionState::Checking; ++turn)
-            scheduler.advance(1ms);
-        if (replay.state() != ReplaySessionState::Ready || !feed.requests.empty()) {
-            QString why = QString("state %1:").arg(static_cast<int>(replay.state()));
-            for (const ScriptedFeed::Request& r : feed.requests)
-                why += QString(" %1 %2 %3 %4;")
-                           .arg(r.pair.symbol, r.pair.timeframe)
-                           .arg(r.cursor)
-                           .arg(r.count);
+        const auto until = std::chrono::steady_clock::now() + 60s;
+        while (replay.state() == ReplaySessionState::Checking &&
+               std::chrono::steady_clock::now() < until) {
+            turn();
+            if (!workers.is_idle())
+                std::this_thread::sleep_for(100us); // what the window would do meanwhile
+        }
+        if (replay.state() == ReplaySessionState::Ready && feed.requests.empty())
+            return {};
+        QString why = QString("state %1:").arg(static_cast<int>(replay.state()));
+        for (const ScriptedFeed::Request& r : feed.requests)
+            why += QString(" %1 %2 %3 %4;")
+                       .arg(r.pair.symbol, r.pair.timeframe)
+                       .arg(r.cursor)
+                       .arg(r.count);
+        return why;
+    }
+
+    FakeClock clock;
+    FakeScheduler scheduler{clock};
+    TemporaryStore store{clock};
+    std::unique_ptr<HistoryFileStore> days;
+    ControlReports control{clock};
+    BarGuard guard{control, clock};
+    TradingWeekends weekends;
+    ScriptedFeed feed;
+    FakeReplayHost host;
+    std::vector<std::unique_ptr<ReplayedPanel>> panels;
+    Workers workers;
+    ChartReplayCoordinator replay{
+        host, {&store->candles(), &guard, days.get(), &weekends}, &feed, scheduler, workers};
+    QString error;
+};
+
+// The start is two days back.
+void replay_ready(benchmark::State& state) {
+    ReplayDesk desk(static_cast<int>(state.range(0)));
+    const EpochSeconds start = (desk.clock.now() - 2 * SECONDS_PER_DAY) / 60 * 60;
+    for (auto _ : state) {
+        const QString why = desk.start_at(start, [&] {
+            desk.scheduler.run_due();
+            QApplication::processEvents();
+        });
+        if (!why.isEmpty()) {
             state.SkipWithError(why.toStdString().c_str());
             break;
         }
         state.PauseTiming();
-        replay.request_stop_from_view();
-        scheduler.run_due();
+        desk.replay.request_stop_from_view();
+        desk.scheduler.run_due();
         state.ResumeTiming();
     }
 }
 BENCHMARK(replay_ready)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// The longest turn of the event loop in a replay whose start lies this many days back: from the
+// click until the session is ready, then while it steps a day of minutes by hand and plays with a
+// change of speed, and at Close, when every chart shows its live bars again. What the session
+// reads elsewhere meanwhile does not count. The first session
+// copies the day files into the store; the next finds them there.
+void replay_longest_turn(benchmark::State& state) {
+    ReplayDesk desk(static_cast<int>(state.range(0)));
+    const EpochSeconds start = (desk.clock.now() - state.range(1) * SECONDS_PER_DAY) / 60 * 60;
+    double first_check = -1;
+    double check = 0;
+    double step = 0;
+    double close = 0;
+    const auto timed = [](double& longest, const std::function<void()>& turn) {
+        const auto begun = std::chrono::steady_clock::now();
+        turn();
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - begun;
+        longest = std::max(longest, took.count());
+    };
+    for (auto _ : state) {
+        const QString why = desk.start_at(start, [&] {
+            timed(check, [&] { desk.scheduler.run_due(); });
+            timed(check, [] { QApplication::processEvents(); });
+        });
+        if (!why.isEmpty()) {
+            state.SkipWithError(why.toStdString().c_str());
+            break;
+        }
+        for (int i = 0; i < 1440; ++i) {
+            timed(step, [&] { desk.replay.step_forward_from_view(); });
+            timed(step, [] { QApplication::processEvents(); });
+        }
+        desk.replay.toggle_play_from_view();
+        for (int i = 0; i < 2000; ++i) {
+            if (i == 1000)
+                desk.replay.set_speed_from_view(10);
+            timed(step, [&] { desk.scheduler.advance(70ms); });
+            timed(step, [] { QApplication::processEvents(); });
+        }
+        timed(close, [&] { desk.replay.request_stop_from_view(); });
+        for (int i = 0; i < 20; ++i) {
+            timed(close, [&] { desk.scheduler.run_due(); });
+            timed(close, [] { QApplication::processEvents(); });
+        }
+        if (first_check < 0)
+            first_check = std::exchange(check, 0);
+    }
+    state.counters["first_check_turn_ms"] = first_check;
+    state.counters["check_turn_ms"] = check;
+    state.counters["step_turn_ms"] = step;
+    state.counters["close_turn_ms"] = close;
+}
+BENCHMARK(replay_longest_turn)->Args({8, 20})->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace morvane::test

@@ -51,10 +51,9 @@ std::vector<EpochSeconds> ReplayAvailabilityChecker::_local_times(const ReplayPa
             times.push_back(t);
     if (_store) {
         // A failed read counts as no data.
-        if (auto rows = _store->get_bars_range({p.symbol_key(), p.timeframe}, left,
-                                               std::max(horizon, start) + 3 * s))
-            for (const CandlePayload& row : *rows)
-                times.push_back(row.time);
+        if (auto stored = _store->get_bar_times_range({p.symbol_key(), p.timeframe}, left,
+                                                      std::max(horizon, start) + 3 * s))
+            times.insert(times.end(), stored->begin(), stored->end());
     }
     return clean_times(std::move(times));
 }

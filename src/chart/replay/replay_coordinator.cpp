@@ -14,16 +14,104 @@ int context_bars_of(const ReplayParticipant& p) {
     return replay_context_bars(p, 1000, 80);
 }
 
+// The charts whose context before the start is short, though the store holds bars around it.
+// Reads the store; the participants are detached from their charts, whose context is given.
+std::vector<ReplayFailure> context_failures(CandleRepository* candles,
+                                            const std::vector<ReplayParticipant>& participants,
+                                            const std::map<int, int>& context_bars,
+                                            const std::set<int>& fetched, EpochSeconds start,
+                                            EpochSeconds horizon) {
+    std::vector<ReplayFailure> failures;
+    if (!candles || start <= 0)
+        return failures;
+    for (const ReplayParticipant& p : participants) {
+        if (fetched.contains(p.panel_idx))
+            continue;
+        const EpochSeconds s = p.bar_seconds();
+        const int n = context_bars.at(p.panel_idx);
+        const EpochSeconds left = std::max<EpochSeconds>(0, start - s * n);
+        const EpochSeconds probe_right = start + std::max<EpochSeconds>(2 * s, 60);
+        const PairKey pair{p.symbol_key(), p.timeframe};
+        auto before = candles->get_bars_before_page(pair, start, std::max(1, n));
+        auto around = candles->get_bars_range(pair, left, probe_right);
+        if (!before || !around)
+            continue;
+        if (std::ssize(before->bars) >= n)
+            continue;
+        if (before->bars.empty() && around->empty())
+            continue;
+        EpochSeconds cursor = 0;
+        EpochSeconds first = 0;
+        EpochSeconds last = 0;
+        for (const Bars* rows : {&before->bars, &*around})
+            for (const CandlePayload& row : *rows) {
+                if (row.time <= 0)
+                    continue;
+                if (cursor <= 0 && row.broker_open_ts > 0)
+                    cursor = row.broker_open_ts;
+                first = first > 0 ? std::min(first, row.time) : row.time;
+                last = std::max(last, row.time);
+            }
+        if (cursor <= 0 || first <= left)
+            continue;
+        failures.push_back({p, MISSING_REPLAY_CONTEXT, start, horizon, first, last});
+    }
+    return failures;
+}
+
+// The check of the charts and of the minutes that build their bars in progress, joined.
+ReplayAvailabilityResult check_with_companions(const ReplayAvailabilityChecker& checker,
+                                               const std::vector<ReplayParticipant>& participants,
+                                               const std::vector<ReplayParticipant>& companions,
+                                               EpochSeconds start, EpochSeconds horizon_time) {
+    ReplayAvailabilityResult result = checker.check(participants, start, horizon_time);
+    if (companions.empty())
+        return result;
+    const EpochSeconds horizon = result.horizon_time > 0 ? result.horizon_time : horizon_time;
+    const ReplayAvailabilityResult theirs = checker.check(companions, start, horizon);
+    if (theirs.ready)
+        return result;
+    ReplayAvailabilityResult combined;
+    combined.ready = false;
+    combined.failures = result.failures;
+    combined.failures.insert(combined.failures.end(), theirs.failures.begin(),
+                             theirs.failures.end());
+    combined.earliest_common_start =
+        std::max(result.earliest_common_start, theirs.earliest_common_start);
+    combined.horizon_time = result.horizon_time > 0   ? result.horizon_time
+                            : theirs.horizon_time > 0 ? theirs.horizon_time
+                                                      : horizon_time;
+    return combined;
+}
+
+// The base-timeframe bars of one longer chart, from one bar before the start to the horizon.
+struct IntrabarRead {
+    int panel_idx = 0;
+    PairKey pair;
+    EpochSeconds left = 0;
+    EpochSeconds right = 0;
+};
+
+std::vector<ReplayParticipant> detached(const std::vector<ReplayParticipant>& participants) {
+    std::vector<ReplayParticipant> copies;
+    copies.reserve(participants.size());
+    for (const ReplayParticipant& p : participants)
+        copies.push_back(detached_participant(p));
+    return copies;
+}
+
 } // namespace
 
 ChartReplayCoordinator::ChartReplayCoordinator(ReplayHost& host, ReplayStores stores,
-                                               ChartFeed* feed, Scheduler& scheduler)
+                                               ChartFeed* feed, Scheduler& scheduler,
+                                               Workers& workers)
     : _host(host),
       _stores(stores),
       _scheduler(scheduler),
+      _workers(workers),
       _checker(stores.candles),
       _provider(stores, feed, scheduler),
-      _materializer(stores, feed, scheduler),
+      _materializer(stores, feed, scheduler, workers),
       _source(stores.candles),
       _timer(scheduler),
       _feed(feed) {
@@ -183,6 +271,7 @@ void ChartReplayCoordinator::stop(bool emit_to_views) {
     _pending_materialization_token.clear();
     _materialization_completed = false;
     _hydrate_panel_idxs.clear();
+    _growing_panel_idxs.clear();
     _materializer.cancel();
     ++_check_generation;
     if (was_running)
@@ -262,18 +351,48 @@ void ChartReplayCoordinator::_sync_to_clock() {
 
 void ChartReplayCoordinator::_ensure_datasets_for_cursor(EpochSeconds cursor) {
     for (const ReplayParticipant& p : _participants) {
-        const ReplayDatasetPtr next = _source.ensure_cursor(p.panel_idx, cursor);
-        if (!next)
+        const std::optional<ReplayDatasetGrowth> growth = _source.growth_for(p.panel_idx, cursor);
+        if (!growth)
             continue;
-        const ReplayDatasetPtr current = dataset(p.panel_idx);
-        if (next == current)
+        // The cursor has reached bars not yet read, which the chart must show now.
+        if (cursor >= growth->loaded_until) {
+            _grow_dataset(*growth, ReplayDataSource::read_growth(_stores.candles, *growth), cursor);
             continue;
-        _prepared_datasets_by_panel[p.panel_idx] = next;
-        if (current && next->bars.size() <= current->bars.size())
+        }
+        // Otherwise the bars ahead are read elsewhere while the replay goes on.
+        if (!_growing_panel_idxs.insert(p.panel_idx).second)
             continue;
-        if (ReplayChart* chart = p.view.get())
-            chart->update_chart_replay_dataset(next->bars, cursor);
+        const int generation = _check_generation;
+        _workers.run(
+            this,
+            [store = _stores.candles, growth = *growth](std::stop_token) -> Result<Bars> {
+                return ReplayDataSource::read_growth(store, growth);
+            },
+            [this, generation, growth = *growth](Result<Bars> rows) {
+                if (generation != _check_generation || !is_running(_state))
+                    return;
+                _growing_panel_idxs.erase(growth.panel_idx);
+                if (rows)
+                    _grow_dataset(growth, std::move(*rows), _clock.current_time());
+            });
     }
+}
+
+void ChartReplayCoordinator::_grow_dataset(const ReplayDatasetGrowth& growth, Bars rows,
+                                           EpochSeconds cursor) {
+    const ReplayDatasetPtr current = dataset(growth.panel_idx);
+    const ReplayDatasetPtr next = _source.grow(growth, std::move(rows));
+    if (!next || next == current)
+        return;
+    _prepared_datasets_by_panel[growth.panel_idx] = next;
+    if (current && next->bars.size() <= current->bars.size())
+        return;
+    for (const ReplayParticipant& p : _participants)
+        if (p.panel_idx == growth.panel_idx)
+            if (ReplayChart* chart = p.view.get()) {
+                chart->update_chart_replay_dataset(next->bars, cursor);
+                chart->sync_chart_replay_to_time(cursor, _partial_candle(p, cursor));
+            }
 }
 
 std::optional<CandlePayload> ChartReplayCoordinator::_partial_candle(const ReplayParticipant& p,
@@ -363,19 +482,20 @@ void ChartReplayCoordinator::_run_preflight() {
             return;
         }
     }
-    const ReplayAvailabilityResult result = _check_availability();
-    if (result.ready) {
-        _after_check(result);
-        return;
-    }
-    _hydrate_panel_idxs.clear();
-    for (const ReplayFailure& f : result.failures)
-        _hydrate_panel_idxs.insert(f.participant.panel_idx);
-    if (_request_fetch(result.failures)) {
-        _status(CHECKING_REMOTE);
-        return;
-    }
-    _after_check(_check_availability());
+    _check_elsewhere([this](CheckOutcome outcome) {
+        if (outcome.result.ready) {
+            _after_check(outcome);
+            return;
+        }
+        _hydrate_panel_idxs.clear();
+        for (const ReplayFailure& f : outcome.result.failures)
+            _hydrate_panel_idxs.insert(f.participant.panel_idx);
+        if (_request_fetch(outcome.result.failures)) {
+            _status(CHECKING_REMOTE);
+            return;
+        }
+        _check_elsewhere([this](CheckOutcome again) { _after_check(again); });
+    });
 }
 
 void ChartReplayCoordinator::_on_materialized(const QString& token,
@@ -396,16 +516,67 @@ void ChartReplayCoordinator::_on_fetched(const QString& token) {
     if (_state != ReplaySessionState::Checking || token.isEmpty() || token != _pending_fetch_token)
         return;
     _pending_fetch_token.clear();
-    _after_check(_check_availability());
+    _check_elsewhere([this](CheckOutcome outcome) { _after_check(outcome); });
+}
+
+void ChartReplayCoordinator::_check_elsewhere(std::function<void(CheckOutcome)> then) {
+    std::vector<ReplayParticipant> participants = detached(_participants);
+    std::vector<ReplayParticipant> companions = detached(_companions());
+    std::map<int, int> context_bars;
+    for (const ReplayParticipant& p : _participants)
+        context_bars[p.panel_idx] = context_bars_of(p);
+    const bool with_context = !_context_prefetch_attempted;
+    const int generation = _check_generation;
+    _workers.run(
+        this,
+        [checker = _checker, store = _stores.candles, participants = std::move(participants),
+         companions = std::move(companions), context_bars = std::move(context_bars),
+         fetched = _hydrate_panel_idxs, start = _start_time, horizon = _horizon_time,
+         with_context](std::stop_token) -> Result<CheckOutcome> {
+            CheckOutcome outcome;
+            outcome.result =
+                check_with_companions(checker, participants, companions, start, horizon);
+            if (outcome.result.ready && with_context) {
+                const EpochSeconds h = outcome.result.horizon_time > 0 ? outcome.result.horizon_time
+                                       : horizon > 0                   ? horizon
+                                                                       : start;
+                outcome.context_failures =
+                    context_failures(store, participants, context_bars, fetched, start, h);
+            }
+            return outcome;
+        },
+        [this, generation, then = std::move(then)](Result<CheckOutcome> outcome) {
+            if (_state != ReplaySessionState::Checking || generation != _check_generation)
+                return;
+            if (!outcome) {
+                _fail_or_earliest({false, {}, 0, _horizon_time});
+                return;
+            }
+            _attach(outcome->result.failures);
+            _attach(outcome->context_failures);
+            then(std::move(*outcome));
+        });
+}
+
+// Gives failures that were found elsewhere their charts and panels again.
+void ChartReplayCoordinator::_attach(std::vector<ReplayFailure>& failures) const {
+    for (ReplayFailure& f : failures)
+        for (const ReplayParticipant& p : _participants)
+            if (p.panel_idx == f.participant.panel_idx) {
+                f.participant.view = p.view;
+                f.participant.panel = p.panel;
+                break;
+            }
 }
 
 // After a fetch, or when none could be sent: ready, or the failure dialog.
-void ChartReplayCoordinator::_after_check(const ReplayAvailabilityResult& result) {
+void ChartReplayCoordinator::_after_check(const CheckOutcome& outcome) {
+    const ReplayAvailabilityResult& result = outcome.result;
     if (!result.ready) {
         _fail_or_earliest(result);
         return;
     }
-    if (_request_context_prefetch(result)) {
+    if (_request_context_prefetch(outcome.context_failures)) {
         _status(CHECKING_REMOTE);
         return;
     }
@@ -422,10 +593,9 @@ bool ChartReplayCoordinator::_request_fetch(const std::vector<ReplayFailure>& fa
     return true;
 }
 
-bool ChartReplayCoordinator::_request_context_prefetch(const ReplayAvailabilityResult& result) {
+bool ChartReplayCoordinator::_request_context_prefetch(const std::vector<ReplayFailure>& failures) {
     if (_context_prefetch_attempted)
         return false;
-    const std::vector<ReplayFailure> failures = _context_failures(result);
     if (failures.empty())
         return false;
     _context_prefetch_attempted = true;
@@ -434,72 +604,6 @@ bool ChartReplayCoordinator::_request_context_prefetch(const ReplayAvailabilityR
     for (const ReplayFailure& f : failures)
         _hydrate_panel_idxs.insert(f.participant.panel_idx);
     return _request_fetch(failures);
-}
-
-std::vector<ReplayFailure>
-ChartReplayCoordinator::_context_failures(const ReplayAvailabilityResult& result) const {
-    std::vector<ReplayFailure> failures;
-    CandleRepository* candles = _stores.candles;
-    if (!candles || _start_time <= 0)
-        return failures;
-    const EpochSeconds horizon = result.horizon_time > 0 ? result.horizon_time
-                                 : _horizon_time > 0     ? _horizon_time
-                                                         : _start_time;
-    for (const ReplayParticipant& p : _participants) {
-        if (_hydrate_panel_idxs.contains(p.panel_idx))
-            continue;
-        const EpochSeconds s = p.bar_seconds();
-        const int n = context_bars_of(p);
-        const EpochSeconds left = std::max<EpochSeconds>(0, _start_time - s * n);
-        const EpochSeconds probe_right = _start_time + std::max<EpochSeconds>(2 * s, 60);
-        const PairKey pair{p.symbol_key(), p.timeframe};
-        auto before = candles->get_bars_before_page(pair, _start_time, std::max(1, n));
-        auto around = candles->get_bars_range(pair, left, probe_right);
-        if (!before || !around)
-            continue;
-        if (std::ssize(before->bars) >= n)
-            continue;
-        if (before->bars.empty() && around->empty())
-            continue;
-        EpochSeconds cursor = 0;
-        EpochSeconds first = 0;
-        EpochSeconds last = 0;
-        for (const Bars* rows : {&before->bars, &*around})
-            for (const CandlePayload& row : *rows) {
-                if (row.time <= 0)
-                    continue;
-                if (cursor <= 0 && row.broker_open_ts > 0)
-                    cursor = row.broker_open_ts;
-                first = first > 0 ? std::min(first, row.time) : row.time;
-                last = std::max(last, row.time);
-            }
-        if (cursor <= 0 || first <= left)
-            continue;
-        failures.push_back({p, MISSING_REPLAY_CONTEXT, _start_time, horizon, first, last});
-    }
-    return failures;
-}
-
-ReplayAvailabilityResult ChartReplayCoordinator::_check_availability() const {
-    ReplayAvailabilityResult result = _checker.check(_participants, _start_time, _horizon_time);
-    const std::vector<ReplayParticipant> companions = _companions();
-    if (companions.empty())
-        return result;
-    const EpochSeconds horizon = result.horizon_time > 0 ? result.horizon_time : _horizon_time;
-    const ReplayAvailabilityResult theirs = _checker.check(companions, _start_time, horizon);
-    if (theirs.ready)
-        return result;
-    ReplayAvailabilityResult combined;
-    combined.ready = false;
-    combined.failures = result.failures;
-    combined.failures.insert(combined.failures.end(), theirs.failures.begin(),
-                             theirs.failures.end());
-    combined.earliest_common_start =
-        std::max(result.earliest_common_start, theirs.earliest_common_start);
-    combined.horizon_time = result.horizon_time > 0   ? result.horizon_time
-                            : theirs.horizon_time > 0 ? theirs.horizon_time
-                                                      : _horizon_time;
-    return combined;
 }
 
 void ChartReplayCoordinator::_fail_or_earliest(const ReplayAvailabilityResult& result) {
@@ -527,11 +631,60 @@ void ChartReplayCoordinator::_fail_or_earliest(const ReplayAvailabilityResult& r
 }
 
 void ChartReplayCoordinator::_start_ready_session(const ReplayAvailabilityResult& result) {
-    _host.hide_checking();
     if (result.horizon_time > 0)
         _horizon_time = result.horizon_time;
-    _prepared_datasets_by_panel =
-        _source.prepare_session(_participants, _start_time, _horizon_time).datasets_by_panel;
+    // What the charts hold is taken here; the store is read elsewhere, the checking dialog open.
+    std::vector<ReplayDatasetRequest> requests;
+    for (const ReplayParticipant& p : _participants)
+        requests.push_back(ReplayDataSource::request_for(p, _start_time, _horizon_time));
+    std::vector<IntrabarRead> intrabar;
+    const BaseTimeframe base = lowest_timeframe(_participants);
+    if (_stores.candles && _start_time > 0) {
+        const EpochSeconds horizon = _horizon_time > 0 ? _horizon_time : _start_time;
+        for (const ReplayParticipant& p : _participants)
+            if (p.bar_seconds() > base.seconds)
+                intrabar.push_back({p.panel_idx,
+                                    {p.symbol_key(), base.code},
+                                    _start_time - std::max(p.bar_seconds(), base.seconds),
+                                    std::max(horizon, _start_time) + base.seconds});
+    }
+    const int generation = _check_generation;
+    _workers.run(
+        this,
+        [store = _stores.candles, requests = std::move(requests),
+         intrabar = std::move(intrabar)](std::stop_token) -> Result<Loaded> {
+            Loaded loaded;
+            for (const ReplayDatasetRequest& request : requests)
+                loaded.datasets.push_back(ReplayDataSource::prepare(store, request));
+            for (const IntrabarRead& read : intrabar) {
+                auto rows = store->get_bars_range(read.pair, read.left, read.right);
+                if (!rows || rows->empty())
+                    continue;
+                IntrabarSeries series = IntrabarSeries::from_rows(std::move(*rows));
+                if (!series.empty())
+                    loaded.intrabar_series[read.panel_idx] = std::move(series);
+            }
+            return loaded;
+        },
+        [this, generation, result](Result<Loaded> loaded) {
+            if (_state != ReplaySessionState::Checking || generation != _check_generation)
+                return;
+            if (!loaded) {
+                _fail_or_earliest({false, {}, 0, result.horizon_time});
+                return;
+            }
+            _enter_ready_session(result, std::move(*loaded));
+        });
+}
+
+void ChartReplayCoordinator::_enter_ready_session(const ReplayAvailabilityResult& result,
+                                                  Loaded loaded) {
+    _host.hide_checking();
+    _source.reset();
+    _prepared_datasets_by_panel.clear();
+    for (std::size_t i = 0; i < _participants.size() && i < loaded.datasets.size(); ++i)
+        _prepared_datasets_by_panel[_participants[i].panel_idx] =
+            _source.adopt(_participants[i], std::move(loaded.datasets[i]));
     for (ReplayParticipant& p : _participants)
         p = _source.participant_with_timeline(p);
     _clock = ReplayClock::from_participants(_participants, _start_time, _horizon_time);
@@ -540,7 +693,8 @@ void ChartReplayCoordinator::_start_ready_session(const ReplayAvailabilityResult
         return;
     }
     _state = ReplaySessionState::Ready;
-    _load_intrabar_series();
+    _base = lowest_timeframe(_participants);
+    _intrabar_series_by_panel = std::move(loaded.intrabar_series);
     if (_control_panel_idx < 0)
         for (const ReplayParticipant& p : _participants)
             if (_control_panel_idx < 0 || p.panel_idx < _control_panel_idx)
@@ -569,26 +723,6 @@ void ChartReplayCoordinator::_enter_view_dataset(const ReplayParticipant& p,
         chart->enter_chart_replay_dataset(prepared->bars, replay_time, show_controls, false, false))
         return;
     chart->start_chart_replay_at_time(replay_time, show_controls, false, false);
-}
-
-void ChartReplayCoordinator::_load_intrabar_series() {
-    _intrabar_series_by_panel.clear();
-    _base = lowest_timeframe(_participants);
-    if (!_stores.candles || _start_time <= 0)
-        return;
-    const EpochSeconds horizon = _horizon_time > 0 ? _horizon_time : _start_time;
-    for (const ReplayParticipant& p : _participants) {
-        if (p.bar_seconds() <= _base.seconds)
-            continue;
-        const EpochSeconds left = _start_time - std::max(p.bar_seconds(), _base.seconds);
-        const EpochSeconds right = std::max(horizon, _start_time) + _base.seconds;
-        auto rows = _stores.candles->get_bars_range({p.symbol_key(), _base.code}, left, right);
-        if (!rows || rows->empty())
-            continue;
-        IntrabarSeries series = IntrabarSeries::from_rows(std::move(*rows));
-        if (!series.empty())
-            _intrabar_series_by_panel[p.panel_idx] = std::move(series);
-    }
 }
 
 } // namespace morvane

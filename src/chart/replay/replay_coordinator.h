@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/core/scheduler.h"
+#include "base/core/workers.h"
 #include "chart/replay/replay_availability.h"
 #include "chart/replay/replay_clock.h"
 #include "chart/replay/replay_data_provider.h"
@@ -41,8 +42,9 @@ class ChartReplayCoordinator : public QObject, public ChartReplayDelegate {
     Q_OBJECT
 
 public:
+    // The store is read on the workers' threads, so that the window goes on meanwhile.
     ChartReplayCoordinator(ReplayHost& host, ReplayStores stores, ChartFeed* feed,
-                           Scheduler& scheduler);
+                           Scheduler& scheduler, Workers& workers);
     ~ChartReplayCoordinator() override;
 
     ReplaySessionState state() const { return _state; }
@@ -67,24 +69,37 @@ public:
     bool step_back_from_view() override;
 
 private:
+    // What the check read of the store: the result, and the charts short of context before the
+    // start when that was still to be asked.
+    struct CheckOutcome {
+        ReplayAvailabilityResult result;
+        std::vector<ReplayFailure> context_failures;
+    };
+    // The first datasets and the intrabar series, read for the session that is being prepared.
+    struct Loaded {
+        std::vector<ReplayPreparedDataset> datasets;
+        std::map<int, IntrabarSeries> intrabar_series;
+    };
+
     std::vector<ReplayParticipant> _collect();
     void _begin_checking(int panel_idx, EpochSeconds start);
     void _run_preflight();
     void _on_materialized(const QString& token, const ReplayHistoryMaterializationResult& result);
     void _on_fetched(const QString& token);
-    void _after_check(const ReplayAvailabilityResult& result);
+    void _check_elsewhere(std::function<void(CheckOutcome)> then);
+    void _after_check(const CheckOutcome& outcome);
     bool _request_fetch(const std::vector<ReplayFailure>& failures);
-    bool _request_context_prefetch(const ReplayAvailabilityResult& result);
-    std::vector<ReplayFailure> _context_failures(const ReplayAvailabilityResult& result) const;
+    bool _request_context_prefetch(const std::vector<ReplayFailure>& failures);
     std::vector<ReplayParticipant> _companions() const;
-    ReplayAvailabilityResult _check_availability() const;
+    void _attach(std::vector<ReplayFailure>& failures) const;
     void _fail_or_earliest(const ReplayAvailabilityResult& result);
     void _start_ready_session(const ReplayAvailabilityResult& result);
-    void _load_intrabar_series();
+    void _enter_ready_session(const ReplayAvailabilityResult& result, Loaded loaded);
     void _enter_view_dataset(const ReplayParticipant& p, EpochSeconds replay_time);
     void _on_timer();
     void _sync_to_clock();
     void _ensure_datasets_for_cursor(EpochSeconds cursor);
+    void _grow_dataset(const ReplayDatasetGrowth& growth, Bars rows, EpochSeconds cursor);
     std::optional<CandlePayload> _partial_candle(const ReplayParticipant& p,
                                                  EpochSeconds cursor) const;
     void _update_controls();
@@ -94,6 +109,7 @@ private:
     ReplayHost& _host;
     ReplayStores _stores;
     Scheduler& _scheduler;
+    Workers& _workers;
     ReplayAvailabilityChecker _checker;
     ReplayDataProvider _provider;
     ReplayHistoryMaterializer _materializer;
@@ -116,6 +132,9 @@ private:
     bool _materialization_completed = false;
     bool _context_prefetch_attempted = false;
     std::set<int> _hydrate_panel_idxs;
+    // Panels whose dataset is being grown elsewhere.
+    std::set<int> _growing_panel_idxs;
+    // Changes with every check and every stop: what was read for an earlier one is dropped.
     int _check_generation = 0;
 };
 

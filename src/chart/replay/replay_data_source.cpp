@@ -29,25 +29,32 @@ Bars view_rows(const ReplayParticipant& p, EpochSeconds from, EpochSeconds to) {
     return normalized_rows(std::move(rows));
 }
 
-ReplayDatasetPtr dataset_from_rows(const ReplayParticipant& p, Bars rows,
-                                   std::vector<EpochSeconds> timeline, EpochSeconds start,
-                                   EpochSeconds horizon, EpochSeconds loaded_from,
-                                   EpochSeconds loaded_until) {
-    auto dataset = std::make_shared<ReplayPreparedDataset>();
-    dataset->participant = p;
-    dataset->bars = normalized_rows(std::move(rows));
+ReplayPreparedDataset dataset_from_rows(const ReplayParticipant& p, Bars rows,
+                                        std::vector<EpochSeconds> timeline, EpochSeconds start,
+                                        EpochSeconds horizon, EpochSeconds loaded_from,
+                                        EpochSeconds loaded_until) {
+    ReplayPreparedDataset dataset;
+    dataset.participant = p;
+    dataset.bars = normalized_rows(std::move(rows));
     if (timeline.empty())
-        for (const CandlePayload& bar : dataset->bars)
+        for (const CandlePayload& bar : dataset.bars)
             if (bar.time >= start)
                 timeline.push_back(bar.time);
-    dataset->timeline = clean_times(std::move(timeline));
-    const EpochSeconds newest = dataset->bars.empty() ? loaded_until : dataset->bars.back().time;
-    dataset->start_time = start;
-    dataset->horizon_time = horizon;
-    dataset->loaded_from = loaded_from;
-    dataset->has_more = horizon > std::max(loaded_until, newest);
-    dataset->loaded_until = std::max(loaded_until, newest);
+    dataset.timeline = clean_times(std::move(timeline));
+    const EpochSeconds newest = dataset.bars.empty() ? loaded_until : dataset.bars.back().time;
+    dataset.start_time = start;
+    dataset.horizon_time = horizon;
+    dataset.loaded_from = loaded_from;
+    dataset.has_more = horizon > std::max(loaded_until, newest);
+    dataset.loaded_until = std::max(loaded_until, newest);
     return dataset;
+}
+
+Bars store_range(CandleRepository* store, const PairKey& pair, EpochSeconds from, EpochSeconds to) {
+    if (!store || to <= from)
+        return {};
+    auto rows = store->get_bars_range(pair, from, to);
+    return rows ? normalized_rows(std::move(*rows)) : Bars{};
 }
 
 void append(Bars& to, const Bars& rows) {
@@ -78,46 +85,68 @@ Bars normalized_rows(Bars rows) {
     return unique;
 }
 
-Bars ReplayDataSource::_store_range(const ReplayParticipant& p, EpochSeconds from,
-                                    EpochSeconds to) const {
-    if (!_store || to <= from)
-        return {};
-    auto rows = _store->get_bars_range({p.symbol_key(), p.timeframe}, from, to);
-    return rows ? normalized_rows(std::move(*rows)) : Bars{};
+ReplayParticipant detached_participant(const ReplayParticipant& participant) {
+    ReplayParticipant copy = participant;
+    copy.view = {};
+    copy.panel = {};
+    return copy;
 }
 
-ReplayDatasetPtr ReplayDataSource::_prepare(const ReplayParticipant& p, EpochSeconds start,
-                                            EpochSeconds horizon) const {
+ReplayDatasetRequest ReplayDataSource::request_for(const ReplayParticipant& p, EpochSeconds start,
+                                                   EpochSeconds horizon) {
     const ReplayBarCounts counts = counts_for(p);
     const EpochSeconds t = p.bar_seconds();
-    const EpochSeconds s = start;
-    const EpochSeconds h = std::max(s, horizon > 0 ? horizon : s);
-    const EpochSeconds left = std::max<EpochSeconds>(0, s - t * counts.context);
-    EpochSeconds right = std::min(h, s + t * counts.forward);
-    if (right <= s)
-        right = h;
+    ReplayDatasetRequest request;
+    request.participant = detached_participant(p);
+    request.start = start;
+    request.horizon = std::max(start, horizon > 0 ? horizon : start);
+    request.left = std::max<EpochSeconds>(0, start - t * counts.context);
+    request.right = std::min(request.horizon, start + t * counts.forward);
+    if (request.right <= start)
+        request.right = request.horizon;
+    request.context_bars = counts.context;
+    request.timeline_rows = view_rows(p, start, request.horizon);
+    request.window_rows = view_rows(p, request.left, request.right);
+    return request;
+}
+
+ReplayPreparedDataset ReplayDataSource::prepare(CandleRepository* store,
+                                                const ReplayDatasetRequest& request) {
+    const ReplayParticipant& p = request.participant;
+    const PairKey pair{p.symbol_key(), p.timeframe};
+    const EpochSeconds s = request.start;
+    const EpochSeconds h = request.horizon;
 
     // The timeline reads only the times; the bars between are read in steps as the cursor moves.
-    Bars timeline_rows = _store_range(p, s, h);
-    append(timeline_rows, view_rows(p, s, h));
     std::vector<EpochSeconds> timeline;
-    for (const CandlePayload& row : normalized_rows(std::move(timeline_rows)))
+    if (store && h > s)
+        if (auto times = store->get_bar_times_range(pair, s, h))
+            timeline = std::move(*times);
+    for (const CandlePayload& row : request.timeline_rows)
         timeline.push_back(row.time);
+    timeline = clean_times(std::move(timeline));
     if (timeline.empty())
         for (EpochSeconds time : p.local_timestamps)
             if (time >= s)
                 timeline.push_back(time);
 
-    Bars context;
-    if (_store) {
-        if (auto page = _store->get_bars_before_page({p.symbol_key(), p.timeframe}, s,
-                                                     std::max(1, counts.context)))
-            context = normalized_rows(std::move(page->bars));
+    Bars rows;
+    if (store) {
+        if (auto page = store->get_bars_before_page(pair, s, std::max(1, request.context_bars)))
+            rows = normalized_rows(std::move(page->bars));
     }
-    Bars rows = std::move(context);
-    append(rows, view_rows(p, left, right));
-    append(rows, _store_range(p, left, right));
-    return dataset_from_rows(p, std::move(rows), std::move(timeline), s, h, left, right);
+    append(rows, request.window_rows);
+    append(rows, store_range(store, pair, request.left, request.right));
+    return dataset_from_rows(p, std::move(rows), std::move(timeline), s, h, request.left,
+                             request.right);
+}
+
+ReplayDatasetPtr ReplayDataSource::adopt(const ReplayParticipant& participant,
+                                         ReplayPreparedDataset dataset) {
+    dataset.participant = participant;
+    auto adopted = std::make_shared<const ReplayPreparedDataset>(std::move(dataset));
+    _datasets[participant.panel_idx] = adopted;
+    return adopted;
 }
 
 ReplayPreparedSession
@@ -125,7 +154,7 @@ ReplayDataSource::prepare_session(const std::vector<ReplayParticipant>& particip
                                   EpochSeconds start, EpochSeconds horizon) {
     _datasets.clear();
     for (const ReplayParticipant& p : participants)
-        _datasets[p.panel_idx] = _prepare(p, start, horizon);
+        adopt(p, prepare(_store, request_for(p, start, horizon)));
     return {_datasets};
 }
 
@@ -144,31 +173,51 @@ ReplayDatasetPtr ReplayDataSource::dataset(int panel_idx) const {
     return found == _datasets.end() ? nullptr : found->second;
 }
 
-ReplayDatasetPtr ReplayDataSource::ensure_cursor(int panel_idx, EpochSeconds cursor) {
+std::optional<ReplayDatasetGrowth> ReplayDataSource::growth_for(int panel_idx,
+                                                                EpochSeconds cursor) const {
     const ReplayDatasetPtr current = dataset(panel_idx);
     if (!current || !current->has_more || cursor <= 0)
-        return current;
+        return std::nullopt;
     const ReplayParticipant& p = current->participant;
     const ReplayBarCounts counts = counts_for(p);
     const EpochSeconds t = p.bar_seconds();
     if (cursor < current->loaded_until - t * counts.prefetch)
-        return current;
+        return std::nullopt;
     const EpochSeconds horizon = current->horizon_time > 0 ? current->horizon_time : cursor;
     const EpochSeconds next_right = std::min(
         std::max(horizon, cursor), std::max(current->loaded_until, cursor) + t * counts.forward);
     if (next_right <= current->loaded_until)
-        return current;
-    Bars grown = _store_range(p, current->loaded_from, next_right);
-    if (grown.empty())
+        return std::nullopt;
+    return ReplayDatasetGrowth{panel_idx,
+                               {p.symbol_key(), p.timeframe},
+                               current->loaded_from,
+                               next_right,
+                               current->loaded_until};
+}
+
+Bars ReplayDataSource::read_growth(CandleRepository* store, const ReplayDatasetGrowth& growth) {
+    return store_range(store, growth.pair, growth.from, growth.to);
+}
+
+ReplayDatasetPtr ReplayDataSource::grow(const ReplayDatasetGrowth& growth, Bars rows) {
+    const ReplayDatasetPtr current = dataset(growth.panel_idx);
+    if (!current || rows.empty() || current->loaded_until != growth.loaded_until)
         return current;
     // The bars already shown stay, context and chart bars included; the store wins on equal times.
-    Bars rows = current->bars;
-    append(rows, grown);
-    ReplayDatasetPtr next =
-        dataset_from_rows(p, std::move(rows), current->timeline, current->start_time,
-                          current->horizon_time, current->loaded_from, next_right);
-    _datasets[panel_idx] = next;
+    Bars all = current->bars;
+    append(all, rows);
+    auto next = std::make_shared<const ReplayPreparedDataset>(dataset_from_rows(
+        current->participant, std::move(all), current->timeline, current->start_time,
+        current->horizon_time, current->loaded_from, growth.to));
+    _datasets[growth.panel_idx] = next;
     return next;
+}
+
+ReplayDatasetPtr ReplayDataSource::ensure_cursor(int panel_idx, EpochSeconds cursor) {
+    const std::optional<ReplayDatasetGrowth> growth = growth_for(panel_idx, cursor);
+    if (!growth)
+        return dataset(panel_idx);
+    return grow(*growth, read_growth(_store, *growth));
 }
 
 } // namespace morvane

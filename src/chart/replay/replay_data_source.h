@@ -3,6 +3,9 @@
 #pragma once
 
 #include "chart/replay/replay_records.h"
+#include "data/market/pair_key.h"
+
+#include <optional>
 
 namespace morvane {
 
@@ -20,23 +23,59 @@ ReplayBarCounts replay_bar_counts(int visible_bars, int right_margin_bars);
 // Rows with a positive time, one per time (the later row wins), ascending.
 Bars normalized_rows(Bars rows);
 
+// What one chart's first dataset is made of: what the chart holds, taken on the GUI thread, and
+// the ranges to read from the store, which may be read on any thread.
+struct ReplayDatasetRequest {
+    // Without its chart and panel, which the reader must not touch.
+    ReplayParticipant participant;
+    EpochSeconds start = 0;
+    EpochSeconds horizon = 0;
+    EpochSeconds left = 0;
+    EpochSeconds right = 0;
+    int context_bars = 300;
+    Bars timeline_rows; // the chart's, from the start to the horizon
+    Bars window_rows;   // the chart's, from left to right
+};
+
+// The bars that take a dataset further ahead of the cursor.
+struct ReplayDatasetGrowth {
+    int panel_idx = 0;
+    PairKey pair;
+    EpochSeconds from = 0;
+    EpochSeconds to = 0;
+    // The dataset's loaded end when this was decided: a dataset grown meanwhile is not grown again.
+    EpochSeconds loaded_until = 0;
+};
+
+ReplayParticipant detached_participant(const ReplayParticipant& participant);
+
 class ReplayDataSource {
 public:
     explicit ReplayDataSource(CandleRepository* store) : _store(store) {}
 
     ReplayPreparedSession prepare_session(const std::vector<ReplayParticipant>& participants,
                                           EpochSeconds start, EpochSeconds horizon);
+    // The three steps of `prepare_session`, for a session that reads elsewhere: the request on
+    // the GUI thread, the reading anywhere, the adoption back on the GUI thread.
+    static ReplayDatasetRequest request_for(const ReplayParticipant& participant,
+                                            EpochSeconds start, EpochSeconds horizon);
+    static ReplayPreparedDataset prepare(CandleRepository* store,
+                                         const ReplayDatasetRequest& request);
+    ReplayDatasetPtr adopt(const ReplayParticipant& participant, ReplayPreparedDataset dataset);
     ReplayParticipant participant_with_timeline(const ReplayParticipant& participant) const;
     // The same dataset when nothing was added, a new one when it grew, none without one.
     ReplayDatasetPtr ensure_cursor(int panel_idx, EpochSeconds cursor);
+    // The three steps of `ensure_cursor`, likewise. `grow` answers the panel's dataset, grown
+    // when the rows add to what it had loaded when the growth was decided.
+    std::optional<ReplayDatasetGrowth> growth_for(int panel_idx, EpochSeconds cursor) const;
+    static Bars read_growth(CandleRepository* store, const ReplayDatasetGrowth& growth);
+    ReplayDatasetPtr grow(const ReplayDatasetGrowth& growth, Bars rows);
     ReplayDatasetPtr dataset(int panel_idx) const;
     void reset() { _datasets.clear(); }
 
-private:
-    ReplayDatasetPtr _prepare(const ReplayParticipant& p, EpochSeconds start,
-                              EpochSeconds horizon) const;
-    Bars _store_range(const ReplayParticipant& p, EpochSeconds from, EpochSeconds to) const;
+    CandleRepository* store() const { return _store; }
 
+private:
     CandleRepository* _store;
     std::map<int, ReplayDatasetPtr> _datasets;
 };

@@ -1,8 +1,10 @@
 #include "chart/replay/replay_materializer.h"
 
+#include "base/core/trace.h"
 #include "data/feeds/chart_feed.h"
 #include "data/loading/history/day_file_history.h"
 #include "data/loading/history/trading_weekends.h"
+#include "data/loading/rules/bar_guard.h"
 #include "data/storage/candle_repository.h"
 #include "data/storage/history_days.h"
 #include "data/storage/history_file_store.h"
@@ -29,6 +31,136 @@ QString fresh_token() {
 
 EpochSeconds tolerance(EpochSeconds t, int bars) {
     return std::max<EpochSeconds>(bars * t, 60);
+}
+
+// Bars missing between the coverage start and the horizon, where neither edge shows it: a stretch
+// of more than three hours, and more than three bars, without a bar on days that the symbol
+// trades. The replay would pass over it as if the market had been shut.
+bool misses_bars(CandleRepository* candles, const ReplayHistoryRequirement& r,
+                 std::optional<int> offset, const std::optional<ClosedWeekdays>& closed) {
+    if (!candles || !closed || !offset || !has_day_files(r.key().timeframe))
+        return false;
+    const auto times = candles->get_bar_times_range(r.key(), r.coverage_start,
+                                                    std::max(r.horizon_time, r.start_time) + 1);
+    if (!times)
+        return false;
+    const EpochSeconds t = r.participant.bar_seconds();
+    const EpochSeconds longest = std::max<EpochSeconds>(3 * SECONDS_PER_HOUR, 3 * t);
+    const EpochSeconds week = 7 * SECONDS_PER_DAY;
+    const auto is_closed = [&](EpochSeconds day) {
+        return (*closed)[static_cast<std::size_t>((day % week + week) % week / SECONDS_PER_DAY)];
+    };
+    const auto open_seconds = [&](EpochSeconds from, EpochSeconds to) {
+        EpochSeconds open = 0;
+        for (EpochSeconds day = history_days::day_start_of(from + *offset); day < to + *offset;
+             day += SECONDS_PER_DAY) {
+            const EpochSeconds overlap =
+                std::min(to + *offset, day + SECONDS_PER_DAY) - std::max(from + *offset, day);
+            if (overlap > 0 && !is_closed(day))
+                open += overlap;
+        }
+        return open;
+    };
+    for (std::size_t i = 1; i < times->size(); ++i) {
+        const EpochSeconds after = (*times)[i - 1] + t;
+        if ((*times)[i] - after > longest && open_seconds(after, (*times)[i]) > longest)
+            return true;
+    }
+    return false;
+}
+
+// Read in small windows: a bar near the start, one near the horizon and one near the context's
+// left edge. Reads only the store, so it may run on any thread.
+ReplayCoverage replay_coverage(CandleRepository* candles, const ReplayHistoryRequirement& r,
+                               std::optional<int> offset,
+                               const std::optional<ClosedWeekdays>& closed) {
+    if (r.start_time <= 0)
+        return {true, true};
+    if (!candles)
+        return {};
+    const EpochSeconds t = r.participant.bar_seconds();
+    const EpochSeconds s = r.start_time;
+    const EpochSeconds near = tolerance(t, 2);
+    const EpochSeconds right = std::max(r.horizon_time, s) + 3 * t;
+
+    const auto around_start = candles->get_bars_range(r.key(), s - 3 * t, s + near + 1);
+    const auto newest = candles->get_bars_before_page(r.key(), right, 1);
+    if (!around_start || !newest || newest->bars.empty() || newest->bars.back().time < s - 3 * t)
+        return {};
+    const bool anchored = std::ranges::any_of(
+        *around_start, [&](const CandlePayload& bar) { return bar.time > 0 && bar.time <= s + t; });
+    const bool near_start = std::ranges::any_of(*around_start, [&](const CandlePayload& bar) {
+        return bar.time >= s && bar.time <= s + near;
+    });
+    const bool reaches_horizon = newest->bars.back().time >= r.horizon_time - near;
+    ReplayCoverage coverage;
+    coverage.core = anchored && near_start && reaches_horizon;
+    if (!coverage.core)
+        return coverage;
+    if (r.coverage_start >= s) {
+        coverage.full = true;
+        return coverage;
+    }
+    const auto context =
+        candles->get_bars_range(r.key(), r.coverage_start, r.coverage_start + tolerance(t, 3) + 1);
+    coverage.full = context && !context->empty() && !misses_bars(candles, r, offset, closed);
+    return coverage;
+}
+
+// The day files of one requirement, newest first, from `cursor` down to `floor` (broker times).
+struct DayFileCopy {
+    PairKey pair;
+    EpochSeconds cursor = 0;
+    EpochSeconds floor = 0;
+};
+
+// Copies the day files into the candle store, as the bar writer stores bars: sanitised at the
+// moment given, whole bars only, one per time. Answers, by pair, one stored bar of each day of the
+// week that has any: all that the record of weekend trading learns from them.
+std::vector<std::pair<PairKey, Bars>> copy_day_files(HistoryFileStore& day_files,
+                                                     CandleRepository& candles,
+                                                     std::optional<BarGuardMoment> moment,
+                                                     const std::vector<DayFileCopy>& copies) {
+    std::map<PairKey, std::map<EpochSeconds, CandlePayload>> by_weekday;
+    for (const DayFileCopy& copy : copies) {
+        EpochSeconds cursor = copy.cursor;
+        std::set<EpochSeconds> used;
+        for (int page_number = 0; page_number < MAX_DAY_PAGES; ++page_number) {
+            if (cursor <= 0 || !used.insert(cursor).second)
+                break;
+            Result<BarPage> page = day_files.get_bars_before_page(copy.pair, cursor, DAY_PAGE_BARS);
+            if (!page || page->bars.empty())
+                break;
+            EpochSeconds oldest = 0;
+            for (const CandlePayload& bar : page->bars)
+                if (bar.identity() > 0 && (oldest == 0 || bar.identity() < oldest))
+                    oldest = bar.identity();
+            Bars bars = page->bars;
+            if (moment)
+                bars = sanitize_bar_series(copy.pair.timeframe, std::move(bars), *moment);
+            bars = clean_replay_bars(std::move(bars));
+            if (!bars.empty()) {
+                succeeded_or_traced("store replay bars", candles.upsert_bars(copy.pair, bars));
+                auto& days = by_weekday[copy.pair];
+                for (const CandlePayload& bar : bars) {
+                    const EpochSeconds week = 7 * SECONDS_PER_DAY;
+                    days.try_emplace(((bar.identity() % week) + week) % week / SECONDS_PER_DAY,
+                                     bar);
+                }
+            }
+            if (oldest <= 0 || oldest <= copy.floor || !page->has_more)
+                break;
+            cursor = oldest;
+        }
+    }
+    std::vector<std::pair<PairKey, Bars>> stored;
+    for (auto& [pair, days] : by_weekday) {
+        Bars bars;
+        for (auto& [day, bar] : days)
+            bars.push_back(std::move(bar));
+        stored.emplace_back(pair, std::move(bars));
+    }
+    return stored;
 }
 
 } // namespace
@@ -64,8 +196,8 @@ replay_history_requirements(const std::vector<ReplayParticipant>& participants, 
 }
 
 ReplayHistoryMaterializer::ReplayHistoryMaterializer(ReplayStores stores, ChartFeed* feed,
-                                                     Scheduler& scheduler)
-    : _writer(stores), _feed(feed), _timeout(scheduler) {
+                                                     Scheduler& scheduler, Workers& workers)
+    : _writer(stores), _feed(feed), _workers(workers), _timeout(scheduler) {
     if (_feed)
         connect(_feed, &ChartFeed::history_before, this,
                 &ReplayHistoryMaterializer::on_history_before);
@@ -103,23 +235,95 @@ QString ReplayHistoryMaterializer::materialize(const std::vector<ReplayParticipa
         return {};
     }
 
-    for (const ReplayHistoryRequirement& r : _requirements)
-        _hydrate(r);
+    // The day files are read, sanitised and stored elsewhere; the window goes on meanwhile.
+    std::vector<DayFileCopy> copies;
     for (const ReplayHistoryRequirement& r : _requirements) {
-        if (_coverage(r).full)
+        const std::optional<int> offset = _offset_of(r);
+        if (!offset || !_hydrated.insert({r.key(), *offset}).second)
+            continue;
+        copies.push_back({r.key(), r.horizon_time + *offset + r.participant.bar_seconds(),
+                          r.coverage_start + *offset});
+    }
+    if (copies.empty()) {
+        std::vector<Coverage> coverages;
+        for (const ReplayHistoryRequirement& r : _requirements)
+            coverages.push_back(_coverage(r));
+        _after_hydrating(coverages);
+        if (_pending.empty()) {
+            _last_result = _result();
+            Q_EMIT progress_changed(100, MATERIALIZED);
+            _token.clear();
+            return {};
+        }
+        return _token;
+    }
+    std::optional<BarGuardMoment> moment;
+    if (stores.guard)
+        moment = stores.guard->moment();
+    Q_EMIT progress_changed(0, MATERIALIZING);
+    _workers.run(
+        this,
+        [day_files = stores.day_files, candles = stores.candles, moment,
+         copies =
+             std::move(copies)](std::stop_token) -> Result<std::vector<std::pair<PairKey, Bars>>> {
+            return copy_day_files(*day_files, *candles, moment, copies);
+        },
+        [this, token = _token](Result<std::vector<std::pair<PairKey, Bars>>> stored) {
+            if (token != _token)
+                return;
+            if (stored && _writer.stores().weekends)
+                for (const auto& [pair, bars] : *stored)
+                    _writer.stores().weekends->note_bars(pair, bars);
+            _cover_elsewhere();
+        });
+    return _token;
+}
+
+// The coverage of every requirement, read on a worker with what the weekend record says now.
+void ReplayHistoryMaterializer::_cover_elsewhere() {
+    struct Input {
+        ReplayHistoryRequirement requirement;
+        std::optional<int> offset;
+        std::optional<ClosedWeekdays> closed;
+    };
+    std::vector<Input> inputs;
+    for (const ReplayHistoryRequirement& r : _requirements) {
+        Input input{r, _offset_of(r), _closed_weekdays(r)};
+        input.requirement.participant.view = {};
+        input.requirement.participant.panel = {};
+        inputs.push_back(std::move(input));
+    }
+    _workers.run(
+        this,
+        [candles = _writer.stores().candles,
+         inputs = std::move(inputs)](std::stop_token) -> Result<std::vector<Coverage>> {
+            std::vector<Coverage> coverages;
+            for (const Input& input : inputs)
+                coverages.push_back(
+                    replay_coverage(candles, input.requirement, input.offset, input.closed));
+            return coverages;
+        },
+        [this, token = _token](Result<std::vector<Coverage>> coverages) {
+            if (token != _token)
+                return;
+            _after_hydrating(coverages ? *coverages : std::vector<Coverage>{});
+            _finish_if_done();
+        });
+}
+
+// With the day files in the store: what is covered is done, the rest is asked of the server.
+void ReplayHistoryMaterializer::_after_hydrating(const std::vector<Coverage>& coverages) {
+    for (std::size_t i = 0; i < _requirements.size(); ++i) {
+        const ReplayHistoryRequirement& r = _requirements[i];
+        if (i < coverages.size() && coverages[i].full)
             _completed.insert(r.key());
         else if (!_request_initial_page(r))
             _fail(r, MATERIALIZER_REQUEST_FAILED);
     }
-    if (_pending.empty()) {
-        _last_result = _result();
-        Q_EMIT progress_changed(100, MATERIALIZED);
-        _token.clear();
-        return {};
-    }
+    if (_pending.empty())
+        return;
     Q_EMIT progress_changed(0, MATERIALIZING);
     _arm_timeout();
-    return _token;
 }
 
 // Broker clock minus UTC, from the oldest stored bar near the replay that knows both.
@@ -134,8 +338,8 @@ std::optional<int> ReplayHistoryMaterializer::_offset_of(const ReplayHistoryRequ
     return _global_offset;
 }
 
-// Copies the day files into the candle store, newest first, down to the coverage start. A pass
-// once made with an offset adds nothing when made again.
+// The same copy, here, once a page has told the broker's offset. A pass once made with an offset
+// adds nothing when made again.
 void ReplayHistoryMaterializer::_hydrate(const ReplayHistoryRequirement& r) {
     const ReplayStores& stores = _writer.stores();
     const std::optional<int> offset = _offset_of(r);
@@ -165,75 +369,23 @@ void ReplayHistoryMaterializer::_hydrate(const ReplayHistoryRequirement& r) {
     }
 }
 
-// Read in small windows: a bar near the start, one near the horizon and one near the context's
-// left edge.
 ReplayHistoryMaterializer::Coverage
 ReplayHistoryMaterializer::_coverage(const ReplayHistoryRequirement& r) const {
-    if (r.start_time <= 0)
-        return {true, true};
-    CandleRepository* candles = _writer.stores().candles;
-    if (!candles)
-        return {};
-    const EpochSeconds t = r.participant.bar_seconds();
-    const EpochSeconds s = r.start_time;
-    const EpochSeconds near = tolerance(t, 2);
-    const EpochSeconds right = std::max(r.horizon_time, s) + 3 * t;
-
-    const auto around_start = candles->get_bars_range(r.key(), s - 3 * t, s + near + 1);
-    const auto newest = candles->get_bars_before_page(r.key(), right, 1);
-    if (!around_start || !newest || newest->bars.empty() || newest->bars.back().time < s - 3 * t)
-        return {};
-    const bool anchored = std::ranges::any_of(
-        *around_start, [&](const CandlePayload& bar) { return bar.time > 0 && bar.time <= s + t; });
-    const bool near_start = std::ranges::any_of(*around_start, [&](const CandlePayload& bar) {
-        return bar.time >= s && bar.time <= s + near;
-    });
-    const bool reaches_horizon = newest->bars.back().time >= r.horizon_time - near;
-    Coverage coverage;
-    coverage.core = anchored && near_start && reaches_horizon;
-    if (!coverage.core)
-        return coverage;
-    if (r.coverage_start >= s) {
-        coverage.full = true;
-        return coverage;
-    }
-    const auto context =
-        candles->get_bars_range(r.key(), r.coverage_start, r.coverage_start + tolerance(t, 3) + 1);
-    coverage.full = context && !context->empty() && !_misses_bars(r);
-    return coverage;
+    return replay_coverage(_writer.stores().candles, r, _offset_of(r), _closed_weekdays(r));
 }
 
-// Bars missing between the coverage start and the horizon, where neither edge shows it: a stretch
-// of more than three hours, and more than three bars, without a bar on days that the symbol
-// trades. The replay would pass over it as if the market had been shut.
-bool ReplayHistoryMaterializer::_misses_bars(const ReplayHistoryRequirement& r) const {
-    const ReplayStores& stores = _writer.stores();
-    const std::optional<int> offset = _offset_of(r);
-    if (!stores.candles || !stores.weekends || !offset || !has_day_files(r.key().timeframe))
-        return false;
-    const auto times = stores.candles->get_bar_times_range(
-        r.key(), r.coverage_start, std::max(r.horizon_time, r.start_time) + 1);
-    if (!times)
-        return false;
-    const EpochSeconds t = r.participant.bar_seconds();
-    const EpochSeconds longest = std::max<EpochSeconds>(3 * SECONDS_PER_HOUR, 3 * t);
-    const auto open_seconds = [&](EpochSeconds from, EpochSeconds to) {
-        EpochSeconds open = 0;
-        for (EpochSeconds day = history_days::day_start_of(from + *offset); day < to + *offset;
-             day += SECONDS_PER_DAY) {
-            const EpochSeconds overlap =
-                std::min(to + *offset, day + SECONDS_PER_DAY) - std::max(from + *offset, day);
-            if (overlap > 0 && !stores.weekends->is_closed(r.key().symbol, day))
-                open += overlap;
-        }
-        return open;
-    };
-    for (std::size_t i = 1; i < times->size(); ++i) {
-        const EpochSeconds after = (*times)[i - 1] + t;
-        if ((*times)[i] - after > longest && open_seconds(after, (*times)[i]) > longest)
-            return true;
-    }
-    return false;
+// Of each day of the week, counted from the epoch's, whether the symbol is shut then; none without
+// a record of weekends.
+std::optional<ClosedWeekdays>
+ReplayHistoryMaterializer::_closed_weekdays(const ReplayHistoryRequirement& r) const {
+    TradingWeekends* weekends = _writer.stores().weekends;
+    if (!weekends)
+        return std::nullopt;
+    ClosedWeekdays closed{};
+    for (int day = 0; day < 7; ++day)
+        closed[static_cast<std::size_t>(day)] =
+            weekends->is_closed(r.key().symbol, day * SECONDS_PER_DAY);
+    return closed;
 }
 
 bool ReplayHistoryMaterializer::_request_initial_page(const ReplayHistoryRequirement& r) {

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "base/core/scheduler.h"
+#include "base/core/workers.h"
 #include "chart/replay/replay_bar_writer.h"
 #include "chart/replay/replay_records.h"
 
 #include <QObject>
+#include <array>
 #include <set>
 
 namespace morvane {
@@ -39,6 +41,16 @@ inline const QString MATERIALIZER_NO_MORE = "DP has no more data for the request
 inline const QString MATERIALIZER_MISSING = "missing materialized replay history";
 inline const QString MATERIALIZER_TIMED_OUT = "replay history materialization timed out";
 
+// How far the store holds a requirement: around its start and up to its horizon (core), and back
+// to its context without a hole (full).
+struct ReplayCoverage {
+    bool core = false;
+    bool full = false;
+};
+
+// Of each day of the week, counted from the epoch's, whether a symbol is shut then.
+using ClosedWeekdays = std::array<bool, 7>;
+
 // De-duplicated by symbol and timeframe, the earlier coverage start winning; ordered by key.
 std::vector<ReplayHistoryRequirement>
 replay_history_requirements(const std::vector<ReplayParticipant>& participants, EpochSeconds start,
@@ -50,10 +62,13 @@ class ReplayHistoryMaterializer : public QObject {
 public:
     static constexpr Millis DEFAULT_TIMEOUT = 60s;
 
-    // Hears the feed's pages for its whole life. The feed may be null.
-    ReplayHistoryMaterializer(ReplayStores stores, ChartFeed* feed, Scheduler& scheduler);
+    // Hears the feed's pages for its whole life. The feed may be null. The day files are copied
+    // into the store on the workers' threads.
+    ReplayHistoryMaterializer(ReplayStores stores, ChartFeed* feed, Scheduler& scheduler,
+                              Workers& workers);
 
-    // The run's token while pages are awaited, else empty with `last_result` final.
+    // The run's token while day files are copied or pages are awaited, else empty with
+    // `last_result` final.
     QString materialize(const std::vector<ReplayParticipant>& participants, EpochSeconds start,
                         EpochSeconds horizon, Millis timeout = DEFAULT_TIMEOUT);
     void cancel();
@@ -72,15 +87,14 @@ private:
         int request_count = 0;
         std::set<EpochSeconds> seen_cursors;
     };
-    struct Coverage {
-        bool core = false;
-        bool full = false;
-    };
+    using Coverage = ReplayCoverage;
 
     std::optional<int> _offset_of(const ReplayHistoryRequirement& r) const;
+    void _cover_elsewhere();
+    void _after_hydrating(const std::vector<Coverage>& coverages);
+    std::optional<ClosedWeekdays> _closed_weekdays(const ReplayHistoryRequirement& r) const;
     void _hydrate(const ReplayHistoryRequirement& r);
     Coverage _coverage(const ReplayHistoryRequirement& r) const;
-    bool _misses_bars(const ReplayHistoryRequirement& r) const;
     bool _request_initial_page(const ReplayHistoryRequirement& r);
     bool _request_more(Pending& entry, const QString& id, const HistoryPageResponse& answer);
     void _fail(const ReplayHistoryRequirement& r, const QString& reason);
@@ -92,6 +106,7 @@ private:
 
     ReplayBarWriter _writer;
     ChartFeed* _feed;
+    Workers& _workers;
     Timer _timeout;
     Millis _timeout_ms = DEFAULT_TIMEOUT;
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <system_error>
 
 namespace morvane {
 namespace {
@@ -224,7 +225,14 @@ LevelTraces::LevelTraces(StateRepository& state, const Clock& clock, TimeText ti
     : _state(state),
       _clock(clock),
       _time_text(std::move(time_text)),
-      _writer(std::make_unique<LevelTracesWriter>(state, STATE_KEY)) {}
+      _writer(std::make_unique<LevelTracesWriter>(state, STATE_KEY)) {
+    // The first poll then finds the document read, however long the history.
+    try {
+        _early_read = std::async(std::launch::async, [&state] { return _read(state); });
+    } catch (const std::system_error&) {
+        // Read on first use instead.
+    }
+}
 
 LevelTraces::LevelTraces(LevelTraces&&) noexcept = default;
 
@@ -238,13 +246,25 @@ void LevelTraces::flush() {
         _writer->flush();
 }
 
+std::optional<LevelTraces::Stored> LevelTraces::_read(StateRepository& state) {
+    const Result<QString> stored = state.get_state(STATE_KEY, "{}");
+    if (!succeeded_or_traced("reading the level traces", stored))
+        return std::nullopt;
+    return Stored{*stored, parse_json_text(*stored).value_or(Json::object())};
+}
+
 Json* LevelTraces::_document() {
     if (_cache)
         return &*_cache;
-    const Result<QString> stored = _state.get_state(STATE_KEY, "{}");
-    if (!succeeded_or_traced("reading the level traces", stored))
+    std::optional<Stored> read;
+    if (_early_read.valid())
+        read = _early_read.get();
+    if (!read)
+        read = _read(_state);
+    if (!read)
         return nullptr;
-    Json document = parse_json_text(*stored).value_or(Json::object());
+    const QString& stored = read->text;
+    Json& document = read->document;
     if (!document.is_object())
         document = Json::object();
     bool changed = false;
@@ -272,13 +292,17 @@ Json* LevelTraces::_document() {
                 changed = true;
                 continue;
             }
-            changed |= _sync_summary(*it);
             ++it;
         }
     }
     _cache = Json::object();
     (*_cache)["accounts"] = std::move(accounts);
-    _writer->replace(*_cache, changed || !wrapped);
+    // A document that stands as it was stored reaches the writer as its text, which the writer
+    // parses on its own thread rather than have it copied here.
+    if (changed || !wrapped)
+        _writer->replace(*_cache, true);
+    else
+        _writer->replace_stored(stored);
     return &*_cache;
 }
 
@@ -293,6 +317,13 @@ void LevelTraces::_save() {
     _touched.clear();
     _touched_keys.clear();
     _writer->update(std::move(changes));
+}
+
+void LevelTraces::_sum_up_once(const std::string& account, const std::string& ticket, Json& trace) {
+    if (!_summed.emplace(account, ticket).second)
+        return;
+    if (_sync_summary(trace))
+        _touch(account, ticket);
 }
 
 void LevelTraces::_touch(const std::string& account, const std::string& ticket) {
@@ -321,13 +352,17 @@ Json* LevelTraces::_find(Json& document, const std::string& account, const std::
         for (std::size_t i = 0; i < object.size(); ++i)
             index.try_emplace((object.begin() + static_cast<std::ptrdiff_t>(i))->first, i);
     }
-    if (const auto found = index.find(ticket); found != index.end())
-        return &(object.begin() + static_cast<std::ptrdiff_t>(found->second))->second;
+    if (const auto found = index.find(ticket); found != index.end()) {
+        Json& trace = (object.begin() + static_cast<std::ptrdiff_t>(found->second))->second;
+        _sum_up_once(account, ticket, trace);
+        return &trace;
+    }
     if (!create)
         return nullptr;
     // Appended without the object's own search, which the index has just done.
     index.emplace(ticket, object.size());
     object.Container::emplace_back(ticket, Json());
+    _summed.emplace(account, ticket); // a new trace is summed up as it is made
     return &object.back().second;
 }
 
@@ -594,7 +629,10 @@ Json LevelTraces::trace(const MonitorAccountKey& account, Ticket ticket) {
     const Json* found =
         document ? _find(*document, account.trimmed().toStdString(), ticket_key(ticket), false)
                  : nullptr;
-    return found ? *found : Json(nullptr);
+    const Json copy = found ? *found : Json(nullptr);
+    // A trace whose summary was out of date on the first read is written summed up.
+    _save();
+    return copy;
 }
 
 } // namespace morvane

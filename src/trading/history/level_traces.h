@@ -9,6 +9,7 @@
 #include "trading/model/trade_rows.h"
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <set>
@@ -60,9 +61,10 @@ bool trade_trace_levels_match(std::optional<double> a, std::optional<double> b);
 QString trade_level_change_direction(const QString& side, std::optional<double> previous,
                                      std::optional<double> current);
 
-// For the GUI thread. The document is read on first use and then kept; every change writes it
-// whole, on a thread of its own. A store that cannot be read is never taken for an empty one:
-// nothing is written, and the next use reads again.
+// For the GUI thread. The document is read and parsed on a thread of its own as soon as this is
+// made, taken on first use and then kept; every change writes it whole, on a thread of its own. A
+// store that cannot be read is never taken for an empty one: nothing is written, and the next use
+// reads again.
 class LevelTraces {
 public:
     static constexpr int MAX_EVENTS = 128;
@@ -106,6 +108,13 @@ private:
         EpochMillis open_time_msc = 0;
     };
 
+    // The stored text and what it parses to; nothing when the store could not be read.
+    struct Stored {
+        QString text;
+        Json document;
+    };
+    static std::optional<Stored> _read(StateRepository& state);
+
     Json* _document();
     void _save();
     Json* _find(Json& document, const std::string& account, const std::string& ticket, bool create);
@@ -114,12 +123,14 @@ private:
     bool _append(Json& trace, LevelKind kind, std::optional<double> value, EpochMillis time,
                  const QString& source, bool removal);
     bool _sync_summary(Json& trace) const;
+    void _sum_up_once(const std::string& account, const std::string& ticket, Json& trace);
     void _touch(const std::string& account, const std::string& ticket);
 
     StateRepository& _state;
     const Clock& _clock;
     TimeText _time_text;
     std::optional<Json> _cache;
+    std::future<std::optional<Stored>> _early_read;
     // Where each account's traces sit in the document, by ticket key, since its objects keep
     // their order and are searched from the front.
     std::unordered_map<std::string, std::unordered_map<std::string, std::size_t>> _index;
@@ -127,6 +138,9 @@ private:
     // first changed, which for a new trace is its place in the document.
     std::vector<std::pair<std::string, std::string>> _touched;
     std::set<std::pair<std::string, std::string>> _touched_keys;
+    // The traces summed up since they were read. The rest are summed up on first use, so that the
+    // first read of a long history does not sum up every trace at once.
+    std::set<std::pair<std::string, std::string>> _summed;
     std::unique_ptr<LevelTracesWriter> _writer;
 };
 

@@ -32,8 +32,20 @@ void LevelTracesWriter::replace(Json document, bool write) {
     {
         const std::scoped_lock lock(_lock);
         _replacement = std::move(document);
+        _replacement_text.reset();
         _changes.clear();
         _write_wanted = _write_wanted || write;
+        ++_handed;
+    }
+    _hand_over();
+}
+
+void LevelTracesWriter::replace_stored(QString text) {
+    {
+        const std::scoped_lock lock(_lock);
+        _replacement.reset();
+        _replacement_text = std::move(text);
+        _changes.clear();
         ++_handed;
     }
     _hand_over();
@@ -79,16 +91,20 @@ void LevelTracesWriter::_run(std::stop_token stop) {
 
 void LevelTracesWriter::_write_pending() {
     std::optional<Json> replacement;
+    std::optional<QString> replacement_text;
     std::vector<Change> changes;
     bool write = false;
     std::uint64_t handed = 0;
     {
         const std::scoped_lock lock(_lock);
         replacement = std::exchange(_replacement, std::nullopt);
+        replacement_text = std::exchange(_replacement_text, std::nullopt);
         changes = std::exchange(_changes, {});
         write = std::exchange(_write_wanted, false);
         handed = _handed;
     }
+    if (replacement_text)
+        replacement = parse_json_text(*replacement_text).value_or(Json::object());
     _apply(std::move(replacement), std::move(changes));
     bool ok = true;
     if (write)

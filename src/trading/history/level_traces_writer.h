@@ -37,6 +37,9 @@ public:
 
     // The whole document, `{"accounts": {...}}`, as read from the store; written when `write`.
     void replace(Json document, bool write);
+    // The same for a stored text that holds that document as it stands, which is parsed here, on
+    // the writer's thread, and not written.
+    void replace_stored(QString text);
     void update(std::vector<Change> changes);
     // Waits until everything handed over was written, or its write failed. Tells whether the last
     // write succeeded.
@@ -64,6 +67,7 @@ private:
     std::condition_variable_any _wake;
     std::condition_variable _done;
     std::optional<Json> _replacement;
+    std::optional<QString> _replacement_text;
     std::vector<Change> _changes;
     bool _write_wanted = false;
     std::uint64_t _handed = 0;

@@ -7,6 +7,8 @@
 #include "support/temporary_store.h"
 #include "support/testing.h"
 
+#include <thread>
+
 namespace morvane::test {
 namespace {
 
@@ -76,6 +78,15 @@ protected:
         ASSERT_TRUE(replay.start_requested());
         ASSERT_EQ(replay.state(), ReplaySessionState::Armed);
         ASSERT_TRUE(minutes_chart.delegate->select_replay_start_from_view(minutes_chart, start));
+        settle();
+    }
+
+    // Lets what the session reads elsewhere come back, and what that starts run.
+    void settle() {
+        ASSERT_TRUE(wait_until([&] {
+            scheduler.run_due();
+            return workers.is_idle();
+        }));
         scheduler.run_due();
     }
 
@@ -89,8 +100,18 @@ protected:
     FakeChart hours_chart{newest_bars(hour_bars(minute_bars(0, MINUTES)), 50)};
     FakePanel minutes_panel{"eurusd", "m1", &minutes_chart};
     FakePanel hours_panel{"EURUSD", "H1", &hours_chart};
+    // While set, the session's reads wait here as behind a slow disk, until a test runs them.
+    bool hold = false;
+    std::vector<std::function<void()>> held;
+    Workers workers{[this](std::function<void()> body) {
+        if (hold)
+            held.push_back(std::move(body));
+        else
+            std::thread(std::move(body)).detach();
+        return true;
+    }};
     ChartReplayCoordinator replay{
-        host, {&store->candles(), nullptr, nullptr, nullptr}, &feed, scheduler};
+        host, {&store->candles(), nullptr, nullptr, nullptr}, &feed, scheduler, workers};
 };
 
 TEST_F(ReplayCoordinatorTest, WithoutAChartNothingIsArmed) {
@@ -142,6 +163,53 @@ TEST_F(ReplayCoordinatorTest, EveryChartFollowsOneClockUntilClose) {
     EXPECT_EQ(host.restored, (std::vector<int>{0, 2}));
 }
 
+TEST_F(ReplayCoordinatorTest, TheWindowGoesOnWhileTheStoreIsRead) {
+    hold = true;
+    const auto run_held = [&] {
+        std::vector<std::function<void()>> jobs = std::exchange(held, {});
+        for (auto& job : jobs)
+            std::thread(std::move(job)).join();
+    };
+    const EpochSeconds start = T0 + 40 * 3600;
+    ASSERT_TRUE(replay.start_requested());
+    ASSERT_TRUE(minutes_chart.delegate->select_replay_start_from_view(minutes_chart, start));
+    int reads = 0;
+    for (int turn = 0; turn < 20; ++turn) {
+        scheduler.run_due();
+        QCoreApplication::processEvents();
+        if (replay.state() != ReplaySessionState::Checking)
+            break;
+        // The check and the loading wait for the store; the window does not.
+        ASSERT_FALSE(held.empty());
+        EXPECT_TRUE(host.checking);
+        EXPECT_FALSE(minutes_chart.active || hours_chart.active);
+        ++reads;
+        run_held();
+    }
+    EXPECT_GE(reads, 2);
+    ASSERT_EQ(replay.state(), ReplaySessionState::Ready);
+    EXPECT_FALSE(host.checking);
+    EXPECT_EQ(minutes_chart.cursor_bar()->time, start);
+    ASSERT_TRUE(hours_chart.partial);
+    const Bars first_minute{minute_bar((start - T0) / 60)};
+    EXPECT_EQ(*hours_chart.partial,
+              *build_partial_candle(*hours_chart.cursor_bar(), first_minute, start, 3600));
+
+    // Near the end of what was read, the next bars are read elsewhere; the steps go on.
+    const EpochSeconds first_end = replay.dataset(0)->loaded_until;
+    for (int step = 1; step <= 650; ++step) {
+        ASSERT_TRUE(replay.step_forward_from_view());
+        ASSERT_EQ(minutes_chart.cursor_bar()->time, start + 60 * step);
+    }
+    EXPECT_EQ(held.size(), 1u);
+    EXPECT_EQ(minutes_chart.updates, 0);
+    run_held();
+    ASSERT_TRUE(wait_until([&] { return minutes_chart.updates == 1; }));
+    EXPECT_GT(replay.dataset(0)->loaded_until, first_end);
+    EXPECT_EQ(minutes_chart.cursor_bar()->time, start + 650 * 60);
+    EXPECT_TRUE(held.empty());
+}
+
 TEST_F(ReplayCoordinatorTest, PlaysAtItsSpeedAndPausesAtTheHorizon) {
     start_at(T0 + (MINUTES - 63) * 60); // the last hour begins three minutes later
     ASSERT_EQ(replay.state(), ReplaySessionState::Ready);
@@ -186,7 +254,7 @@ TEST_F(ReplayCoordinatorTest, AsksBeforeAChartChangesOnlyWhileTheReplayRuns) {
 
     ASSERT_TRUE(
         minutes_chart.delegate->select_replay_start_from_view(minutes_chart, T0 + 40 * 3600));
-    scheduler.run_due();
+    settle();
     ASSERT_EQ(replay.state(), ReplaySessionState::Ready);
     host.consent = false;
     EXPECT_FALSE(replay.can_change_chart_context(""));
@@ -224,13 +292,14 @@ TEST_F(ReplayCoordinatorTest, FetchesWhatIsMissingAndOffersTheEarliestStart) {
     empty.reason = "no-data";
     feed.takes_requests = false;
     feed.answer_page(request, empty);
+    settle();
     ASSERT_EQ(host.failures.size(), 1u);
     const ReplayAvailabilityResult& failed = host.failures.front();
     ASSERT_EQ(failed.failures.size(), 1u);
     EXPECT_EQ(failed.failures.front().reason, "missing start candle");
     EXPECT_EQ(failed.failures.front().participant.label(), "EURUSD M1");
     EXPECT_EQ(failed.earliest_common_start, T0 + 24 * 3600);
-    scheduler.run_due();
+    settle();
     EXPECT_EQ(replay.state(), ReplaySessionState::Ready);
     EXPECT_EQ(replay.start_time(), T0 + 24 * 3600);
 }

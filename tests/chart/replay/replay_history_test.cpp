@@ -78,6 +78,7 @@ protected:
     ReplayStores stores{&store->candles(), &guard, days.get(), &weekends};
     ScriptedFeed feed;
     FakeChart chart;
+    Workers workers;
 };
 
 TEST_F(ReplayHistoryTest, DayFilesFillTheStoreWithoutAskingTheServer) {
@@ -88,10 +89,13 @@ TEST_F(ReplayHistoryTest, DayFilesFillTheStoreWithoutAskingTheServer) {
     // One stored bar tells the broker's offset.
     ASSERT_TRUE(store->candles().upsert_bars(EURUSD_M1, {minute(DAY0 + 5 * SECONDS_PER_DAY)}));
 
-    ReplayHistoryMaterializer materializer(stores, &feed, scheduler);
+    ReplayHistoryMaterializer materializer(stores, &feed, scheduler, workers);
+    QSignalSpy finished(&materializer, &ReplayHistoryMaterializer::materialization_finished);
     const EpochSeconds start = DAY0 + 3 * SECONDS_PER_DAY;
-    EXPECT_EQ(materializer.materialize({participant()}, start, DAY0 + 5 * SECONDS_PER_DAY - OFFSET),
+    // The day files are copied elsewhere; the answer comes as a signal.
+    EXPECT_NE(materializer.materialize({participant()}, start, DAY0 + 5 * SECONDS_PER_DAY - OFFSET),
               "");
+    ASSERT_TRUE(wait_until([&] { return finished.size() == 1; }));
     EXPECT_TRUE(materializer.last_result().ready);
     EXPECT_TRUE(feed.requests.empty());
     EXPECT_EQ(stored(start - 340 * 60, start), 340u);
@@ -104,9 +108,10 @@ TEST_F(ReplayHistoryTest, AHoleBetweenTheEdgesIsFetched) {
     const EpochSeconds horizon = start + 12 * 3600;
     ASSERT_TRUE(store->candles().upsert_bars(EURUSD_M1, minutes(start - 400 * 60, start + 7200)));
     ASSERT_TRUE(store->candles().upsert_bars(EURUSD_M1, minutes(start + 8 * 3600, horizon + 60)));
-    ReplayHistoryMaterializer materializer(stores, &feed, scheduler);
+    ReplayHistoryMaterializer materializer(stores, &feed, scheduler, workers);
     QSignalSpy finished(&materializer, &ReplayHistoryMaterializer::materialization_finished);
     ASSERT_FALSE(materializer.materialize({participant()}, start, horizon).isEmpty());
+    ASSERT_TRUE(wait_until([&] { return !feed.requests.empty(); }));
     ASSERT_EQ(feed.requests.size(), 1u);
 
     HistoryPageResponse page;
@@ -121,10 +126,11 @@ TEST_F(ReplayHistoryTest, PagesBackOnlyUntilTheContextIsReached) {
     const EpochSeconds start = DAY0 + 3 * SECONDS_PER_DAY;
     const EpochSeconds horizon = start + 3600;
     ASSERT_TRUE(store->candles().upsert_bars(EURUSD_M1, minutes(start + 600, horizon + 60)));
-    ReplayHistoryMaterializer materializer(stores, &feed, scheduler);
+    ReplayHistoryMaterializer materializer(stores, &feed, scheduler, workers);
     QSignalSpy finished(&materializer, &ReplayHistoryMaterializer::materialization_finished);
     const QString token = materializer.materialize({participant()}, start, horizon);
     ASSERT_FALSE(token.isEmpty());
+    ASSERT_TRUE(wait_until([&] { return !feed.requests.empty(); }));
     ASSERT_EQ(feed.requests.size(), 1u);
     EXPECT_EQ(feed.last().cursor, horizon + 60);
 
@@ -151,7 +157,7 @@ TEST_F(ReplayHistoryTest, PagesBackOnlyUntilTheContextIsReached) {
 
 TEST_F(ReplayHistoryTest, ASilentServerEndsTheRunAndLateAnswersAreNotKept) {
     const EpochSeconds start = DAY0 + 3 * SECONDS_PER_DAY;
-    ReplayHistoryMaterializer materializer(stores, &feed, scheduler);
+    ReplayHistoryMaterializer materializer(stores, &feed, scheduler, workers);
     QSignalSpy finished(&materializer, &ReplayHistoryMaterializer::materialization_finished);
     ASSERT_FALSE(materializer.materialize({participant()}, start, start + 3600).isEmpty());
     scheduler.advance(60s);

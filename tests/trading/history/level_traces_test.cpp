@@ -182,8 +182,8 @@ TEST_F(LevelTracesTest, StoredTimesAgesApartAreNoBounce) {
 TEST_F(LevelTracesTest, AStoreThatCannotBeReadIsNeverWrittenOver) {
     poll({position(1, Side::Buy, 1.08)});
     traces.flush();
-    LevelTraces later = make();
     run_sql("ALTER TABLE app_state RENAME TO app_state_away");
+    LevelTraces later = make();
     later.track(ACCOUNT, std::vector{position(2, Side::Buy, 1.5)});
     later.record_trade_level_modify_result(ACCOUNT, {}, 2, 1.6, std::nullopt);
     EXPECT_EQ(later.cells_for(ACCOUNT, {.position = 1, .sl_move_count = 2}).sl.count, 2);

@@ -154,9 +154,17 @@ BarGuard::BarGuard(const ControlReports& control, const Clock& clock)
     : _control(control), _clock(clock) {}
 
 Bars BarGuard::sanitize_bar_series_for_chart(const QString& timeframe, Bars bars) const {
+    return sanitize_bar_series(timeframe, std::move(bars), moment());
+}
+
+BarGuardMoment BarGuard::moment() const {
+    return {storage_broker_offset_minutes(), trusted_now_seconds()};
+}
+
+Bars sanitize_bar_series(const QString& timeframe, Bars bars, const BarGuardMoment& moment) {
     const int length = timeframe_seconds(timeframe);
-    const std::optional<int> storage_offset = storage_broker_offset_minutes();
-    const EpochSeconds shared_now = trusted_now_seconds();
+    const std::optional<int> storage_offset = moment.storage_offset_minutes;
+    const EpochSeconds shared_now = moment.now;
 
     std::erase_if(bars, [](const CandlePayload& bar) { return !bar.has_finite_prices(); });
     if (!std::ranges::is_sorted(bars, {}, &CandlePayload::identity))

@@ -13,9 +13,20 @@ class ControlReports;
 // The source of bars that were taken back from a chart view. Their times are UTC beyond doubt.
 inline const QString VISIBLE_RELOAD_SOURCE = "visible-reload";
 
+// What sanitising reads of the control channel, taken at one moment, so that a series can be
+// sanitised on another thread.
+struct BarGuardMoment {
+    std::optional<int> storage_offset_minutes;
+    EpochSeconds now = 0;
+};
+
+Bars sanitize_bar_series(const QString& timeframe, Bars bars, const BarGuardMoment& moment);
+
 class BarGuard {
 public:
     BarGuard(const ControlReports& control, const Clock& clock);
+
+    BarGuardMoment moment() const;
 
     // Moves broker-stamped times to UTC, drops bars without a time, from the future or with a price
     // that is not finite, and cuts absurd wicks. The result is ascending and unique by identity.

@@ -53,7 +53,7 @@ ReplayPanelAdapter& adapter_of(ChartPanel& panel) {
 
 ReplayWindowHost::ReplayWindowHost(QWidget& window, OpenPanels& panels, StatusMessages& status,
                                    CurrentTheme& theme, CandleStore& store, ChartFeed& feed,
-                                   ChartLoading& loading, Scheduler& scheduler)
+                                   ChartLoading& loading, Scheduler& scheduler, Workers& workers)
     : _window(window),
       _panels(panels),
       _status(status),
@@ -65,7 +65,8 @@ ReplayWindowHost::ReplayWindowHost(QWidget& window, OpenPanels& panels, StatusMe
     TradingWeekends* weekends = loading.weekends() ? loading.weekends() : &_weekends;
     const ReplayStores stores{&store.candles(), &loading.bar_guard(), loading.history_store(),
                               weekends};
-    _coordinator = std::make_unique<ChartReplayCoordinator>(*this, stores, &feed, scheduler);
+    _coordinator =
+        std::make_unique<ChartReplayCoordinator>(*this, stores, &feed, scheduler, workers);
     connect(&_theme, &CurrentTheme::changed, this, [this](ThemeMode mode) {
         if (_checking)
             _checking->apply_theme(mode);

@@ -28,7 +28,7 @@ class ReplayWindowHost : public QObject, public ReplayHost {
 public:
     ReplayWindowHost(QWidget& window, OpenPanels& panels, StatusMessages& status,
                      CurrentTheme& theme, CandleStore& store, ChartFeed& feed,
-                     ChartLoading& loading, Scheduler& scheduler);
+                     ChartLoading& loading, Scheduler& scheduler, Workers& workers);
     ~ReplayWindowHost() override;
 
     ChartReplayCoordinator& coordinator() { return *_coordinator; }
