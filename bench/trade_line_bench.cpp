@@ -76,7 +76,7 @@ void trade_to_line(benchmark::State& state) {
     QObject::connect(&entry, &OrderEntry::position_opened,
                      [&](const OpenedPosition& position) { ticket = position.ticket; });
 
-    TradePanel panel(&chart.view);
+    TradePanel panel(ThemeMode::Dark, &chart.view);
     panel.set_trading_enabled(true);
     panel.show();
     QObject::connect(&panel, &TradePanel::order_clicked, &entry, [&](Side side, double volume) {

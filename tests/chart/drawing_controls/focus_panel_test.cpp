@@ -14,31 +14,31 @@ protected:
 };
 
 TEST_F(FocusPanelTest, SitsOverTheSelectedDrawingAndStepsAsideWhileItIsDragged) {
-    EXPECT_FALSE(panel.isVisible());
+    EXPECT_FALSE(panel_shown());
     add(ShapeKind::Box, {350, 250}, {450, 350});
-    ASSERT_TRUE(panel.isVisible());
-    EXPECT_NEAR(panel.geometry().center().x(), 400, 3);
-    EXPECT_NEAR(panel.y() + panel.height(), 240, 1);
+    ASSERT_TRUE(panel_shown());
+    EXPECT_NEAR(panel().geometry().center().x(), 400, 3);
+    EXPECT_NEAR(panel().y() + panel().height(), 240, 1);
 
     press(MIDDLE);
     move_to(MIDDLE + QPoint(0, 50));
-    EXPECT_FALSE(panel.isVisible());
+    EXPECT_FALSE(panel_shown());
     release(MIDDLE + QPoint(0, 50));
-    ASSERT_TRUE(panel.isVisible());
-    EXPECT_NEAR(panel.y() + panel.height(), 290, 1);
+    ASSERT_TRUE(panel_shown());
+    EXPECT_NEAR(panel().y() + panel().height(), 290, 1);
 
-    const int before_pan = panel.x();
+    const int before_pan = panel().x();
     scroll_to({x().low - 10, x().high - 10});
-    EXPECT_GT(panel.x(), before_pan);
+    EXPECT_GT(panel().x(), before_pan);
 
     click({200, 500});
-    EXPECT_FALSE(panel.isVisible());
+    EXPECT_FALSE(panel_shown());
 }
 
 TEST_F(FocusPanelTest, LeavesTheFarEndOfAGentlyRisingLineWithinReach) {
     add(ShapeKind::Trend, {350, 300}, {450, 270});
-    ASSERT_TRUE(panel.isVisible());
-    EXPECT_FALSE(panel.geometry().intersects({350, 270, 100, 30}));
+    ASSERT_TRUE(panel_shown());
+    EXPECT_FALSE(panel().geometry().intersects({350, 270, 100, 30}));
 }
 
 TEST_F(FocusPanelTest, StaysOffTheTimeAxisBelowATallDrawing) {
@@ -46,34 +46,34 @@ TEST_F(FocusPanelTest, StaysOffTheTimeAxisBelowATallDrawing) {
     const double times_top = canvas.plot_data_scene_rect().bottom();
     for (const int bottom : {250, 270}) {
         add(ShapeKind::Box, {150, 5}, {250, bottom});
-        ASSERT_TRUE(panel.isVisible());
-        EXPECT_LE(panel.geometry().bottom(), times_top) << bottom;
+        ASSERT_TRUE(panel_shown());
+        EXPECT_LE(panel().geometry().bottom(), times_top) << bottom;
     }
 }
 
 TEST_F(FocusPanelTest, APressOnItsFrameNeitherDeselectsNorPans) {
     const QString id = add(ShapeKind::Box);
     const Range before = x();
-    const QPoint place = panel.pos();
+    const QPoint place = panel().pos();
     drag(place + QPoint(100, 2), {60, 0});
     EXPECT_EQ(document.focus().selected_id, id);
     EXPECT_EQ(x(), before);
-    EXPECT_EQ(panel.pos(), place);
+    EXPECT_EQ(panel().pos(), place);
 }
 
 TEST_F(FocusPanelTest, RemembersForEachDrawingWhereItWasDragged) {
     const QString first = add(ShapeKind::Box);
-    const QPoint usual = panel.pos();
+    const QPoint usual = panel().pos();
     drag(middle_of("drawingPropertiesGrip"), {20, -100});
-    EXPECT_EQ(panel.pos(), usual + QPoint(20, -100));
+    EXPECT_EQ(panel().pos(), usual + QPoint(20, -100));
 
     add(ShapeKind::Box);
-    EXPECT_EQ(panel.pos(), usual);
+    EXPECT_EQ(panel().pos(), usual);
     document.select(first);
-    EXPECT_EQ(panel.pos(), usual + QPoint(20, -100));
+    EXPECT_EQ(panel().pos(), usual + QPoint(20, -100));
 
     drag(middle_of("drawingPropertiesGrip"), {600, 460});
-    EXPECT_TRUE(view.rect().contains(panel.geometry()));
+    EXPECT_TRUE(view.rect().contains(panel().geometry()));
 }
 
 TEST_F(FocusPanelTest, ALockedDrawingShowsTheBadgeAndCanStillBeDeleted) {
@@ -81,11 +81,38 @@ TEST_F(FocusPanelTest, ALockedDrawingShowsTheBadgeAndCanStillBeDeleted) {
     EXPECT_FALSE(badge.isVisible());
     click(middle_of("lock"));
     ASSERT_TRUE(badge.isVisible());
-    EXPECT_EQ(badge.y() + badge.height() + 6, panel.y());
+    EXPECT_EQ(badge.y() + badge.height() + 6, panel().y());
 
     click(middle_of("delete"));
     EXPECT_TRUE(document.payload().shapes.isEmpty());
-    EXPECT_FALSE(panel.isVisible() || badge.isVisible());
+    EXPECT_FALSE(panel_shown() || badge.isVisible());
+}
+
+// The panel is built when a drawing is first selected. One built after a switch of theme must be
+// what one built before it shows, and carry out its requests just the same.
+TEST_F(FocusPanelTest, APanelFirstNeededAfterASwitchOfThemeLooksAndWorksAsOneBuiltBefore) {
+    EXPECT_EQ(view.findChild<DrawingPropertiesPanel*>(), nullptr);
+    view.set_theme(ThemeMode::Light);
+    add(ShapeKind::Box);
+    ASSERT_TRUE(panel_shown());
+    const ShapeStyle before = style();
+    choose("lineWidth", "4px");
+    EXPECT_EQ(style(), before.merged(style_of(R"({"lineWidth": 4})")));
+    click(middle_of("lock"));
+    EXPECT_TRUE(document.selected_shape()->locked);
+    EXPECT_TRUE(badge.isVisible());
+    const QImage built_in_light = panel().grab().toImage();
+
+    view.set_theme(ThemeMode::Dark);
+    const QImage dark = panel().grab().toImage();
+    EXPECT_NE(dark, built_in_light);
+    view.set_theme(ThemeMode::Light);
+    EXPECT_EQ(panel().grab().toImage(), built_in_light);
+    document.clear_selection();
+    view.set_theme(ThemeMode::Dark);
+    document.select(document.payload().shapes.value(0).id);
+    ASSERT_TRUE(panel_shown());
+    EXPECT_EQ(panel().grab().toImage(), dark);
 }
 
 TEST_F(FocusPanelTest, OnASmallChartNothingHidesAControlOrTheTimesAndThePanelSparesTheDrawing) {
@@ -100,12 +127,12 @@ TEST_F(FocusPanelTest, OnASmallChartNothingHidesAControlOrTheTimesAndThePanelSpa
         SCOPED_TRACE(top);
         add(ShapeKind::Box, {20, top}, {120, top + 10});
         document.toggle_selected_shape_lock();
-        ASSERT_TRUE(panel.isVisible() && badge.isVisible());
-        EXPECT_FALSE(panel.geometry().intersects({20, top, 100, 10}));
+        ASSERT_TRUE(panel_shown() && badge.isVisible());
+        EXPECT_FALSE(panel().geometry().intersects({20, top, 100, 10}));
         // Nor do they lie over the time axis.
         const QRect above_times(0, 0, view.width(), int(canvas.plot_data_scene_rect().bottom()));
         QRegion free = QRegion(above_times) - tools.geometry() - cover.geometry();
-        for (const QRect& rect : {panel.geometry(), badge.geometry()}) {
+        for (const QRect& rect : {panel().geometry(), badge.geometry()}) {
             EXPECT_TRUE((QRegion(rect) - free).isEmpty());
             free -= rect;
         }

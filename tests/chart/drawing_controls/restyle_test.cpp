@@ -16,8 +16,8 @@ using namespace drawings;
 class RestyleTest : public SelectedDrawingFixture {
 protected:
     void pick_template_row(const QString& label) {
-        QTest::mouseClick(&picker, Qt::LeftButton);
-        auto& list = child<QListView>(picker);
+        QTest::mouseClick(&picker(), Qt::LeftButton);
+        auto& list = child<QListView>(picker());
         const auto rows = list.model()->match(list.model()->index(0, 0), Qt::DisplayRole, label);
         ASSERT_FALSE(rows.isEmpty());
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(rows[0]).center());
@@ -30,11 +30,11 @@ protected:
         dialog->setTextValue(name);
         dialog->accept();
     }
+    TemplateComboBox& picker() const { return child<TemplateComboBox>(panel()); }
     QList<DrawingTemplate> stored() const {
         return store->listTemplates(ShapeKind::Trend, ThemeMode::Dark).value();
     }
 
-    TemplateComboBox& picker = child<TemplateComboBox>(panel);
     QSignalSpy reports{&view, &NativeChartView::drawings_changed};
 };
 
@@ -42,13 +42,13 @@ TEST_F(RestyleTest, EachControlMakesOneReportedStepThatCanBeUndone) {
     view.set_price_precision(0, 1.0); // Coarser than any step of a style number.
     add(ShapeKind::Box);
     const std::pair<std::function<void()>, const char*> edits[] = {
-        {[&] { pick_color(child<QWidget>(panel, "color"), "#102030"); },
+        {[&] { pick_color(child<QWidget>(panel(), "color"), "#102030"); },
          R"({"strokeColor": "#102030"})"},
-        {[&] { pick_color(child<QWidget>(panel, "secondaryColor"), "#405060"); },
+        {[&] { pick_color(child<QWidget>(panel(), "secondaryColor"), "#405060"); },
          R"({"fillColor": "#405060"})"},
         {[&] { choose("lineWidth", "4px"); }, R"({"lineWidth": 4})"},
         {[&] { choose("lineStyle", "Dotted"); }, R"({"dash": [1, 3]})"},
-        {[&] { child<QDoubleSpinBox>(panel).stepUp(); }, R"({"fillOpacity": 0.23})"},
+        {[&] { child<QDoubleSpinBox>(panel()).stepUp(); }, R"({"fillOpacity": 0.23})"},
         {[&] { choose("extendSide", "Right"); }, R"({"extendSide": "right"})"},
         {[&] { click(middle_of("border")); }, R"({"showBorder": false})"},
     };
@@ -67,7 +67,7 @@ TEST_F(RestyleTest, EachControlMakesOneReportedStepThatCanBeUndone) {
 
 TEST_F(RestyleTest, UndoWorksFromTheOpacityBoxAndARefusedValueIsTakenBack) {
     add(ShapeKind::Trend);
-    auto& opacity = child<QDoubleSpinBox>(panel);
+    auto& opacity = child<QDoubleSpinBox>(panel());
     click(middle_of("opacity"));
     ASSERT_TRUE(opacity.hasFocus());
     opacity.setValue(0.05);
@@ -100,22 +100,22 @@ TEST_F(RestyleTest, ATemplateIsSavedFollowsItsDrawingIsAppliedAndIsDeleted) {
     save_as("   ");
     EXPECT_TRUE(stored().isEmpty());
     save_as(name);
-    EXPECT_EQ(picker.current_text(), name);
+    EXPECT_EQ(picker().current_text(), name);
     EXPECT_EQ(reports.count(), 0);
 
     choose("lineWidth", "6px");
     add(ShapeKind::Trend);
-    EXPECT_EQ(picker.current_text(), "Default Template");
+    EXPECT_EQ(picker().current_text(), "Default Template");
     EXPECT_EQ(style().get(keys::LINE_WIDTH), 1);
     pick_template_row(name);
     EXPECT_EQ(style().get(keys::LINE_WIDTH), 6);
 
     view.set_theme(ThemeMode::Light);
-    EXPECT_EQ(picker.current_text(), "Default Template");
+    EXPECT_EQ(picker().current_text(), "Default Template");
     view.set_theme(ThemeMode::Dark);
-    EXPECT_EQ(picker.current_text(), name);
+    EXPECT_EQ(picker().current_text(), name);
 
-    Q_EMIT picker.delete_requested(stored().value(0).id);
+    Q_EMIT picker().delete_requested(stored().value(0).id);
     EXPECT_TRUE(stored().isEmpty());
     choose("lineWidth", "3px");
     EXPECT_EQ(store->getLastSettings(ShapeKind::Trend, ThemeMode::Dark).get(keys::LINE_WIDTH), 3);
@@ -123,7 +123,7 @@ TEST_F(RestyleTest, ATemplateIsSavedFollowsItsDrawingIsAppliedAndIsDeleted) {
 
 TEST_F(RestyleTest, TheDialogChangesTheDrawingOnlyWhenAcceptedForTheOneItWasOpenedOn) {
     const auto write_label = [&](const QString& label) -> QDialog& {
-        child<QAbstractButton>(panel, "properties").click();
+        child<QAbstractButton>(panel(), "properties").click();
         auto* dialog = open_dialog<DrawingPropertiesDialog>(view);
         child<QTextEdit>(*dialog).setPlainText(label);
         return *dialog;
@@ -149,7 +149,7 @@ TEST_F(RestyleTest, WithoutAStoreDrawingsAreStillRestyled) {
     choose("lineWidth", "5px");
     save_as("Lost");
     EXPECT_EQ(style().get(keys::LINE_WIDTH), 5);
-    EXPECT_EQ(picker.current_text(), "Default Template");
+    EXPECT_EQ(picker().current_text(), "Default Template");
 }
 
 } // namespace

@@ -35,20 +35,28 @@ protected:
         return add(kind, drawings::TwoPoints{anchor_at(from), anchor_at(to)});
     }
 
+    // Built when a drawing is first selected.
+    drawings::DrawingPropertiesPanel& panel() const {
+        return child<drawings::DrawingPropertiesPanel>(view);
+    }
+    bool panel_shown() const {
+        const auto* panel = view.findChild<drawings::DrawingPropertiesPanel*>();
+        return panel && panel->isVisible();
+    }
+
     drawings::ShapeStyle style() const { return document.selected_shape()->style; }
     QPoint middle_of(const QString& control) const {
-        const auto& widget = child<QWidget>(panel, control);
+        const auto& widget = child<QWidget>(panel(), control);
         return widget.mapTo(&view, widget.rect().center());
     }
     void choose(const QString& combo, const QString& entry) {
-        child<QComboBox>(panel, combo).setCurrentText(entry);
+        child<QComboBox>(panel(), combo).setCurrentText(entry);
     }
 
     QTemporaryDir folder;
     std::shared_ptr<drawings::ToolThemeBridge> store =
         drawings::ToolThemeBridge::open(folder.filePath("store.sqlite")).value();
     drawings::DrawingsDocument& document = view.drawings_layer().document;
-    drawings::DrawingPropertiesPanel& panel = child<drawings::DrawingPropertiesPanel>(view);
 };
 
 } // namespace morvane::test

@@ -35,13 +35,14 @@ Json merged_settings(const Json& settings, ThemeMode theme, const Json& override
 } // namespace
 
 struct ChartPanel::Parts {
-    Parts(ChartPanel& panel, const Clock& time, Scheduler& waits, SessionTimesSource& times)
+    Parts(ChartPanel& panel, ThemeMode mode, const Clock& time, Scheduler& waits,
+          SessionTimesSource& times)
         : clock(time),
           scheduler(waits),
           sessions(times),
           countdown(time, waits),
           live_status(countdown),
-          controls(panel, waits) {}
+          controls(panel, mode, waits) {}
 
     const Clock& clock;
     Scheduler& scheduler;
@@ -66,7 +67,8 @@ struct ChartPanel::Parts {
 
 ChartPanel::ChartPanel(const QStringList& symbols, ThemeMode theme, const Clock& clock,
                        Scheduler& scheduler, SessionTimesSource& session_times, QWidget* parent)
-    : QWidget(parent), _parts(std::make_unique<Parts>(*this, clock, scheduler, session_times)) {
+    : QWidget(parent),
+      _parts(std::make_unique<Parts>(*this, theme, clock, scheduler, session_times)) {
     setObjectName("chartPanelRoot");
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     // Before anything measures the controls, which would style them under the sheets without it.

@@ -8,11 +8,11 @@ constexpr int BADGE_GAP = 4;
 
 } // namespace
 
-PanelControls::PanelControls(QWidget& panel, Scheduler& scheduler)
+PanelControls::PanelControls(QWidget& panel, ThemeMode theme, Scheduler& scheduler)
     : gateway_monitor(&panel),
       live_badge("liveFeedStatus", &panel),
       countdown_badge("candleCloseStatus", &panel),
-      trade_panel(&panel),
+      trade_panel(theme, &panel),
       header(&panel),
       bottom_bar(&panel),
       loading(&panel),

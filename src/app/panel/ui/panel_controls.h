@@ -13,7 +13,7 @@ namespace morvane {
 
 class PanelControls {
 public:
-    PanelControls(QWidget& panel, Scheduler& scheduler);
+    PanelControls(QWidget& panel, ThemeMode theme, Scheduler& scheduler);
 
     PanelFrame frame() const;
     // Those that stay over the chart, as against the ones that come and go.

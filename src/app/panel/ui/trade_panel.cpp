@@ -93,11 +93,20 @@ double shown_lots(const QDoubleSpinBox& input) {
     return ok ? lots : 0.0;
 }
 
+const QString& both_modes_sheet() {
+    static const QString sheet = sheet_for_both_modes(trade_panel_style(ThemeMode::Dark),
+                                                      trade_panel_style(ThemeMode::Light));
+    return sheet;
+}
+
 } // namespace
 
-TradePanel::TradePanel(QWidget* parent) : QWidget(parent) {
+TradePanel::TradePanel(ThemeMode theme, QWidget* parent) : QWidget(parent), _theme(theme) {
     setObjectName("tradePanel");
     setAttribute(Qt::WA_StyledBackground);
+    // Before the rows are measured: a sheet set on a panel whose controls are already styled
+    // styles them all again.
+    set_sheet_for_both_modes(*this, both_modes_sheet(), theme);
 
     _type_row = _build_type_row();
     _tool_divider = make_divider();
@@ -118,6 +127,7 @@ TradePanel::TradePanel(QWidget* parent) : QWidget(parent) {
 
     set_trading_enabled(false);
     _show_state();
+    apply_theme(theme);
 }
 
 void TradePanel::set_trade_ui_state(const TradeUiState& state) {
@@ -182,9 +192,7 @@ void TradePanel::set_room(PanelRoom room) {
 
 void TradePanel::apply_theme(ThemeMode theme) {
     _theme = theme;
-    static const QString sheet = sheet_for_both_modes(trade_panel_style(ThemeMode::Dark),
-                                                      trade_panel_style(ThemeMode::Light));
-    set_sheet_for_both_modes(*this, sheet, theme);
+    set_sheet_for_both_modes(*this, both_modes_sheet(), theme);
     _magic_button->setIcon(themed_icon("magic", theme));
     _parallel_button->setIcon(themed_icon("parallel_horizen", theme));
     _show_collapse_icon();

@@ -21,7 +21,8 @@ class TradePanel : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TradePanel(QWidget* parent = nullptr);
+    // Styled in `theme` from the start, so that its controls are not styled a second time.
+    explicit TradePanel(ThemeMode theme, QWidget* parent = nullptr);
 
     TradeUiState trade_ui_state() const { return _state; }
     // Does not emit `trade_ui_changed`.

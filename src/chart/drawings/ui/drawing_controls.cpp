@@ -23,7 +23,8 @@ DrawingControls::DrawingControls(ChartCanvas& canvas, DrawingsLayer& layer, Sche
     : tools_panel(canvas, view),
       styler(canvas, layer.document),
       focus_panel(canvas, layer, styler, tools_panel, scheduler),
-      requests(canvas, layer.document, styler, focus_panel.panel()) {
+      requests(canvas, layer.document, styler) {
+    QObject::connect(&focus_panel, &FocusPanel::panel_built, &requests, &PanelRequests::listen_to);
     wire_magnet(tools_panel.magnet_button(), layer.magnet, canvas);
     layer.draft.set_style_source(
         [this](ShapeKind kind, ThemeMode) { return styler.new_drawing_style(kind); });

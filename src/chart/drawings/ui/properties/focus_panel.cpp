@@ -48,7 +48,7 @@ FocusPanel::FocusPanel(ChartCanvas& canvas, const DrawingsLayer& layer, const Dr
       _layer(layer),
       _styler(styler),
       _tools_panel(tools_panel),
-      _panel(scheduler, canvas.plot().viewport()),
+      _scheduler(scheduler),
       _lock_badge(canvas.plot().viewport()) {
     _lock_badge.setObjectName("drawingLockBadge");
     _lock_badge.setAttribute(Qt::WA_NoMousePropagation);
@@ -62,7 +62,6 @@ FocusPanel::FocusPanel(ChartCanvas& canvas, const DrawingsLayer& layer, const Dr
     connect(&canvas, &ChartCanvas::appearance_changed, this, &FocusPanel::_refill);
     connect(&styler, &DrawingStyler::request_handled, this, &FocusPanel::_refill);
     connect(&canvas.plot().view_box(), &plot::ViewBox::mapping_changed, this, &FocusPanel::_place);
-    connect(&_panel, &FloatingBar::position_changed, this, &FocusPanel::_on_dragged);
     for (const auto signal : {&DrawingsDocument::installed, &DrawingsDocument::edited})
         connect(&layer.document, signal, this,
                 [this] { _offsets.prune(_layer.document.payload()); });
@@ -81,12 +80,23 @@ bool FocusPanel::eventFilter(QObject*, QEvent* event) {
     return false;
 }
 
+DrawingPropertiesPanel& FocusPanel::_built_panel() {
+    if (_panel)
+        return *_panel;
+    _panel = std::make_unique<DrawingPropertiesPanel>(_scheduler, _canvas.plot().viewport());
+    // Under the badge, where it would lie had it been made first.
+    _panel->stackUnder(&_lock_badge);
+    connect(_panel.get(), &FloatingBar::position_changed, this, &FocusPanel::_on_dragged);
+    Q_EMIT panel_built(*_panel);
+    return *_panel;
+}
+
 // Left until the panel shows: on most charts it never does.
 void FocusPanel::_apply_theme() {
     const ThemeMode theme = _canvas.theme();
     if (std::exchange(_theme, theme) == theme)
         return;
-    _panel.set_theme(theme);
+    _panel->set_theme(theme);
     _lock_badge.setPixmap(
         themed_icon("lock", theme).pixmap(LOCK_ICON_SIZE, _lock_badge.devicePixelRatio()));
     static const QString badge_sheet = filled_for_both_modes(
@@ -107,8 +117,9 @@ void FocusPanel::_refresh() {
     const PanelSignature signature = drawing_focus_panel_signature(
         *shape, _styler.templates(shape->kind), _styler.template_of(*shape));
     if (std::exchange(_shown, signature) != signature) {
+        _built_panel();
         _apply_theme();
-        _panel.set_state(signature);
+        _panel->set_state(signature);
     }
     _place();
 }
@@ -128,9 +139,9 @@ void FocusPanel::_place() {
         return;
 
     // The tools run the height of the chart, so the panel has to fit beside them.
-    const QSize viewport = _panel.parentWidget()->size();
+    const QSize viewport = _canvas.plot().viewport()->size();
     const int left = _tools_panel.isHidden() ? 0 : _viewport_rect_of(_tools_panel).right() + 1;
-    _panel.set_available_width(viewport.width() - left - 2 * PANEL_MARGIN_PX);
+    _panel->set_available_width(viewport.width() - left - 2 * PANEL_MARGIN_PX);
 
     // Over the time axis the panel would hide the times that the drawing is read against.
     const QRectF data = _canvas.plot_data_scene_rect();
@@ -140,28 +151,30 @@ void FocusPanel::_place() {
 
     const QPoint offset = _offsets.saved_offset(*shape);
     const PanelPositionPlan plan =
-        drawing_focus_panel_position_plan(*target, _panel.size(), room, offset);
+        drawing_focus_panel_position_plan(*target, _panel->size(), room, offset);
     _placement = plan.placement;
     // Once the trader has dragged the panel, it may lie over the drawing.
     const QRect drawing = offset.isNull() ? rect_with_handles(*item) : QRect();
     QList<QRect> covered = _covered_rects();
     if (offset.isNull() && !target->bounds)
         covered.append(line_handle_rects(*shape, frame_of(_canvas), viewport));
-    _panel.move(position_clear_of(covered, {plan.position, _panel.size()}, room, drawing));
-    _panel.show();
+    _panel->move(position_clear_of(covered, {plan.position, _panel->size()}, room, drawing));
+    _panel->show();
 
-    covered.append(_panel.geometry());
+    covered.append(_panel->geometry());
     _lock_badge.move(position_clear_of(covered, {plan.lock_badge, LOCK_BADGE_SIZE}, room));
     _lock_badge.setVisible(shape->locked);
 }
 
 void FocusPanel::_hide() {
     _shown.reset();
-    // Qt would hand the keyboard to whichever widget comes next, which may be another chart.
-    if (_panel.isAncestorOf(QApplication::focusWidget()))
-        _canvas.focus_chart_surface();
-    _panel.hide();
     _lock_badge.hide();
+    if (!_panel)
+        return;
+    // Qt would hand the keyboard to whichever widget comes next, which may be another chart.
+    if (_panel->isAncestorOf(QApplication::focusWidget()))
+        _canvas.focus_chart_surface();
+    _panel->hide();
 }
 
 void FocusPanel::_on_dragged(QPoint position) {
@@ -171,7 +184,7 @@ void FocusPanel::_on_dragged(QPoint position) {
 }
 
 QRect FocusPanel::_viewport_rect_of(const QWidget& cover) const {
-    return {_panel.parentWidget()->mapFromGlobal(cover.mapToGlobal(QPoint())), cover.size()};
+    return {_canvas.plot().viewport()->mapFromGlobal(cover.mapToGlobal(QPoint())), cover.size()};
 }
 
 QList<QRect> FocusPanel::_covered_rects() const {

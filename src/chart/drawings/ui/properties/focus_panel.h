@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <memory>
+
 namespace morvane {
 class ChartCanvas;
 }
@@ -24,14 +26,19 @@ public:
     FocusPanel(ChartCanvas& canvas, const DrawingsLayer& layer, const DrawingStyler& styler,
                QWidget& tools_panel, Scheduler& scheduler);
 
-    const DrawingPropertiesPanel& panel() const { return _panel; }
     // For a widget that floats over the chart and would hide the panel's controls.
     void keep_clear_of(QWidget& cover);
+
+Q_SIGNALS:
+    // The properties panel is built when a drawing is first selected: on most charts that never
+    // happens.
+    void panel_built(const morvane::drawings::DrawingPropertiesPanel& panel);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    DrawingPropertiesPanel& _built_panel();
     void _apply_theme();
     void _refresh();
     void _refill();
@@ -45,10 +52,11 @@ private:
     const DrawingsLayer& _layer;
     const DrawingStyler& _styler;
     const QWidget& _tools_panel;
+    Scheduler& _scheduler;
     QList<QPointer<QWidget>> _covers;
 
-    DrawingPropertiesPanel _panel;
     QLabel _lock_badge;
+    std::unique_ptr<DrawingPropertiesPanel> _panel;
     std::optional<ThemeMode> _theme;
     std::optional<PanelSignature> _shown; // Absent while the panel is hidden.
     PanelOffsets _offsets;

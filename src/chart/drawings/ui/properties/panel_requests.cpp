@@ -18,9 +18,12 @@ constexpr int NAME_DIALOG_WIDTH = 340;
 
 } // namespace
 
-PanelRequests::PanelRequests(ChartCanvas& canvas, DrawingsDocument& document, DrawingStyler& styler,
-                             const DrawingPropertiesPanel& panel)
-    : _canvas(canvas), _document(document), _styler(styler) {
+PanelRequests::PanelRequests(ChartCanvas& canvas, DrawingsDocument& document, DrawingStyler& styler)
+    : _canvas(canvas), _document(document), _styler(styler) {}
+
+void PanelRequests::listen_to(const DrawingPropertiesPanel& panel) {
+    DrawingStyler& styler = _styler;
+    DrawingsDocument& document = _document;
     connect(&panel, &Panel::template_selected, &styler, &DrawingStyler::apply_template);
     connect(&panel, &Panel::template_save_requested, this, &PanelRequests::_ask_template_name);
     connect(&panel, &Panel::template_reset_requested, &styler,

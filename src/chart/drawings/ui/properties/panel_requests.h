@@ -19,8 +19,9 @@ class PanelRequests : public QObject {
     Q_OBJECT
 
 public:
-    PanelRequests(ChartCanvas& canvas, DrawingsDocument& document, DrawingStyler& styler,
-                  const DrawingPropertiesPanel& panel);
+    PanelRequests(ChartCanvas& canvas, DrawingsDocument& document, DrawingStyler& styler);
+
+    void listen_to(const DrawingPropertiesPanel& panel);
 
 private:
     void _connect_quick_setters(const DrawingPropertiesPanel& panel);

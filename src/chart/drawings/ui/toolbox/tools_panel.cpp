@@ -54,6 +54,23 @@ QRect panel_geometry(QSize wanted, const std::optional<QRect>& anchor, QSize vie
     return panel;
 }
 
+const QString& both_modes_sheet() {
+    const auto rules = [](ThemeMode mode) {
+        return fill_tokens(RULES, mode,
+                           {{"background", "rgba(255,255,255,236)", "rgba(16,19,22,214)"},
+                            {"outline", "rgba(0,0,0,26)", "rgba(255,255,255,28)"},
+                            {"rule", "rgba(0,0,0,0.14)", "rgba(255,255,255,0.16)"},
+                            {"button", "rgba(0,0,0,0.03)", "rgba(255,255,255,0.05)"},
+                            {"button_outline", "rgba(0,0,0,18)", "rgba(255,255,255,18)"},
+                            {"hovered", "rgba(0,0,0,0.07)", "rgba(255,255,255,0.10)"},
+                            {"checked", "rgba(37,99,235,0.10)", "rgba(255,213,74,0.18)"},
+                            {"checked_outline", "rgba(37,99,235,220)", "rgba(255,213,74,220)"}});
+    };
+    static const QString sheet =
+        sheet_for_both_modes(rules(ThemeMode::Dark), rules(ThemeMode::Light));
+    return sheet;
+}
+
 } // namespace
 
 ToolsPanel::ToolsPanel(ChartCanvas& canvas, QWidget& view)
@@ -67,6 +84,8 @@ ToolsPanel::ToolsPanel(ChartCanvas& canvas, QWidget& view)
     setAttribute(Qt::WA_StyledBackground);
     setAttribute(Qt::WA_NoMousePropagation);
     setGraphicsEffect(new KeptPictureEffect(*this, [this] { return _look(); }));
+    // Before the buttons measure themselves: a sheet set over styled buttons styles them again.
+    set_sheet_for_both_modes(*this, both_modes_sheet(), canvas.theme());
 
     auto* content = new QFrame;
     content->setObjectName("nativeToolsContent");
@@ -149,20 +168,7 @@ void ToolsPanel::_apply_theme() {
     if (theme == _theme)
         return;
     _theme = theme;
-    const auto rules = [](ThemeMode mode) {
-        return fill_tokens(RULES, mode,
-                           {{"background", "rgba(255,255,255,236)", "rgba(16,19,22,214)"},
-                            {"outline", "rgba(0,0,0,26)", "rgba(255,255,255,28)"},
-                            {"rule", "rgba(0,0,0,0.14)", "rgba(255,255,255,0.16)"},
-                            {"button", "rgba(0,0,0,0.03)", "rgba(255,255,255,0.05)"},
-                            {"button_outline", "rgba(0,0,0,18)", "rgba(255,255,255,18)"},
-                            {"hovered", "rgba(0,0,0,0.07)", "rgba(255,255,255,0.10)"},
-                            {"checked", "rgba(37,99,235,0.10)", "rgba(255,213,74,0.18)"},
-                            {"checked_outline", "rgba(37,99,235,220)", "rgba(255,213,74,220)"}});
-    };
-    static const QString sheet =
-        sheet_for_both_modes(rules(ThemeMode::Dark), rules(ThemeMode::Light));
-    set_sheet_for_both_modes(*this, sheet, theme);
+    set_sheet_for_both_modes(*this, both_modes_sheet(), theme);
     for (QToolButton* button : findChildren<QToolButton*>())
         button->setIcon(themed_icon(button->objectName(), theme));
     _point_more_button();
