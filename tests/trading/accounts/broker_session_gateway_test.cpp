@@ -370,7 +370,10 @@ TEST_F(BrokerSessionsSeeded, EverySettledStepLeavesOneSessionOfTheSelectedLogin)
     const ScopedEnvironment traces("MORVANE_ENABLE_DIAGNOSTIC_TRACES", "yes");
     const QString trace_folder = data_dir() + "/diagnosis";
     QDir(trace_folder).removeRecursively();
-    std::mt19937 random(20241229);
+    // Another order of steps with BROKER_SESSION_SEED set.
+    const int seed = qEnvironmentVariableIntValue("BROKER_SESSION_SEED");
+    std::mt19937 random(seed != 0 ? unsigned(seed) : 20241229u);
+    RecordProperty("seed", std::to_string(seed != 0 ? seed : 20241229));
     const auto pick = [&](int n) { return int(random() % unsigned(n)); };
     selection.select_broker(FIRST);
     settle();
