@@ -1,5 +1,6 @@
 // A replay of the whole program on the stand-in's market: every chart in step, and the live charts
 // given back whole.
+#include "app/panel/ui/status_toast.h"
 #include "chart/canvas/ui/chart_canvas.h"
 #include "chart/replay/replay_clock.h"
 #include "chart/replay/replay_data_provider.h"
@@ -12,9 +13,11 @@
 #include "support/workstation_fixture.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimeZone>
 #include <QTimer>
 
@@ -173,6 +176,26 @@ TEST_F(ShellReplay, EveryChartFollowsTheClockAndCloseGivesTheLiveChartsBack) {
 
 // A start six days back, where nothing is stored: one pair fails with 503 and another stalls.
 // The check ends in the failure dialog naming both; a second arm with the server well starts.
+// The click on a chart moves the focus, and each message would go to the chart that has it.
+TEST_F(ShellReplay, ReadyTakesThePlaceOfArmedOnTheSameChart) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    panel(2).findChild<QComboBox*>()->setFocus();
+    app().replay.start();
+    ASSERT_EQ(panel(2).toast().message(),
+              "Replay is armed. Click any chart to choose the replay start time.");
+
+    panel(0).findChild<QComboBox*>()->setFocus();
+    const CandleSpan minutes = view(0).all_candles();
+    ASSERT_TRUE(
+        replay().select_replay_start_from_view(layer(0), minutes[minutes.size() - 60].time));
+    ASSERT_TRUE(eventually([&] { return replay().state() != ReplaySessionState::Checking; }, 50ms));
+    ASSERT_EQ(replay().state(), ReplaySessionState::Ready);
+    EXPECT_EQ(panel(2).toast().message(),
+              "Replay is ready. Press Play to start the synchronized session.");
+    EXPECT_EQ(panel(0).toast().message(), "");
+    EXPECT_EQ(panel(1).toast().message(), "");
+}
+
 TEST_F(ShellReplay, AFailingAndAStalledPairEndTheCheckAndASecondArmReplays) {
     server.faults().add_for_parameter("/api/proxy/history", "symbol", "EURUSD",
                                       standin::fault::status(503),

@@ -1,6 +1,7 @@
 #include "app/workspace/ui/replay/replay_window_host.h"
 
 #include "app/panel/ui/chart_panel.h"
+#include "app/panel/ui/status_toast.h"
 #include "app/workspace/ui/open_panels.h"
 #include "app/workspace/ui/replay/replay_dialogs.h"
 #include "base/core/status_messages.h"
@@ -10,6 +11,8 @@
 #include "data/loading/chart_loading.h"
 #include "data/market/symbol.h"
 #include "data/storage/candle_store.h"
+
+#include <algorithm>
 
 namespace morvane {
 namespace {
@@ -101,8 +104,20 @@ QString ReplayWindowHost::full_symbol(const QString& symbol) {
     return morvane::full_symbol(symbol);
 }
 
+// A message of the replay takes the place of its last one while that is still on a chart. The
+// checking dialog and the click that picks the start move the focus, and the next message would
+// otherwise appear on another chart beside the last, both telling the user what to do.
 void ReplayWindowHost::status_message(const QString& text, Millis duration) {
-    _status.show_chart_panel_toast(text, std::nullopt, duration);
+    ChartPanel* last = _status_slot ? _panels.at(*_status_slot) : nullptr;
+    if (!last || _status_text.isEmpty() || last->toast().message() != _status_text) {
+        const auto& panels = _panels.all();
+        const auto found = std::ranges::find(panels, _panels.panel_for_toast({}));
+        _status_slot = found == panels.end()
+                           ? std::nullopt
+                           : std::optional<int>(static_cast<int>(found - panels.begin()));
+    }
+    _status_text = text.trimmed();
+    _status.show_chart_panel_toast(text, std::nullopt, duration, _status_slot);
 }
 
 // Shown without running any events: a click on a chart may have brought it here, and a queued

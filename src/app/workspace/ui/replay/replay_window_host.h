@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -61,6 +62,9 @@ private:
     std::unique_ptr<ChartReplayCoordinator> _coordinator;
     QPointer<ReplayCheckingDialog> _checking;
     std::function<QString(EpochSeconds)> _time_text;
+    // Where the last message of the replay was put, and what it said.
+    std::optional<int> _status_slot;
+    QString _status_text;
 };
 
 } // namespace morvane
