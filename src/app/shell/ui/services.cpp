@@ -69,7 +69,7 @@ Services::Services(const Environment& environment)
                     scheduler),
       public_messages(site.get_auth_base_url(), saved_token(*store), workers, clock),
       appearance(store->state(), panels, theme, status),
-      sessions(settings, store->candles(), panels, theme, status),
+      sessions(settings, store->candles(), panels, theme, status, settings_writer),
       switches(store->state()),
       general_settings(settings, feed, panels, theme, status, clock),
       demo_engine(std::make_shared<DemoEngine>(store->db_path(), clock)),

@@ -43,6 +43,7 @@
 #include "app/workspace/ui/replay/replay_window_host.h"
 #include "app/workspace/ui/tray_icon.h"
 #include "app/workspace/ui/workspace.h"
+#include "base/core/file_writer.h"
 #include "base/core/status_messages.h"
 #include "base/core/workers.h"
 #include "base/theming/current_theme.h"
@@ -154,7 +155,9 @@ struct Services {
     UpdateChecks update_checks;
     PublicMessagesCheck public_messages;
 
-    // The user's settings, as applied to the charts.
+    // The user's settings, as applied to the charts. The writer outlives those that save through
+    // it.
+    FileWriter settings_writer;
     AppearanceController appearance;
     SessionsController sessions;
     SharedSwitches switches;
