@@ -48,7 +48,7 @@ Services::Services(const Environment& environment)
       feed(store->candles(), saved_token(*store), clock, scheduler),
       control(saved_token(*store), clock, scheduler),
       feed_monitor([this] { return feed.get_stats(); }, clock, scheduler),
-      session_times(clock, site.api_base_url()),
+      session_times(clock, settings_writer, site.api_base_url()),
       symbols(store->symbols(), store->state()),
       tradable_symbols(store->state(), workers),
       symbol_mapping(status),

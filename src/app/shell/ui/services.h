@@ -126,6 +126,8 @@ struct Services {
     DpChartFeed feed;
     DpControlSession control;
     FeedMonitor feed_monitor;
+    // Saves the settings files; it outlives those that save through it.
+    FileWriter settings_writer;
     SessionTimesSource session_times;
 
     // Symbols.
@@ -155,9 +157,7 @@ struct Services {
     UpdateChecks update_checks;
     PublicMessagesCheck public_messages;
 
-    // The user's settings, as applied to the charts. The writer outlives those that save through
-    // it.
-    FileWriter settings_writer;
+    // The user's settings, as applied to the charts.
     AppearanceController appearance;
     SessionsController sessions;
     SharedSwitches switches;
