@@ -1,5 +1,6 @@
 #include "app/panel/session_times_source.h"
 
+#include "base/core/file_writer.h"
 #include "base/core/json.h"
 #include "base/core/text.h"
 #include "base/net/url.h"
@@ -13,8 +14,9 @@ constexpr Millis FETCH_TIMEOUT = 6s;
 
 } // namespace
 
-SessionTimesSource::SessionTimesSource(const Clock& clock, const QString& default_api_base_url)
-    : _clock(clock), _default_api_base_url(default_api_base_url) {}
+SessionTimesSource::SessionTimesSource(const Clock& clock, FileWriter& writer,
+                                       const QString& default_api_base_url)
+    : _clock(clock), _writer(writer), _default_api_base_url(default_api_base_url) {}
 
 void SessionTimesSource::set_api_base_url(const QString& api_base_url) {
     _api_base_url = api_base_url.trimmed();
@@ -49,7 +51,8 @@ void SessionTimesSource::_on_answer(const HttpResult& answer) {
         return;
     // A failed write costs no more than another fetch.
     std::ignore = save_session_times_cache(times, _now());
-    std::ignore = update_sessions_settings_json(times);
+    // Read and written on the writer's thread, so that it starts from the dialog's last save.
+    _writer.run([times] { std::ignore = update_sessions_settings_json(times); });
     Q_EMIT session_times_updated(times);
 }
 

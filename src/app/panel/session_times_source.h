@@ -10,12 +10,15 @@
 
 namespace morvane {
 
+class FileWriter;
+
 class SessionTimesSource : public QObject {
     Q_OBJECT
 
 public:
-    // The site's API base serves until a data server is selected.
-    SessionTimesSource(const Clock& clock, const QString& default_api_base_url);
+    // The site's API base serves until a data server is selected. The sessions settings file is
+    // written through `writer`, in order with the other saves of it.
+    SessionTimesSource(const Clock& clock, FileWriter& writer, const QString& default_api_base_url);
 
     void set_api_base_url(const QString& api_base_url);
     // While the user's own hours count, the server's answer is dropped.
@@ -27,7 +30,7 @@ public:
     bool is_fetching() const { return _fetching; }
 
 Q_SIGNALS:
-    // They are in the cache and in the sessions settings file by now.
+    // They are in the cache by now; the sessions settings file is written soon after.
     void session_times_updated(const morvane::SessionTimes& times);
 
 private:
@@ -36,6 +39,7 @@ private:
     void _on_answer(const HttpResult& answer);
 
     const Clock& _clock;
+    FileWriter& _writer;
     QString _default_api_base_url;
     QString _api_base_url;
     HttpClient _http;

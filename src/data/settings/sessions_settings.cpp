@@ -74,8 +74,12 @@ SessionsSettings load_sessions_settings() {
     return SessionsSettings::from_json(parse_json(content).value_or(Json()));
 }
 
+QByteArray sessions_settings_content(const SessionsSettings& settings) {
+    return json_bytes(settings.to_json(), FILE_INDENT);
+}
+
 Result<> save_sessions_settings(const SessionsSettings& settings) {
-    return write_file(sessions_settings_file(), json_bytes(settings.to_json(), FILE_INDENT));
+    return write_file(sessions_settings_file(), sessions_settings_content(settings));
 }
 
 } // namespace morvane

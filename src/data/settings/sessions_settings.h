@@ -4,6 +4,7 @@
 #include "base/core/json_fwd.h"
 #include "base/core/result.h"
 
+#include <QByteArray>
 #include <QMap>
 #include <QString>
 #include <optional>
@@ -47,6 +48,8 @@ bool has_any_hour(const SessionHourTexts& times);
 QString sessions_settings_file();
 // The defaults when the file is missing or damaged.
 SessionsSettings load_sessions_settings();
+// What the file holds for these settings.
+QByteArray sessions_settings_content(const SessionsSettings& settings);
 Result<> save_sessions_settings(const SessionsSettings& settings);
 
 } // namespace morvane

@@ -4,6 +4,7 @@
 #include "app/panel/session_times_source.h"
 #include "app/panel/ui/chart_panel.h"
 #include "app/panel/ui/trade_panel.h"
+#include "base/core/file_writer.h"
 #include "support/fake_time.h"
 #include "support/testing.h"
 
@@ -67,7 +68,8 @@ protected:
 
     FakeClock clock;
     FakeScheduler scheduler{clock};
-    SessionTimesSource session_times{clock, {}};
+    FileWriter settings_writer;
+    SessionTimesSource session_times{clock, settings_writer, {}};
     QStringList picks;
     ChartPanel panel{{"EURUSD", "XAUUSD"}, ThemeMode::Dark, clock, scheduler, session_times};
 };

@@ -59,8 +59,9 @@ TEST_F(SessionsTest, AllChartsShareOneFetchAndShowTheBuiltInTimesMeanwhile) {
 
     const int syncs = disk_syncs_on_this_thread();
     await_answer();
-    // Only the user's settings are worth the wait for the disk; a cache is fetched again.
-    EXPECT_EQ(disk_syncs_on_this_thread() - syncs, 1);
+    // The user's settings are synced on the writer's thread; a cache is fetched again.
+    EXPECT_EQ(disk_syncs_on_this_thread(), syncs);
+    settings_writer.wait();
     EXPECT_EQ(load_session_times_cache().times, served);
     EXPECT_EQ(shown(), served);
     EXPECT_EQ(other.config().times, served);

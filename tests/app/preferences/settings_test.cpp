@@ -8,6 +8,7 @@
 #include "chart/canvas/ui/chart_canvas.h"
 #include "chart/view/ui/native_chart_view.h"
 #include "dialog_driver.h"
+#include "support/disk_syncs.h"
 #include "support/workstation_fixture.h"
 
 #include <QAbstractItemView>
@@ -16,6 +17,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+
+#include <latch>
 
 namespace morvane {
 namespace {
@@ -150,14 +153,18 @@ TEST_F(SettingsTest, EveryFailedSaveIsReported) {
         clock.advance(2s); // A message repeated sooner is shown once.
         in_next_dialog([](QDialog& dialog) { dialog.accept(); });
     };
+    const auto reported = [&](int count) {
+        return eventually([&] { return toasts.count("Failed to save settings.") == count; });
+    };
     click(open_sessions(), "Reset");
+    ASSERT_TRUE(reported(1));
     accept_next_dialog();
     run(Command::GeneralSettings);
     accept_next_dialog();
     run(Command::ChartPanelSettings);
     accept_next_dialog();
     Q_EMIT panel(0).properties_requested();
-    EXPECT_EQ(toasts.count("Failed to save settings."), 4);
+    EXPECT_TRUE(reported(4));
 }
 
 TEST_F(SettingsTest, SessionEditsCountAtOnceAndKeepTheServersHoursOut) {
@@ -173,18 +180,26 @@ TEST_F(SettingsTest, SessionEditsCountAtOnceAndKeepTheServersHoursOut) {
 
     click(dialog, "Auto (use server session hours)");
     asia_start.selectAll();
+    // The disk is slow: the writer is held until the close.
+    std::latch disk{1};
+    app().settings_writer.run([&] { disk.wait(); });
+    const int syncs = disk_syncs_on_this_thread();
     QTest::keyClicks(&asia_start, " 02:30");
     pick_color(dialog, "#22C55E", Qt::blue);
     app().sessions.on_panel_session_times_updated({.asia = {"04:00", "07:00"}});
+    EXPECT_EQ(disk_syncs_on_this_thread(), syncs) << "no change waits for the disk";
+    // What was saved before the close is there at the next start.
     for (const bool restarted : {false, true}) {
-        if (restarted)
+        if (restarted) {
+            disk.count_down();
             start();
+        }
         EXPECT_EQ(sessions(1).times.asia, (SessionHours{"02:30", "07:00"}));
         EXPECT_EQ(sessions(1).colors.london.color, QColor(Qt::blue));
     }
 
     click(open_sessions(), "Reset");
-    EXPECT_EQ(load_sessions_settings(), SessionsSettings{});
+    EXPECT_TRUE(eventually([] { return load_sessions_settings() == SessionsSettings{}; }));
     EXPECT_EQ(sessions(0).times.asia.start, "02:30");
 }
 
@@ -199,7 +214,8 @@ TEST_F(SettingsTest, HoursCachedByAnEarlierVersionFillAnEmptyDialog) {
         EXPECT_EQ(child<QLineEdit>(dialog, blank).text(), "") << blank;
     EXPECT_EQ(sessions(0).times,
               (SessionTimes{.asia = {"", ""}, .london = {"", ""}, .ny = {"", "22:00"}}));
-    EXPECT_EQ(load_sessions_settings().times, (SessionHourTexts{{"NyEnd", "22:00"}}));
+    EXPECT_TRUE(eventually(
+        [] { return load_sessions_settings().times == SessionHourTexts{{"NyEnd", "22:00"}}; }));
 }
 
 TEST_F(SettingsTest, PeriodsBeginOnTheClockOfEachChartsBroker) {

@@ -6,6 +6,7 @@
 #include "app/preferences/save_report.h"
 #include "app/preferences/ui/settings/sessions_settings_dialog.h"
 #include "app/workspace/ui/open_panels.h"
+#include "base/core/file_writer.h"
 #include "base/core/json.h"
 #include "base/platform/time_zones.h"
 #include "base/theming/current_theme.h"
@@ -24,12 +25,13 @@ SessionHourTexts texts_of(const SessionTimes& times) {
 
 SessionsController::SessionsController(const Settings& settings, CandleRepository& candles,
                                        const OpenPanels& panels, const CurrentTheme& theme,
-                                       StatusMessages& status)
+                                       StatusMessages& status, FileWriter& writer)
     : _general(settings),
       _candles(candles),
       _panels(panels),
       _theme(theme),
       _status(status),
+      _writer(writer),
       _settings(load_sessions_settings()) {}
 
 void SessionsController::apply_to_panel(ChartPanel& panel) const {
@@ -74,7 +76,9 @@ void SessionsController::on_panel_session_times_updated(const SessionTimes& time
 
 void SessionsController::_on_sessions_settings_changed(const SessionsSettings& settings) {
     _settings = settings;
-    report_settings_save(_status, save_sessions_settings(_settings));
+    // A colour picked or an hour typed is saved at once; the dialog does not wait for the disk.
+    _writer.write(sessions_settings_file(), sessions_settings_content(_settings), this,
+                  [this](const Result<>& saved) { report_settings_save(_status, saved); });
     for (ChartPanel* panel : _panels.all())
         apply_to_panel(*panel);
 }

@@ -1,5 +1,5 @@
-// Owns the sessions settings: saves each change, and hands it to every open panel together with
-// the calendar of the panel's broker.
+// Owns the sessions settings: saves each change through the writer, and hands it to every open
+// panel together with the calendar of the panel's broker.
 #pragma once
 
 #include "data/market/candle_payload.h"
@@ -16,6 +16,7 @@ namespace morvane {
 class CandleRepository;
 class ChartPanel;
 class CurrentTheme;
+class FileWriter;
 class OpenPanels;
 class SessionsSettingsDialog;
 class Settings;
@@ -25,7 +26,8 @@ struct SessionTimes;
 class SessionsController : public QObject {
 public:
     SessionsController(const Settings& settings, CandleRepository& candles,
-                       const OpenPanels& panels, const CurrentTheme& theme, StatusMessages& status);
+                       const OpenPanels& panels, const CurrentTheme& theme, StatusMessages& status,
+                       FileWriter& writer);
 
     void apply_to_panel(ChartPanel& panel) const;
     // For whenever the panel's pair has changed.
@@ -48,6 +50,7 @@ private:
     const OpenPanels& _panels;
     const CurrentTheme& _theme;
     StatusMessages& _status;
+    FileWriter& _writer;
     SessionsSettings _settings;
     QHash<QString, int> _broker_offsets; // by symbol
     QPointer<SessionsSettingsDialog> _dialog;

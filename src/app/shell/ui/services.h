@@ -43,6 +43,7 @@
 #include "app/workspace/ui/replay/replay_window_host.h"
 #include "app/workspace/ui/tray_icon.h"
 #include "app/workspace/ui/workspace.h"
+#include "base/core/file_writer.h"
 #include "base/core/status_messages.h"
 #include "base/core/workers.h"
 #include "base/theming/current_theme.h"
@@ -125,6 +126,8 @@ struct Services {
     DpChartFeed feed;
     DpControlSession control;
     FeedMonitor feed_monitor;
+    // Saves the settings files; it outlives those that save through it.
+    FileWriter settings_writer;
     SessionTimesSource session_times;
 
     // Symbols.
