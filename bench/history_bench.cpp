@@ -179,7 +179,7 @@ void history_redraw(benchmark::State& state) {
         desk.view.refresh_window(false);
     }
 }
-BENCHMARK(history_redraw)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(history_redraw)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 // A hidden Trade History whose account closed one more trade meanwhile, shown again.
 void history_show(benchmark::State& state) {

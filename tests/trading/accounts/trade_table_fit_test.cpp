@@ -6,6 +6,10 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+#include <vector>
+
 namespace morvane {
 namespace {
 
@@ -83,6 +87,96 @@ TEST(TradeTableFit, EachRowIsAsTallAsItsContentsAndEachColumnAsWideAsItsWidestTe
         EXPECT_GT(fitted.rowHeight(3), fitted.rowHeight(0));
         EXPECT_GE(fitted.rowHeight(9), 48);
     }
+}
+
+// The widths as the rule gives them, measuring every cell with its item's own font.
+std::vector<int> widths_by_rule(const QTableWidget& table, const std::map<int, int>& fixed,
+                                const std::map<int, int>& minimum) {
+    const QFontMetrics header(table.horizontalHeader()->font());
+    std::vector<int> widths;
+    for (int column = 0; column < table.columnCount(); ++column) {
+        if (fixed.contains(column)) {
+            widths.push_back(fixed.at(column));
+            continue;
+        }
+        int width = header.horizontalAdvance(table.horizontalHeaderItem(column)->text()) + 26;
+        for (int row = 0; row < table.rowCount(); ++row) {
+            if (const QTableWidgetItem* item = table.item(row, column))
+                width = std::max(width,
+                                 QFontMetrics(item->font()).horizontalAdvance(item->text()) + 22);
+            if (const QWidget* widget = table.cellWidget(row, column))
+                width = std::max(width, widget->sizeHint().width() + 12);
+        }
+        if (minimum.contains(column))
+            width = std::max(width, minimum.at(column));
+        widths.push_back(width);
+    }
+    return widths;
+}
+
+std::vector<int> widths_of(const QTableWidget& table) {
+    std::vector<int> widths;
+    for (int column = 0; column < table.columnCount(); ++column)
+        widths.push_back(table.columnWidth(column));
+    return widths;
+}
+
+// Many texts, most repeated, some in fonts of their own and most in none; then rows written
+// again, put in and taken out as a redraw does, told to the memo.
+TEST(TradeTableFit, WidthsAreThoseOfMeasuringEveryCellWhateverTheFitKeptFromBefore) {
+    QTableWidget table(0, 4);
+    table.setHorizontalHeaderLabels({"ID", "Symbol", "Money Risk", "Comment"});
+    table.resize(900, 600);
+    table.show();
+    const std::map<int, int> fixed{{2, 120}};
+    const std::map<int, int> minimum{{0, 30}};
+    const QStringList symbols{"EURUSD", "XAUUSD", "US30", "GBPJPY.m"};
+    const auto write = [&](int row, int seed) {
+        const auto put = [&](int column, const QString& text, std::optional<QFont> font = {}) {
+            auto* item = new QTableWidgetItem(text);
+            if (font)
+                item->setFont(*font);
+            table.setItem(row, column, item);
+        };
+        put(0, QString::number(seed * 7919 % 100000));
+        put(1, symbols[seed % symbols.size()],
+            seed % 5 == 0 ? std::optional(styled(true, false)) : std::nullopt);
+        put(2, QString::number(seed * 0.37, 'f', 2), styled(true, false));
+        put(3, seed % 11 == 0 ? QString("Wide wide comment %1 WWW").arg(seed) : "tp",
+            seed % 13 == 0 ? std::optional(styled(false, true, 15)) : std::nullopt);
+    };
+    table.setRowCount(300);
+    for (int row = 0; row < 300; ++row)
+        write(row, row);
+    TableFitMemo memo;
+    best_fit_table_columns(&table, fixed, minimum, {}, memo);
+    EXPECT_EQ(widths_of(table), widths_by_rule(table, fixed, minimum));
+
+    // The widest comment goes, a wider one is written, a row is put in and one taken out.
+    const auto widest = widths_by_rule(table, fixed, minimum);
+    for (int row = 0; row < 300; ++row) {
+        if (row % 11 == 0) {
+            table.setItem(row, 3, new QTableWidgetItem("tp"));
+            memo.forget_row(row);
+        }
+    }
+    write(17, 2 * 11 * 13 * 7);
+    memo.forget_row(17);
+    table.insertRow(0);
+    memo.insert_row(0);
+    write(0, 4);
+    table.removeRow(200);
+    memo.remove_row(200);
+    best_fit_table_columns(&table, fixed, minimum, {}, memo);
+    EXPECT_EQ(widths_of(table), widths_by_rule(table, fixed, minimum));
+    EXPECT_NE(widths_of(table)[3], widest[3]);
+
+    // A new view font forgets what was measured in the old.
+    table.setFont(styled(false, false, 18));
+    best_fit_table_columns(&table, fixed, minimum, {}, memo);
+    EXPECT_EQ(widths_of(table), widths_by_rule(table, fixed, minimum));
+    best_fit_table_columns(&table, fixed, minimum, {});
+    EXPECT_EQ(widths_of(table), widths_by_rule(table, fixed, minimum));
 }
 
 TEST(TradeTableFit, AnEmptyTableTakesItsWidthsFromTheHeaderWithinTheLimits) {

@@ -277,12 +277,20 @@ public:
         _fonts.push_back(std::make_unique<MeasuredFont>(font, _measures.font(font, _view_font)));
         return static_cast<int>(_fonts.size() - 1);
     }
+    // The font of an item that sets none: the default font, as the item itself answers, found
+    // once rather than converted from an empty value for every such cell.
+    int index_of_default() {
+        if (_default < 0)
+            _default = index_of(QFont());
+        return _default;
+    }
     MeasuredFont& operator[](int index) { return *_fonts[std::size_t(index)]; }
 
 private:
     QFont _view_font;
     TableTextMeasures& _measures;
     std::vector<std::unique_ptr<MeasuredFont>> _fonts;
+    int _default = -1;
 };
 
 constexpr int ITEM_TEXT_MARGIN = 22;
@@ -294,7 +302,9 @@ CellMeasure measure_cell(QTableWidget& table, int row, int column, MeasuredFonts
     CellMeasure cell;
     if (const QTableWidgetItem* item = table.item(row, column)) {
         const QString text = item->text();
-        cell.font = fonts.index_of(item->font());
+        const QVariant own_font = item->data(Qt::FontRole);
+        cell.font = own_font.isValid() ? fonts.index_of(qvariant_cast<QFont>(own_font))
+                                       : fonts.index_of_default();
         MeasuredFont& font = fonts[cell.font];
         cell.text_width = font.width(text);
         if (item->data(Qt::DecorationRole).isValid() || item->data(Qt::CheckStateRole).isValid() ||
