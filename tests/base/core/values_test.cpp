@@ -116,16 +116,31 @@ TEST(Json, ReadsAsTheLibrarysParserDoes) {
 }
 
 // A document of many keys, as the stored level traces of a long-used account: read in time that
-// grows with its size, not with its square (50,000 keys took 6.7 s, where they now take 0.06 s).
+// grows with its size, not with its square. Ten times the keys take about ten times as long (50,000
+// keys took 6.7 s, where they now take 0.06 s, and a hundred times what 5,000 took); the two are
+// timed against each other, each the fastest of three, so that a busy machine slows both alike.
 TEST(Json, AnObjectOfManyKeysIsReadInTimeAlongItsSize) {
-    QByteArray text = "{";
-    for (int key = 0; key < 50'000; ++key)
-        text += QByteArray(key ? "," : "") + "\"" + QByteArray::number(1'000'000 + key) + "\":{}";
-    text += "}";
-    QElapsedTimer reading;
-    reading.start();
-    const auto parsed = parse_json(text);
-    EXPECT_LT(reading.elapsed(), 2000);
+    const auto document = [](int keys) {
+        QByteArray text = "{";
+        for (int key = 0; key < keys; ++key)
+            text +=
+                QByteArray(key ? "," : "") + "\"" + QByteArray::number(1'000'000 + key) + "\":{}";
+        return text + "}";
+    };
+    const auto fastest_read = [](const QByteArray& text) {
+        qint64 fastest = std::numeric_limits<qint64>::max();
+        for (int run = 0; run < 3; ++run) {
+            QElapsedTimer reading;
+            reading.start();
+            const auto parsed = parse_json(text);
+            fastest = std::min(fastest, reading.nsecsElapsed());
+            EXPECT_TRUE(succeeded(parsed));
+        }
+        return fastest;
+    };
+    const QByteArray many = document(50'000);
+    EXPECT_LT(fastest_read(many), 30 * fastest_read(document(5'000)));
+    const auto parsed = parse_json(many);
     ASSERT_TRUE(succeeded(parsed));
     EXPECT_EQ(parsed->size(), 50'000u);
     EXPECT_EQ(parsed->begin().key(), "1000000");
