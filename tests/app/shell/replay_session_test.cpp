@@ -593,14 +593,17 @@ protected:
             EXPECT_FALSE(view(slot).canvas().series().is_cut()) << slot;
         }
         known_history.clear();
-        ASSERT_TRUE(eventually(
+        // The charts load their live bars again from the stand-in, in real time: a busy machine
+        // under the sanitizers once took over the usual 20 s for four of them.
+        ASSERT_TRUE(wait_until(
             [&] {
+                scheduler.advance(50ms);
                 for (int slot = 0; slot < panels(); ++slot)
                     if (!live_and_whole(slot, false))
                         return false;
                 return true;
             },
-            50ms));
+            2min));
         for (int slot = 0; slot < panels(); ++slot)
             EXPECT_TRUE(live_and_whole(slot, true)) << slot;
         expect_prices_live();
