@@ -6,27 +6,29 @@
 #include <QTemporaryDir>
 
 #include <latch>
+#include <memory>
 #include <optional>
 
 namespace morvane {
 namespace {
 
-// Holds the writer's thread until released, as a disk that takes its time would.
+// Holds the writer's thread until released, as a disk that takes its time would. The held job
+// shares the latch, which it may still be reading as it wakes when the holder is gone.
 class HeldWriter {
 public:
     explicit HeldWriter(FileWriter& writer) {
-        writer.run([this] { _release.wait(); });
+        writer.run([release = _release] { release->wait(); });
     }
     ~HeldWriter() { release(); }
     void release() {
         if (!_released) {
             _released = true;
-            _release.count_down();
+            _release->count_down();
         }
     }
 
 private:
-    std::latch _release{1};
+    std::shared_ptr<std::latch> _release = std::make_shared<std::latch>(1);
     bool _released = false;
 };
 
