@@ -1,12 +1,27 @@
 #include "chart/alerts/alert_controller.h"
 #include "data/storage/alert_repository.h"
+#include "data/storage/database.h"
 #include "support/fake_time.h"
 #include "support/temporary_store.h"
 
+#include <QCoreApplication>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace morvane {
 namespace {
+
+// Hands over the answers of the alert store's thread.
+void settle(AlertController& controller) {
+    while (!controller.store().is_idle()) {
+        controller.store().wait();
+        QCoreApplication::processEvents();
+    }
+}
 
 // One live price against many alerts of its symbol, on both sides of it and none crossed.
 void alerts_check(benchmark::State& state) {
@@ -21,6 +36,7 @@ void alerts_check(benchmark::State& state) {
 
     AlertController controller(store->alerts(), clock);
     controller.refresh_price_alerts_for_symbol(symbol);
+    settle(controller);
     bool up = false;
     for (auto _ : state) {
         up = !up;
@@ -28,6 +44,46 @@ void alerts_check(benchmark::State& state) {
     }
 }
 BENCHMARK(alerts_check)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The end of an alert's drag while another thread keeps the store's lock for 20 ms at a time, as a
+// long write does. 0: the window stores the move itself, as it used to; 1: through the controller.
+void alert_move_busy_store(benchmark::State& state) {
+    const QString symbol = "XAUUSD";
+    const FakeClock clock;
+    const TemporaryStore store(clock);
+    const std::int64_t id =
+        store->alerts().create_price_alert({.symbol = symbol, .price = 2350}).value();
+    AlertController controller(store->alerts(), clock);
+    controller.refresh_price_alerts_for_symbol(symbol);
+    settle(controller);
+
+    std::atomic<bool> writing = true;
+    std::jthread writer([&] {
+        while (writing) {
+            (void)store->database().write(
+                [](Sql&) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    double price = 2350;
+    auto longest = std::chrono::steady_clock::duration::zero();
+    for (auto _ : state) {
+        price += 0.5;
+        const auto start = std::chrono::steady_clock::now();
+        if (state.range(0) == 0)
+            benchmark::DoNotOptimize(store->alerts().update_price_alert(id, {.price = price}));
+        else
+            controller.update_price_alert(symbol, id, {.price = price});
+        longest = std::max(longest, std::chrono::steady_clock::now() - start);
+    }
+    state.counters["longest_ms"] = std::chrono::duration<double, std::milli>(longest).count();
+    writing = false;
+    writer.join();
+    settle(controller);
+    if (store->alerts().get_price_alert(id).value()->price != price)
+        state.SkipWithError("the last move was not stored");
+}
+BENCHMARK(alert_move_busy_store)->Arg(0)->Arg(1)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace morvane

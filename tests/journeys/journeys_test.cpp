@@ -224,6 +224,7 @@ TEST_F(Journey, AnAlertSetAtThePriceAxisFiresOnce) {
         "New Alert", [&] { click_at(surface(0), on_axis.toPoint(), Qt::RightButton); },
         [] { click(dialog_button("Save")); });
     const auto alerts = [&] { return store->alerts().list_price_alerts().value(); };
+    ASSERT_TRUE(in_time([&] { return !alerts().empty(); }));
     ASSERT_THAT(alerts(), SizeIs(1));
     EXPECT_NEAR(alerts().front().price, LEVEL, 0.1);
 

@@ -1,7 +1,10 @@
 #include "chart/alerts/alert_policy.h"
 
+#include "data/market/price.h"
+
 #include <algorithm>
 #include <iterator>
+#include <tuple>
 
 namespace morvane {
 namespace {
@@ -10,6 +13,15 @@ bool is_throttled(std::int64_t id, const AlertFireTimes& last_fired, EpochSecond
     const auto fired = last_fired.constFind(id);
     // A time in the future means that the clock was set back, which must not silence the alert.
     return fired != last_fired.cend() && now >= *fired && now - *fired < ALERT_THROTTLE_SECONDS;
+}
+
+void apply(PriceAlertRecord& alert, const PriceAlertChanges& changes) {
+    alert.price = changes.price.value_or(alert.price);
+    alert.condition = changes.condition.value_or(alert.condition);
+    alert.is_active = changes.is_active.value_or(alert.is_active);
+    alert.is_one_shot = changes.is_one_shot.value_or(alert.is_one_shot);
+    alert.note = changes.note.value_or(alert.note);
+    alert.sync_all_charts = changes.sync_all_charts.value_or(alert.sync_all_charts);
 }
 
 } // namespace
@@ -40,6 +52,35 @@ PriceAlerts price_alerts_for_chart(const PriceAlerts& alerts, int chart_id) {
         return alert.sync_all_charts || std::max(1, alert.owner_chart_id) == chart_id;
     });
     return drawn;
+}
+
+PriceAlerts active_alerts_changed(PriceAlerts active, std::int64_t id,
+                                  const PriceAlertChanges& changes, EpochSeconds now) {
+    PriceAlertChanges kept = changes;
+    if (kept.price && !is_price(*kept.price))
+        kept.price.reset();
+    const auto alert = std::ranges::find(active, id, &PriceAlertRecord::id);
+    // The store refuses a change that leaves nothing to change.
+    if (alert == active.end() || kept == PriceAlertChanges{})
+        return active;
+    apply(*alert, kept);
+    alert->updated_at = now;
+    std::erase_if(active, [](const PriceAlertRecord& record) { return !record.is_active; });
+    std::ranges::stable_sort(active, [](const PriceAlertRecord& a, const PriceAlertRecord& b) {
+        return std::tuple(a.price, a.id) < std::tuple(b.price, b.id);
+    });
+    return active;
+}
+
+PriceAlerts active_alerts_fired(PriceAlerts active, std::int64_t id, EpochSeconds now) {
+    const auto alert = std::ranges::find(active, id, &PriceAlertRecord::id);
+    if (alert == active.end())
+        return active;
+    alert->triggered_at = now;
+    alert->updated_at = now;
+    if (alert->is_one_shot)
+        active.erase(alert);
+    return active;
 }
 
 } // namespace morvane

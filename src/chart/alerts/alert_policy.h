@@ -24,4 +24,12 @@ PriceAlerts triggered_price_alerts(const PriceAlerts& alerts, double previous, d
 // The chart's own alerts, and those that are shared with every chart of the symbol.
 PriceAlerts price_alerts_for_chart(const PriceAlerts& alerts, int chart_id);
 
+// The active alerts of a symbol as the store holds them once it has made the change: in the order
+// of price, then id, and without the alert if the change switches it off. An alert that is not in
+// the list stays out, since what it is like is not known here.
+PriceAlerts active_alerts_changed(PriceAlerts active, std::int64_t id,
+                                  const PriceAlertChanges& changes, EpochSeconds now);
+// The same once the alert has fired at `now`: a one-shot alert is switched off.
+PriceAlerts active_alerts_fired(PriceAlerts active, std::int64_t id, EpochSeconds now);
+
 } // namespace morvane

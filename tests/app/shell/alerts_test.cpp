@@ -34,6 +34,12 @@ protected:
     void add_alert(double level) {
         ASSERT_TRUE(store->alerts().create_price_alert({.symbol = "XAUUSD", .price = level}));
         app().alerts.refresh_price_alerts_for_symbol("XAUUSD");
+        settle();
+    }
+    // The store is written and read on a thread of its own, whose answers the charts then show.
+    // The market stands still meanwhile.
+    void settle() {
+        ASSERT_TRUE(wait_until([&] { return app().alerts.store().is_idle(); }));
     }
 
     std::vector<double> drawn(int slot) {
@@ -55,6 +61,7 @@ TEST_F(ShellAlerts, AnAlertMadeOnAChartBelongsToItUntilItIsShared) {
     EXPECT_DOUBLE_EQ(dialog_field<QDoubleSpinBox>().value(), live_price());
     dialog_button("Use crosshair").click();
     dialog_button("Save").click();
+    settle();
     EXPECT_THAT(drawn(0), IsEmpty());
     EXPECT_THAT(drawn(1), ElementsAre(9000.25));
 
@@ -68,14 +75,17 @@ TEST_F(ShellAlerts, AnAlertMadeOnAChartBelongsToItUntilItIsShared) {
     EXPECT_THAT(drawn(2), IsEmpty());
 
     panel(0).pick("EURUSD");
+    settle();
     EXPECT_THAT(drawn(0), IsEmpty());
     launch();
     ASSERT_TRUE(charts_go_live());
+    settle();
     EXPECT_THAT(drawn(1), ElementsAre(9100));
 
     Q_EMIT view(1).price_alert_delete_requested(id);
-    EXPECT_THAT(stored(), IsEmpty());
     EXPECT_THAT(drawn(1), IsEmpty());
+    settle();
+    EXPECT_THAT(stored(), IsEmpty());
 }
 
 TEST_F(ShellAlerts, TheAlertsButtonAddsAtTheLivePrice) {
@@ -84,6 +94,7 @@ TEST_F(ShellAlerts, TheAlertsButtonAddsAtTheLivePrice) {
     dialog_button("Add").click();
     dialog_button("Save").click();
     dialog_button("Close").click();
+    settle();
     EXPECT_THAT(drawn(0), ElementsAre(testing::DoubleEq(live_price())));
 }
 
@@ -95,6 +106,7 @@ TEST_F(ShellAlerts, LiveBarsOnTwoChartsFireEachCrossedAlertOnce) {
     ASSERT_TRUE(eventually([&] { return live_price() != start; }, 100ms));
     ASSERT_TRUE(eventually([&] { return panel(0).last_price()->price != start; }, 100ms));
     ASSERT_TRUE(eventually([&] { return panel(1).last_price()->price != start; }, 100ms));
+    settle();
 
     const auto fired = std::ranges::count(stored(), false, &PriceAlertRecord::is_active);
     EXPECT_GE(fired, 1);
@@ -113,6 +125,7 @@ TEST_F(ShellAlerts, TheOldBarsOfAReloadFireNothing) {
         app().loading.on_load_data(slot);
         ASSERT_TRUE(charts_go_live());
     }
+    settle();
     EXPECT_TRUE(stored().at(0).is_active);
     EXPECT_EQ(drawn(0).size(), 1U);
 }

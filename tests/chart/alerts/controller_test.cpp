@@ -4,7 +4,13 @@
 #include "support/temporary_store.h"
 #include "support/testing.h"
 
+#include <QPointer>
+
+#include <atomic>
+#include <latch>
 #include <limits>
+#include <semaphore>
+#include <thread>
 
 namespace morvane {
 namespace {
@@ -43,9 +49,14 @@ protected:
         alert.symbol = "XAUUSD";
         return store->alerts().create_price_alert(alert).value();
     }
+    // Prices that come before the alerts have been read wait for them.
     void feed(std::initializer_list<double> prices) {
         for (const double price : prices)
             controller.maybe_check_price_alerts("XAUUSD", price);
+        settle();
+    }
+    void settle() {
+        ASSERT_TRUE(wait_until([this] { return controller.store().is_idle(); }));
     }
 
     FakeClock clock;
@@ -116,9 +127,86 @@ TEST_F(AlertTriggers, TheFirstPriceOnlyPrimesAndBadPricesAreIgnored) {
 TEST_F(AlertTriggers, PricesAreTestedWithoutTheStoreAndAnnouncedEvenIfItFails) {
     const auto id = add({.price = 100});
     controller.refresh_price_alerts_for_symbol("XAUUSD");
+    settle();
     store->close();
     feed({98, 99, 101});
     EXPECT_EQ(notices.size(), 1);
+    EXPECT_THAT(fired, ElementsAre(id));
+}
+
+// Another thread holds the store's lock, as a long write does, until this one lets go, or for a
+// time that only keeps a broken test from hanging.
+class BusyStore {
+public:
+    explicit BusyStore(Database& database)
+        : _holder([this, &database] {
+              (void)database.write([this](Sql&) {
+                  _holding.count_down();
+                  _outwaited = !_release.try_acquire_for(5s);
+              });
+          }) {
+        _holding.wait();
+    }
+    // False when the lock was given up before this was called.
+    bool release() {
+        _release.release();
+        _holder.join();
+        return !_outwaited;
+    }
+
+private:
+    std::latch _holding{1};
+    std::binary_semaphore _release{0};
+    std::atomic<bool> _outwaited = false;
+    std::jthread _holder;
+};
+
+TEST_F(AlertTriggers, AFiringAndAMoveShowAtOnceWhileTheStoreIsBusy) {
+    const auto fires = add({.price = 100});
+    const auto moved = add({.price = 200, .is_one_shot = false});
+    feed({99});
+    PriceAlerts shown;
+    QObject::connect(&controller, &AlertController::alerts_refreshed,
+                     [&](const QString&, const PriceAlerts& active) { shown = active; });
+
+    BusyStore busy(store->database());
+    controller.maybe_check_price_alerts("XAUUSD", 101);
+    controller.update_price_alert("XAUUSD", moved, {.price = 210});
+    ASSERT_TRUE(busy.release()) << "the window waited for the store";
+
+    EXPECT_THAT(fired, ElementsAre(fires));
+    ASSERT_THAT(shown, testing::SizeIs(1));
+    EXPECT_EQ(std::tuple(shown[0].id, shown[0].price), std::tuple(moved, 210.0));
+    settle();
+    EXPECT_FALSE(store->alerts().get_price_alert(fires).value()->is_active);
+    EXPECT_EQ(store->alerts().list_price_alert_events("XAUUSD")->size(), 1U);
+    EXPECT_EQ(store->alerts().get_price_alert(moved).value()->price, 210);
+    feed({99, 101});
+    EXPECT_THAT(fired, ElementsAre(fires)) << "a one-shot alert fired twice";
+}
+
+TEST_F(AlertTriggers, AChangeThatIsNotStoredIsPutBackAndReported) {
+    const auto id = add({.price = 200});
+    feed({199});
+    ASSERT_TRUE(store->database().write([](Sql& sql) {
+        sql.execute("CREATE TRIGGER refuse BEFORE UPDATE ON price_alerts WHEN NEW.price > 1000"
+                    " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }));
+    std::vector<double> shown;
+    QObject::connect(&controller, &AlertController::alerts_refreshed,
+                     [&](const QString&, const PriceAlerts& active) {
+                         shown.push_back(active.empty() ? 0 : active[0].price);
+                     });
+    std::optional<Result<>> answer;
+    QObject receiver;
+    controller.update_price_alert("XAUUSD", id, {.price = 5000}, &receiver,
+                                  [&](const Result<>& stored) { answer = stored; });
+    settle();
+
+    EXPECT_THAT(shown, ElementsAre(5000, 200));
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(*answer);
+    feed({201});
     EXPECT_THAT(fired, ElementsAre(id));
 }
 

@@ -1,5 +1,6 @@
 #include "base/core/date_text.h"
 #include "base/theming/ui/form_widgets.h"
+#include "chart/alerts/alert_controller.h"
 #include "chart/alerts/ui/price_alerts_dialog.h"
 #include "chart/fixtures/modal_dialogs.h"
 #include "data/storage/alert_repository.h"
@@ -19,9 +20,14 @@ namespace {
 class AlertsDialog : public testing::Test {
 protected:
     void open(std::optional<double> last_price = 2351.25) {
-        auto* dialog = new PriceAlertsDialog(alerts, "XAUUSD", last_price, 3, &window);
+        auto* dialog = new PriceAlertsDialog(controller, "XAUUSD", last_price, 3, &window);
         QObject::connect(dialog, &PriceAlertsDialog::changed, [this] { ++changes; });
         show_modal(dialog);
+        settle();
+    }
+    // The dialog answers once the store has.
+    void settle() {
+        ASSERT_TRUE(wait_until([this] { return controller.store().is_idle(); }));
     }
 
     std::int64_t add(double price) {
@@ -29,7 +35,10 @@ protected:
     }
     PriceAlertRecord only_alert() { return alerts.list_price_alerts().value().at(0); }
 
-    static void click(const QString& text) { dialog_button(text).click(); }
+    void click(const QString& text) {
+        dialog_button(text).click();
+        settle();
+    }
     static QTableWidget& table() { return dialog_field<QTableWidget>("alertsTable"); }
     static QString box_text() { return dynamic_cast<QMessageBox&>(top_dialog()).text(); }
     static QStringList rows(const QTableWidget& table) {
@@ -46,6 +55,7 @@ protected:
     FakeClock clock;
     TemporaryStore store{clock};
     AlertRepository& alerts = store->alerts();
+    AlertController controller{alerts, clock};
     QWidget window;
     int changes = 0;
 };
@@ -98,6 +108,7 @@ TEST_F(AlertsDialog, UntickingStoresAtOnceAndResortsTheTableLater) {
     box->setCheckState(Qt::Unchecked);
 
     EXPECT_EQ(table().item(0, 0), box);
+    settle();
     EXPECT_FALSE(alerts.get_price_alert(lower).value()->is_active);
     ASSERT_TRUE(wait_until([] { return table().item(0, 1)->text() == "2100"; }));
     EXPECT_EQ(table().item(1, 0)->checkState(), Qt::Unchecked);
@@ -132,6 +143,7 @@ TEST_F(AlertsDialog, TheHistoryIsReadWhenItsTabIsChosenAndClearedOnRequest) {
     ASSERT_TRUE(alerts.log_price_alert_event(
         {.symbol = "XAUUSD", .alert_id = 4, .threshold = 2000, .hit_price = 2000.5}));
     dialog_field<QTabWidget>().setCurrentIndex(1);
+    settle();
     const auto& history = dialog_field<QTableWidget>("historyTable");
     EXPECT_EQ(rows(history),
               QStringList{local_text(clock.now()) + "|4|2000|2000.5|Crossing (any)|"});

@@ -64,7 +64,7 @@ Services::Services(const Environment& environment)
       quote_lines(panels, store->state()),
       alerts(store->alerts(), clock),
       alert_announcer(alert_sounds, settings, tray, status, clock, scheduler),
-      panel_alerts(panels, alerts, store->alerts(), store->candles(), window),
+      panel_alerts(panels, alerts, store->candles(), window),
       update_checks(site.get_auth_base_url(), data_dir(), saved_token(*store), settings_file, tray,
                     scheduler),
       public_messages(site.get_auth_base_url(), saved_token(*store), workers, clock),

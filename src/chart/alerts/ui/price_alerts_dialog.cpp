@@ -7,6 +7,7 @@
 #include "base/theming/icons.h"
 #include "base/theming/theme_tokens.h"
 #include "base/theming/ui/form_widgets.h"
+#include "chart/alerts/alert_controller.h"
 #include "chart/alerts/alert_policy.h"
 #include "chart/alerts/alert_texts.h"
 #include "chart/alerts/ui/dialog_parts.h"
@@ -84,11 +85,11 @@ QVBoxLayout* make_tab_layout(QWidget& tab) {
 
 } // namespace
 
-PriceAlertsDialog::PriceAlertsDialog(AlertRepository& store, const QString& symbol,
+PriceAlertsDialog::PriceAlertsDialog(AlertController& alerts, const QString& symbol,
                                      std::optional<double> last_price, int owner_chart_id,
                                      QWidget* parent)
     : QDialog(parent),
-      _store(store),
+      _controller(alerts),
       _symbol(symbol),
       _prices{.last = last_price},
       _owner_chart_id(owner_chart_id),
@@ -124,10 +125,27 @@ PriceAlertsDialog::PriceAlertsDialog(AlertRepository& store, const QString& symb
 }
 
 void PriceAlertsDialog::refresh() {
+    _controller.store().run(
+        this,
+        [symbol = _symbol](AlertRepository& store) { return store.list_price_alerts(symbol); },
+        [this](const Result<PriceAlerts>& alerts) { _fill(alerts.value_or(PriceAlerts{})); });
+}
+
+void PriceAlertsDialog::refresh_history() {
+    _controller.store().run(
+        this,
+        [symbol = _symbol](AlertRepository& store) {
+            return store.list_price_alert_events(symbol, MAX_LISTED_EVENTS);
+        },
+        [this](const Result<std::vector<PriceAlertEventRecord>>& events) {
+            _fill_history(events.value_or(std::vector<PriceAlertEventRecord>{}));
+        });
+}
+
+void PriceAlertsDialog::_fill(const PriceAlerts& alerts) {
     const ScopedFlag filling(_filling);
     _alerts->setRowCount(0);
-    for (const PriceAlertRecord& alert :
-         _store.list_price_alerts(_symbol).value_or(PriceAlerts{})) {
+    for (const PriceAlertRecord& alert : alerts) {
         QTableWidgetItem* box = append_row(*_alerts, {QString(), price_text(alert.price),
                                                       alert_condition_label(alert.condition),
                                                       alert.is_one_shot ? "Yes" : "No", alert.note,
@@ -138,11 +156,9 @@ void PriceAlertsDialog::refresh() {
     fit_columns(*_alerts);
 }
 
-void PriceAlertsDialog::refresh_history() {
+void PriceAlertsDialog::_fill_history(const std::vector<PriceAlertEventRecord>& events) {
     _history->setRowCount(0);
-    const auto events = _store.list_price_alert_events(_symbol, MAX_LISTED_EVENTS);
-    for (const PriceAlertEventRecord& event :
-         events.value_or(std::vector<PriceAlertEventRecord>{})) {
+    for (const PriceAlertEventRecord& event : events) {
         append_row(*_history, {time_text(event.triggered_at),
                                event.alert_id ? QString::number(*event.alert_id) : "-",
                                price_text(event.threshold), price_text(event.hit_price),
@@ -184,61 +200,76 @@ QWidget* PriceAlertsDialog::_make_history_tab() {
 }
 
 // As it is stored now: it may have fired since the table was filled.
-std::optional<PriceAlertRecord> PriceAlertsDialog::_selected_alert() const {
+void PriceAlertsDialog::_with_selected_alert(std::function<void(const PriceAlertRecord&)> then) {
     const QModelIndexList rows = _alerts->selectionModel()->selectedRows(ACTIVE_COLUMN);
     if (rows.isEmpty())
-        return std::nullopt;
+        return;
     const qint64 id = rows.first().data(ALERT_ID_ROLE).toLongLong();
-    return _store.get_price_alert(id).value_or(std::nullopt);
+    _controller.store().run(
+        this, [id](AlertRepository& store) { return store.get_price_alert(id); },
+        [then = std::move(then)](const Result<std::optional<PriceAlertRecord>>& alert) {
+            if (alert.value_or(std::nullopt))
+                then(**alert);
+        });
 }
 
 void PriceAlertsDialog::_add() {
     const PriceAlertRecord blank{.symbol = _symbol, .owner_chart_id = _owner_chart_id};
     auto* editor = new EditPriceAlertDialog(blank, _prices, this);
     connect(editor, &QDialog::accepted, this, [this, editor] {
-        _conclude(_store.create_price_alert(editor->result_payload()).has_value(),
-                  "Failed to create alert.");
+        _controller.create_price_alert(
+            editor->result_payload(), this,
+            [this](const Result<>& stored) { _conclude(stored, "Failed to create alert."); });
     });
     show_modal(editor);
 }
 
 void PriceAlertsDialog::_edit() {
-    const std::optional<PriceAlertRecord> alert = _selected_alert();
-    if (!alert)
-        return;
-    auto* editor = new EditPriceAlertDialog(*alert, _prices, this);
-    connect(editor, &QDialog::accepted, this, [this, editor, id = alert->id] {
-        _conclude(_store.update_price_alert(id, editor->changes()).has_value(),
-                  "Failed to update alert.");
+    _with_selected_alert([this](const PriceAlertRecord& alert) {
+        auto* editor = new EditPriceAlertDialog(alert, _prices, this);
+        connect(editor, &QDialog::accepted, this, [this, editor, id = alert.id] {
+            _controller.update_price_alert(
+                _symbol, id, editor->changes(), this,
+                [this](const Result<>& stored) { _conclude(stored, "Failed to update alert."); });
+        });
+        show_modal(editor);
     });
-    show_modal(editor);
 }
 
 void PriceAlertsDialog::_delete() {
-    const std::optional<PriceAlertRecord> alert = _selected_alert();
-    if (!alert)
-        return;
-    _ask("Delete Alert", "Delete alert at " + shortest_text(alert->price) + " ?",
-         [this, id = alert->id] {
-             _conclude(_store.delete_price_alert(id).has_value(), "Failed to delete alert.");
-         });
+    _with_selected_alert([this](const PriceAlertRecord& alert) {
+        _ask("Delete Alert", "Delete alert at " + shortest_text(alert.price) + " ?",
+             [this, id = alert.id] {
+                 _controller.delete_price_alert(_symbol, id, this, [this](const Result<>& stored) {
+                     _conclude(stored, "Failed to delete alert.");
+                 });
+             });
+    });
 }
 
 void PriceAlertsDialog::_switch(const QTableWidgetItem* box) {
     if (_filling || box->column() != ACTIVE_COLUMN)
         return;
     const qint64 id = box->data(ALERT_ID_ROLE).toLongLong();
-    succeeded_or_traced("switch a price alert",
-                        _store.set_price_alert_active(id, box->checkState() == Qt::Checked));
+    _controller.set_price_alert_active(
+        _symbol, id, box->checkState() == Qt::Checked, this,
+        [](const Result<>& stored) { succeeded_or_traced("switch a price alert", stored); });
     Q_EMIT changed(_symbol);
-    // Filling now would destroy the cell that is reporting its change.
-    QMetaObject::invokeMethod(this, &PriceAlertsDialog::refresh, Qt::QueuedConnection);
+    // The table is filled again from the answer, after the cell has finished reporting its change.
+    refresh();
 }
 
 void PriceAlertsDialog::_clear_history() {
     _ask("Clear history", "Clear alert trigger history for this symbol?", [this] {
-        succeeded_or_traced("clear the alert history", _store.clear_price_alert_events(_symbol));
-        refresh_history();
+        _controller.store().run(
+            this,
+            [symbol = _symbol](AlertRepository& store) {
+                return store.clear_price_alert_events(symbol);
+            },
+            [this](const Result<>& cleared) {
+                succeeded_or_traced("clear the alert history", cleared);
+                refresh_history();
+            });
     });
 }
 
@@ -251,7 +282,7 @@ void PriceAlertsDialog::_ask(const QString& title, const QString& question,
     show_modal(box);
 }
 
-void PriceAlertsDialog::_conclude(bool stored, const QString& failure) {
+void PriceAlertsDialog::_conclude(const Result<>& stored, const QString& failure) {
     if (!stored) {
         show_modal(new QMessageBox(QMessageBox::Warning, "Error", failure, QMessageBox::Ok, this));
         return;

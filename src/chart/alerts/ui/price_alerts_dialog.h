@@ -1,7 +1,10 @@
-// Lists the alerts of one symbol and their past triggers. Every change is stored at once. The
-// tables do not follow triggers that happen while the dialog is open.
+// Lists the alerts of one symbol and their past triggers. Every change is stored at once, through
+// the alerts' controller, and the tables are filled from the store's answers. They do not follow
+// triggers that happen while the dialog is open.
 #pragma once
 
+#include "base/core/result.h"
+#include "chart/alerts/alert_policy.h"
 #include "chart/alerts/ui/edit_price_alert_dialog.h"
 
 #include <QDialog>
@@ -12,17 +15,18 @@ class QTableWidgetItem;
 
 namespace morvane {
 
-class AlertRepository;
+class AlertController;
 
 class PriceAlertsDialog : public QDialog {
     Q_OBJECT
 
 public:
     // Alerts that are added here belong to the chart `owner_chart_id`.
-    PriceAlertsDialog(AlertRepository& store, const QString& symbol,
+    PriceAlertsDialog(AlertController& alerts, const QString& symbol,
                       std::optional<double> last_price, int owner_chart_id,
                       QWidget* parent = nullptr);
 
+    // Each fills its table once the store answers.
     void refresh();
     void refresh_history();
 
@@ -33,16 +37,19 @@ private:
     QWidget* _make_alerts_tab();
     QWidget* _make_history_tab();
 
-    std::optional<PriceAlertRecord> _selected_alert() const;
+    // Calls `then` with the selected alert as it is stored, if it still is.
+    void _with_selected_alert(std::function<void(const PriceAlertRecord&)> then);
+    void _fill(const PriceAlerts& alerts);
+    void _fill_history(const std::vector<PriceAlertEventRecord>& events);
     void _add();
     void _edit();
     void _delete();
     void _switch(const QTableWidgetItem* box);
     void _clear_history();
     void _ask(const QString& title, const QString& question, std::function<void()> on_yes);
-    void _conclude(bool stored, const QString& failure);
+    void _conclude(const Result<>& stored, const QString& failure);
 
-    AlertRepository& _store;
+    AlertController& _controller;
     QString _symbol;
     SuggestedPrices _prices;
     int _owner_chart_id;

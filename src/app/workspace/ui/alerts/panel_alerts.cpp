@@ -7,18 +7,13 @@
 #include "chart/alerts/alert_controller.h"
 #include "chart/alerts/ui/price_alerts_dialog.h"
 #include "chart/view/ui/native_chart_view.h"
-#include "data/storage/alert_repository.h"
 #include "data/storage/candle_repository.h"
 
 namespace morvane {
 
-PanelAlerts::PanelAlerts(OpenPanels& panels, AlertController& controller, AlertRepository& alerts,
-                         CandleRepository& candles, QWidget& window)
-    : _panels(panels),
-      _controller(controller),
-      _alerts(alerts),
-      _candles(candles),
-      _window(window) {
+PanelAlerts::PanelAlerts(OpenPanels& panels, AlertController& controller, CandleRepository& candles,
+                         QWidget& window)
+    : _panels(panels), _controller(controller), _candles(candles), _window(window) {
     connect(&controller, &AlertController::alerts_refreshed, this, &PanelAlerts::_draw);
     connect(&controller, &AlertController::flash_wanted, this, &PanelAlerts::_flash);
 
@@ -70,11 +65,8 @@ void PanelAlerts::_on_price_alerts(const ChartPanel& panel) {
     const PairKey pair(panel.symbol(), panel.timeframe());
     if (!pair.is_valid())
         return;
-    auto* dialog =
-        new PriceAlertsDialog(_alerts, pair.symbol, _last_price(pair), panel.chart_id(), &_window);
-    connect(dialog, &PriceAlertsDialog::changed, &_controller,
-            &AlertController::refresh_price_alerts_for_symbol);
-    show_modal(dialog);
+    show_modal(new PriceAlertsDialog(_controller, pair.symbol, _last_price(pair), panel.chart_id(),
+                                     &_window));
 }
 
 void PanelAlerts::_on_price_alert_add_from_chart(const PairKey& pair, int chart_id, double price) {
@@ -82,45 +74,42 @@ void PanelAlerts::_on_price_alert_add_from_chart(const PairKey& pair, int chart_
         new EditPriceAlertDialog({.symbol = pair.symbol, .owner_chart_id = chart_id},
                                  {.last = _last_price(pair), .crosshair = price}, &_window);
     connect(editor, &QDialog::accepted, this, [this, editor] {
-        const PriceAlertRecord alert = editor->result_payload();
-        succeeded_or_traced("create a price alert", _alerts.create_price_alert(alert));
-        _controller.refresh_price_alerts_for_symbol(alert.symbol);
+        _controller.create_price_alert(editor->result_payload(), this, [](const Result<>& stored) {
+            succeeded_or_traced("create a price alert", stored);
+        });
     });
     show_modal(editor);
 }
 
 void PanelAlerts::_on_price_alert_edit_from_chart(std::int64_t alert_id, const QString& timeframe) {
-    const std::optional<PriceAlertRecord> alert = _stored_alert(alert_id);
+    const std::optional<PriceAlertRecord> alert = _controller.active_price_alert(alert_id);
     if (!alert)
         return;
     const SuggestedPrices prices{.last = _last_price({alert->symbol, timeframe})};
     auto* editor = new EditPriceAlertDialog(*alert, prices, &_window);
     connect(editor, &QDialog::accepted, this, [this, editor, alert_id, symbol = alert->symbol] {
-        succeeded_or_traced("update a price alert",
-                            _alerts.update_price_alert(alert_id, editor->changes()));
-        _controller.refresh_price_alerts_for_symbol(symbol);
+        _controller.update_price_alert(
+            symbol, alert_id, editor->changes(), this,
+            [](const Result<>& stored) { succeeded_or_traced("update a price alert", stored); });
     });
     show_modal(editor);
 }
 
 void PanelAlerts::_on_price_alert_update_from_chart(std::int64_t alert_id, double price) {
-    const std::optional<PriceAlertRecord> alert = _stored_alert(alert_id);
+    const std::optional<PriceAlertRecord> alert = _controller.active_price_alert(alert_id);
     if (!alert)
         return;
-    succeeded_or_traced("move a price alert",
-                        _alerts.update_price_alert(alert_id, {.price = price}));
-    _controller.refresh_price_alerts_for_symbol(alert->symbol);
+    _controller.update_price_alert(
+        alert->symbol, alert_id, {.price = price}, this,
+        [](const Result<>& stored) { succeeded_or_traced("move a price alert", stored); });
 }
 
 void PanelAlerts::_on_price_alert_delete_from_chart(std::int64_t alert_id) {
-    const std::optional<PriceAlertRecord> alert = _stored_alert(alert_id);
-    succeeded_or_traced("delete a price alert", _alerts.delete_price_alert(alert_id));
-    if (alert)
-        _controller.refresh_price_alerts_for_symbol(alert->symbol);
-}
-
-std::optional<PriceAlertRecord> PanelAlerts::_stored_alert(std::int64_t alert_id) const {
-    return _alerts.get_price_alert(alert_id).value_or(std::nullopt);
+    // One that is not drawn from here is still deleted, and no chart needs to hear of it.
+    const std::optional<PriceAlertRecord> alert = _controller.active_price_alert(alert_id);
+    _controller.delete_price_alert(
+        alert ? alert->symbol : QString(), alert_id, this,
+        [](const Result<>& stored) { succeeded_or_traced("delete a price alert", stored); });
 }
 
 // No current bar is stored while history is kept in day files, so the live price comes first.

@@ -14,7 +14,6 @@ class QWidget;
 namespace morvane {
 
 class AlertController;
-class AlertRepository;
 class CandleRepository;
 class ChartPanel;
 class NativeChartView;
@@ -25,8 +24,8 @@ class PanelAlerts : public QObject {
 
 public:
     // The dialogs open over `window`.
-    PanelAlerts(OpenPanels& panels, AlertController& controller, AlertRepository& alerts,
-                CandleRepository& candles, QWidget& window);
+    PanelAlerts(OpenPanels& panels, AlertController& controller, CandleRepository& candles,
+                QWidget& window);
 
 private:
     void _attach_view(ChartPanel* panel, NativeChartView* view);
@@ -40,12 +39,10 @@ private:
     void _on_price_alert_update_from_chart(std::int64_t alert_id, double price);
     void _on_price_alert_delete_from_chart(std::int64_t alert_id);
 
-    std::optional<PriceAlertRecord> _stored_alert(std::int64_t alert_id) const;
     std::optional<double> _last_price(const PairKey& pair) const;
 
     OpenPanels& _panels;
     AlertController& _controller;
-    AlertRepository& _alerts;
     CandleRepository& _candles;
     QWidget& _window;
 };
