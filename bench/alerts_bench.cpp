@@ -45,8 +45,9 @@ void alerts_check(benchmark::State& state) {
 }
 BENCHMARK(alerts_check)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-// The end of an alert's drag while another thread keeps the store's lock for 20 ms at a time, as a
-// long write does. 0: the window stores the move itself, as it used to; 1: through the controller.
+// The end of an alert's drag while another thread holds the store's lock for 20 ms at a time, as a
+// long write does, and has just taken it. 0: the window stores the move itself, as it used to; 1:
+// through the controller.
 void alert_move_busy_store(benchmark::State& state) {
     const QString symbol = "XAUUSD";
     const FakeClock clock;
@@ -58,16 +59,25 @@ void alert_move_busy_store(benchmark::State& state) {
     settle(controller);
 
     std::atomic<bool> writing = true;
+    std::atomic<bool> holding = false;
     std::jthread writer([&] {
         while (writing) {
-            (void)store->database().write(
-                [](Sql&) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+            (void)store->database().write([&](Sql&) {
+                holding = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                holding = false;
+            });
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     double price = 2350;
     auto longest = std::chrono::steady_clock::duration::zero();
     for (auto _ : state) {
+        // Each move comes while a write is under way.
+        state.PauseTiming();
+        while (!holding)
+            std::this_thread::yield();
+        state.ResumeTiming();
         price += 0.5;
         const auto start = std::chrono::steady_clock::now();
         if (state.range(0) == 0)
@@ -83,7 +93,7 @@ void alert_move_busy_store(benchmark::State& state) {
     if (store->alerts().get_price_alert(id).value()->price != price)
         state.SkipWithError("the last move was not stored");
 }
-BENCHMARK(alert_move_busy_store)->Arg(0)->Arg(1)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(alert_move_busy_store)->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace morvane
