@@ -210,6 +210,31 @@ TEST_F(AlertTriggers, AChangeThatIsNotStoredIsPutBackAndReported) {
     EXPECT_THAT(fired, ElementsAre(id));
 }
 
+TEST(ActiveAlertsChanged, AreWhatTheStoreWillListAfterTheChange) {
+    const PriceAlerts active{{.id = 1, .price = 100}, {.id = 2, .price = 200}};
+    const auto prices = [](const PriceAlerts& alerts) {
+        std::vector<std::pair<std::int64_t, double>> listed;
+        for (const PriceAlertRecord& alert : alerts)
+            listed.emplace_back(alert.id, alert.price);
+        return listed;
+    };
+    using Listed = std::vector<std::pair<std::int64_t, double>>;
+    EXPECT_EQ(prices(active_alerts_changed(active, 1, {.price = 300}, 5)),
+              (Listed{{2, 200}, {1, 300}}));
+    EXPECT_EQ(prices(active_alerts_changed(active, 1, {.price = 200}, 5)),
+              (Listed{{1, 200}, {2, 200}}));
+    EXPECT_EQ(prices(active_alerts_changed(active, 2, {.is_active = false}, 5)),
+              (Listed{{1, 100}}));
+    EXPECT_EQ(active_alerts_changed(active, 1, {.price = -1}, 5), active);
+    EXPECT_EQ(active_alerts_changed(active, 3, {.price = 50}, 5), active);
+    EXPECT_EQ(active_alerts_changed(active, 1, {.note = "x"}, 5).at(0).updated_at, 5);
+
+    EXPECT_EQ(prices(active_alerts_fired(active, 1, 5)), (Listed{{2, 200}}));
+    PriceAlerts repeating = active;
+    repeating[0].is_one_shot = false;
+    EXPECT_EQ(active_alerts_fired(repeating, 1, 5).at(0).triggered_at, 5);
+}
+
 TEST(AlertsOfAChart, AreItsOwnAndTheSharedOnesAndAnOwnerOfZeroIsTheFirstChart) {
     const PriceAlerts alerts{{.id = 1, .owner_chart_id = 0},
                              {.id = 2, .owner_chart_id = 2},
