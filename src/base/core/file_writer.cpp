@@ -2,7 +2,19 @@
 
 #include "base/core/files.h"
 
+#include <QFileInfo>
+
 namespace morvane {
+namespace {
+
+// The content that the changes start from: what the write asked for, or the file as it is.
+Result<QByteArray> base_content(const QString& path, const std::optional<QByteArray>& content) {
+    if (content)
+        return *content;
+    return QFileInfo::exists(path) ? read_file(path) : QByteArray();
+}
+
+} // namespace
 
 FileWriter::FileWriter() {
     // One thread, so that the writes are made in the order asked.
@@ -16,14 +28,17 @@ FileWriter::~FileWriter() {
 
 void FileWriter::write(const QString& path, const QByteArray& content, QObject* receiver,
                        Done done) {
-    {
-        const std::lock_guard lock(_mutex);
-        const bool queued = _pending.contains(path);
-        _pending.insert(path, {content, receiver, std::move(done)});
-        if (queued)
-            return;
-    }
-    _thread.start([this, path] { _write_pending(path); });
+    if (_add(path,
+             [&](Pending& pending) { pending = {content, {}, {{receiver, std::move(done)}}}; }))
+        _thread.start([this, path] { _write_pending(path); });
+}
+
+void FileWriter::change(const QString& path, Change change, QObject* receiver, Done done) {
+    if (_add(path, [&](Pending& pending) {
+            pending.changes.push_back(std::move(change));
+            pending.reports.push_back({receiver, std::move(done)});
+        }))
+        _thread.start([this, path] { _write_pending(path); });
 }
 
 void FileWriter::run(std::function<void()> job) {
@@ -34,20 +49,37 @@ void FileWriter::wait() {
     _thread.waitForDone();
 }
 
+bool FileWriter::_add(const QString& path, std::function<void(Pending&)> add) {
+    const std::lock_guard lock(_mutex);
+    const bool queued = _pending.contains(path);
+    add(_pending[path]);
+    return !queued;
+}
+
 void FileWriter::_write_pending(const QString& path) {
     Pending pending;
     {
         const std::lock_guard lock(_mutex);
         pending = _pending.take(path);
     }
-    Result<> written = write_file(path, pending.content);
-    // The receiver is looked at only on its own thread, where it may be destroyed.
+    Result<> written;
+    if (const Result<QByteArray> before = base_content(path, pending.content); !before) {
+        written = fail(before.error());
+    } else {
+        QByteArray content = *before;
+        for (const Change& change : pending.changes)
+            content = change(content);
+        if (pending.content || content != *before)
+            written = write_file(path, content);
+    }
+    // The receivers are looked at only on their own thread, where they may be destroyed.
     QMetaObject::invokeMethod(
         &_mailbox,
-        [written = std::move(written), receiver = std::move(pending.receiver),
-         done = std::move(pending.done)] {
-            if (receiver && done)
-                done(written);
+        [written = std::move(written), reports = std::move(pending.reports)] {
+            for (const Report& report : reports) {
+                if (report.receiver && report.done)
+                    report.done(written);
+            }
         },
         Qt::QueuedConnection);
 }

@@ -11,12 +11,16 @@
 #include <QThreadPool>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace morvane {
 
 class FileWriter {
 public:
     using Done = std::function<void(const Result<>&)>;
+    // Makes the new content of a file from what it holds, which is empty for a missing file.
+    using Change = std::function<QByteArray(const QByteArray&)>;
 
     FileWriter();
     FileWriter(const FileWriter&) = delete;
@@ -26,9 +30,16 @@ public:
 
     // Writes `content` as `write_file` does, whole, synced and renamed into place, after what was
     // asked before; then calls `done` on the thread that made this writer, unless `receiver` is
-    // gone. A write of the same file that has not begun yet takes the newer content instead, and
+    // gone. A write or change of the same file that has not begun yet is replaced by this one, and
     // its own `done` is dropped.
     void write(const QString& path, const QByteArray& content, QObject* receiver, Done done);
+
+    // Reads the file on the writer's thread, after what was asked before, and writes what `change`
+    // makes of it as `write` does; then `done` as for `write`. Changes of the same file that have
+    // not begun yet are made together, in the order asked, on one read and one write, and each
+    // `done` hears how it went. A file that is there but cannot be read is left alone, and a
+    // content that comes out as it was is not written again.
+    void change(const QString& path, Change change, QObject* receiver, Done done);
 
     // Runs `job` on the writer's thread after what was asked before.
     void run(std::function<void()> job);
@@ -37,12 +48,18 @@ public:
     void wait();
 
 private:
-    struct Pending {
-        QByteArray content;
+    struct Report {
         QPointer<QObject> receiver;
         Done done;
     };
+    struct Pending {
+        std::optional<QByteArray> content; // written whole; otherwise the file as it is
+        std::vector<Change> changes;       // made on top of it
+        std::vector<Report> reports;
+    };
 
+    // Returns whether a job for the path has still to start.
+    bool _add(const QString& path, std::function<void(Pending&)> add);
     void _write_pending(const QString& path);
 
     QObject _mailbox;

@@ -1,5 +1,6 @@
 #include "base/core/file_writer.h"
 #include "base/core/files.h"
+#include "support/disk_syncs.h"
 #include "support/testing.h"
 
 #include <QDir>
@@ -64,6 +65,56 @@ TEST(FileWriter, ASaveDoesNotWaitAndTheLastOfQuickChangesIsTheOneStored) {
         writer.run([&] { EXPECT_EQ(read_file(path), "fourth"); });
     }
     EXPECT_EQ(read_file(path), "fourth") << "the end waited for the last write";
+}
+
+// A change is made on what the file holds when its turn comes, not when it was asked for.
+TEST(FileWriter, ChangesOfAFileAreMadeTogetherOnWhatItHoldsInTheOrderAsked) {
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("settings.json");
+    QObject receiver;
+    QStringList reports;
+    const auto report = [&](const char* name) {
+        return [&reports, name](const Result<>& written) {
+            reports << QString("%1 %2").arg(name, written ? "saved" : "failed");
+        };
+    };
+    const auto append = [](const char* text) {
+        return [text](const QByteArray& content) { return content + text; };
+    };
+    FileWriter writer;
+    {
+        HeldWriter held(writer);
+        writer.change(path, append("a"), &receiver, report("a"));
+        writer.write(path, "b", &receiver, report("b"));
+        writer.change(path, append("c"), &receiver, report("c"));
+        writer.change(path, append("d"), &receiver, report("d"));
+    }
+    ASSERT_TRUE(wait_until([&] { return reports.size() == 3; }));
+    EXPECT_EQ(reports, (QStringList{"b saved", "c saved", "d saved"})) << "a write replaces";
+    EXPECT_EQ(read_file(path), "bcd");
+
+    reports.clear();
+    int syncs_before = 0;
+    int syncs_after = 0;
+    writer.run([&] { syncs_before = disk_syncs_on_this_thread(); });
+    writer.change(
+        path, [](const QByteArray& content) { return content; }, &receiver, report("same"));
+    writer.run([&] { syncs_after = disk_syncs_on_this_thread(); });
+    writer.wait();
+    EXPECT_EQ(syncs_after, syncs_before) << "what comes out as it was is not written again";
+    ASSERT_TRUE(wait_until([&] { return reports.size() == 1; }));
+    EXPECT_EQ(reports.takeFirst(), "same saved");
+
+    // A file that cannot be read is not written over.
+    const QString taken = folder.filePath("taken");
+    ASSERT_TRUE(QDir().mkpath(taken));
+    bool changed = false;
+    writer.change(
+        taken, [&](const QByteArray&) { return changed = true, QByteArray("x"); }, &receiver,
+        report("taken"));
+    ASSERT_TRUE(wait_until([&] { return reports.size() == 1; }));
+    EXPECT_EQ(reports.takeFirst(), "taken failed");
+    EXPECT_FALSE(changed);
 }
 
 TEST(FileWriter, AFailureReachesTheReceiverOnItsThreadUnlessItIsGone) {
