@@ -288,9 +288,15 @@ void BusyTrader::_change_setting() {
 }
 
 void BusyTrader::_change_settings_file() {
+    if (std::exchange(_is_saving_file, true))
+        return;
     const QString text = QString::number(random_from(1, 1000));
-    reported_save("file", text,
-                  [&] { return _app.settings_file.set_last_notified_update_version(text); });
+    report({"saving", "file", text});
+    _app.settings_file.set_last_notified_update_version(
+        text, &_saves, [this, text](const Result<>& saved) {
+            _is_saving_file = false;
+            report({saved ? "saved" : "failed", "file", text});
+        });
 }
 
 // A Magic trade at the market, whose stop makes money management register it.

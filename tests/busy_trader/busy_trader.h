@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QMap>
+#include <QObject>
 #include <QSet>
 
 namespace morvane {
@@ -57,6 +58,10 @@ private:
     QHash<QString, QElapsedTimer> _since_sent; // By kind of action.
     QElapsedTimer _since_report;
     QElapsedTimer _since_ready;
+    // The settings file is saved on the writer's thread; one save at a time is under way, so that a
+    // start finds the last reported saved or the one under way.
+    bool _is_saving_file = false;
+    QObject _saves; // hears the saves while this lasts
 };
 
 } // namespace morvane::test

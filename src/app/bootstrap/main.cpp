@@ -24,7 +24,7 @@ void set_up(QApplication& application) {
     QApplication::setApplicationName(APP_NAME);
     QApplication::setApplicationVersion(get_current_version());
     QApplication::setWindowIcon(tinted_icon("morvane", tokens_for(ThemeMode::Dark).accent));
-    apply_theme(application, SettingsFile().get_theme_mode());
+    apply_theme(application, stored_theme_mode());
 }
 
 int run(Foundation& foundation) {

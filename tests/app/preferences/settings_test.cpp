@@ -203,6 +203,23 @@ TEST_F(SettingsTest, SessionEditsCountAtOnceAndKeepTheServersHoursOut) {
     EXPECT_EQ(sessions(0).times.asia.start, "02:30");
 }
 
+TEST_F(SettingsTest, ThemeSwitchesWaitForNoDiskAndTheNextStartHasTheLastOfEverySetting) {
+    start();
+    // The disk is slow: the writer is held until the close.
+    std::latch disk{1};
+    app().settings_writer.run([&] { disk.wait(); });
+    const int syncs = disk_syncs_on_this_thread();
+    for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark, ThemeMode::Light})
+        app().theme.set_mode(mode);
+    app().settings_file.set_last_notified_update_version("3.1.0");
+    EXPECT_EQ(disk_syncs_on_this_thread(), syncs) << "no switch waits for the disk";
+
+    disk.count_down();
+    start();
+    EXPECT_EQ(app().theme.mode(), ThemeMode::Light);
+    EXPECT_EQ(app().settings_file.get_last_notified_update_version(), "3.1.0");
+}
+
 TEST_F(SettingsTest, HoursCachedByAnEarlierVersionFillAnEmptyDialog) {
     const QString payload = R"({"session_setting": {"NEWYORK_END_TIME": "22:00",
         "asia_start_time": 0, "AsiaEnd": false, "london_start_time": null, "LondonEnd": 0.0}})";

@@ -122,7 +122,8 @@ TEST(UpdateChecks, announce_a_version_once_and_then_hand_over_to_the_messages) {
     FakeScheduler scheduler(clock);
     QWidget window;
     TrayIcon tray(window);
-    SettingsFile settings(scene.data() + "/settings.json");
+    FileWriter writer;
+    SettingsFile settings(writer, scene.data() + "/settings.json");
     UpdateChecks checks(
         scene.site().base_url(), scene.data(), [&] { return scene.site().token(); }, settings, tray,
         scheduler);

@@ -38,6 +38,7 @@ Services::Services(const Environment& environment)
       store(environment.store),
       site(environment.site),
       gates(environment.gates),
+      settings_file(settings_writer),
       settings(store->state(), environment.profile),
       theme(settings_file.get_theme_mode()),
       status(clock),

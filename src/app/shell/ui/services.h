@@ -110,6 +110,8 @@ struct Services {
     const std::shared_ptr<CandleStore> store;
     const Site site;
     const ReleaseGates gates;
+    // Saves the settings files; it outlives those that save through it.
+    FileWriter settings_writer;
     SettingsFile settings_file;
     Settings settings;
     CurrentTheme theme;
@@ -126,8 +128,6 @@ struct Services {
     DpChartFeed feed;
     DpControlSession control;
     FeedMonitor feed_monitor;
-    // Saves the settings files; it outlives those that save through it.
-    FileWriter settings_writer;
     SessionTimesSource session_times;
 
     // Symbols.

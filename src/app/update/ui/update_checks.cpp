@@ -82,8 +82,10 @@ void UpdateChecks::_on_silent_update_checked(const UpdateInfo& info) {
     if (info.available && _settings_file.get_last_notified_update_version().trimmed() !=
                               info.latest_version.trimmed()) {
         _notify_update_available(info);
-        succeeded_or_traced("remember the announced update",
-                            _settings_file.set_last_notified_update_version(info.latest_version));
+        _settings_file.set_last_notified_update_version(
+            info.latest_version, this, [](const Result<>& remembered) {
+                succeeded_or_traced("remember the announced update", remembered);
+            });
     }
     _hand_over();
 }

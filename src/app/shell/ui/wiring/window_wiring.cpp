@@ -51,7 +51,9 @@ void wire_window(Services& s) {
         switch_theme_in_steps(*qApp, s.theme.mode(), change);
     });
     QObject::connect(&s.theme, &CurrentTheme::changed, &s.window, [&s](ThemeMode mode) {
-        succeeded_or_traced("save the theme", s.settings_file.set_theme_mode(mode));
+        s.settings_file.set_theme_mode(mode, &s.window, [](const Result<>& saved) {
+            succeeded_or_traced("save the theme", saved);
+        });
     });
 
     s.window.commands().bind(Command::About, [&s] { MessageBoxes(s.window).show_about(); });

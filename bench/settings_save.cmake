@@ -1,0 +1,1 @@
+morvane_bench(settings_save USES settings)

@@ -1,0 +1,94 @@
+// The GUI thread's share of saving the theme to `settings.json`, while another program keeps the
+// disk busy with large synced writes, as a download or a backup would.
+#include "base/core/files.h"
+#include "data/settings/settings_file.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <thread>
+#include <unistd.h>
+
+namespace morvane {
+namespace {
+
+constexpr qint64 BUSY_CHUNK = 8 * 1024 * 1024;
+
+// Writes and syncs a large file over and over until destroyed.
+class BusyDisk {
+public:
+    explicit BusyDisk(const QString& path)
+        : _thread([this, path] {
+              QFile file(path);
+              if (!file.open(QIODevice::WriteOnly))
+                  return;
+              const QByteArray chunk(BUSY_CHUNK, 'x');
+              while (!_stop) {
+                  file.seek(0);
+                  file.write(chunk);
+                  file.flush();
+                  ::fdatasync(file.handle());
+              }
+          }) {}
+    ~BusyDisk() {
+        _stop = true;
+        _thread.join();
+    }
+
+private:
+    std::atomic<bool> _stop = false;
+    std::thread _thread;
+};
+
+void settings_theme_save(benchmark::State& state) {
+    const QTemporaryDir folder;
+    FileWriter writer;
+    SettingsFile file(writer, folder.filePath("settings.json"));
+    const BusyDisk busy(folder.filePath("busy.bin"));
+    ThemeMode mode = ThemeMode::Dark;
+    double longest = 0;
+    double longest_save = 0;
+    for (auto _ : state) {
+        mode = mode == ThemeMode::Dark ? ThemeMode::Light : ThemeMode::Dark;
+        QElapsedTimer call;
+        call.start();
+        file.set_theme_mode(mode);
+        longest = std::max(longest, call.nsecsElapsed() / 1e6);
+
+        // Each switch is saved before the next, as when the trader switches now and then.
+        state.PauseTiming();
+        writer.wait();
+        longest_save = std::max(longest_save, call.nsecsElapsed() / 1e6);
+        if (stored_theme_mode(folder.filePath("settings.json")) != mode)
+            state.SkipWithError("the theme was not saved");
+        state.ResumeTiming();
+    }
+    // What the caller waited for, and how long the writer took to have the switch on the disk.
+    state.counters["longest_ms"] = longest;
+    state.counters["longest_save_ms"] = longest_save;
+}
+BENCHMARK(settings_theme_save)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+
+// What a small file written without a sync, as the session times' cache is, costs the thread that
+// writes it: the rename still waits its turn on the busy disk.
+void small_file_write_unsynced(benchmark::State& state) {
+    const QTemporaryDir folder;
+    const BusyDisk busy(folder.filePath("busy.bin"));
+    const QByteArray content(400, 'x');
+    double longest = 0;
+    for (auto _ : state) {
+        QElapsedTimer call;
+        call.start();
+        if (!write_file_unsynced(folder.filePath("cache.json"), content))
+            state.SkipWithError("the file was not written");
+        longest = std::max(longest, call.nsecsElapsed() / 1e6);
+    }
+    state.counters["longest_ms"] = longest;
+}
+BENCHMARK(small_file_write_unsynced)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+
+} // namespace
+} // namespace morvane
