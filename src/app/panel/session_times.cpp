@@ -77,14 +77,18 @@ CachedSessionTimes load_session_times_cache() {
             QDateTime::fromString(as_text(field(cache, "expires_at")), Qt::ISODate)};
 }
 
-Result<> save_session_times_cache(const SessionTimes& times, const QDateTime& now) {
+CachedSessionTimes fresh_session_times(const SessionTimes& times, const QDateTime& now) {
     const QDateTime local = now.toLocalTime();
-    const QDateTime expiry(local.date().addDays(1), QTime(1, 0), Qt::OffsetFromUTC,
-                           local.offsetFromUtc());
-    const Json cache{{"times", session_times_to_json(times)},
-                     {"expires_at", expiry.toString(Qt::ISODate).replace('Z', "+00:00")}};
+    return {times, QDateTime(local.date().addDays(1), QTime(1, 0), Qt::OffsetFromUTC,
+                             local.offsetFromUtc())};
+}
+
+Result<> save_session_times_cache(const CachedSessionTimes& cache) {
+    const Json record{
+        {"times", session_times_to_json(cache.times)},
+        {"expires_at", cache.expires_at.toString(Qt::ISODate).replace('Z', "+00:00")}};
     // Not waiting for the disk: a cache that a power cut tears reads as none, and costs a fetch.
-    return write_file_unsynced(cache_file(), json_bytes(cache, FILE_INDENT));
+    return write_file_unsynced(cache_file(), json_bytes(record, FILE_INDENT));
 }
 
 Result<> update_sessions_settings_json(const SessionTimes& times) {

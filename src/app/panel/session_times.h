@@ -29,10 +29,12 @@ struct CachedSessionTimes {
     bool is_valid_at(const QDateTime& now) const;
 };
 
+// They hold until 01:00 local time of the next day.
+CachedSessionTimes fresh_session_times(const SessionTimes& times, const QDateTime& now);
+
 // A missing or unreadable file gives no times.
 CachedSessionTimes load_session_times_cache();
-// They hold until 01:00 local time of the next day.
-Result<> save_session_times_cache(const SessionTimes& times, const QDateTime& now);
+Result<> save_session_times_cache(const CachedSessionTimes& cache);
 
 // Replaces the times in the sessions settings file, unless the user types them in by hand.
 Result<> update_sessions_settings_json(const SessionTimes& times);

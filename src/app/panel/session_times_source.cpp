@@ -23,7 +23,7 @@ void SessionTimesSource::set_api_base_url(const QString& api_base_url) {
 }
 
 SessionTimes SessionTimesSource::ensure_session_times() {
-    const CachedSessionTimes cached = load_session_times_cache();
+    const CachedSessionTimes cached = _fetched ? *_fetched : load_session_times_cache();
     if (!cached.is_valid_at(_now()) && !_fetching)
         _fetch();
     return has_any_time(cached.times) ? cached.times : default_session_times();
@@ -49,8 +49,10 @@ void SessionTimesSource::_on_answer(const HttpResult& answer) {
     const SessionTimes times = session_times_from_answer(document);
     if (!has_any_time(times))
         return;
-    // A failed write costs no more than another fetch.
-    std::ignore = save_session_times_cache(times, _now());
+    _fetched = fresh_session_times(times, _now());
+    // Even unsynced, a write waits for a busy disk to take the rename. A failed one costs no more
+    // than a fetch at the next start.
+    _writer.run([cache = *_fetched] { std::ignore = save_session_times_cache(cache); });
     // Read and written on the writer's thread, so that it starts from the dialog's last save.
     _writer.run([times] { std::ignore = update_sessions_settings_json(times); });
     Q_EMIT session_times_updated(times);

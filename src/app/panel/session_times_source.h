@@ -7,6 +7,7 @@
 #include "base/net/http_client.h"
 
 #include <QObject>
+#include <optional>
 
 namespace morvane {
 
@@ -30,7 +31,8 @@ public:
     bool is_fetching() const { return _fetching; }
 
 Q_SIGNALS:
-    // They are in the cache by now; the sessions settings file is written soon after.
+    // Every chart is answered with them by now; the cache and the sessions settings file are
+    // written soon after.
     void session_times_updated(const morvane::SessionTimes& times);
 
 private:
@@ -45,6 +47,8 @@ private:
     HttpClient _http;
     bool _automatic = true;
     bool _fetching = false;
+    // What the last answer of this run brought, which the cache on disk may not hold yet.
+    std::optional<CachedSessionTimes> _fetched;
 };
 
 } // namespace morvane

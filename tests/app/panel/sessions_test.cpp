@@ -8,6 +8,9 @@
 
 #include <QFile>
 
+#include <latch>
+#include <memory>
+
 namespace morvane {
 namespace {
 
@@ -57,14 +60,23 @@ TEST_F(SessionsTest, AllChartsShareOneFetchAndShowTheBuiltInTimesMeanwhile) {
     other.set_switch(SessionSwitch::Sessions, true);
     EXPECT_EQ(shown(), default_session_times());
 
+    // The disk is slow: the writer is held until the charts have the answer.
+    const auto disk = std::make_shared<std::latch>(1);
+    settings_writer.run([disk] { disk->wait(); });
     const int syncs = disk_syncs_on_this_thread();
     await_answer();
-    // The user's settings are synced on the writer's thread; a cache is fetched again.
+    // The cache and the user's settings are written on the writer's thread.
     EXPECT_EQ(disk_syncs_on_this_thread(), syncs);
-    settings_writer.wait();
-    EXPECT_EQ(load_session_times_cache().times, served);
+    EXPECT_FALSE(QFile::exists(cache_path));
     EXPECT_EQ(shown(), served);
     EXPECT_EQ(other.config().times, served);
+    PanelSessions later(session_times);
+    later.set_switch(SessionSwitch::Sessions, true);
+    EXPECT_EQ(later.config().times, served);
+    EXPECT_FALSE(session_times.is_fetching()) << "the answer counts before the cache is written";
+    disk->count_down();
+    settings_writer.wait();
+    EXPECT_EQ(load_session_times_cache().times, served);
     EXPECT_EQ(requests, 1);
     EXPECT_EQ(json_text(*parse_json(*read_file(settings_path))),
               R"({"colors":{"ny":1},"times":{"AsiaStart":"02:00","NyEnd":"22:00"}})");
@@ -84,6 +96,7 @@ TEST_F(SessionsTest, TheCacheHoldsUntilOneInTheMorning) {
 
 TEST_F(SessionsTest, ABadAnswerLeavesTheExpiredTimesInPlace) {
     switch_on_and_wait();
+    settings_writer.wait();
     const QByteArray cache = *read_file(cache_path);
     clock.advance(48h);
     for (const Response& bad : {Response{.status = 500, .body = R"({"AsiaStart": "01:00"})"},
@@ -95,6 +108,7 @@ TEST_F(SessionsTest, ABadAnswerLeavesTheExpiredTimesInPlace) {
     }
     EXPECT_EQ(requests, 5);
     EXPECT_EQ(updates, 1);
+    settings_writer.wait();
     EXPECT_EQ(*read_file(cache_path), cache);
 }
 
