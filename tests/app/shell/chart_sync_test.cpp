@@ -2,6 +2,7 @@
 #include "app/panel/ui/panel_header.h"
 #include "chart/canvas/ui/chart_canvas.h"
 #include "chart/drawings/ui/drawings_layer.h"
+#include "chart/plot/ui/hair_line.h"
 #include "chart/view/ui/native_chart_view.h"
 #include "data/loading/loading_events.h"
 #include "support/workstation_fixture.h"
@@ -122,8 +123,13 @@ TEST_F(ChartSyncTest, DraggedPositionLinesArePassedOnWithTheirChart) {
 }
 
 TEST_F(ChartSyncTest, TheCrosshairShowsOnTheOtherChartsOfItsSymbol) {
+    // A crosshair's line says itself whether it is shown.
     const auto visible_items = [&](int slot) {
-        return std::ranges::count_if(view(slot).canvas().plot().items(), &QGraphicsItem::isVisible);
+        return std::ranges::count_if(
+            view(slot).canvas().plot().items(), [](const QGraphicsItem* item) {
+                const auto* line = dynamic_cast<const plot::HairLine*>(item);
+                return line ? line->shown() : item->isVisible();
+            });
     };
     const auto before = std::array{visible_items(0), visible_items(1), visible_items(2)};
     const LastPrice last = *panel(1).last_price();

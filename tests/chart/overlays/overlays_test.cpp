@@ -1,15 +1,18 @@
+#include "chart/drawings/sample_shapes.h"
 #include "chart/fixtures/chart_view_fixture.h"
 #include "chart/overlays/ui/axis_badges.h"
 #include "chart/overlays/ui/chart_sessions_overlay_item.h"
 #include "chart/overlays/ui/crosshair.h"
 #include "chart/overlays/ui/crosshair_badge_item.h"
 #include "chart/plot/ui/guide_line_item.h"
+#include "chart/plot/ui/hair_line.h"
 
 #include <QApplication>
 #include <QBackingStore>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QSignalSpy>
+#include <cmath>
 
 namespace morvane::test {
 namespace {
@@ -39,6 +42,11 @@ protected:
     }
     plot::GuideLineItem& line(double z, Qt::Orientation orientation = Qt::Horizontal) {
         return item<plot::GuideLineItem>([=](const plot::GuideLineItem& line) {
+            return line.zValue() == z && line.orientation() == orientation;
+        });
+    }
+    plot::HairLine& crosshair_line(double z, Qt::Orientation orientation = Qt::Horizontal) {
+        return item<plot::HairLine>([=](const plot::HairLine& line) {
             return line.zValue() == z && line.orientation() == orientation;
         });
     }
@@ -115,7 +123,7 @@ TEST_F(Overlays, TheCrosshairShowsInTheCursorToolOnlyAndReportsItsHidingOnce) {
     EXPECT_EQ(reports[0][0], "EURUSD");
     EXPECT_EQ(reports[0][2].toLongLong(), minute(200));
     EXPECT_NEAR(reports[0][3].toDouble(), 1.102, 0.00002);
-    EXPECT_TRUE(line(CROSSHAIR_Z).isVisible());
+    EXPECT_TRUE(crosshair_line(CROSSHAIR_Z).shown());
     EXPECT_EQ(crosshair_badge("nativeCrosshairTimeBadge").text(), "2024-03-04 03:20");
 
     // The second move is still held back by the throttle when the pointer leaves.
@@ -128,7 +136,7 @@ TEST_F(Overlays, TheCrosshairShowsInTheCursorToolOnlyAndReportsItsHidingOnce) {
     scheduler.advance(1s);
     ASSERT_EQ(reports.size(), 1);
     EXPECT_EQ(reports[0].last(), false);
-    EXPECT_FALSE(line(CROSSHAIR_Z).isVisible());
+    EXPECT_FALSE(crosshair_line(CROSSHAIR_Z).shown());
     EXPECT_TRUE(crosshair_badge("nativeCrosshairPriceBadge").boundingRect().isEmpty());
 }
 
@@ -198,13 +206,13 @@ TEST_F(Overlays, WhatMarksATimeStaysOnItsBarWhenOlderOnesArrive) {
     ASSERT_FALSE(badge_before.isEmpty());
 
     view.prepend_candles(wavy_bars(-100, 100));
-    EXPECT_EQ(line(EXTERNAL_CROSSHAIR_Z, Qt::Vertical).value(), 350);
-    EXPECT_NEAR(line(CROSSHAIR_Z, Qt::Vertical).value(), 300, 0.5);
+    EXPECT_EQ(crosshair_line(EXTERNAL_CROSSHAIR_Z, Qt::Vertical).value(), 350);
+    EXPECT_NEAR(crosshair_line(CROSSHAIR_Z, Qt::Vertical).value(), 300, 0.5);
     EXPECT_EQ(time_badge->label_rect(), badge_before);
 
     view.set_external_crosshair(0, 0, false);
-    EXPECT_FALSE(line(EXTERNAL_CROSSHAIR_Z).isVisible());
-    EXPECT_TRUE(line(CROSSHAIR_Z).isVisible());
+    EXPECT_FALSE(crosshair_line(EXTERNAL_CROSSHAIR_Z).shown());
+    EXPECT_TRUE(crosshair_line(CROSSHAIR_Z).shown());
 }
 
 TEST_F(Overlays, ASessionBoxEndsAtTheBarAfterAGapAndGrowsWithTheFormingBar) {
@@ -286,6 +294,57 @@ TEST_F(Overlays, TheScreenShowsWhatDrawingTheChartAnewWouldAsItChanges) {
         // Twice: what is kept is kept from the second frame on.
         ASSERT_TRUE(screen_is_drawing()) << step;
         ASSERT_TRUE(screen_is_drawing()) << step;
+    }
+}
+
+// A move repaints only the pixels that the lines leave and take, and the badges' places: whatever
+// lies there, the window then holds what drawing the whole chart anew would.
+TEST_F(Overlays, WhereverTheCrosshairMovesTheScreenShowsWhatDrawingTheChartAnewWould) {
+    const double middle = y().center();
+    const double eighth = y().span() / 8;
+    view.set_drawings_state(
+        {.shapes = {
+             drawings::spanning(drawings::ShapeKind::Box, {minute(200), middle + eighth},
+                                {minute(240), middle - eighth}),
+             drawings::spanning(drawings::ShapeKind::Trend, {minute(150), middle - 2 * eighth},
+                                {minute(280), middle + 2 * eighth}),
+             drawings::level("level", middle - eighth / 2),
+         }});
+    const auto screen_is_drawing = [&] {
+        return wait_until(
+            [&] {
+                const QImage on_screen =
+                    static_cast<QImage*>(view.backingStore()->paintDevice())->copy();
+                QImage drawn(view.size(), QImage::Format_ARGB32);
+                drawn.fill(Qt::transparent);
+                view.render(&drawn);
+                return on_screen.convertToFormat(QImage::Format_RGB32) ==
+                       drawn.convertToFormat(QImage::Format_RGB32);
+            },
+            5s);
+    };
+    const QRect plot = canvas.plot_data_scene_rect().toRect();
+    const std::vector<QPoint> moves{
+        // Over the candles, by a pixel and by more.
+        pixel_of(210, middle), pixel_of(210, middle) + QPoint(1, 1), pixel_of(230, middle + eighth),
+        // Along the box's edge and across the trend and the level.
+        pixel_of(200, middle), pixel_of(215, middle - eighth / 2), pixel_of(180, middle - eighth),
+        // To the edges and the corners, and off onto the axes.
+        plot.topLeft(), plot.topRight(), plot.bottomRight(), plot.bottomLeft(),
+        QPoint(plot.right(), plot.center().y()), ON_PRICE_AXIS, ON_TIME_AXIS, MIDDLE};
+    for (const ThemeMode theme : {ThemeMode::Dark, ThemeMode::Light}) {
+        view.set_theme(theme);
+        canvas.set_tool_mode(ToolMode::Cursor);
+        ASSERT_TRUE(screen_is_drawing());
+        for (std::size_t step = 0; step < moves.size(); ++step) {
+            hover(moves[step]);
+            // Another chart's crosshair moves here as well, and goes away at times.
+            view.set_external_crosshair(minute(100 + 13 * static_cast<int>(step)),
+                                        middle + eighth * std::sin(static_cast<double>(step)),
+                                        step % 4 != 3);
+            ASSERT_TRUE(screen_is_drawing())
+                << step << (theme == ThemeMode::Light ? " light" : " dark");
+        }
     }
 }
 

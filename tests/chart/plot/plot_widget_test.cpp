@@ -1,7 +1,9 @@
 #include "chart/plot/plot_fixture.h"
+#include "chart/plot/ui/hair_line.h"
 #include "chart/plot/ui/infinite_line.h"
 #include "chart/plot/ui/text_item.h"
 
+#include <QPaintEvent>
 #include <QScreen>
 #include <QSignalSpy>
 #include <cmath>
@@ -10,6 +12,23 @@ namespace morvane::plot {
 namespace {
 
 using Plot = PlotFixture;
+
+// Hears the events that reach an object before the object does.
+class EventWatch : public QObject {
+public:
+    EventWatch(QObject& watched, std::function<void(QEvent&)> heard) : _heard(std::move(heard)) {
+        watched.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        _heard(*event);
+        return false;
+    }
+
+private:
+    std::function<void(QEvent&)> _heard;
+};
 
 TEST_F(Plot, RangeChangesAreLimitedAndAnnouncedInsideTheCall) {
     ViewBox& box = plot.view_box();
@@ -159,20 +178,28 @@ TEST_F(Plot, DashedLinesAndSmallFillsOnAWindowPaintWhatQtWould) {
         line->set_pen(pens[static_cast<qsizetype>(y) % pens.size()]);
         line->set_value(y);
     }
-    const auto painted = [&](QImage::Format format, int ratio) {
+    // Also as a crosshair's move repaints: columns a pixel or two wide, across the lines.
+    QRegion thin;
+    for (const QRect& part : {QRect(21, 0, 1, 540), QRect(150, 0, 2, 540), QRect(333, 0, 1, 540),
+                              QRect(0, 254, 1060, 1)})
+        thin += part;
+    const auto painted = [&](QImage::Format format, int ratio, const QRegion& region) {
         QImage image(plot.size() * ratio, format);
         image.setDevicePixelRatio(ratio);
         image.fill(Qt::black);
-        static_cast<QWidget&>(plot).render(&image);
+        static_cast<QWidget&>(plot).render(&image, {}, region);
         return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     };
     // Qt blends a plain ARGB32 image itself.
     const auto same_both_ways = [&] {
         bool same = true;
         for (const int ratio : {1, 2}) {
-            const QImage by_qt = painted(QImage::Format_ARGB32, ratio);
-            same = same && painted(QImage::Format_ARGB32_Premultiplied, ratio) == by_qt &&
-                   painted(QImage::Format_RGB32, ratio) == by_qt;
+            for (const QRegion& region : {QRegion(), thin}) {
+                const QImage by_qt = painted(QImage::Format_ARGB32, ratio, region);
+                same = same &&
+                       painted(QImage::Format_ARGB32_Premultiplied, ratio, region) == by_qt &&
+                       painted(QImage::Format_RGB32, ratio, region) == by_qt;
+            }
         }
         return same;
     };
@@ -193,12 +220,12 @@ TEST_F(Plot, DashedLinesAndSmallFillsOnAWindowPaintWhatQtWould) {
     EXPECT_TRUE(same_both_ways());
     lines[0]->set_pen(pens[1]);
     // At the ratio it last painted, so that its strips are not drawn anew for another.
-    const QImage back = painted(QImage::Format_RGB32, 2);
+    const QImage back = painted(QImage::Format_RGB32, 2, {});
     lines[0]->setVisible(false);
     auto* fresh = new InfiniteLine(plot, Qt::Vertical);
     fresh->set_pen(pens[1]);
     fresh->set_value(lines[0]->value());
-    EXPECT_EQ(painted(QImage::Format_RGB32, 2), back);
+    EXPECT_EQ(painted(QImage::Format_RGB32, 2, {}), back);
 }
 
 // A crosshair's move repaints strips a few pixels across the whole plot, and a few small blocks:
@@ -224,6 +251,37 @@ TEST_F(Plot, AThinRepaintOfTheBackgroundPaintsWhatQtWould) {
         EXPECT_EQ(painted(QImage::Format_ARGB32_Premultiplied), by_qt);
         EXPECT_EQ(by_qt.pixelColor(300, 100).rgb() != QColor(200, 40, 90).rgb(), true);
     }
+}
+
+// An item's own repaint would take four columns for a line of one; showing or hiding it, all of
+// its bounds.
+TEST_F(Plot, AHairLineRepaintsOnlyThePixelsItLeavesAndTakes) {
+    QRegion painted;
+    const auto paints = [&](const std::function<void()>& change) {
+        QApplication::processEvents();
+        painted = {};
+        change();
+        return wait_until([&] { return !painted.isEmpty(); }) ? painted : QRegion();
+    };
+    EventWatch watch(*plot.viewport(), [&](QEvent& event) {
+        if (event.type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent&>(event).region();
+    });
+    auto* line = new HairLine(plot, Qt::Vertical);
+    line->set_value(30.0);
+    auto* across = new HairLine(plot, Qt::Horizontal);
+    across->set_pen(QPen(Qt::white, 2.0));
+    across->set_value(20.0);
+    QApplication::processEvents();
+    EXPECT_EQ(paints([&] { line->set_shown(true); }), QRegion(300, 0, 1, 500));
+    EXPECT_EQ(paints([&] { line->set_value(40.05); }),
+              QRegion(300, 0, 1, 500) + QRegion(400, 0, 1, 500));
+    EXPECT_EQ(paints([&] { across->set_shown(true); }), QRegion(0, 299, 1000, 2));
+    EXPECT_EQ(paints([&] {
+                  across->set_value(19.0);
+                  line->set_shown(false);
+              }),
+              QRegion(0, 299, 1000, 2) + QRegion(0, 309, 1000, 2) + QRegion(400, 0, 1, 500));
 }
 
 TEST_F(Plot, AShortMoveIsAClickAndALongerOneADragThatLosesNoPixel) {

@@ -138,10 +138,12 @@ void CandleItem::_lay_out_glyphs(const plot::DeviceGrid& grid) {
     for (std::size_t i = first; i < end; ++i) {
         const Candle& bar = bars[i];
         const int column = grid.pixel(map.scene_x(static_cast<double>(i)));
-        _glyphs.push_back(
-            {.wick = between_rows(column, column, row(bar.high), row(bar.low)),
-             .body = between_rows(column - reach, column + reach, row(bar.open), row(bar.close)),
-             .rising = bar.close >= bar.open});
+        Glyph& glyph = _glyphs.emplace_back(Glyph{
+            .wick = between_rows(column, column, row(bar.high), row(bar.low)),
+            .body = between_rows(column - reach, column + reach, row(bar.open), row(bar.close)),
+            .rising = bar.close >= bar.open});
+        glyph.top = std::min(glyph.wick.top(), glyph.body.top());
+        glyph.bottom = std::max(glyph.wick.bottom(), glyph.body.bottom());
     }
     _glyph_ratio = grid.ratio();
 }
@@ -157,8 +159,7 @@ void CandleItem::_paint_candles(QPainter& painter) {
         auto glyph = std::ranges::partition_point(
             _glyphs, [&](const Glyph& candidate) { return candidate.body.right() < part.left(); });
         for (; glyph != _glyphs.end() && glyph->body.left() <= part.right(); ++glyph) {
-            if (std::min(glyph->wick.top(), glyph->body.top()) <= part.bottom() &&
-                std::max(glyph->wick.bottom(), glyph->body.bottom()) >= part.top())
+            if (glyph->top <= part.bottom() && glyph->bottom >= part.top())
                 paint(*glyph);
         }
     };

@@ -49,6 +49,10 @@ private:
         QRect wick;
         QRect body;
         bool rising = false;
+        // The rows that the wick and the body span together: a thin repaint across the plot
+        // passes over most candles.
+        int top = 0;
+        int bottom = 0;
 
         bool operator==(const Glyph&) const = default;
     };

@@ -2,7 +2,7 @@
 
 #include "chart/canvas/ui/chart_canvas.h"
 #include "chart/overlays/ui/crosshair_badge_item.h"
-#include "chart/overlays/ui/passive_line.h"
+#include "chart/plot/ui/hair_line.h"
 
 #include <QCursor>
 
@@ -12,22 +12,28 @@ namespace {
 constexpr double LOCAL_Z = 205.0;
 constexpr double EXTERNAL_Z = 204.0;
 
+plot::HairLine* new_line(ChartCanvas& canvas, Qt::Orientation orientation, double z) {
+    auto* line = new plot::HairLine(canvas.plot(), orientation);
+    line->setZValue(z);
+    return line;
+}
+
 } // namespace
 
 Crosshair::Lines::Lines(ChartCanvas& canvas, double z)
-    : vertical(new_passive_line(canvas, Qt::Vertical, z)),
-      horizontal(new_passive_line(canvas, Qt::Horizontal, z)) {}
+    : vertical(new_line(canvas, Qt::Vertical, z)),
+      horizontal(new_line(canvas, Qt::Horizontal, z)) {}
 
 void Crosshair::Lines::show_at(QPointF plot_point) const {
     vertical->set_value(plot_point.x());
     horizontal->set_value(plot_point.y());
-    vertical->show();
-    horizontal->show();
+    vertical->set_shown(true);
+    horizontal->set_shown(true);
 }
 
 void Crosshair::Lines::hide() const {
-    vertical->hide();
-    horizontal->hide();
+    vertical->set_shown(false);
+    horizontal->set_shown(false);
 }
 
 Crosshair::Crosshair(ChartCanvas& canvas, Scheduler& scheduler)

@@ -13,7 +13,7 @@
 namespace morvane {
 
 namespace plot {
-class GuideLineItem;
+class HairLine;
 }
 class ChartCanvas;
 class CrosshairBadgeItem;
@@ -55,8 +55,8 @@ private:
         void show_at(QPointF plot_point) const;
         void hide() const;
 
-        plot::GuideLineItem* vertical;
-        plot::GuideLineItem* horizontal;
+        plot::HairLine* vertical;
+        plot::HairLine* horizontal;
     };
 
     struct Point {

@@ -73,10 +73,21 @@ QSizeF CrosshairBadgeItem::natural_size() const {
     return QSize(width, _text_height) + PADDING_AND_BORDER;
 }
 
-// Rounding the corners would otherwise be the dearest part of a crosshair's move.
-QPixmap CrosshairBadgeItem::_ground(double ratio) const {
+// A move keeps the badge's size more often than not: its text keeps its length.
+QPixmap CrosshairBadgeItem::_ground(double ratio) {
     const QSizeF size = boundingRect().size();
     const bool light = canvas().theme() == ThemeMode::Light;
+    const Ground wanted{size, ratio, light};
+    if (_last_ground && _last_ground->first == wanted)
+        return _last_ground->second;
+    const QPixmap pixmap = _drawn_ground(wanted);
+    _last_ground.emplace(wanted, pixmap);
+    return pixmap;
+}
+
+// Rounding the corners would otherwise be the dearest part of a crosshair's move.
+QPixmap CrosshairBadgeItem::_drawn_ground(const Ground& ground) {
+    const auto [size, ratio, light] = ground;
     const QString key =
         format_text("crosshair-badge {} {} {} {}", size.width(), size.height(), ratio, light);
     if (const QPixmap* kept = kept_grounds().object(key))

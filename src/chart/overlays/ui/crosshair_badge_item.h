@@ -6,6 +6,8 @@
 #include <QFont>
 #include <QPixmap>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QTextLayout;
 
@@ -31,13 +33,22 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
 
 private:
-    QPixmap _ground(double ratio) const;
+    struct Ground {
+        QSizeF size;
+        double ratio = 1.0;
+        bool light = false;
+        bool operator==(const Ground&) const = default;
+    };
+
+    QPixmap _ground(double ratio);
+    static QPixmap _drawn_ground(const Ground& ground);
 
     QFont _font;
     int _text_height = 0;
     QString _text;
     // Of `_text`, laid out as the painter lays out a text centred in a rectangle.
     std::unique_ptr<QTextLayout> _layout;
+    std::optional<std::pair<Ground, QPixmap>> _last_ground;
 };
 
 } // namespace morvane

@@ -111,17 +111,18 @@ void AxisItem::add_cover(const PlotItem* cover) {
     connect(cover, &QObject::destroyed, this, [this, cover] { _covers.remove(cover); });
     connect(cover, &PlotItem::visibleChanged, this, [this] { update(); });
     connect(cover, &PlotItem::bounds_changed, this, [this, cover](const QRectF& previous) {
-        _repaint_labels_under(previous);
-        _repaint_labels_under(cover->boundingRect());
+        _repaint_labels_uncovered(previous, cover->boundingRect());
     });
 }
 
-// Without placed labels, a repaint of the whole axis is already due.
-void AxisItem::_repaint_labels_under(const QRectF& rect) {
+// A label under a cover is left out whole, so one that was under it before and is still under it
+// shows as it did, and the cover's own repaint covers what changed around it. Without placed
+// labels, a repaint of the whole axis is already due.
+void AxisItem::_repaint_labels_uncovered(const QRectF& before, const QRectF& now) {
     if (!_labels)
         return;
     for (const Label& label : *_labels) {
-        if (label.rect.intersects(rect))
+        if (label.rect.intersects(before) != label.rect.intersects(now))
             plot().repaint_later(label.rect);
     }
 }
@@ -254,7 +255,8 @@ void AxisItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
     const bool copied = _copy_checked.copied;
     const bool clipped = painter->hasClipping();
     {
-        const DevicePixels device(*painter);
+        DevicePixels device(*painter);
+        device.keep_within(boundingRect());
         _paint_rule(device, on_window);
         if (const auto window = copied && !clipped ? device.window_pixels() : std::nullopt) {
             _copy_labels(*window, device, shown);

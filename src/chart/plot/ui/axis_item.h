@@ -79,7 +79,7 @@ private:
     const LabelImage& _label_image(const Label& label, const QPainter& painter);
     bool _can_copy_labels(const QPainter& painter, const std::vector<const Label*>& shown);
     bool _lie_apart(std::vector<QRect>& rects) const;
-    void _repaint_labels_under(const QRectF& rect);
+    void _repaint_labels_uncovered(const QRectF& before, const QRectF& now);
     void _paint_rule(const DevicePixels& device, bool on_window);
     void _copy_labels(const WindowPixels& window, const DevicePixels& device,
                       const std::vector<const Label*>& shown) const;

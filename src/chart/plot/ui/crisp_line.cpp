@@ -14,6 +14,8 @@ constexpr int STRIP_GROWTH = 512;
 constexpr int LONGEST_STRIP = 16'384;
 // Past this many new pairs of colours in one line, Qt blends the rest: it lies over too many.
 constexpr int MOST_NEW_BLENDS = 64;
+// A part of a horizontal line this narrow has its pixels laid one by one.
+constexpr int MOST_BLENDED_COLUMNS = 16;
 
 } // namespace
 
@@ -52,17 +54,24 @@ void CrispLine::paint_vertical(QPainter& painter, const DevicePixels& device, do
     _paint(painter, device, Qt::Vertical, x, top, bottom);
 }
 
+QRect CrispLine::device_rect(const DeviceGrid& grid, Qt::Orientation orientation, double across,
+                             double from, double to) const {
+    const int start = grid.pixel(from);
+    const int length = std::min(grid.pixel(to) - start, LONGEST_STRIP);
+    if (_pen.style() == Qt::NoPen || length <= 0)
+        return {};
+    const int width = _thickness(grid);
+    const int side = grid.band_start(across, width);
+    return orientation == Qt::Horizontal ? QRect(start, side, length, width)
+                                         : QRect(side, start, width, length);
+}
+
 void CrispLine::_paint(QPainter& painter, const DevicePixels& device, Qt::Orientation orientation,
                        double across, double from, double to) {
-    const int start = device.pixel(from);
-    const int length = std::min(device.pixel(to) - start, LONGEST_STRIP);
-    if (_pen.style() == Qt::NoPen || length <= 0)
+    const QRect target = device_rect(device, orientation, across, from, to);
+    if (target.isEmpty())
         return;
-
-    const int width = _thickness(device);
-    const int side = device.band_start(across, width);
-    const QRect target = orientation == Qt::Horizontal ? QRect(start, side, length, width)
-                                                       : QRect(side, start, width, length);
+    const int length = orientation == Qt::Horizontal ? target.width() : target.height();
     if (_pen.style() == Qt::SolidLine && _edges == Edges::Hard) {
         device.fill(target, _pen.color());
         return;
@@ -85,54 +94,53 @@ bool CrispLine::_lay_on_window(QPainter& painter, const DevicePixels& device,
     std::optional<WindowPixels> window = device.window_pixels();
     if (!window)
         return false;
+    Blend blend{.most_learnt = window->learnt() + MOST_NEW_BLENDS};
+    for (const QRect& exposed : device.exposed()) {
+        if (const QRect part = exposed & target & window->bounds(); !part.isEmpty())
+            _lay_part(painter, *window, orientation, target, strip, part, blend);
+    }
+    return true;
+}
+
+void CrispLine::_lay_part(QPainter& painter, const WindowPixels& window,
+                          Qt::Orientation orientation, const QRect& target, const Strip& strip,
+                          const QRect& part, Blend& blend) {
     const bool horizontal = orientation == Qt::Horizontal;
     const qsizetype ink_row = strip.image.bytesPerLine() / qsizetype{sizeof(QRgb)};
     // Steps along the line and across it, in the strip and in the window.
     const qsizetype ink_along = horizontal ? 1 : ink_row;
     const qsizetype ink_across = horizontal ? ink_row : 1;
-    const qsizetype window_along = horizontal ? 1 : window->row_step();
-    const qsizetype window_across = horizontal ? window->row_step() : 1;
-    const int most_learnt = window->learnt() + MOST_NEW_BLENDS;
-    struct {
-        QRgb top = 0; // never laid
-        QRgb under = 0;
-        QRgb blended = 0;
-    } pair_before;
-    for (const QRect& exposed : device.exposed()) {
-        const QRect part = exposed & target & window->bounds();
-        if (part.isEmpty())
-            continue;
-        const QPoint near = part.topLeft() - target.topLeft();
-        const int first = horizontal ? near.x() : near.y();
-        const int last = first + (horizontal ? part.width() : part.height()) - 1;
-        const int sides = horizontal ? part.height() : part.width();
-        // The pixels at the start of the line, on the part's first side.
-        const QPoint side_start = horizontal ? QPoint(0, near.y()) : QPoint(near.x(), 0);
-        const QRgb* const ink = reinterpret_cast<const QRgb*>(strip.image.constBits()) +
-                                side_start.y() * ink_row + side_start.x();
-        QRgb* const under = window->pixel(target.topLeft() + side_start);
-        for (auto at = std::ranges::lower_bound(strip.inked, first);
-             at != strip.inked.end() && *at <= last; ++at) {
-            if (window->learnt() > most_learnt) {
-                const QRect rest = horizontal ? part.adjusted(*at - first, 0, 0, 0)
-                                              : part.adjusted(0, *at - first, 0, 0);
-                painter.setClipRect(rest);
-                painter.drawImage(rest.topLeft(), strip.image, rest.translated(-target.topLeft()));
-                break;
-            }
-            const QRgb* top = ink + *at * ink_along;
-            QRgb* below = under + *at * window_along;
-            for (int side = 0; side < sides; ++side, top += ink_across, below += window_across) {
-                if (*top == 0)
-                    continue;
-                // A line lies mostly over one colour: the pair before is kept at hand.
-                if (*top != pair_before.top || *below != pair_before.under)
-                    pair_before = {*top, *below, window->over(*top, *below)};
-                *below = pair_before.blended;
-            }
+    const qsizetype window_along = horizontal ? 1 : window.row_step();
+    const qsizetype window_across = horizontal ? window.row_step() : 1;
+    const QPoint near = part.topLeft() - target.topLeft();
+    const int first = horizontal ? near.x() : near.y();
+    const int last = first + (horizontal ? part.width() : part.height()) - 1;
+    const int sides = horizontal ? part.height() : part.width();
+    // The pixels at the start of the line, on the part's first side.
+    const QPoint side_start = horizontal ? QPoint(0, near.y()) : QPoint(near.x(), 0);
+    const QRgb* const ink = reinterpret_cast<const QRgb*>(strip.image.constBits()) +
+                            side_start.y() * ink_row + side_start.x();
+    QRgb* const under = window.pixel(target.topLeft() + side_start);
+    for (auto at = std::ranges::lower_bound(strip.inked, first);
+         at != strip.inked.end() && *at <= last; ++at) {
+        if (window.learnt() > blend.most_learnt) {
+            const QRect rest = horizontal ? part.adjusted(*at - first, 0, 0, 0)
+                                          : part.adjusted(0, *at - first, 0, 0);
+            painter.setClipRect(rest);
+            painter.drawImage(rest.topLeft(), strip.image, rest.translated(-target.topLeft()));
+            return;
+        }
+        const QRgb* top = ink + *at * ink_along;
+        QRgb* below = under + *at * window_along;
+        for (int side = 0; side < sides; ++side, top += ink_across, below += window_across) {
+            if (*top == 0)
+                continue;
+            // A line lies mostly over one colour: the pair before is kept at hand.
+            if (*top != blend.top || *below != blend.under)
+                blend = {*top, *below, window.over(*top, *below), blend.most_learnt};
+            *below = blend.blended;
         }
     }
-    return true;
 }
 
 // Where every pixel under a row of the line has one colour, the row is the strip as Qt laid it
@@ -143,8 +151,15 @@ bool CrispLine::_lay_over_plain(QPainter& painter, const DevicePixels& device, c
     if (!window)
         return false;
     const QImage& ink = strip.image;
+    Blend blend{.most_learnt = window->learnt() + MOST_NEW_BLENDS};
     for (const QRect& exposed : device.exposed()) {
         const QRect part = exposed & target & window->bounds();
+        // Across a thin repaint, such as a crosshair's, the colour under the line changes from one
+        // part to the next, and laying its few pixels costs less than laying the strip anew.
+        if (!part.isEmpty() && part.width() <= MOST_BLENDED_COLUMNS) {
+            _lay_part(painter, *window, Qt::Horizontal, target, strip, part, blend);
+            continue;
+        }
         for (int y = part.top(); y <= part.bottom(); ++y) {
             QRgb* const under = window->pixel({part.left(), y});
             const auto width = static_cast<std::size_t>(part.width());

@@ -10,6 +10,7 @@ namespace morvane::plot {
 
 class DeviceGrid;
 class DevicePixels;
+class WindowPixels;
 
 // Stroking a long dashed line takes a few hundred microseconds; copying a strip takes a few.
 class CrispLine {
@@ -24,6 +25,10 @@ public:
     const QPen& pen() const { return _pen; }
     // The width counts scene pixels, whether or not the pen is cosmetic.
     void set_pen(const QPen& pen);
+
+    // The device pixels that a line paints, empty where it paints none.
+    QRect device_rect(const DeviceGrid& grid, Qt::Orientation orientation, double across,
+                      double from, double to) const;
 
     void paint_horizontal(QPainter& painter, double y, double left, double right);
     void paint_vertical(QPainter& painter, double x, double top, double bottom);
@@ -42,8 +47,19 @@ private:
 
     void _paint(QPainter& painter, const DevicePixels& device, Qt::Orientation orientation,
                 double across, double from, double to);
+    // The colours of the pixel laid before, and how many pairs may be learnt before Qt blends.
+    struct Blend {
+        QRgb top = 0; // never laid
+        QRgb under = 0;
+        QRgb blended = 0;
+        int most_learnt = 0;
+    };
+
     bool _lay_on_window(QPainter& painter, const DevicePixels& device, Qt::Orientation orientation,
                         const QRect& target, const Strip& strip) const;
+    static void _lay_part(QPainter& painter, const WindowPixels& window,
+                          Qt::Orientation orientation, const QRect& target, const Strip& strip,
+                          const QRect& part, Blend& blend);
     bool _lay_over_plain(QPainter& painter, const DevicePixels& device, const QRect& target,
                          const Strip& strip);
     int _thickness(const DeviceGrid& grid) const;

@@ -50,6 +50,11 @@ DevicePixels::DevicePixels(QPainter& painter)
         _exposed &= painter.clipBoundingRect().toRect();
 }
 
+void DevicePixels::keep_within(const QRectF& scene_rect) {
+    // A pixel more on each side, for an edge that rounds outwards.
+    _exposed &= snap(scene_rect).adjusted(-1, -1, 1, 1);
+}
+
 void DevicePixels::fill(const QRect& rect, const QColor& color) const {
     // Which road is cheaper depends on the size of each part being repainted, not of the whole:
     // a thin repaint cuts even the background into strips a few pixels across.

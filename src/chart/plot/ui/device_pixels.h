@@ -146,6 +146,9 @@ public:
 
     void fill(const QRect& rect, const QColor& color) const;
 
+    // For a scope that paints only within this scene rectangle: the exposed rects are cut to it,
+    // and each fill looks at fewer of them. A thin repaint across the plot has many.
+    void keep_within(const QRectF& scene_rect);
     const QRegion& exposed() const { return _exposed; }
     // The window's image, where the painter paints on one that nothing else shares, pixel for
     // pixel and opaquely, with source-over. Each of its pixels that lies in an exposed rect is
