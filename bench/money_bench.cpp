@@ -45,6 +45,15 @@ drawings::DrawingShape trend_line(int chart_id, int i, double price) {
                                             {1'700'000'000 + i * 120, price * 1.001}}};
 }
 
+// Four charts, one a symbol, each with 200 of the trader's lines.
+void show_symbols(BoxCharts& charts) {
+    for (int chart = 1; chart <= 4; ++chart) {
+        charts.symbols[chart] = SYMBOLS[chart - 1];
+        for (int i = 0; i < 200; ++i)
+            charts.drawings[chart].push_back(trend_line(chart, i, price_of(SYMBOLS[chart - 1])));
+    }
+}
+
 std::vector<PositionRow> managed_positions(int count, EpochMillis opened) {
     std::vector<PositionRow> rows;
     for (Ticket ticket = 1; ticket <= count; ++ticket) {
@@ -98,11 +107,7 @@ void mm_pass(benchmark::State& state) {
     MoneyManagement automation(
         {clock, scheduler, store->state(), records, math, actions, [] { return ACCOUNT; }});
     BoxCharts charts;
-    for (int chart = 1; chart <= 4; ++chart) {
-        charts.symbols[chart] = SYMBOLS[chart - 1];
-        for (int i = 0; i < 200; ++i)
-            charts.drawings[chart].push_back(trend_line(chart, i, price_of(SYMBOLS[chart - 1])));
-    }
+    show_symbols(charts);
     automation.set_auto_rr(&charts, &charts);
 
     const std::vector<PositionRow> rows =
@@ -157,13 +162,7 @@ void mm_first_pass(benchmark::State& state) {
         managed_math.metadata_changed();
         automation.emplace(MoneyManagement::Parts{clock, scheduler, store->state(), *records,
                                                   managed_math, actions, [] { return ACCOUNT; }});
-        charts.emplace();
-        for (int chart = 1; chart <= 4; ++chart) {
-            charts->symbols[chart] = SYMBOLS[chart - 1];
-            for (int i = 0; i < 200; ++i)
-                charts->drawings[chart].push_back(
-                    trend_line(chart, i, price_of(SYMBOLS[chart - 1])));
-        }
+        show_symbols(charts.emplace());
         automation->set_auto_rr(&*charts, &*charts);
         state.ResumeTiming();
         timed_pass(*automation, rows);
@@ -210,13 +209,7 @@ void mm_first_pass_demo(benchmark::State& state) {
         automation.emplace(MoneyManagement::Parts{clock, scheduler, saved, *records, managed_math,
                                                   actions, [] { return ACCOUNT; }});
         automation->set_symbol_math(&symbol_math);
-        charts.emplace();
-        for (int chart = 1; chart <= 4; ++chart) {
-            charts->symbols[chart] = SYMBOLS[chart - 1];
-            for (int i = 0; i < 200; ++i)
-                charts->drawings[chart].push_back(
-                    trend_line(chart, i, price_of(SYMBOLS[chart - 1])));
-        }
+        show_symbols(charts.emplace());
         automation->set_auto_rr(&*charts, &*charts);
         state.ResumeTiming();
         timed_pass(*automation, rows);
