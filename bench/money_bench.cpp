@@ -4,10 +4,12 @@
 #include "data/storage/candle_store.h"
 #include "data/storage/state_repository.h"
 #include "data/storage/symbol_repository.h"
+#include "demo_order_account.h"
 #include "support/fake_time.h"
 #include "trading/accounts/live_book.h"
 #include "trading/demo/demo_engine.h"
 #include "trading/model/row_readers.h"
+#include "trading/orders/account_trade_math.h"
 #include "trading/orders/box_charts.h"
 #include "trading/orders/local_trade_math.h"
 #include "trading/orders/money/money_management.h"
@@ -41,6 +43,15 @@ drawings::DrawingShape trend_line(int chart_id, int i, double price) {
             .style = drawings::ShapeStyle(Json{{"color", "#ffd54a"}, {"width", 1}}),
             .geometry = drawings::TwoPoints{{1'700'000'000 + i * 60, price},
                                             {1'700'000'000 + i * 120, price * 1.001}}};
+}
+
+// Four charts, one a symbol, each with 200 of the trader's lines.
+void show_symbols(BoxCharts& charts) {
+    for (int chart = 1; chart <= 4; ++chart) {
+        charts.symbols[chart] = SYMBOLS[chart - 1];
+        for (int i = 0; i < 200; ++i)
+            charts.drawings[chart].push_back(trend_line(chart, i, price_of(SYMBOLS[chart - 1])));
+    }
 }
 
 std::vector<PositionRow> managed_positions(int count, EpochMillis opened) {
@@ -96,11 +107,7 @@ void mm_pass(benchmark::State& state) {
     MoneyManagement automation(
         {clock, scheduler, store->state(), records, math, actions, [] { return ACCOUNT; }});
     BoxCharts charts;
-    for (int chart = 1; chart <= 4; ++chart) {
-        charts.symbols[chart] = SYMBOLS[chart - 1];
-        for (int i = 0; i < 200; ++i)
-            charts.drawings[chart].push_back(trend_line(chart, i, price_of(SYMBOLS[chart - 1])));
-    }
+    show_symbols(charts);
     automation.set_auto_rr(&charts, &charts);
 
     const std::vector<PositionRow> rows =
@@ -135,6 +142,9 @@ void mm_first_pass(benchmark::State& state) {
     Workers workers;
     StatusMessages status(clock);
     LocalTradeMath math(store->symbols(), engine);
+    // As the program's records read it: once a symbol, here once a measured pass.
+    LocalTradeMath managed_math(store->symbols(), engine, {},
+                                LocalTradeMath::Reading::OncePerSymbol);
     PendingOrderStates pending;
     PositionActions actions({workers, status, store->state(), math, pending});
     const std::vector<PositionRow> rows =
@@ -149,21 +159,65 @@ void mm_first_pass(benchmark::State& state) {
         records.reset();
         store->state().set_state(POSITION_MANAGEMENT_STATE_KEY, "{}").value();
         records.emplace(store->state());
-        automation.emplace(MoneyManagement::Parts{clock, scheduler, store->state(), *records, math,
-                                                  actions, [] { return ACCOUNT; }});
-        charts.emplace();
-        for (int chart = 1; chart <= 4; ++chart) {
-            charts->symbols[chart] = SYMBOLS[chart - 1];
-            for (int i = 0; i < 200; ++i)
-                charts->drawings[chart].push_back(
-                    trend_line(chart, i, price_of(SYMBOLS[chart - 1])));
-        }
+        managed_math.metadata_changed();
+        automation.emplace(MoneyManagement::Parts{clock, scheduler, store->state(), *records,
+                                                  managed_math, actions, [] { return ACCOUNT; }});
+        show_symbols(charts.emplace());
         automation->set_auto_rr(&*charts, &*charts);
         state.ResumeTiming();
         timed_pass(*automation, rows);
     }
 }
 BENCHMARK(mm_first_pass)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// The same first pass on the selected demo account, whose new records take their symbols' math
+// from the account as the program's do.
+void mm_first_pass_demo(benchmark::State& state) {
+    FakeClock clock;
+    FakeScheduler scheduler(clock);
+    Workers workers;
+    test::DemoDesk desk(clock);
+    test::SelectedDemo demo(desk, clock, scheduler, workers);
+    StateRepository& saved = desk.store->state();
+    saved
+        .set_state(MONEY_MANAGEMENT_SETTINGS_KEY,
+                   R"({"risk": {"fixed": {"value": 100}}, "defaults": {
+                       "default_tp": {"enabled": true, "value": 2},
+                       "trail": {"enabled": true, "value": 1},
+                       "auto_rr": {"enabled": true, "candles": 3}}})")
+        .value();
+    StatusMessages status(clock);
+    PendingOrderStates pending;
+    PositionActions actions({workers, status, saved, demo.math, pending});
+    LocalTradeMath managed_math(desk.store->symbols(), desk.engine, {},
+                                LocalTradeMath::Reading::OncePerSymbol);
+    AccountSymbolMath symbol_math(workers, managed_math);
+    symbol_math.set_account_source(&demo.source);
+    const std::vector<PositionRow> rows =
+        managed_positions(static_cast<int>(state.range(0)), clock.now_ms() - 600'000);
+    std::optional<BoxCharts> charts;
+    std::optional<PositionManagementStore> records;
+    std::optional<MoneyManagement> automation;
+    for (auto _ : state) {
+        state.PauseTiming();
+        automation.reset();
+        records.reset();
+        saved.set_state(POSITION_MANAGEMENT_STATE_KEY, "{}").value();
+        records.emplace(saved);
+        managed_math.metadata_changed();
+        symbol_math.metadata_changed();
+        automation.emplace(MoneyManagement::Parts{clock, scheduler, saved, *records, managed_math,
+                                                  actions, [] { return ACCOUNT; }});
+        automation->set_symbol_math(&symbol_math);
+        show_symbols(charts.emplace());
+        automation->set_auto_rr(&*charts, &*charts);
+        state.ResumeTiming();
+        timed_pass(*automation, rows);
+    }
+    state.counters["records"] =
+        static_cast<double>(automation && !automation->record(position_uid(ACCOUNT, 1)).empty());
+}
+BENCHMARK(mm_first_pass_demo)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 
 class NoLines final : public PendingOrderLineSync {
 public:

@@ -44,10 +44,26 @@ std::optional<SymbolTradeMath> AccountSymbolMath::symbol_trade_math(const QStrin
     const std::optional<SymbolMetadataTradeMath> local = _local.math_for(name);
     if (!_account)
         return connected_trade_math(local, std::nullopt, std::nullopt);
+    // The account's snapshot copies its book, which a pass taking in many positions would do for
+    // each; it is taken only when the account is asked.
+    const TradeConnectionContext connection = _account->connection();
+    if (!asks_account(connection, local))
+        return connected_trade_math(local, std::nullopt, std::nullopt);
+    if (is_demo_session(connection.session)) {
+        const std::pair<QString, QString> asked{connection.session, name};
+        if (const auto known = _demo_answers.find(asked); known != _demo_answers.end())
+            return known->second;
+        const AccountTrading trading = _account->trading();
+        const std::optional<SymbolTradeInfo> info = answered(trading.queries().symbol_info(name));
+        const std::optional<SymbolCosts> costs =
+            answered(trading.queries().symbol_costs(name, 1.0));
+        const SymbolTradeMath math = connected_trade_math(local, info, costs);
+        // A symbol that the engine could not describe is asked again next time.
+        if (info && costs)
+            _demo_answers[asked] = math;
+        return math;
+    }
     const AccountTrading trading = _account->trading();
-    const TradeConnectionContext& connection = trading.queries().account().connection;
-    if (!asks_account(connection, local) || is_demo_session(connection.session))
-        return account_trade_math(trading.queries(), name, local);
     _workers.run(
         this,
         [queries = trading.queries(), name,

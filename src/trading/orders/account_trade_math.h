@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <functional>
+#include <map>
 
 namespace morvane {
 
@@ -31,7 +32,9 @@ public:
                                                              Answer answer) = 0;
 };
 
-// The selected account's math. Without an account source, the local math alone.
+// The selected account's math. Without an account source, the local math alone. What the demo
+// engine says of a symbol comes from the same stored metadata as the local math, so each demo
+// account's answer for a symbol is kept until that metadata changes.
 class AccountSymbolMath final : public QObject, public SymbolMathSource {
 public:
     AccountSymbolMath(Workers& workers, const LocalTradeMath& local, QObject* parent = nullptr)
@@ -40,11 +43,15 @@ public:
     void set_account_source(OrderAccountSource* source) { _account = source; }
 
     std::optional<SymbolTradeMath> symbol_trade_math(const QString& symbol, Answer answer) override;
+    // The symbol catalog has stored new metadata: the demo engine is asked afresh.
+    void metadata_changed() { _demo_answers.clear(); }
 
 private:
     Workers& _workers;
     const LocalTradeMath& _local;
     OrderAccountSource* _account = nullptr;
+    // By demo session and symbol.
+    std::map<std::pair<QString, QString>, SymbolTradeMath> _demo_answers;
 };
 
 } // namespace morvane

@@ -10,6 +10,15 @@ std::optional<SymbolMetadataTradeMath> LocalTradeMath::math_for(const QString& s
     const QString given = symbol.trimmed().toUpper();
     if (given.isEmpty())
         return std::nullopt;
+    if (_reading == Reading::EveryCall)
+        return _read_math(given);
+    auto known = _read.constFind(given);
+    if (known == _read.cend())
+        known = _read.insert(given, _read_math(given));
+    return *known;
+}
+
+std::optional<SymbolMetadataTradeMath> LocalTradeMath::_read_math(const QString& given) const {
     const QString bare = display_symbol_from_full(given);
     std::optional<ChartSymbolMetadata> row;
     for (const QString& name : {given, bare}) {

@@ -4,6 +4,7 @@
 #include "order_fixture.h"
 
 #include "data/storage/database.h"
+#include "data/storage/symbol_repository.h"
 #include "trading/model/row_readers.h"
 #include "trading/orders/account_trade_math.h"
 #include "trading/orders/money/money_management.h"
@@ -343,6 +344,67 @@ TEST_F(Automation, AModifyThatGoesThroughAfterAnAccountSwitchRegistersNothingThe
     EXPECT_DOUBLE_EQ(position(ticket).sl, 1.095) << "the first account's position took it";
     EXPECT_TRUE(automation.record(uid(ticket)).empty());
     EXPECT_TRUE(records.uids().empty());
+}
+
+// The program's road on the demo account: new records take their symbols' math from the account,
+// over the local math that is read once a symbol.
+class RememberedMath : public Automation {
+protected:
+    RememberedMath() {
+        symbol_math.set_account_source(&account);
+        managed.set_symbol_math(&symbol_math);
+    }
+
+    LocalTradeMath remembered{store->symbols(), engine, {}, LocalTradeMath::Reading::OncePerSymbol};
+    AccountSymbolMath symbol_math{workers, remembered};
+    MoneyManagement managed{
+        {clock, scheduler, store->state(), records, remembered, actions, [this] { return key; }}};
+};
+
+TEST_F(RememberedMath, ANewPositionOfASymbolReadBeforeDoesNotWaitForTheDatabase) {
+    const Ticket first = open(Side::Buy, 0.1, 1.1, 1.095);
+    managed.process_positions(positions());
+    settle();
+    ASSERT_FALSE(managed.record(uid(first)).empty());
+    // Its take-profit is set already, so that the pass has no command to send.
+    const Ticket second = open(Side::Sell, 0.2, 1.1, 1.105, 1.09);
+    const std::vector<PositionRow> rows = positions();
+
+    {
+        HeldDatabase held(store->database());
+        managed.process_positions(rows);
+        EXPECT_TRUE(held.release()) << "the pass read the symbol's metadata from the database";
+    }
+    const Json record = managed.record(uid(second));
+    ASSERT_FALSE(record.empty()) << "made in the same pass, as before";
+    EXPECT_EQ(record.at("digits"), 5);
+    EXPECT_NEAR(number(record, "risk_money"), 100, 1e-6) << "500 points of 1.0, 0.2 lot";
+    EXPECT_EQ(record.at("tick_value"), managed.record(uid(first)).at("tick_value"));
+}
+
+TEST_F(RememberedMath, ASymbolIsReadAgainOnlyOnceTheCatalogHasStoredNewMetadata) {
+    SymbolRepository& symbols = store->symbols();
+    ASSERT_TRUE(succeeded(symbols.replace_chart_symbol_metadata({{"EURUSD", 5, 0.00001, 1.0}})));
+    const auto demo_tick_value = [&] {
+        return symbol_math.symbol_trade_math("EURUSD", {})->tick_value;
+    };
+    EXPECT_EQ(remembered.math_for("EURUSD")->point_value_usd, 1.0);
+    EXPECT_FALSE(remembered.math_for("ABCXYZ")) << "nothing here knows it";
+    EXPECT_DOUBLE_EQ(demo_tick_value(), 1.0);
+
+    ASSERT_TRUE(succeeded(symbols.replace_chart_symbol_metadata(
+        {{"EURUSD", 5, 0.00001, 0.9}, {"ABCXYZ", 3, 0.001, 0.5}})));
+    EXPECT_EQ(remembered.math_for(" eurusd")->point_value_usd, 1.0) << "what was read stands";
+    EXPECT_FALSE(remembered.math_for("ABCXYZ"));
+    EXPECT_EQ(local_math.math_for("EURUSD")->point_value_usd, 0.9) << "read at every call";
+    EXPECT_DOUBLE_EQ(demo_tick_value(), 1.0) << "the demo engine's answer stands too";
+
+    remembered.metadata_changed();
+    symbol_math.metadata_changed();
+    EXPECT_EQ(remembered.math_for("EURUSD")->point_value_usd, 0.9);
+    EXPECT_DOUBLE_EQ(demo_tick_value(), 0.9);
+    ASSERT_TRUE(remembered.math_for("ABCXYZ"));
+    EXPECT_EQ(remembered.math_for("ABCXYZ")->digits, 3);
 }
 
 // A remote account whose symbols nothing here knows, over the stand-in's relay.

@@ -30,6 +30,13 @@ Workspace::PanelFactory panel_factory(Services& s) {
     };
 }
 
+// The figures of the data server's symbol metadata that the charts go by.
+LocalTradeMath::ChartMetadata chart_metadata_of(const ChartLoading& loading) {
+    return [&loading](const QString& symbol) {
+        return loading.symbol_precision().chart_symbol_metadata_for(symbol);
+    };
+}
+
 } // namespace
 
 Services::Services(const Environment& environment)
@@ -161,10 +168,7 @@ Services::Services(const Environment& environment)
                      .scheduler = scheduler}),
       history_steps(trade_history, level_traces, classic_latency),
       history_broker_clock(*broker_time),
-      order_math(store->symbols(), demo_engine,
-                 [this](const QString& symbol) {
-                     return loading.symbol_precision().chart_symbol_metadata_for(symbol);
-                 }),
+      order_math(store->symbols(), demo_engine, chart_metadata_of(loading)),
       order_account({trade_account, live_book, trade_client, account_symbol_maps,
                      store->linked_accounts(), order_math, trade_account.session_refusal()}),
       order_charts(panels),
@@ -183,8 +187,10 @@ Services::Services(const Environment& environment)
                [this](const QString& symbol) { return alerts.last_price(symbol).value_or(0.0); }}),
       position_actions({workers, status, store->state(), order_math, pending_orders}),
       managed_positions(store->state()),
-      managed_symbol_math(workers, order_math),
-      money_management({clock, scheduler, store->state(), managed_positions, order_math,
+      managed_math(store->symbols(), demo_engine, chart_metadata_of(loading),
+                   LocalTradeMath::Reading::OncePerSymbol),
+      managed_symbol_math(workers, managed_math),
+      money_management({clock, scheduler, store->state(), managed_positions, managed_math,
                         position_actions, [this] { return trade_account.monitor_account_key(); },
                         &status, [this] { return trade_account.selection().is_broker(); }}),
       local_drawings(store->state()),

@@ -205,6 +205,9 @@ struct Services {
     OrderEntry order_entry;
     PositionActions position_actions;
     PositionManagementStore managed_positions;
+    // A symbol's figures for new money-management records, read once a symbol: a pass may take in
+    // many positions of a few symbols.
+    LocalTradeMath managed_math;
     // What the selected account says of a symbol, for new money-management records.
     AccountSymbolMath managed_symbol_math;
     MoneyManagement money_management;

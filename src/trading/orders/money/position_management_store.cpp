@@ -5,6 +5,7 @@
 #include "data/storage/state_repository.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <mutex>
@@ -113,11 +114,15 @@ QString open_trade_kind_from_comment(const QString& comment) {
 }
 
 Json persistable_position_state(const Json& record) {
+    Json kept = Json::object();
     if (!record.is_object())
-        return Json::object();
-    Json kept = record;
-    for (const char* key : VOLATILE_KEYS)
-        kept.erase(key);
+        return kept;
+    // Copied without the volatile keys rather than copied whole and cut: a key taken out of
+    // an ordered object moves every key behind it.
+    for (const auto& [key, value] : record.items()) {
+        if (std::ranges::find(VOLATILE_KEYS, std::string_view(key)) == VOLATILE_KEYS.end())
+            kept[key] = value;
+    }
     return kept;
 }
 
@@ -145,10 +150,9 @@ Result<> PositionManagementStore::_write() {
         _unwritten = true;
         return {};
     }
-    Json store = Json::object();
-    store["v"] = 1;
-    store["positions"] = *_cache;
-    _writer->submit(json_text(store));
+    // The text of {"v": 1, "positions": ...}, written around the records rather than from a copy
+    // of them.
+    _writer->submit(QString::fromUtf8(R"({"v":1,"positions":)" + json_bytes(*_cache) + "}"));
     return {};
 }
 

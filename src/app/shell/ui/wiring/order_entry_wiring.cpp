@@ -123,6 +123,11 @@ void wire_order_entry(Services& s) {
     s.money_management.set_auto_rr(&s.auto_rr_charts, &s.kept_drawing_boxes);
     s.managed_symbol_math.set_account_source(&s.order_account);
     s.money_management.set_symbol_math(&s.managed_symbol_math);
+    // New records read their symbols' figures again once the catalog has stored new ones.
+    QObject::connect(&s.catalog_sync, &SymbolCatalogSync::synced, &s.money_management, [&s] {
+        s.managed_math.metadata_changed();
+        s.managed_symbol_math.metadata_changed();
+    });
     // Boxes and records of a broker's positions go by the broker's clock, and stand on the chart
     // that the position's lines prefer.
     s.money_management.set_broker_clock(
