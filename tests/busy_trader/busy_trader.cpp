@@ -3,9 +3,11 @@
 #include "app/panel/ui/chart_panel.h"
 #include "app/shell/ui/services.h"
 #include "busy_trader/report.h"
+#include "chart/alerts/alert_controller.h"
 #include "chart/canvas/ui/chart_canvas.h"
 #include "chart/drawings/ui/drawings_layer.h"
 #include "chart/view/ui/native_chart_view.h"
+#include "data/settings/settings_file.h"
 #include "data/storage/database.h"
 #include "data/storage/state_repository.h"
 #include "trading/demo/demo_engine.h"
@@ -26,6 +28,10 @@ const TradeSessionId SESSION = "demo:1001";
 const QString ACCOUNT_NO = "1001";
 const QStringList DAY_FILE_TIMEFRAMES{"M15", "M30", "H1", "H2", "H4"};
 constexpr int DRAWING_NAMES = 20;
+constexpr int ALERT_NAMES = 5;
+// Far above any price of the symbol, so that no alert fires and each stays as it was saved.
+constexpr int LOWEST_ALERT_PRICE = 100000;
+const QString ALERT_NOTE = "busy ";
 constexpr int TURNS_PER_CHART = 20;
 constexpr int FAVOURITE_SAVES_PER_TURN = 30;
 // Milliseconds between two trading actions, and between two looks at the stores of the trades.
@@ -88,6 +94,8 @@ void BusyTrader::work() {
     repeat("drawing", &BusyTrader::_draw);
     repeat("setting", &BusyTrader::_change_setting);
     repeat("file", &BusyTrader::_change_settings_file);
+    repeat("theme", &BusyTrader::_change_theme);
+    repeat("alert", &BusyTrader::_set_alert);
     if (_since_report.isValid() && _since_report.elapsed() >= REPORT_GAP_MS)
         _report_trades("saved");
     _open_position();
@@ -108,6 +116,8 @@ void BusyTrader::_report_found() {
     }
     report({"found", "setting", QString::number(_app.settings.get(setting::UPDATE_FLUSH_MS))});
     report({"found", "file", _app.settings_file.get_last_notified_update_version()});
+    report({"found", "theme", theme_mode_name(_app.settings_file.get_theme_mode())});
+    _report_alerts("found");
 
     _report_trades("found");
     report({"ready"});
@@ -297,6 +307,69 @@ void BusyTrader::_change_settings_file() {
             _is_saving_file = false;
             report({saved ? "saved" : "failed", "file", text});
         });
+}
+
+void BusyTrader::_change_theme() {
+    if (std::exchange(_is_saving_theme, true))
+        return;
+    const ThemeMode mode = random_from(0, 1) == 0 ? ThemeMode::Dark : ThemeMode::Light;
+    report({"saving", "theme", theme_mode_name(mode)});
+    _app.settings_file.set_theme_mode(mode, &_saves, [this, mode](const Result<>& saved) {
+        _is_saving_theme = false;
+        report({saved ? "saved" : "failed", "theme", theme_mode_name(mode)});
+    });
+}
+
+// Read from the table itself, as the trades are; a name stored twice is a create made again.
+void BusyTrader::_report_alerts(const QString& verb) {
+    const auto alerts = _app.store->database().read([](Sql& sql) {
+        return sql.rows(
+            "SELECT note, price, COUNT(*) FROM price_alerts WHERE symbol = ? AND "
+            "note LIKE ? GROUP BY note",
+            [](const SqlRow& row) { return std::tuple{row.text(0), row.real(1), row.integer(2)}; },
+            SYMBOL, ALERT_NOTE + "%");
+    });
+    if (!alerts) {
+        report({"damaged", "store", "unreadable"});
+        return;
+    }
+    for (const auto& [note, price, count] : *alerts) {
+        const QString key = "alert/" + note.mid(ALERT_NOTE.size());
+        report({verb, key, QString::number(price, 'f', 0)});
+        if (count > 1)
+            report({"damaged", key, QString("stored %1 times").arg(count)});
+    }
+}
+
+void BusyTrader::_set_alert() {
+    if (std::exchange(_is_saving_alert, true))
+        return;
+    const QString name = QString::number(random_from(1, ALERT_NAMES));
+    const int price = LOWEST_ALERT_PRICE + random_from(0, 9999);
+    const auto stored = _app.store->database().read([&](Sql& sql) {
+        return sql.rows(
+            "SELECT id FROM price_alerts WHERE symbol = ? AND note = ?",
+            [](const SqlRow& row) { return row.int64(0); }, SYMBOL, ALERT_NOTE + name);
+    });
+    if (!stored) {
+        _is_saving_alert = false;
+        report({"damaged", "store", "unreadable"});
+        return;
+    }
+    const QString key = "alert/" + name;
+    report({"saving", key, QString::number(price)});
+    auto saved = [this, key, price](const Result<>& result) {
+        _is_saving_alert = false;
+        report({result ? "saved" : "failed", key, QString::number(price)});
+    };
+    if (!stored->empty()) {
+        _app.alerts.update_price_alert(SYMBOL, stored->front(), {.price = price}, &_saves,
+                                       std::move(saved));
+        return;
+    }
+    _app.alerts.create_price_alert(
+        {.symbol = SYMBOL, .price = static_cast<double>(price), .note = ALERT_NOTE + name}, &_saves,
+        std::move(saved));
 }
 
 // A Magic trade at the market, whose stop makes money management register it.

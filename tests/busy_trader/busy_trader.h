@@ -1,5 +1,6 @@
-// Keeps a workstation saving: it draws, changes settings, trades on the demo account through order
-// entry and pages through history without a pause, and reports each save.
+// Keeps a workstation saving: it draws, sets price alerts, changes settings and the theme, trades on
+// the demo account through order entry and pages through history without a pause, and reports each
+// save.
 #pragma once
 
 #include "busy_trader/stored_days.h"
@@ -34,6 +35,10 @@ private:
     void _draw();
     void _change_setting();
     void _change_settings_file();
+    void _change_theme();
+    // Adds a price alert far above the price, or moves the one that has the name already.
+    void _set_alert();
+    void _report_alerts(const QString& verb);
     // Each acts at most once in its own gap; one that sends an order says "sent order" first.
     void _open_position();
     void _place_pending_order();
@@ -61,6 +66,9 @@ private:
     // The settings file is saved on the writer's thread; one save at a time is under way, so that a
     // start finds the last reported saved or the one under way.
     bool _is_saving_file = false;
+    // So are the theme, in the same file, and the alerts, each on its own thread.
+    bool _is_saving_theme = false;
+    bool _is_saving_alert = false;
     QObject _saves; // hears the saves while this lasts
 };
 

@@ -18,8 +18,8 @@ constexpr int DEFAULT_ROUNDS = 2;
 // Stops are sent as the chart has them and kept as the symbol's digits round them.
 constexpr double STOP_TOLERANCE = 0.015;
 // What each round favours, so that a kill is likely to hit a save of it.
-const QStringList FAVOURITE_KINDS{"drawing", "setting", "file", "day",  "position",
-                                  "order",   "pending", "mm",   "trace"};
+const QStringList FAVOURITE_KINDS{"drawing",  "setting", "file",    "theme", "alert", "day",
+                                  "position", "order",   "pending", "mm",    "trace"};
 // What a round saves before its kill at work: trade history comes with the trades.
 const QStringList KINDS = FAVOURITE_KINDS + QStringList{"deal"};
 
@@ -56,6 +56,8 @@ struct Kills {
     // The starts heard to the end, each checked against all that came before it.
     int checks = 0;
     int failed_checks = 0;
+    // What those starts were checked to have kept, by kind.
+    QMap<QString, int> saves_checked;
 
     void print() const {
         std::printf("[kills] %d: %d while starting (%d with the store open), %d while recovering "
@@ -64,6 +66,10 @@ struct Kills {
                     starting + recovering + at_work, starting, starting_with_store, recovering,
                     recovering_with_store, at_work, at_work_saving, at_work_order_in_flight,
                     confirmations, checks, failed_checks);
+        QStringList kinds;
+        for (const auto& [kind, count] : saves_checked.asKeyValueRange())
+            kinds << QString("%1 %2").arg(kind).arg(count);
+        std::printf("[kills] saves checked: %s\n", qPrintable(kinds.join(", ")));
         std::fflush(stdout);
     }
 };
@@ -126,8 +132,9 @@ public:
     bool is_ready() const { return _is_ready; }
     // Whether the program has said anything in this run: then it had opened and checked its store.
     bool has_heard() const { return _has_heard; }
-    // A save that had begun and not been seen to end: of a drawing, a setting or a file, which
-    // each ends before the next begins, or a close or cancel that the store did not show yet.
+    // A save that had begun and not been seen to end: of a drawing, a setting, a file, the theme
+    // or an alert, which each ends before the next of its kind begins, or a close or cancel that
+    // the store did not show yet.
     bool is_saving() const { return !_under_way.isEmpty(); }
     // Orders sent that no answer has come for yet.
     int orders_in_flight() const {
@@ -161,6 +168,7 @@ private:
     void _check_found_against_saves() {
         EXPECT_EQ(_found.take("integrity"), "ok");
         const auto expect_kept = [&](const QString& key, const QString& value, const char* how) {
+            ++kills.saves_checked[key.section('/', 0, 0)];
             const QString found = _found.value(key, "gone");
             EXPECT_TRUE(is_same_or_later(value, found) ||
                         is_same_or_later(_saving.value(key, value), found))
@@ -176,7 +184,8 @@ private:
         for (const auto& [key, value] : _confirmed.asKeyValueRange())
             expect_kept(key, value, "confirmed");
         for (const auto& [key, value] : _found.asKeyValueRange())
-            if (key.startsWith("drawing/") && !_saved.contains(key) && !_saving.contains(key))
+            if ((key.startsWith("drawing/") || key.startsWith("alert/")) && !_saved.contains(key) &&
+                !_saving.contains(key))
                 ADD_FAILURE() << key.toStdString() << " was never saved";
         EXPECT_THAT(_found.keys("damaged"), testing::IsEmpty());
         _check_orders();
