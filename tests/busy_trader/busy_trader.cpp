@@ -153,11 +153,15 @@ void BusyTrader::_report_trades(const QString& verb) {
                                   static_cast<DealEntry>(row.integer(2))};
             },
             ACCOUNT_NO);
-        return std::tuple{std::move(positions), std::move(pending), std::move(deals)};
+        // Not through the repository, which may answer a value that is still queued.
+        const auto state = [&](const QString& key) {
+            return sql.row("SELECT value FROM app_state WHERE key = ?", text_column, key)
+                .value_or("{}");
+        };
+        return std::tuple{std::move(positions), std::move(pending), std::move(deals),
+                          state(POSITION_MANAGEMENT_STATE_KEY), state(LevelTraces::STATE_KEY)};
     });
-    const auto managed = _app.store->state().get_state(POSITION_MANAGEMENT_STATE_KEY, "{}");
-    const auto traces = _app.store->state().get_state(LevelTraces::STATE_KEY, "{}");
-    if (!book || !managed || !traces) {
+    if (!book) {
         report({"damaged", "store", "unreadable"});
         return;
     }
@@ -166,7 +170,7 @@ void BusyTrader::_report_trades(const QString& verb) {
     QMap<QString, double> stops; // Of each order.
     QHash<Ticket, int> fills;
     _open.clear();
-    const auto& [positions, pending, deals] = *book;
+    const auto& [positions, pending, deals, managed, traces] = *book;
     for (const PositionEntry& position : positions) {
         now[position_key(position.ticket)] = position.closed ? "closed" : "open";
         if (!position.closed)
@@ -207,10 +211,10 @@ void BusyTrader::_report_trades(const QString& verb) {
     }
     for (const Ticket position : entries.keys())
         report({"damaged", "history/" + QString::number(position), "deals without a position"});
-    const Json records = field(parse_json_text(*managed).value_or(Json()), "positions");
+    const Json records = field(parse_json_text(managed).value_or(Json()), "positions");
     for (const auto& [uid, record] : records.items())
         now["mm/" + QString::fromStdString(uid).section(':', -1)] = "kept";
-    const Json accounts = field(parse_json_text(*traces).value_or(Json()), "accounts");
+    const Json accounts = field(parse_json_text(traces).value_or(Json()), "accounts");
     for (const auto& [account, tickets] : accounts.items()) {
         for (const auto& [ticket, trace] : tickets.items()) {
             for (const char* level : {"sl", "tp"}) {
