@@ -12,6 +12,8 @@ namespace morvane {
 namespace {
 
 constexpr int OTHER_START_WAIT_MS = 10'000;
+// A start writes itself into the lock file as soon as it has made it.
+constexpr int HOLDER_WRITE_MS = 1'000;
 
 struct KeyFiles {
     QString key;        // the key itself, on a desktop without a keyring
@@ -68,6 +70,19 @@ Result<SecretKey> create_key(const KeyFiles& files, Keyring& keyring) {
     return key;
 }
 
+// A start killed after making the lock file and before writing itself into it leaves one that
+// names nobody, which no later start could ever take.
+bool take_start_lock(QLockFile& lock) {
+    if (lock.tryLock(HOLDER_WRITE_MS))
+        return true;
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (lock.error() == QLockFile::LockFailedError && !lock.getLockInfo(&pid, &host, &application))
+        lock.removeStaleLockFile();
+    return lock.tryLock(OTHER_START_WAIT_MS);
+}
+
 } // namespace
 
 Result<SecretKey> load_or_create_secret_key(const QString& data_folder, Keyring& keyring) {
@@ -78,7 +93,7 @@ Result<SecretKey> load_or_create_secret_key(const QString& data_folder, Keyring&
     // unlock the keyring, so age alone does not make the lock stale.
     QLockFile lock(data_folder + "/secret.lock");
     lock.setStaleLockTime(0);
-    if (!lock.tryLock(OTHER_START_WAIT_MS))
+    if (!take_start_lock(lock))
         return fail("Cannot lock " + lock.fileName() + " to load the key to your saved secrets.");
 
     const KeyFiles files{.key = data_folder + "/secret.key",

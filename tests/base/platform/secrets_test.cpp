@@ -125,6 +125,15 @@ TEST_F(SecretKeySource, WithoutAKeyringTheKeyStaysInAPrivateFile) {
     EXPECT_EQ(read_file(key_file), key.left(16));
 }
 
+// A start killed after making its lock file and before writing itself into it leaves a lock of
+// nobody, which no later start could take.
+TEST_F(SecretKeySource, ALockLeftEmptyByAKilledStartIsTakenAtTheNext) {
+    const QByteArray key = start().value();
+    ASSERT_TRUE(succeeded(write_file(scratch.filePath("data/secret.lock"), {})));
+
+    EXPECT_EQ(start(), key);
+}
+
 TEST(DesktopKeyring, ThereIsNoneWithoutASessionBus) {
     ASSERT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"), "disabled:");
     EXPECT_FALSE(DesktopKeyring().exists());
