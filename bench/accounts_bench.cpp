@@ -262,5 +262,38 @@ void pending_dock_shown(benchmark::State& state) {
 }
 BENCHMARK(pending_dock_shown)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// A shown Pendings dock after a poll in which one order's price moved, as after an edit or a drag.
+void pending_one_moved(benchmark::State& state) {
+    apply_theme(*qApp, ThemeMode::Dark);
+    std::vector<PendingOrderBookRow> rows;
+    for (const PendingOrderRow& order : pending_orders(static_cast<int>(state.range(0))))
+        rows.push_back({.ticket = order.ticket,
+                        .symbol = order.symbol,
+                        .kind = order.kind,
+                        .volume = order.volume,
+                        .price = order.price,
+                        .sl = order.sl,
+                        .time_ms = order.time_setup_msc});
+    PendingOrdersView view({.rows = [&] { return rows; },
+                            .connected = [] { return true; },
+                            .last_error = [] { return QString(); },
+                            .last_update_ms = [] { return EpochMillis(1); },
+                            .zone_id = [] { return QString("utc"); }},
+                           ThemeMode::Dark);
+    view.resize(940, 250);
+    view.show();
+    view.refresh_pending_orders_window();
+    for (int turn = 0; turn < 100; ++turn)
+        QCoreApplication::sendPostedEvents();
+    const double price = rows[3].price;
+    for (auto _ : state) {
+        rows[3].price = rows[3].price == price ? price + 1 : price;
+        view.refresh_pending_orders_window();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    qApp->setStyleSheet({});
+}
+BENCHMARK(pending_one_moved)->Arg(100)->Unit(benchmark::kMillisecond);
+
 } // namespace
 } // namespace morvane
