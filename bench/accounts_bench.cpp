@@ -56,6 +56,13 @@ struct LiveDesk {
         view.show();
     }
 
+    // The turns after the first redraw, in which the rows beyond the first few dozen get their
+    // cells.
+    void fill() {
+        for (int turn = 0; turn < 100; ++turn)
+            QCoreApplication::sendPostedEvents();
+    }
+
     std::vector<PositionRow> rows(int count, double profit) const {
         std::vector<PositionRow> list;
         for (int i = 0; i < count; ++i) {
@@ -94,6 +101,7 @@ void live_refresh(benchmark::State& state) {
     desk.monitor.apply_live_trades_snapshot({.account_key = desk.selection.monitor_account_key(),
                                              .ok = true,
                                              .positions = desk.rows(count, 0)});
+    desk.fill();
     double profit = 0;
     for (auto _ : state) {
         profit += 0.01;
@@ -112,6 +120,7 @@ void live_quote_pl(benchmark::State& state) {
     desk.monitor.apply_live_trades_snapshot({.account_key = desk.selection.monitor_account_key(),
                                              .ok = true,
                                              .positions = desk.rows(count, 0)});
+    desk.fill();
     const MonitorAccountKey key = desk.selection.monitor_account_key();
     double profit = 0;
     for (auto _ : state) {
