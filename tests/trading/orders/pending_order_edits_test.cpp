@@ -1,3 +1,4 @@
+#include "base/theming/ui/apply_theme.h"
 #include "order_fixture.h"
 #include "trading/orders/pending/pending_order_edits.h"
 #include "trading/orders/pending/pending_order_sync.h"
@@ -250,7 +251,8 @@ TEST(PendingOrdersWindow, RowsAreWrittenWhereTheyStandAndActOnTheOrderTheyShow) 
         EXPECT_TRUE(button->styleSheet().isEmpty()) << "a sheet of the button's own";
 }
 
-// The buttons' looks, now rules of the view's sheet, as each had them from a sheet of its own.
+// The buttons' looks, now rules of the view's sheet, as each had them from a sheet of its own,
+// under the application's sheet of the theme.
 TEST(PendingOrdersWindow, TheButtonsLookAsTheirThemeSays) {
     PendingOrdersView view(
         {.rows = [] { return std::vector{PendingOrderBookRow{.ticket = 7, .symbol = "EURUSD"}}; },
@@ -283,10 +285,12 @@ TEST(PendingOrdersWindow, TheButtonsLookAsTheirThemeSays) {
          {"#ffb91c1c", "#12ef4444", "10", "700"}},
     };
     for (const Case& c : cases) {
+        apply_theme(*qApp, c.theme);
         view.apply_pending_orders_theme(c.theme);
         EXPECT_EQ(look("pendingEditBtn"), c.edit);
         EXPECT_EQ(look("pendingDeleteBtn"), c.remove);
     }
+    qApp->setStyleSheet({});
 }
 
 // Docked at the bottom, the window opens at its own height, not at what its texts ask for.
