@@ -1,1 +1,1 @@
-morvane_bench(accounts USES accounts_ui storage theming_ui)
+morvane_bench(accounts USES accounts_ui orders_ui storage theming_ui)

@@ -11,8 +11,12 @@
 #include "trading/accounts/ui/live_trades_view.h"
 #include "trading/commands/broker_gateway.h"
 #include "trading/demo/demo_engine.h"
+#include "trading/orders/pending/pending_order_book.h"
+#include "trading/orders/ui/pending_orders_view.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -50,6 +54,13 @@ struct LiveDesk {
                          &LiveTradesView::refresh_live_trades_quote_pl_cells);
         view.resize(1400, 600);
         view.show();
+    }
+
+    // The turns after the first redraw, in which the rows beyond the first few dozen get their
+    // cells.
+    void fill() {
+        for (int turn = 0; turn < 100; ++turn)
+            QCoreApplication::sendPostedEvents();
     }
 
     std::vector<PositionRow> rows(int count, double profit) const {
@@ -90,6 +101,7 @@ void live_refresh(benchmark::State& state) {
     desk.monitor.apply_live_trades_snapshot({.account_key = desk.selection.monitor_account_key(),
                                              .ok = true,
                                              .positions = desk.rows(count, 0)});
+    desk.fill();
     double profit = 0;
     for (auto _ : state) {
         profit += 0.01;
@@ -108,6 +120,7 @@ void live_quote_pl(benchmark::State& state) {
     desk.monitor.apply_live_trades_snapshot({.account_key = desk.selection.monitor_account_key(),
                                              .ok = true,
                                              .positions = desk.rows(count, 0)});
+    desk.fill();
     const MonitorAccountKey key = desk.selection.monitor_account_key();
     double profit = 0;
     for (auto _ : state) {
@@ -137,6 +150,159 @@ void live_rows_return(benchmark::State& state) {
     qApp->setStyleSheet({});
 }
 BENCHMARK(live_rows_return)->Arg(12)->Arg(300)->Unit(benchmark::kMillisecond);
+
+std::vector<PendingOrderRow> pending_orders(int count) {
+    std::vector<PendingOrderRow> orders;
+    for (int i = 0; i < count; ++i)
+        orders.push_back({.ticket = 5000 + i,
+                          .symbol = i % 2 ? "EURUSD" : "XAUUSD",
+                          .kind = i % 3 ? OrderKind::BuyLimit : OrderKind::SellStop,
+                          .volume = 0.1,
+                          .price = i % 2 ? 1.08 + i * 1e-4 : 2600.25 + i,
+                          .sl = i % 2 ? 1.07 : 2590.0,
+                          .time_setup_msc = 1'768'392'000'000 + i * 1000});
+    return orders;
+}
+
+// The turns of a dock's first showing: the show's own, then each that follows until every row of
+// the table has its cells. The time is that of the longest.
+struct ShownTurns {
+    template <class Show>
+    void time(benchmark::State& state, const QTableWidget& table, int action_column, Show show) {
+        const auto filled = [&] {
+            for (int row = 0; row < table.rowCount(); ++row)
+                if (!table.cellWidget(row, action_column))
+                    return false;
+            return true;
+        };
+        QElapsedTimer timer;
+        timer.start();
+        show();
+        qint64 longest = timer.nsecsElapsed();
+        show_ms += static_cast<double>(longest) / 1e6;
+        int turns = 1;
+        for (; !filled() && turns < 1000; ++turns) {
+            const qint64 before = timer.nsecsElapsed();
+            QCoreApplication::sendPostedEvents();
+            longest = std::max(longest, timer.nsecsElapsed() - before);
+        }
+        // The layout that the last turn asked for.
+        const qint64 before = timer.nsecsElapsed();
+        QCoreApplication::sendPostedEvents();
+        longest = std::max(longest, timer.nsecsElapsed() - before);
+        filled_ms += static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        turn_count += turns + 1;
+        ++count;
+        state.SetIterationTime(static_cast<double>(longest) / 1e9);
+    }
+    void report(benchmark::State& state) const {
+        state.counters["show_ms"] = count ? show_ms / count : 0;
+        state.counters["filled_ms"] = count ? filled_ms / count : 0;
+        state.counters["turns"] = count ? turn_count / count : 0;
+    }
+    double show_ms = 0;
+    double filled_ms = 0;
+    double turn_count = 0;
+    int count = 0;
+};
+
+// The Live Trades dock shown for the first time in a run, as when the trader opens it after a
+// start: a view made and shown on a book of positions and 100 pending orders, under the dark
+// theme's application sheet.
+void live_dock_shown(benchmark::State& state) {
+    apply_theme(*qApp, ThemeMode::Dark);
+    LiveDesk desk;
+    desk.view.hide();
+    desk.book.set_positions(desk.rows(static_cast<int>(state.range(0)), 1));
+    desk.book.set_pending_orders(pending_orders(100), desk.clock.now_ms());
+    ShownTurns turns;
+    for (auto _ : state) {
+        auto view = std::make_unique<LiveTradesView>(desk.book, desk.selection, ThemeMode::Dark);
+        view->set_close_request([](Ticket, const QString&) {});
+        view->resize(980, 260);
+        QCoreApplication::sendPostedEvents();
+        turns.time(state, view->table(), LiveTradesView::ACTION_COLUMN, [&] { view->show(); });
+        state.PauseTiming();
+        view.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    turns.report(state);
+    qApp->setStyleSheet({});
+}
+BENCHMARK(live_dock_shown)->Arg(24)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The Pendings dock shown for the first time in a run on a book of pending orders, under the dark
+// theme's application sheet; its refresh is what the dock's showing asks for.
+void pending_dock_shown(benchmark::State& state) {
+    apply_theme(*qApp, ThemeMode::Dark);
+    const std::vector<PendingOrderRow> orders = pending_orders(static_cast<int>(state.range(0)));
+    std::vector<PendingOrderBookRow> rows;
+    for (const PendingOrderRow& order : orders)
+        rows.push_back({.ticket = order.ticket,
+                        .symbol = order.symbol,
+                        .kind = order.kind,
+                        .volume = order.volume,
+                        .price = order.price,
+                        .sl = order.sl,
+                        .time_ms = order.time_setup_msc});
+    ShownTurns turns;
+    for (auto _ : state) {
+        auto view = std::make_unique<PendingOrdersView>(
+            PendingOrdersView::Source{.rows = [&] { return rows; },
+                                      .connected = [] { return true; },
+                                      .last_error = [] { return QString(); },
+                                      .last_update_ms = [] { return EpochMillis(1); },
+                                      .zone_id = [] { return QString("utc"); }},
+            ThemeMode::Dark);
+        view->resize(940, 250);
+        QCoreApplication::sendPostedEvents();
+        turns.time(state, view->table(), PendingOrdersView::ACTION_COLUMN, [&] {
+            view->show();
+            view->refresh_pending_orders_window();
+        });
+        state.PauseTiming();
+        view.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    turns.report(state);
+    qApp->setStyleSheet({});
+}
+BENCHMARK(pending_dock_shown)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A shown Pendings dock after a poll in which one order's price moved, as after an edit or a drag.
+void pending_one_moved(benchmark::State& state) {
+    apply_theme(*qApp, ThemeMode::Dark);
+    std::vector<PendingOrderBookRow> rows;
+    for (const PendingOrderRow& order : pending_orders(static_cast<int>(state.range(0))))
+        rows.push_back({.ticket = order.ticket,
+                        .symbol = order.symbol,
+                        .kind = order.kind,
+                        .volume = order.volume,
+                        .price = order.price,
+                        .sl = order.sl,
+                        .time_ms = order.time_setup_msc});
+    PendingOrdersView view({.rows = [&] { return rows; },
+                            .connected = [] { return true; },
+                            .last_error = [] { return QString(); },
+                            .last_update_ms = [] { return EpochMillis(1); },
+                            .zone_id = [] { return QString("utc"); }},
+                           ThemeMode::Dark);
+    view.resize(940, 250);
+    view.show();
+    view.refresh_pending_orders_window();
+    for (int turn = 0; turn < 100; ++turn)
+        QCoreApplication::sendPostedEvents();
+    const double price = rows[3].price;
+    for (auto _ : state) {
+        rows[3].price = rows[3].price == price ? price + 1 : price;
+        view.refresh_pending_orders_window();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    qApp->setStyleSheet({});
+}
+BENCHMARK(pending_one_moved)->Arg(100)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace morvane

@@ -1,4 +1,5 @@
-// How fast stored charts open, and whether a live tail slows down as its series grows.
+// How fast stored charts open, what the window spends on the first answers to charts whose days
+// are not stored yet, and whether a live tail slows down as its series grows.
 #include "data/feeds/control_reports.h"
 #include "data/loading/chart_loading.h"
 #include "data/loading/fake_window.h"
@@ -8,7 +9,9 @@
 #include "support/fake_time.h"
 #include "support/temporary_store.h"
 
+#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
+#include <memory>
 #include <random>
 
 namespace morvane {
@@ -74,6 +77,39 @@ void warm_open(benchmark::State& state) {
     }
 }
 BENCHMARK(warm_open)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// The first answers to eight charts on a store that has none of their days, one chart at a time:
+// the window's time from each answer's arrival until it is shown, storing included where the
+// window does that itself. `longest_answer_ms` is the longest of the eight.
+void cold_answers(benchmark::State& state) {
+    const QStringList timeframes{"M1", "M5", "M15", "M30", "H1", "H2", "H4", "M1"};
+    double longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto station = std::make_unique<Workstation>();
+        state.ResumeTiming();
+        for (int slot = 0; slot < state.range(0); ++slot) {
+            const QString timeframe = timeframes[slot];
+            const Bars answer =
+                bars_before(BROKER_NOW, history_days::lazy_page_bar_target(timeframe),
+                            timeframe_seconds(timeframe));
+            station->window.add(DEFAULT_SYMBOLS[slot], timeframe);
+            station->loading.load_panel_data(slot);
+            QElapsedTimer took;
+            took.start();
+            station->feed.answer(station->feed.last(), answer);
+            longest = std::max(longest, took.nsecsElapsed() / 1e6);
+        }
+        state.PauseTiming();
+        const auto stored = station->loading.history_store()->count_history_cache_records();
+        if (!stored || stored->history_complete_days == 0)
+            state.SkipWithError("no day was stored");
+        station.reset();
+        state.ResumeTiming();
+    }
+    state.counters["longest_answer_ms"] = longest;
+}
+BENCHMARK(cold_answers)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void session_tail(benchmark::State& state) {
     const PairKey pair(":EURUSD", "M1");

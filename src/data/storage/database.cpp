@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <condition_variable>
+#include <map>
 #include <stop_token>
 #include <thread>
 
@@ -66,6 +67,25 @@ bool has_moved(SQLite::Database& connection) {
 
 // SQLite's own threshold for copying the log into the file.
 constexpr int LONG_LOG_PAGES = 1000;
+
+// Writers on the connections of one process to a file take turns here, and the next is woken as
+// soon as the lock is free. SQLite's busy handler would sleep in steps of up to 100 ms, and a
+// writer that commits often, on a thread of its own, could keep the window's writes waiting.
+std::shared_ptr<std::recursive_timed_mutex> write_turn_of(const QString& path) {
+    static std::mutex mutex;
+    static std::map<QString, std::weak_ptr<std::recursive_timed_mutex>> turns;
+    const QFileInfo file(path);
+    const QString key = file.exists() ? file.canonicalFilePath() : file.absoluteFilePath();
+    const std::scoped_lock lock(mutex);
+    std::erase_if(turns, [](const auto& entry) { return entry.second.expired(); });
+    std::weak_ptr<std::recursive_timed_mutex>& entry = turns[key];
+    std::shared_ptr<std::recursive_timed_mutex> turn = entry.lock();
+    if (!turn) {
+        turn = std::make_shared<std::recursive_timed_mutex>();
+        entry = turn;
+    }
+    return turn;
+}
 
 } // namespace
 
@@ -127,6 +147,8 @@ Result<std::unique_ptr<Database>> Database::open(const QString& path, DatabaseOp
         std::unique_ptr<Database> database(new Database(path, std::move(connection)));
         if (options.read_only)
             return database;
+        database->_write_turn = write_turn_of(path);
+        database->_busy_timeout = options.busy_timeout;
 
         const Result<int> version = usable_schema_version(*database->_connection, path);
         if (!version)
@@ -177,6 +199,14 @@ Result<> Database::_transact(Access access, const std::function<bool(Sql&)>& wor
         return failure(_path, DATABASE_FAILED, "the enclosing transaction was rolled back");
     // A write takes its lock at once: only then does SQLite wait for another writer to finish.
     const char* begin = access == Access::write ? "BEGIN IMMEDIATE" : "BEGIN";
+
+    // Released once the transaction has ended either way.
+    std::unique_lock<std::recursive_timed_mutex> turn;
+    if (!nested && access == Access::write && _write_turn) {
+        turn = std::unique_lock(*_write_turn, std::defer_lock);
+        if (!turn.try_lock_for(_busy_timeout))
+            return failure(_path, DATABASE_BUSY, "another connection kept the write lock");
+    }
 
     ++_depth;
     const auto leave = qScopeGuard([this] { --_depth; });

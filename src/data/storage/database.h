@@ -98,6 +98,9 @@ private:
     Result<> _transact(Access access, const std::function<bool(Sql&)>& work);
 
     const QString _path;
+    // Shared by the connections of this process to the file; null when read-only.
+    std::shared_ptr<std::recursive_timed_mutex> _write_turn;
+    std::chrono::milliseconds _busy_timeout{0};
     std::recursive_mutex _mutex;
     std::unique_ptr<SQLite::Database> _connection;
     int _depth = 0;

@@ -32,20 +32,23 @@ QString path_of(const QString& root, const PairKey& pair, EpochSeconds day_start
                        day_start, EXTENSION);
 }
 
-Result<Written> write(const QString& root, const PairKey& pair, EpochSeconds day_start,
-                      const Bars& bars) {
+QByteArray encode(const PairKey& pair, EpochSeconds day_start, const Bars& bars) {
     const Json body = {{"rules_version", RULES_VERSION},
                        {"symbol", pair.symbol},
                        {"timeframe", pair.timeframe},
                        {"day_start", day_start},
                        {"bars", bars_to_rows(bars)}};
-    const QByteArray bytes = encode_container(ContainerKind::day, body);
+    return encode_container(ContainerKind::day, body);
+}
+
+Result<Written> write(const QString& root, const PairKey& pair, EpochSeconds day_start,
+                      const QByteArray& content) {
     // Not waiting for the disk: one answer can bring hundreds of days, and a file that a power cut
     // tears fails its hash and is fetched again.
-    if (const Result<> replaced = write_file_unsynced(path_of(root, pair, day_start), bytes);
+    if (const Result<> replaced = write_file_unsynced(path_of(root, pair, day_start), content);
         !replaced)
         return fail(replaced.error());
-    return Written{.size_bytes = bytes.size(), .sha256 = sha256_of(bytes)};
+    return Written{.size_bytes = content.size(), .sha256 = sha256_of(content)};
 }
 
 Result<Bars> read(const QString& root, const PairKey& pair, EpochSeconds day_start,

@@ -20,8 +20,11 @@ struct Written {
 // Always below `root`, and different for different pairs, whatever the symbol holds.
 QString path_of(const QString& root, const PairKey& pair, EpochSeconds day_start);
 
+// The content of the day's file, made apart from the writing so that it can be made before the
+// database is locked.
+QByteArray encode(const PairKey& pair, EpochSeconds day_start, const Bars& bars);
 Result<Written> write(const QString& root, const PairKey& pair, EpochSeconds day_start,
-                      const Bars& bars);
+                      const QByteArray& content);
 
 // The error's code is the reason: "missing_file", "read_error", "hash_mismatch", "decode_error" or
 // "payload_rules_mismatch".

@@ -1,5 +1,7 @@
 #include "data/storage/history_file_store.h"
 
+#include "base/core/guarded_call.h"
+#include "base/core/trace.h"
 #include "data/storage/candle_tables.h"
 #include "data/storage/database.h"
 #include "data/storage/day_file.h"
@@ -7,7 +9,13 @@
 #include <QDir>
 #include <QDirIterator>
 
+#include <sys/prctl.h>
+
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace morvane {
 namespace {
@@ -80,6 +88,46 @@ Result<> remove_contents(const QDir& folder) {
     return {};
 }
 
+// Writes the day on the connection given. See `write_complete_day`.
+Result<bool> store_day(Database& database, const QString& root, const PairKey& pair,
+                       EpochSeconds day_start, const Bars& bars, EpochSeconds source_server_time) {
+    if (!pair.is_valid())
+        return false;
+    const Bars day = sorted_unique_bars(bars);
+    const std::optional<QString> refusal =
+        history_days::incomplete_day_reason(pair.timeframe, day_start, day);
+    // Made before the lock, which other connections wait for.
+    const QByteArray content = refusal ? QByteArray() : day_file::encode(pair, day_start, day);
+
+    // The file is replaced under the write lock, so a locked database cannot part it from its hash.
+    return database.write([&](Sql& sql) -> Result<bool> {
+        // A day at least as long as the one recorded replaces it whether or not that still loads,
+        // so only a refused or shorter day needs the stored one read.
+        const std::optional<HistoryDayStatus> recorded = read_status(sql, pair, day_start);
+        const bool may_keep_stored = refusal || (recorded && recorded->status == COMPLETE &&
+                                                 recorded->bar_count > std::ssize(day));
+        const Bars stored =
+            may_keep_stored ? read_day(sql, root, pair, day_start).value_or(Bars()) : Bars();
+        if (refusal) {
+            if (stored.empty())
+                record_absent(sql, pair, day_start, INVALID, *refusal);
+            return false;
+        }
+        if (day.size() < stored.size())
+            return true;
+
+        const Result<day_file::Written> file = day_file::write(root, pair, day_start, content);
+        if (!file)
+            return fail(file.error());
+        sql.execute(
+            "REPLACE INTO history_day_status (symbol, tf, day_start, status, bar_count, size_bytes,"
+            " sha256, rules_version, source_server_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            pair.symbol, pair.timeframe, day_start, COMPLETE, std::ssize(day), file->size_bytes,
+            file->sha256, day_file::RULES_VERSION, source_server_time);
+        return true;
+    });
+}
+
 } // namespace
 
 Result<std::unique_ptr<HistoryFileStore>> HistoryFileStore::open(const QString& db_path,
@@ -92,51 +140,65 @@ Result<std::unique_ptr<HistoryFileStore>> HistoryFileStore::open(const QString& 
     return std::make_unique<HistoryFileStore>(std::move(*database), QDir(root).absolutePath());
 }
 
-HistoryFileStore::HistoryFileStore(std::unique_ptr<Database> database, QString root)
-    : _database(std::move(database)), _root(std::move(root)) {}
+struct HistoryFileStore::QueuedDay {
+    PairKey pair;
+    EpochSeconds day_start = 0;
+    Bars bars;
+    EpochSeconds source_server_time = 0;
+};
 
-HistoryFileStore::~HistoryFileStore() = default;
+struct HistoryFileStore::Queue {
+    QString db_path;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<QueuedDay> days; // the day being written stays in front until it is done
+    bool is_closed = false;
+    std::thread thread;
+};
+
+HistoryFileStore::HistoryFileStore(std::unique_ptr<Database> database, QString root)
+    : _database(std::move(database)), _root(std::move(root)), _queue(std::make_unique<Queue>()) {
+    _queue->db_path = _database->path();
+}
+
+HistoryFileStore::~HistoryFileStore() {
+    close();
+}
 
 void HistoryFileStore::close() {
+    {
+        const std::scoped_lock lock(_queue->mutex);
+        _queue->is_closed = true;
+    }
+    _queue->changed.notify_all();
+    if (_queue->thread.joinable())
+        _queue->thread.join();
     _database->close();
 }
 
 Result<bool> HistoryFileStore::write_complete_day(const PairKey& pair, EpochSeconds day_start,
                                                   const Bars& bars,
                                                   EpochSeconds source_server_time) {
-    if (!pair.is_valid())
-        return false;
-    const Bars day = sorted_unique_bars(bars);
-    const std::optional<QString> refusal =
-        history_days::incomplete_day_reason(pair.timeframe, day_start, day);
-
-    // The file is replaced under the write lock, so a locked database cannot part it from its hash.
-    return _database->write([&](Sql& sql) -> Result<bool> {
-        // A day at least as long as the one recorded replaces it whether or not that still loads,
-        // so only a refused or shorter day needs the stored one read.
-        const std::optional<HistoryDayStatus> recorded = read_status(sql, pair, day_start);
-        const bool may_keep_stored = refusal || (recorded && recorded->status == COMPLETE &&
-                                                 recorded->bar_count > std::ssize(day));
-        const Bars stored =
-            may_keep_stored ? read_day(sql, _root, pair, day_start).value_or(Bars()) : Bars();
-        if (refusal) {
-            if (stored.empty())
-                record_absent(sql, pair, day_start, INVALID, *refusal);
-            return false;
-        }
-        if (day.size() < stored.size())
-            return true;
-
-        const Result<day_file::Written> file = day_file::write(_root, pair, day_start, day);
-        if (!file)
-            return fail(file.error());
-        sql.execute(
-            "REPLACE INTO history_day_status (symbol, tf, day_start, status, bar_count, size_bytes,"
-            " sha256, rules_version, source_server_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            pair.symbol, pair.timeframe, day_start, COMPLETE, std::ssize(day), file->size_bytes,
-            file->sha256, day_file::RULES_VERSION, source_server_time);
-        return true;
+    _wait_for_queued([&](const QueuedDay& queued) {
+        return queued.pair == pair && queued.day_start == day_start;
     });
+    return store_day(*_database, _root, pair, day_start, bars, source_server_time);
+}
+
+void HistoryFileStore::queue_complete_day(const PairKey& pair, EpochSeconds day_start, Bars bars,
+                                          EpochSeconds source_server_time) {
+    {
+        const std::scoped_lock lock(_queue->mutex);
+        if (_queue->is_closed) {
+            trace_failure("write day file",
+                          fail("The history store is closed.", DATABASE_CLOSED).error());
+            return;
+        }
+        _queue->days.push_back({pair, day_start, std::move(bars), source_server_time});
+        if (!_queue->thread.joinable())
+            _queue->thread = std::thread([this] { _write_queued(); });
+    }
+    _queue->changed.notify_all();
 }
 
 Result<int> HistoryFileStore::write_historical_days(const PairKey& pair, const Bars& bars,
@@ -155,6 +217,9 @@ Result<int> HistoryFileStore::write_historical_days(const PairKey& pair, const B
 }
 
 Result<Bars> HistoryFileStore::load_day_if_complete(const PairKey& pair, EpochSeconds day_start) {
+    _wait_for_queued([&](const QueuedDay& queued) {
+        return queued.pair == pair && queued.day_start == day_start;
+    });
     bool damaged = false;
     Result<Bars> bars = _database->read([&](Sql& sql) {
         Result<Bars> day = read_day(sql, _root, pair, day_start);
@@ -175,11 +240,17 @@ Result<Bars> HistoryFileStore::load_day_if_complete(const PairKey& pair, EpochSe
 
 Result<std::optional<HistoryDayStatus>> HistoryFileStore::day_status(const PairKey& pair,
                                                                      EpochSeconds day_start) {
+    _wait_for_queued([&](const QueuedDay& queued) {
+        return queued.pair == pair && queued.day_start == day_start;
+    });
     return _database->read([&](Sql& sql) { return read_status(sql, pair, day_start); });
 }
 
 Result<EpochSeconds> HistoryFileStore::latest_complete_day_before(const PairKey& pair,
                                                                   EpochSeconds day_start) {
+    _wait_for_queued([&](const QueuedDay& queued) {
+        return queued.pair == pair && queued.day_start < day_start;
+    });
     const auto days = _complete_days_before(pair, day_start, DAYS_SEARCHED_FOR_LATEST);
     if (!days)
         return fail(days.error());
@@ -195,6 +266,19 @@ Result<EpochSeconds> HistoryFileStore::latest_complete_day_before(const PairKey&
 
 Result<bool> HistoryFileStore::has_complete_saturday(const QString& symbol) {
     constexpr EpochSeconds FIRST_SATURDAY = 2 * SECONDS_PER_DAY;
+    // A queued Saturday that is whole is as good as recorded. One that is refused is waited for: it
+    // may take the place of a recorded day that no longer loads.
+    bool is_queued_whole = false;
+    _wait_for_queued([&](const QueuedDay& queued) {
+        if (queued.pair.symbol != symbol || queued.day_start % SECONDS_PER_WEEK != FIRST_SATURDAY)
+            return false;
+        const bool is_whole = !history_days::incomplete_day_reason(
+            queued.pair.timeframe, queued.day_start, sorted_unique_bars(queued.bars));
+        is_queued_whole |= is_whole;
+        return !is_whole;
+    });
+    if (is_queued_whole)
+        return true;
     return _database->read([&](Sql& sql) {
         return !sql.rows(
                        "SELECT day_start FROM history_day_status WHERE symbol = ? AND status = ?"
@@ -206,6 +290,7 @@ Result<bool> HistoryFileStore::has_complete_saturday(const QString& symbol) {
 }
 
 Result<Bars> HistoryFileStore::get_recent_bars_with_current(const PairKey& pair, int limit) {
+    _wait_for_queued([&](const QueuedDay& queued) { return queued.pair == pair; });
     const auto days =
         _complete_days_before(pair, candle_tables::END_OF_TIME, DAYS_SEARCHED_FOR_RECENT);
     if (!days)
@@ -222,6 +307,8 @@ Result<BarPage> HistoryFileStore::get_bars_before_page(const PairKey& pair, Epoc
     const EpochSeconds newest_day = history_days::target_day_before(cursor);
     if (newest_day <= 0 || limit <= 0)
         return BarPage();
+    _wait_for_queued(
+        [&](const QueuedDay& queued) { return queued.pair == pair && queued.day_start < cursor; });
 
     std::vector<EpochSeconds> days;
     for (int back = 0; back < history_days::page_days(pair.timeframe); ++back)
@@ -238,12 +325,14 @@ Result<BarPage> HistoryFileStore::get_bars_before_page(const PairKey& pair, Epoc
 }
 
 Result<HistoryCacheCounts> HistoryFileStore::count_history_cache_records() {
+    _wait_for_queued([](const QueuedDay&) { return true; });
     return _database->read([&](Sql& sql) { return count_records(sql, _root); });
 }
 
 Result<HistoryCacheCounts> HistoryFileStore::clear_history_cache() {
     if (QDir(_root).canonicalPath() == QDir::rootPath())
         return fail("The history folder " + _root + " is the root of the file system.");
+    _wait_for_queued([](const QueuedDay&) { return true; });
     return _database->write([&](Sql& sql) -> Result<HistoryCacheCounts> {
         const HistoryCacheCounts counts = count_records(sql, _root);
         sql.execute("DELETE FROM history_day_status");
@@ -283,6 +372,40 @@ Result<BarPage> HistoryFileStore::_newest_bars(const PairKey& pair,
         newest_first.resize(static_cast<std::size_t>(limit));
     std::ranges::reverse(newest_first);
     return BarPage{.bars = std::move(newest_first), .has_more = cut};
+}
+
+void HistoryFileStore::_wait_for_queued(const std::function<bool(const QueuedDay&)>& covers) {
+    std::unique_lock lock(_queue->mutex);
+    _queue->changed.wait(lock, [&] { return std::ranges::none_of(_queue->days, covers); });
+}
+
+void HistoryFileStore::_write_queued() {
+    prctl(PR_SET_NAME, "morvane-days");
+    // A connection of its own, so that reads on the store's never wait for a write to end.
+    std::unique_ptr<Database> connection;
+    std::unique_lock lock(_queue->mutex);
+    while (true) {
+        _queue->changed.wait(lock, [this] { return !_queue->days.empty() || _queue->is_closed; });
+        if (_queue->days.empty())
+            return;
+        // Only this thread takes days out, and adding to a deque keeps references valid.
+        const QueuedDay& day = _queue->days.front();
+        lock.unlock();
+        std::ignore = guarded_call("write day file", [&] {
+            if (!connection) {
+                auto opened = Database::open(_queue->db_path);
+                if (!succeeded_or_traced("open the database for day files", opened))
+                    return;
+                connection = std::move(*opened);
+            }
+            succeeded_or_traced("write day file",
+                                store_day(*connection, _root, day.pair, day.day_start, day.bars,
+                                          day.source_server_time));
+        });
+        lock.lock();
+        _queue->days.pop_front();
+        _queue->changed.notify_all();
+    }
 }
 
 } // namespace morvane

@@ -7,6 +7,7 @@
 #include "data/market/pair_key.h"
 #include "data/storage/history_days.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -33,20 +34,29 @@ struct HistoryDayStatus {
     int rules_version = 0;
 };
 
+// Days may also be queued, to be written on a thread of the store's own in the order asked; every
+// read waits for the queued days that it covers, so that it sees them as if they had been written
+// at once.
 class HistoryFileStore {
 public:
     // `root` is the history folder itself (`cache/hist` in the data folder), which is created.
     static Result<std::unique_ptr<HistoryFileStore>> open(const QString& db_path,
                                                           const QString& root);
     HistoryFileStore(std::unique_ptr<Database> database, QString root);
+    // Closes, and so waits for the last queued day.
     ~HistoryFileStore();
 
+    // Writes the days queued so far, and then refuses work.
     void close();
 
     // True when the bars are one complete day, which is then stored; else the day is recorded as
     // invalid. A refused or shorter day never displaces a stored day that still loads.
     Result<bool> write_complete_day(const PairKey& pair, EpochSeconds day_start, const Bars& bars,
                                     EpochSeconds source_server_time = 0);
+    // Writes the day as `write_complete_day` does, later and on the store's thread, with a
+    // connection of its own; a failure goes to the trace. Usable from any thread.
+    void queue_complete_day(const PairKey& pair, EpochSeconds day_start, Bars bars,
+                            EpochSeconds source_server_time = 0);
     // Writes the days before the current one (all of them for 0) and counts the complete ones.
     Result<int> write_historical_days(const PairKey& pair, const Bars& bars,
                                       EpochSeconds current_day_start,
@@ -70,6 +80,13 @@ public:
     Result<HistoryCacheCounts> clear_history_cache();
 
 private:
+    struct QueuedDay;
+    struct Queue;
+
+    // Returns once no queued day that `covers` is left to write.
+    void _wait_for_queued(const std::function<bool(const QueuedDay&)>& covers);
+    void _write_queued();
+
     // The newest days recorded complete that start before the time, newest first.
     Result<std::vector<EpochSeconds>> _complete_days_before(const PairKey& pair, EpochSeconds time,
                                                             int limit);
@@ -80,6 +97,7 @@ private:
 
     std::unique_ptr<Database> _database;
     const QString _root;
+    std::unique_ptr<Queue> _queue;
 };
 
 } // namespace morvane

@@ -138,6 +138,34 @@ TEST_F(AlertsDialog, DeletingAsksFirstAndReportsAFailure) {
     EXPECT_EQ(changes, 1);
 }
 
+// The selected alert is read from the store before its editor or question opens; clicks that come
+// while that read is out are not acted on again.
+TEST_F(AlertsDialog, QuickClicksOnEditOrDeleteOpenOneDialog) {
+    add(2350);
+    open();
+    auto& alerts_dialog = top_dialog();
+    const auto open_dialogs = [&] {
+        int count = 0;
+        for (const QDialog* child : alerts_dialog.findChildren<QDialog*>())
+            count += child->isVisible() ? 1 : 0;
+        return count;
+    };
+    table().selectRow(0);
+    for (const QStringList& clicks : {QStringList{"Edit", "Edit"}, QStringList{"Delete", "Delete"},
+                                      QStringList{"Edit", "Delete"}}) {
+        SCOPED_TRACE(clicks.join(", ").toStdString());
+        for (const QString& text : clicks)
+            dialog_button(text).click();
+        settle();
+        ASSERT_EQ(open_dialogs(), 1);
+        top_dialog().close();
+        ASSERT_TRUE(wait_until([&] { return &top_dialog() == &alerts_dialog; }));
+        ASSERT_EQ(open_dialogs(), 0);
+    }
+    click("Edit");
+    EXPECT_EQ(top_dialog().windowTitle(), "Edit Alert");
+}
+
 TEST_F(AlertsDialog, TheHistoryIsReadWhenItsTabIsChosenAndClearedOnRequest) {
     open();
     ASSERT_TRUE(alerts.log_price_alert_event(

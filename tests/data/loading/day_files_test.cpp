@@ -1,4 +1,5 @@
 #include "loading_fixture.h"
+#include "support/held_write_lock.h"
 
 #include <QDirIterator>
 
@@ -19,6 +20,19 @@ TEST_F(DayFilesTest, AnAnswerIsShownWholeButOnlyItsWholePastDaysAreStored) {
     EXPECT_THAT(stored_day(MONDAY), testing::IsEmpty());
     EXPECT_EQ(stored_day(MONDAY + DAY).size(), 24);
     EXPECT_THAT(stored_day(TODAY), testing::IsEmpty());
+}
+
+TEST_F(DayFilesTest, AnAnswerIsShownWithoutWaitingForTheStoreAndItsDaysAreWrittenBeforeTheEnd) {
+    const Bars answer = hours_in(MONDAY, NOW + HOUR);
+    HeldWriteLock lock(store->db_path(), 2s);
+    EXPECT_TRUE(shows(open_live("EURUSD", "H1", answer), answer));
+    EXPECT_FALSE(lock.was_let_go());
+    lock.let_go();
+
+    loading->close();
+    const auto days = HistoryFileStore::open(store->db_path(), store.file_path("hist")).value();
+    for (const EpochSeconds day : {MONDAY, MONDAY + DAY})
+        EXPECT_EQ(days->load_day_if_complete(EURUSD_H1, day).value().size(), 24u);
 }
 
 TEST_F(DayFilesTest, StoredDaysShowAtOnceAndAreJoinedByTheAnswerWhoseValuesWin) {

@@ -1,5 +1,6 @@
 #include "base/core/files.h"
 #include "storage_fixture.h"
+#include "support/held_write_lock.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -67,6 +68,33 @@ private:
     sqlite3_io_methods _methods{};
 };
 
+// While it lives, the connections opened count the sleeps of SQLite's busy handler.
+class BusySleeps {
+public:
+    BusySleeps() : _real(sqlite3_vfs_find(nullptr)) {
+        _self = this;
+        _vfs = *_real;
+        _vfs.zName = "busy-sleeps";
+        _vfs.xSleep = [](sqlite3_vfs*, int microseconds) {
+            ++_self->count;
+            return _self->_real->xSleep(_self->_real, microseconds);
+        };
+        sqlite3_vfs_register(&_vfs, 1);
+    }
+    ~BusySleeps() {
+        sqlite3_vfs_unregister(&_vfs);
+        sqlite3_vfs_register(_real, 1);
+        _self = nullptr;
+    }
+
+    std::atomic<int> count = 0;
+
+private:
+    static inline BusySleeps* _self = nullptr;
+    sqlite3_vfs* const _real;
+    sqlite3_vfs _vfs{};
+};
+
 using DatabaseTest = StorageTest;
 
 TEST_F(DatabaseTest, UnusableFilesAreNamedAndLeftAsTheyAre) {
@@ -118,6 +146,15 @@ TEST_F(DatabaseTest, AHeldWriteLockFailsWritesButNotReads) {
         EXPECT_EQ(other->state().get_state("key"), "before");
     }));
     EXPECT_TRUE(succeeded(other->state().set_state("key", "after")));
+}
+
+TEST_F(DatabaseTest, AWriterWaitsForAnotherConnectionOfTheProcessWithoutSleeping) {
+    const BusySleeps sleeps;
+    const auto waiting = Database::open(store->db_path()).value();
+    HeldWriteLock held(store->db_path(), 200ms);
+    EXPECT_TRUE(succeeded(waiting->write([](Sql&) {})));
+    EXPECT_TRUE(held.was_let_go());
+    EXPECT_EQ(sleeps.count, 0);
 }
 
 TEST_F(DatabaseTest, ThreadsOnSeveralConnectionsLoseNoUpdate) {

@@ -4,6 +4,7 @@
 #include "data/storage/history_file_store.h"
 #include "storage_fixture.h"
 #include "support/full_disk.h"
+#include "support/held_write_lock.h"
 #include "support/recorded_bars.h"
 
 #include <QCryptographicHash>
@@ -13,6 +14,7 @@ namespace morvane {
 namespace {
 
 constexpr EpochSeconds HOUR = SECONDS_PER_HOUR;
+constexpr EpochSeconds SATURDAY = DAY - 2 * SECONDS_PER_DAY;
 
 // Hourly bars from a time on the broker's clock.
 Bars hours_from(EpochSeconds broker_time, int count = 24) {
@@ -68,6 +70,37 @@ TEST_F(HistoryFilesTest, AnIncompleteDayIsRefusedWithItsReason) {
     just_enough.push_back(just_enough.front());
     EXPECT_EQ(history->write_complete_day(hourly, DAY, just_enough), true);
     EXPECT_EQ(loaded_bars(), 20u);
+}
+
+TEST_F(HistoryFilesTest, QueuedDaysAreWrittenInTheOrderAskedAndWaitedForByReads) {
+    Bars newer = hours_from(DAY);
+    for (CandlePayload& bar : newer)
+        bar.close = 1.75;
+    HeldWriteLock lock(store->db_path(), 60s);
+    history->queue_complete_day(hourly, DAY, hours_from(DAY));
+    history->queue_complete_day(hourly, DAY, newer);
+    history->queue_complete_day(hourly, DAY + SECONDS_PER_DAY, hours_from(DAY + SECONDS_PER_DAY));
+    // A whole Saturday waiting to be written is as good as one written.
+    history->queue_complete_day(hourly, SATURDAY, hours_from(SATURDAY));
+    EXPECT_EQ(history->has_complete_saturday(hourly.symbol), true);
+    EXPECT_FALSE(lock.was_let_go());
+    lock.let_go();
+
+    const Bars loaded = history->load_day_if_complete(hourly, DAY).value();
+    ASSERT_EQ(loaded.size(), 24u);
+    EXPECT_EQ(loaded.back().close, 1.75);
+    EXPECT_EQ(history->latest_complete_day_before(hourly, DAY + 2 * SECONDS_PER_DAY),
+              DAY + SECONDS_PER_DAY);
+}
+
+TEST_F(HistoryFilesTest, ClosingWritesTheQueuedDaysFirst) {
+    {
+        HeldWriteLock lock(store->db_path(), 60s);
+        history->queue_complete_day(hourly, DAY, hours_from(DAY));
+    }
+    history->close();
+    history = HistoryFileStore::open(store->db_path(), root).value();
+    EXPECT_EQ(loaded_bars(), 24u);
 }
 
 TEST_F(HistoryFilesTest, APartialAnswerNeverDisplacesADayThatLoads) {

@@ -337,6 +337,90 @@ TEST_F(ViewsTest, ABurstOfChangesToTheBookIsDrawnOnceAsItStandsAfterTheLast) {
     EXPECT_EQ(fits.count(), 2);
 }
 
+// A book of a few hundred positions shown for the first time made every row's profit label and
+// close button in the turn of the show, each styled against the application's sheet: with the
+// window busy, the dock took 125 ms to open. The rows in sight get their cells at once and the
+// others in the turns that follow; changed meanwhile, the table ends as a redraw of the book draws
+// it.
+TEST_F(ViewsTest, ABookShownForTheFirstTimeGetsItsCellsOverTurnsAndEndsAsARedrawDrawsIt) {
+    cache_demo_accounts({Json{{"account_no", "1001"}}});
+    selection.select_demo("1001");
+    const auto apply = [&](Ticket from, Ticket to, double profit) {
+        std::vector<PositionRow> rows;
+        for (Ticket ticket = from; ticket <= to; ++ticket)
+            rows.push_back({.ticket = ticket,
+                            .symbol = ticket % 2 ? "EURUSD" : "XAUUSD",
+                            .volume = 0.01 * static_cast<double>(ticket % 7 + 1),
+                            .price_open = 1.1,
+                            .profit = profit * static_cast<double>(ticket % 3) - profit,
+                            .time_msc = ticket * 1000});
+        monitor.apply_live_trades_snapshot(
+            {.account_key = selection.monitor_account_key(), .ok = true, .positions = rows});
+    };
+    const auto filled_rows = [](const LiveTradesView& shown) {
+        int filled = 0;
+        for (int row = 0; row < shown.table().rowCount(); ++row)
+            filled += shown.table().cellWidget(row, LiveTradesView::PL_COLUMN) &&
+                      shown.table().cellWidget(row, LiveTradesView::ACTION_COLUMN);
+        return filled;
+    };
+    // The turns that follow the show, with whatever redraw is due.
+    const auto fill = [&](const LiveTradesView& shown) {
+        QCoreApplication::processEvents();
+        for (int turn = 0; turn < 100 && filled_rows(shown) < shown.table().rowCount(); ++turn)
+            QCoreApplication::processEvents();
+        return filled_rows(shown) == shown.table().rowCount();
+    };
+    const auto cells = [](const LiveTradesView& shown) {
+        QStringList all{shown.status_text(), shown.summary_text()};
+        const QTableWidget& table = shown.table();
+        for (int row = 0; row < table.rowCount(); ++row) {
+            for (int column = 0; column < LiveTradesView::ACTION_COLUMN; ++column)
+                all << table.item(row, column)->text();
+            const auto& label = child<QLabel>(*table.cellWidget(row, LiveTradesView::PL_COLUMN));
+            const QWidget& close = *table.cellWidget(row, LiveTradesView::ACTION_COLUMN);
+            all << label.text() << label.property("plTone").toString()
+                << close.property("ticket").toString()
+                << QString::number(child<QPushButton>(close, "liveTradesCloseBtn").isEnabled());
+        }
+        return all;
+    };
+    apply(1, 240, 1.5);
+    LiveTradesView view(book, selection, ThemeMode::Dark);
+    view.set_close_request([](Ticket, const QString&) {});
+    QObject::connect(&book, &LiveBook::changed, &view,
+                     &LiveTradesView::refresh_live_trades_window_soon);
+    view.resize(980, 260);
+    view.show();
+    ASSERT_EQ(view.table().rowCount(), 240);
+    EXPECT_EQ(view.table().item(0, 0)->text(), "240") << "every row's texts come with the show";
+    EXPECT_EQ(view.table().item(239, 0)->text(), "1");
+    const int shown_at_once = filled_rows(view);
+    EXPECT_GE(shown_at_once, 8) << "the rows in sight";
+    EXPECT_LE(shown_at_once, 32) << "the turn of the show made the cells of every row";
+    for (int row = 0; row < shown_at_once; ++row)
+        EXPECT_TRUE(view.table().cellWidget(row, LiveTradesView::ACTION_COLUMN)) << "row " << row;
+
+    // One turn on, positions closed and opened and every profit moved.
+    QCoreApplication::processEvents();
+    apply(11, 250, -2.25);
+    ASSERT_TRUE(fill(view));
+
+    LiveTradesView direct(book, selection, ThemeMode::Dark);
+    direct.set_close_request([](Ticket, const QString&) {});
+    direct.resize(980, 260);
+    direct.show();
+    ASSERT_TRUE(fill(direct));
+    EXPECT_EQ(view.table().rowCount(), 240);
+    EXPECT_EQ(view.table().item(0, 0)->text(), "250");
+    EXPECT_EQ(cells(view), cells(direct));
+    for (int row = 0; row < view.table().rowCount(); ++row)
+        EXPECT_EQ(view.table().rowHeight(row), direct.table().rowHeight(row)) << "row " << row;
+    for (int column = 0; column < LiveTradesView::COLUMN_COUNT; ++column)
+        EXPECT_EQ(view.table().columnWidth(column), direct.table().columnWidth(column))
+            << "column " << column;
+}
+
 // The profit's colour and the close buttons' look are rules of the view's style sheet: a label
 // takes its sign's colour as it is made and when the sign turns, and both follow the theme.
 TEST_F(ViewsTest, ProfitsTakeTheColourOfTheirSignAndCloseButtonsTheirThemesLook) {

@@ -1,3 +1,4 @@
+#include "base/theming/ui/apply_theme.h"
 #include "order_fixture.h"
 #include "trading/orders/pending/pending_order_edits.h"
 #include "trading/orders/pending/pending_order_sync.h"
@@ -9,6 +10,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTableWidget>
+#include <set>
 
 namespace morvane {
 namespace {
@@ -166,6 +168,129 @@ TEST_F(Edits, TheWindowListsTheBookOnlyWhileConnectedAndActsOnTheRowsItShowed) {
     cell->findChild<QPushButton*>("pendingEditBtn")->click();
     ASSERT_EQ(edited.size(), 1u);
     EXPECT_DOUBLE_EQ(edited[0].volume, 0.25) << "the row as it was shown";
+}
+
+// Each refresh that changed anything made the table again: every row's items and two buttons,
+// each button with a style sheet of its own, 129 ms for a hundred orders when one had moved. Rows
+// are now written where they stand, and the action cells of a book shown for the first time come
+// a few dozen a turn. Either way, each row shows its order and its buttons act on it.
+TEST(PendingOrdersWindow, RowsAreWrittenWhereTheyStandAndActOnTheOrderTheyShow) {
+    const auto order = [](Ticket ticket) {
+        return PendingOrderBookRow{.client_tag = QString("mt5-order-%1").arg(ticket),
+                                   .ticket = ticket,
+                                   .symbol = ticket % 2 ? "EURUSD" : "XAUUSD",
+                                   .kind = ticket % 3 ? OrderKind::BuyLimit : OrderKind::SellStop,
+                                   .volume = 0.1,
+                                   .price = 1.05 + static_cast<double>(ticket) / 1000,
+                                   .sl = 1.04,
+                                   .time_ms = 1'768'392'000'000 + ticket * 1000};
+    };
+    std::vector<PendingOrderBookRow> book;
+    for (Ticket ticket = 80; ticket >= 1; --ticket)
+        book.push_back(order(ticket));
+    std::vector<Ticket> edited;
+    std::vector<Ticket> deleted;
+    PendingOrdersView view({.rows = [&] { return book; },
+                            .connected = [] { return true; },
+                            .last_error = [] { return QString(); },
+                            .last_update_ms = [] { return EpochMillis(1); },
+                            .zone_id = [] { return QString("utc"); }},
+                           ThemeMode::Dark);
+    view.set_edit_request([&](const PendingOrderBookRow& row) { edited.push_back(row.ticket); });
+    view.set_delete_request([&](const PendingOrderBookRow& row) { deleted.push_back(row.ticket); });
+    view.resize(940, 250);
+    view.show();
+    const QTableWidget& table = view.table();
+    const auto cell = [&](int row) {
+        return table.cellWidget(row, PendingOrdersView::ACTION_COLUMN);
+    };
+    const auto with_cells = [&] {
+        int made = 0;
+        for (int row = 0; row < table.rowCount(); ++row)
+            made += cell(row) != nullptr;
+        return made;
+    };
+    const auto check_rows = [&] {
+        ASSERT_EQ(table.rowCount(), static_cast<int>(book.size()));
+        for (int row = 0; row < table.rowCount(); ++row) {
+            const QStringList texts =
+                pending_order_cells(book[static_cast<std::size_t>(row)], "utc");
+            for (int column = 0; column < PendingOrdersView::ACTION_COLUMN; ++column)
+                EXPECT_EQ(table.item(row, column)->text(), texts[column])
+                    << "row " << row << ", column " << column;
+            ASSERT_TRUE(cell(row)) << "row " << row;
+            edited.clear();
+            deleted.clear();
+            cell(row)->findChild<QPushButton*>("pendingEditBtn")->click();
+            cell(row)->findChild<QPushButton*>("pendingDeleteBtn")->click();
+            EXPECT_EQ(edited, std::vector{book[static_cast<std::size_t>(row)].ticket});
+            EXPECT_EQ(deleted, std::vector{book[static_cast<std::size_t>(row)].ticket});
+        }
+    };
+
+    view.refresh_pending_orders_window();
+    EXPECT_EQ(table.item(0, 0)->text(), "80") << "every row's texts come at once";
+    EXPECT_GE(with_cells(), 8) << "the rows in sight";
+    EXPECT_LE(with_cells(), 32) << "the refresh made the action cells of every row";
+    for (int turn = 0; turn < 10 && with_cells() < table.rowCount(); ++turn)
+        QCoreApplication::processEvents();
+    check_rows();
+
+    std::set<const QWidget*> made;
+    for (int row = 0; row < table.rowCount(); ++row)
+        made.insert(cell(row));
+    // One new on top, one moved, the oldest gone.
+    book.insert(book.begin(), order(81));
+    book[10].price = 1.5;
+    book.pop_back();
+    view.refresh_pending_orders_window();
+    check_rows();
+    for (int row = 0; row < table.rowCount(); ++row)
+        EXPECT_TRUE(made.contains(cell(row))) << "row " << row << " made again";
+    for (const QPushButton* button : table.findChildren<QPushButton*>())
+        EXPECT_TRUE(button->styleSheet().isEmpty()) << "a sheet of the button's own";
+}
+
+// The buttons' looks, now rules of the view's sheet, as each had them from a sheet of its own,
+// under the application's sheet of the theme.
+TEST(PendingOrdersWindow, TheButtonsLookAsTheirThemeSays) {
+    PendingOrdersView view(
+        {.rows = [] { return std::vector{PendingOrderBookRow{.ticket = 7, .symbol = "EURUSD"}}; },
+         .connected = [] { return true; },
+         .last_error = [] { return QString(); },
+         .last_update_ms = [] { return EpochMillis(0); },
+         .zone_id = [] { return QString("utc"); }},
+        ThemeMode::Dark);
+    view.show();
+    view.refresh_pending_orders_window();
+    const auto look = [&](const char* name) {
+        auto& button = *view.table().findChild<QPushButton*>(name);
+        button.ensurePolished();
+        return QStringList{button.palette().color(button.foregroundRole()).name(QColor::HexArgb),
+                           button.palette().color(QPalette::Button).name(QColor::HexArgb),
+                           QString::number(button.font().pixelSize()),
+                           QString::number(button.font().weight())};
+    };
+    struct Case {
+        ThemeMode theme;
+        QStringList edit;
+        QStringList remove;
+    };
+    const Case cases[] = {
+        {ThemeMode::Dark,
+         {"#ffe5e7eb", "#123b82f6", "-1", "700"},
+         {"#ffffffff", "#14ef4444", "10", "700"}},
+        {ThemeMode::Light,
+         {"#ff1d4ed8", "#0e3b82f6", "-1", "700"},
+         {"#ffb91c1c", "#12ef4444", "10", "700"}},
+    };
+    for (const Case& c : cases) {
+        apply_theme(*qApp, c.theme);
+        view.apply_pending_orders_theme(c.theme);
+        EXPECT_EQ(look("pendingEditBtn"), c.edit);
+        EXPECT_EQ(look("pendingDeleteBtn"), c.remove);
+    }
+    qApp->setStyleSheet({});
 }
 
 // Docked at the bottom, the window opens at its own height, not at what its texts ask for.

@@ -202,12 +202,14 @@ QWidget* PriceAlertsDialog::_make_history_tab() {
 // As it is stored now: it may have fired since the table was filled.
 void PriceAlertsDialog::_with_selected_alert(std::function<void(const PriceAlertRecord&)> then) {
     const QModelIndexList rows = _alerts->selectionModel()->selectedRows(ACTIVE_COLUMN);
-    if (rows.isEmpty())
+    if (rows.isEmpty() || _reading_selected)
         return;
     const qint64 id = rows.first().data(ALERT_ID_ROLE).toLongLong();
+    _reading_selected = true;
     _controller.store().run(
         this, [id](AlertRepository& store) { return store.get_price_alert(id); },
-        [then = std::move(then)](const Result<std::optional<PriceAlertRecord>>& alert) {
+        [this, then = std::move(then)](const Result<std::optional<PriceAlertRecord>>& alert) {
+            _reading_selected = false;
             if (alert.value_or(std::nullopt))
                 then(**alert);
         });

@@ -37,7 +37,8 @@ private:
     QWidget* _make_alerts_tab();
     QWidget* _make_history_tab();
 
-    // Calls `then` with the selected alert as it is stored, if it still is.
+    // Calls `then` with the selected alert as it is stored, if it still is. While that read is out,
+    // another Edit or Delete is ignored, so that two quick clicks open one editor or question.
     void _with_selected_alert(std::function<void(const PriceAlertRecord&)> then);
     void _fill(const PriceAlerts& alerts);
     void _fill_history(const std::vector<PriceAlertEventRecord>& events);
@@ -56,6 +57,7 @@ private:
     QTableWidget* _alerts;
     QTableWidget* _history;
     bool _filling = false;
+    bool _reading_selected = false;
 };
 
 } // namespace morvane

@@ -83,11 +83,9 @@ Bars DayFileHistory::prepare_initial_snapshot(const Bars& answer, EpochSeconds a
 Bars DayFileHistory::keep_day(EpochSeconds day_start, const Bars& bars, DayCoverage coverage) {
     const Bars stored = _load_day(day_start);
     Bars merged = merge_series(stored, bars);
-    if (coverage == DayCoverage::Whole && !same_live_window(merged, stored)) {
-        succeeded_or_traced(
-            "write day file",
-            _store.write_complete_day(_pair, day_start, merged, _guard.broker_time_seconds()));
-    }
+    // Written later, on the store's thread: an answer can bring many days.
+    if (coverage == DayCoverage::Whole && !same_live_window(merged, stored))
+        _store.queue_complete_day(_pair, day_start, merged, _guard.broker_time_seconds());
     return merged;
 }
 

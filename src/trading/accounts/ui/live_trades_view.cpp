@@ -20,6 +20,7 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -105,10 +106,16 @@ const char* const PL_WRAP = "liveTradesPlWrap";
 const char* const CLOSE_WRAP = "liveTradesCloseWrap";
 // Enough for the books that traders keep; past it a cell taken out is destroyed.
 constexpr std::size_t SPARE_CELLS = 500;
+// Cell widgets made in one redraw, more than the tallest dock shows. A book shown for the first
+// time gets the rest in the turns that follow, so that a few hundred positions, each cell styled
+// against the application's sheet, do not stop the window for as long as they all take.
+constexpr int CELLS_MADE_PER_TURN = 64;
 
-// As a table cell widget: the text centred, between margins of 6 pixels.
-QWidget* make_pl_cell(const QString& text, const char* tone) {
-    auto* wrapper = new QWidget;
+// As a table cell widget: the text centred, between margins of 6 pixels. Made in the table's
+// viewport, it is styled once, where it is shown; made apart, it was styled again when the table
+// took it in.
+QWidget* make_pl_cell(const QString& text, const char* tone, QWidget* viewport) {
+    auto* wrapper = new QWidget(viewport);
     wrapper->setObjectName(PL_WRAP);
     auto* layout = new QHBoxLayout(wrapper);
     layout->setContentsMargins(6, 0, 6, 0);
@@ -368,11 +375,22 @@ void LiveTradesView::refresh_live_trades_window() {
     QFont bold;
     bold.setBold(true);
     _bold_metrics.emplace(bold);
-    for (int row = 0; row < count; ++row)
+    // The rows in sight get their cells first.
+    const int first = std::clamp(_table->rowAt(0), 0, std::max(count - 1, 0));
+    const bool filling = _cells_owed;
+    _cells_left = CELLS_MADE_PER_TURN;
+    _cells_owed = false;
+    for (int at = 0; at < count; ++at) {
+        const int row = (first + at) % count;
         guarded_call("write a live trade", [&] { _write_row(row, rows[row], zone, dirty); });
+    }
+    _cells_left = 0;
     _table->setUpdatesEnabled(true);
-    if (dirty)
+    // While the cells of a first showing are still coming, the fit waits for the last of them.
+    if (dirty && !(filling && _cells_owed))
         _refresh_layout();
+    if (_cells_owed)
+        refresh_live_trades_window_soon();
 
     _hint->setText(connected ? build_live_trades_summary_line(_book, zone)
                              : "Select a Trade Account from the Accounts tab and wait for -> "
@@ -490,8 +508,10 @@ void LiveTradesView::_write_row(int row, const PositionRow& position, const QStr
     QWidget* cell = _table->cellWidget(row, ACTION_COLUMN);
     if (!cell) {
         cell = _take_spare_cell(_spare_close_cells);
-        if (!cell)
+        if (!cell && _may_make_cell())
             cell = _make_close_cell();
+        if (!cell)
+            return;
         _table->setCellWidget(row, ACTION_COLUMN, cell);
         dirty = true;
     }
@@ -523,8 +543,12 @@ void LiveTradesView::_write_pl(int row, const PositionRow& position, bool& dirty
     QWidget* cell = _table->cellWidget(row, PL_COLUMN);
     if (!cell) {
         cell = _take_spare_cell(_spare_pl_cells);
-        _table->setCellWidget(row, PL_COLUMN, cell ? cell : make_pl_cell(text, tone));
-        dirty = changed = true;
+        if (!cell && _may_make_cell())
+            cell = make_pl_cell(text, tone, _table->viewport());
+        if (cell) {
+            _table->setCellWidget(row, PL_COLUMN, cell);
+            dirty = changed = true;
+        }
     }
     if (auto* label = cell ? cell->findChild<QLabel*>() : nullptr) {
         if (label->text() != text) {
@@ -585,7 +609,7 @@ void LiveTradesView::refresh_live_trades_quote_pl_cells() {
 }
 
 QWidget* LiveTradesView::_make_close_cell() {
-    auto* wrap = new CloseCell;
+    auto* wrap = new CloseCell(_table->viewport());
     wrap->setObjectName(CLOSE_WRAP);
     wrap->setFocusPolicy(Qt::NoFocus);
     auto* layout = new QHBoxLayout(wrap);
@@ -629,6 +653,15 @@ void LiveTradesView::_show_close_cell(QWidget& shown, Ticket ticket, const QStri
         cell.button->setText(in_flight ? "…" : "×");
     }
     cell.button->setEnabled(ticket > 0 && !in_flight && _close_request);
+}
+
+bool LiveTradesView::_may_make_cell() {
+    if (_cells_left <= 0) {
+        _cells_owed = true;
+        return false;
+    }
+    --_cells_left;
+    return true;
 }
 
 bool LiveTradesView::_keep_spare_cell(QWidget* cell) {

@@ -54,7 +54,8 @@ public:
     void set_display_rows(DisplayRows display) { _display_rows = std::move(display); }
 
     void apply_theme(ThemeMode theme);
-    // Both do nothing while the view is hidden.
+    // Both do nothing while the view is hidden. A redraw makes the cell widgets of a few dozen
+    // rows at most, those in sight first; the rest come in the redraws it asks for next.
     void refresh_live_trades_window();
     void refresh_live_trades_quote_pl_cells();
     // Once the events now waiting have run: a burst of changes to the book is redrawn once, as
@@ -86,6 +87,8 @@ private:
                           bool in_flight) const;
     // The cells of rows taken out, kept to be shown again; true when `cell` is kept.
     bool _keep_spare_cell(QWidget* cell);
+    // Whether this redraw may make one more cell widget; when it may not, the cell is owed.
+    bool _may_make_cell();
     static QWidget* _take_spare_cell(std::vector<QPointer<QWidget>>& spares);
     void _style_close_button(QPushButton& button) const;
     void _refresh_layout();
@@ -123,6 +126,9 @@ private:
     std::vector<QPointer<QWidget>> _spare_close_cells;
     bool _dock_sized = false;
     bool _refresh_due = false;
+    // The cell widgets that this redraw may still make, and whether a row went without.
+    int _cells_left = 0;
+    bool _cells_owed = false;
 };
 
 } // namespace morvane

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace morvane {
 namespace {
@@ -41,6 +42,31 @@ QString price_text(std::optional<double> value) {
     return format_trade_price_text(value);
 }
 
+// A row's Edit and Delete, and the order they act on as the table showed it.
+class PendingActionCell final : public QWidget {
+public:
+    using QWidget::QWidget;
+    PendingOrderBookRow row;
+};
+
+// Action cells made in one refresh, more than the tallest dock shows; a book shown for the first
+// time gets the others in the turns that follow, so that none of them stops the window for long.
+constexpr int CELLS_MADE_PER_TURN = 32;
+
+// The rules of a button of the role, as a rule of the view's sheet.
+QString button_rules(const QString& role, const QString& object_name, ThemeMode theme) {
+    return PendingOrdersView::pending_order_button_style(role, theme)
+        .replace("QPushButton", "QPushButton#" + object_name);
+}
+
+// The frame, the table and the buttons in a theme. The buttons' looks are rules of the view's
+// sheet: a sheet of each button's own was parsed and matched apart for every row made.
+QString view_rules(ThemeMode theme) {
+    return trade_dock_style_sheet(theme, "pendingOrders") +
+           button_rules("edit", "pendingEditBtn", theme) +
+           button_rules("delete", "pendingDeleteBtn", theme);
+}
+
 } // namespace
 
 QStringList pending_order_cells(const PendingOrderBookRow& row, const QString& zone_id) {
@@ -56,7 +82,7 @@ QStringList pending_order_cells(const PendingOrderBookRow& row, const QString& z
 }
 
 PendingOrdersView::PendingOrdersView(Source source, ThemeMode theme, QWidget* parent)
-    : QFrame(parent), _source(std::move(source)), _theme(theme) {
+    : QFrame(parent), _source(std::move(source)) {
     setObjectName("pendingOrdersFrame");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 10);
@@ -98,7 +124,7 @@ QString PendingOrdersView::hint_text() const {
 
 void PendingOrdersView::refresh_pending_orders_window() {
     const bool connected = _source.connected && _source.connected();
-    const std::vector<PendingOrderBookRow> rows =
+    std::vector<PendingOrderBookRow> rows =
         _source.rows ? _source.rows() : std::vector<PendingOrderBookRow>{};
     const QString error = _source.last_error ? _source.last_error().trimmed() : QString();
     if (!connected)
@@ -117,32 +143,69 @@ void PendingOrdersView::refresh_pending_orders_window() {
     }
     if (shown != _shown) {
         _shown = std::move(shown);
-        _table->setUpdatesEnabled(false);
-        _table->setRowCount(0);
-        _table->setRowCount(static_cast<int>(_shown.size()));
-        for (int r = 0; r < static_cast<int>(_shown.size()); ++r) {
-            for (int column = 0; column < ACTION_COLUMN; ++column) {
-                auto* item = new QTableWidgetItem(_shown[r][column]);
-                item->setFlags(Qt::ItemIsEnabled);
-                if (std::ranges::find(CENTRED_COLUMNS, column) != std::end(CENTRED_COLUMNS))
-                    item->setTextAlignment(Qt::AlignCenter);
-                _table->setItem(r, column, item);
-            }
-            _table->setCellWidget(r, ACTION_COLUMN, _make_pending_action_cell(rows[r]));
-        }
-        _fit_columns();
-        _table->setUpdatesEnabled(true);
+        _rows = connected ? std::move(rows) : std::vector<PendingOrderBookRow>{};
+        _write_rows();
     }
 
     if (!connected) {
         _hint->setText("Select a Trade Account from the Accounts tab and wait for -> Connected.");
-    } else if (rows.empty()) {
+    } else if (_shown.empty()) {
         _hint->setText("No pending orders found in MetaTrader for the selected account.");
     } else {
         const EpochMillis updated = _source.last_update_ms ? _source.last_update_ms() : 0;
         _hint->setText(updated > 0 ? "Last update: " +
                                          format_trade_clock_text(static_cast<double>(updated), zone)
                                    : QString());
+    }
+}
+
+// Each row is written where it stands: its texts where they changed, and its action cell given
+// the order it now shows.
+void PendingOrdersView::_write_rows() {
+    _cells_due = false;
+    const int count = static_cast<int>(_shown.size());
+    _table->setUpdatesEnabled(false);
+    _table->setRowCount(count);
+    int cells_left = CELLS_MADE_PER_TURN;
+    const int first = std::clamp(_table->rowAt(0), 0, std::max(count - 1, 0));
+    for (int at = 0; at < count; ++at) {
+        const int r = (first + at) % count;
+        for (int column = 0; column < ACTION_COLUMN; ++column) {
+            const QString& text = _shown[r][column];
+            if (QTableWidgetItem* item = _table->item(r, column)) {
+                if (item->text() != text)
+                    item->setText(text);
+                continue;
+            }
+            auto* item = new QTableWidgetItem(text);
+            item->setFlags(Qt::ItemIsEnabled);
+            if (std::ranges::find(CENTRED_COLUMNS, column) != std::end(CENTRED_COLUMNS))
+                item->setTextAlignment(Qt::AlignCenter);
+            _table->setItem(r, column, item);
+        }
+        auto* cell = static_cast<PendingActionCell*>(_table->cellWidget(r, ACTION_COLUMN));
+        if (!cell && cells_left > 0) {
+            --cells_left;
+            cell = static_cast<PendingActionCell*>(_make_pending_action_cell());
+            _table->setCellWidget(r, ACTION_COLUMN, cell);
+        }
+        if (cell)
+            cell->row = _rows[static_cast<std::size_t>(r)];
+        else
+            _cells_due = true;
+    }
+    _fit_columns();
+    _table->setUpdatesEnabled(true);
+    if (_cells_due && !_fill_queued) {
+        _fill_queued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                _fill_queued = false;
+                if (_cells_due)
+                    guarded_call("write the pending orders", [this] { _write_rows(); });
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -162,8 +225,9 @@ void PendingOrdersView::_fit_columns() {
     }
 }
 
-QWidget* PendingOrdersView::_make_pending_action_cell(const PendingOrderBookRow& row) {
-    auto* cell = new QWidget;
+QWidget* PendingOrdersView::_make_pending_action_cell() {
+    // Made in the viewport, it is styled once, where it is shown.
+    auto* cell = new PendingActionCell(_table->viewport());
     cell->setFocusPolicy(Qt::NoFocus);
     auto* layout = new QHBoxLayout(cell);
     layout->setContentsMargins(2, 0, 2, 0);
@@ -187,15 +251,17 @@ QWidget* PendingOrdersView::_make_pending_action_cell(const PendingOrderBookRow&
         button->setAutoDefault(false);
         layout->addWidget(button);
     }
-    connect(edit, &QPushButton::clicked, this, [this, row] {
+    // The order is read from the cell at the click: a cell passes from one order to another.
+    connect(edit, &QPushButton::clicked, this, [this, cell] {
+        const PendingOrderBookRow row = cell->row;
         if (_edit)
             guarded_call("edit a pending order", [&] { _edit(row); });
     });
-    connect(remove, &QPushButton::clicked, this, [this, row] {
+    connect(remove, &QPushButton::clicked, this, [this, cell] {
+        const PendingOrderBookRow row = cell->row;
         if (_delete)
             guarded_call("delete a pending order", [&] { _delete(row); });
     });
-    _style_pending_action_buttons(*cell);
     return cell;
 }
 
@@ -220,29 +286,11 @@ QString PendingOrdersView::pending_order_button_style(const QString& role, Theme
              faded(text));
 }
 
-void PendingOrdersView::_style_pending_action_buttons(QWidget& root) const {
-    // Each sheet holds both modes, so a switch restyles the buttons with the window and sets none.
-    static const QString edit =
-        sheet_for_both_modes(pending_order_button_style("edit", ThemeMode::Dark),
-                             pending_order_button_style("edit", ThemeMode::Light));
-    static const QString remove =
-        sheet_for_both_modes(pending_order_button_style("delete", ThemeMode::Dark),
-                             pending_order_button_style("delete", ThemeMode::Light));
-    for (QPushButton* button : root.findChildren<QPushButton*>()) {
-        if (button->objectName() == "pendingEditBtn")
-            set_sheet_for_both_modes(*button, edit, _theme);
-        else if (button->objectName() == "pendingDeleteBtn")
-            set_sheet_for_both_modes(*button, remove, _theme);
-    }
-}
-
 void PendingOrdersView::apply_pending_orders_theme(ThemeMode theme) {
-    _theme = theme;
+    // One sheet for both modes: a switch restyles the buttons with the window and sets none.
     static const QString sheet =
-        sheet_for_both_modes(trade_dock_style_sheet(ThemeMode::Dark, "pendingOrders"),
-                             trade_dock_style_sheet(ThemeMode::Light, "pendingOrders"));
+        sheet_for_both_modes(view_rules(ThemeMode::Dark), view_rules(ThemeMode::Light));
     set_sheet_for_both_modes(*this, sheet, theme);
-    _style_pending_action_buttons(*_table);
 }
 
 } // namespace morvane

@@ -31,7 +31,7 @@ public:
         std::function<EpochMillis()> last_update_ms;
         std::function<QString()> zone_id;
     };
-    // Each gets a copy of the row as it was when the table was filled.
+    // Each gets a copy of the row as it was when the table was last filled.
     using RowAction = std::function<void(const PendingOrderBookRow& row)>;
 
     PendingOrdersView(Source source, ThemeMode theme, QWidget* parent = nullptr);
@@ -40,7 +40,9 @@ public:
     void set_delete_request(RowAction action) { _delete = std::move(action); }
 
     void apply_pending_orders_theme(ThemeMode theme);
-    // Refills the table from the book; rows that show as before are left as they are.
+    // Refills the table from the book; rows that show as before are left as they are, and the
+    // others written where they stand. The action cells of a few dozen rows are made at once,
+    // those in sight first, and the others in the turns that follow.
     void refresh_pending_orders_window();
 
     QTableWidget& table() const { return *_table; }
@@ -53,12 +55,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QWidget* _make_pending_action_cell(const PendingOrderBookRow& row);
-    void _style_pending_action_buttons(QWidget& root) const;
+    void _write_rows();
+    QWidget* _make_pending_action_cell();
     void _fit_columns();
 
     Source _source;
-    ThemeMode _theme;
     QLabel* _status = nullptr;
     QTableWidget* _table = nullptr;
     QLabel* _hint = nullptr;
@@ -66,6 +67,11 @@ private:
     RowAction _delete;
     // What the table shows now, cell by cell, to tell a refresh that changes nothing.
     std::vector<QStringList> _shown;
+    // The orders those rows show.
+    std::vector<PendingOrderBookRow> _rows;
+    // Rows still without their action cell, and whether the turn that makes more is on its way.
+    bool _cells_due = false;
+    bool _fill_queued = false;
     bool _dock_sized = false;
 };
 
