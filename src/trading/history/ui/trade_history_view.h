@@ -8,8 +8,9 @@
 #include "trading/accounts/ui/trade_table_widgets.h"
 #include "trading/history/history_table.h"
 
-#include <QFont>
 #include <QFrame>
+#include <QTimeZone>
+#include <QVariant>
 #include <array>
 #include <functional>
 #include <optional>
@@ -21,6 +22,7 @@ class QDateEdit;
 class QLabel;
 class QPushButton;
 class QSpinBox;
+class QTableWidget;
 
 namespace morvane {
 
@@ -73,11 +75,36 @@ private:
     void _drain_redraw();
     void _redraw_now();
     void _rebuild_table(const std::vector<const HistoryRow*>& rows, bool connected);
-    void _keep_rows_of(const std::vector<const HistoryRow*>& rows);
-    bool _show_row(int row, const HistoryRow& trade, std::optional<std::size_t> partial);
-    void _write_trade_row(int row, const HistoryRow& trade);
+    bool _keep_rows_of(const std::vector<const HistoryRow*>& rows);
+    void _move_rows(const std::vector<int>& from);
+    // What writing rows changed: anything, and what the column fit measures.
+    struct RowWrite {
+        bool any = false;
+        bool measured = false;
+        RowWrite& operator+=(RowWrite other) {
+            any |= other.any;
+            measured |= other.measured;
+            return *this;
+        }
+    };
+    RowWrite _show_row(int row, const HistoryRow& trade, std::optional<std::size_t> partial);
+    // What one cell shows, role by role, as its item is to hold it.
+    struct CellLook {
+        QString text;
+        bool centred = true;
+        QVariant foreground;
+        QVariant background;
+        QVariant font;
+        QVariant tool_tip;
+        QVariant tag;
+    };
+    enum class CellChange { None, Looks, Measured };
+    static CellChange _put_cell(QTableWidget& table, int row, int column, const CellLook& look);
+    void _reset_looks();
+    // Fills `_looks` with the cells of a trade's row, or of one of its partial closes.
+    void _trade_row_looks(const HistoryRow& trade);
+    void _partial_row_looks(const HistoryRow& trade, std::size_t index);
     std::vector<int> _column_widths() const;
-    void _write_partial_row(int row, const HistoryRow& trade, std::size_t index);
     void _refresh_layout();
     void _update_hint(const std::vector<const HistoryRow*>& rows, bool connected);
     void _on_header_clicked(int section);
@@ -103,7 +130,12 @@ private:
     std::vector<HistorySort> _sorts;
     std::set<std::int64_t> _expanded;
     std::int64_t _selected_trade_id = 0;
-    std::array<QFont, 4> _fonts;
+    std::array<QVariant, 4> _fonts; // Plain, italic, bold and bold italic.
+    QString _zone_text;             // The display zone, read and resolved once a redraw.
+    QTimeZone _time_zone;
+    std::vector<CellLook> _looks;
+    // The last stop-loss and take-profit tooltips wrapped: most trades share theirs.
+    std::array<std::pair<QString, QString>, 2> _level_tips;
 
     // What each table row was last written from. A redraw writes again only the rows whose trade,
     // or whose place and showing, changed, and fits the columns again only when some did.
