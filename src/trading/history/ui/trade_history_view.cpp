@@ -2,13 +2,12 @@
 
 #include "base/core/guarded_call.h"
 #include "base/core/scoped_flag.h"
-#include "base/platform/time_zones.h"
-#include "base/theming/plain_tooltip.h"
 #include "base/theming/style_sheet.h"
 #include "base/theming/ui/apply_theme.h"
 #include "trading/accounts/trade_account_selection.h"
 #include "trading/accounts/trade_texts.h"
 #include "trading/accounts/ui/trade_table_widgets.h"
+#include "trading/history/ui/history_palette.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -62,30 +61,6 @@ const std::map<QString, int> MIN_WIDTHS{{"id", 64},
                                         {"close_time", 152},
                                         {"comment", 180}};
 
-struct Palette {
-    QString border, text, secondary, grid, header, accent, outline;
-    QString emphasis, partial_text, partial_odd, partial_even;
-};
-
-// Made once per theme: every row of a redraw asks for them.
-const Palette& history_colors(bool light) {
-    static const Palette LIGHT{"rgba(0,0,0,46)", "#111111", "#555555", "rgba(0,0,0,18)",
-                               "rgba(0,0,0,8)",  "#2563EB", "#9CA3AF", "#7B4F00",
-                               "#5B6B81",        "#E7F0FB", "#DDEAF8"};
-    static const Palette DARK{"rgba(255,213,74,140)",
-                              "#f3f3f3",
-                              "#cfcfcf",
-                              "rgba(255,213,74,35)",
-                              "rgba(255,255,255,8)",
-                              "#FFD54A",
-                              "#FFD54A",
-                              "#FFD54A",
-                              "#AFC0D6",
-                              "#1C2A3D",
-                              "#22324A"};
-    return light ? LIGHT : DARK;
-}
-
 // The sheets of the view's parts. Each holds both modes, so that a switch restyles the parts along
 // with the window instead of all at once for sheets of their own.
 struct HistorySheets {
@@ -93,7 +68,7 @@ struct HistorySheets {
 };
 
 HistorySheets history_sheets_in(bool light) {
-    const Palette& c = history_colors(light);
+    const HistoryPalette& c = history_colors(light);
     return {
         .frame = QString("QFrame#tradeHistoryFrame { background: transparent; border: 1px solid "
                          "%1; border-radius: 10px; }")
@@ -142,43 +117,10 @@ const HistorySheets& history_sheets() {
     return sheets;
 }
 
-std::optional<bool> sign_of(double value) {
-    if (!std::isfinite(value) || value == 0)
-        return std::nullopt;
-    return value > 0;
-}
-
 QString span(const QString& text, const QString& color, bool bold = false) {
     return QString("<span style=\"color:%1;white-space:pre;%2\">%3</span>")
         .arg(color, bold ? "font-weight:700;" : "", text.toHtmlEscaped());
 }
-
-QVariant color_value(const std::optional<QString>& color) {
-    return color ? QVariant(QColor(*color)) : QVariant();
-}
-
-// The four item fonts, made once a redraw so that its rows share them.
-using ItemFonts = std::array<QVariant, 4>;
-
-ItemFonts item_fonts() {
-    ItemFonts fonts;
-    for (std::size_t i = 0; i < fonts.size(); ++i) {
-        QFont font;
-        font.setBold(i & 2);
-        font.setItalic(i & 1);
-        fonts[i] = font;
-    }
-    return fonts;
-}
-
-const QVariant& font_value(const ItemFonts& fonts, bool bold, bool italic) {
-    return fonts[std::size_t(bold) * 2 + std::size_t(italic)];
-}
-
-// The roles that a cell of the table holds, besides its text.
-constexpr std::array<int, 6> CELL_ROLES{Qt::TextAlignmentRole, Qt::ForegroundRole,
-                                        Qt::BackgroundRole,    Qt::FontRole,
-                                        Qt::ToolTipRole,       Qt::UserRole};
 
 // The table's style sheet draws the items, which would drop the colours of the partial rows.
 class PartialRowDelegate final : public NoNativeSelectionItemDelegate {
@@ -191,12 +133,6 @@ public:
         NoNativeSelectionItemDelegate::paint(painter, option, index);
     }
 };
-
-QString status_tool_tip(const QString& key) {
-    if (key == "tp"_L1)
-        return "Closed by Take Profit";
-    return key == "sl"_L1 ? QString("Closed by Stop Loss") : QString("Closed manually");
-}
 
 } // namespace
 
@@ -447,9 +383,8 @@ void TradeHistoryView::_redraw_now() {
 
 void TradeHistoryView::_rebuild_table(const std::vector<const HistoryRow*>& rows, bool connected) {
     _table->setUpdatesEnabled(false);
-    _fonts = item_fonts();
     _zone_text = _zone();
-    _time_zone = resolve_zone_id(_zone_text).zone;
+    _cells.begin(_columns, _light(), _zone_text);
     _table->setColumnCount(static_cast<int>(_columns.size()));
     const QStringList labels = trade_history_header_labels(_columns, _sorts);
     _table->setHorizontalHeaderLabels(labels);
@@ -619,17 +554,16 @@ TradeHistoryView::RowWrite TradeHistoryView::_show_row(int row, const HistoryRow
         return {};
     // Forgotten first, so that a row whose writing fails is written again next time.
     shown.reset();
-    if (partial)
-        _partial_row_looks(trade, *partial);
-    else
-        _trade_row_looks(trade);
+    const std::vector<HistoryRowCells::Look>& looks =
+        partial ? _cells.partial_row(trade, *partial) : _cells.trade_row(trade, expanded);
     // The cells keep their items; only what differs is written, and only a changed text or font
     // is measured again.
     RowWrite written;
-    for (std::size_t column = 0; column < _looks.size(); ++column) {
-        const CellChange change = _put_cell(*_table, row, static_cast<int>(column), _looks[column]);
-        written.any |= change != CellChange::None;
-        if (change == CellChange::Measured) {
+    for (std::size_t column = 0; column < looks.size(); ++column) {
+        const auto change =
+            HistoryRowCells::put(*_table, row, static_cast<int>(column), looks[column]);
+        written.any |= change != HistoryRowCells::Change::None;
+        if (change == HistoryRowCells::Change::Measured) {
             _fit_memo.forget_cell(row, static_cast<int>(column));
             written.measured = true;
         }
@@ -646,174 +580,6 @@ std::vector<int> TradeHistoryView::_column_widths() const {
     for (int column = 0; column < _table->columnCount(); ++column)
         widths.push_back(_table->columnWidth(column));
     return widths;
-}
-
-// Puts the look into the cell's item, changing only the roles that differ. An item that changes
-// is taken out meanwhile, so that the table is not told of each role written, looking for the
-// item's place each time. Answers what changed: nothing, only the looks, or the text or font,
-// which the column fit measures.
-TradeHistoryView::CellChange TradeHistoryView::_put_cell(QTableWidget& table, int row, int column,
-                                                         const CellLook& look) {
-    static const QVariant CENTRED = QVariant::fromValue(Qt::AlignVCenter | Qt::AlignHCenter);
-    static const QVariant LEFT = QVariant::fromValue(Qt::AlignVCenter | Qt::AlignLeft);
-    const std::array<const QVariant*, 6> roles{look.centred ? &CENTRED : &LEFT,
-                                               &look.foreground,
-                                               &look.background,
-                                               &look.font,
-                                               &look.tool_tip,
-                                               &look.tag};
-    QTableWidgetItem* item = table.item(row, column);
-    CellChange change = CellChange::Measured;
-    if (item) {
-        const bool same_text = item->data(Qt::DisplayRole) == QVariant(look.text);
-        bool same = same_text;
-        for (std::size_t i = 0; same && i < CELL_ROLES.size(); ++i)
-            same = item->data(CELL_ROLES[i]) == *roles[i];
-        if (same)
-            return CellChange::None;
-        if (same_text && item->data(Qt::FontRole) == look.font)
-            change = CellChange::Looks;
-        item = table.takeItem(row, column);
-    } else {
-        item = new QTableWidgetItem;
-        item->setFlags(Qt::ItemIsEnabled);
-    }
-    if (item->data(Qt::DisplayRole) != QVariant(look.text))
-        item->setData(Qt::DisplayRole, look.text);
-    for (std::size_t i = 0; i < CELL_ROLES.size(); ++i) {
-        if (item->data(CELL_ROLES[i]) != *roles[i])
-            item->setData(CELL_ROLES[i], *roles[i]);
-    }
-    table.setItem(row, column, item);
-    return change;
-}
-
-void TradeHistoryView::_reset_looks() {
-    _looks.resize(_columns.size());
-    for (CellLook& look : _looks) {
-        look.text.clear();
-        look.centred = true;
-        for (QVariant* role :
-             {&look.foreground, &look.background, &look.font, &look.tool_tip, &look.tag}) {
-            if (role->isValid())
-                role->clear();
-        }
-    }
-}
-
-void TradeHistoryView::_trade_row_looks(const HistoryRow& trade) {
-    const ClosedTradeRow& t = trade.trade;
-    const Palette& colors = history_colors(_light());
-    const bool expanded = _expanded.contains(t.position);
-    const auto [status_key, status_label] = trade_history_status(t.status);
-    const HistoryRowTexts texts = trade_history_row_texts(trade, _columns, expanded, _time_zone);
-    const QString risk_tip = plain_tooltip(trade_mm_risk_tooltip(texts.risk_record));
-    _reset_looks();
-    for (std::size_t column = 0; column < _columns.size(); ++column) {
-        const HistoryColumn& spec = _columns[column];
-        CellLook& look = _looks[column];
-        look.text = texts.cells[column];
-        look.centred = spec.centred;
-        if (spec.key == "profit"_L1) {
-            look.foreground = color_value(trade_pl_cell_color(sign_of(t.profit), _light()));
-            look.font = font_value(_fonts, true, false);
-        } else if (spec.key == "status"_L1) {
-            look.foreground = color_value(trade_hit_row_color(status_key, _light()));
-            look.tool_tip = status_tool_tip(status_key);
-        } else if (spec.key == "partial_count"_L1 && !t.partials.empty()) {
-            look.foreground = color_value(colors.emphasis);
-            look.font = font_value(_fonts, true, false);
-            look.tool_tip = QString("Click to expand partial-close details");
-        } else if (spec.key == "sl_histogram"_L1 || spec.key == "tp_histogram"_L1) {
-            const bool sl = spec.key == "sl_histogram"_L1;
-            const LevelHistogramCell& level = sl ? trade.levels.sl : trade.levels.tp;
-            auto& [raw, wrapped] = _level_tips[sl ? 0 : 1];
-            if (raw != level.tooltip || wrapped.isNull()) {
-                raw = level.tooltip;
-                wrapped = plain_tooltip(raw);
-            }
-            look.tool_tip = wrapped;
-            if (!level.text.isEmpty() && level.text != "(0)")
-                look.foreground = color_value(colors.emphasis);
-        } else if (spec.key.startsWith("mm_"_L1)) {
-            look.tool_tip = risk_tip;
-        } else if (spec.key == "comment"_L1) {
-            look.tool_tip = plain_tooltip(t.comment);
-        }
-        if (column == 0) {
-            look.tag = QVariantMap{{"row_kind", "trade"},
-                                   {"trade_id", qint64(t.position)},
-                                   {"partial_count", int(t.partials.size())}};
-        }
-    }
-}
-
-void TradeHistoryView::_partial_row_looks(const HistoryRow& trade, std::size_t index) {
-    const ClosedTradeRow& t = trade.trade;
-    const PartialClose& close = t.partials[index];
-    const Palette& colors = history_colors(_light());
-    const QVariant background =
-        QBrush(QColor(index % 2 == 0 ? colors.partial_odd : colors.partial_even));
-    const QVariant partial_text = QColor(colors.partial_text);
-    const auto [status_key, status_label] = trade_history_status(close.status);
-    // The trade's own texts of the columns that a partial close shares with it.
-    const HistoryRowTexts texts = trade_history_row_texts(trade, _columns, false, _time_zone);
-    const QString risk_tip = plain_tooltip(trade_mm_risk_tooltip(texts.risk_record));
-    const int number = static_cast<int>(index) + 1;
-    _reset_looks();
-    for (std::size_t column = 0; column < _columns.size(); ++column) {
-        const HistoryColumn& spec = _columns[column];
-        const QString& key = spec.key;
-        CellLook& look = _looks[column];
-        QString& text = look.text;
-        if (key == "id"_L1)
-            text = QString("deal %1").arg(number);
-        else if (key == "symbol"_L1 || key == "side"_L1 || key == "entry_price"_L1 ||
-                 key == "open_time"_L1 || key.startsWith("mm_"_L1))
-            text = texts.cells[column];
-        else if (key == "volume"_L1)
-            text = trade_history_number_text(close.volume);
-        else if (key == "exit_price"_L1)
-            text = trade_history_number_text(close.price);
-        else if (key == "swap"_L1)
-            text = format_trade_table_money_text(close.swap);
-        else if (key == "commission"_L1)
-            text = format_trade_table_money_text(close.commission);
-        else if (key == "profit"_L1)
-            text = format_trade_table_money_text(close.profit);
-        else if (key == "status"_L1)
-            text = status_label;
-        else if (key == "partial_count"_L1)
-            text = "deal";
-        else if (key == "close_time"_L1)
-            text = format_trade_time_text(double(close.time_msc), _time_zone);
-        else if (key == "comment"_L1) {
-            text = QString("[DEAL] Partial close #%1").arg(number);
-            if (close.deal_ticket > 0)
-                text += QString(" | deal %1").arg(close.deal_ticket);
-        }
-        look.centred = spec.centred;
-        look.background = background;
-        look.foreground = partial_text;
-        look.font = font_value(_fonts, false, true);
-        if (key == "profit"_L1) {
-            look.foreground = color_value(trade_pl_cell_color(sign_of(close.profit), _light()));
-            look.font = font_value(_fonts, true, false);
-        } else if (key == "status"_L1) {
-            look.foreground =
-                QColor(trade_hit_row_color(status_key, _light()).value_or(colors.partial_text));
-        } else if (key == "id"_L1 || key == "partial_count"_L1) {
-            look.foreground = color_value(colors.emphasis);
-            look.font = font_value(_fonts, true, false);
-        } else if (key.startsWith("mm_"_L1)) {
-            look.tool_tip = risk_tip;
-        }
-        if (column == 0) {
-            look.tag = QVariantMap{{"row_kind", "partial"},
-                                   {"trade_id", qint64(t.position)},
-                                   {"partial_index", number}};
-        }
-    }
 }
 
 void TradeHistoryView::_refresh_layout() {
@@ -849,7 +615,7 @@ void TradeHistoryView::_update_hint(const std::vector<const HistoryRow*>& rows, 
         _hint->setText("Try another date range or click Refresh.");
         return;
     }
-    const Palette& colors = history_colors(_light());
+    const HistoryPalette& colors = history_colors(_light());
     const HistorySummary summary = trade_history_summary(rows);
     QStringList parts{
         span(summary.text, trade_history_net_color(summary.net_total, _light()), true)};
@@ -906,7 +672,7 @@ void TradeHistoryView::apply_theme(ThemeMode theme) {
     set_sheet_for_both_modes(*_rr_label, sheets.rr_label, theme);
     set_sheet_for_both_modes(*_rr_candles, sheets.rr_candles, theme);
     set_sheet_for_both_modes(*_table, sheets.table, theme);
-    const Palette& c = history_colors(_light());
+    const HistoryPalette& c = history_colors(_light());
     _table->set_selection_outline_color(c.outline);
     refresh_window();
     if (_show_on_chart_enabled)

@@ -7,10 +7,9 @@
 #include "base/theming/theme_mode.h"
 #include "trading/accounts/ui/trade_table_widgets.h"
 #include "trading/history/history_table.h"
+#include "trading/history/ui/history_row_cells.h"
 
 #include <QFrame>
-#include <QTimeZone>
-#include <QVariant>
 #include <array>
 #include <functional>
 #include <optional>
@@ -22,7 +21,6 @@ class QDateEdit;
 class QLabel;
 class QPushButton;
 class QSpinBox;
-class QTableWidget;
 
 namespace morvane {
 
@@ -88,22 +86,6 @@ private:
         }
     };
     RowWrite _show_row(int row, const HistoryRow& trade, std::optional<std::size_t> partial);
-    // What one cell shows, role by role, as its item is to hold it.
-    struct CellLook {
-        QString text;
-        bool centred = true;
-        QVariant foreground;
-        QVariant background;
-        QVariant font;
-        QVariant tool_tip;
-        QVariant tag;
-    };
-    enum class CellChange { None, Looks, Measured };
-    static CellChange _put_cell(QTableWidget& table, int row, int column, const CellLook& look);
-    void _reset_looks();
-    // Fills `_looks` with the cells of a trade's row, or of one of its partial closes.
-    void _trade_row_looks(const HistoryRow& trade);
-    void _partial_row_looks(const HistoryRow& trade, std::size_t index);
     std::vector<int> _column_widths() const;
     void _refresh_layout();
     void _update_hint(const std::vector<const HistoryRow*>& rows, bool connected);
@@ -130,12 +112,8 @@ private:
     std::vector<HistorySort> _sorts;
     std::set<std::int64_t> _expanded;
     std::int64_t _selected_trade_id = 0;
-    std::array<QVariant, 4> _fonts; // Plain, italic, bold and bold italic.
-    QString _zone_text;             // The display zone, read and resolved once a redraw.
-    QTimeZone _time_zone;
-    std::vector<CellLook> _looks;
-    // The last stop-loss and take-profit tooltips wrapped: most trades share theirs.
-    std::array<std::pair<QString, QString>, 2> _level_tips;
+    QString _zone_text; // The display zone, read once a redraw.
+    HistoryRowCells _cells;
 
     // What each table row was last written from. A redraw writes again only the rows whose trade,
     // or whose place and showing, changed, and fits the columns again only when some did.
