@@ -164,6 +164,29 @@ std::vector<PendingOrderRow> pending_orders(int count) {
     return orders;
 }
 
+// Those orders as the Pendings dock lists them.
+std::vector<PendingOrderBookRow> pending_book_rows(int count) {
+    std::vector<PendingOrderBookRow> rows;
+    for (const PendingOrderRow& order : pending_orders(count))
+        rows.push_back({.ticket = order.ticket,
+                        .symbol = order.symbol,
+                        .kind = order.kind,
+                        .volume = order.volume,
+                        .price = order.price,
+                        .sl = order.sl,
+                        .time_ms = order.time_setup_msc});
+    return rows;
+}
+
+// The dock's source on a connected account, its rows as `rows` holds them at each refresh.
+PendingOrdersView::Source connected_source(const std::vector<PendingOrderBookRow>& rows) {
+    return {.rows = [&rows] { return rows; },
+            .connected = [] { return true; },
+            .last_error = [] { return QString(); },
+            .last_update_ms = [] { return EpochMillis(1); },
+            .zone_id = [] { return QString("utc"); }};
+}
+
 // The turns of a dock's first showing: the show's own, then each that follows until every row of
 // the table has its cells. The time is that of the longest.
 struct ShownTurns {
@@ -236,25 +259,11 @@ BENCHMARK(live_dock_shown)->Arg(24)->Arg(200)->UseManualTime()->Unit(benchmark::
 // theme's application sheet; its refresh is what the dock's showing asks for.
 void pending_dock_shown(benchmark::State& state) {
     apply_theme(*qApp, ThemeMode::Dark);
-    const std::vector<PendingOrderRow> orders = pending_orders(static_cast<int>(state.range(0)));
-    std::vector<PendingOrderBookRow> rows;
-    for (const PendingOrderRow& order : orders)
-        rows.push_back({.ticket = order.ticket,
-                        .symbol = order.symbol,
-                        .kind = order.kind,
-                        .volume = order.volume,
-                        .price = order.price,
-                        .sl = order.sl,
-                        .time_ms = order.time_setup_msc});
+    const std::vector<PendingOrderBookRow> rows =
+        pending_book_rows(static_cast<int>(state.range(0)));
     ShownTurns turns;
     for (auto _ : state) {
-        auto view = std::make_unique<PendingOrdersView>(
-            PendingOrdersView::Source{.rows = [&] { return rows; },
-                                      .connected = [] { return true; },
-                                      .last_error = [] { return QString(); },
-                                      .last_update_ms = [] { return EpochMillis(1); },
-                                      .zone_id = [] { return QString("utc"); }},
-            ThemeMode::Dark);
+        auto view = std::make_unique<PendingOrdersView>(connected_source(rows), ThemeMode::Dark);
         view->resize(940, 250);
         QCoreApplication::sendPostedEvents();
         turns.time(state, view->table(), PendingOrdersView::ACTION_COLUMN, [&] {
@@ -274,21 +283,8 @@ BENCHMARK(pending_dock_shown)->Arg(100)->UseManualTime()->Unit(benchmark::kMilli
 // A shown Pendings dock after a poll in which one order's price moved, as after an edit or a drag.
 void pending_one_moved(benchmark::State& state) {
     apply_theme(*qApp, ThemeMode::Dark);
-    std::vector<PendingOrderBookRow> rows;
-    for (const PendingOrderRow& order : pending_orders(static_cast<int>(state.range(0))))
-        rows.push_back({.ticket = order.ticket,
-                        .symbol = order.symbol,
-                        .kind = order.kind,
-                        .volume = order.volume,
-                        .price = order.price,
-                        .sl = order.sl,
-                        .time_ms = order.time_setup_msc});
-    PendingOrdersView view({.rows = [&] { return rows; },
-                            .connected = [] { return true; },
-                            .last_error = [] { return QString(); },
-                            .last_update_ms = [] { return EpochMillis(1); },
-                            .zone_id = [] { return QString("utc"); }},
-                           ThemeMode::Dark);
+    std::vector<PendingOrderBookRow> rows = pending_book_rows(static_cast<int>(state.range(0)));
+    PendingOrdersView view(connected_source(rows), ThemeMode::Dark);
     view.resize(940, 250);
     view.show();
     view.refresh_pending_orders_window();

@@ -1,17 +1,10 @@
 // The opening of each dialog a trader can open, in the whole window with two live charts under the
 // dark theme: from the click until the dialog has been shown and painted. The target: about 60 ms,
 // so that a loaded machine stays under 100 ms.
-#include "app/panel/ui/chart_panel.h"
-#include "app/panel/ui/loading_overlay.h"
-#include "app/shell/ui/main_window.h"
-#include "app/shell/ui/services.h"
 #include "app/shell/ui/symbols/symbol_list_dialog.h"
 #include "app/shell/ui/window_commands.h"
-#include "app/shell/ui/workstation.h"
-#include "data/auth/credentials.h"
+#include "live_window.h"
 #include "standin/standin.h"
-#include "support/fake_time.h"
-#include "support/temporary_store.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,19 +21,6 @@
 namespace morvane {
 namespace {
 
-template <class Done>
-bool run_until(FakeScheduler& scheduler, Done done) {
-    QElapsedTimer limit;
-    limit.start();
-    while (!done()) {
-        if (limit.elapsed() > 60'000)
-            return false;
-        scheduler.advance(10ms);
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 struct TwoLiveCharts {
     FakeClock clock;
     FakeScheduler scheduler{clock};
@@ -49,26 +29,16 @@ struct TwoLiveCharts {
     std::optional<Workstation> workstation;
 
     bool open() {
-        if (!server.start() || !save_credentials(store->state(), {.token = server.token()}))
+        if (!server.start())
             return false;
         const auto plan = store->plans().create_plan("Two", "HC2").value();
         std::ignore = store->plans().set_plan_chart(plan, 0, "EURUSD", "M5");
         std::ignore = store->plans().set_plan_chart(plan, 1, "XAUUSD", "H1");
-        workstation.emplace(Environment{.clock = clock,
-                                        .scheduler = scheduler,
-                                        .store = store.shared(),
-                                        .site = Site(server.base_url())});
-        MainWindow& window = workstation->window();
-        window.resize(1920, 1080);
-        window.show();
+        if (!test::show_window(workstation, clock, scheduler, store, server.base_url(),
+                               server.token()))
+            return false;
         const OpenPanels& panels = workstation->services().panels;
-        return run_until(scheduler, [&] {
-            return panels.count() == 2 && std::ranges::all_of(panels.all(), [](ChartPanel* panel) {
-                       const LoadableView* view = panel->loadable_view();
-                       return view && view->candle_count() > 0 &&
-                              !panel->loading_overlay().isVisible();
-                   });
-        });
+        return test::run_until(scheduler, [&] { return test::charts_live(panels, 2); });
     }
 };
 

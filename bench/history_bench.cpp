@@ -6,13 +6,16 @@
 #include "trading/accounts/broker_time.h"
 #include "trading/accounts/symbol_maps.h"
 #include "trading/accounts/trade_account_selection.h"
+#include "trading/accounts/ui/trade_table_widgets.h"
 #include "trading/commands/broker_gateway.h"
 #include "trading/demo/demo_engine.h"
 #include "trading/history/broker_history_clock.h"
+#include "trading/history/history_table.h"
 #include "trading/history/level_traces.h"
 #include "trading/history/trade_history.h"
 #include "trading/history/ui/trade_history_view.h"
 
+#include <QHeaderView>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <thread>
@@ -180,6 +183,52 @@ void history_redraw(benchmark::State& state) {
     }
 }
 BENCHMARK(history_redraw)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// A redraw that finds the same rows, as at the start and end of each refresh: nothing is written.
+void history_redraw_unchanged(benchmark::State& state) {
+    HistoryDesk desk;
+    desk.close_trades(static_cast<int>(state.range(0)));
+    desk.selection.select_demo("1001");
+    desk.view.show();
+    desk.history.set_preset("7d", true, false);
+    desk.scheduler.advance(100ms);
+    if (desk.history.rows().size() != std::size_t(state.range(0))) {
+        state.SkipWithError("the closed trades did not load");
+        return;
+    }
+    for (auto _ : state)
+        desk.view.refresh_window(false);
+}
+BENCHMARK(history_redraw_unchanged)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// A click on the Open Time header, which turns the order of all the rows over: every row shows
+// another trade, and partial closes land on the rows of trades.
+void history_resort(benchmark::State& state) {
+    HistoryDesk desk;
+    desk.close_trades(static_cast<int>(state.range(0)));
+    desk.selection.select_demo("1001");
+    desk.view.show();
+    desk.history.set_preset("7d", true, false);
+    desk.scheduler.advance(100ms);
+    if (desk.history.rows().size() != std::size_t(state.range(0))) {
+        state.SkipWithError("the closed trades did not load");
+        return;
+    }
+    RowOutlineTableWidget& table = desk.view.table();
+    const int partials = trade_history_column_index(trade_history_columns(false), "partial_count");
+    // A few trades show their partial closes.
+    for (int row = 0; row < 40; ++row) {
+        const QVariantMap tag = table.item(row, 0)->data(Qt::UserRole).toMap();
+        if (tag.value("row_kind") == "trade" && tag.value("partial_count").toInt() > 0)
+            Q_EMIT table.cellClicked(row, partials);
+    }
+    const int open_time = trade_history_column_index(trade_history_columns(false), "open_time");
+    for (auto _ : state) {
+        Q_EMIT table.horizontalHeader()->sectionClicked(open_time);
+        desk.scheduler.advance(TradeHistoryView::REDRAW_DELAY);
+    }
+}
+BENCHMARK(history_resort)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 // A hidden Trade History whose account closed one more trade meanwhile, shown again.
 void history_show(benchmark::State& state) {

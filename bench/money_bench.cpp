@@ -74,6 +74,45 @@ std::vector<PositionRow> managed_positions(int count, EpochMillis opened) {
     return rows;
 }
 
+// The settings that the passes run under: a fixed risk, with the default take-profit, the trailing
+// step and the boxes drawn after three candles all on.
+void save_settings(StateRepository& saved) {
+    saved
+        .set_state(MONEY_MANAGEMENT_SETTINGS_KEY,
+                   R"({"risk": {"fixed": {"value": 100}}, "defaults": {
+                       "default_tp": {"enabled": true, "value": 2},
+                       "trail": {"enabled": true, "value": 1},
+                       "auto_rr": {"enabled": true, "candles": 3}}})")
+        .value();
+}
+
+// A store with the default symbols and the settings above.
+std::shared_ptr<CandleStore> open_store(const QTemporaryDir& folder, const Clock& clock,
+                                        const SecretProtector& secrets) {
+    auto store = CandleStore::open(folder.filePath("bench.sqlite"), clock, secrets).value();
+    store->symbols().seed_default_symbols().value();
+    save_settings(store->state());
+    return store;
+}
+
+// That store, its demo engine, and the actions that the automation carries its plans out through.
+struct Desk {
+    const QTemporaryDir folder;
+    FakeClock clock;
+    FakeScheduler scheduler{clock};
+    SecretProtector secrets{SecretKey::generate()};
+    const std::shared_ptr<CandleStore> store = open_store(folder, clock, secrets);
+    const std::shared_ptr<DemoEngine> engine =
+        std::make_shared<DemoEngine>(store->db_path(), clock);
+    Workers workers;
+    StatusMessages status{clock};
+    LocalTradeMath math{store->symbols(), engine};
+    PendingOrderStates pending;
+    PositionActions actions{PositionActions::Parts{workers, status, store->state(), math, pending}};
+
+    StateRepository& saved() { return store->state(); }
+};
+
 // A measured pass, kept apart from those that set the records up so that a profiler can count it
 // alone.
 [[gnu::noinline]] void timed_pass(MoneyManagement& automation,
@@ -84,28 +123,11 @@ std::vector<PositionRow> managed_positions(int count, EpochMillis opened) {
 // A pass over the polled positions when every one is managed, has its box among 200 drawings of
 // its symbol and nothing is due: no take-profit, no trailing step, no box to draw.
 void mm_pass(benchmark::State& state) {
-    const QTemporaryDir folder;
-    FakeClock clock;
-    FakeScheduler scheduler(clock);
-    SecretProtector secrets{SecretKey::generate()};
-    const auto store = CandleStore::open(folder.filePath("bench.sqlite"), clock, secrets).value();
-    store->symbols().seed_default_symbols().value();
-    store->state()
-        .set_state(MONEY_MANAGEMENT_SETTINGS_KEY,
-                   R"({"risk": {"fixed": {"value": 100}}, "defaults": {
-                       "default_tp": {"enabled": true, "value": 2},
-                       "trail": {"enabled": true, "value": 1},
-                       "auto_rr": {"enabled": true, "candles": 3}}})")
-        .value();
-    const auto engine = std::make_shared<DemoEngine>(store->db_path(), clock);
-    Workers workers;
-    StatusMessages status(clock);
-    LocalTradeMath math(store->symbols(), engine);
-    PendingOrderStates pending;
-    PositionActions actions({workers, status, store->state(), math, pending});
-    PositionManagementStore records(store->state());
-    MoneyManagement automation(
-        {clock, scheduler, store->state(), records, math, actions, [] { return ACCOUNT; }});
+    Desk desk;
+    FakeClock& clock = desk.clock;
+    PositionManagementStore records(desk.saved());
+    MoneyManagement automation({clock, desk.scheduler, desk.saved(), records, desk.math,
+                                desk.actions, [] { return ACCOUNT; }});
     BoxCharts charts;
     show_symbols(charts);
     automation.set_auto_rr(&charts, &charts);
@@ -122,50 +144,52 @@ void mm_pass(benchmark::State& state) {
 }
 BENCHMARK(mm_pass)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 
-// The first pass after the positions were opened, or after a restart that found no records: each
-// position gets its record and its box in this one pass, and the records are stored.
-void mm_first_pass(benchmark::State& state) {
-    const QTemporaryDir folder;
-    FakeClock clock;
-    FakeScheduler scheduler(clock);
-    SecretProtector secrets{SecretKey::generate()};
-    const auto store = CandleStore::open(folder.filePath("bench.sqlite"), clock, secrets).value();
-    store->symbols().seed_default_symbols().value();
-    store->state()
-        .set_state(MONEY_MANAGEMENT_SETTINGS_KEY,
-                   R"({"risk": {"fixed": {"value": 100}}, "defaults": {
-                       "default_tp": {"enabled": true, "value": 2},
-                       "trail": {"enabled": true, "value": 1},
-                       "auto_rr": {"enabled": true, "candles": 3}}})")
-        .value();
-    const auto engine = std::make_shared<DemoEngine>(store->db_path(), clock);
-    Workers workers;
-    StatusMessages status(clock);
-    LocalTradeMath math(store->symbols(), engine);
-    // As the program's records read it: once a symbol, here once a measured pass.
-    LocalTradeMath managed_math(store->symbols(), engine, {},
-                                LocalTradeMath::Reading::OncePerSymbol);
-    PendingOrderStates pending;
-    PositionActions actions({workers, status, store->state(), math, pending});
-    const std::vector<PositionRow> rows =
-        managed_positions(static_cast<int>(state.range(0)), clock.now_ms() - 600'000);
-    // Kept past the measured pass, so that what the pass left to its writer ends off the clock.
+// What each first pass starts from: no records, the symbols' math read afresh, the boxes' charts
+// anew. All are kept past the measured pass, so that what the pass left to its writer ends off the
+// clock.
+struct FirstPasses {
     std::optional<BoxCharts> charts;
     std::optional<PositionManagementStore> records;
     std::optional<MoneyManagement> automation;
-    for (auto _ : state) {
-        state.PauseTiming();
+
+    MoneyManagement& start(const Clock& clock, Scheduler& scheduler, StateRepository& saved,
+                           LocalTradeMath& math, PositionActions& actions,
+                           AccountSymbolMath* account_math = nullptr) {
         automation.reset();
         records.reset();
-        store->state().set_state(POSITION_MANAGEMENT_STATE_KEY, "{}").value();
-        records.emplace(store->state());
-        managed_math.metadata_changed();
-        automation.emplace(MoneyManagement::Parts{clock, scheduler, store->state(), *records,
-                                                  managed_math, actions, [] { return ACCOUNT; }});
+        saved.set_state(POSITION_MANAGEMENT_STATE_KEY, "{}").value();
+        records.emplace(saved);
+        math.metadata_changed();
+        if (account_math)
+            account_math->metadata_changed();
+        automation.emplace(MoneyManagement::Parts{clock, scheduler, saved, *records, math, actions,
+                                                  [] { return ACCOUNT; }});
+        if (account_math)
+            automation->set_symbol_math(account_math);
         show_symbols(charts.emplace());
         automation->set_auto_rr(&*charts, &*charts);
+        return *automation;
+    }
+};
+
+// The first pass after the positions were opened, or after a restart that found no records: each
+// position gets its record and its box in this one pass, and the records are stored.
+void mm_first_pass(benchmark::State& state) {
+    Desk desk;
+    FakeClock& clock = desk.clock;
+    StateRepository& saved = desk.saved();
+    // As the program's records read it: once a symbol, here once a measured pass.
+    LocalTradeMath managed_math(desk.store->symbols(), desk.engine, {},
+                                LocalTradeMath::Reading::OncePerSymbol);
+    const std::vector<PositionRow> rows =
+        managed_positions(static_cast<int>(state.range(0)), clock.now_ms() - 600'000);
+    FirstPasses passes;
+    for (auto _ : state) {
+        state.PauseTiming();
+        MoneyManagement& automation =
+            passes.start(clock, desk.scheduler, saved, managed_math, desk.actions);
         state.ResumeTiming();
-        timed_pass(*automation, rows);
+        timed_pass(automation, rows);
     }
 }
 BENCHMARK(mm_first_pass)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
@@ -179,13 +203,7 @@ void mm_first_pass_demo(benchmark::State& state) {
     test::DemoDesk desk(clock);
     test::SelectedDemo demo(desk, clock, scheduler, workers);
     StateRepository& saved = desk.store->state();
-    saved
-        .set_state(MONEY_MANAGEMENT_SETTINGS_KEY,
-                   R"({"risk": {"fixed": {"value": 100}}, "defaults": {
-                       "default_tp": {"enabled": true, "value": 2},
-                       "trail": {"enabled": true, "value": 1},
-                       "auto_rr": {"enabled": true, "candles": 3}}})")
-        .value();
+    save_settings(saved);
     StatusMessages status(clock);
     PendingOrderStates pending;
     PositionActions actions({workers, status, saved, demo.math, pending});
@@ -195,27 +213,16 @@ void mm_first_pass_demo(benchmark::State& state) {
     symbol_math.set_account_source(&demo.source);
     const std::vector<PositionRow> rows =
         managed_positions(static_cast<int>(state.range(0)), clock.now_ms() - 600'000);
-    std::optional<BoxCharts> charts;
-    std::optional<PositionManagementStore> records;
-    std::optional<MoneyManagement> automation;
+    FirstPasses passes;
     for (auto _ : state) {
         state.PauseTiming();
-        automation.reset();
-        records.reset();
-        saved.set_state(POSITION_MANAGEMENT_STATE_KEY, "{}").value();
-        records.emplace(saved);
-        managed_math.metadata_changed();
-        symbol_math.metadata_changed();
-        automation.emplace(MoneyManagement::Parts{clock, scheduler, saved, *records, managed_math,
-                                                  actions, [] { return ACCOUNT; }});
-        automation->set_symbol_math(&symbol_math);
-        show_symbols(charts.emplace());
-        automation->set_auto_rr(&*charts, &*charts);
+        MoneyManagement& automation =
+            passes.start(clock, scheduler, saved, managed_math, actions, &symbol_math);
         state.ResumeTiming();
-        timed_pass(*automation, rows);
+        timed_pass(automation, rows);
     }
-    state.counters["records"] =
-        static_cast<double>(automation && !automation->record(position_uid(ACCOUNT, 1)).empty());
+    state.counters["records"] = static_cast<double>(
+        passes.automation && !passes.automation->record(position_uid(ACCOUNT, 1)).empty());
 }
 BENCHMARK(mm_first_pass_demo)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 

@@ -1,18 +1,24 @@
 // What one step of a replay of eight charts costs: four of minutes, four of hours whose bar in
 // progress is built from the minutes. The argument after the charts is the bars each one holds.
-// And what a click costs until the session is ready, with all history in day files.
+// And what a click costs until the session is ready, with all history in day files, and what the
+// replay adds to the first answers of charts that load.
 
 #include "chart/canvas/ui/chart_canvas.h"
 #include "chart/fixtures/bars.h"
+#include "chart/replay/replay_bar_queue.h"
 #include "chart/replay/replay_clock.h"
 #include "chart/replay/replay_coordinator.h"
+#include "chart/replay/replay_data_provider.h"
 #include "chart/replay/replay_fakes.h"
 #include "chart/replay/ui/chart_replay_layer.h"
 #include "chart/view/ui/native_chart_view.h"
 #include "data/feeds/control_reports.h"
+#include "data/loading/chart_loading.h"
+#include "data/loading/fake_window.h"
 #include "data/loading/history/trading_weekends.h"
 #include "data/loading/rules/bar_guard.h"
 #include "data/loading/scripted_feed.h"
+#include "data/settings/settings.h"
 #include "data/storage/candle_repository.h"
 #include "data/storage/history_file_store.h"
 #include "support/fake_time.h"
@@ -334,6 +340,85 @@ void replay_longest_turn(benchmark::State& state) {
     state.counters["close_turn_ms"] = close;
 }
 BENCHMARK(replay_longest_turn)->Args({8, 20})->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// Minutes to hours of bars before the broker's time now, as a chart's first answer brings them.
+Bars first_answer(EpochSeconds broker_now, const QString& timeframe) {
+    constexpr EpochSeconds OFFSET = 2 * SECONDS_PER_HOUR;
+    const EpochSeconds step = timeframe_seconds(timeframe);
+    const EpochSeconds end = broker_now - broker_now % step;
+    Bars bars;
+    for (EpochSeconds time = end - history_days::lazy_page_bar_target(timeframe) * step; time < end;
+         time += step) {
+        const double open = 1.1 + 1e-5 * static_cast<double>((time / step) % 97);
+        bars.push_back({.time = time - OFFSET,
+                        .broker_open_ts = time,
+                        .open = open,
+                        .high = open + 0.0004,
+                        .low = open - 0.0003,
+                        .close = open + 0.0001});
+    }
+    return bars;
+}
+
+// The first answers to eight charts on a store without their days, one chart at a time, with the
+// replay keeping every snapshot: the window's time from each answer until it is shown. With 0 the
+// replay writes the candles at once and goes over the chart's days again, as it used to; with 1
+// it queues the candles. `longest_answer_ms` is the longest of the eight.
+void replay_snapshot_answers(benchmark::State& state) {
+    const QStringList timeframes{"M1", "M5", "M15", "M30", "H1", "H2", "H4", "M1"};
+    const bool queued = state.range(1) != 0;
+    double longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FakeClock clock;
+        FakeScheduler scheduler{clock};
+        TemporaryStore store{clock};
+        Settings settings{store->state()};
+        ControlReports control{clock};
+        ScriptedFeed feed;
+        FakeWindow window;
+        ChartLoading loading{window,   feed,  control,   *store,
+                             settings, clock, scheduler, {.history_root = store.file_path("hist")}};
+        auto writes = std::make_unique<ReplayBarQueue>(store->db_path());
+        ReplayStores stores{&store->candles(), &loading.bar_guard(), loading.history_store(),
+                            loading.weekends(), queued ? writes.get() : nullptr};
+        std::optional<ReplayDataProvider> provider;
+        ReplayBarWriter writer(stores);
+        if (queued)
+            provider.emplace(stores, &feed, scheduler);
+        else
+            QObject::connect(&feed, &ChartFeed::bars_snapshot,
+                             [&](const PairKey& pair, const Bars& bars) {
+                                 writer.keep_historical_days(pair, writer.store(pair, bars), 0);
+                             });
+        const EpochSeconds broker_now = clock.now() + 2 * SECONDS_PER_HOUR;
+        state.ResumeTiming();
+        for (int slot = 0; slot < state.range(0); ++slot) {
+            const QString timeframe = timeframes[slot];
+            const Bars answer = first_answer(broker_now, timeframe);
+            window.add(DEFAULT_SYMBOLS[slot], timeframe);
+            loading.load_panel_data(slot);
+            const auto begun = std::chrono::steady_clock::now();
+            feed.answer(feed.last(), answer);
+            const std::chrono::duration<double, std::milli> took =
+                std::chrono::steady_clock::now() - begun;
+            longest = std::max(longest, took.count());
+        }
+        state.PauseTiming();
+        writes.reset();
+        const PairKey first(full_symbol(DEFAULT_SYMBOLS[0]), "M1");
+        if (store->candles().get_bars(first).value_or(Bars()).empty())
+            state.SkipWithError("the replay kept no bars");
+        loading.close();
+        state.ResumeTiming();
+    }
+    state.counters["longest_answer_ms"] = longest;
+}
+BENCHMARK(replay_snapshot_answers)
+    ->Args({8, 0})
+    ->Args({8, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 } // namespace
 } // namespace morvane::test

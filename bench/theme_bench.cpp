@@ -2,17 +2,10 @@
 // from the change of mode
 // until the window has been laid out and painted again. The target: no turn of the event loop over
 // 100 ms (`longest_turn_ms`), in either direction.
-#include "app/panel/ui/chart_panel.h"
-#include "app/panel/ui/loading_overlay.h"
 #include "app/shell/ui/docks/edge_docks.h"
-#include "app/shell/ui/main_window.h"
-#include "app/shell/ui/services.h"
-#include "app/shell/ui/workstation.h"
 #include "base/theming/ui/apply_theme.h"
-#include "data/auth/credentials.h"
+#include "live_window.h"
 #include "standin/standin.h"
-#include "support/fake_time.h"
-#include "support/temporary_store.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -27,20 +20,6 @@ namespace {
 const QStringList CHARTS{"XAUUSD M1", "EURUSD M5", "GBPUSD M15", "USDJPY H1",
                          "AUDUSD H4", "DJIUSD D1", "BTCUSD M1",  "ETHUSD M30"};
 
-// Runs the event loop, moving the fake clock a little at each turn, until `done` or 60 s.
-template <class Done>
-bool run_until(FakeScheduler& scheduler, Done done) {
-    QElapsedTimer limit;
-    limit.start();
-    while (!done()) {
-        if (limit.elapsed() > 60'000)
-            return false;
-        scheduler.advance(10ms);
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 struct EightCharts {
     FakeClock clock;
     FakeScheduler scheduler{clock};
@@ -50,32 +29,23 @@ struct EightCharts {
 
     // Whether all eight charts went live.
     bool open() {
-        if (!server.start() || !save_credentials(store->state(), {.token = server.token()}))
+        if (!server.start())
             return false;
         const auto plan = store->plans().create_plan("Eight", "GRID4X2").value();
         for (int slot = 0; const QString& chart : CHARTS)
             std::ignore = store->plans().set_plan_chart(plan, slot++, chart.section(' ', 0, 0),
                                                         chart.section(' ', 1));
-        workstation.emplace(Environment{.clock = clock,
-                                        .scheduler = scheduler,
-                                        .store = store.shared(),
-                                        .site = Site(server.base_url())});
+        if (!test::show_window(workstation, clock, scheduler, store, server.base_url(),
+                               server.token()))
+            return false;
         MainWindow& window = workstation->window();
-        window.resize(1920, 1080);
-        window.show();
         // Each strip shows its first dock; the others are built and hidden behind their tabs.
         for (const EdgeDock dock : {EdgeDock::TradeHistory, EdgeDock::Pendings,
                                     EdgeDock::LiveTrades, EdgeDock::Symbols, EdgeDock::Accounts})
             window.docks().show_dock(dock);
         const OpenPanels& panels = workstation->services().panels;
-        return run_until(scheduler, [&] {
-            return panels.count() == CHARTS.size() &&
-                   std::ranges::all_of(panels.all(), [](ChartPanel* panel) {
-                       const LoadableView* view = panel->loadable_view();
-                       return view && view->candle_count() > 0 &&
-                              !panel->loading_overlay().isVisible();
-                   });
-        });
+        return test::run_until(
+            scheduler, [&] { return test::charts_live(panels, static_cast<int>(CHARTS.size())); });
     }
 };
 

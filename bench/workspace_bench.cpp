@@ -2,16 +2,10 @@
 // against the stand-in: from the pick of a layout until each of its charts is live and painted. The
 // window answers input only between turns of its event loop, so the target is that no turn of a
 // switch lasts over 100 ms (`longest_turn_ms`); `turns_over_50ms` counts those that come close.
-#include "app/panel/ui/chart_panel.h"
-#include "app/panel/ui/loading_overlay.h"
-#include "app/shell/ui/main_window.h"
-#include "app/shell/ui/services.h"
-#include "app/shell/ui/workstation.h"
 #include "base/core/clock.h"
 #include "base/core/scheduler.h"
-#include "data/auth/credentials.h"
+#include "live_window.h"
 #include "standin/standin.h"
-#include "support/temporary_store.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -88,7 +82,7 @@ struct Layouts {
     std::int64_t eight = 0;
 
     bool open() {
-        if (!server.start() || !save_credentials(store->state(), {.token = server.token()}))
+        if (!server.start())
             return false;
         PlanRepository& plans = store->plans();
         four = plans.create_plan("Four", "GRID2X2").value();
@@ -100,14 +94,9 @@ struct Layouts {
                 std::ignore = plans.set_plan_chart(four, slot, symbol, timeframe);
             std::ignore = plans.set_plan_chart(eight, slot++, symbol, timeframe);
         }
-        workstation.emplace(Environment{.clock = clock,
-                                        .scheduler = scheduler,
-                                        .store = store.shared(),
-                                        .site = Site(server.base_url())});
-        MainWindow& window = workstation->window();
-        window.resize(1920, 1080);
-        window.show();
-        return switch_to(1).has_value();
+        return test::show_window(workstation, clock, scheduler, store, server.base_url(),
+                                 server.token()) &&
+               switch_to(1).has_value();
     }
 
     struct Turns {
@@ -119,14 +108,6 @@ struct Layouts {
     std::optional<Turns> switch_to(int charts) {
         Workspace& workspace = workstation->services().workspace;
         const OpenPanels& panels = workstation->services().panels;
-        const auto live = [&] {
-            return panels.count() == charts &&
-                   std::ranges::all_of(panels.all(), [](ChartPanel* panel) {
-                       const LoadableView* view = panel->loadable_view();
-                       return view && view->candle_count() > 0 &&
-                              !panel->loading_overlay().isVisible();
-                   });
-        };
         // A timer of no interval fires at every turn of the loop: from one firing to the next is a
         // turn, the switch itself in the first.
         QEventLoop loop;
@@ -150,7 +131,7 @@ struct Layouts {
                     workspace.activate_plan(charts == 4 ? four : eight);
             } else if (limit.elapsed() > 60'000) {
                 loop.exit(1);
-            } else if (!settled.isValid() && live()) {
+            } else if (!settled.isValid() && test::charts_live(panels, charts)) {
                 settled.start();
             } else if (settled.isValid() && settled.elapsed() > SETTLE_MS) {
                 loop.exit(0);

@@ -57,9 +57,13 @@ Bars ReplayBarWriter::store(const PairKey& pair, Bars bars) {
     bars = clean_replay_bars(std::move(bars));
     if (bars.empty() || !_stores.candles)
         return bars;
-    succeeded_or_traced("store replay bars", _stores.candles->upsert_bars(pair, bars));
+    // Before the write is queued, which would keep a change of the weekend record waiting.
     if (_stores.weekends)
         _stores.weekends->note_bars(pair, bars);
+    if (_stores.writes)
+        _stores.writes->queue_upsert(pair, bars, _stores.candles->clock().now_ms());
+    else
+        succeeded_or_traced("store replay bars", _stores.candles->upsert_bars(pair, bars));
     return bars;
 }
 

@@ -2,6 +2,7 @@
 // and as day files where an answer holds whole days.
 #pragma once
 
+#include "chart/replay/replay_bar_queue.h"
 #include "data/feeds/history_answers.h"
 #include "data/market/pair_key.h"
 
@@ -19,6 +20,15 @@ struct ReplayStores {
     const BarGuard* guard = nullptr;
     HistoryFileStore* day_files = nullptr; // null without day files
     TradingWeekends* weekends = nullptr;   // needed with day files
+    // Where the candles are written, later and in order; null to write them at once. A replay
+    // waits for it before it reads the candles.
+    ReplayBarQueue* writes = nullptr;
+
+    // For work elsewhere to wait with.
+    ReplayBarQueue::Wait writes_waiter() const {
+        return writes ? writes->waiter() : ReplayBarQueue::Wait();
+    }
+    void wait_for_writes() const { writes_waiter()(); }
 };
 
 // Drops bars without a time or without their four finite prices, sorts them and keeps one per
@@ -31,16 +41,16 @@ public:
 
     const ReplayStores& stores() const { return _stores; }
 
-    // Sanitises and stores the bars, and answers what was stored.
+    // Sanitises and stores the bars, or queues them to be, and answers what was stored.
     Bars store(const PairKey& pair, Bars bars);
     // The days that the page lists, or else its target day. A day that the page reaches into only
     // part of the way is merged with its file but not called whole.
     void keep_page_days(const PairKey& pair, const Bars& bars, const HistoryPageResponse& page,
                         int asked_count);
-    // Bars without day information: the days before the current one (the newest day of the bars
-    // when none is given) are whole where they begin on time.
+    // Bars without day information: the days before the current one are whole where they begin
+    // on time.
     void keep_historical_days(const PairKey& pair, const Bars& bars,
-                              EpochSeconds current_day_start = 0);
+                              EpochSeconds current_day_start);
 
 private:
     ReplayStores _stores;

@@ -356,6 +356,7 @@ void ChartReplayCoordinator::_ensure_datasets_for_cursor(EpochSeconds cursor) {
             continue;
         // The cursor has reached bars not yet read, which the chart must show now.
         if (cursor >= growth->loaded_until) {
+            _stores.wait_for_writes();
             _grow_dataset(*growth, ReplayDataSource::read_growth(_stores.candles, *growth), cursor);
             continue;
         }
@@ -365,7 +366,9 @@ void ChartReplayCoordinator::_ensure_datasets_for_cursor(EpochSeconds cursor) {
         const int generation = _check_generation;
         _workers.run(
             this,
-            [store = _stores.candles, growth = *growth](std::stop_token) -> Result<Bars> {
+            [store = _stores.candles, wait_for_writes = _stores.writes_waiter(),
+             growth = *growth](std::stop_token) -> Result<Bars> {
+                wait_for_writes();
                 return ReplayDataSource::read_growth(store, growth);
             },
             [this, generation, growth = *growth](Result<Bars> rows) {
@@ -405,6 +408,7 @@ std::optional<CandlePayload> ChartReplayCoordinator::_partial_candle(const Repla
     if (ReplayChart* chart = p.view.get())
         target = chart->replay_candle_payload_for_time(cursor);
     if (!target && _stores.candles) {
+        _stores.wait_for_writes();
         if (auto rows = _stores.candles->get_bars_range({p.symbol_key(), p.timeframe},
                                                         cursor - 2 * seconds, cursor + seconds))
             for (const CandlePayload& row : *rows)
@@ -529,10 +533,12 @@ void ChartReplayCoordinator::_check_elsewhere(std::function<void(CheckOutcome)> 
     const int generation = _check_generation;
     _workers.run(
         this,
-        [checker = _checker, store = _stores.candles, participants = std::move(participants),
-         companions = std::move(companions), context_bars = std::move(context_bars),
-         fetched = _hydrate_panel_idxs, start = _start_time, horizon = _horizon_time,
-         with_context](std::stop_token) -> Result<CheckOutcome> {
+        [checker = _checker, store = _stores.candles, wait_for_writes = _stores.writes_waiter(),
+         participants = std::move(participants), companions = std::move(companions),
+         context_bars = std::move(context_bars), fetched = _hydrate_panel_idxs, start = _start_time,
+         horizon = _horizon_time, with_context](std::stop_token) -> Result<CheckOutcome> {
+            // The bars queued before the replay began are part of what it checks.
+            wait_for_writes();
             CheckOutcome outcome;
             outcome.result =
                 check_with_companions(checker, participants, companions, start, horizon);
@@ -651,8 +657,10 @@ void ChartReplayCoordinator::_start_ready_session(const ReplayAvailabilityResult
     const int generation = _check_generation;
     _workers.run(
         this,
-        [store = _stores.candles, requests = std::move(requests),
+        [store = _stores.candles, wait_for_writes = _stores.writes_waiter(),
+         requests = std::move(requests),
          intrabar = std::move(intrabar)](std::stop_token) -> Result<Loaded> {
+            wait_for_writes();
             Loaded loaded;
             for (const ReplayDatasetRequest& request : requests)
                 loaded.datasets.push_back(ReplayDataSource::prepare(store, request));

@@ -129,6 +129,7 @@ std::optional<ReplayDataProvider::Pending> ReplayDataProvider::_send(const Repla
                                                                      QString& sent) {
     const ReplayParticipant& p = f.participant;
     const PairKey pair = pair_of(p);
+    _writer.stores().wait_for_writes();
     CandleRepository* candles = _writer.stores().candles;
     const EpochSeconds t = p.bar_seconds();
     const EpochSeconds s = f.start_time > 0 ? f.start_time : batch_start;
@@ -261,6 +262,7 @@ bool ReplayDataProvider::_context_available(const Pending& entry) const {
     CandleRepository* candles = _writer.stores().candles;
     if (!candles)
         return false;
+    _writer.stores().wait_for_writes();
     const PairKey pair = pair_of(entry.participant);
     const EpochSeconds t = entry.participant.bar_seconds();
     EpochSeconds threshold = std::max<EpochSeconds>(0, s - t * context_bars_of(entry.participant));
@@ -274,8 +276,9 @@ bool ReplayDataProvider::_context_available(const Pending& entry) const {
 
 void ReplayDataProvider::on_bars_snapshot(const PairKey& pair, const Bars& bars) {
     const PairKey target(pair.symbol, pair.timeframe.isEmpty() ? QString("M1") : pair.timeframe);
-    const Bars stored = _writer.store(target, bars);
-    _writer.keep_historical_days(target, stored);
+    // The chart that asked for these bars has kept their days already, with the broker's clock at
+    // the time of asking; only the candles are the replay's to keep.
+    _writer.store(target, bars);
 }
 
 void ReplayDataProvider::on_snapshot_failed(const PairKey& pair, const QString&) {

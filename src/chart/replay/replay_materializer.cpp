@@ -263,9 +263,11 @@ QString ReplayHistoryMaterializer::materialize(const std::vector<ReplayParticipa
     Q_EMIT progress_changed(0, MATERIALIZING);
     _workers.run(
         this,
-        [day_files = stores.day_files, candles = stores.candles, moment,
-         copies =
-             std::move(copies)](std::stop_token) -> Result<std::vector<std::pair<PairKey, Bars>>> {
+        [day_files = stores.day_files, candles = stores.candles,
+         wait_for_writes = stores.writes_waiter(), moment, copies = std::move(copies)](
+            std::stop_token) -> Result<std::vector<std::pair<PairKey, Bars>>> {
+            // Bars queued before the copy stay beneath it.
+            wait_for_writes();
             return copy_day_files(*day_files, *candles, moment, copies);
         },
         [this, token = _token](Result<std::vector<std::pair<PairKey, Bars>>> stored) {
@@ -295,8 +297,9 @@ void ReplayHistoryMaterializer::_cover_elsewhere() {
     }
     _workers.run(
         this,
-        [candles = _writer.stores().candles,
+        [candles = _writer.stores().candles, wait_for_writes = _writer.stores().writes_waiter(),
          inputs = std::move(inputs)](std::stop_token) -> Result<std::vector<Coverage>> {
+            wait_for_writes();
             std::vector<Coverage> coverages;
             for (const Input& input : inputs)
                 coverages.push_back(
@@ -331,6 +334,7 @@ std::optional<int> ReplayHistoryMaterializer::_offset_of(const ReplayHistoryRequ
     CandleRepository* candles = _writer.stores().candles;
     if (!candles)
         return _global_offset;
+    _writer.stores().wait_for_writes();
     const auto offset = candles->get_first_broker_offset(
         r.key(), std::max<EpochSeconds>(0, r.start_time - WEEK), r.horizon_time + SECONDS_PER_DAY);
     if (offset && *offset)
@@ -469,6 +473,7 @@ bool ReplayHistoryMaterializer::_request_more(Pending& entry, const QString& id,
 void ReplayHistoryMaterializer::_fail(const ReplayHistoryRequirement& r, const QString& reason) {
     ReplayFailure failure{r.participant, reason, r.start_time, r.horizon_time, 0, 0};
     if (CandleRepository* candles = _writer.stores().candles) {
+        _writer.stores().wait_for_writes();
         const EpochSeconds right = r.horizon_time + 3 * r.participant.bar_seconds();
         if (auto rows = candles->get_bars_range(r.key(), r.coverage_start, right);
             rows && !rows->empty()) {
@@ -496,6 +501,7 @@ ReplayHistoryMaterializationResult ReplayHistoryMaterializer::_result() const {
     for (const ReplayFailure& f : _failures)
         failed.insert({f.participant.symbol_key(), f.participant.timeframe});
     CandleRepository* candles = _writer.stores().candles;
+    _writer.stores().wait_for_writes();
     for (const ReplayHistoryRequirement& r : _requirements) {
         result.horizon_time = std::max(result.horizon_time, r.horizon_time);
         const EpochSeconds right = r.horizon_time + 3 * r.participant.bar_seconds();

@@ -25,6 +25,9 @@ class CandleRepository {
 public:
     CandleRepository(Database& database, const Clock& clock) : _database(database), _clock(clock) {}
 
+    // What decides which bars lie in the future.
+    const Clock& clock() const { return _clock; }
+
     // Replaces bars of the same time, drops bars from the future, remembers the pair's UTC offset
     // and answers how many bars it wrote. One bar without its four prices fails them all.
     Result<int> upsert_bars(const PairKey& pair, const Bars& bars);

@@ -680,8 +680,4 @@ void BrokerSessionController::_indicators(ServerStatus proxy, ServerStatus meta_
     _parts.selection.set_trade_connection_states(proxy, meta_trader);
 }
 
-QString BrokerSessionController::_stream_symbol(std::int64_t account_id) const {
-    return stream_symbol(account_id);
-}
-
 } // namespace morvane

@@ -252,7 +252,6 @@ private:
     void _runtime(std::int64_t account_id, const QString& container, const QString& mt5,
                   const QString& message);
     void _indicators(ServerStatus proxy, ServerStatus meta_trader);
-    QString _stream_symbol(std::int64_t account_id) const;
 
     struct Recovery {
         std::uint64_t token = 0;

@@ -52,12 +52,11 @@ int symbol_rule_digits(const QString& symbol) {
     return 2;
 }
 
-QString zone_time_text(std::optional<double> value, const QString& zone_id,
-                       const QString& pattern) {
+QString zone_time_text(std::optional<double> value, const QTimeZone& zone, const QString& pattern) {
     const EpochSeconds seconds = coerce_trade_timestamp_seconds(value);
     if (seconds == 0)
         return "-";
-    std::optional<QDateTime> time = datetime_for_zone_id(seconds, zone_id);
+    std::optional<QDateTime> time = datetime_in_zone(seconds, zone);
     if (!time || !time->isValid())
         time = QDateTime::fromSecsSinceEpoch(seconds);
     const QString text = date_time_text(*time, pattern);
@@ -143,11 +142,15 @@ EpochSeconds coerce_trade_timestamp_seconds(std::optional<double> value) {
 }
 
 QString format_trade_time_text(std::optional<double> value, const QString& zone_id) {
-    return zone_time_text(value, zone_id, "yyyy-MM-dd HH:mm:ss");
+    return format_trade_time_text(value, resolve_zone_id(zone_id).zone);
+}
+
+QString format_trade_time_text(std::optional<double> value, const QTimeZone& zone) {
+    return zone_time_text(value, zone, "yyyy-MM-dd HH:mm:ss");
 }
 
 QString format_trade_clock_text(std::optional<double> value, const QString& zone_id) {
-    return zone_time_text(value, zone_id, "HH:mm:ss");
+    return zone_time_text(value, resolve_zone_id(zone_id).zone, "HH:mm:ss");
 }
 
 QString format_broker_raw_time_text(std::optional<double> value) {
@@ -263,7 +266,11 @@ std::optional<TradeRiskComponents> trade_mm_risk_components(const Json& row) {
 }
 
 QString format_trade_mm_risk_component_text(const Json& row, const QString& key) {
-    const auto parts = trade_mm_risk_components(row);
+    return format_trade_mm_risk_component_text(trade_mm_risk_components(row), key);
+}
+
+QString format_trade_mm_risk_component_text(const std::optional<TradeRiskComponents>& parts,
+                                            const QString& key) {
     const QString name = key.trimmed().toLower();
     double value = 0;
     if (parts) {

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+class QTimeZone;
+
 namespace morvane {
 
 struct PositionRow;
@@ -34,6 +36,8 @@ QString format_live_trade_price_text(std::optional<double> value, const Json& ro
 EpochSeconds coerce_trade_timestamp_seconds(std::optional<double> value);
 // In the display zone: "system", "utc" or a zone's name. "-" for no time.
 QString format_trade_time_text(std::optional<double> value, const QString& zone_id);
+// The same in a zone already resolved, for many times in one zone; an invalid one is the system's.
+QString format_trade_time_text(std::optional<double> value, const QTimeZone& zone);
 QString format_trade_clock_text(std::optional<double> value, const QString& zone_id);
 // The broker's clock as it was stored, read as UTC.
 QString format_broker_raw_time_text(std::optional<double> value);
@@ -59,6 +63,9 @@ struct TradeRiskComponents {
 std::optional<TradeRiskComponents> trade_mm_risk_components(const Json& row);
 // "price", "spread" or "total".
 QString format_trade_mm_risk_component_text(const Json& row, const QString& key);
+// The same from the components already worked out, for a row that shows several.
+QString format_trade_mm_risk_component_text(const std::optional<TradeRiskComponents>& parts,
+                                            const QString& key);
 QString format_trade_mm_calc_time_text(const Json& row);
 QString trade_mm_risk_tooltip(const Json& row);
 

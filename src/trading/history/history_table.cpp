@@ -75,6 +75,15 @@ QString text_or_zero(const QString& text) {
     return text.trimmed().isEmpty() ? QString("(0)") : text;
 }
 
+// The component of the money management's risk that a column shows; empty for other columns.
+QString risk_part(const QString& key) {
+    if (key == "mm_price_risk"_L1)
+        return "price";
+    if (key == "mm_spread_risk"_L1)
+        return "spread";
+    return key == "mm_risk"_L1 ? QString("total") : QString();
+}
+
 } // namespace
 
 std::vector<HistoryColumn> trade_history_columns(bool broker) {
@@ -127,21 +136,33 @@ void click_trade_history_sort(std::vector<HistorySort>& sorts, const QString& ke
 
 std::vector<const HistoryRow*> sorted_trade_history_rows(const std::vector<HistoryRow>& rows,
                                                          const std::vector<HistorySort>& given) {
-    std::vector<const HistoryRow*> sorted;
-    for (const HistoryRow& row : rows)
-        sorted.push_back(&row);
     const std::vector<HistorySort> sorts =
         given.empty() ? std::vector<HistorySort>{{"open_time", false}} : given;
-    std::ranges::stable_sort(sorted, [&](const HistoryRow* a, const HistoryRow* b) {
-        for (const HistorySort& sort : sorts) {
-            const SortValue left = sort_value(*a, sort.key);
-            const SortValue right = sort_value(*b, sort.key);
+    // Each row's values are worked out once, not at every comparison: a risk column's value is
+    // read from the row's money management record.
+    std::vector<std::vector<SortValue>> values(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        values[i].reserve(sorts.size());
+        for (const HistorySort& sort : sorts)
+            values[i].push_back(sort_value(rows[i], sort.key));
+    }
+    std::vector<std::size_t> order(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) {
+        for (std::size_t k = 0; k < sorts.size(); ++k) {
+            const SortValue& left = values[a][k];
+            const SortValue& right = values[b][k];
             if (left == right)
                 continue;
-            return sort.ascending ? left < right : right < left;
+            return sorts[k].ascending ? left < right : right < left;
         }
         return false;
     });
+    std::vector<const HistoryRow*> sorted;
+    sorted.reserve(rows.size());
+    for (const std::size_t i : order)
+        sorted.push_back(&rows[i]);
     return sorted;
 }
 
@@ -214,12 +235,8 @@ QString trade_history_cell_text(const HistoryRow& row, const QString& key, bool 
         return money(t.commission);
     if (key == "profit"_L1)
         return money(t.profit);
-    if (key == "mm_price_risk"_L1 || key == "mm_spread_risk"_L1 || key == "mm_risk"_L1) {
-        const QString part = key == "mm_price_risk"_L1    ? "price"
-                             : key == "mm_spread_risk"_L1 ? "spread"
-                                                          : "total";
+    if (const QString part = risk_part(key); !part.isEmpty())
         return format_trade_mm_risk_component_text(trade_history_risk_record(t), part);
-    }
     if (key == "mm_calc_ms"_L1)
         return format_trade_mm_calc_time_text(trade_history_risk_record(t));
     if (key == "status"_L1)
@@ -242,6 +259,30 @@ QString trade_history_cell_text(const HistoryRow& row, const QString& key, bool 
     if (key == "close_time_broker_text"_L1)
         return or_dash(row.close_time_broker_text);
     return or_dash(t.comment);
+}
+
+HistoryRowTexts trade_history_row_texts(const HistoryRow& row,
+                                        const std::vector<HistoryColumn>& columns, bool expanded,
+                                        const QTimeZone& zone) {
+    HistoryRowTexts texts{.risk_record = trade_history_risk_record(row.trade)};
+    std::optional<std::optional<TradeRiskComponents>> parts;
+    texts.cells.reserve(columns.size());
+    for (const HistoryColumn& column : columns) {
+        if (const QString part = risk_part(column.key); !part.isEmpty()) {
+            if (!parts)
+                parts = trade_mm_risk_components(texts.risk_record);
+            texts.cells.push_back(format_trade_mm_risk_component_text(*parts, part));
+        } else if (column.key == "mm_calc_ms"_L1) {
+            texts.cells.push_back(format_trade_mm_calc_time_text(texts.risk_record));
+        } else if (column.key == "open_time"_L1) {
+            texts.cells.push_back(format_trade_time_text(double(row.trade.open_time_msc), zone));
+        } else if (column.key == "close_time"_L1) {
+            texts.cells.push_back(format_trade_time_text(double(row.trade.close_time_msc), zone));
+        } else {
+            texts.cells.push_back(trade_history_cell_text(row, column.key, expanded, {}));
+        }
+    }
+    return texts;
 }
 
 HistorySummary trade_history_summary(const std::vector<const HistoryRow*>& rows) {

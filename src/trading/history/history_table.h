@@ -5,6 +5,7 @@
 #include "trading/history/trade_history.h"
 
 #include <QStringList>
+#include <QTimeZone>
 #include <optional>
 #include <vector>
 
@@ -48,6 +49,17 @@ Json trade_history_risk_record(const ClosedTradeRow& trade);
 // The text of a trade row's cell; the time texts are given in the user's zone.
 QString trade_history_cell_text(const HistoryRow& row, const QString& key, bool expanded,
                                 const QString& zone_id);
+
+// The texts of a trade row's cells, column by column, as trade_history_cell_text gives them, with
+// the risk figures that several columns share worked out once.
+struct HistoryRowTexts {
+    std::vector<QString> cells;
+    Json risk_record; // As trade_history_risk_record gives it, for the risk columns' tooltip.
+};
+// The times are given in `zone`, resolved once for all the rows: an invalid one is the system's.
+HistoryRowTexts trade_history_row_texts(const HistoryRow& row,
+                                        const std::vector<HistoryColumn>& columns, bool expanded,
+                                        const QTimeZone& zone);
 
 struct HistorySummary {
     int trades = 0;

@@ -50,7 +50,6 @@ struct Fault {
     QString symbol;
     standin::Fault fault;
     int times;
-    bool lasting() const { return times == standin::FaultScript::UNTIL_CLEARED; }
 };
 
 class ShellReplaySession : public WorkstationTest, public testing::WithParamInterface<int> {

@@ -1,7 +1,6 @@
 #include "update_fixture.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -73,10 +72,6 @@ QByteArray make_zip(const std::vector<ZipMember>& members) {
     zip_close(archive);
     QFile written(file.fileName());
     return written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
-}
-
-QString sha256_hex(const QByteArray& bytes) {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
 UpdateScene::UpdateScene() : _home("HOME", (_root.path() + "/home").toUtf8()) {

@@ -26,7 +26,6 @@ struct ZipMember {
     unsigned mode = 0100644; // S_IFREG | rw-r--r--
 };
 QByteArray make_zip(const std::vector<ZipMember>& members);
-QString sha256_hex(const QByteArray& bytes);
 
 class UpdateScene {
 public:

@@ -22,6 +22,16 @@ constexpr double ASK_Z = 205.8;
 constexpr double CROSSHAIR_Z = 205.0;
 constexpr double EXTERNAL_CROSSHAIR_Z = 204.0;
 
+// Whether the window holds what drawing the whole view anew into an image would.
+bool screen_shows_drawing(QWidget& view) {
+    const QImage on_screen = static_cast<QImage*>(view.backingStore()->paintDevice())->copy();
+    QImage drawn(view.size(), QImage::Format_ARGB32);
+    drawn.fill(Qt::transparent);
+    view.render(&drawn);
+    return on_screen.convertToFormat(QImage::Format_RGB32) ==
+           drawn.convertToFormat(QImage::Format_RGB32);
+}
+
 class Overlays : public ChartViewFixture {
 protected:
     void SetUp() override {
@@ -271,13 +281,7 @@ TEST_F(Overlays, TheScreenShowsWhatDrawingTheChartAnewWouldAsItChanges) {
         return wait_until([&] {
             canvas.plot().viewport()->update();
             QApplication::processEvents();
-            const QImage on_screen =
-                static_cast<QImage*>(view.backingStore()->paintDevice())->copy();
-            QImage drawn(view.size(), QImage::Format_ARGB32);
-            drawn.fill(Qt::transparent);
-            view.render(&drawn);
-            return on_screen.convertToFormat(QImage::Format_RGB32) ==
-                   drawn.convertToFormat(QImage::Format_RGB32);
+            return screen_shows_drawing(view);
         });
     };
     const double open = canvas.candles().back().open;
@@ -311,17 +315,7 @@ TEST_F(Overlays, WhereverTheCrosshairMovesTheScreenShowsWhatDrawingTheChartAnewW
              drawings::level("level", middle - eighth / 2),
          }});
     const auto screen_is_drawing = [&] {
-        return wait_until(
-            [&] {
-                const QImage on_screen =
-                    static_cast<QImage*>(view.backingStore()->paintDevice())->copy();
-                QImage drawn(view.size(), QImage::Format_ARGB32);
-                drawn.fill(Qt::transparent);
-                view.render(&drawn);
-                return on_screen.convertToFormat(QImage::Format_RGB32) ==
-                       drawn.convertToFormat(QImage::Format_RGB32);
-            },
-            5s);
+        return wait_until([&] { return screen_shows_drawing(view); }, 5s);
     };
     const QRect plot = canvas.plot_data_scene_rect().toRect();
     const std::vector<QPoint> moves{

@@ -15,13 +15,6 @@ namespace {
 class ChartReplayLayerTest : public ChartViewFixture {
 protected:
     ChartReplayLayer& replay = view.replay_layer();
-
-    std::vector<EpochSeconds> shown_times() const {
-        std::vector<EpochSeconds> times;
-        for (const Candle& candle : canvas.candles())
-            times.push_back(candle.time);
-        return times;
-    }
 };
 
 TEST_F(ChartReplayLayerTest, AClickInSelectionReplaysTheBarsFromThere) {

@@ -1,4 +1,5 @@
 // The data side of a replay against a real store, day files and a feed that answers when told.
+#include "chart/replay/replay_bar_queue.h"
 #include "chart/replay/replay_data_provider.h"
 #include "chart/replay/replay_data_source.h"
 #include "chart/replay/replay_materializer.h"
@@ -11,6 +12,7 @@
 #include "data/storage/candle_repository.h"
 #include "data/storage/history_file_store.h"
 #include "support/fake_time.h"
+#include "support/held_write_lock.h"
 #include "support/temporary_store.h"
 #include "support/testing.h"
 
@@ -304,6 +306,39 @@ TEST_F(ReplayHistoryTest, SnapshotsOfAnyChartAreKeptAndBadBarsDropped) {
     bars.push_back(bars[1]);
     Q_EMIT feed.bars_snapshot(EURUSD_M1, bars);
     EXPECT_EQ(stored(DAY0, DAY0 + 600), 8u);
+}
+
+// A snapshot comes while charts load, with the store's write lock held elsewhere and one of its
+// days still queued to be written: the window goes on at once, and leaves the days to the chart
+// that asked. A replay that begins at once waits for the bars and sees them.
+TEST_F(ReplayHistoryTest, ASnapshotIsKeptWithoutWaitingForTheStoreAndAReplayAfterItSeesIt) {
+    const EpochSeconds day = DAY0 + 2 * SECONDS_PER_DAY; // a broker day
+    Bars bars = broker_day(day);
+    std::ranges::copy(
+        minutes(day - OFFSET + SECONDS_PER_DAY, day - OFFSET + SECONDS_PER_DAY + 3600),
+        std::back_inserter(bars));
+    ReplayBarQueue writes(store->db_path());
+    ReplayStores queued = stores;
+    queued.writes = &writes;
+    ReplayDataProvider provider(queued, &feed, scheduler);
+    {
+        HeldWriteLock lock(store->db_path(), 3s);
+        days->queue_complete_day(EURUSD_M1, day, broker_day(day));
+        Q_EMIT feed.bars_snapshot(EURUSD_M1, bars);
+        EXPECT_FALSE(lock.was_let_go());
+
+        const EpochSeconds start = bars.front().time - 600;
+        provider.request_missing_failures({{participant(), "missing start candle", start,
+                                            start + 7200, bars.front().time, start + 7140}},
+                                          start);
+        EXPECT_TRUE(lock.was_let_go());
+        ASSERT_EQ(feed.requests.size(), 1u);
+        EXPECT_EQ(feed.last().kind, ScriptedFeed::Kind::Page);
+        EXPECT_EQ(feed.last().cursor, bars.front().broker_open_ts);
+    }
+    EXPECT_EQ(stored(0, DAY0 + 10 * SECONDS_PER_DAY), bars.size());
+    // The day is the one that was queued; the replay wrote none of its own.
+    EXPECT_EQ(days->load_day_if_complete(EURUSD_M1, day)->size(), 1440u);
 }
 
 TEST_F(ReplayHistoryTest, ASilentBatchEndsOnceAfterItsTimeOut) {

@@ -152,12 +152,17 @@ TEST(TradeTableFit, WidthsAreThoseOfMeasuringEveryCellWhateverTheFitKeptFromBefo
     best_fit_table_columns(&table, fixed, minimum, {}, memo);
     EXPECT_EQ(widths_of(table), widths_by_rule(table, fixed, minimum));
 
-    // The widest comment goes, a wider one is written, a row is put in and one taken out.
+    // The widest comments go, changed in their items or in new ones, a wider one is written, a row
+    // is put in and one taken out.
     const auto widest = widths_by_rule(table, fixed, minimum);
     for (int row = 0; row < 300; ++row) {
-        if (row % 11 == 0) {
+        if (row % 22 == 0) {
             table.setItem(row, 3, new QTableWidgetItem("tp"));
             memo.forget_row(row);
+        } else if (row % 11 == 0) {
+            table.item(row, 3)->setText("tp");
+            table.item(row, 3)->setFont(styled(false, false));
+            memo.forget_cell(row, 3);
         }
     }
     write(17, 2 * 11 * 13 * 7);

@@ -194,6 +194,82 @@ TEST_F(TradeHistoryViewTest, ARedrawWritesOnlyTheRowsThatChangedAndShowsWhatAFul
     expect_as_rebuilt("another trade expanded");
 }
 
+// A sort moves trades and partial closes onto one another's rows, a theme and a zone change
+// every row, and a changed trade its own: each trade's and partial close's cells keep their items,
+// and hold what a table that made its items anew holds.
+TEST_F(TradeHistoryViewTest, CellsChangedInTheirItemsShowWhatANewTableShows) {
+    trade(1.2, {1.15, 1.18});
+    trade(1.1);
+    trade(1.0, {1.05});
+    trade(1.3);
+    // The widest symbol, which narrows its column when it changes after the sort.
+    ASSERT_TRUE(succeeded(store->database().write([](Sql& sql) {
+        sql.run_script("UPDATE demo_positions SET symbol = 'EURUSD.WIDE.WIDE.WIDE' "
+                       "WHERE close_price > 1.25");
+    })));
+    show_loaded();
+    const int partials = trade_history_column_index(trade_history_columns(false), "partial_count");
+    const auto expand = [&](TradeHistoryView& shown, std::int64_t trade_id) {
+        for (int row = 0; row < shown.table().rowCount(); ++row) {
+            const QVariantMap tag = shown.table().item(row, 0)->data(Qt::UserRole).toMap();
+            if (tag.value("row_kind") == "trade" &&
+                tag.value("trade_id").toLongLong() == trade_id) {
+                Q_EMIT shown.table().cellClicked(row, partials);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no row of trade " << trade_id;
+    };
+    std::vector<std::int64_t> expanded;
+    for (const HistoryRow& row : history.rows()) {
+        if (!row.trade.partials.empty())
+            expanded.push_back(row.trade.position);
+    }
+    ASSERT_EQ(expanded.size(), 2u);
+    for (const std::int64_t id : expanded)
+        expand(view, id);
+    ASSERT_EQ(view.table().rowCount(), 7);
+    // The items of each row, by the row's tag.
+    const auto items_by_row = [&] {
+        std::map<QString, std::vector<const QTableWidgetItem*>> items;
+        for (int row = 0; row < view.table().rowCount(); ++row) {
+            const QVariantMap tag = view.table().item(row, 0)->data(Qt::UserRole).toMap();
+            auto& cells = items[tag.value("trade_id").toString() + '/' +
+                                tag.value("partial_index").toString()];
+            for (int column = 0; column < view.table().columnCount(); ++column)
+                cells.push_back(view.table().item(row, column));
+        }
+        return items;
+    };
+    const auto items = items_by_row();
+    ASSERT_EQ(items.size(), 7u);
+    const QStringList unsorted = table_picture(view.table());
+
+    click_header("profit");
+    ASSERT_NE(table_picture(view.table()), unsorted);
+    ASSERT_TRUE(succeeded(store->database().write([](Sql& sql) {
+        sql.run_script("UPDATE demo_positions SET comment = 'moved', symbol = 'EURUSD' "
+                       "WHERE close_price > 1.25");
+    })));
+    history.refresh();
+    scheduler.advance(100ms);
+    view.set_time_zone([] { return QString("utc"); });
+    view.apply_theme(ThemeMode::Dark);
+    view.refresh_window(false);
+
+    EXPECT_EQ(items_by_row(), items);
+    TradeHistoryView fresh{history, selection, scheduler, ThemeMode::Dark};
+    fresh.set_time_zone([] { return QString("utc"); });
+    fresh.resize(view.size());
+    fresh.show();
+    Q_EMIT fresh.table().horizontalHeader()->sectionClicked(
+        trade_history_column_index(trade_history_columns(false), "profit"));
+    for (const std::int64_t id : expanded)
+        expand(fresh, id);
+    scheduler.advance(100ms);
+    EXPECT_EQ(table_picture(view.table()), table_picture(fresh.table()));
+}
+
 TEST_F(TradeHistoryViewTest, ASortMarkWidensItsColumnThoughNoRowChanged) {
     trade(1.2);
     show_loaded();

@@ -20,6 +20,20 @@ const QString ENTRY = "trade-" + uid_slug(UID) + "-entry";
 const QString SL = "trade-" + uid_slug(UID) + "-sl";
 const QString TP = "trade-" + uid_slug(UID) + "-tp";
 
+// A buy limit of the account's at 1.09 with its stop at 1.085, placed as ticket 77.
+PendingLineRow placed_buy_limit() {
+    return {.client_tag = "magic_0123456789",
+            .symbol = "EURUSD",
+            .order_kind = "buy_limit",
+            .side = Side::Buy,
+            .volume = 1.0,
+            .price = 1.09,
+            .sl = 1.085,
+            .account_key = ACCOUNT,
+            .order_ticket = 77,
+            .state = "placed"};
+}
+
 class TradeRays : public TradeLinesFixture {
 protected:
     void open_buy(int chart_id = 1, std::optional<Millis> delay = {}) {
@@ -202,18 +216,8 @@ TEST_F(TradeRays, PendingOrdersFollowTheirRecordsAndLeaveTheTradersDrawings) {
     own.shapes.append(mine);
     view.set_drawings_state(own);
 
-    PendingLineRow order;
-    order.client_tag = "magic_0123456789";
-    order.symbol = "EURUSD";
-    order.order_kind = "buy_limit";
-    order.side = Side::Buy;
-    order.volume = 1.0;
-    order.price = 1.09;
-    order.sl = 1.085;
+    PendingLineRow order = placed_buy_limit();
     order.tp = 1.1;
-    order.account_key = ACCOUNT;
-    order.order_ticket = 77;
-    order.state = "placed";
     host.pending = {order};
     lines.create_pending_order_line(1, "EURUSD", order.client_tag, order.price, ACCOUNT);
     scheduler.advance(35ms);
@@ -280,17 +284,7 @@ TEST_F(TradeRays, PendingOrdersFollowTheirRecordsAndLeaveTheTradersDrawings) {
 TEST_F(TradeRays, TheStoresSymbolFiguresAreReadOnceUntilTheCatalogChanges) {
     NativeChartView& view = host.open(1, "EURUSD");
     host.open(2, "EURUSD");
-    PendingLineRow order;
-    order.client_tag = "magic_0123456789";
-    order.symbol = "EURUSD";
-    order.order_kind = "buy_limit";
-    order.side = Side::Buy;
-    order.volume = 1.0;
-    order.price = 1.09;
-    order.sl = 1.085;
-    order.account_key = ACCOUNT;
-    order.order_ticket = 77;
-    order.state = "placed";
+    PendingLineRow order = placed_buy_limit();
     host.pending = {order};
     open_buy();
     lines.create_lines_for_position(1, "EURUSD", 12, 1.2, {}, {}, Side::Buy, 1.0, ACCOUNT);

@@ -6,12 +6,15 @@
 #include "support/testing.h"
 #include "trading/orders/ui/money_management_dialog.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <algorithm>
 #include <cmath>
 
@@ -79,7 +82,8 @@ TEST_F(MoneyManagementDialogTest, TheSectionsFillTheHeightAboveTheButtons) {
     const auto save = std::ranges::find_if(
         buttons, [](const QPushButton* button) { return button->text() == "Save"; });
     ASSERT_NE(save, buttons.end());
-    const int gap = (*save)->geometry().top() - sections[1]->geometry().bottom() - 1;
+    const int gap = (*save)->geometry().top() -
+                    sections[1]->mapTo(&dialog, QPoint(0, sections[1]->height())).y();
     EXPECT_LE(gap, 12) << "the layout's spacing and nothing more";
     EXPECT_GT(sections[0]->height(), sections[0]->sizeHint().height());
     EXPECT_GT(sections[1]->height(), sections[1]->sizeHint().height());
@@ -95,6 +99,45 @@ TEST_F(MoneyManagementDialogTest, TheSectionsFillTheHeightAboveTheButtons) {
     const int fixed = row_centre("Fixed risk");
     const int percent = row_centre("Percent risk");
     EXPECT_NEAR(fixed - heading, percent - fixed, 2);
+}
+
+// On a low screen the dialog leaves a margin around itself, keeps Save and Cancel in sight and
+// lets its body scroll; where the screen has room it keeps its full size.
+TEST_F(MoneyManagementDialogTest, FitsTheScreenWithTheButtonsInSight) {
+    struct Case {
+        QRect area;
+        QSize size;
+    };
+    for (const auto& [area, size] :
+         {Case{{0, 0, 1920, 1040}, {940, 760}}, Case{{0, 0, 1366, 768}, {940, 672}},
+          Case{{0, 0, 1024, 480}, {940, 420}}}) {
+        MoneyManagementDialog dialog({}, store->state(), status);
+        dialog.fit_within(area);
+        dialog.show();
+        QApplication::processEvents(); // the layout follows the style sheet
+        EXPECT_EQ(dialog.size(), size) << area.height();
+        const auto buttons = dialog.findChildren<QPushButton*>();
+        for (const char* text : {"Save", "Cancel"}) {
+            const auto button = std::ranges::find_if(
+                buttons, [&](const QPushButton* shown) { return shown->text() == text; });
+            ASSERT_NE(button, buttons.end());
+            EXPECT_TRUE(dialog.rect().contains((*button)->geometry())) << text << area.height();
+        }
+        // The body keeps the height that its fields need, and the scroll range reaches its end.
+        auto* scroll = dialog.findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        QWidget* body = scroll->widget();
+        EXPECT_GE(body->height(), body->minimumSizeHint().height()) << area.height();
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum() + scroll->viewport()->height(),
+                  std::max(body->height(), scroll->viewport()->height()))
+            << area.height();
+        for (QAbstractSpinBox* field : body->findChildren<QAbstractSpinBox*>()) {
+            if (field->isVisibleTo(body))
+                EXPECT_TRUE(
+                    body->rect().contains(QRect(field->mapTo(body, QPoint()), field->size())))
+                    << area.height();
+        }
+    }
 }
 
 double contrast(const QColor& first, const QColor& second) {

@@ -35,7 +35,6 @@ public:
 
     void refresh_trade_accounts_menu(bool reapply_selection = true);
     void sync_trade_accounts_menu_checks(const TradeAccountKey& selected_key);
-    const std::vector<QAction*>& account_actions() const { return _actions; }
 
 private:
     void _reapply(const SelectedTradeAccount& persisted, const QStringList& demo_numbers);

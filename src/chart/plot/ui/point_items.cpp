@@ -35,10 +35,6 @@ void PointsItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
     draw(*painter, to_scene(mapping(), _points));
 }
 
-void PolylineItem::draw(QPainter& painter, const QPolygonF& scene_points) {
-    painter.drawPolyline(scene_points);
-}
-
 // A mitred corner sticks out further than the pen is wide.
 double PolygonItem::reach() const {
     return stroke_width() * std::max(1.0, pen().miterLimit()) + 1.0;

@@ -1,4 +1,4 @@
-// Items that show a list of plot points and take no input: a polyline, a polygon and dots.
+// Items that show a list of plot points and take no input: a polygon and dots.
 #pragma once
 
 #include "chart/plot/ui/stroked_item.h"
@@ -33,14 +33,6 @@ private:
     QPolygonF _points;
     QRectF _extent;
     QBrush _brush;
-};
-
-class PolylineItem : public PointsItem {
-public:
-    using PointsItem::PointsItem;
-
-protected:
-    void draw(QPainter& painter, const QPolygonF& scene_points) override;
 };
 
 class PolygonItem : public PointsItem {

@@ -8,6 +8,7 @@
 #include "trading/accounts/ui/account_message_box.h"
 #include "trading/accounts/ui/linked_account_tabs.h"
 #include "trading/desktop_api/gateway_urls.h"
+#include "trading/desktop_api/session_open.h"
 #include "trading/model/account_selection.h"
 
 #include <QComboBox>
@@ -27,12 +28,6 @@ constexpr int ID_ROLE = Qt::UserRole;
 constexpr int BROKER_LIMIT = 200;
 const QString TITLE = "Broker Account";
 const QString NEW_FORM_STATUS = "Enter broker account no, then click Test & Add.";
-
-struct SupportedBroker {
-    QString slug;
-    QString name;
-};
-const SupportedBroker BROKERS[] = {{"tarnix-finance", "TARNIX-Finance"}};
 
 } // namespace
 
@@ -61,7 +56,7 @@ BrokerAccountsTab::BrokerAccountsTab(LinkedAccountTabParts parts, QWidget* paren
     _server_field = new QLineEdit(right);
     _server_field->setPlaceholderText(public_base);
     _broker = new QComboBox(right);
-    for (const SupportedBroker& broker : BROKERS)
+    for (const SupportedBroker& broker : list_supported_brokers(_parts.gateway_urls))
         _broker->addItem(broker.name, broker.slug);
     _account = new QLineEdit(right);
     _account->setPlaceholderText("Account no");
@@ -187,16 +182,13 @@ std::optional<Json> BrokerAccountsTab::_validated_record() {
         show_account_message(this, true, TITLE, "Account no is required.");
         return std::nullopt;
     }
-    const QString slug = _broker->currentData().toString().isEmpty()
-                             ? BROKERS[0].slug
-                             : _broker->currentData().toString();
-    const QString name =
-        _broker->currentText().isEmpty() ? BROKERS[0].name : _broker->currentText();
+    const SupportedBroker broker =
+        get_supported_broker(_parts.gateway_urls, _broker->currentData().toString());
     const QString user = _username->text().trimmed();
     const QString password = _password->text();
     return Json{{"id", _current_id.value_or(0)},
-                {"broker_slug", slug.toStdString()},
-                {"broker_name", name.toStdString()},
+                {"broker_slug", broker.slug.toStdString()},
+                {"broker_name", broker.name.toStdString()},
                 {"broker_gateway_url", base.toStdString()},
                 {"broker_gateway_session_open_url", open_url.toStdString()},
                 {"account_number", number.toStdString()},
@@ -205,7 +197,7 @@ std::optional<Json> BrokerAccountsTab::_validated_record() {
                 {"broker_email", user.toStdString()},
                 {"broker_password", password.toStdString()},
                 {"password", password.toStdString()},
-                {"display_name", (number + " / " + name).toStdString()},
+                {"display_name", (number + " / " + broker.name).toStdString()},
                 {"socket_transport", "broker_gateway_wss"}};
 }
 

@@ -399,6 +399,23 @@ void TableFitMemo::forget_row(int row) {
         _rows[std::size_t(row)].clear();
 }
 
+void TableFitMemo::forget_cell(int row, int column) {
+    if (row < 0 || static_cast<std::size_t>(row) >= _rows.size())
+        return;
+    std::vector<Cell>& cells = _rows[std::size_t(row)];
+    if (column >= 0 && static_cast<std::size_t>(column) < cells.size())
+        cells[std::size_t(column)].measured = false;
+}
+
+void TableFitMemo::reorder(const std::vector<int>& from) {
+    std::vector<std::vector<Cell>> rows(from.size());
+    for (std::size_t row = 0; row < from.size(); ++row) {
+        if (from[row] >= 0 && static_cast<std::size_t>(from[row]) < _rows.size())
+            rows[row] = std::move(_rows[std::size_t(from[row])]);
+    }
+    _rows = std::move(rows);
+}
+
 void TableFitMemo::forget() {
     _rows.clear();
     _fonts.clear();
@@ -438,6 +455,11 @@ void best_fit_table_columns(QTableWidget* table, const std::map<int, int>& fixed
             known.clear();
             for (int column = 0; column < columns; ++column)
                 known.push_back(measure_cell(*table, row, column, fonts));
+        } else {
+            for (int column = 0; column < columns; ++column) {
+                if (!known[std::size_t(column)].measured)
+                    known[std::size_t(column)] = measure_cell(*table, row, column, fonts);
+            }
         }
         cells.insert(cells.end(), known.begin(), known.end());
     }

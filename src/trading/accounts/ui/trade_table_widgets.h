@@ -82,12 +82,16 @@ void best_fit_table_columns(QTableWidget* table, const std::map<int, int>& fixed
 // What a fit measured of each row, kept from one fit to the next by a table whose redraws write
 // few of its rows: a fit then measures only the rows put in or forgotten since, and fits as if it
 // had measured them all. Whoever keeps one tells it of every row that it writes, puts in or takes
-// out; a change of the row count that it was not told of, or of the columns, forgets it all.
+// out, or of each cell whose text or font it changes; a change of the row count that it was not
+// told of, or of the columns, forgets it all.
 class TableFitMemo {
 public:
     void insert_row(int row);
     void remove_row(int row);
     void forget_row(int row);
+    void forget_cell(int row, int column);
+    // Row `i` now holds what row `from[i]` held; a row from -1 is not known.
+    void reorder(const std::vector<int>& from);
     void forget();
 
     // What a fit needs of one cell.
@@ -101,6 +105,7 @@ public:
         int widget_height = 0;
         int widget_min_height = 0;
         int widget_max_height = 0;
+        bool measured = true; // False once forgotten: the next fit measures it again.
     };
 
 private:

@@ -2,12 +2,12 @@
 
 #include "base/core/guarded_call.h"
 #include "base/core/scoped_flag.h"
-#include "base/theming/plain_tooltip.h"
 #include "base/theming/style_sheet.h"
 #include "base/theming/ui/apply_theme.h"
 #include "trading/accounts/trade_account_selection.h"
 #include "trading/accounts/trade_texts.h"
 #include "trading/accounts/ui/trade_table_widgets.h"
+#include "trading/history/ui/history_palette.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 #include <array>
 #include <cmath>
+#include <map>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -60,30 +61,6 @@ const std::map<QString, int> MIN_WIDTHS{{"id", 64},
                                         {"close_time", 152},
                                         {"comment", 180}};
 
-struct Palette {
-    QString border, text, secondary, grid, header, accent, outline;
-    QString emphasis, partial_text, partial_odd, partial_even;
-};
-
-// Made once per theme: every row of a redraw asks for them.
-const Palette& history_colors(bool light) {
-    static const Palette LIGHT{"rgba(0,0,0,46)", "#111111", "#555555", "rgba(0,0,0,18)",
-                               "rgba(0,0,0,8)",  "#2563EB", "#9CA3AF", "#7B4F00",
-                               "#5B6B81",        "#E7F0FB", "#DDEAF8"};
-    static const Palette DARK{"rgba(255,213,74,140)",
-                              "#f3f3f3",
-                              "#cfcfcf",
-                              "rgba(255,213,74,35)",
-                              "rgba(255,255,255,8)",
-                              "#FFD54A",
-                              "#FFD54A",
-                              "#FFD54A",
-                              "#AFC0D6",
-                              "#1C2A3D",
-                              "#22324A"};
-    return light ? LIGHT : DARK;
-}
-
 // The sheets of the view's parts. Each holds both modes, so that a switch restyles the parts along
 // with the window instead of all at once for sheets of their own.
 struct HistorySheets {
@@ -91,7 +68,7 @@ struct HistorySheets {
 };
 
 HistorySheets history_sheets_in(bool light) {
-    const Palette& c = history_colors(light);
+    const HistoryPalette& c = history_colors(light);
     return {
         .frame = QString("QFrame#tradeHistoryFrame { background: transparent; border: 1px solid "
                          "%1; border-radius: 10px; }")
@@ -140,45 +117,11 @@ const HistorySheets& history_sheets() {
     return sheets;
 }
 
-std::optional<bool> sign_of(double value) {
-    if (!std::isfinite(value) || value == 0)
-        return std::nullopt;
-    return value > 0;
-}
-
 QString span(const QString& text, const QString& color, bool bold = false) {
     return QString("<span style=\"color:%1;white-space:pre;%2\">%3</span>")
         .arg(color, bold ? "font-weight:700;" : "", text.toHtmlEscaped());
 }
 
-QTableWidgetItem* cell(const QString& text, bool centred) {
-    auto* item = new QTableWidgetItem(text);
-    item->setTextAlignment(Qt::AlignVCenter | (centred ? Qt::AlignHCenter : Qt::AlignLeft));
-    item->setFlags(Qt::ItemIsEnabled);
-    return item;
-}
-
-void color_item(QTableWidgetItem& item, const std::optional<QString>& color) {
-    if (!color)
-        return;
-    item.setData(Qt::ForegroundRole, QColor(*color));
-}
-
-// The four item fonts, made once for a redraw so that its rows share them.
-using ItemFonts = std::array<QFont, 4>;
-
-ItemFonts item_fonts() {
-    ItemFonts fonts;
-    for (std::size_t i = 0; i < fonts.size(); ++i) {
-        fonts[i].setBold(i & 2);
-        fonts[i].setItalic(i & 1);
-    }
-    return fonts;
-}
-
-void font_item(QTableWidgetItem& item, const ItemFonts& fonts, bool bold, bool italic) {
-    item.setFont(fonts[std::size_t(bold) * 2 + std::size_t(italic)]);
-}
 // The table's style sheet draws the items, which would drop the colours of the partial rows.
 class PartialRowDelegate final : public NoNativeSelectionItemDelegate {
 public:
@@ -190,12 +133,6 @@ public:
         NoNativeSelectionItemDelegate::paint(painter, option, index);
     }
 };
-
-QString status_tool_tip(const QString& key) {
-    if (key == "tp"_L1)
-        return "Closed by Take Profit";
-    return key == "sl"_L1 ? QString("Closed by Stop Loss") : QString("Closed manually");
-}
 
 } // namespace
 
@@ -446,21 +383,24 @@ void TradeHistoryView::_redraw_now() {
 
 void TradeHistoryView::_rebuild_table(const std::vector<const HistoryRow*>& rows, bool connected) {
     _table->setUpdatesEnabled(false);
-    _fonts = item_fonts();
+    _zone_text = _zone();
+    _cells.begin(_columns, _light(), _zone_text);
     _table->setColumnCount(static_cast<int>(_columns.size()));
     const QStringList labels = trade_history_header_labels(_columns, _sorts);
     _table->setHorizontalHeaderLabels(labels);
     ShownLook look{.light = _light(),
-                   .zone = _zone() + '|' + QString::fromUtf8(QTimeZone::systemTimeZoneId())};
+                   .zone = _zone_text + '|' + QString::fromUtf8(QTimeZone::systemTimeZoneId())};
     for (const HistoryColumn& column : _columns)
         look.columns << column.key;
     if (look != _shown_look) {
+        // Every row is written again; the cells whose text and font stay keep their measures.
         _shown.clear();
-        _fit_memo.forget();
+        if (look.columns != _shown_look.columns)
+            _fit_memo.forget();
         _shown_look = std::move(look);
     }
     const int rows_before = _table->rowCount();
-    bool written = false;
+    RowWrite written;
     int outlined = -1;
     std::size_t count = 0;
     if (connected) {
@@ -471,7 +411,7 @@ void TradeHistoryView::_rebuild_table(const std::vector<const HistoryRow*>& rows
         }
     }
     if (connected)
-        _keep_rows_of(rows);
+        written.any |= _keep_rows_of(rows);
     _table->setRowCount(static_cast<int>(count));
     _shown.resize(count);
     if (connected) {
@@ -479,24 +419,24 @@ void TradeHistoryView::_rebuild_table(const std::vector<const HistoryRow*>& rows
         const QSignalBlocker quiet(_table->model());
         int row = 0;
         for (const HistoryRow* trade : rows) {
-            written |= _show_row(row, *trade, std::nullopt);
+            written += _show_row(row, *trade, std::nullopt);
             if (_selected_trade_id > 0 && trade->trade.position == _selected_trade_id)
                 outlined = row;
             ++row;
             if (!_expanded.contains(trade->trade.position))
                 continue;
             for (std::size_t i = 0; i < trade->trade.partials.size(); ++i)
-                written |= _show_row(row++, *trade, i);
+                written += _show_row(row++, *trade, i);
         }
     }
-    if (QAbstractItemModel* model = _table->model(); written && model->rowCount() > 0) {
+    if (QAbstractItemModel* model = _table->model(); written.any && model->rowCount() > 0) {
         Q_EMIT model->dataChanged(model->index(0, 0),
                                   model->index(model->rowCount() - 1, model->columnCount() - 1));
     }
     _table->set_outline_row(outlined);
-    // The fit reads every cell and header; over the same ones and column widths it gives what it
-    // gave.
-    if (written || _table->rowCount() != rows_before || labels != _fitted_labels ||
+    // The fit reads the texts and fonts of the cells and the header; over the same ones and column
+    // widths it gives what it gave.
+    if (written.measured || _table->rowCount() != rows_before || labels != _fitted_labels ||
         _column_widths() != _fitted_widths) {
         _refresh_layout();
         _fitted_widths = _column_widths();
@@ -508,8 +448,9 @@ void TradeHistoryView::_rebuild_table(const std::vector<const HistoryRow*>& rows
 // A closed trade arrives on top, sorted by its opening, and moves every row below it: each would
 // be written again, as after a change of theme, and twenty thousand cells measured for the fit.
 // Rows of trades that are gone are taken out and rows for new ones put in, so that the others keep
-// theirs.
-void TradeHistoryView::_keep_rows_of(const std::vector<const HistoryRow*>& rows) {
+// theirs. A new order, as of a sort, moves the rows with their items, heights and measures.
+// Answers whether rows were moved.
+bool TradeHistoryView::_keep_rows_of(const std::vector<const HistoryRow*>& rows) {
     using Key = std::pair<std::int64_t, std::optional<std::size_t>>;
     std::vector<Key> wanted;
     for (const HistoryRow* trade : rows) {
@@ -524,11 +465,30 @@ void TradeHistoryView::_keep_rows_of(const std::vector<const HistoryRow*>& rows)
     if (wanted_keys.size() != wanted.size() ||
         _shown.size() != static_cast<std::size_t>(_table->rowCount()) ||
         std::ranges::any_of(_shown, [](const auto& shown) { return !shown.has_value(); }))
-        return;
+        return false;
     const auto key_of = [&](int row) {
         const ShownRow& shown = *_shown[static_cast<std::size_t>(row)];
         return Key{shown.trade.trade.position, shown.partial};
     };
+    std::map<Key, int> shown_at;
+    for (int row = 0; row < _table->rowCount(); ++row)
+        shown_at.emplace(key_of(row), row);
+    // Where each wanted row is shown now; whether those keep their order.
+    std::vector<int> from;
+    bool in_order = true;
+    int last_kept = -1;
+    for (const Key& key : wanted) {
+        const auto found = shown_at.find(key);
+        from.push_back(found == shown_at.end() ? -1 : found->second);
+        if (from.back() < 0)
+            continue;
+        in_order = in_order && from.back() > last_kept;
+        last_kept = from.back();
+    }
+    if (!in_order) {
+        _move_rows(from);
+        return true;
+    }
     for (int row = _table->rowCount() - 1; row >= 0; --row) {
         if (wanted_keys.contains(key_of(row)))
             continue;
@@ -536,40 +496,83 @@ void TradeHistoryView::_keep_rows_of(const std::vector<const HistoryRow*>& rows)
         _shown.erase(_shown.begin() + row);
         _fit_memo.remove_row(row);
     }
-    std::set<Key> shown;
-    for (int row = 0; row < _table->rowCount(); ++row)
-        shown.insert(key_of(row));
     for (std::size_t at = 0; at < wanted.size(); ++at) {
         const int row = static_cast<int>(at);
         if (row < _table->rowCount() && key_of(row) == wanted[at])
             continue;
-        // Shown further down, the order itself has changed: the rows are written where they fall.
-        if (shown.contains(wanted[at]))
-            return;
         _table->insertRow(row);
         _shown.insert(_shown.begin() + row, std::nullopt);
         _fit_memo.insert_row(row);
     }
+    return false;
 }
 
-bool TradeHistoryView::_show_row(int row, const HistoryRow& trade,
-                                 std::optional<std::size_t> partial) {
+// Row `i` takes the items, height and measures of row `from[i]`; a row from nowhere keeps what it
+// holds, to be written again. Rows beyond the new count are dropped by the caller.
+void TradeHistoryView::_move_rows(const std::vector<int>& from) {
+    const int columns = _table->columnCount();
+    const int rows_before = _table->rowCount();
+    std::vector<int> heights;
+    for (int row = 0; row < rows_before; ++row)
+        heights.push_back(_table->rowHeight(row));
+    if (static_cast<int>(from.size()) > rows_before)
+        _table->setRowCount(static_cast<int>(from.size()));
+    // The items are moved unannounced; the redraw announces all the cells at its end.
+    const QSignalBlocker quiet(_table->model());
+    std::vector<QTableWidgetItem*> moved(from.size() * std::size_t(columns), nullptr);
+    for (std::size_t row = 0; row < from.size(); ++row) {
+        if (from[row] < 0)
+            continue;
+        for (int column = 0; column < columns; ++column)
+            moved[row * std::size_t(columns) + std::size_t(column)] =
+                _table->takeItem(from[row], column);
+    }
+    std::vector<std::optional<ShownRow>> shown(from.size());
+    for (std::size_t row = 0; row < from.size(); ++row) {
+        if (from[row] < 0)
+            continue;
+        const int at = static_cast<int>(row);
+        for (int column = 0; column < columns; ++column) {
+            if (QTableWidgetItem* item = moved[row * std::size_t(columns) + std::size_t(column)])
+                _table->setItem(at, column, item);
+            else
+                delete _table->takeItem(at, column);
+        }
+        if (const int height = heights[std::size_t(from[row])]; _table->rowHeight(at) != height)
+            _table->setRowHeight(at, height);
+        shown[row] = std::move(_shown[std::size_t(from[row])]);
+    }
+    _shown = std::move(shown);
+    _fit_memo.reorder(from);
+}
+
+TradeHistoryView::RowWrite TradeHistoryView::_show_row(int row, const HistoryRow& trade,
+                                                       std::optional<std::size_t> partial) {
     const bool expanded = _expanded.contains(trade.trade.position);
     std::optional<ShownRow>& shown = _shown[std::size_t(row)];
     if (shown && shown->partial == partial && shown->expanded == expanded && shown->trade == trade)
-        return false;
+        return {};
     // Forgotten first, so that a row whose writing fails is written again next time.
     shown.reset();
-    _fit_memo.forget_row(row);
-    if (partial) {
-        _table->setRowHeight(row, PARTIAL_ROW_HEIGHT);
-        _write_partial_row(row, trade, *partial);
-    } else {
-        _table->setRowHeight(row, TRADE_ROW_HEIGHT);
-        _write_trade_row(row, trade);
+    const std::vector<HistoryRowCells::Look>& looks =
+        partial ? _cells.partial_row(trade, *partial) : _cells.trade_row(trade, expanded);
+    // The cells keep their items; only what differs is written, and only a changed text or font
+    // is measured again.
+    RowWrite written;
+    for (std::size_t column = 0; column < looks.size(); ++column) {
+        const auto change =
+            HistoryRowCells::put(*_table, row, static_cast<int>(column), looks[column]);
+        written.any |= change != HistoryRowCells::Change::None;
+        if (change == HistoryRowCells::Change::Measured) {
+            _fit_memo.forget_cell(row, static_cast<int>(column));
+            written.measured = true;
+        }
     }
+    // The fit that follows a changed measure sizes the rows again; without one they keep theirs.
+    if (written.measured)
+        _table->setRowHeight(row, partial ? PARTIAL_ROW_HEIGHT : TRADE_ROW_HEIGHT);
     shown = ShownRow{trade, expanded, partial};
-    return true;
+    return written;
 }
 
 std::vector<int> TradeHistoryView::_column_widths() const {
@@ -577,110 +580,6 @@ std::vector<int> TradeHistoryView::_column_widths() const {
     for (int column = 0; column < _table->columnCount(); ++column)
         widths.push_back(_table->columnWidth(column));
     return widths;
-}
-
-void TradeHistoryView::_write_trade_row(int row, const HistoryRow& trade) {
-    const ClosedTradeRow& t = trade.trade;
-    const Palette& colors = history_colors(_light());
-    const bool expanded = _expanded.contains(t.position);
-    const auto [status_key, status_label] = trade_history_status(t.status);
-    const QString risk_tip = plain_tooltip(trade_mm_risk_tooltip(trade_history_risk_record(t)));
-    for (std::size_t column = 0; column < _columns.size(); ++column) {
-        const HistoryColumn& spec = _columns[column];
-        QTableWidgetItem* item =
-            cell(trade_history_cell_text(trade, spec.key, expanded, _zone()), spec.centred);
-        if (spec.key == "profit"_L1) {
-            color_item(*item, trade_pl_cell_color(sign_of(t.profit), _light()));
-            font_item(*item, _fonts, true, false);
-        } else if (spec.key == "status"_L1) {
-            color_item(*item, trade_hit_row_color(status_key, _light()));
-            item->setToolTip(status_tool_tip(status_key));
-        } else if (spec.key == "partial_count"_L1 && !t.partials.empty()) {
-            color_item(*item, colors.emphasis);
-            font_item(*item, _fonts, true, false);
-            item->setToolTip("Click to expand partial-close details");
-        } else if (spec.key == "sl_histogram"_L1 || spec.key == "tp_histogram"_L1) {
-            const LevelHistogramCell& level =
-                spec.key == "sl_histogram"_L1 ? trade.levels.sl : trade.levels.tp;
-            item->setToolTip(plain_tooltip(level.tooltip));
-            if (!level.text.isEmpty() && level.text != "(0)")
-                color_item(*item, colors.emphasis);
-        } else if (spec.key.startsWith("mm_"_L1)) {
-            item->setToolTip(risk_tip);
-        } else if (spec.key == "comment"_L1) {
-            item->setToolTip(plain_tooltip(t.comment));
-        }
-        if (column == 0) {
-            item->setData(Qt::UserRole, QVariantMap{{"row_kind", "trade"},
-                                                    {"trade_id", qint64(t.position)},
-                                                    {"partial_count", int(t.partials.size())}});
-        }
-        _table->setItem(row, static_cast<int>(column), item);
-    }
-}
-
-void TradeHistoryView::_write_partial_row(int row, const HistoryRow& trade, std::size_t index) {
-    const ClosedTradeRow& t = trade.trade;
-    const PartialClose& close = t.partials[index];
-    const Palette& colors = history_colors(_light());
-    const QString background = index % 2 == 0 ? colors.partial_odd : colors.partial_even;
-    const auto [status_key, status_label] = trade_history_status(close.status);
-    const QString risk_tip = plain_tooltip(trade_mm_risk_tooltip(trade_history_risk_record(t)));
-    const int number = static_cast<int>(index) + 1;
-    for (std::size_t column = 0; column < _columns.size(); ++column) {
-        const HistoryColumn& spec = _columns[column];
-        const QString& key = spec.key;
-        QString text;
-        if (key == "id"_L1)
-            text = QString("deal %1").arg(number);
-        else if (key == "symbol"_L1 || key == "side"_L1 || key == "entry_price"_L1 ||
-                 key == "open_time"_L1 || key.startsWith("mm_"_L1))
-            text = trade_history_cell_text(trade, key, false, _zone());
-        else if (key == "volume"_L1)
-            text = trade_history_number_text(close.volume);
-        else if (key == "exit_price"_L1)
-            text = trade_history_number_text(close.price);
-        else if (key == "swap"_L1)
-            text = format_trade_table_money_text(close.swap);
-        else if (key == "commission"_L1)
-            text = format_trade_table_money_text(close.commission);
-        else if (key == "profit"_L1)
-            text = format_trade_table_money_text(close.profit);
-        else if (key == "status"_L1)
-            text = status_label;
-        else if (key == "partial_count"_L1)
-            text = "deal";
-        else if (key == "close_time"_L1)
-            text = format_trade_time_text(double(close.time_msc), _zone());
-        else if (key == "comment"_L1) {
-            text = QString("[DEAL] Partial close #%1").arg(number);
-            if (close.deal_ticket > 0)
-                text += QString(" | deal %1").arg(close.deal_ticket);
-        }
-        QTableWidgetItem* item = cell(text, spec.centred);
-        item->setBackground(QColor(background));
-        color_item(*item, colors.partial_text);
-        font_item(*item, _fonts, false, true);
-        if (key == "profit"_L1) {
-            item->setForeground(QBrush());
-            color_item(*item, trade_pl_cell_color(sign_of(close.profit), _light()));
-            font_item(*item, _fonts, true, false);
-        } else if (key == "status"_L1) {
-            color_item(*item,
-                       trade_hit_row_color(status_key, _light()).value_or(colors.partial_text));
-        } else if (key == "id"_L1 || key == "partial_count"_L1) {
-            color_item(*item, colors.emphasis);
-            font_item(*item, _fonts, true, false);
-        } else if (key.startsWith("mm_"_L1)) {
-            item->setToolTip(risk_tip);
-        }
-        if (column == 0) {
-            item->setData(Qt::UserRole, QVariantMap{{"row_kind", "partial"},
-                                                    {"trade_id", qint64(t.position)},
-                                                    {"partial_index", number}});
-        }
-        _table->setItem(row, static_cast<int>(column), item);
-    }
 }
 
 void TradeHistoryView::_refresh_layout() {
@@ -716,7 +615,7 @@ void TradeHistoryView::_update_hint(const std::vector<const HistoryRow*>& rows, 
         _hint->setText("Try another date range or click Refresh.");
         return;
     }
-    const Palette& colors = history_colors(_light());
+    const HistoryPalette& colors = history_colors(_light());
     const HistorySummary summary = trade_history_summary(rows);
     QStringList parts{
         span(summary.text, trade_history_net_color(summary.net_total, _light()), true)};
@@ -773,7 +672,7 @@ void TradeHistoryView::apply_theme(ThemeMode theme) {
     set_sheet_for_both_modes(*_rr_label, sheets.rr_label, theme);
     set_sheet_for_both_modes(*_rr_candles, sheets.rr_candles, theme);
     set_sheet_for_both_modes(*_table, sheets.table, theme);
-    const Palette& c = history_colors(_light());
+    const HistoryPalette& c = history_colors(_light());
     _table->set_selection_outline_color(c.outline);
     refresh_window();
     if (_show_on_chart_enabled)

@@ -7,8 +7,8 @@
 #include "base/theming/theme_mode.h"
 #include "trading/accounts/ui/trade_table_widgets.h"
 #include "trading/history/history_table.h"
+#include "trading/history/ui/history_row_cells.h"
 
-#include <QFont>
 #include <QFrame>
 #include <array>
 #include <functional>
@@ -73,11 +73,20 @@ private:
     void _drain_redraw();
     void _redraw_now();
     void _rebuild_table(const std::vector<const HistoryRow*>& rows, bool connected);
-    void _keep_rows_of(const std::vector<const HistoryRow*>& rows);
-    bool _show_row(int row, const HistoryRow& trade, std::optional<std::size_t> partial);
-    void _write_trade_row(int row, const HistoryRow& trade);
+    bool _keep_rows_of(const std::vector<const HistoryRow*>& rows);
+    void _move_rows(const std::vector<int>& from);
+    // What writing rows changed: anything, and what the column fit measures.
+    struct RowWrite {
+        bool any = false;
+        bool measured = false;
+        RowWrite& operator+=(RowWrite other) {
+            any |= other.any;
+            measured |= other.measured;
+            return *this;
+        }
+    };
+    RowWrite _show_row(int row, const HistoryRow& trade, std::optional<std::size_t> partial);
     std::vector<int> _column_widths() const;
-    void _write_partial_row(int row, const HistoryRow& trade, std::size_t index);
     void _refresh_layout();
     void _update_hint(const std::vector<const HistoryRow*>& rows, bool connected);
     void _on_header_clicked(int section);
@@ -103,7 +112,8 @@ private:
     std::vector<HistorySort> _sorts;
     std::set<std::int64_t> _expanded;
     std::int64_t _selected_trade_id = 0;
-    std::array<QFont, 4> _fonts;
+    QString _zone_text; // The display zone, read once a redraw.
+    HistoryRowCells _cells;
 
     // What each table row was last written from. A redraw writes again only the rows whose trade,
     // or whose place and showing, changed, and fits the columns again only when some did.

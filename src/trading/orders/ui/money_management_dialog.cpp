@@ -12,11 +12,15 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace morvane {
 namespace {
+
+constexpr QSize FULL_SIZE{940, 760};
+constexpr QSize SMALLEST_FULL_SIZE{900, 720};
 
 QDoubleSpinBox* number_field(double maximum, const QString& suffix = {}) {
     auto* field = new QDoubleSpinBox;
@@ -63,6 +67,9 @@ QFrame* section(const QString& title, const QString& hint, QGridLayout* grid) {
     for (int row = 0; row < grid->rowCount(); ++row)
         grid->setRowStretch(row, 1);
     column->addLayout(grid, 1);
+    // Below its natural height the fields would overlap; a low screen scrolls the dialog's body
+    // instead.
+    frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     return frame;
 }
 
@@ -77,17 +84,32 @@ MoneyManagementDialog::MoneyManagementDialog(const MoneyManagementSettings& load
     setModal(true);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    resize(940, 760);
-    setMinimumSize(900, 720);
+    resize(FULL_SIZE);
+    setMinimumSize(SMALLEST_FULL_SIZE);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
+    // The body scrolls above the buttons when the screen is too low for it, so that Save and
+    // Cancel stay in sight.
+    auto* body = new QWidget;
+    body->setObjectName("mmBody");
+    auto* sections = new QVBoxLayout(body);
+    sections->setContentsMargins(0, 0, 0, 0);
+    sections->setSpacing(12);
     auto* title = new QLabel("Money Management Setting");
     title->setStyleSheet("font-weight: 800; font-size: 14px;");
-    column->addWidget(title);
-    column->addWidget(_risk_section());
-    column->addWidget(_automation_section());
+    sections->addWidget(title);
+    sections->addWidget(_risk_section(), 1);
+    sections->addWidget(_automation_section(), 1);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName("mmBodyScroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(body);
+    scroll->viewport()->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
 
     QPushButton* cancel = make_button("Cancel");
     QPushButton* save = make_main_button("Save");
@@ -99,6 +121,14 @@ MoneyManagementDialog::MoneyManagementDialog(const MoneyManagementSettings& load
 
     _show(loaded);
     _apply_style();
+}
+
+void MoneyManagementDialog::fit_within(const QRect& area) {
+    // An eighth of the height is left for the title bar and a margin around the window.
+    const QSize room(area.width() - area.width() / 16, area.height() - area.height() / 8);
+    const QSize size = FULL_SIZE.boundedTo(room);
+    setMinimumSize(SMALLEST_FULL_SIZE.boundedTo(size));
+    resize(size);
 }
 
 QWidget* MoneyManagementDialog::_risk_section() {
@@ -240,6 +270,8 @@ void MoneyManagementDialog::_apply_style() {
                 "QRadioButton::indicator:checked { image: none; border: 1px solid %2; background: "
                 "qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 %2, "
                 "stop: 0.45 %2, stop: 0.55 %6, stop: 1 %6); }"
+                "QScrollArea#mmBodyScroll, QWidget#mmBody { background: transparent; border: "
+                "none; }"
                 "QPushButton { min-height: 30px; padding: 4px 12px; border-radius: 8px; border: "
                 "1px solid %4; background: %7; color: %2; }"
                 "QPushButton:hover { background: %8; }"

@@ -32,6 +32,10 @@ public:
 
     void save();
 
+    // Opens at the full size where `area`, the free part of the screen, has room for it, and
+    // otherwise as large as leaves a margin around the window.
+    void fit_within(const QRect& area);
+
 private:
     struct RiskFields {
         QRadioButton* use = nullptr;

@@ -11,6 +11,7 @@
 #include "trading/accounts/broker_time.h"
 #include "trading/orders/ui/money_management_dialog.h"
 
+#include <QScreen>
 #include <algorithm>
 
 namespace morvane {
@@ -54,6 +55,8 @@ void open_money_management(Services& s) {
         return;
     }
     auto* dialog = new MoneyManagementDialog(*loaded, s.store->state(), s.status, &s.window);
+    if (const QScreen* screen = s.window.screen())
+        dialog->fit_within(screen->availableGeometry());
     center_on_main(*dialog, s.window);
     show_modal(dialog);
 }

@@ -63,11 +63,12 @@ ReplayWindowHost::ReplayWindowHost(QWidget& window, OpenPanels& panels, StatusMe
       _theme(theme),
       _loading(loading),
       _scheduler(scheduler),
-      _weekends(store.state(), loading.history_store()) {
+      _weekends(store.state(), loading.history_store()),
+      _bar_writes(store.db_path()) {
     // The charts' own record of weekends, so that the replay knows what they have seen.
     TradingWeekends* weekends = loading.weekends() ? loading.weekends() : &_weekends;
     const ReplayStores stores{&store.candles(), &loading.bar_guard(), loading.history_store(),
-                              weekends};
+                              weekends, &_bar_writes};
     _coordinator =
         std::make_unique<ChartReplayCoordinator>(*this, stores, &feed, scheduler, workers);
     connect(&_theme, &CurrentTheme::changed, this, [this](ThemeMode mode) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/workspace/ui/replay/replay_dialogs.h"
+#include "chart/replay/replay_bar_queue.h"
 #include "chart/replay/replay_coordinator.h"
 #include "data/loading/history/trading_weekends.h"
 
@@ -59,6 +60,8 @@ private:
     ChartLoading& _loading;
     Scheduler& _scheduler;
     TradingWeekends _weekends;
+    // Outlives the coordinator, and on its way out waits for the last bars.
+    ReplayBarQueue _bar_writes;
     std::unique_ptr<ChartReplayCoordinator> _coordinator;
     QPointer<ReplayCheckingDialog> _checking;
     std::function<QString(EpochSeconds)> _time_text;

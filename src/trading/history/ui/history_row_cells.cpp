@@ -1,0 +1,237 @@
+#include "trading/history/ui/history_row_cells.h"
+
+#include "base/platform/time_zones.h"
+#include "base/theming/plain_tooltip.h"
+#include "trading/accounts/trade_texts.h"
+#include "trading/history/ui/history_palette.h"
+
+#include <QFont>
+#include <QTableWidget>
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace morvane {
+namespace {
+
+std::optional<bool> sign_of(double value) {
+    if (!std::isfinite(value) || value == 0)
+        return std::nullopt;
+    return value > 0;
+}
+
+QVariant color_value(const std::optional<QString>& color) {
+    return color ? QVariant(QColor(*color)) : QVariant();
+}
+
+// The four item fonts, made once a redraw so that its rows share them.
+using ItemFonts = std::array<QVariant, 4>;
+
+ItemFonts item_fonts() {
+    ItemFonts fonts;
+    for (std::size_t i = 0; i < fonts.size(); ++i) {
+        QFont font;
+        font.setBold(i & 2);
+        font.setItalic(i & 1);
+        fonts[i] = font;
+    }
+    return fonts;
+}
+
+const QVariant& font_value(const ItemFonts& fonts, bool bold, bool italic) {
+    return fonts[std::size_t(bold) * 2 + std::size_t(italic)];
+}
+
+// The roles that a cell of the table holds, besides its text.
+constexpr std::array<int, 6> CELL_ROLES{Qt::TextAlignmentRole, Qt::ForegroundRole,
+                                        Qt::BackgroundRole,    Qt::FontRole,
+                                        Qt::ToolTipRole,       Qt::UserRole};
+
+QString status_tool_tip(const QString& key) {
+    if (key == "tp"_L1)
+        return "Closed by Take Profit";
+    return key == "sl"_L1 ? QString("Closed by Stop Loss") : QString("Closed manually");
+}
+
+} // namespace
+
+void HistoryRowCells::begin(const std::vector<HistoryColumn>& columns, bool light,
+                            const QString& zone_id) {
+    _columns = columns;
+    _light = light;
+    _fonts = item_fonts();
+    _time_zone = resolve_zone_id(zone_id).zone;
+}
+
+void HistoryRowCells::_reset() {
+    _looks.resize(_columns.size());
+    for (Look& look : _looks) {
+        look.text.clear();
+        look.centred = true;
+        for (QVariant* role :
+             {&look.foreground, &look.background, &look.font, &look.tool_tip, &look.tag}) {
+            if (role->isValid())
+                role->clear();
+        }
+    }
+}
+
+const std::vector<HistoryRowCells::Look>& HistoryRowCells::trade_row(const HistoryRow& trade,
+                                                                     bool expanded) {
+    const ClosedTradeRow& t = trade.trade;
+    const HistoryPalette& colors = history_colors(_light);
+    const auto [status_key, status_label] = trade_history_status(t.status);
+    const HistoryRowTexts texts = trade_history_row_texts(trade, _columns, expanded, _time_zone);
+    const QString risk_tip = plain_tooltip(trade_mm_risk_tooltip(texts.risk_record));
+    _reset();
+    for (std::size_t column = 0; column < _columns.size(); ++column) {
+        const HistoryColumn& spec = _columns[column];
+        Look& look = _looks[column];
+        look.text = texts.cells[column];
+        look.centred = spec.centred;
+        if (spec.key == "profit"_L1) {
+            look.foreground = color_value(trade_pl_cell_color(sign_of(t.profit), _light));
+            look.font = font_value(_fonts, true, false);
+        } else if (spec.key == "status"_L1) {
+            look.foreground = color_value(trade_hit_row_color(status_key, _light));
+            look.tool_tip = status_tool_tip(status_key);
+        } else if (spec.key == "partial_count"_L1 && !t.partials.empty()) {
+            look.foreground = color_value(colors.emphasis);
+            look.font = font_value(_fonts, true, false);
+            look.tool_tip = QString("Click to expand partial-close details");
+        } else if (spec.key == "sl_histogram"_L1 || spec.key == "tp_histogram"_L1) {
+            const bool sl = spec.key == "sl_histogram"_L1;
+            const LevelHistogramCell& level = sl ? trade.levels.sl : trade.levels.tp;
+            auto& [raw, wrapped] = _level_tips[sl ? 0 : 1];
+            if (raw != level.tooltip || wrapped.isNull()) {
+                raw = level.tooltip;
+                wrapped = plain_tooltip(raw);
+            }
+            look.tool_tip = wrapped;
+            if (!level.text.isEmpty() && level.text != "(0)")
+                look.foreground = color_value(colors.emphasis);
+        } else if (spec.key.startsWith("mm_"_L1)) {
+            look.tool_tip = risk_tip;
+        } else if (spec.key == "comment"_L1) {
+            look.tool_tip = plain_tooltip(t.comment);
+        }
+        if (column == 0) {
+            look.tag = QVariantMap{{"row_kind", "trade"},
+                                   {"trade_id", qint64(t.position)},
+                                   {"partial_count", int(t.partials.size())}};
+        }
+    }
+    return _looks;
+}
+
+const std::vector<HistoryRowCells::Look>& HistoryRowCells::partial_row(const HistoryRow& trade,
+                                                                       std::size_t index) {
+    const ClosedTradeRow& t = trade.trade;
+    const PartialClose& close = t.partials[index];
+    const HistoryPalette& colors = history_colors(_light);
+    const QVariant background =
+        QBrush(QColor(index % 2 == 0 ? colors.partial_odd : colors.partial_even));
+    const QVariant partial_text = QColor(colors.partial_text);
+    const auto [status_key, status_label] = trade_history_status(close.status);
+    // The trade's own texts of the columns that a partial close shares with it.
+    const HistoryRowTexts texts = trade_history_row_texts(trade, _columns, false, _time_zone);
+    const QString risk_tip = plain_tooltip(trade_mm_risk_tooltip(texts.risk_record));
+    const int number = static_cast<int>(index) + 1;
+    _reset();
+    for (std::size_t column = 0; column < _columns.size(); ++column) {
+        const HistoryColumn& spec = _columns[column];
+        const QString& key = spec.key;
+        Look& look = _looks[column];
+        QString& text = look.text;
+        if (key == "id"_L1)
+            text = QString("deal %1").arg(number);
+        else if (key == "symbol"_L1 || key == "side"_L1 || key == "entry_price"_L1 ||
+                 key == "open_time"_L1 || key.startsWith("mm_"_L1))
+            text = texts.cells[column];
+        else if (key == "volume"_L1)
+            text = trade_history_number_text(close.volume);
+        else if (key == "exit_price"_L1)
+            text = trade_history_number_text(close.price);
+        else if (key == "swap"_L1)
+            text = format_trade_table_money_text(close.swap);
+        else if (key == "commission"_L1)
+            text = format_trade_table_money_text(close.commission);
+        else if (key == "profit"_L1)
+            text = format_trade_table_money_text(close.profit);
+        else if (key == "status"_L1)
+            text = status_label;
+        else if (key == "partial_count"_L1)
+            text = "deal";
+        else if (key == "close_time"_L1)
+            text = format_trade_time_text(double(close.time_msc), _time_zone);
+        else if (key == "comment"_L1) {
+            text = QString("[DEAL] Partial close #%1").arg(number);
+            if (close.deal_ticket > 0)
+                text += QString(" | deal %1").arg(close.deal_ticket);
+        }
+        look.centred = spec.centred;
+        look.background = background;
+        look.foreground = partial_text;
+        look.font = font_value(_fonts, false, true);
+        if (key == "profit"_L1) {
+            look.foreground = color_value(trade_pl_cell_color(sign_of(close.profit), _light));
+            look.font = font_value(_fonts, true, false);
+        } else if (key == "status"_L1) {
+            look.foreground =
+                QColor(trade_hit_row_color(status_key, _light).value_or(colors.partial_text));
+        } else if (key == "id"_L1 || key == "partial_count"_L1) {
+            look.foreground = color_value(colors.emphasis);
+            look.font = font_value(_fonts, true, false);
+        } else if (key.startsWith("mm_"_L1)) {
+            look.tool_tip = risk_tip;
+        }
+        if (column == 0) {
+            look.tag = QVariantMap{{"row_kind", "partial"},
+                                   {"trade_id", qint64(t.position)},
+                                   {"partial_index", number}};
+        }
+    }
+    return _looks;
+}
+
+// Puts the look into the cell's item, changing only the roles that differ. An item that changes
+// is taken out meanwhile, so that the table is not told of each role written, looking for the
+// item's place each time. Answers what changed: nothing, only the looks, or the text or font,
+// which the column fit measures.
+HistoryRowCells::Change HistoryRowCells::put(QTableWidget& table, int row, int column,
+                                             const Look& look) {
+    static const QVariant CENTRED = QVariant::fromValue(Qt::AlignVCenter | Qt::AlignHCenter);
+    static const QVariant LEFT = QVariant::fromValue(Qt::AlignVCenter | Qt::AlignLeft);
+    const std::array<const QVariant*, 6> roles{look.centred ? &CENTRED : &LEFT,
+                                               &look.foreground,
+                                               &look.background,
+                                               &look.font,
+                                               &look.tool_tip,
+                                               &look.tag};
+    QTableWidgetItem* item = table.item(row, column);
+    Change change = Change::Measured;
+    if (item) {
+        const bool same_text = item->data(Qt::DisplayRole) == QVariant(look.text);
+        bool same = same_text;
+        for (std::size_t i = 0; same && i < CELL_ROLES.size(); ++i)
+            same = item->data(CELL_ROLES[i]) == *roles[i];
+        if (same)
+            return Change::None;
+        if (same_text && item->data(Qt::FontRole) == look.font)
+            change = Change::Looks;
+        item = table.takeItem(row, column);
+    } else {
+        item = new QTableWidgetItem;
+        item->setFlags(Qt::ItemIsEnabled);
+    }
+    if (item->data(Qt::DisplayRole) != QVariant(look.text))
+        item->setData(Qt::DisplayRole, look.text);
+    for (std::size_t i = 0; i < CELL_ROLES.size(); ++i) {
+        if (item->data(CELL_ROLES[i]) != *roles[i])
+            item->setData(CELL_ROLES[i], *roles[i]);
+    }
+    table.setItem(row, column, item);
+    return change;
+}
+
+} // namespace morvane
