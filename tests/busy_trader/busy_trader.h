@@ -1,6 +1,6 @@
-// Keeps a workstation saving: it draws, sets price alerts, changes settings and the theme, trades on
-// the demo account through order entry and pages through history without a pause, and reports each
-// save.
+// Keeps a workstation saving: it draws, sets price alerts, changes settings and the theme,
+// trades on the demo account through order entry and pages through history without a pause,
+// and reports each save.
 #pragma once
 
 #include "busy_trader/stored_days.h"
