@@ -1,11 +1,14 @@
 #include "data/market/candle_payload.h"
 #include "data/storage/database.h"
 #include "data/storage/symbol_repository.h"
+#include "held_write.h"
 #include "support/fake_time.h"
 #include "trading/demo/demo_engine.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <optional>
 
 namespace morvane {
 namespace {
@@ -39,11 +42,47 @@ void demo_push(benchmark::State& state) {
         }
     };
     database->write(store_bars).value();
-    push(); // Catches up with the stored bars once.
+    push();                                   // Catches up with the stored bars once,
+    engine.quote("demo:1", "EURUSD").value(); // here.
 
-    for (auto _ : state)
+    // A push is taken in on the engine's thread, or by the next operation on an account: here a
+    // quote, so that what is timed is the whole of the push.
+    for (auto _ : state) {
         push();
+        benchmark::DoNotOptimize(engine.quote("demo:1", "EURUSD").value());
+    }
 }
+// A push that fills an order while another connection is 10 ms into its own write to the database,
+// as the chart cache and the day files write in their turns. What is timed is the caller's wait.
+void demo_push_store_busy(benchmark::State& state) {
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("bench.sqlite");
+    const auto database = Database::open(path).value();
+    SymbolRepository(*database).seed_default_symbols().value();
+    FakeClock clock;
+    DemoEngine engine(path, clock);
+    const auto push = [&](double low) {
+        engine.push_live_bar(
+            ":EURUSD", "M1",
+            {.time = clock.now(), .open = 1.1, .high = 1.1, .low = low, .close = 1.1});
+    };
+    push(1.1);
+    push(1.1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Takes in the pushes before it, and so waits for the fill of the last.
+        engine.order_create("demo:1", {"EURUSD", OrderKind::BuyLimit, 0.1, 1.09}).value();
+        clock.advance(1s);
+        std::optional<HeldWrite> held(std::in_place, *database, 10ms);
+        state.ResumeTiming();
+        push(1.08);
+        state.PauseTiming();
+        held.reset();
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(demo_push_store_busy)->Iterations(50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(demo_push)->Arg(1000)->Arg(500'000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

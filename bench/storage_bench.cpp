@@ -3,6 +3,7 @@
 #include "base/platform/secret_protector.h"
 #include "data/storage/candle_store.h"
 #include "data/storage/history_file_store.h"
+#include "held_write.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -119,6 +120,30 @@ void day_file_read(benchmark::State& state) {
     }
 }
 
+// A state value written while another thread is 10 ms into its own write to the store, as the
+// chart cache and the day files write in their turns: directly (0), or queued (1) as the trade
+// panel and the charts' views are. What is timed is the caller's wait.
+void state_write_store_busy(benchmark::State& state) {
+    Scratch scratch;
+    StateRepository& repository = scratch.store->state();
+    int change = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<HeldWrite> held(std::in_place, scratch.store->database(), 10ms);
+        const QString value = QString::number(++change);
+        state.ResumeTiming();
+        if (state.range(0) == 0)
+            repository.set_state("trade_ui:1", value).value();
+        else
+            repository.queue_state("trade_ui:1", value);
+        state.PauseTiming();
+        held.reset();
+        state.ResumeTiming();
+    }
+    repository.wait_for_queued();
+}
+
+BENCHMARK(state_write_store_busy)->Arg(0)->Arg(1)->Iterations(50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(store_upsert)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(raw_sqlite_upsert)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(store_page)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);

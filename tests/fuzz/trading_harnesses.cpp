@@ -559,8 +559,10 @@ void trade_ui_state(const QByteArray& input, ScratchChart&) {
     require(written(state.set_state(trade_ui_key(3), QString::fromUtf8(input))),
             "the record is stored");
     const TradeUiState loaded = load_trade_ui_state(state, 3);
-    require(written(store_trade_ui_state(state, 3, loaded)), "the state is stored again");
+    store_trade_ui_state(state, 3, loaded);
     require(load_trade_ui_state(state, 3) == loaded, "storing changes nothing");
+    state.wait_for_queued();
+    require(load_trade_ui_state(state, 3) == loaded, "what is written changes nothing");
 }
 
 // An answer of the data server to a replay's history request, as the replay keeps it.

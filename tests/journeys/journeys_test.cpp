@@ -109,7 +109,7 @@ TEST_F(PlanJourney, EightChartsComeBackAsTheyWereLeftFilledFromTheDayFiles) {
     start();
     create_plan("Majors", "GRID4X2");
     choose(plan_combo(), "Majors");
-    ASSERT_EQ(app().panels.count(), 8);
+    ASSERT_TRUE(in_time([&] { return app().panels.count() == 8; }));
     ASSERT_TRUE(all_go_live());
     for (int slot = 0; const QString& chart : wanted)
         pick(slot++, chart.section(' ', 0, 0), chart.section(' ', 1));

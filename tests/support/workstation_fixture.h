@@ -71,7 +71,13 @@ protected:
         return view && view->candle_count() > 0 && panel->accepts_live_feed_packets();
     }
     [[nodiscard]] bool charts_go_live(Millis step = 10ms) {
-        return eventually([&] { return std::ranges::all_of(app().panels.all(), is_live); }, step);
+        // A workspace being built has no panels open yet.
+        return eventually(
+            [&] {
+                return !app().panels.all().empty() &&
+                       std::ranges::all_of(app().panels.all(), is_live);
+            },
+            step);
     }
 
     QTemporaryDir home;

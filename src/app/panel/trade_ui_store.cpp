@@ -19,9 +19,9 @@ TradeUiState load_trade_ui_state(StateRepository& state, int chart_id) {
     return record && record->is_object() ? TradeUiState::from_json(*record) : TradeUiState{};
 }
 
-Result<> store_trade_ui_state(StateRepository& state, int chart_id, const TradeUiState& ui) {
+void store_trade_ui_state(StateRepository& state, int chart_id, const TradeUiState& ui) {
     // One line, with a blank after each colon and comma, as the record has always been stored.
-    return state.set_state(trade_ui_key(chart_id), spaced_json_text(ui.to_json()));
+    state.queue_state(trade_ui_key(chart_id), spaced_json_text(ui.to_json()));
 }
 
 } // namespace morvane

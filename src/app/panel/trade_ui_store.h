@@ -13,6 +13,7 @@ QString trade_ui_key(int chart_id);
 
 // The defaults when nothing readable is stored, or the store cannot be read.
 TradeUiState load_trade_ui_state(StateRepository& state, int chart_id);
-Result<> store_trade_ui_state(StateRepository& state, int chart_id, const TradeUiState& ui);
+// Queued: the trader changes the panel far more often than the store may be free.
+void store_trade_ui_state(StateRepository& state, int chart_id, const TradeUiState& ui);
 
 } // namespace morvane

@@ -59,7 +59,7 @@ void SavedViewStates::persist_view_export(const PairKey& pair, const QString& st
 
 void SavedViewStates::_write(const PairKey& pair, const QString& state_json) {
     _cache.insert(pair, state_json);
-    succeeded_or_traced("save a chart's view", _state.set_kv(view_state_db_key(pair), state_json));
+    _state.queue_kv(view_state_db_key(pair), state_json);
 }
 
 } // namespace morvane

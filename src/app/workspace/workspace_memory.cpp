@@ -98,7 +98,7 @@ QString WorkspaceMemory::_read(const QString& key) const {
 }
 
 void WorkspaceMemory::_write(const QString& key, const QString& value) {
-    succeeded_or_traced("save " + key, _store.state().set_state(key, value));
+    _store.state().queue_state(key, value);
 }
 
 void WorkspaceMemory::_write_single_chart(const PanelWorkspaceSpec& chart) {

@@ -16,11 +16,8 @@ Result<QByteArray> base_content(const QString& path, const std::optional<QByteAr
 
 } // namespace
 
-FileWriter::FileWriter() {
-    // One thread, so that the writes are made in the order asked.
-    _thread.setMaxThreadCount(1);
-    _thread.setExpiryTimeout(-1);
-}
+// One thread, so that the writes are made in the order asked.
+FileWriter::FileWriter() : _thread("file writer") {}
 
 FileWriter::~FileWriter() {
     wait();
@@ -46,7 +43,7 @@ void FileWriter::run(std::function<void()> job) {
 }
 
 void FileWriter::wait() {
-    _thread.waitForDone();
+    _thread.wait();
 }
 
 bool FileWriter::_add(const QString& path, std::function<void(Pending&)> add) {

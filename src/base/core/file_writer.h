@@ -1,6 +1,7 @@
 // Writes files on a thread of its own, so that a save never keeps the caller waiting for the disk.
 #pragma once
 
+#include "base/core/job_thread.h"
 #include "base/core/result.h"
 
 #include <QByteArray>
@@ -8,7 +9,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QThreadPool>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -65,7 +65,7 @@ private:
     QObject _mailbox;
     std::mutex _mutex;
     QHash<QString, Pending> _pending; // by path, the writes that have not begun
-    QThreadPool _thread;
+    JobThread _thread;                // last, so that its jobs have run before the rest goes
 };
 
 } // namespace morvane

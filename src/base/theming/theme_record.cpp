@@ -2,6 +2,7 @@
 
 #include "base/core/application_store.h"
 #include "base/core/files.h"
+#include "base/core/job_thread.h"
 #include "base/core/json.h"
 #include "base/core/trace.h"
 #include "base/theming/color.h"
@@ -9,7 +10,6 @@
 #include "base/theming/style_sheet.h"
 
 #include <QDir>
-#include <QThreadPool>
 
 namespace morvane {
 namespace {
@@ -32,12 +32,11 @@ void write_if_changed(const QString& path, const QByteArray& content) {
 
 // The disk is worked on by one thread of its own, which a switch never waits for; being one, it
 // writes the records in the order of the switches. The end of the application waits for the last.
-QThreadPool& record_writer() {
-    static QThreadPool* const writer = [] {
-        auto* pool = new QThreadPool;
-        pool->setMaxThreadCount(1);
-        empty_when_the_application_ends([pool] { pool->waitForDone(); });
-        return pool;
+JobThread& record_writer() {
+    static JobThread* const writer = [] {
+        auto* thread = new JobThread("theme record");
+        empty_when_the_application_ends([thread] { thread->wait(); });
+        return thread;
     }();
     return *writer;
 }

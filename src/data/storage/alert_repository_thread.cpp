@@ -2,20 +2,16 @@
 
 namespace morvane {
 
+// One thread, so that the jobs run in the order asked.
 AlertRepositoryThread::AlertRepositoryThread(AlertRepository& repository)
-    : _repository(repository) {
-    // One thread, so that the jobs run in the order asked.
-    _thread.setMaxThreadCount(1);
-    _thread.setExpiryTimeout(-1);
-    _thread.setObjectName("morvane-alert-store");
-}
+    : _repository(repository), _thread("alert store") {}
 
 AlertRepositoryThread::~AlertRepositoryThread() {
     wait();
 }
 
 void AlertRepositoryThread::wait() {
-    _thread.waitForDone();
+    _thread.wait();
 }
 
 void AlertRepositoryThread::_start(std::function<void(AlertRepository&)> work,

@@ -4,11 +4,11 @@
 #pragma once
 
 #include "base/core/guarded_call.h"
+#include "base/core/job_thread.h"
 #include "base/core/result.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QThreadPool>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -57,7 +57,7 @@ private:
     AlertRepository& _repository;
     QObject _mailbox;
     int _outstanding = 0;
-    QThreadPool _thread;
+    JobThread _thread; // last, so that its jobs have run before the rest goes
 };
 
 } // namespace morvane

@@ -27,8 +27,11 @@ public:
     CandleStore(std::unique_ptr<Database> database, const Clock& clock,
                 const SecretProtector& secrets);
 
-    // Later calls on any repository fail with DATABASE_CLOSED.
-    void close() { _database->close(); }
+    // Writes what is queued, and then later calls on any repository fail with DATABASE_CLOSED.
+    void close() {
+        _state.wait_for_queued();
+        _database->close();
+    }
     const QString& db_path() const { return _database->path(); }
 
     StateRepository& state() { return _state; }

@@ -87,6 +87,14 @@ std::shared_ptr<std::recursive_timed_mutex> write_turn_of(const QString& path) {
     return turn;
 }
 
+// SQLite counts the memory it holds under one lock of the whole process, which the threads that
+// write the history, the replay's bars and the window's own reads would otherwise take turns on.
+// Nothing here reads those counts. Asked once, before the first connection is opened.
+void leave_memory_uncounted() {
+    static const int once = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)once;
+}
+
 } // namespace
 
 // Copies the log into the database file, with every sync that takes, on a thread of its own. A
@@ -137,6 +145,7 @@ private:
 Result<std::unique_ptr<Database>> Database::open(const QString& path, DatabaseOptions options) {
     if (!options.read_only && !QDir().mkpath(QFileInfo(path).absolutePath()))
         return failure(path, DATABASE_FAILED, "its folder cannot be created");
+    leave_memory_uncounted();
     try {
         // SQLite's own mutex would only repeat `_mutex`.
         const int flags =

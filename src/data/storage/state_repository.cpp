@@ -1,7 +1,12 @@
 #include "data/storage/state_repository.h"
 
+#include "base/core/trace.h"
 #include "base/platform/secret_protector.h"
 #include "data/storage/database.h"
+
+#include <condition_variable>
+#include <system_error>
+#include <thread>
 
 namespace morvane {
 namespace {
@@ -15,14 +20,161 @@ void write_state(Sql& sql, const QString& key, const QString& value) {
     sql.execute("REPLACE INTO app_state (key, value) VALUES (?, ?)", key, value);
 }
 
+void write_kv(Sql& sql, const QString& key, const QString& value, EpochSeconds at) {
+    sql.execute("REPLACE INTO kv_store (key, value, updated_at) VALUES (?, ?, ?)", key, value, at);
+}
+
 } // namespace
 
+// The values queued and not yet written, and the thread that writes them, which starts with the
+// first value queued.
+struct StateRepository::Queue {
+    struct Entry {
+        QString value;
+        EpochSeconds at = 0; // when it was queued, for `kv_store`
+        std::uint64_t number = 0;
+    };
+    using Entries = QHash<QString, Entry>;
+
+    Entries& of(bool kv) { return kv ? kv_entries : state_entries; }
+    bool is_empty() const { return state_entries.isEmpty() && kv_entries.isEmpty(); }
+    // Those that no later value has taken the place of.
+    void remove(const Entries& written, bool kv) {
+        Entries& entries = of(kv);
+        for (auto each = written.cbegin(); each != written.cend(); ++each) {
+            const auto found = entries.constFind(each.key());
+            if (found != entries.cend() && found->number == each->number)
+                entries.erase(found);
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    Entries state_entries, kv_entries;
+    std::uint64_t numbered = 0;
+    int writes = 0; // under way
+    bool is_closing = false;
+    bool has_no_thread = false;
+    std::thread thread;
+};
+
+StateRepository::StateRepository(Database& database, const Clock& clock,
+                                 const SecretProtector& secrets)
+    : _database(database), _clock(clock), _secrets(secrets), _queue(std::make_unique<Queue>()) {}
+
+StateRepository::~StateRepository() {
+    {
+        const std::scoped_lock lock(_queue->mutex);
+        _queue->is_closing = true;
+    }
+    _queue->changed.notify_all();
+    if (_queue->thread.joinable())
+        _queue->thread.join();
+}
+
+void StateRepository::queue_state(const QString& key, const QString& value) {
+    _enqueue(false, key, value);
+    _written(key);
+}
+
+void StateRepository::queue_kv(const QString& key, const QString& value) {
+    _enqueue(true, key, value);
+}
+
+void StateRepository::wait_for_queued() {
+    std::unique_lock lock(_queue->mutex);
+    _queue->changed.wait(lock, [this] { return _queue->is_empty() && _queue->writes == 0; });
+}
+
+void StateRepository::_enqueue(bool kv, const QString& key, const QString& value) {
+    bool write_here = false;
+    {
+        const std::scoped_lock lock(_queue->mutex);
+        _queue->of(kv).insert(key, {value, _clock.now(), ++_queue->numbered});
+        if (!_queue->thread.joinable() && !_queue->has_no_thread) {
+            try {
+                _queue->thread = std::thread([this] { _write_queued_until_closed(); });
+            } catch (const std::system_error&) {
+                // Without a thread of its own each value is written by the caller.
+                _queue->has_no_thread = true;
+            }
+        }
+        write_here = _queue->has_no_thread;
+    }
+    if (write_here)
+        _write_queued();
+    else
+        _queue->changed.notify_all();
+}
+
+void StateRepository::_write_queued_until_closed() {
+    for (;;) {
+        {
+            std::unique_lock lock(_queue->mutex);
+            _queue->changed.wait(lock,
+                                 [this] { return _queue->is_closing || !_queue->is_empty(); });
+            if (_queue->is_empty())
+                return;
+        }
+        _write_queued();
+    }
+}
+
+void StateRepository::_write_queued() {
+    Queue::Entries state, kv;
+    bool taken = false;
+    const auto take = [&] {
+        const std::scoped_lock lock(_queue->mutex);
+        state = _queue->state_entries;
+        kv = _queue->kv_entries;
+        ++_queue->writes;
+        taken = true;
+    };
+    // Taken under the database's lock, so that a direct write of a key comes wholly before or
+    // after this one.
+    const Result<> written = _database.write([&](Sql& sql) {
+        take();
+        for (auto each = state.cbegin(); each != state.cend(); ++each)
+            write_state(sql, each.key(), each->value);
+        for (auto each = kv.cbegin(); each != kv.cend(); ++each)
+            write_kv(sql, each.key(), each->value, each->at);
+    });
+    // A failure is not tried again, as a direct write would not be.
+    succeeded_or_traced("write the queued state", written);
+    if (!taken)
+        take();
+    {
+        const std::scoped_lock lock(_queue->mutex);
+        _queue->remove(state, false);
+        _queue->remove(kv, true);
+        --_queue->writes;
+    }
+    _queue->changed.notify_all();
+}
+
+std::optional<QString> StateRepository::_queued(bool kv, const QString& key) const {
+    const std::scoped_lock lock(_queue->mutex);
+    const Queue::Entries& entries = kv ? _queue->kv_entries : _queue->state_entries;
+    const auto found = entries.constFind(key);
+    return found == entries.cend() ? std::nullopt : std::optional(found->value);
+}
+
+void StateRepository::_unqueue(bool kv, const QString& key) {
+    const std::scoped_lock lock(_queue->mutex);
+    _queue->of(kv).remove(key);
+}
+
 Result<QString> StateRepository::get_state(const QString& key, const QString& fallback) {
+    if (std::optional<QString> queued = _queued(false, key))
+        return std::move(*queued);
     return _database.read([&](Sql& sql) { return read_state(sql, key).value_or(fallback); });
 }
 
 Result<> StateRepository::set_state(const QString& key, const QString& value) {
-    Result<> written = _database.write([&](Sql& sql) { write_state(sql, key, value); });
+    Result<> written = _database.write([&](Sql& sql) {
+        _unqueue(false, key);
+        write_state(sql, key, value);
+    });
     // Also after a failure: what is stored is then not known for certain.
     _written(key);
     return written;
@@ -53,6 +205,7 @@ Result<> StateRepository::set_secret_state(const QString& key, const QString& se
         const Result<ProtectedSecret> stored = _secrets.protect(secret);
         if (!stored)
             return fail(stored.error());
+        _unqueue(false, key);
         write_state(sql, key, stored->to_text());
         return {};
     });
@@ -62,6 +215,8 @@ Result<> StateRepository::set_secret_state(const QString& key, const QString& se
 }
 
 Result<QString> StateRepository::get_kv(const QString& key, const QString& fallback) {
+    if (std::optional<QString> queued = _queued(true, key))
+        return std::move(*queued);
     return _database.read([&](Sql& sql) {
         return sql
             .row("SELECT value FROM kv_store WHERE key = ? AND value IS NOT NULL", text_column, key)
@@ -71,8 +226,8 @@ Result<QString> StateRepository::get_kv(const QString& key, const QString& fallb
 
 Result<> StateRepository::set_kv(const QString& key, const QString& value) {
     return _database.write([&](Sql& sql) {
-        sql.execute("REPLACE INTO kv_store (key, value, updated_at) VALUES (?, ?, ?)", key, value,
-                    _clock.now());
+        _unqueue(true, key);
+        write_kv(sql, key, value, _clock.now());
     });
 }
 

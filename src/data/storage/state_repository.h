@@ -1,5 +1,7 @@
 // The two key/value tables: `app_state` for settings, selections and tokens, and `kv_store` for
-// documents such as view states. A failed read is an error, never the fallback.
+// documents such as view states. A failed read is an error, never the fallback. Values that the
+// GUI thread writes often can be queued: a thread of the repository's own writes them, so that the
+// caller never waits while another thread holds the database.
 #pragma once
 
 #include "base/core/clock.h"
@@ -8,7 +10,9 @@
 #include <QHash>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 namespace morvane {
 
@@ -20,8 +24,11 @@ inline constexpr char SECRET_UNREADABLE[] = "SECRET_UNREADABLE";
 
 class StateRepository {
 public:
-    StateRepository(Database& database, const Clock& clock, const SecretProtector& secrets)
-        : _database(database), _clock(clock), _secrets(secrets) {}
+    StateRepository(Database& database, const Clock& clock, const SecretProtector& secrets);
+    StateRepository(const StateRepository&) = delete;
+    StateRepository& operator=(const StateRepository&) = delete;
+    // Writes what is still queued.
+    ~StateRepository();
 
     Result<QString> get_state(const QString& key, const QString& fallback = {});
     Result<> set_state(const QString& key, const QString& value);
@@ -40,14 +47,32 @@ public:
     Result<QString> get_kv(const QString& key, const QString& fallback = {});
     Result<> set_kv(const QString& key, const QString& value);
 
+    // Write the value soon, on the repository's thread. Until it is written, reads of the key
+    // answer it; a later write of the key, queued or not, wins. Whatever is queued goes out in one
+    // transaction, so the store holds all the changes queued up to some moment and none after it.
+    // A failure is traced and not tried again. Not for use inside a transaction: the value would
+    // not be part of it.
+    void queue_state(const QString& key, const QString& value);
+    void queue_kv(const QString& key, const QString& value);
+    // Returns once all that was queued has been written, or its write has failed.
+    void wait_for_queued();
+
 private:
+    struct Queue;
+
     void _written(const QString& key);
+    void _enqueue(bool kv, const QString& key, const QString& value);
+    void _write_queued_until_closed();
+    void _write_queued();
+    std::optional<QString> _queued(bool kv, const QString& key) const;
+    void _unqueue(bool kv, const QString& key);
 
     Database& _database;
     const Clock& _clock;
     const SecretProtector& _secrets;
     mutable std::mutex _revisions_mutex;
     QHash<QString, std::uint64_t> _revisions;
+    std::unique_ptr<Queue> _queue;
 };
 
 } // namespace morvane

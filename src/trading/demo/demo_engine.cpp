@@ -9,17 +9,40 @@
 #include "trading/demo/sync_pass.h"
 
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace morvane {
 
 using namespace demo;
 
-// The connection and all that is in memory, behind one lock.
+// The connection and all that is in memory, behind one lock. The charts' bars are taken in on a
+// thread of its own, in the order pushed, so that a push never waits for that lock or the
+// database; an operation on an account first takes in what was pushed before it, and so sees the
+// market as it would have had each push been taken in at once.
 class DemoEngine::State {
 public:
-    State(QString path, const Clock& clock) : _path(std::move(path)), _clock(clock) {}
+    State(QString path, const Clock& clock) : _path(std::move(path)), _clock(clock) {
+        try {
+            _taker = std::jthread([this](const std::stop_token& stop) { _take_pushes(stop); });
+        } catch (const std::system_error&) {
+            // Without a thread of its own each push is taken in at once, by its caller.
+        }
+    }
+    // Takes in what was pushed and not yet taken in.
+    ~State() {
+        _taker.request_stop();
+        if (_taker.joinable())
+            _taker.join();
+        const std::scoped_lock lock(_mutex);
+        _take_in_pushed();
+    }
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
 
     // Runs `work(const Market&)`, which answers a Result.
     template <class Work>
@@ -37,7 +60,10 @@ public:
         const QString account_no = parse_demo_account_no(session);
         if (account_no.isEmpty())
             return fail("not connected");
-        return with_market([&](const Market& market) { return work(market, account_no); });
+        return with_market([&](const Market& market) {
+            _take_in_pushed();
+            return work(market, account_no);
+        });
     }
 
     template <class Request>
@@ -57,19 +83,18 @@ public:
         });
     }
 
-    Result<> push(const QString& symbol, const QString& timeframe, const CandlePayload& bar) {
-        return with_market([&](const Market& market) -> Result<> {
-            if (!_quotes.push(symbol, timeframe, bar, _clock.now_ms()) ||
-                !_quotes.for_market_actions(symbol))
-                return {};
-            const auto holders =
-                market.db.read([&](Sql& sql) { return accounts_holding(sql, symbol); });
-            if (!holders)
-                return fail(holders.error());
-            for (const QString& account_no : *holders)
-                succeeded_or_traced("demo account sync", _sync(account_no, market, symbol));
-            return {};
-        });
+    // The time of the push is read here, on the caller's thread.
+    void push(const QString& symbol, const QString& timeframe, const CandlePayload& bar) {
+        {
+            const std::scoped_lock lock(_pushed_mutex);
+            _pushed.push_back({symbol, timeframe, bar, _clock.now_ms()});
+        }
+        if (_taker.joinable()) {
+            _pushed_waiting.notify_one();
+        } else {
+            const std::scoped_lock lock(_mutex);
+            _take_in_pushed();
+        }
     }
 
     EpochSeconds end_of_range(std::optional<EpochSeconds> to) const {
@@ -77,6 +102,53 @@ public:
     }
 
 private:
+    struct Pushed {
+        QString symbol;
+        QString timeframe;
+        CandlePayload bar;
+        EpochMillis at;
+    };
+
+    void _take_pushes(const std::stop_token& stop) {
+        for (;;) {
+            {
+                std::unique_lock lock(_pushed_mutex);
+                if (!_pushed_waiting.wait(lock, stop, [this] { return !_pushed.empty(); }))
+                    return; // Asked to stop: the close takes in what is left.
+            }
+            const std::scoped_lock lock(_mutex);
+            _take_in_pushed();
+        }
+    }
+
+    // Under `_mutex`.
+    void _take_in_pushed() {
+        std::deque<Pushed> pushed;
+        {
+            const std::scoped_lock lock(_pushed_mutex);
+            pushed.swap(_pushed);
+        }
+        for (const Pushed& each : pushed)
+            succeeded_or_traced("demo quote", _take_in(each));
+    }
+
+    Result<> _take_in(const Pushed& pushed) {
+        if (const auto opened = _open(); !opened)
+            return fail(opened.error());
+        const Market market{*_database, _quotes};
+        const QString& symbol = pushed.symbol;
+        if (!_quotes.push(symbol, pushed.timeframe, pushed.bar, pushed.at) ||
+            !_quotes.for_market_actions(symbol))
+            return {};
+        const auto holders =
+            market.db.read([&](Sql& sql) { return accounts_holding(sql, symbol); });
+        if (!holders)
+            return fail(holders.error());
+        for (const QString& account_no : *holders)
+            succeeded_or_traced("demo account sync", _sync(account_no, market, symbol));
+        return {};
+    }
+
     Result<> _open() {
         if (_database)
             return {};
@@ -120,6 +192,10 @@ private:
     std::unique_ptr<Database> _database;
     LiveQuotes _quotes;
     std::map<QString, RuntimeAccount> _accounts;
+    std::mutex _pushed_mutex;
+    std::condition_variable_any _pushed_waiting;
+    std::deque<Pushed> _pushed; // not yet taken in, the oldest first
+    std::jthread _taker;
 };
 
 namespace {
@@ -155,8 +231,7 @@ DemoEngine::~DemoEngine() = default;
 
 void DemoEngine::push_live_bar(const QString& symbol, const QString& timeframe,
                                const CandlePayload& bar) {
-    succeeded_or_traced("demo quote",
-                        _state->push(display_symbol_from_full(symbol), timeframe, bar));
+    _state->push(display_symbol_from_full(symbol), timeframe, bar);
 }
 
 QString DemoEngine::account_label(const QString& account_no) {

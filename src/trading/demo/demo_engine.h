@@ -1,6 +1,7 @@
 // The local demo trading engine: simulated USD accounts, priced from the bars that the charts push
 // and store. It has no timer. An account is brought up to date by each push of a symbol that it
-// holds, and at the start of each operation on it.
+// holds, and at the start of each operation on it. A push returns at once: the bar is taken in on
+// a thread of the engine's own, and an operation on an account takes in every bar pushed before it.
 #pragma once
 
 #include "base/core/result.h"

@@ -125,16 +125,17 @@ void TradeHistory::apply_startup_pref() {
 void TradeHistory::_save_pref() {
     if (!_has_window)
         return;
+    // Queued: each change of the range in the history's bar writes them.
     StateRepository& state = _parts.state;
-    (void)state.set_state(_pref_key("preset"), text_or(_preset.trimmed().toLower(), "today"));
-    (void)state.set_state(_pref_key("from"), _shown_from.toString(DATE_FORMAT));
-    (void)state.set_state(_pref_key("to"), _shown_to.toString(DATE_FORMAT));
+    state.queue_state(_pref_key("preset"), text_or(_preset.trimmed().toLower(), "today"));
+    state.queue_state(_pref_key("from"), _shown_from.toString(DATE_FORMAT));
+    state.queue_state(_pref_key("to"), _shown_to.toString(DATE_FORMAT));
     if (!_rr_known && state.get_state(_pref_key("rr_candles"), "3")) {
         _rr_candles = _load_pref().rr_candles;
         _rr_known = true;
     }
     if (_rr_known)
-        (void)state.set_state(_pref_key("rr_candles"), QString::number(std::max(1, _rr_candles)));
+        state.queue_state(_pref_key("rr_candles"), QString::number(std::max(1, _rr_candles)));
 }
 
 std::pair<QDate, QDate> TradeHistory::_saved_range_dates() const {

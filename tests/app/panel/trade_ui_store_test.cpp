@@ -1,6 +1,7 @@
 #include "app/panel/trade_ui_store.h"
 #include "data/storage/state_repository.h"
 #include "support/fake_time.h"
+#include "support/held_database.h"
 #include "support/temporary_store.h"
 #include "support/testing.h"
 
@@ -15,9 +16,15 @@ TEST(TradeUiStore, KeepsEachChartsPanelUnderItsNumber) {
              {0, "trade_ui:1"}, {-3, "trade_ui:1"}, {5, "trade_ui:5"}, {12, "trade_ui:8"}})
         EXPECT_EQ(trade_ui_key(chart_id), key) << chart_id;
 
-    ASSERT_TRUE(succeeded(store_trade_ui_state(state, 3, {false, TradeType::Stop})));
+    {
+        // The panel stores at each change, and must not wait while another thread writes.
+        HeldDatabase held(store->database());
+        store_trade_ui_state(state, 3, {false, TradeType::Stop});
+        EXPECT_EQ(load_trade_ui_state(state, 3), (TradeUiState{false, TradeType::Stop}));
+        EXPECT_TRUE(held.release()) << "storing waited for the database";
+    }
+    state.wait_for_queued();
     EXPECT_EQ(state.get_state("trade_ui:3").value(), R"({"open": false, "trade_type": "stop"})");
-    EXPECT_EQ(load_trade_ui_state(state, 3), (TradeUiState{false, TradeType::Stop}));
 
     const std::pair<const char*, TradeUiState> stored[] = {
         {R"({"open": false})", {false, TradeType::Market}},

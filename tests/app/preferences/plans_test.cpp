@@ -86,14 +86,14 @@ TEST_F(DisplayPlansTest, TheChartsAreReplacedOnlyWhenTheirLayoutIsGone) {
         enter_plan(dialog, "Edit", "Majors", "HC4");
     });
     EXPECT_EQ(plan_combo().currentText(), "VC3");
-    EXPECT_EQ(activations, 1);
+    EXPECT_TRUE(wait_until([&] { return activations == 1; }));
 
     manage([](QDialog& dialog) {
         for (int press = 0; press < 3; ++press)
             click(dialog, "Delete");
     });
     EXPECT_EQ(plan_combo().currentText(), "Single-Chart");
-    ASSERT_EQ(app().panels.count(), 1);
+    ASSERT_TRUE(wait_until([&] { return app().panels.count() == 1; }));
     EXPECT_EQ(panel(0).symbol() + panel(0).timeframe(), "XAUUSDM1");
 }
 

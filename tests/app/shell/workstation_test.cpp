@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
+#include <QTimer>
 
 namespace morvane {
 namespace {
@@ -35,7 +36,7 @@ TEST_F(ShellTest, EveryLayoutIsAnEvenGridOfItsShape) {
     for (int index = 1; const PlanLayout& layout : LAYOUTS) {
         SCOPED_TRACE(layout.code);
         plan_combo().setCurrentIndex(index++);
-        ASSERT_EQ(app().panels.count(), layout.grid.slot_count());
+        ASSERT_TRUE(wait_until([&] { return app().panels.count() == layout.grid.slot_count(); }));
         ASSERT_TRUE(wait_until([&] { return panel(0).isVisible() && panel(0).width() > 200; }));
         QCoreApplication::sendPostedEvents();
 
@@ -97,9 +98,57 @@ TEST_F(ShellTest, FeaturesHearOfEachViewOnceAndOfTheEndWhileThePanelsAreWhole) {
     app().loading.on_load_data(0);
     ASSERT_TRUE(charts_go_live());
     plan_combo().setCurrentIndex(0);
+    ASSERT_TRUE(wait_until([&] { return panels.count() == 1; }));
     window().close();
     workstation.reset();
     EXPECT_EQ(heard.join(' '), "view2 view2 stop2 save2 closed0 opened1 stop1 save1 closed0");
+}
+
+// At each turn of the event loop, from the one that asks for the eight charts, how many panels are
+// on screen; at the third the two charts are asked for.
+TEST_F(ShellTest, ASwitchBuildsAPanelATurnAndOneAskedMidwayEndsWithExactlyItsPanels) {
+    const auto eight = add_plan("GRID4X2", {{"EURUSD", "M5"}, {"BTCUSD", "D1"}});
+    const auto two = add_plan("HC2", {{"GBPUSD", "H1"}, {"XAUUSD", "M15"}});
+    launch();
+    ASSERT_TRUE(charts_go_live());
+    const auto on_screen = [&] {
+        return std::ranges::count_if(window().findChildren<ChartPanel*>(),
+                                     [](ChartPanel* panel) { return panel->isVisible(); });
+    };
+
+    for (const bool interrupted : {false, true}) {
+        SCOPED_TRACE(interrupted ? "interrupted" : "whole");
+        plan_combo().setCurrentIndex(0);
+        ASSERT_TRUE(charts_go_live());
+        std::vector<qsizetype> seen;
+        QTimer beat;
+        beat.setInterval(0);
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            seen.push_back(on_screen());
+            if (seen.size() == 1)
+                app().workspace.activate_plan(eight);
+            else if (interrupted && seen.back() == 3 && app().workspace.active_plan_id() == eight)
+                app().workspace.activate_plan(two);
+        });
+        beat.start();
+        ASSERT_TRUE(eventually([&] { return seen.size() > 40 && app().panels.count() > 1; }));
+        beat.stop();
+
+        for (std::size_t turn = 1; turn < seen.size(); ++turn)
+            EXPECT_LE(seen[turn] - seen[turn - 1], 1) << "turn " << turn;
+        const std::vector<ChartPanel*> open = app().panels.all();
+        EXPECT_EQ(app().workspace.active_plan_id(), interrupted ? two : eight);
+        EXPECT_EQ(plan_combo().currentText(), interrupted ? "HC2" : "GRID4X2");
+        ASSERT_EQ(open.size(), interrupted ? 2u : 8u);
+        EXPECT_EQ(open[0]->symbol(), interrupted ? "GBPUSD" : "EURUSD");
+        EXPECT_EQ(open[1]->timeframe(), interrupted ? "M15" : "D1");
+        EXPECT_TRUE(charts_go_live());
+        const auto count = static_cast<qsizetype>(open.size());
+        EXPECT_EQ(on_screen(), count);
+        EXPECT_TRUE(
+            eventually([&] { return window().findChildren<ChartPanel*>().size() == count; }));
+        EXPECT_FALSE(window().findChild<QWidget*>("zellPlanLoadingOverlay")->isVisible());
+    }
 }
 
 TEST_F(ShellTest, SwitchingAndClosingDuringLoadsLeavesNothingBehind) {
@@ -107,7 +156,7 @@ TEST_F(ShellTest, SwitchingAndClosingDuringLoadsLeavesNothingBehind) {
     server.faults().add("/api/proxy/history", standin::fault::Stall{}, 1);
     launch();
     for (int round = 0; round < 6; ++round) {
-        ASSERT_TRUE(eventually([&] { return panel(0).view(); }));
+        ASSERT_TRUE(eventually([&] { return app().panels.view_at(0); }));
         plan_combo().setCurrentIndex(round % 2);
     }
     ASSERT_TRUE(eventually([&] { return server.server().open_sockets() > 0; }));

@@ -1,4 +1,5 @@
 #include "storage_fixture.h"
+#include "support/held_database.h"
 
 namespace morvane {
 namespace {
@@ -27,6 +28,46 @@ TEST_F(RepositoriesTest, KeysAndValuesAreStoredAsTheyAre) {
     EXPECT_EQ(state.get_state(awkward), awkward);
     EXPECT_EQ(state.get_kv(awkward, "fallback"), "fallback");
     EXPECT_EQ(state.get_kv("empty", "fallback"), "");
+}
+
+// What the GUI thread queues must not wait while another thread holds the database, must read back
+// at once, and must end as the last write of each key left it, also at the close.
+TEST_F(RepositoriesTest, QueuedValuesNeverWaitForTheDatabaseAndTheLastWriteOfAKeyWins) {
+    StateRepository& state = store->state();
+    const auto stored = [&](const char* table, const QString& key) {
+        return store->database()
+            .read([&](Sql& sql) {
+                return sql.row(qPrintable(QString("SELECT value FROM %1 WHERE key = ?").arg(table)),
+                               text_column, key);
+            })
+            .value()
+            .value_or("(none)");
+    };
+    const std::uint64_t revision = state.revision("ui");
+    {
+        HeldDatabase held(store->database());
+        state.queue_state("ui", "first");
+        state.queue_state("ui", "second");
+        state.queue_kv("view", "zoomed");
+        state.queue_state("direct", "queued");
+        EXPECT_EQ(state.get_state("ui").value(), "second");
+        EXPECT_EQ(state.get_kv("view").value(), "zoomed");
+        EXPECT_GT(state.revision("ui"), revision);
+        EXPECT_TRUE(held.release()) << "a queued write waited for the database";
+    }
+    ASSERT_TRUE(succeeded(state.set_state("direct", "set")));
+    state.wait_for_queued();
+    EXPECT_EQ(stored("app_state", "ui"), "second");
+    EXPECT_EQ(stored("kv_store", "view"), "zoomed");
+    EXPECT_EQ(stored("app_state", "direct"), "set");
+
+    state.queue_state("ui", "at the close");
+    store->close();
+    const auto reopened = Database::open(store.file_path("store.sqlite")).value();
+    EXPECT_EQ(reopened->read([](Sql& sql) {
+        return sql.row("SELECT value FROM app_state WHERE key = 'ui'", text_column);
+    }),
+              "at the close");
 }
 
 TEST_F(RepositoriesTest, TheCatalogIsSeededOnceAndNeverReplacedByNothing) {

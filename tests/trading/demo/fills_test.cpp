@@ -1,4 +1,5 @@
 #include "demo_fixture.h"
+#include "support/held_database.h"
 #include "trading/demo/market_tables.h"
 
 #include <cmath>
@@ -41,6 +42,24 @@ TEST_F(DemoFills, AGapFillsAndClosesAtTheOrdersOwnPrices) {
         EXPECT_EQ(deals().back().reason, DealReason::StopLoss);
         EXPECT_EQ(deals().back().time_msc, clock.now_ms());
     }
+}
+
+// The charts push from the GUI thread, which must not wait while another thread writes to the
+// database; what the push fills is there for the next operation all the same.
+TEST_F(DemoFills, APushThatFillsDoesNotWaitForTheDatabase) {
+    quote(1.1);
+    const Ticket order = place(BuyLimit, 1.09, 1.08);
+    clock.advance(20s);
+    HeldDatabase held(*store);
+    push(1.085, 1.1, 1.095);
+    EXPECT_TRUE(held.release());
+
+    const auto filled = positions();
+    ASSERT_EQ(filled.size(), 1u);
+    EXPECT_EQ(filled[0].order, order);
+    EXPECT_EQ(filled[0].price_open, 1.09);
+    EXPECT_EQ(filled[0].time_msc, clock.now_ms());
+    EXPECT_TRUE(orders().empty());
 }
 
 TEST_F(DemoFills, OnlyWhatABarDidAfterTheOrderWasPlacedFillsIt) {

@@ -1,7 +1,7 @@
 #include "box_charts.h"
 #include "chart/drawings/model/style_keys.h"
-#include "held_database.h"
 #include "order_fixture.h"
+#include "support/held_database.h"
 
 #include "data/storage/database.h"
 #include "data/storage/symbol_repository.h"

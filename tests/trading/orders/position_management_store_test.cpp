@@ -1,4 +1,4 @@
-#include "held_database.h"
+#include "support/held_database.h"
 
 #include "data/storage/database.h"
 #include "data/storage/state_repository.h"

@@ -40,8 +40,7 @@ void TradableSymbols::set_cached_symbols_for_account(const SelectedTradeAccount&
     if (!account.requires_proxy() || !succeeded_or_traced("read the tradable symbols", cache))
         return;
     (*cache)[account.key.toStdString()] = symbols_to_json(symbols);
-    succeeded_or_traced("save the tradable symbols",
-                        _state.set_state(STATE_KEY_TRADE_ACCOUNT_SYMBOL_CACHE, json_text(*cache)));
+    _state.queue_state(STATE_KEY_TRADE_ACCOUNT_SYMBOL_CACHE, json_text(*cache));
 }
 
 void TradableSymbols::refresh_remote_symbols_cache_async(const SymbolAccount& account) {

@@ -31,9 +31,13 @@ Workspace::Workspace(CandleStore& store, const ActiveSymbols& symbols, OpenPanel
       _area(area),
       _loading(loading),
       _make_panel(std::move(make_panel)) {
+    _next_panel.setInterval(0);
+    connect(&_next_panel, &QTimer::timeout, this, &Workspace::_build_next_panel);
     connect(&panels, &OpenPanels::closed, this, [this] { _loading.forget_panels(); });
     connect(&symbols, &ActiveSymbols::changed, this, [this] {
         for (ChartPanel* panel : _panels.all())
+            _offer_symbols(*panel);
+        for (ChartPanel* panel : _built)
             _offer_symbols(*panel);
     });
 }
@@ -60,32 +64,72 @@ void Workspace::activate_plan(std::int64_t plan_id) {
     }
 }
 
+void Workspace::close() {
+    _next_panel.stop();
+    _overlay.reset();
+    _built.clear();
+    _panels.close();
+}
+
 void Workspace::_activate(const WorkspaceActivationPlan& plan) {
-    const WorkspaceArea::LoadingOverlay overlay(_area);
-    const auto opened = guarded_call("open a workspace", [&] { _replace_panels(plan); });
-    if (!opened)
-        _area.set_placeholder("The workspace could not be opened: " + opened.error().message);
+    _next_panel.stop();
+    _overlay.reset();
+    const auto started = guarded_call("open a workspace", [&] { _replace_panels(plan); });
+    if (!started) {
+        _fail(started.error().message);
+    } else if (_specs.empty()) {
+        _open_built_panels();
+    } else if (!_area.isVisible()) {
+        // A window that is not on screen yet has no turns to keep short.
+        while (_next_panel.isActive())
+            _build_next_panel();
+    }
     Q_EMIT activated();
 }
 
 void Workspace::_replace_panels(const WorkspaceActivationPlan& plan) {
     _panels.close();
     _area.clear();
+    _built.clear();
     _active_plan_id = plan.active_plan_id;
     _memory.remember_activation(plan);
 
-    std::vector<ChartPanel*> panels;
-    _area.install(plan.grid, static_cast<int>(plan.panels.size()), [&](int slot, QWidget& parent) {
-        return panels.emplace_back(_create_panel(plan.panels[slot], parent));
-    });
-    _panels.open(std::move(panels));
+    _specs = plan.panels;
+    _area.install(plan.grid, static_cast<int>(_specs.size()));
+    _overlay.emplace(_area);
+    _next_panel.start();
+}
 
+void Workspace::_build_next_panel() {
+    const auto built = guarded_call("open a workspace", [&] {
+        const PanelWorkspaceSpec& spec = _specs.at(_built.size());
+        _area.place(static_cast<int>(_built.size()), [&](QWidget& parent) {
+            return _built.emplace_back(_create_panel(spec, parent));
+        });
+    });
+    if (!built)
+        return _fail(built.error().message);
+    if (_built.size() == _specs.size())
+        _open_built_panels();
+}
+
+void Workspace::_open_built_panels() {
+    _next_panel.stop();
+    _panels.open(std::exchange(_built, {}));
     for (int slot = 0; slot < _panels.count(); ++slot) {
         _loading.remember_panel_symbol_pair(slot);
         // Before that, the window's first showing loads every panel.
         if (_loading.is_ready_for_charts())
             _loading.load_panel_data(slot);
     }
+    _overlay.reset();
+}
+
+void Workspace::_fail(const QString& message) {
+    _next_panel.stop();
+    _built.clear();
+    _overlay.reset();
+    _area.set_placeholder("The workspace could not be opened: " + message);
 }
 
 ChartPanel* Workspace::_create_panel(const PanelWorkspaceSpec& spec, QWidget& parent) {
@@ -115,6 +159,9 @@ void Workspace::_offer_symbols(ChartPanel& panel) {
 }
 
 void Workspace::_on_panel_changed(int slot) {
+    // A panel still being built is not open yet.
+    if (!_panels.at(slot))
+        return;
     const PanelWorkspaceSpec chart = spec_of(*_panels.at(slot));
     const std::optional<PairKey> previous = _loading.remembered_panel_symbol_pair(slot);
     _memory.remember_chart(_active_plan_id, chart);

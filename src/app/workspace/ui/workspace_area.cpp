@@ -43,10 +43,12 @@ QSplitter* add_splitter(QBoxLayout& layout, Qt::Orientation orientation) {
     return splitter;
 }
 
-void fill_evenly(QSplitter& splitter, int first_slot, int count,
-                 const WorkspaceArea::PanelMaker& make_panel) {
-    for (int slot = first_slot; slot < first_slot + count; ++slot)
-        splitter.addWidget(make_panel(slot, splitter));
+void fill_evenly(QSplitter& splitter, int count, std::vector<QWidget*>& cells) {
+    for (int cell = 0; cell < count; ++cell) {
+        auto* box = new QWidget;
+        (new QVBoxLayout(box))->setContentsMargins({});
+        splitter.addWidget(cells.emplace_back(box));
+    }
     // Sizes above every panel's minimum are shared out in proportion, whatever the size hints.
     splitter.setSizes(QList<int>(splitter.count(), splitter.screen()->size().width()));
 }
@@ -58,8 +60,6 @@ WorkspaceArea::LoadingOverlay::LoadingOverlay(WorkspaceArea& area)
     _overlay.setGeometry(area.rect());
     _overlay.raise();
     _overlay.show();
-    // The event loop does not turn until the workspace is built.
-    _overlay.repaint();
 }
 
 WorkspaceArea::LoadingOverlay::~LoadingOverlay() {
@@ -77,28 +77,39 @@ WorkspaceArea::WorkspaceArea(QWidget* parent)
     _column->addWidget(_placeholder);
 }
 
-void WorkspaceArea::install(LayoutGrid grid, int count, const PanelMaker& make_panel) {
+void WorkspaceArea::install(LayoutGrid grid, int count) {
     clear();
     _container = new QWidget(this);
     auto* rows = new QVBoxLayout(_container);
     rows->setContentsMargins({});
     rows->setSpacing(ROW_SPACING);
     if (grid.cols == 1) {
-        fill_evenly(*add_splitter(*rows, Qt::Vertical), 0, count, make_panel);
+        fill_evenly(*add_splitter(*rows, Qt::Vertical), count, _cells);
     } else {
         for (int row = 0; row < grid.rows; ++row) {
             const int first = row * grid.cols;
-            fill_evenly(*add_splitter(*rows, Qt::Horizontal), first,
-                        std::clamp(count - first, 0, grid.cols), make_panel);
+            fill_evenly(*add_splitter(*rows, Qt::Horizontal),
+                        std::clamp(count - first, 0, grid.cols), _cells);
         }
     }
     _placeholder->hide();
     _column->addWidget(_container, 1);
 }
 
+QWidget* WorkspaceArea::place(int slot, const PanelMaker& make_panel) {
+    QWidget& cell = *_cells.at(slot);
+    QWidget* panel = make_panel(cell);
+    cell.layout()->addWidget(panel);
+    // Shown now rather than at a later turn, so that its first polish is part of its own building.
+    if (cell.isVisible())
+        panel->show();
+    return panel;
+}
+
 void WorkspaceArea::clear() {
     if (!_container)
         return;
+    _cells.clear();
     _column->removeWidget(_container);
     _container->hide();
     // Once the panels are gone, the style sheet lets go of what it kept for their inner parts.

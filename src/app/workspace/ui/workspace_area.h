@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 class QBoxLayout;
 class QLabel;
@@ -29,12 +30,15 @@ public:
 
     explicit WorkspaceArea(QWidget* parent = nullptr);
 
-    // Makes the panel of each slot, and returns it, inside the widget that will keep it.
-    using PanelMaker = std::function<QWidget*(int slot, QWidget& parent)>;
+    // Makes the panel of a slot, and returns it, inside the widget that will keep it.
+    using PanelMaker = std::function<QWidget*(QWidget& parent)>;
 
-    // Fills the grid row by row with `count` panels. The grid is built first and each panel in its
-    // place: a widget moved to another parent is styled again, with all that it holds.
-    void install(LayoutGrid grid, int count, const PanelMaker& make_panel);
+    // Lays out the grid row by row with `count` empty cells, which show the plain background until
+    // their panels are placed.
+    void install(LayoutGrid grid, int count);
+    // Builds the panel of a cell in its place: a widget moved to another parent is styled again,
+    // with all that it holds.
+    QWidget* place(int slot, const PanelMaker& make_panel);
     // Destroys the panels at the next turn of the event loop, since a handler of theirs may be
     // running.
     void clear();
@@ -46,6 +50,7 @@ private:
     QLabel* _placeholder;
     QWidget* _loading_overlay;
     QWidget* _container = nullptr;
+    std::vector<QWidget*> _cells;
 };
 
 } // namespace morvane

@@ -95,7 +95,7 @@ void SymbolCatalogSync::_finish(const CatalogSyncResult& result) {
 
 void SymbolCatalogSync::_record(const CatalogSyncResult& result) {
     const auto put = [this](const char* key, const QString& value) {
-        succeeded_or_traced("symbol catalog sync", _state.set_state(key, value));
+        _state.queue_state(key, value);
     };
     const bool has_catalog = result.catalog_status == SYNC_OK;
     put(CATALOG_SYNC_STATUS_KEY, result.catalog_status);

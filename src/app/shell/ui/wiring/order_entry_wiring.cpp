@@ -4,7 +4,6 @@
 #include "app/shell/ui/message_boxes.h"
 #include "app/shell/ui/services.h"
 #include "app/shell/ui/wiring/wiring.h"
-#include "base/core/trace.h"
 #include "base/theming/ui/center_on_main.h"
 #include "base/theming/ui/form_widgets.h"
 #include "chart/view/ui/native_chart_view.h"
@@ -29,11 +28,9 @@ void wire_trade_panel(Services& s, ChartPanel& panel) {
     StateRepository& state = s.store->state();
     panel.trade_panel().set_trade_ui_state(load_trade_ui_state(state, chart_id));
     panel.trade_panel().set_trading_enabled(s.order_entry.can_trade());
-    QObject::connect(&panel, &ChartPanel::trade_ui_changed, &s.order_entry,
-                     [&state, chart_id](const TradeUiState& ui) {
-                         succeeded_or_traced("store the trade panel state",
-                                             store_trade_ui_state(state, chart_id, ui));
-                     });
+    QObject::connect(
+        &panel, &ChartPanel::trade_ui_changed, &s.order_entry,
+        [&state, chart_id](const TradeUiState& ui) { store_trade_ui_state(state, chart_id, ui); });
     QObject::connect(
         &panel, &ChartPanel::trade_action_requested, &s.order_entry,
         [&s, chart_id](const TradePanelAction& action) {

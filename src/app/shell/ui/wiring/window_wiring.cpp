@@ -74,7 +74,7 @@ void wire_workspace(Services& s) {
     QObject::connect(&s.reply_plan, &ReplyPlanSelection::changed, &s.window, show_reply_plan);
     show_reply_plan();
 
-    s.shutdown.add(ShutdownStage::Charts, [&s] { s.panels.close(); });
+    s.shutdown.add(ShutdownStage::Charts, [&s] { s.workspace.close(); });
 }
 
 void wire_status(Services& s) {
