@@ -56,14 +56,17 @@ PriceAlerts price_alerts_for_chart(const PriceAlerts& alerts, int chart_id) {
 
 PriceAlerts active_alerts_changed(PriceAlerts active, std::int64_t id,
                                   const PriceAlertChanges& changes, EpochSeconds now) {
-    PriceAlertChanges kept = changes;
-    if (kept.price && !is_price(*kept.price))
-        kept.price.reset();
+    // A price that is not one is left out, as the store leaves it.
+    const bool price_kept = changes.price && is_price(*changes.price);
+    const bool only_price = changes == PriceAlertChanges{.price = changes.price};
     const auto alert = std::ranges::find(active, id, &PriceAlertRecord::id);
     // The store refuses a change that leaves nothing to change.
-    if (alert == active.end() || kept == PriceAlertChanges{})
+    if (alert == active.end() || (only_price && !price_kept))
         return active;
-    apply(*alert, kept);
+    const double price = alert->price;
+    apply(*alert, changes);
+    if (!price_kept)
+        alert->price = price;
     alert->updated_at = now;
     std::erase_if(active, [](const PriceAlertRecord& record) { return !record.is_active; });
     std::ranges::stable_sort(active, [](const PriceAlertRecord& a, const PriceAlertRecord& b) {
