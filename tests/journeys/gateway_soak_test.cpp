@@ -671,9 +671,14 @@ protected:
     // the positions on the chart, and the rows of the Accounts dock, the broker's most of all.
     std::optional<Monkey::Aim> aim() {
         const int pick = static_cast<int>(random.bounded(100));
+        // A switch of plan builds its panels over several turns, and the monkey may aim in
+        // between, when the first chart is not there yet.
+        ChartPanel* first = app().panels.at(0);
         if (pick < 35) {
+            if (!first)
+                return std::nullopt;
             const QString side = random.bounded(2) ? "Buy" : "Sell";
-            for (auto* button : panel(0).trade_panel().findChildren<QPushButton*>())
+            for (auto* button : first->trade_panel().findChildren<QPushButton*>())
                 if (is_order_button(*button) && button->isVisible() && button->text() == side)
                     return Monkey::Aim{button, button->rect().center(), {}};
             return std::nullopt;
@@ -735,7 +740,7 @@ protected:
     // From a position's stop, target or entry on the first chart, up or down a little.
     std::optional<Monkey::Aim> line_drag() {
         const auto& positions = app().live_book.positions();
-        if (positions.empty() || !panel(0).view())
+        if (positions.empty() || !app().panels.view_at(0))
             return std::nullopt;
         const PositionRow& position =
             positions[static_cast<std::size_t>(random.bounded(static_cast<int>(positions.size())))];
