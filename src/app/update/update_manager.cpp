@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <pthread.h>
+#include <stop_token>
 #include <thread>
 #include <unistd.h>
 
@@ -47,6 +48,7 @@ UpdateTarget UpdateTarget::running_program() {
 struct UpdateManager::Job {
     std::mutex mutex;
     std::condition_variable ended_signal;
+    std::stop_source stop;
     UpdateManager* owner = nullptr;
     bool ended = false;
 
@@ -111,7 +113,8 @@ void UpdateManager::_start(Mode mode, const UpdateInfo& info) {
                                 .current_version =
                                     get_current_version(_data_folder + "/installed_version.txt"),
                                 .manifest_timeout = _manifest_timeout,
-                                .package_timeout = _package_timeout};
+                                .package_timeout = _package_timeout,
+                                .stop = job->stop.get_token()};
     const auto body = [job, mode, request, info] {
         const QByteArray name = mode == Mode::Check ? "UpdateThread-ch" : "UpdateThread-do";
         pthread_setname_np(pthread_self(), name.constData());
@@ -173,8 +176,11 @@ void UpdateManager::shutdown(Millis timeout) {
     if (!_job)
         return;
     std::unique_lock lock(_job->mutex);
+    // Under the lock, so that a worker that has not ended yet cannot end unseen before the wait.
+    _job->stop.request_stop();
     const bool ended =
-        _job->ended_signal.wait_for(lock, std::max(timeout, 0ms), [this] { return _job->ended; });
+        timeout <= 0ms ? _job->ended
+                       : _job->ended_signal.wait_for(lock, timeout, [this] { return _job->ended; });
     if (!ended)
         return;
     _job->owner = nullptr; // Its last answer is dropped with it.

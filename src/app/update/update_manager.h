@@ -38,7 +38,8 @@ public:
     void download_and_stage(const UpdateInfo& info);
     bool is_busy() const { return _job != nullptr; }
 
-    // Waits at most the time-out for the worker, and keeps it while it still runs.
+    // Interrupts the worker, ending the request it waits for, and waits at most the time-out for
+    // it to end; a worker that has not ended by then is kept, and reports as it ends.
     void shutdown(Millis timeout = 6000ms);
 
     // True when the swap was started, false when it could not be; a failure when the update cannot

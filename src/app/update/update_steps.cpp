@@ -129,7 +129,8 @@ Result<UpdateInfo> check_for_update(const UpdateRequest& request, const UpdateRe
     const HttpResult answer = http_call({.url = request.manifest_url,
                                          .headers = updater_headers(request.token),
                                          .timeout = request.manifest_timeout,
-                                         .max_body_bytes = MANIFEST_LIMIT});
+                                         .max_body_bytes = MANIFEST_LIMIT},
+                                        request.stop);
     if (!answer || !answer->is_success())
         return fail(failure_text(answer));
     return read_update_manifest(answer->body, request.manifest_url, request.current_version);
@@ -167,9 +168,9 @@ Result<QString> download_and_stage_package(const UpdateRequest& request, const U
                    .timeout = request.package_timeout,
                    .timeout_restarts_on_data = true,
                    .max_body_bytes = std::numeric_limits<qint64>::max(),
-                   .body_sink = [&writer](const QByteArray& piece, qint64 total) {
-                       return writer.take(piece, total);
-                   }});
+                   .body_sink = [&writer](const QByteArray& piece,
+                                          qint64 total) { return writer.take(piece, total); }},
+                  request.stop);
     if (!writer.failure().isEmpty())
         return fail(writer.failure());
     if (!answer || !answer->is_success())

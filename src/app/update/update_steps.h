@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 #include <functional>
+#include <stop_token>
 
 namespace morvane {
 
@@ -17,6 +18,8 @@ struct UpdateRequest {
     QString current_version;
     Millis manifest_timeout = 5s;
     Millis package_timeout = 30s;
+    // A stop request ends the request under way, and the work fails with the network's text.
+    std::stop_token stop;
 };
 
 struct UpdateReport {

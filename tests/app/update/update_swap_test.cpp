@@ -7,6 +7,7 @@
 #include "support/full_disk.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -376,7 +377,8 @@ TEST(UpdateManager, runs_one_worker_at_a_time_and_keeps_one_that_outlives_its_sh
     scene.manager().check();
     scene.manager().check();
     scene.manager().download_and_stage({.latest_version = "9.0.0", .package_url = "http://x/p"});
-    scene.manager().shutdown(50ms);
+    // Interrupted, but not waited for: it is kept, and reports as it ends.
+    scene.manager().shutdown(0ms);
     EXPECT_TRUE(scene.manager().is_busy());
     scene.manager().check();
 
@@ -386,6 +388,38 @@ TEST(UpdateManager, runs_one_worker_at_a_time_and_keeps_one_that_outlives_its_sh
     EXPECT_FALSE(scene.manager().is_busy());
     scene.site().faults().clear();
     EXPECT_TRUE(scene.check()); // Idle again, so the next check runs.
+}
+
+// Closing the dialog while the site holds the request must not keep the window waiting for the
+// request's time-out.
+TEST(UpdateManager, a_shutdown_interrupts_the_request_under_way_and_hears_no_more_of_it) {
+    for (const char* path : {"/updates/latest.json", standin::UpdateSite::PACKAGE_PATH}) {
+        UpdateScene scene;
+        publish_zip(scene, {{"app.txt", "new"}});
+        scene.site().faults().add(path, standin::fault::Stall{});
+        scene.manager().set_timeouts(30s, 30s);
+        QSignalSpy failed(&scene.manager(), &UpdateManager::failed);
+        QSignalSpy status(&scene.manager(), &UpdateManager::status);
+        if (QString(path).endsWith(".json")) {
+            scene.manager().check();
+        } else {
+            const std::optional<UpdateInfo> info = scene.check();
+            ASSERT_TRUE(info && info->available);
+            status.clear();
+            scene.manager().download_and_stage(*info);
+            ASSERT_TRUE(wait_until([&] {
+                return !status.isEmpty() && status.back().front() == "Downloading update...";
+            }));
+        }
+        QElapsedTimer waited;
+        waited.start();
+        scene.manager().shutdown(6500ms);
+        EXPECT_LT(waited.elapsed(), 3000) << path;
+        EXPECT_FALSE(scene.manager().is_busy()) << path;
+        QCoreApplication::processEvents();
+        QTest::qWait(50);
+        EXPECT_TRUE(failed.isEmpty()) << path;
+    }
 }
 
 TEST(UpdateDownload, reports_progress_per_chunk_with_or_without_a_size) {
