@@ -7,6 +7,7 @@
 #include "chart/view/ui/native_chart_view.h"
 #include "panel_fixture.h"
 
+#include <QFontMetrics>
 #include <QMenu>
 #include <QToolButton>
 
@@ -79,6 +80,29 @@ TEST_F(PlacementTest, ANarrowPanelPutsItsToolsAwayUntilAskedAndThenKeepsThemOffT
     EXPECT_LT(child("tradePanel").geometry().right(),
               panel.view()->canvas().right_axis_scene_rect().left());
     EXPECT_EQ(reported, 0);
+}
+
+TEST_F(PlacementTest, TheOrderTypesReadInFullAlsoInTheTightlyPackedBox) {
+    QList<QAbstractButton*> types;
+    for (QAbstractButton* candidate : panel.trade_panel().findChildren<QAbstractButton*>()) {
+        if (candidate->property("role") == "tradeType")
+            types.append(candidate);
+    }
+    ASSERT_EQ(types.size(), 3);
+    for (const QSize size : {QSize(1000, 600), QSize(474, 380)}) {
+        SCOPED_TRACE(size.width());
+        panel.resize(size);
+        int row = 0;
+        for (QAbstractButton* type : types) {
+            QFont bold = type->font();
+            bold.setBold(true);
+            EXPECT_LT(QFontMetrics(bold).horizontalAdvance(type->text()), type->width() - 4)
+                << type->text().toStdString();
+            row += type->width();
+        }
+        EXPECT_EQ(row,
+                  button("Sell").width() + child("tradeLotInput").width() + button("Buy").width());
+    }
 }
 
 TEST_F(PlacementTest, TheToolsStandUnderTheirButtonAndRunDownToTheViewsEdge) {

@@ -35,6 +35,23 @@ TEST_F(FocusPanelTest, SitsOverTheSelectedDrawingAndStepsAsideWhileItIsDragged) 
     EXPECT_FALSE(panel_shown());
 }
 
+// A text's parts follow the view after the panel has heard of the change.
+TEST_F(FocusPanelTest, StaysAboveATextWhenThePricesMoveOrTheChartIsResized) {
+    const QString id = add(ShapeKind::Text, anchor_at({400, 300}));
+    ASSERT_TRUE(panel_shown());
+    const auto gap = [&] {
+        const QRectF text = view.drawings_layer().renderer.item(id)->scene_rect();
+        return text.top() - (panel().y() + panel().height());
+    };
+    const double usual = gap();
+    const Range prices = y();
+    canvas.set_view_range(
+        {x(), {prices.low + 0.15 * prices.span(), prices.high + 0.15 * prices.span()}});
+    EXPECT_NEAR(gap(), usual, 1);
+    view.resize(view.width(), view.height() + 120);
+    EXPECT_NEAR(gap(), usual, 1);
+}
+
 TEST_F(FocusPanelTest, LeavesTheFarEndOfAGentlyRisingLineWithinReach) {
     add(ShapeKind::Trend, {350, 300}, {450, 270});
     ASSERT_TRUE(panel_shown());

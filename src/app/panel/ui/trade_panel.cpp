@@ -8,11 +8,14 @@
 
 #include <QBoxLayout>
 #include <QButtonGroup>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <algorithm>
+#include <numeric>
 #include <utility>
+#include <vector>
 
 namespace morvane {
 namespace {
@@ -68,6 +71,32 @@ QWidget* make_divider() {
 
 const Metrics& metrics_for(PanelRoom room) {
     return room == PanelRoom::Ample ? REGULAR : COMPACT;
+}
+
+// The chosen type is shown in bold, and every type must fit its button in bold. The buttons are
+// equally wide while that holds; otherwise the row's width is shared out by the texts' needs, and
+// only when even that falls short does the row grow.
+std::vector<int> type_button_widths(const QButtonGroup& types, const Metrics& metrics) {
+    constexpr int TEXT_MARGIN = 6;
+    const QList<QAbstractButton*> buttons = types.buttons();
+    std::vector<int> needs;
+    for (QAbstractButton* button : buttons) {
+        button->ensurePolished();
+        QFont bold = button->font();
+        bold.setBold(true);
+        needs.push_back(QFontMetrics(bold).horizontalAdvance(button->text()) + TEXT_MARGIN);
+    }
+    const int usual = metrics.type_button.width();
+    if (std::ranges::all_of(needs, [usual](int need) { return need <= usual; }))
+        return std::vector<int>(needs.size(), usual);
+    const int needed = std::accumulate(needs.begin(), needs.end(), 0);
+    int spare = std::max(0, usual * static_cast<int>(needs.size()) - needed);
+    for (int left = static_cast<int>(needs.size()); int& need : needs) {
+        const int share = spare / left--;
+        need += share;
+        spare -= share;
+    }
+    return needs;
 }
 
 QDoubleSpinBox* make_lot_input() {
@@ -292,13 +321,18 @@ void TradePanel::_show_state() {
 
 void TradePanel::_arrange_rows() {
     const Metrics& metrics = metrics_for(_room);
-    for (QAbstractButton* button : _type_buttons->buttons())
-        button->setFixedSize(metrics.type_button);
+    const std::vector<int> type_widths = type_button_widths(*_type_buttons, metrics);
+    const QList<QAbstractButton*> types = _type_buttons->buttons();
+    for (qsizetype index = 0; index < types.size(); ++index)
+        types[index]->setFixedSize(type_widths[index], metrics.type_button.height());
+    // Whatever the type row grew by, the lot size takes, so that both rows stay equally wide.
+    const int growth = std::accumulate(type_widths.begin(), type_widths.end(), 0) -
+                       static_cast<int>(types.size()) * metrics.type_button.width();
     for (QWidget* button : {_magic_button, _parallel_button})
         button->setFixedSize(metrics.tool_button);
     for (QWidget* button : _order_row->findChildren<QPushButton*>())
         button->setFixedSize(metrics.order_button);
-    _lot_input->setFixedSize(metrics.lot_input);
+    _lot_input->setFixedSize(metrics.lot_input + QSize(growth, 0));
 
     const bool open = _looks_open();
     const bool takes_orders = open && _is_market();

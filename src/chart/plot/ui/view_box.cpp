@@ -34,6 +34,7 @@ void ViewBox::_apply(Range x, Range y) {
     _mapping.x = x;
     _mapping.y = y;
     Q_EMIT mapping_changed();
+    Q_EMIT mapping_settled();
     Q_EMIT range_changed();
 }
 
@@ -42,6 +43,7 @@ void ViewBox::set_scene_rect(const QRectF& area) {
         return;
     _mapping.area = area;
     Q_EMIT mapping_changed();
+    Q_EMIT mapping_settled();
 }
 
 } // namespace morvane::plot

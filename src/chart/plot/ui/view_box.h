@@ -35,6 +35,9 @@ public:
 Q_SIGNALS:
     // The ranges or the pixels they fill changed. Comes before `range_changed`.
     void mapping_changed();
+    // Right after `mapping_changed`, when every item has followed it: for what reads where the
+    // items now lie, which a slot of `mapping_changed` could see before some items moved.
+    void mapping_settled();
     void range_changed();
 
     // A drag that no item took, wherever on the plot it began.

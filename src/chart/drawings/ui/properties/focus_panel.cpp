@@ -61,7 +61,8 @@ FocusPanel::FocusPanel(ChartCanvas& canvas, const DrawingsLayer& layer, const Dr
     connect(&layer.draft, &DraftGesture::active_changed, this, &FocusPanel::_refresh);
     connect(&canvas, &ChartCanvas::appearance_changed, this, &FocusPanel::_refill);
     connect(&styler, &DrawingStyler::request_handled, this, &FocusPanel::_refill);
-    connect(&canvas.plot().view_box(), &plot::ViewBox::mapping_changed, this, &FocusPanel::_place);
+    // The drawing's own parts follow the view in slots that may run after a slot of ours.
+    connect(&canvas.plot().view_box(), &plot::ViewBox::mapping_settled, this, &FocusPanel::_place);
     for (const auto signal : {&DrawingsDocument::installed, &DrawingsDocument::edited})
         connect(&layer.document, signal, this,
                 [this] { _offsets.prune(_layer.document.payload()); });
