@@ -1,10 +1,16 @@
 #include "data/storage/plan_repository.h"
 
+#include "base/core/job_thread.h"
+#include "base/core/trace.h"
 #include "data/market/symbol.h"
 #include "data/market/timeframe.h"
 #include "data/storage/database.h"
 
 #include <algorithm>
+#include <climits>
+#include <mutex>
+#include <system_error>
+#include <utility>
 
 namespace morvane {
 namespace {
@@ -35,11 +41,99 @@ Result<> check_plan_fields(const QString& name, const QString& layout_code) {
 
 } // namespace
 
+// The slots queued and not yet written, and the thread that writes them, which starts with the
+// first slot queued.
+struct PlanRepository::Queued {
+    using Slot = std::pair<std::int64_t, int>;
+    struct Entry {
+        PlanChart chart;
+        std::uint64_t number = 0;
+    };
+
+    std::map<Slot, Entry> entries_of(std::int64_t plan_id) {
+        const std::scoped_lock lock(mutex);
+        return {entries.lower_bound({plan_id, INT_MIN}), entries.upper_bound({plan_id, INT_MAX})};
+    }
+
+    // Null once it has been seen that no thread is to be had.
+    JobThread* writer_started() {
+        const std::scoped_lock lock(mutex);
+        if (!writer && !has_no_thread) {
+            try {
+                writer = std::make_unique<JobThread>("plan charts");
+            } catch (const std::system_error&) {
+                has_no_thread = true;
+            }
+        }
+        return writer.get();
+    }
+
+    JobThread* writer_if_started() {
+        const std::scoped_lock lock(mutex);
+        return writer.get();
+    }
+
+    std::mutex mutex;
+    std::map<Slot, Entry> entries;
+    std::uint64_t numbered = 0;
+    bool has_no_thread = false;
+    std::unique_ptr<JobThread> writer; // last, so that it ends before the rest
+};
+
+PlanRepository::PlanRepository(Database& database)
+    : _database(database), _queued(std::make_unique<Queued>()) {}
+
+PlanRepository::~PlanRepository() {
+    // Not under the lock, which each job takes when it is done.
+    std::unique_ptr<JobThread> writer;
+    {
+        const std::scoped_lock lock(_queued->mutex);
+        writer = std::move(_queued->writer);
+    }
+    writer.reset();
+}
+
+void PlanRepository::queue_plan_chart(std::int64_t plan_id, int slot, const QString& symbol,
+                                      const QString& timeframe) {
+    if (normalized_symbol(symbol).isEmpty())
+        return;
+    JobThread* writer = _queued->writer_started();
+    if (!writer) {
+        succeeded_or_traced("save a plan's chart",
+                            _write_plan_chart(plan_id, slot, symbol, timeframe));
+        return;
+    }
+    const Queued::Slot key{plan_id, slot};
+    const PlanChart chart{.symbol = normalized_symbol(symbol),
+                          .tf = normalized_timeframe(timeframe)};
+    std::uint64_t number = 0;
+    {
+        const std::scoped_lock lock(_queued->mutex);
+        number = ++_queued->numbered;
+        _queued->entries[key] = {chart, number};
+    }
+    writer->start([this, key, chart, number] {
+        succeeded_or_traced("save a plan's chart",
+                            _write_plan_chart(key.first, key.second, chart.symbol, chart.tf));
+        // Also after a failure, as a direct write would not be tried again.
+        const std::scoped_lock lock(_queued->mutex);
+        const auto found = _queued->entries.find(key);
+        if (found != _queued->entries.end() && found->second.number == number)
+            _queued->entries.erase(found);
+    });
+}
+
+void PlanRepository::wait_for_queued() {
+    if (JobThread* writer = _queued->writer_if_started())
+        writer->wait();
+}
+
 Result<std::vector<DisplayPlan>> PlanRepository::get_plans() {
     return _database.read(ordered_plans);
 }
 
 Result<std::int64_t> PlanRepository::create_plan(const QString& name, const QString& layout_code) {
+    wait_for_queued();
     if (const Result<> checked = check_plan_fields(name, layout_code); !checked)
         return fail(checked.error());
     return _database.write([&](Sql& sql) {
@@ -52,6 +146,7 @@ Result<std::int64_t> PlanRepository::create_plan(const QString& name, const QStr
 
 Result<> PlanRepository::update_plan(std::int64_t id, const QString& name,
                                      const QString& layout_code) {
+    wait_for_queued();
     if (const Result<> checked = check_plan_fields(name, layout_code); !checked)
         return checked;
     return _database.write([&](Sql& sql) {
@@ -61,10 +156,12 @@ Result<> PlanRepository::update_plan(std::int64_t id, const QString& name,
 }
 
 Result<> PlanRepository::delete_plan(std::int64_t id) {
+    wait_for_queued();
     return _database.write([&](Sql& sql) { sql.execute("DELETE FROM plans WHERE id = ?", id); });
 }
 
 Result<> PlanRepository::move_plan(std::int64_t id, int direction) {
+    wait_for_queued();
     return _database.write([&](Sql& sql) {
         std::vector<DisplayPlan> plans = ordered_plans(sql);
         const auto plan = std::ranges::find(plans, id, &DisplayPlan::id);
@@ -79,23 +176,37 @@ Result<> PlanRepository::move_plan(std::int64_t id, int direction) {
 }
 
 Result<> PlanRepository::normalize_plan_priorities() {
+    wait_for_queued();
     return _database.write([](Sql& sql) { renumber(sql, ordered_plans(sql)); });
 }
 
 Result<std::map<int, PlanChart>> PlanRepository::get_plan_charts(std::int64_t plan_id) {
-    return _database.read([&](Sql& sql) {
+    // Taken before the read: a slot that is no longer queued has been written by then.
+    const std::map<Queued::Slot, Queued::Entry> queued = _queued->entries_of(plan_id);
+    auto charts = _database.read([&](Sql& sql) {
         SqlStatement row =
             sql.prepare("SELECT slot, symbol, tf FROM plan_charts WHERE plan_id = ?");
         row.bind(plan_id);
-        std::map<int, PlanChart> charts;
+        std::map<int, PlanChart> stored;
         while (row.next())
-            charts[row.integer(0)] = {.symbol = row.text(1), .tf = row.text(2)};
-        return charts;
+            stored[row.integer(0)] = {.symbol = row.text(1), .tf = row.text(2)};
+        return stored;
     });
+    if (charts) {
+        for (const auto& [slot, entry] : queued)
+            (*charts)[slot.second] = entry.chart;
+    }
+    return charts;
 }
 
 Result<> PlanRepository::set_plan_chart(std::int64_t plan_id, int slot, const QString& symbol,
                                         const QString& timeframe) {
+    wait_for_queued();
+    return _write_plan_chart(plan_id, slot, symbol, timeframe);
+}
+
+Result<> PlanRepository::_write_plan_chart(std::int64_t plan_id, int slot, const QString& symbol,
+                                           const QString& timeframe) {
     if (normalized_symbol(symbol).isEmpty())
         return {};
     return _database.write([&](Sql& sql) {
