@@ -8,9 +8,7 @@
 #include "data/storage/database.h"
 
 #include <algorithm>
-#include <mutex>
 #include <string>
-#include <system_error>
 
 namespace morvane {
 namespace {
@@ -58,9 +56,14 @@ int trash_limit(int requested) {
 } // namespace
 
 DrawingRepository::DrawingRepository(Database& database, const Clock& clock)
-    : _database(database), _clock(clock) {}
+    : _database(database),
+      _clock(clock),
+      _writer(std::make_unique<JobThreadOnDemand>("chart rows")) {}
 
-DrawingRepository::~DrawingRepository() = default;
+DrawingRepository::~DrawingRepository() {
+    // While all that the jobs touch is still there.
+    _writer->wait();
+}
 
 Result<> DrawingRepository::upsert_chart(int chart_id, const QString& symbol,
                                          const QString& timeframe, bool sync_tools_enabled) {
@@ -73,39 +76,17 @@ void DrawingRepository::queue_chart(int chart_id, const QString& symbol, const Q
         return;
     // The clock is read here, on the caller's thread.
     const EpochSeconds at = _clock.now();
-    JobThread* writer = _writer_started();
-    if (!writer) {
+    const auto write = [this, chart_id, symbol, timeframe, sync_tools_enabled, at] {
         succeeded_or_traced("save a chart",
                             _write_chart(chart_id, symbol, timeframe, sync_tools_enabled, at));
-        return;
-    }
-    writer->start([this, chart_id, symbol, timeframe, sync_tools_enabled, at] {
-        succeeded_or_traced("save a chart",
-                            _write_chart(chart_id, symbol, timeframe, sync_tools_enabled, at));
-    });
+    };
+    // Without a thread of its own each row is written by the caller.
+    if (!_writer->start(write))
+        write();
 }
 
 void DrawingRepository::wait_for_queued() {
-    JobThread* writer = nullptr;
-    {
-        const std::scoped_lock lock(_writer_mutex);
-        writer = _writer.get();
-    }
-    if (writer)
-        writer->wait();
-}
-
-JobThread* DrawingRepository::_writer_started() {
-    const std::scoped_lock lock(_writer_mutex);
-    if (!_writer && !_has_no_thread) {
-        try {
-            _writer = std::make_unique<JobThread>("chart rows");
-        } catch (const std::system_error&) {
-            // Without a thread of its own each row is written by the caller.
-            _has_no_thread = true;
-        }
-    }
-    return _writer.get();
+    _writer->wait();
 }
 
 Result<> DrawingRepository::_write_chart(int chart_id, const QString& symbol,

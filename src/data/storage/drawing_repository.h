@@ -8,14 +8,13 @@
 #include <QStringList>
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 namespace morvane {
 
 class Database;
-class JobThread;
+class JobThreadOnDemand;
 
 struct DrawingRow {
     QString drawing_id;
@@ -78,14 +77,10 @@ public:
 private:
     Result<> _write_chart(int chart_id, const QString& symbol, const QString& timeframe,
                           bool sync_tools_enabled, EpochSeconds at);
-    // Null once it has been seen that no thread is to be had.
-    JobThread* _writer_started();
 
     Database& _database;
     const Clock& _clock;
-    std::mutex _writer_mutex;
-    bool _has_no_thread = false;
-    std::unique_ptr<JobThread> _writer; // last, so that it ends before the rest
+    std::unique_ptr<JobThreadOnDemand> _writer; // last, so that it ends before the rest
 };
 
 } // namespace morvane

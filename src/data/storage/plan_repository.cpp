@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <climits>
 #include <mutex>
-#include <system_error>
 #include <utility>
 
 namespace morvane {
@@ -41,8 +40,7 @@ Result<> check_plan_fields(const QString& name, const QString& layout_code) {
 
 } // namespace
 
-// The slots queued and not yet written, and the thread that writes them, which starts with the
-// first slot queued.
+// The slots queued and not yet written, and the thread that writes them.
 struct PlanRepository::Queued {
     using Slot = std::pair<std::int64_t, int>;
     struct Entry {
@@ -54,55 +52,32 @@ struct PlanRepository::Queued {
         const std::scoped_lock lock(mutex);
         return {entries.lower_bound({plan_id, INT_MIN}), entries.upper_bound({plan_id, INT_MAX})};
     }
-
-    // Null once it has been seen that no thread is to be had.
-    JobThread* writer_started() {
+    // Unless a later value has taken its place.
+    void remove(const Slot& slot, std::uint64_t number) {
         const std::scoped_lock lock(mutex);
-        if (!writer && !has_no_thread) {
-            try {
-                writer = std::make_unique<JobThread>("plan charts");
-            } catch (const std::system_error&) {
-                has_no_thread = true;
-            }
-        }
-        return writer.get();
-    }
-
-    JobThread* writer_if_started() {
-        const std::scoped_lock lock(mutex);
-        return writer.get();
+        const auto found = entries.find(slot);
+        if (found != entries.end() && found->second.number == number)
+            entries.erase(found);
     }
 
     std::mutex mutex;
     std::map<Slot, Entry> entries;
     std::uint64_t numbered = 0;
-    bool has_no_thread = false;
-    std::unique_ptr<JobThread> writer; // last, so that it ends before the rest
+    JobThreadOnDemand writer{"plan charts"}; // last, so that it ends before the rest
 };
 
 PlanRepository::PlanRepository(Database& database)
     : _database(database), _queued(std::make_unique<Queued>()) {}
 
 PlanRepository::~PlanRepository() {
-    // Not under the lock, which each job takes when it is done.
-    std::unique_ptr<JobThread> writer;
-    {
-        const std::scoped_lock lock(_queued->mutex);
-        writer = std::move(_queued->writer);
-    }
-    writer.reset();
+    // While all that the jobs touch is still there.
+    _queued->writer.wait();
 }
 
 void PlanRepository::queue_plan_chart(std::int64_t plan_id, int slot, const QString& symbol,
                                       const QString& timeframe) {
     if (normalized_symbol(symbol).isEmpty())
         return;
-    JobThread* writer = _queued->writer_started();
-    if (!writer) {
-        succeeded_or_traced("save a plan's chart",
-                            _write_plan_chart(plan_id, slot, symbol, timeframe));
-        return;
-    }
     const Queued::Slot key{plan_id, slot};
     const PlanChart chart{.symbol = normalized_symbol(symbol),
                           .tf = normalized_timeframe(timeframe)};
@@ -112,20 +87,22 @@ void PlanRepository::queue_plan_chart(std::int64_t plan_id, int slot, const QStr
         number = ++_queued->numbered;
         _queued->entries[key] = {chart, number};
     }
-    writer->start([this, key, chart, number] {
+    const bool queued = _queued->writer.start([this, key, chart, number] {
         succeeded_or_traced("save a plan's chart",
                             _write_plan_chart(key.first, key.second, chart.symbol, chart.tf));
         // Also after a failure, as a direct write would not be tried again.
-        const std::scoped_lock lock(_queued->mutex);
-        const auto found = _queued->entries.find(key);
-        if (found != _queued->entries.end() && found->second.number == number)
-            _queued->entries.erase(found);
+        _queued->remove(key, number);
     });
+    if (!queued) {
+        // Without a thread of its own each slot is written by the caller.
+        succeeded_or_traced("save a plan's chart",
+                            _write_plan_chart(plan_id, slot, chart.symbol, chart.tf));
+        _queued->remove(key, number);
+    }
 }
 
 void PlanRepository::wait_for_queued() {
-    if (JobThread* writer = _queued->writer_if_started())
-        writer->wait();
+    _queued->writer.wait();
 }
 
 Result<std::vector<DisplayPlan>> PlanRepository::get_plans() {

@@ -14,7 +14,6 @@
 namespace morvane {
 
 class Database;
-class JobThread;
 
 struct DisplayPlan {
     std::int64_t id = 0; // never reused
