@@ -162,6 +162,11 @@ TEST_F(RepositoriesTest, QueuedPlanChartsAndChartRowsNeverWaitAndAreReadBackAtOn
                 ElementsAre("EURUSD", "USDJPY"))
         << "an edit of the plans went before the slot queued ahead of it";
 
+    // A slot of a plan that is gone fails to be written, and is then no longer answered.
+    plans.queue_plan_chart(plan + 1, 0, "eurusd", "m1");
+    plans.wait_for_queued();
+    EXPECT_TRUE(plans.get_plan_charts(plan + 1).value().empty());
+
     plans.queue_plan_chart(plan, 0, "audusd", "d1");
     store->drawings().queue_chart(3, "audusd", "d1", true);
     store->close();
