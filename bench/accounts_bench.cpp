@@ -3,6 +3,7 @@
 #include "base/platform/secret_protector.h"
 #include "base/theming/ui/apply_theme.h"
 #include "data/storage/candle_store.h"
+#include "held_write.h"
 #include "support/fake_time.h"
 #include "trading/accounts/live_book.h"
 #include "trading/accounts/live_trades_monitor.h"
@@ -19,6 +20,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <optional>
 
 namespace morvane {
 namespace {
@@ -93,6 +96,29 @@ struct LiveDesk {
     LiveTradesMonitor monitor;
     LiveTradesView view;
 };
+
+// A demo account picked in the Accounts dock, one of two in turn, while another connection is
+// 10 ms into its own write to the store, as the chart cache's and the day files' are in their
+// turns. What is timed is the window's wait.
+void account_choice_store_busy(benchmark::State& state) {
+    LiveDesk desk;
+    desk.store->demo_accounts()
+        .replace_demo_accounts_cache({Json{{"account_no", "1001"}}, Json{{"account_no", "1002"}}})
+        .value();
+    const auto other = Database::open(desk.store->db_path()).value();
+    int choice = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<HeldWrite> held(std::in_place, *other, 10ms);
+        state.ResumeTiming();
+        desk.selection.select_demo(++choice % 2 ? "1002" : "1001");
+        state.PauseTiming();
+        held.reset();
+        state.ResumeTiming();
+    }
+    desk.store->state().wait_for_queued();
+}
+BENCHMARK(account_choice_store_busy)->Iterations(30)->Unit(benchmark::kMicrosecond);
 
 // One applied poll whose profits all moved, redrawn in the table.
 void live_refresh(benchmark::State& state) {

@@ -8,7 +8,9 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 namespace morvane {
 namespace {
@@ -82,7 +84,43 @@ void demo_push_store_busy(benchmark::State& state) {
     }
 }
 
+// What the window asks the engine while a worker's order waits for the database, which another
+// connection holds for 10 ms more in a write of its own: a symbol's spec, as the trade marks and
+// the order math read it (0), or its trade info, as the trade lines do (1). What is timed is the
+// window's wait.
+void demo_spec_store_busy(benchmark::State& state) {
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("bench.sqlite");
+    const auto database = Database::open(path).value();
+    SymbolRepository(*database).seed_default_symbols().value();
+    FakeClock clock;
+    DemoEngine engine(path, clock);
+    for (int i = 0; i < 2; ++i)
+        engine.push_live_bar(":EURUSD", "M1", {.time = clock.now(), .close = 1.1});
+    engine.order_create("demo:1", {"EURUSD", OrderKind::BuyLimit, 0.1, 1.0}).value();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<HeldWrite> held(std::in_place, *database, 15ms);
+        std::thread order([&] {
+            (void)engine.order_create("demo:1", {"EURUSD", OrderKind::BuyLimit, 0.1, 1.0});
+        });
+        // Until the order has taken the engine and waits for the database, which a busy machine
+        // may take a few milliseconds to get to.
+        std::this_thread::sleep_for(5ms);
+        state.ResumeTiming();
+        if (state.range(0) == 0)
+            benchmark::DoNotOptimize(engine.spec_for_symbol("EURUSD"));
+        else
+            benchmark::DoNotOptimize(engine.symbol_info("demo:1", "EURUSD").value());
+        state.PauseTiming();
+        order.join();
+        held.reset();
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(demo_push_store_busy)->Iterations(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(demo_spec_store_busy)->Arg(0)->Arg(1)->Iterations(30)->Unit(benchmark::kMicrosecond);
 BENCHMARK(demo_push)->Arg(1000)->Arg(500'000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -74,9 +74,7 @@ void WorkspaceMemory::remember_activation(const WorkspaceActivationPlan& workspa
 void WorkspaceMemory::remember_chart(std::optional<std::int64_t> plan_id,
                                      const PanelWorkspaceSpec& chart) {
     if (plan_id) {
-        succeeded_or_traced(
-            "save a plan's chart",
-            _store.plans().set_plan_chart(*plan_id, chart.slot, chart.symbol, chart.timeframe));
+        _store.plans().queue_plan_chart(*plan_id, chart.slot, chart.symbol, chart.timeframe);
     } else {
         _write_single_chart(chart);
     }
@@ -107,9 +105,8 @@ void WorkspaceMemory::_write_single_chart(const PanelWorkspaceSpec& chart) {
 }
 
 void WorkspaceMemory::_write_chart_row(const PanelWorkspaceSpec& chart) {
-    succeeded_or_traced("save a chart",
-                        _store.drawings().upsert_chart(chart.chart_id(), chart.symbol,
-                                                       chart.timeframe, chart.sync_tools_enabled));
+    _store.drawings().queue_chart(chart.chart_id(), chart.symbol, chart.timeframe,
+                                  chart.sync_tools_enabled);
 }
 
 } // namespace morvane

@@ -8,6 +8,8 @@ namespace morvane {
 class CandleStore;
 
 // A failed read gives the default and a failed write is traced: neither keeps a chart from opening.
+// Every write is queued to a thread of the store's, so that a switch or a chart's change of symbol
+// never waits for another writer; a read right after answers what was queued.
 class WorkspaceMemory {
 public:
     explicit WorkspaceMemory(CandleStore& store) : _store(store) {}

@@ -4,6 +4,7 @@
 
 #include <sys/prctl.h>
 
+#include <system_error>
 #include <utility>
 
 namespace morvane {
@@ -51,6 +52,35 @@ void JobThread::_run() {
         _busy = false;
         _changed.notify_all();
     }
+}
+
+bool JobThreadOnDemand::start(std::function<void()> job) {
+    JobThread* thread = nullptr;
+    {
+        const std::lock_guard lock(_mutex);
+        if (!_thread && !_has_no_thread) {
+            try {
+                _thread = std::make_unique<JobThread>(_name);
+            } catch (const std::system_error&) {
+                _has_no_thread = true;
+            }
+        }
+        thread = _thread.get();
+    }
+    if (!thread)
+        return false;
+    thread->start(std::move(job));
+    return true;
+}
+
+void JobThreadOnDemand::wait() {
+    JobThread* thread = nullptr;
+    {
+        const std::lock_guard lock(_mutex);
+        thread = _thread.get();
+    }
+    if (thread)
+        thread->wait();
 }
 
 } // namespace morvane

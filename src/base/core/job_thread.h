@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -35,6 +36,24 @@ private:
     bool _busy = false;
     bool _stopping = false;
     std::thread _thread; // last, so that it starts on what is there
+};
+
+// A `JobThread` that starts with the first job, usable from any thread but never from its jobs.
+class JobThreadOnDemand {
+public:
+    explicit JobThreadOnDemand(const char* name) : _name(name) {}
+
+    // False when no thread is to be had, and then `job` has not run: the caller does it itself.
+    bool start(std::function<void()> job);
+    // Returns once every job given has run.
+    void wait();
+
+private:
+    const char* _name;
+    std::mutex _mutex;
+    bool _has_no_thread = false;
+    std::unique_ptr<JobThread>
+        _thread; // last, so that it runs what it was given before the rest ends
 };
 
 } // namespace morvane

@@ -30,6 +30,8 @@ public:
     // Writes what is queued, and then later calls on any repository fail with DATABASE_CLOSED.
     void close() {
         _state.wait_for_queued();
+        _plans.wait_for_queued();
+        _drawings.wait_for_queued();
         _database->close();
     }
     const QString& db_path() const { return _database->path(); }

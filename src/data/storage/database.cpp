@@ -198,7 +198,7 @@ void Database::close() {
 }
 
 Result<> Database::_transact(Access access, const std::function<bool(Sql&)>& work) {
-    const std::scoped_lock lock(_mutex);
+    std::unique_lock lock(_mutex);
     if (!_connection)
         return failure(_path, DATABASE_CLOSED, "the connection is closed");
 
@@ -213,8 +213,17 @@ Result<> Database::_transact(Access access, const std::function<bool(Sql&)>& wor
     std::unique_lock<std::recursive_timed_mutex> turn;
     if (!nested && access == Access::write && _write_turn) {
         turn = std::unique_lock(*_write_turn, std::defer_lock);
-        if (!turn.try_lock_for(_busy_timeout))
-            return failure(_path, DATABASE_BUSY, "another connection kept the write lock");
+        if (!turn.try_lock()) {
+            // Waited for without the connection, so that its reads go on meanwhile: a thread that
+            // queues writes must not keep the window from reading. Outside a transaction this
+            // thread holds `_mutex` once, and a read holds it throughout, so none is open after.
+            lock.unlock();
+            if (!turn.try_lock_for(_busy_timeout))
+                return failure(_path, DATABASE_BUSY, "another connection kept the write lock");
+            lock.lock();
+            if (!_connection)
+                return failure(_path, DATABASE_CLOSED, "the connection is closed");
+        }
     }
 
     ++_depth;

@@ -1,6 +1,8 @@
 #include "data/storage/drawing_repository.h"
 
+#include "base/core/job_thread.h"
 #include "base/core/text.h"
+#include "base/core/trace.h"
 #include "data/market/symbol.h"
 #include "data/market/timeframe.h"
 #include "data/storage/database.h"
@@ -53,8 +55,43 @@ int trash_limit(int requested) {
 
 } // namespace
 
+DrawingRepository::DrawingRepository(Database& database, const Clock& clock)
+    : _database(database),
+      _clock(clock),
+      _writer(std::make_unique<JobThreadOnDemand>("chart rows")) {}
+
+DrawingRepository::~DrawingRepository() {
+    // While all that the jobs touch is still there.
+    _writer->wait();
+}
+
 Result<> DrawingRepository::upsert_chart(int chart_id, const QString& symbol,
                                          const QString& timeframe, bool sync_tools_enabled) {
+    return _write_chart(chart_id, symbol, timeframe, sync_tools_enabled, _clock.now());
+}
+
+void DrawingRepository::queue_chart(int chart_id, const QString& symbol, const QString& timeframe,
+                                    bool sync_tools_enabled) {
+    if (normalized_symbol(symbol).isEmpty())
+        return;
+    // The clock is read here, on the caller's thread.
+    const EpochSeconds at = _clock.now();
+    const auto write = [this, chart_id, symbol, timeframe, sync_tools_enabled, at] {
+        succeeded_or_traced("save a chart",
+                            _write_chart(chart_id, symbol, timeframe, sync_tools_enabled, at));
+    };
+    // Without a thread of its own each row is written by the caller.
+    if (!_writer->start(write))
+        write();
+}
+
+void DrawingRepository::wait_for_queued() {
+    _writer->wait();
+}
+
+Result<> DrawingRepository::_write_chart(int chart_id, const QString& symbol,
+                                         const QString& timeframe, bool sync_tools_enabled,
+                                         EpochSeconds at) {
     if (normalized_symbol(symbol).isEmpty())
         return {};
     return _database.write([&](Sql& sql) {
@@ -63,7 +100,7 @@ Result<> DrawingRepository::upsert_chart(int chart_id, const QString& symbol,
                     " VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (chart_id) DO UPDATE"
                     " SET symbol = ?2, tf = ?3, sync_tools_enabled = ?4, updated_at = ?5",
                     std::max(1, chart_id), normalized_symbol(symbol),
-                    normalized_timeframe(timeframe), sync_tools_enabled, _clock.now());
+                    normalized_timeframe(timeframe), sync_tools_enabled, at);
     });
 }
 

@@ -7,12 +7,14 @@
 
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace morvane {
 
 class Database;
+class JobThreadOnDemand;
 
 struct DrawingRow {
     QString drawing_id;
@@ -31,12 +33,23 @@ public:
     // Also stands in for a count of 0 or less.
     static constexpr int DEFAULT_TRASH_LIMIT = 100;
 
-    DrawingRepository(Database& database, const Clock& clock)
-        : _database(database), _clock(clock) {}
+    DrawingRepository(Database& database, const Clock& clock);
+    DrawingRepository(const DrawingRepository&) = delete;
+    DrawingRepository& operator=(const DrawingRepository&) = delete;
+    // Writes what is still queued.
+    ~DrawingRepository();
 
     // A chart id below 1 becomes 1. Does nothing for a blank symbol.
     Result<> upsert_chart(int chart_id, const QString& symbol, const QString& timeframe,
                           bool sync_tools_enabled = true);
+    // The same, written soon on a thread of the repository's own, in the order queued, so that the
+    // window never waits for another writer of the store. Nothing reads a chart's row back, but a
+    // drawing's row needs its owner's: a writer of drawings waits for what was queued first (not
+    // inside a transaction, which the queued write would wait for in turn). A failure is traced.
+    void queue_chart(int chart_id, const QString& symbol, const QString& timeframe,
+                     bool sync_tools_enabled);
+    // Returns once all that was queued has been written, or its write has failed.
+    void wait_for_queued();
 
     // All or nothing; every owner must be a stored chart. A drawing that exists becomes active
     // again and keeps its owner.
@@ -62,8 +75,12 @@ public:
     Result<> purge_deleted_drawings(const QString& symbol, int keep_last = DEFAULT_TRASH_LIMIT);
 
 private:
+    Result<> _write_chart(int chart_id, const QString& symbol, const QString& timeframe,
+                          bool sync_tools_enabled, EpochSeconds at);
+
     Database& _database;
     const Clock& _clock;
+    std::unique_ptr<JobThreadOnDemand> _writer; // last, so that it ends before the rest
 };
 
 } // namespace morvane

@@ -1,10 +1,15 @@
 #include "data/storage/plan_repository.h"
 
+#include "base/core/job_thread.h"
+#include "base/core/trace.h"
 #include "data/market/symbol.h"
 #include "data/market/timeframe.h"
 #include "data/storage/database.h"
 
 #include <algorithm>
+#include <climits>
+#include <mutex>
+#include <utility>
 
 namespace morvane {
 namespace {
@@ -35,11 +40,77 @@ Result<> check_plan_fields(const QString& name, const QString& layout_code) {
 
 } // namespace
 
+// The slots queued and not yet written, and the thread that writes them.
+struct PlanRepository::Queued {
+    using Slot = std::pair<std::int64_t, int>;
+    struct Entry {
+        PlanChart chart;
+        std::uint64_t number = 0;
+    };
+
+    std::map<Slot, Entry> entries_of(std::int64_t plan_id) {
+        const std::scoped_lock lock(mutex);
+        return {entries.lower_bound({plan_id, INT_MIN}), entries.upper_bound({plan_id, INT_MAX})};
+    }
+    // Unless a later value has taken its place.
+    void remove(const Slot& slot, std::uint64_t number) {
+        const std::scoped_lock lock(mutex);
+        const auto found = entries.find(slot);
+        if (found != entries.end() && found->second.number == number)
+            entries.erase(found);
+    }
+
+    std::mutex mutex;
+    std::map<Slot, Entry> entries;
+    std::uint64_t numbered = 0;
+    JobThreadOnDemand writer{"plan charts"}; // last, so that it ends before the rest
+};
+
+PlanRepository::PlanRepository(Database& database)
+    : _database(database), _queued(std::make_unique<Queued>()) {}
+
+PlanRepository::~PlanRepository() {
+    // While all that the jobs touch is still there.
+    _queued->writer.wait();
+}
+
+void PlanRepository::queue_plan_chart(std::int64_t plan_id, int slot, const QString& symbol,
+                                      const QString& timeframe) {
+    if (normalized_symbol(symbol).isEmpty())
+        return;
+    const Queued::Slot key{plan_id, slot};
+    const PlanChart chart{.symbol = normalized_symbol(symbol),
+                          .tf = normalized_timeframe(timeframe)};
+    std::uint64_t number = 0;
+    {
+        const std::scoped_lock lock(_queued->mutex);
+        number = ++_queued->numbered;
+        _queued->entries[key] = {chart, number};
+    }
+    const bool queued = _queued->writer.start([this, key, chart, number] {
+        succeeded_or_traced("save a plan's chart",
+                            _write_plan_chart(key.first, key.second, chart.symbol, chart.tf));
+        // Also after a failure, as a direct write would not be tried again.
+        _queued->remove(key, number);
+    });
+    if (!queued) {
+        // Without a thread of its own each slot is written by the caller.
+        succeeded_or_traced("save a plan's chart",
+                            _write_plan_chart(plan_id, slot, chart.symbol, chart.tf));
+        _queued->remove(key, number);
+    }
+}
+
+void PlanRepository::wait_for_queued() {
+    _queued->writer.wait();
+}
+
 Result<std::vector<DisplayPlan>> PlanRepository::get_plans() {
     return _database.read(ordered_plans);
 }
 
 Result<std::int64_t> PlanRepository::create_plan(const QString& name, const QString& layout_code) {
+    wait_for_queued();
     if (const Result<> checked = check_plan_fields(name, layout_code); !checked)
         return fail(checked.error());
     return _database.write([&](Sql& sql) {
@@ -52,6 +123,7 @@ Result<std::int64_t> PlanRepository::create_plan(const QString& name, const QStr
 
 Result<> PlanRepository::update_plan(std::int64_t id, const QString& name,
                                      const QString& layout_code) {
+    wait_for_queued();
     if (const Result<> checked = check_plan_fields(name, layout_code); !checked)
         return checked;
     return _database.write([&](Sql& sql) {
@@ -61,10 +133,12 @@ Result<> PlanRepository::update_plan(std::int64_t id, const QString& name,
 }
 
 Result<> PlanRepository::delete_plan(std::int64_t id) {
+    wait_for_queued();
     return _database.write([&](Sql& sql) { sql.execute("DELETE FROM plans WHERE id = ?", id); });
 }
 
 Result<> PlanRepository::move_plan(std::int64_t id, int direction) {
+    wait_for_queued();
     return _database.write([&](Sql& sql) {
         std::vector<DisplayPlan> plans = ordered_plans(sql);
         const auto plan = std::ranges::find(plans, id, &DisplayPlan::id);
@@ -79,23 +153,37 @@ Result<> PlanRepository::move_plan(std::int64_t id, int direction) {
 }
 
 Result<> PlanRepository::normalize_plan_priorities() {
+    wait_for_queued();
     return _database.write([](Sql& sql) { renumber(sql, ordered_plans(sql)); });
 }
 
 Result<std::map<int, PlanChart>> PlanRepository::get_plan_charts(std::int64_t plan_id) {
-    return _database.read([&](Sql& sql) {
+    // Taken before the read: a slot that is no longer queued has been written by then.
+    const std::map<Queued::Slot, Queued::Entry> queued = _queued->entries_of(plan_id);
+    auto charts = _database.read([&](Sql& sql) {
         SqlStatement row =
             sql.prepare("SELECT slot, symbol, tf FROM plan_charts WHERE plan_id = ?");
         row.bind(plan_id);
-        std::map<int, PlanChart> charts;
+        std::map<int, PlanChart> stored;
         while (row.next())
-            charts[row.integer(0)] = {.symbol = row.text(1), .tf = row.text(2)};
-        return charts;
+            stored[row.integer(0)] = {.symbol = row.text(1), .tf = row.text(2)};
+        return stored;
     });
+    if (charts) {
+        for (const auto& [slot, entry] : queued)
+            (*charts)[slot.second] = entry.chart;
+    }
+    return charts;
 }
 
 Result<> PlanRepository::set_plan_chart(std::int64_t plan_id, int slot, const QString& symbol,
                                         const QString& timeframe) {
+    wait_for_queued();
+    return _write_plan_chart(plan_id, slot, symbol, timeframe);
+}
+
+Result<> PlanRepository::_write_plan_chart(std::int64_t plan_id, int slot, const QString& symbol,
+                                           const QString& timeframe) {
     if (normalized_symbol(symbol).isEmpty())
         return {};
     return _database.write([&](Sql& sql) {

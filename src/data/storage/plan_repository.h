@@ -1,4 +1,6 @@
-// The display plans (named chart grids) and what each of their slots shows.
+// The display plans (named chart grids) and what each of their slots shows. What a slot shows can
+// be queued: a thread of the repository's own writes it, so that the window never waits for
+// another writer of the store when a chart changes its symbol.
 #pragma once
 
 #include "base/core/result.h"
@@ -6,6 +8,7 @@
 #include <QString>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace morvane {
@@ -30,7 +33,11 @@ struct PlanChart {
 
 class PlanRepository {
 public:
-    explicit PlanRepository(Database& database) : _database(database) {}
+    explicit PlanRepository(Database& database);
+    PlanRepository(const PlanRepository&) = delete;
+    PlanRepository& operator=(const PlanRepository&) = delete;
+    // Writes what is still queued.
+    ~PlanRepository();
 
     // By priority, then id.
     Result<std::vector<DisplayPlan>> get_plans();
@@ -51,8 +58,22 @@ public:
     Result<> set_plan_chart(std::int64_t plan_id, int slot, const QString& symbol,
                             const QString& timeframe);
 
+    // As `set_plan_chart`, written soon, in the order queued, on the repository's thread. Until it
+    // is written `get_plan_charts` answers it. The other writes here wait for what was queued
+    // before them, so none of them may be called inside a transaction. A failure is traced.
+    void queue_plan_chart(std::int64_t plan_id, int slot, const QString& symbol,
+                          const QString& timeframe);
+    // Returns once all that was queued has been written, or its write has failed.
+    void wait_for_queued();
+
 private:
+    struct Queued;
+
+    Result<> _write_plan_chart(std::int64_t plan_id, int slot, const QString& symbol,
+                               const QString& timeframe);
+
     Database& _database;
+    std::unique_ptr<Queued> _queued;
 };
 
 } // namespace morvane

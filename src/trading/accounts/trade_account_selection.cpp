@@ -108,9 +108,10 @@ void AccountSelection::_rebuild_runtime() {
 }
 
 void AccountSelection::_persist(const TradeAccountKey& key) {
-    succeeded_or_traced("store the selected trade account",
-                        _parts.state.set_state(SELECTED_TRADE_ACCOUNT_STATE_KEY,
-                                               key.isEmpty() ? MORVANE_DATA_ONLY_KEY : key));
+    // Queued, so that a choice in the Accounts dock never waits for another writer of the store;
+    // a read of the key answers it at once.
+    _parts.state.queue_state(SELECTED_TRADE_ACCOUNT_STATE_KEY,
+                             key.isEmpty() ? MORVANE_DATA_ONLY_KEY : key);
 }
 
 void AccountSelection::_set_title(const QString& title) {
@@ -430,8 +431,7 @@ bool AccountSelection::reject_remote_trade_without_mt5(
 void AccountSelection::_refuse_on_gui_thread(std::int64_t account_id, Millis duration,
                                              TradeSessionId session) {
     set_connection({});
-    succeeded_or_traced("forget the trade session",
-                        _parts.state.set_state(STORED_PROXY_SESSION_KEY, QString()));
+    _parts.state.queue_state(STORED_PROXY_SESSION_KEY, QString());
     const QString message = remote_account_not_connected_message();
     update_remote_account_runtime_status(account_id, "connected", "not_connected", message);
     set_trade_connection_states(session.isEmpty() ? ServerStatus::Disconnected

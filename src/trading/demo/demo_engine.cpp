@@ -8,6 +8,7 @@
 #include "trading/demo/schema.h"
 #include "trading/demo/sync_pass.h"
 
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -51,6 +52,24 @@ public:
         if (const auto opened = _open(); !opened)
             return fail(opened.error());
         return work(Market{*_database, _quotes});
+    }
+
+    // Runs `work(Database&)`, which answers a Result, for a read of the symbol tables, which no
+    // operation on an account writes. Once the engine's own connection has brought the schema up to
+    // date, these reads have a connection of their own, so that the window's questions about a
+    // symbol never wait behind an operation that is waiting for the database.
+    template <class Work>
+    auto with_symbol_tables(Work work) -> std::invoke_result_t<Work, Database&> {
+        if (_is_open) {
+            const std::scoped_lock lock(_reader_mutex);
+            if (!_reader) {
+                if (auto reader = Database::open(_path, {.read_only = true}))
+                    _reader = std::move(*reader);
+            }
+            if (_reader)
+                return work(*_reader);
+        }
+        return with_market([&](const Market& market) { return work(market.db); });
     }
 
     // Likewise for a session, whose account number is handed on too.
@@ -158,6 +177,7 @@ private:
         if (const auto migrated = (*database)->write(ensure_schema); !migrated)
             return migrated;
         _database = std::move(*database);
+        _is_open = true;
         return {};
     }
 
@@ -190,6 +210,9 @@ private:
     const Clock& _clock;
     std::mutex _mutex;
     std::unique_ptr<Database> _database;
+    std::atomic<bool> _is_open = false;
+    std::mutex _reader_mutex;
+    std::unique_ptr<Database> _reader; // for the symbol tables
     LiveQuotes _quotes;
     std::map<QString, RuntimeAccount> _accounts;
     std::mutex _pushed_mutex;
@@ -244,15 +267,14 @@ QString DemoEngine::account_label(const QString& account_no) {
 }
 
 QStringList DemoEngine::catalog_symbols() {
-    const auto symbols = _state->with_market([](const Market& market) -> Result<QStringList> {
-        return demo::catalog_symbols(market.db);
-    });
+    const auto symbols = _state->with_symbol_tables(
+        [](Database& db) -> Result<QStringList> { return demo::catalog_symbols(db); });
     return symbols.value_or(QStringList());
 }
 
 std::optional<DemoSymbolSpec> DemoEngine::spec_for_symbol(const QString& symbol) {
-    const auto spec =
-        _state->with_market([&](const Market& market) { return market.spec(symbol); });
+    const auto spec = _state->with_symbol_tables(
+        [&](Database& db) { return Market{db, LiveQuotes()}.spec(symbol); });
     return spec ? *spec : built_in_spec(display_symbol_from_full(symbol));
 }
 
@@ -343,8 +365,10 @@ Result<SymbolTradeInfo> DemoEngine::symbol_info(const TradeSessionId& session,
 
 Result<SymbolCosts> DemoEngine::symbol_costs(const TradeSessionId& session, const QString& symbol,
                                              double lot) {
-    const auto spec = _state->with_account(
-        session, [&](const Market& market, const QString&) { return market.spec(symbol); });
+    if (parse_demo_account_no(session).isEmpty())
+        return fail("not connected");
+    const auto spec = _state->with_symbol_tables(
+        [&](Database& db) { return Market{db, LiveQuotes()}.spec(symbol); });
     if (!spec)
         return fail(spec.error());
     const double volume = std::isfinite(lot) && lot != 0 ? std::abs(lot) : 1.0;

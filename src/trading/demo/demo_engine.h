@@ -21,7 +21,9 @@ class Clock;
 struct CandlePayload;
 
 // Usable from any thread. Every command and every pass is one transaction. The database is opened
-// at the first use, and again at the next one when that failed.
+// at the first use, and again at the next one when that failed. Once it is open, what is asked
+// about a symbol (the catalog, a spec, its costs and trade info) is read on a connection of its
+// own, so that it never waits behind an operation that is waiting for the database.
 class DemoEngine {
 public:
     DemoEngine(QString database_path, const Clock& clock);

@@ -2,6 +2,7 @@
 
 #include "app/workspace/reply_plan_selection.h"
 #include "support/fake_time.h"
+#include "support/held_database.h"
 #include "support/temporary_store.h"
 #include "support/testing.h"
 
@@ -82,6 +83,33 @@ TEST_F(WorkspaceMemoryTest, APlanReopensWithTheChartsItShowedThoughTheOfferedSym
     EXPECT_THAT(memory.last_workspace({"GBPUSD"}).panels,
                 testing::ElementsAre(PanelWorkspaceSpec{0, "XAUUSD", "M1", true},
                                      PanelWorkspaceSpec{1, "EURUSD", "M5", true}));
+}
+
+// A switch and a chart's change are remembered while another connection writes to the store: the
+// window must not wait for it, and what it reads next, and after a restart, is what it remembered.
+TEST_F(WorkspaceMemoryTest, RemembersASwitchAndAChangeWithoutWaitingForABusyStore) {
+    const auto id = store->plans().create_plan("Two", "HC2").value();
+    const auto other = Database::open(store->db_path()).value();
+    std::optional<HeldDatabase> held(std::in_place, *other);
+    memory.remember_activation(memory.plan_workspace(memory.plans().back(), OFFERED));
+    memory.remember_chart(id, {1, "USDJPY", "M5", false});
+    const auto remembered = memory.last_workspace(OFFERED);
+    EXPECT_TRUE(held->release()) << "the window waited for the store";
+    held.reset();
+    EXPECT_THAT(remembered.panels,
+                testing::ElementsAre(PanelWorkspaceSpec{0, "XAUUSD", "M1", true},
+                                     PanelWorkspaceSpec{1, "USDJPY", "M5", true}));
+
+    const QString path = store->db_path();
+    store->close();
+    FakeClock later;
+    SecretProtector secrets{SecretKey::generate()};
+    const auto restarted = CandleStore::open(path, later, secrets).value();
+    EXPECT_EQ(WorkspaceMemory(*restarted).last_workspace({"GBPUSD"}).panels, remembered.panels);
+    EXPECT_EQ(restarted->database().read([](Sql& sql) {
+        return sql.row("SELECT tf FROM charts WHERE chart_id = 2", text_column);
+    }),
+              "M5");
 }
 
 TEST_F(WorkspaceMemoryTest, NamesTheSelectedReplayPlanWhileItIsStored) {

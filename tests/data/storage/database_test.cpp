@@ -1,5 +1,6 @@
 #include "base/core/files.h"
 #include "storage_fixture.h"
+#include "support/held_database.h"
 #include "support/held_write_lock.h"
 
 #include <QFile>
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <latch>
+#include <optional>
 #include <thread>
 
 namespace morvane {
@@ -155,6 +157,20 @@ TEST_F(DatabaseTest, AWriterWaitsForAnotherConnectionOfTheProcessWithoutSleeping
     EXPECT_TRUE(succeeded(waiting->write([](Sql&) {})));
     EXPECT_TRUE(held.was_let_go());
     EXPECT_EQ(sleeps.count, 0);
+}
+
+// A thread that writes what the window queued waits for its turn without the connection, which
+// the window goes on reading from.
+TEST_F(DatabaseTest, AWriterWaitingForItsTurnLeavesTheConnectionToItsReaders) {
+    const auto other = Database::open(store->db_path()).value();
+    std::optional<HeldDatabase> held(std::in_place, *other);
+    std::jthread writer([&] { EXPECT_TRUE(succeeded(store->state().set_state("key", "after"))); });
+    // Until the writer waits; were it later, the read would not wait anyway.
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(store->state().get_state("key", "before"), "before");
+    EXPECT_TRUE(held->release()) << "the read waited for the writer's turn";
+    writer.join();
+    EXPECT_EQ(store->state().get_state("key"), "after");
 }
 
 TEST_F(DatabaseTest, ThreadsOnSeveralConnectionsLoseNoUpdate) {

@@ -122,6 +122,65 @@ TEST_F(RepositoriesTest, PlansHaveUniqueNamesAndMoveWithinTheList) {
     EXPECT_THAT(column(plans.get_plans(), &DisplayPlan::priority), ElementsAre(1, 2, 3));
 }
 
+// What a chart shows is queued by the window: while another connection writes, queuing must not
+// wait, a read must answer the last value queued, an edit of the plans must come after what was
+// queued before it, and the close must store what is left.
+TEST_F(RepositoriesTest, QueuedPlanChartsAndChartRowsNeverWaitAndAreReadBackAtOnce) {
+    PlanRepository& plans = store->plans();
+    const auto plan = plans.create_plan("p", "HC2").value();
+    const auto other = Database::open(store.file_path("store.sqlite")).value();
+    const auto stored_chart = [&] {
+        return other->read([](Sql& sql) {
+            return sql.row("SELECT tf || ' ' || sync_tools_enabled FROM charts WHERE chart_id = 3",
+                           text_column);
+        });
+    };
+    {
+        HeldDatabase held(*other);
+        plans.queue_plan_chart(plan, 0, "xauusd", "h1");
+        plans.queue_plan_chart(plan, 0, " eurusd", "m5");
+        plans.queue_plan_chart(plan, 1, "gbpusd", "");
+        plans.queue_plan_chart(plan, 2, " ", "H1");
+        store->drawings().queue_chart(3, "eurusd", "h1", true);
+        store->drawings().queue_chart(3, "eurusd", "m5", false);
+        EXPECT_THAT(plans.get_plan_charts(plan).value(),
+                    ElementsAre(testing::Pair(0, PlanChart{"EURUSD", "M5"}),
+                                testing::Pair(1, PlanChart{"GBPUSD", "M1"})));
+        EXPECT_TRUE(held.release()) << "a queued write waited for the database";
+    }
+    store->drawings().wait_for_queued();
+    EXPECT_EQ(stored_chart().value(), "M5 0");
+
+    plans.queue_plan_chart(plan, 1, "usdjpy", "h4");
+    ASSERT_TRUE(plans.update_plan(plan, "q", "HC2"));
+    EXPECT_THAT(other
+                    ->read([](Sql& sql) {
+                        return sql.rows("SELECT symbol FROM plan_charts ORDER BY slot",
+                                        text_column);
+                    })
+                    .value(),
+                ElementsAre("EURUSD", "USDJPY"))
+        << "an edit of the plans went before the slot queued ahead of it";
+
+    // A slot of a plan that is gone fails to be written, and is then no longer answered.
+    plans.queue_plan_chart(plan + 1, 0, "eurusd", "m1");
+    plans.wait_for_queued();
+    EXPECT_TRUE(plans.get_plan_charts(plan + 1).value().empty());
+
+    plans.queue_plan_chart(plan, 0, "audusd", "d1");
+    store->drawings().queue_chart(3, "audusd", "d1", true);
+    store->close();
+    const auto reopened = Database::open(store.file_path("store.sqlite")).value();
+    EXPECT_EQ(reopened->read([](Sql& sql) {
+        return sql.row("SELECT symbol || ' ' || tf FROM plan_charts WHERE slot = 0", text_column);
+    }),
+              "AUDUSD D1");
+    EXPECT_EQ(reopened->read([](Sql& sql) {
+        return sql.row("SELECT tf FROM charts WHERE chart_id = 3", text_column);
+    }),
+              "D1");
+}
+
 TEST_F(RepositoriesTest, DrawingsKeepTheirOrderTheirOwnerAndSurviveChartChanges) {
     DrawingRepository& drawings = store->drawings();
     ASSERT_TRUE(drawings.upsert_chart(0, "EURUSD", "M1"));

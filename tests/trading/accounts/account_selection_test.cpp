@@ -1,9 +1,11 @@
 // Which account the window trades with, how the choice is kept, and what it answers.
 #include "accounts_fixture.h"
+#include "support/held_database.h"
 #include "trading/accounts/account_labels.h"
 #include "trading/accounts/account_trading.h"
 
 #include <QSignalSpy>
+#include <optional>
 
 namespace morvane {
 namespace {
@@ -39,6 +41,24 @@ TEST_F(SelectionTest, ADemoAccountConnectsAtOnceAndIsKept) {
     EXPECT_EQ(selection.proxy_server_status(), ServerStatus::Disconnected);
     ASSERT_EQ(stops.count(), 1);
     EXPECT_TRUE(stops.at(0).at(0).toBool());
+}
+
+// A pick while another connection writes the store: the window does not wait for it, the choice
+// is answered at once, and the store holds it once the other writer is done.
+TEST_F(SelectionTest, APickDoesNotWaitForAnotherWriterOfTheStore) {
+    const auto other = Database::open(store->db_path()).value();
+    std::optional<HeldDatabase> held(std::in_place, *other);
+    selection.select_demo("1002");
+    EXPECT_EQ(stored_selection(), "morvane:demo:1002");
+    EXPECT_TRUE(held->release()) << "the pick waited for the store";
+    held.reset();
+
+    store->state().wait_for_queued();
+    EXPECT_EQ(other->read([](Sql& sql) {
+        return sql.row("SELECT value FROM app_state WHERE key = ?", text_column,
+                       SELECTED_TRADE_ACCOUNT_STATE_KEY);
+    }),
+              "morvane:demo:1002");
 }
 
 TEST_F(SelectionTest, WhatNamesNoCachedAccountSelectsTheDataOnlySource) {

@@ -1,8 +1,11 @@
 #include "demo_fixture.h"
+#include "support/held_database.h"
 #include "trading/demo/market_tables.h"
 
 #include <QDir>
 #include <cmath>
+#include <optional>
+#include <thread>
 
 namespace morvane {
 namespace {
@@ -187,6 +190,31 @@ TEST_F(DemoCommands, TheCatalogDecidesWhatCanBeTradedAndOnWhatTerms) {
     execute("DELETE FROM chart_symbol_metadata; DELETE FROM symbols");
     EXPECT_EQ(refusal(engine->order_create(SESSION, {"EURUSD", Buy, 1})),
               demo::DEMO_CATALOG_SYNC_ERROR);
+}
+
+// The window asks about a symbol while a worker's order holds the engine and waits for another
+// writer of the database: the answers come at once, and are those of the symbol tables.
+TEST_F(DemoCommands, QuestionsAboutASymbolDoNotWaitBehindAnOrderThatWaitsForTheDatabase) {
+    execute("INSERT INTO chart_symbol_metadata(symbol, digits, point, point_value_usd) "
+            "VALUES ('EURUSD', 5, 0.00001, 1), ('XAUUSD', 3, 0.001, 0.1)");
+    quote(1.1);
+    ASSERT_TRUE(positions().empty()); // The engine has opened the database and taken the quote in.
+    std::optional<HeldDatabase> held(std::in_place, *store);
+    std::thread order([&] { (void)engine->order_create(SESSION, {"EURUSD", Buy, 1}); });
+    // Until the order has taken the engine; were it later, the questions would not wait anyway.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    EXPECT_EQ(engine->catalog_symbols(), (QStringList{"EURUSD", "XAUUSD"}));
+    EXPECT_EQ(engine->spec_for_symbol(":XAUUSD").value().digits, 3);
+    EXPECT_EQ(engine->symbol_info(SESSION, "XAUUSD").value().trade_contract_size, 100);
+    EXPECT_EQ(engine->symbol_costs(SESSION, "EURUSD", 2).value().pip_value, 20);
+    EXPECT_EQ(refusal(engine->symbol_costs(SESSION, "BROKEN")),
+              "symbol is not supported in Morvane Demo");
+    EXPECT_EQ(refusal(engine->symbol_info("mt5:1", "EURUSD")), "not connected");
+    EXPECT_TRUE(held->release()) << "a question about a symbol waited for the order";
+    held.reset();
+    order.join();
+    EXPECT_EQ(positions().size(), 1u);
 }
 
 TEST_F(DemoCommands, TheBalanceIsFixedAtFirstUseWhileTheLeverageFollowsTheSite) {

@@ -150,6 +150,9 @@ Result<> apply_snapshot_to_db(CandleStore& store, const DrawingsSnapshot& snapsh
     const Result<std::vector<DrawingRow>> rows = rows_of(snapshot);
     if (!rows)
         return fail(rows.error());
+    // A drawing may name an owner whose chart row the window has only queued, such as a chart it
+    // was adopted from: that row goes first.
+    store.drawings().wait_for_queued();
     return store.database().write([&](Sql&) {
         Result<> written = write_owners(store, snapshot);
         if (written)
