@@ -1,6 +1,7 @@
 #include "base/core/date_text.h"
 #include "base/core/json.h"
 #include "base/core/numbers.h"
+#include "base/core/sorted_window.h"
 #include "base/core/text.h"
 #include "support/testing.h"
 
@@ -12,6 +13,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <random>
 #include <vector>
@@ -123,6 +125,45 @@ TEST(Numbers, RoundingMatchesTheFormattedText) {
     for (const double special : {HUGE_VAL, -HUGE_VAL})
         EXPECT_EQ(round_to(special, 2), special);
     EXPECT_TRUE(std::isnan(round_to(std::nan(""), 2)));
+}
+
+// Moving a window on in one step leaves every value, a zero's sign included, where taking the
+// leaving one out and putting the coming one in would: with many equal values, with zeros of both
+// signs, and with infinities.
+TEST(SortedWindowTest, ReplacingIsErasingThenInserting) {
+    std::mt19937 random(11);
+    const std::vector<std::vector<double>> pools{
+        {1.1, 1.10001, 1.10002, 1.10003},
+        {0.0, -0.0, 0.5, -0.5},
+        {1.0, 2.0, 3.0, -HUGE_VAL, HUGE_VAL},
+    };
+    for (const std::vector<double>& pool : pools) {
+        for (const std::size_t width : {1, 2, 7, 240}) {
+            std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+            SortedWindow window;
+            std::vector<double> expected;
+            std::deque<double> in_order;
+            for (int step = 0; step < 2000; ++step) {
+                const double coming = pool[pick(random)];
+                in_order.push_back(coming);
+                if (in_order.size() > width) {
+                    const double leaving = in_order.front();
+                    in_order.pop_front();
+                    window.replace(leaving, coming);
+                    expected.erase(std::ranges::lower_bound(expected, leaving));
+                } else {
+                    window.insert(coming);
+                }
+                expected.insert(std::ranges::upper_bound(expected, coming), coming);
+                ASSERT_TRUE(std::ranges::equal(window.values(), expected, {},
+                                               std::bit_cast<std::uint64_t, double>,
+                                               std::bit_cast<std::uint64_t, double>))
+                    << "width " << width << ", step " << step;
+            }
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(window.median()),
+                      std::bit_cast<std::uint64_t>(expected[expected.size() / 2]));
+        }
+    }
 }
 
 TEST(Numbers, WholeNumbersSaturateAndDivideDownward) {
