@@ -40,7 +40,7 @@ public:
                                   EpochSeconds shown_from);
 
     // Gives the day's bars over those of its file, and stores them when the day is whole.
-    Bars keep_day(EpochSeconds day_start, const Bars& bars, DayCoverage coverage);
+    Bars keep_day(EpochSeconds day_start, BarSpan bars, DayCoverage coverage);
 
     bool has_complete_day_before(EpochSeconds day_start);
 
