@@ -62,7 +62,6 @@ Bars DayFileHistory::persist_historical_bars(const Bars& answer, EpochSeconds as
         rest = rest.subspan(1);
 
     Bars kept;
-    kept.reserve(rest.size());
     while (!rest.empty()) {
         const EpochSeconds day_start = history_days::day_start_of(rest.front().identity());
         const auto day_end = std::ranges::find_if(rest, [&](const CandlePayload& bar) {
@@ -74,11 +73,13 @@ Bars DayFileHistory::persist_historical_bars(const Bars& answer, EpochSeconds as
         const bool begins_late = kept.empty() && bars.front().identity() != day_start;
         const bool is_whole = day_start < current_day && !begins_late;
         Bars day = keep_day(day_start, bars, is_whole ? DayCoverage::Whole : DayCoverage::Cut);
-        if (kept.empty())
+        if (kept.empty()) {
             kept = std::move(day);
-        else
+            kept.reserve(kept.size() + rest.size());
+        } else {
             kept.insert(kept.end(), std::make_move_iterator(day.begin()),
                         std::make_move_iterator(day.end()));
+        }
     }
     return kept;
 }
