@@ -39,8 +39,13 @@ int DayFileHistory::bars_per_day() const {
 }
 
 Bars DayFileHistory::load_local_seed() {
-    const EpochSeconds newest = _store.latest_complete_day_before(_pair, END_OF_TIME).value_or(0);
-    return newest > 0 ? page_before(newest + SECONDS_PER_DAY) : Bars{};
+    Result<StoredDay> newest = _store.newest_complete_day_before(_pair, END_OF_TIME);
+    if (!newest || newest->day_start <= 0)
+        return {};
+    const auto count = static_cast<std::size_t>(bootstrap_count());
+    return newest_bars(
+        _stored_run_before(newest->day_start + SECONDS_PER_DAY, count, END_OF_TIME, &*newest),
+        count);
 }
 
 Bars DayFileHistory::page_before(EpochSeconds cursor) {
@@ -125,8 +130,8 @@ Bars DayFileHistory::_load_day(EpochSeconds day_start) {
     return std::move(*day);
 }
 
-Bars DayFileHistory::_stored_run_before(EpochSeconds cursor, std::size_t count,
-                                        EpochSeconds reach) {
+Bars DayFileHistory::_stored_run_before(EpochSeconds cursor, std::size_t count, EpochSeconds reach,
+                                        StoredDay* read) {
     count = std::min(count, static_cast<std::size_t>(_max_bars));
     std::vector<Bars> days; // newest first
     std::size_t total = 0;
@@ -136,7 +141,14 @@ Bars DayFileHistory::_stored_run_before(EpochSeconds cursor, std::size_t count,
     };
     for (EpochSeconds day_start = history_days::target_day_before(cursor);
          day_start > 0 && wants(day_start); day_start -= SECONDS_PER_DAY) {
-        Bars day = _load_day(day_start);
+        Bars day;
+        if (read && read->day_start > 0 && day_start == read->day_start) {
+            day = std::move(read->bars);
+            read->day_start = 0;
+            _weekends.note_bars(_pair, day);
+        } else {
+            day = _load_day(day_start);
+        }
         if (day.empty() && !_weekends.is_closed(_pair.symbol, day_start))
             break;
         std::erase_if(day, [&](const CandlePayload& bar) { return bar.identity() >= cursor; });

@@ -9,6 +9,7 @@ namespace morvane {
 class BarGuard;
 class HistoryFileStore;
 class TradingWeekends;
+struct StoredDay;
 
 // Whether a timeframe, M1 to H4, keeps its history in day files.
 bool has_day_files(const QString& timeframe);
@@ -46,8 +47,10 @@ public:
 
 private:
     Bars _load_day(EpochSeconds day_start);
-    // At least `count` bars and back to `reach`, unless a day is missing first.
-    Bars _stored_run_before(EpochSeconds cursor, std::size_t count, EpochSeconds reach);
+    // At least `count` bars and back to `reach`, unless a day is missing first. A day that was
+    // `read` just before is taken as it is.
+    Bars _stored_run_before(EpochSeconds cursor, std::size_t count, EpochSeconds reach,
+                            StoredDay* read = nullptr);
 
     PairKey _pair;
     HistoryFileStore& _store;
