@@ -92,7 +92,30 @@ void set_candles(benchmark::State& state) {
         chart.finish_frame();
     }
 }
-BENCHMARK(set_candles)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(set_candles)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// What a chart does to bars before it holds them: parsing, ordering, snapping to the price grid
+// and judging each bar against the median of those before it.
+void parse_bars(benchmark::State& state) {
+    const Bars bars = wavy_bars(0, first_argument(state));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parse_candles(bars, M1_RULES));
+}
+BENCHMARK(parse_bars)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The four prices of each bar snapped to a five-digit grid, as the sanitiser does.
+void quantize_prices(benchmark::State& state) {
+    const Bars bars = wavy_bars(0, first_argument(state));
+    for (auto _ : state) {
+        double sum = 0.0;
+        for (const CandlePayload& bar : bars) {
+            for (const double price : {bar.open, bar.high, bar.low, bar.close})
+                sum += M1_RULES.format.quantize(price);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(quantize_prices)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace morvane::test

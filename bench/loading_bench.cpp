@@ -3,6 +3,7 @@
 #include "data/feeds/control_reports.h"
 #include "data/loading/chart_loading.h"
 #include "data/loading/fake_window.h"
+#include "data/loading/rules/bar_guard.h"
 #include "data/loading/scripted_feed.h"
 #include "data/settings/settings.h"
 #include "data/storage/history_file_store.h"
@@ -110,6 +111,68 @@ void cold_answers(benchmark::State& state) {
     state.counters["longest_answer_ms"] = longest;
 }
 BENCHMARK(cold_answers)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The window's turns of the first load of one M1 chart: its first answer on a store without its
+// days, then, with the chart closed and opened again, the stored days shown at once and the next
+// answer on top of them. The counters are each turn's mean.
+void first_bars(benchmark::State& state) {
+    const Bars answer = bars_before(BROKER_NOW, state.range(0), SECONDS_PER_MINUTE);
+    double cold_answer = 0;
+    double stored_seed = 0;
+    double warm_answer = 0;
+    const auto timed = [](double& total, auto&& turn) {
+        QElapsedTimer took;
+        took.start();
+        turn();
+        total += took.nsecsElapsed() / 1e6;
+    };
+    const auto failed = [&](const char* why) {
+        state.SkipWithError(why);
+        return true;
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto station = std::make_unique<Workstation>();
+        FakePanel& panel = station->window.add("EURUSD", "M1");
+        station->loading.load_panel_data(0);
+        state.ResumeTiming();
+        timed(cold_answer, [&] { station->feed.answer(station->feed.last(), answer); });
+
+        state.PauseTiming();
+        const auto stored = station->loading.history_store()->count_history_cache_records();
+        if (!stored || stored->history_complete_days < 2) {
+            failed("the past days were not stored");
+            break;
+        }
+        station->loading.forget_panels();
+        panel.view.bars.clear();
+        state.ResumeTiming();
+        timed(stored_seed, [&] { station->loading.load_panel_data(0); });
+        timed(warm_answer, [&] { station->feed.answer(station->feed.last(), answer); });
+
+        state.PauseTiming();
+        const bool is_shown = panel.view.candle_count() >= history_days::lazy_page_bar_target("M1");
+        station.reset();
+        state.ResumeTiming();
+        if (!is_shown && failed("the answer was not shown"))
+            break;
+    }
+    const auto mean = [&](double total) { return total / static_cast<double>(state.iterations()); };
+    state.counters["cold_answer_ms"] = mean(cold_answer);
+    state.counters["stored_seed_ms"] = mean(stored_seed);
+    state.counters["warm_answer_ms"] = mean(warm_answer);
+}
+BENCHMARK(first_bars)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// What the bar guard does to a series before a chart shows it: repairs of times and wicks against
+// the median range of the bars before each.
+void guard_series(benchmark::State& state) {
+    const Bars bars = bars_before(BROKER_NOW, state.range(0), SECONDS_PER_MINUTE);
+    const BarGuardMoment moment{.storage_offset_minutes = 120, .now = BROKER_NOW};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(sanitize_bar_series("M1", bars, moment));
+}
+BENCHMARK(guard_series)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 void session_tail(benchmark::State& state) {
     const PairKey pair(":EURUSD", "M1");

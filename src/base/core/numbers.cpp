@@ -11,15 +11,23 @@
 namespace morvane {
 namespace {
 
+constexpr int MAX_DECIMALS = 30;
+// The sign, the 309 digits of the largest double, the point and the decimals.
+constexpr std::size_t FIXED_TEXT_CAPACITY = 400;
+// Up to 10^22 a power of ten is a double exactly.
+constexpr std::array<double, 23> EXACT_POWERS_OF_TEN{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double FAST_STEP_LIMIT = 0x1p51;
+
 int valid_decimals(int decimals) {
-    constexpr int MAX_DECIMALS = 30;
     return std::clamp(decimals, 0, MAX_DECIMALS);
 }
 
 // What "{:.Nf}" (with `plus`, "{:+.Nf}") writes, without the formatting machinery: both give the
 // exactly rounded digits. Tables format many figures twice a second.
 QString fixed_chars(double value, int decimals, bool plus) {
-    std::array<char, 400> buffer{};
+    std::array<char, FIXED_TEXT_CAPACITY> buffer{};
     char* start = buffer.data();
     if (plus && !std::signbit(value))
         *start++ = '+';
@@ -64,11 +72,24 @@ int saturate_to_int(std::int64_t value) {
 double round_to(double value, int decimals) {
     if (!std::isfinite(value))
         return value;
+    decimals = valid_decimals(decimals);
+    // Most values already lie on the grid, as prices from a feed do: when the nearest double to
+    // some whole number of steps is the value itself, its decimal text is that number of steps and
+    // reads back as the value. Below 2^51 steps a double is finer than a step, so the text can be
+    // no other grid point.
+    if (decimals < std::ssize(EXACT_POWERS_OF_TEN)) {
+        const double scale = EXACT_POWERS_OF_TEN[static_cast<std::size_t>(decimals)];
+        const double steps = std::nearbyint(value * scale);
+        if (std::abs(steps) < FAST_STEP_LIMIT && steps / scale == value)
+            return value;
+    }
     // Scaling by a power of ten would round twice; the decimal text is exact.
-    fmt::memory_buffer text;
-    fmt::format_to(std::back_inserter(text), "{:.{}f}", value, valid_decimals(decimals));
+    std::array<char, FIXED_TEXT_CAPACITY> text;
+    const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value,
+                                            std::chars_format::fixed, decimals);
     double rounded = value;
-    std::from_chars(text.data(), text.data() + text.size(), rounded);
+    if (error == std::errc())
+        std::from_chars(text.data(), end, rounded);
     return rounded;
 }
 

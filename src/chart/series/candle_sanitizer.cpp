@@ -1,5 +1,7 @@
 #include "chart/series/candle_sanitizer.h"
 
+#include "base/core/sorted_window.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -68,17 +70,6 @@ double median_of(std::vector<double> values) {
     return *median;
 }
 
-// A sorted window, so that moving on by one bar costs two searches instead of a sort.
-class SlidingMedian {
-public:
-    void add(double value) { _sorted.insert(std::ranges::upper_bound(_sorted, value), value); }
-    void remove(double value) { _sorted.erase(std::ranges::lower_bound(_sorted, value)); }
-    double median() const { return _sorted[_sorted.size() / 2]; }
-
-private:
-    std::vector<double> _sorted;
-};
-
 } // namespace
 
 std::optional<ReferenceStats> candle_reference_stats(CandleSpan candles) {
@@ -125,16 +116,18 @@ CandleSanitizer::Verdict CandleSanitizer::judge(const Candle& candle,
 Candles sanitize_candle_sequence(CandleSpan candles, const SanitizeRules& rules) {
     Candles accepted;
     accepted.reserve(candles.size());
-    SlidingMedian closes;
-    SlidingMedian ranges;
+    // Moving on by one bar costs two searches and a short shift instead of a sort.
+    SortedWindow closes;
+    SortedWindow ranges;
     const auto accept = [&](const Candle& candle) {
         if (accepted.size() >= REFERENCE_BARS) {
             const Candle& leaving = accepted[accepted.size() - REFERENCE_BARS];
-            closes.remove(leaving.close);
-            ranges.remove(range_of(leaving));
+            closes.replace(leaving.close, candle.close);
+            ranges.replace(range_of(leaving), range_of(candle));
+        } else {
+            closes.insert(candle.close);
+            ranges.insert(range_of(candle));
         }
-        closes.add(candle.close);
-        ranges.add(range_of(candle));
         accepted.push_back(candle);
     };
 

@@ -23,6 +23,16 @@ Bars sorted_unique_bars(Bars bars) {
     return bars;
 }
 
+bool is_sorted_unique(BarSpan bars) {
+    EpochSeconds previous = 0;
+    for (const CandlePayload& bar : bars) {
+        if (bar.identity() <= previous)
+            return false;
+        previous = bar.identity();
+    }
+    return true;
+}
+
 Bars newest_bars(BarSpan series, std::size_t count) {
     const BarSpan newest = series.last(std::min(count, series.size()));
     return {newest.begin(), newest.end()};

@@ -57,6 +57,9 @@ struct BarPage {
 
 // Ascending by identity. Of two bars with one identity the later wins; bars without are dropped.
 Bars sorted_unique_bars(Bars bars);
+// Whether each bar has an identity greater than the one before, so that `sorted_unique_bars` would
+// leave them as they are.
+bool is_sorted_unique(BarSpan bars);
 
 // The last `count` bars, in the order that they have.
 Bars newest_bars(BarSpan series, std::size_t count);

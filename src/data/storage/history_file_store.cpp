@@ -248,6 +248,14 @@ Result<std::optional<HistoryDayStatus>> HistoryFileStore::day_status(const PairK
 
 Result<EpochSeconds> HistoryFileStore::latest_complete_day_before(const PairKey& pair,
                                                                   EpochSeconds day_start) {
+    const Result<StoredDay> newest = newest_complete_day_before(pair, day_start);
+    if (!newest)
+        return fail(newest.error());
+    return newest->day_start;
+}
+
+Result<StoredDay> HistoryFileStore::newest_complete_day_before(const PairKey& pair,
+                                                               EpochSeconds day_start) {
     _wait_for_queued([&](const QueuedDay& queued) {
         return queued.pair == pair && queued.day_start < day_start;
     });
@@ -255,13 +263,13 @@ Result<EpochSeconds> HistoryFileStore::latest_complete_day_before(const PairKey&
     if (!days)
         return fail(days.error());
     for (const EpochSeconds day : *days) {
-        const Result<Bars> bars = load_day_if_complete(pair, day);
+        Result<Bars> bars = load_day_if_complete(pair, day);
         if (!bars)
             return fail(bars.error());
         if (!bars->empty())
-            return day;
+            return StoredDay{.day_start = day, .bars = std::move(*bars)};
     }
-    return 0;
+    return StoredDay();
 }
 
 Result<bool> HistoryFileStore::has_complete_saturday(const QString& symbol) {

@@ -34,6 +34,11 @@ struct HistoryDayStatus {
     int rules_version = 0;
 };
 
+struct StoredDay {
+    EpochSeconds day_start = 0; // 0 for none
+    Bars bars;
+};
+
 // Days may also be queued, to be written on a thread of the store's own in the order asked; every
 // read waits for the queued days that it covers, so that it sees them as if they had been written
 // at once.
@@ -67,6 +72,8 @@ public:
     Result<std::optional<HistoryDayStatus>> day_status(const PairKey& pair, EpochSeconds day_start);
     // The newest earlier day that loads; 0 when there is none.
     Result<EpochSeconds> latest_complete_day_before(const PairKey& pair, EpochSeconds day_start);
+    // The same day with the bars that it loaded, so that they need not be read again.
+    Result<StoredDay> newest_complete_day_before(const PairKey& pair, EpochSeconds day_start);
     // Whether any timeframe of the full symbol has a Saturday recorded complete.
     Result<bool> has_complete_saturday(const QString& symbol);
 

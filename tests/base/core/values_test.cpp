@@ -1,6 +1,7 @@
 #include "base/core/date_text.h"
 #include "base/core/json.h"
 #include "base/core/numbers.h"
+#include "base/core/sorted_window.h"
 #include "base/core/text.h"
 #include "support/testing.h"
 
@@ -8,8 +9,14 @@
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QTimeZone>
+#include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <deque>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace morvane {
 namespace {
@@ -31,6 +38,132 @@ TEST(Numbers, RoundHalfToEvenOnTheBinaryValue) {
     EXPECT_EQ(signed_text(12.305, 2), "+12.30"); // 12.3049999...
     EXPECT_EQ(signed_text(0.375, 2), "+0.38");
     EXPECT_EQ(signed_text(HUGE_VAL, 2), "+inf");
+}
+
+// What rounding gave while it went through the formatting library's text.
+double round_through_format(double value, int decimals) {
+    if (!std::isfinite(value))
+        return value;
+    fmt::memory_buffer text;
+    fmt::format_to(std::back_inserter(text), "{:.{}f}", value, std::clamp(decimals, 0, 30));
+    double rounded = value;
+    std::from_chars(text.data(), text.data() + text.size(), rounded);
+    return rounded;
+}
+
+// Every bit of the result, the sign of a zero included, is what the formatted text reads back as:
+// across magnitudes and signs, on and beside the grid of steps, at halfway points and at the ends.
+TEST(Numbers, RoundingMatchesTheFormattedText) {
+    std::mt19937_64 random(7);
+    std::vector<double> values{0.0,
+                               -0.0,
+                               0.125,
+                               0.375,
+                               2.675,
+                               1.005,
+                               12.305,
+                               0.5,
+                               1.5,
+                               2.5,
+                               -2.5,
+                               0.1,
+                               0.3,
+                               1.1,
+                               1.23456789,
+                               110000.5,
+                               0x1p50,
+                               0x1p51,
+                               0x1p52,
+                               0x1p53,
+                               0x1p53 + 2,
+                               1e15 + 0.5,
+                               1e22,
+                               1e23,
+                               1e300,
+                               std::numeric_limits<double>::max(),
+                               std::numeric_limits<double>::min(),
+                               std::numeric_limits<double>::denorm_min(),
+                               std::numeric_limits<double>::epsilon(),
+                               1e-310};
+    const auto add_with_neighbours = [&](double value) {
+        values.push_back(value);
+        values.push_back(std::nextafter(value, HUGE_VAL));
+        values.push_back(std::nextafter(value, -HUGE_VAL));
+    };
+    std::uniform_int_distribution<int> decimal_places(0, 10);
+    std::uniform_int_distribution<int> digits(1, 20);
+    for (int draw = 0; draw < 800; ++draw) {
+        // Any finite double, denormals included.
+        if (const double any = std::bit_cast<double>(random()); std::isfinite(any))
+            values.push_back(any);
+        // A whole number of steps, up to and past 2^53 of them.
+        const double scale = std::pow(10.0, decimal_places(random));
+        const auto steps = static_cast<double>(random() >> (64 - 3 * digits(random)));
+        add_with_neighbours(steps / scale);
+        // Halfway between two steps, which a double holds at most nearly.
+        add_with_neighbours((2 * steps + 1) / (2 * scale));
+        // Prices and quantities of every size.
+        values.push_back(std::ldexp(std::uniform_real_distribution(1.0, 2.0)(random),
+                                    std::uniform_int_distribution(-60, 80)(random)));
+    }
+    const std::size_t unsigned_count = values.size();
+    for (std::size_t at = 0; at < unsigned_count; ++at)
+        values.push_back(-values[at]);
+
+    int mismatches = 0;
+    for (const double value : values) {
+        for (const int decimals : {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 16, 22, 23, 30, 40}) {
+            const double expected = round_through_format(value, decimals);
+            const double rounded = round_to(value, decimals);
+            if (std::bit_cast<std::uint64_t>(rounded) != std::bit_cast<std::uint64_t>(expected) &&
+                ++mismatches <= 10)
+                ADD_FAILURE() << fmt::format("round_to({}, {}) gave {}, the text {}", value,
+                                             decimals, rounded, expected);
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    for (const double special : {HUGE_VAL, -HUGE_VAL})
+        EXPECT_EQ(round_to(special, 2), special);
+    EXPECT_TRUE(std::isnan(round_to(std::nan(""), 2)));
+}
+
+// Moving a window on in one step leaves every value, a zero's sign included, where taking the
+// leaving one out and putting the coming one in would: with many equal values, with zeros of both
+// signs, and with infinities.
+TEST(SortedWindowTest, ReplacingIsErasingThenInserting) {
+    std::mt19937 random(11);
+    const std::vector<std::vector<double>> pools{
+        {1.1, 1.10001, 1.10002, 1.10003},
+        {0.0, -0.0, 0.5, -0.5},
+        {1.0, 2.0, 3.0, -HUGE_VAL, HUGE_VAL},
+    };
+    for (const std::vector<double>& pool : pools) {
+        for (const std::size_t width : {1, 2, 7, 240}) {
+            std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+            SortedWindow window;
+            std::vector<double> expected;
+            std::deque<double> in_order;
+            for (int step = 0; step < 2000; ++step) {
+                const double coming = pool[pick(random)];
+                in_order.push_back(coming);
+                if (in_order.size() > width) {
+                    const double leaving = in_order.front();
+                    in_order.pop_front();
+                    window.replace(leaving, coming);
+                    expected.erase(std::ranges::lower_bound(expected, leaving));
+                } else {
+                    window.insert(coming);
+                }
+                expected.insert(std::ranges::upper_bound(expected, coming), coming);
+                ASSERT_TRUE(std::ranges::equal(window.values(), expected, {},
+                                               std::bit_cast<std::uint64_t, double>,
+                                               std::bit_cast<std::uint64_t, double>))
+                    << "width " << width << ", step " << step;
+            }
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(window.median()),
+                      std::bit_cast<std::uint64_t>(expected[expected.size() / 2]));
+        }
+    }
 }
 
 TEST(Numbers, WholeNumbersSaturateAndDivideDownward) {

@@ -1,3 +1,6 @@
+#include "data/loading/history/day_file_history.h"
+#include "data/loading/history/trading_weekends.h"
+#include "data/loading/rules/bar_guard.h"
 #include "loading_fixture.h"
 #include "support/held_write_lock.h"
 
@@ -20,6 +23,28 @@ TEST_F(DayFilesTest, AnAnswerIsShownWholeButOnlyItsWholePastDaysAreStored) {
     EXPECT_THAT(stored_day(MONDAY), testing::IsEmpty());
     EXPECT_EQ(stored_day(MONDAY + DAY).size(), 24);
     EXPECT_THAT(stored_day(TODAY), testing::IsEmpty());
+}
+
+// Out of order, with a bar twice (the later one wins) and one before the first day, an answer
+// keeps and stores what it would in order.
+TEST_F(DayFilesTest, AnAnswerOutOfOrderKeepsTheDaysThatItWouldInOrder) {
+    const BarGuard guard(control, clock);
+    TradingWeekends weekends(store->state(), loading->history_store());
+    DayFileHistory days(EURUSD_H1, *loading->history_store(), guard, weekends, 10'000);
+    const Bars in_order = hours_in(MONDAY + 5 * HOUR, TODAY + 3 * HOUR);
+    Bars answer = in_order;
+    std::ranges::reverse(answer);
+    answer.push_back(in_order[30]);
+    answer.back().close = answer.back().high = 1.2;
+    answer.push_back({.time = HOUR, .open = 1, .high = 1, .low = 1, .close = 1});
+
+    const Bars kept = days.persist_historical_bars(answer, 0);
+    ASSERT_EQ(kept.size(), in_order.size());
+    EXPECT_EQ(kept, days.persist_historical_bars(sorted_unique_bars(answer), 0));
+    EXPECT_EQ(kept[30].close, 1.2);
+    EXPECT_THAT(stored_day(MONDAY), testing::IsEmpty());
+    ASSERT_EQ(stored_day(MONDAY + DAY).size(), 24);
+    EXPECT_EQ(stored_day(MONDAY + DAY)[30 - 19].close, 1.2);
 }
 
 TEST_F(DayFilesTest, AnAnswerIsShownWithoutWaitingForTheStoreAndItsDaysAreWrittenBeforeTheEnd) {

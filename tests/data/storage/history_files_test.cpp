@@ -166,6 +166,10 @@ TEST_F(HistoryFilesTest, PagesRunBackOverThePageDaysAndKnowOfOlderOnes) {
 
     QFile::remove(day_file::path_of(root, hourly, DAY));
     EXPECT_EQ(history->latest_complete_day_before(hourly, DAY + SECONDS_PER_DAY), long_ago);
+    const StoredDay newest = history->newest_complete_day_before(hourly, DAY).value();
+    EXPECT_EQ(newest.day_start, long_ago);
+    EXPECT_EQ(newest.bars, history->load_day_if_complete(hourly, long_ago).value());
+    EXPECT_EQ(newest.bars.size(), 24u);
 }
 
 TEST_F(HistoryFilesTest, AFullDiskFailsTheDayAndLeavesNoPartOfItBehind) {

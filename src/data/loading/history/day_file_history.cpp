@@ -39,8 +39,13 @@ int DayFileHistory::bars_per_day() const {
 }
 
 Bars DayFileHistory::load_local_seed() {
-    const EpochSeconds newest = _store.latest_complete_day_before(_pair, END_OF_TIME).value_or(0);
-    return newest > 0 ? page_before(newest + SECONDS_PER_DAY) : Bars{};
+    Result<StoredDay> newest = _store.newest_complete_day_before(_pair, END_OF_TIME);
+    if (!newest || newest->day_start <= 0)
+        return {};
+    const auto count = static_cast<std::size_t>(bootstrap_count());
+    return newest_bars(
+        _stored_run_before(newest->day_start + SECONDS_PER_DAY, count, END_OF_TIME, &*newest),
+        count);
 }
 
 Bars DayFileHistory::page_before(EpochSeconds cursor) {
@@ -52,35 +57,59 @@ Bars DayFileHistory::persist_historical_bars(const Bars& answer, EpochSeconds as
     // The clock at the time of asking decides: an answer that was made before midnight and arrives
     // after it ends with a half-formed bar.
     const EpochSeconds current_day = history_days::latest_day_start(answer, asked_at);
+    // The days of the answer in order, as runs of its bars: a server's answer is usually in order
+    // already, and then nothing is copied before the days are merged.
+    Bars reordered;
+    if (!is_sorted_unique(answer))
+        reordered = sorted_unique_bars(answer);
+    BarSpan rest = reordered.empty() ? BarSpan(answer) : BarSpan(reordered);
+    while (!rest.empty() && history_days::day_start_of(rest.front().identity()) <= 0)
+        rest = rest.subspan(1);
+
     Bars kept;
-    for (const auto& [day_start, bars] : history_days::split_by_day(answer)) {
+    while (!rest.empty()) {
+        const EpochSeconds day_start = history_days::day_start_of(rest.front().identity());
+        const auto day_end = std::ranges::find_if(rest, [&](const CandlePayload& bar) {
+            return bar.identity() >= day_start + SECONDS_PER_DAY;
+        });
+        const BarSpan bars = rest.first(static_cast<std::size_t>(day_end - rest.begin()));
+        rest = rest.subspan(bars.size());
+
         const bool begins_late = kept.empty() && bars.front().identity() != day_start;
         const bool is_whole = day_start < current_day && !begins_late;
-        const Bars day =
-            keep_day(day_start, bars, is_whole ? DayCoverage::Whole : DayCoverage::Cut);
-        kept.insert(kept.end(), day.begin(), day.end());
+        Bars day = keep_day(day_start, bars, is_whole ? DayCoverage::Whole : DayCoverage::Cut);
+        if (kept.empty()) {
+            kept = std::move(day);
+            kept.reserve(kept.size() + rest.size());
+        } else {
+            kept.insert(kept.end(), std::make_move_iterator(day.begin()),
+                        std::make_move_iterator(day.end()));
+        }
     }
     return kept;
 }
 
 Bars DayFileHistory::prepare_initial_snapshot(const Bars& answer, EpochSeconds asked_at,
                                               EpochSeconds shown_from) {
-    const Bars recent = persist_historical_bars(answer, asked_at);
+    Bars recent = persist_historical_bars(answer, asked_at);
     if (recent.empty())
         return answer;
     const auto count = static_cast<std::size_t>(bootstrap_count());
     const EpochSeconds reach = shown_from > 0 ? shown_from : END_OF_TIME;
     const std::size_t lacking = count - std::min(count, recent.size());
-    const Bars picture =
-        merge_series(_stored_run_before(recent.front().identity(), lacking, reach), recent);
+    const Bars stored = _stored_run_before(recent.front().identity(), lacking, reach);
+    Bars picture =
+        stored.empty() ? sorted_unique_bars(std::move(recent)) : merge_series(stored, recent);
 
     const auto first_shown = std::ranges::lower_bound(picture, reach, {}, &CandlePayload::identity);
     const auto shown_count = static_cast<std::size_t>(picture.end() - first_shown);
-    return newest_bars(picture,
-                       std::min(std::max(count, shown_count), static_cast<std::size_t>(_max_bars)));
+    const std::size_t kept_count = std::min(
+        {std::max(count, shown_count), static_cast<std::size_t>(_max_bars), picture.size()});
+    picture.erase(picture.begin(), picture.end() - static_cast<std::ptrdiff_t>(kept_count));
+    return picture;
 }
 
-Bars DayFileHistory::keep_day(EpochSeconds day_start, const Bars& bars, DayCoverage coverage) {
+Bars DayFileHistory::keep_day(EpochSeconds day_start, BarSpan bars, DayCoverage coverage) {
     const Bars stored = _load_day(day_start);
     Bars merged = merge_series(stored, bars);
     // Written later, on the store's thread: an answer can bring many days.
@@ -101,8 +130,8 @@ Bars DayFileHistory::_load_day(EpochSeconds day_start) {
     return std::move(*day);
 }
 
-Bars DayFileHistory::_stored_run_before(EpochSeconds cursor, std::size_t count,
-                                        EpochSeconds reach) {
+Bars DayFileHistory::_stored_run_before(EpochSeconds cursor, std::size_t count, EpochSeconds reach,
+                                        StoredDay* read) {
     count = std::min(count, static_cast<std::size_t>(_max_bars));
     std::vector<Bars> days; // newest first
     std::size_t total = 0;
@@ -112,7 +141,14 @@ Bars DayFileHistory::_stored_run_before(EpochSeconds cursor, std::size_t count,
     };
     for (EpochSeconds day_start = history_days::target_day_before(cursor);
          day_start > 0 && wants(day_start); day_start -= SECONDS_PER_DAY) {
-        Bars day = _load_day(day_start);
+        Bars day;
+        if (read && read->day_start > 0 && day_start == read->day_start) {
+            day = std::move(read->bars);
+            read->day_start = 0;
+            _weekends.note_bars(_pair, day);
+        } else {
+            day = _load_day(day_start);
+        }
         if (day.empty() && !_weekends.is_closed(_pair.symbol, day_start))
             break;
         std::erase_if(day, [&](const CandlePayload& bar) { return bar.identity() >= cursor; });

@@ -9,6 +9,7 @@ namespace morvane {
 class BarGuard;
 class HistoryFileStore;
 class TradingWeekends;
+struct StoredDay;
 
 // Whether a timeframe, M1 to H4, keeps its history in day files.
 bool has_day_files(const QString& timeframe);
@@ -40,14 +41,16 @@ public:
                                   EpochSeconds shown_from);
 
     // Gives the day's bars over those of its file, and stores them when the day is whole.
-    Bars keep_day(EpochSeconds day_start, const Bars& bars, DayCoverage coverage);
+    Bars keep_day(EpochSeconds day_start, BarSpan bars, DayCoverage coverage);
 
     bool has_complete_day_before(EpochSeconds day_start);
 
 private:
     Bars _load_day(EpochSeconds day_start);
-    // At least `count` bars and back to `reach`, unless a day is missing first.
-    Bars _stored_run_before(EpochSeconds cursor, std::size_t count, EpochSeconds reach);
+    // At least `count` bars and back to `reach`, unless a day is missing first. A day that was
+    // `read` just before is taken as it is.
+    Bars _stored_run_before(EpochSeconds cursor, std::size_t count, EpochSeconds reach,
+                            StoredDay* read = nullptr);
 
     PairKey _pair;
     HistoryFileStore& _store;

@@ -2,6 +2,7 @@
 
 #include "base/core/clock.h"
 #include "base/core/numbers.h"
+#include "base/core/sorted_window.h"
 #include "data/feeds/control_reports.h"
 #include "data/market/bar_json.h"
 #include "data/market/timeframe.h"
@@ -32,20 +33,25 @@ public:
         const double span =
             std::max({bar.high, bar.open, bar.close}) - std::min({bar.low, bar.open, bar.close});
         _in_order.push_back(span);
-        if (span > 0.0)
-            _sorted.insert(std::ranges::upper_bound(_sorted, span), span);
-        if (_in_order.size() <= REFERENCE_BARS)
+        const bool is_full = _in_order.size() > REFERENCE_BARS;
+        const double oldest = is_full ? _in_order.front() : 0.0;
+        if (is_full)
+            _in_order.pop_front();
+        if (span > 0.0 && oldest > 0.0) {
+            _sorted.replace(oldest, span);
             return;
-        if (const double oldest = _in_order.front(); oldest > 0.0)
-            _sorted.erase(std::ranges::lower_bound(_sorted, oldest));
-        _in_order.pop_front();
+        }
+        if (span > 0.0)
+            _sorted.insert(span);
+        if (oldest > 0.0)
+            _sorted.erase(oldest);
     }
 
-    double median() const { return _sorted.empty() ? 0.0 : _sorted[_sorted.size() / 2]; }
+    double median() const { return _sorted.empty() ? 0.0 : _sorted.median(); }
 
 private:
     std::deque<double> _in_order;
-    std::vector<double> _sorted;
+    SortedWindow _sorted;
 };
 
 double opening_median_span(std::span<const CandlePayload> bars) {
