@@ -24,6 +24,18 @@ void FakeScheduler::advance(Millis duration) {
     _clock.advance(std::max(end - _clock.monotonic(), 0ms));
 }
 
+bool FakeScheduler::run_next() {
+    while (!_entries.empty()) {
+        const auto due = _entries.extract(_entries.begin());
+        if (!due.mapped().owner)
+            continue;
+        _clock.advance(std::max(due.key() - _clock.monotonic(), 0ms));
+        due.mapped().task();
+        return true;
+    }
+    return false;
+}
+
 std::optional<Millis> FakeScheduler::next_due() const {
     for (const auto& [due, entry] : _entries) {
         if (entry.owner)

@@ -45,6 +45,9 @@ public:
     void advance(Millis duration);
     // Runs what was posted, and what that posts in turn.
     void run_due() { advance(0ms); }
+    // Moves the clock to the first task that waits and runs that one alone, as a turn of an event
+    // loop would; false when none waits.
+    bool run_next();
     // The monotonic time at which the next task falls due; nothing when none waits.
     std::optional<Millis> next_due() const;
 

@@ -31,6 +31,27 @@ TEST_F(LifecycleTest, ChartsGetTheirBodiesInTurnOnceTheWindowHasBeenShown) {
     EXPECT_EQ(feed.requests.size(), 2);
 }
 
+// Task by task, what each one did: a panel's body and its load are never one task, and the next
+// panel's body waits for the load.
+TEST_F(LifecycleTest, APanelGetsItsBodyAtOneTurnAndItsLoadAtTheNext) {
+    for (const char* symbol : {"EURUSD", "GBPUSD"})
+        window.add(symbol, "H1").has_body = false;
+    loading->arm_startup_chart_init();
+    std::vector<std::string> steps;
+    std::size_t bodies = 0;
+    std::size_t loads = 0;
+    for (int task = 0; task < 100 && loads < 2 && scheduler.run_next(); ++task) {
+        std::string step;
+        for (; bodies < window.attached.size(); ++bodies)
+            step += "body" + std::to_string(window.attached[bodies]);
+        for (; loads < feed.requests.size(); ++loads)
+            step += "load";
+        if (!step.empty())
+            steps.push_back(step);
+    }
+    EXPECT_EQ(steps, (std::vector<std::string>{"body0", "load", "body1", "load"}));
+}
+
 TEST_F(LifecycleTest, ARefusedReloadChangesNothingAndAnAcceptedOneRefreshesTheAlertsTwice) {
     FakePanel& panel = open_live("EURUSD", "H1", {bar_at(NOW)});
     scheduler.advance(1s);

@@ -101,6 +101,9 @@ void Workspace::_replace_panels(const WorkspaceActivationPlan& plan) {
 }
 
 void Workspace::_build_next_panel() {
+    // Opening them all is work enough for a turn of its own, after the last is built.
+    if (_built.size() == _specs.size())
+        return _open_built_panels();
     const auto built = guarded_call("open a workspace", [&] {
         const PanelWorkspaceSpec& spec = _specs.at(_built.size());
         _area.place(static_cast<int>(_built.size()), [&](QWidget& parent) {
@@ -108,9 +111,7 @@ void Workspace::_build_next_panel() {
         });
     });
     if (!built)
-        return _fail(built.error().message);
-    if (_built.size() == _specs.size())
-        _open_built_panels();
+        _fail(built.error().message);
 }
 
 void Workspace::_open_built_panels() {

@@ -22,8 +22,8 @@ class WorkspaceArea;
 
 // An activation replaces every panel. While the window is on screen, the grid is laid out at once
 // and its panels are built one a turn, so that the window answers meanwhile; the panels open
-// together when the last is built. They have no chart view yet: chart loading adds the views one at
-// a time. An activation asked for meanwhile drops the panels half built.
+// together at the turn after the last is built. They have no chart view yet: chart loading adds the
+// views one at a time. An activation asked for meanwhile drops the panels half built.
 class Workspace : public QObject {
     Q_OBJECT
 

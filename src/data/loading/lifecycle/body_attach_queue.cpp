@@ -51,14 +51,30 @@ void BodyAttachQueue::_pump_panel_body_attach_queue() {
 void BodyAttachQueue::_execute_panel_body_attach() {
     const Job job = _jobs.front();
     _jobs.pop_front();
+    bool has_body = false;
+    guarded_call("chart body attach", [&] { has_body = _attach(job); });
+    if (!has_body)
+        return _finish(job, false);
+    // A view and its first bars are each work enough for one turn: the bars come at the next.
+    _next_turn.start(0ms, [this, job] { _reload_attached(job); });
+}
+
+void BodyAttachQueue::_reload_attached(Job job) {
+    bool is_reloaded = false;
     {
         // The reload may ask the user, and the event loop runs on behind the question.
         const ScopedFlag attaching(_is_attaching);
-        bool is_attached = false;
-        guarded_call("chart body attach", [&] { is_attached = _attach(job); });
-        if (LoadablePanel* panel = _slots.panel(job.slot); panel && !is_attached)
-            panel->set_error_overlay("Chart engine failed to load");
+        guarded_call("chart body attach", [&] {
+            _reload(job.slot, job.request);
+            is_reloaded = true;
+        });
     }
+    _finish(job, is_reloaded);
+}
+
+void BodyAttachQueue::_finish(const Job& job, bool is_attached) {
+    if (LoadablePanel* panel = _slots.panel(job.slot); panel && !is_attached)
+        panel->set_error_overlay("Chart engine failed to load");
     const bool is_queued_again = std::ranges::find(_jobs, job.slot, &Job::slot) != _jobs.end();
     _slots.set_queued(job.slot, SlotQueue::BodyAttach, is_queued_again);
     _scheduler.post(&_lifetime, [this, job] { _slots.sync_panel_reload_guard_state(job.slot); });
@@ -70,7 +86,6 @@ bool BodyAttachQueue::_attach(const Job& job) {
     if (!panel || !(panel->loadable_view() || panel->ensure_chart_body()))
         return false;
     _host.apply_panel_runtime_after_body_attach(job.slot);
-    _reload(job.slot, job.request);
     return true;
 }
 

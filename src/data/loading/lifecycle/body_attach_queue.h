@@ -1,4 +1,5 @@
-// Creates chart bodies one per turn of the event loop, so that a grid does not open in one burst.
+// Creates chart bodies one at a time, so that a grid does not open in one burst: a panel gets its
+// body at one turn of the event loop and is loaded at the next, and only then does the next begin.
 #pragma once
 
 #include "base/core/scheduler.h"
@@ -35,6 +36,9 @@ private:
 
     void _pump_panel_body_attach_queue();
     void _execute_panel_body_attach();
+    // By value: finishing it starts the next turn, which replaces the task that holds it.
+    void _reload_attached(Job job);
+    void _finish(const Job& job, bool is_attached);
     bool _attach(const Job& job);
 
     LoadingHost& _host;
