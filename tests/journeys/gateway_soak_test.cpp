@@ -245,16 +245,22 @@ public:
                     offsets << QString::number(offset, 16);
                 }
             }
-        QProcess lines;
-        lines.start("addr2line",
-                    QStringList{"-f", "-C", "-e", QCoreApplication::applicationFilePath()}
-                        << offsets);
-        // A sanitized build can take long over many stacks: unnamed frames are better than none.
-        if (!lines.waitForFinished(600'000)) {
-            lines.kill();
-            lines.waitForFinished();
+        QStringList output;
+        // Given no address, addr2line would read them from its input and wait there for good.
+        if (!offsets.isEmpty()) {
+            QProcess lines;
+            lines.start("addr2line",
+                        QStringList{"-f", "-C", "-e", QCoreApplication::applicationFilePath()}
+                            << offsets);
+            lines.closeWriteChannel();
+            // A sanitized build can take long over many stacks: unnamed frames are better than
+            // none.
+            if (!lines.waitForFinished(600'000)) {
+                lines.kill();
+                lines.waitForFinished();
+            }
+            output = QString::fromUtf8(lines.readAllStandardOutput()).split('\n');
         }
-        const QStringList output = QString::fromUtf8(lines.readAllStandardOutput()).split('\n');
         std::vector<QStringList> all;
         for (const Stack& stack : stacks) {
             QStringList names;
