@@ -157,6 +157,30 @@ void live_quote_pl(benchmark::State& state) {
 }
 BENCHMARK(live_quote_pl)->Arg(200)->Unit(benchmark::kMillisecond);
 
+// A poll of a styled window in which one position's profit moved and kept its sign: one row of
+// the table changes.
+void live_one_moved(benchmark::State& state) {
+    apply_theme(*qApp, ThemeMode::Dark);
+    {
+        LiveDesk desk;
+        const int count = static_cast<int>(state.range(0));
+        std::vector<PositionRow> rows = desk.rows(count, 1);
+        desk.monitor.apply_live_trades_snapshot(
+            {.account_key = desk.selection.monitor_account_key(), .ok = true, .positions = rows});
+        desk.fill();
+        const double profit = rows[3].profit;
+        for (auto _ : state) {
+            rows[3].profit = rows[3].profit == profit ? profit + 0.5 : profit;
+            desk.monitor.apply_live_trades_snapshot(
+                {.account_key = desk.selection.monitor_account_key(),
+                 .ok = true,
+                 .positions = rows});
+        }
+    }
+    qApp->setStyleSheet({});
+}
+BENCHMARK(live_one_moved)->Arg(50)->Unit(benchmark::kMillisecond);
+
 // The positions come back after the book was emptied, as after a dropped stream: every row and
 // its cells are made anew.
 void live_rows_return(benchmark::State& state) {

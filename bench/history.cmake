@@ -1,1 +1,1 @@
-morvane_bench(history USES history_ui storage)
+morvane_bench(history USES history_ui storage theming_ui)

@@ -1,6 +1,7 @@
 #include "base/core/status_messages.h"
 #include "base/core/workers.h"
 #include "base/platform/secret_protector.h"
+#include "base/theming/ui/apply_theme.h"
 #include "data/storage/candle_store.h"
 #include "support/fake_time.h"
 #include "trading/accounts/broker_time.h"
@@ -15,6 +16,7 @@
 #include "trading/history/trade_history.h"
 #include "trading/history/ui/trade_history_view.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -229,6 +231,113 @@ void history_resort(benchmark::State& state) {
     }
 }
 BENCHMARK(history_resort)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// A poll that brings one more closed trade to a shown Trade History: it lands on top, above every
+// row shown. What is timed is the redraw; the poll's loading waits as if the user were busy on a
+// chart.
+void history_one_new_trade(benchmark::State& state) {
+    HistoryDesk desk;
+    desk.close_trades(static_cast<int>(state.range(0)));
+    desk.selection.select_demo("1001");
+    desk.view.show();
+    desk.history.set_preset("7d", true, false);
+    desk.scheduler.advance(100ms);
+    if (desk.history.rows().size() != std::size_t(state.range(0))) {
+        state.SkipWithError("the closed trades did not load");
+        return;
+    }
+    bool busy = false;
+    desk.view.set_chart_interaction([&busy] { return busy; });
+    for (auto _ : state) {
+        state.PauseTiming();
+        busy = true;
+        const std::size_t before = desk.history.rows().size();
+        desk.close_trades(1);
+        desk.history.refresh();
+        desk.scheduler.advance(100ms);
+        busy = false;
+        if (desk.history.rows().size() != before + 1) {
+            state.SkipWithError("the new trade did not load");
+            return;
+        }
+        state.ResumeTiming();
+        desk.view.refresh_window(false);
+    }
+}
+BENCHMARK(history_one_new_trade)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// The theme switched back and forth: every row is written again in the other colours.
+void history_theme(benchmark::State& state) {
+    HistoryDesk desk;
+    desk.close_trades(static_cast<int>(state.range(0)));
+    desk.selection.select_demo("1001");
+    desk.view.show();
+    desk.history.set_preset("7d", true, false);
+    desk.scheduler.advance(100ms);
+    if (desk.history.rows().size() != std::size_t(state.range(0))) {
+        state.SkipWithError("the closed trades did not load");
+        return;
+    }
+    bool light = false;
+    for (auto _ : state) {
+        light = !light;
+        desk.view.apply_theme(light ? ThemeMode::Light : ThemeMode::Dark);
+        desk.view.refresh_window(false);
+    }
+}
+BENCHMARK(history_theme)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// A poll's new closed trade that reaches the table with a new theme, in one redraw.
+void history_new_trade_and_theme(benchmark::State& state) {
+    HistoryDesk desk;
+    desk.close_trades(static_cast<int>(state.range(0)));
+    desk.selection.select_demo("1001");
+    desk.view.show();
+    desk.history.set_preset("7d", true, false);
+    desk.scheduler.advance(100ms);
+    if (desk.history.rows().size() != std::size_t(state.range(0))) {
+        state.SkipWithError("the closed trades did not load");
+        return;
+    }
+    bool busy = false;
+    bool light = false;
+    desk.view.set_chart_interaction([&busy] { return busy; });
+    for (auto _ : state) {
+        state.PauseTiming();
+        busy = true;
+        desk.close_trades(1);
+        desk.history.refresh();
+        desk.scheduler.advance(100ms);
+        busy = false;
+        state.ResumeTiming();
+        light = !light;
+        desk.view.apply_theme(light ? ThemeMode::Light : ThemeMode::Dark);
+        desk.view.refresh_window(false);
+    }
+}
+BENCHMARK(history_new_trade_and_theme)->Arg(2000)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// The rows in sight painted under the application's style sheet, as after a scroll.
+void history_paint(benchmark::State& state) {
+    apply_theme(*qApp, ThemeMode::Dark);
+    {
+        HistoryDesk desk;
+        desk.close_trades(static_cast<int>(state.range(0)));
+        desk.selection.select_demo("1001");
+        desk.view.show();
+        desk.history.set_preset("7d", true, false);
+        desk.scheduler.advance(100ms);
+        if (desk.history.rows().size() != std::size_t(state.range(0))) {
+            state.SkipWithError("the closed trades did not load");
+            return;
+        }
+        QWidget& viewport = *desk.view.table().viewport();
+        for (auto _ : state)
+            benchmark::DoNotOptimize(viewport.grab());
+    }
+    qApp->setStyleSheet({});
+}
+BENCHMARK(history_paint)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 // A hidden Trade History whose account closed one more trade meanwhile, shown again.
 void history_show(benchmark::State& state) {

@@ -270,6 +270,34 @@ TEST_F(TradeHistoryViewTest, CellsChangedInTheirItemsShowWhatANewTableShows) {
     EXPECT_EQ(table_picture(view.table()), table_picture(fresh.table()));
 }
 
+// A new theme and a trade closed meanwhile reach the table in one redraw: the new trade gets a
+// row of its own on top and the others keep theirs, each written in the new colours.
+TEST_F(TradeHistoryViewTest, ANewTradeThatComesWithANewThemeMovesNoRowOntoAnother) {
+    trade(1.2, {1.15});
+    trade(1.0);
+    trade(1.3);
+    show_loaded();
+    ASSERT_EQ(view.table().rowCount(), 3);
+    std::vector<const QTableWidgetItem*> before;
+    for (int row = 0; row < view.table().rowCount(); ++row)
+        before.push_back(view.table().item(row, 0));
+    view.hide();
+    trade(1.05);
+    history.refresh();
+    scheduler.advance(100ms);
+    view.apply_theme(ThemeMode::Dark);
+    view.show();
+    ASSERT_EQ(view.table().rowCount(), 4);
+    for (int row = 1; row < view.table().rowCount(); ++row)
+        EXPECT_EQ(view.table().item(row, 0), before[std::size_t(row) - 1]) << "row " << row;
+
+    TradeHistoryView fresh{history, selection, scheduler, ThemeMode::Dark};
+    fresh.resize(view.size());
+    fresh.show();
+    scheduler.advance(100ms);
+    EXPECT_EQ(table_picture(view.table()), table_picture(fresh.table()));
+}
+
 TEST_F(TradeHistoryViewTest, ASortMarkWidensItsColumnThoughNoRowChanged) {
     trade(1.2);
     show_loaded();

@@ -393,8 +393,13 @@ void TradeHistoryView::_rebuild_table(const std::vector<const HistoryRow*>& rows
     for (const HistoryColumn& column : _columns)
         look.columns << column.key;
     if (look != _shown_look) {
-        // Every row is written again; the cells whose text and font stay keep their measures.
-        _shown.clear();
+        // Every row is written again; the cells whose text and font stay keep their measures. The
+        // rows stay known by their trades, so that trades arriving or going with the change move
+        // no row onto another's.
+        for (std::optional<ShownRow>& shown : _shown) {
+            if (shown)
+                shown->stale = true;
+        }
         if (look.columns != _shown_look.columns)
             _fit_memo.forget();
         _shown_look = std::move(look);
@@ -550,7 +555,8 @@ TradeHistoryView::RowWrite TradeHistoryView::_show_row(int row, const HistoryRow
                                                        std::optional<std::size_t> partial) {
     const bool expanded = _expanded.contains(trade.trade.position);
     std::optional<ShownRow>& shown = _shown[std::size_t(row)];
-    if (shown && shown->partial == partial && shown->expanded == expanded && shown->trade == trade)
+    if (shown && !shown->stale && shown->partial == partial && shown->expanded == expanded &&
+        shown->trade == trade)
         return {};
     // Forgotten first, so that a row whose writing fails is written again next time.
     shown.reset();

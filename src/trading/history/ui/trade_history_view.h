@@ -121,6 +121,7 @@ private:
         HistoryRow trade;
         bool expanded = false;
         std::optional<std::size_t> partial; // The partial close that the row shows.
+        bool stale = false;                 // Written for another look: to be written again.
     };
     // What every row's look depends on besides its own trade.
     struct ShownLook {
