@@ -438,13 +438,14 @@ void ChartPanel::_arrange() {
     _show_live_status();
     if (view()) {
         _place_view(*view());
-        // Trade line badges pinned to the bottom edge stay clear of the S, D and W switches.
+        // Trade line badges and line labels stay clear of the S, D and W switches.
         const BottomBar& bar = _parts->controls.bottom_bar;
         plot::PlotWidget& plot = view()->canvas().plot();
-        view()->canvas().set_controls_floor(
-            bar.isHidden()
-                ? std::nullopt
-                : std::optional<double>(plot.mapFrom(this, bar.geometry().topLeft()).y()));
+        const QRect switches = bar.geometry();
+        view()->canvas().set_controls_area(
+            bar.isHidden() ? std::nullopt
+                           : std::optional<QRectF>(QRectF(plot.mapFrom(this, switches.topLeft()),
+                                                          QSizeF(switches.size()))));
     }
 }
 
