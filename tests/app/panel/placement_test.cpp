@@ -127,6 +127,28 @@ TEST_F(PlacementTest, TheControlsKeepClearOfAPriceScaleThatGrows) {
     EXPECT_LT(child("tradePanel").geometry().right(), axis_left);
 }
 
+// The chart keeps its labels clear of the switches where they stand now: after the price scale
+// has grown and moved them, and while it is switched off.
+TEST_F(PlacementTest, TheChartKnowsWhereTheSwitchesStand) {
+    panel.ensure_chart_body();
+    const ChartCanvas& canvas = panel.view()->canvas();
+    const QWidget& bar = child("chartBottomBar");
+    const auto switches = [&] {
+        return QRectF(canvas.plot().mapFrom(&panel, bar.pos()), QSizeF(bar.size()));
+    };
+    EXPECT_EQ(canvas.controls_area(), switches());
+
+    const QRect before = bar.geometry();
+    panel.set_precision(3, 0.001);
+    panel.set_bars({{.time = clock.now(), .open = 1e5, .high = 1e5, .low = 1e5, .close = 1e5}});
+    ASSERT_NE(bar.geometry(), before);
+    EXPECT_EQ(canvas.controls_area(), switches());
+
+    click("Price Scale");
+    ASSERT_NE(bar.geometry(), before);
+    EXPECT_EQ(canvas.controls_area(), switches());
+}
+
 TEST_F(PlacementTest, EveryCommandStaysWithinReachInANarrowHeader) {
     PanelHeader& header = panel.header();
     for (const int width : {338, 260, 600}) {

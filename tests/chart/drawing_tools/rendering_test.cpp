@@ -267,6 +267,27 @@ TEST_F(Rendering, ALabelLiesWhereItsStyleSays) {
     EXPECT_NEAR(at_edge.bottom(), rect_of("h").center().y() - 4, 3.0);
 }
 
+// A line's label at the height of the panel's switches slides left along the line from under
+// them, and back once they are gone; a label above them stays where it was.
+TEST_F(Rendering, ALineLabelSlidesOutFromUnderThePanelsSwitches) {
+    const auto box = [&] { return scene_items<AnnotationLabelItem>().at(0)->scene_box(); };
+    label_rect(level("h", y().low + 0.05 * y().span()), "{}");
+    const QRectF alone = box();
+    const QRectF switches(alone.right() - 60.0, alone.center().y() - 14.0, 120.0, 28.0);
+
+    canvas.set_controls_area(switches);
+    EXPECT_EQ(box().right(), switches.left() - 6.0);
+    EXPECT_EQ(box().top(), alone.top());
+    EXPECT_EQ(box().width(), alone.width());
+    canvas.set_view_range({x().shifted(-5), y()}, RangeChange::Quiet);
+    EXPECT_EQ(box().right(), switches.left() - 6.0);
+
+    canvas.set_controls_area(switches.translated(0.0, alone.height() + 30.0));
+    EXPECT_EQ(box(), alone);
+    canvas.set_controls_area(std::nullopt);
+    EXPECT_EQ(box(), alone);
+}
+
 TEST_F(Rendering, ALineMarksItsPriceUnlessItIsThatOfAnOrder) {
     const auto marked_prices = [&] {
         QStringList texts;

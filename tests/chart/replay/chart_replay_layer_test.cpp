@@ -288,6 +288,17 @@ TEST(ReplayControls, ShowsTheSpeedThePlayStateAndReady) {
     EXPECT_TRUE(controls.is_playing_shown());
 }
 
+// Play turning into Pause must not push the buttons after it aside.
+TEST(ReplayControls, KeepsItsWidthAsPlayTurnsToPause) {
+    ReplayControls controls;
+    controls.show();
+    const int width = controls.width();
+    for (bool playing : {true, false, true}) {
+        controls.set_playing(playing);
+        EXPECT_EQ(controls.width(), width) << playing;
+    }
+}
+
 // The sizes that the status labels share are those that each would have worked out alone.
 TEST(ReplayStatusLabel, SharesOnlyTheSizesThatAPlainLabelWorksOut) {
     const auto styled = [](QLabel& label, const char* style) {

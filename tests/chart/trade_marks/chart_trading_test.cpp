@@ -99,12 +99,12 @@ TEST_F(ChartTrading, AStripPinnedToTheBottomStaysAboveThePanelsSwitches) {
     EXPECT_DOUBLE_EQ(strip("p-sl")->layout().label.top(), plot.bottom() - 20.0);
 
     const double switches_top = plot.bottom() - 40.0;
-    canvas.set_controls_floor(switches_top);
+    canvas.set_controls_area(QRectF(plot.right() - 130.0, switches_top, 120.0, 28.0));
     scheduler.advance(100ms);
     EXPECT_DOUBLE_EQ(strip("p-sl")->layout().label.top(), switches_top - 20.0);
     EXPECT_LT(strip("p-sl")->layout().body().bottom(), switches_top);
 
-    canvas.set_controls_floor(std::nullopt);
+    canvas.set_controls_area(std::nullopt);
     scheduler.advance(100ms);
     EXPECT_DOUBLE_EQ(strip("p-sl")->layout().label.top(), plot.bottom() - 20.0);
 }
@@ -232,7 +232,7 @@ TEST_F(ChartTrading, StripsStandWhereALayoutFromScratchPutsThem) {
     EXPECT_NE(moved, before);
     EXPECT_EQ(laid_afresh(), moved);
 
-    canvas.set_controls_floor(*canvas.scene_y_for_price(1.0955));
+    canvas.set_controls_area(QRectF(0.0, *canvas.scene_y_for_price(1.0955), 100.0, 28.0));
     pan_along_time(2);
     const auto above_the_floor = labels();
     EXPECT_NE(above_the_floor, moved);

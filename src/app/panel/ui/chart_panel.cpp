@@ -369,6 +369,7 @@ void ChartPanel::_wire_bottom_bar() {
             view()->set_price_scale_visible(on);
         _parts->controls.place_all();
     });
+    bar->installEventFilter(this);
 }
 
 void ChartPanel::_wire_view(NativeChartView& view) {
@@ -388,6 +389,8 @@ void ChartPanel::_wire_view(NativeChartView& view) {
     _wire_trade_tools(view);
     for (QWidget* control : _parts->controls.lasting_controls())
         view.keep_drawing_panel_clear_of(*control);
+    view.installEventFilter(this);
+    view.canvas().plot().installEventFilter(this);
 
     const plot::AxisItem* price_axis = &view.canvas().plot().right_axis();
     const auto keep_clear_of_axis = [this, price_axis] {
@@ -438,14 +441,29 @@ void ChartPanel::_arrange() {
     _show_live_status();
     if (view()) {
         _place_view(*view());
-        // Trade line badges pinned to the bottom edge stay clear of the S, D and W switches.
-        const BottomBar& bar = _parts->controls.bottom_bar;
-        plot::PlotWidget& plot = view()->canvas().plot();
-        view()->canvas().set_controls_floor(
-            bar.isHidden()
-                ? std::nullopt
-                : std::optional<double>(plot.mapFrom(this, bar.geometry().topLeft()).y()));
+        _show_switches_to_view();
     }
+}
+
+// The switches move with the price axis and the panel's size, and the plot within the panel as
+// the view lays itself out; whichever moves, the chart learns where the switches now stand.
+bool ChartPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        _show_switches_to_view();
+    return QWidget::eventFilter(watched, event);
+}
+
+// Trade line badges and line labels stay clear of the S, D and W switches.
+void ChartPanel::_show_switches_to_view() {
+    if (!view())
+        return;
+    const BottomBar& bar = _parts->controls.bottom_bar;
+    plot::PlotWidget& plot = view()->canvas().plot();
+    const QRect switches = bar.geometry();
+    view()->canvas().set_controls_area(
+        bar.isHidden() ? std::nullopt
+                       : std::optional<QRectF>(QRectF(plot.mapFrom(this, switches.topLeft()),
+                                                      QSizeF(switches.size()))));
 }
 
 void ChartPanel::_place_view(NativeChartView& view) {

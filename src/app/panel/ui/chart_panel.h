@@ -133,6 +133,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Parts;
@@ -146,6 +147,7 @@ private:
     void _brief_view(NativeChartView& view);
     void _arrange();
     void _place_view(NativeChartView& view);
+    void _show_switches_to_view();
     void _show_live_status();
 
     PairKey _completed(const QString& symbol, const QString& timeframe) const;

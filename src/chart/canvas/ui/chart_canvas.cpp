@@ -191,10 +191,11 @@ void ChartCanvas::update_right_axis_width() {
     axis.set_thickness(layout.width);
 }
 
-void ChartCanvas::set_controls_floor(std::optional<double> scene_y) {
-    if (scene_y == _controls_floor)
+void ChartCanvas::set_controls_area(std::optional<QRectF> scene_rect) {
+    if (scene_rect == _controls_area)
         return;
-    _controls_floor = scene_y;
+    _controls_area = scene_rect;
+    Q_EMIT controls_area_changed();
     refresh_layers();
 }
 

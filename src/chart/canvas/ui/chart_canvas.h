@@ -106,10 +106,14 @@ public:
     // Empty while the axis is hidden.
     QRectF right_axis_scene_rect() const { return _plot.right_axis().scene_rect(); }
     QRectF bottom_axis_scene_rect() const { return _plot.bottom_axis().scene_rect(); }
-    // The top, in scene pixels, of the switches that the panel lays over the plot's bottom right
-    // corner; nothing while there are none. Trade line strips stop above it.
-    std::optional<double> controls_floor() const { return _controls_floor; }
-    void set_controls_floor(std::optional<double> scene_y);
+    // Where the panel lays its switches over the plot's bottom right corner, in scene pixels;
+    // nothing while there are none. Trade line strips stop above them, and the labels of price
+    // lines slide out from under them.
+    std::optional<QRectF> controls_area() const { return _controls_area; }
+    std::optional<double> controls_floor() const {
+        return _controls_area ? std::optional<double>(_controls_area->top()) : std::nullopt;
+    }
+    void set_controls_area(std::optional<QRectF> scene_rect);
     // The price axis, and for a narrow one a strip of the plot beside it.
     bool is_in_price_scale_area(QPointF scene_pos) const;
     bool is_in_price_alert_trigger_area(QPointF scene_pos) const;
@@ -151,6 +155,7 @@ Q_SIGNALS:
     // them.
     void range_changed();
     void layers_outdated();
+    void controls_area_changed();
 
 private:
     void _label_axes();
@@ -188,7 +193,7 @@ private:
         bool operator==(const AxisWidthInputs&) const = default;
     };
     std::optional<AxisWidthInputs> _axis_width_inputs;
-    std::optional<double> _controls_floor;
+    std::optional<QRectF> _controls_area;
 };
 
 } // namespace morvane

@@ -111,7 +111,23 @@ LabelPlace price_line_label_place(const ShapeStyle& style, double price, plot::R
         .position = {inside(x, alignment.x, PRICE_LINE_X_GAP.across(x.span())),
                      price + alignment.y * PRICE_LINE_Y_GAP.along(frame.pixels.y.span(), frame)},
         .anchor = line_label_anchor(alignment, 0.0),
-        .cuts_line = alignment.y == CENTRE};
+        .cuts_line = alignment.y == CENTRE,
+        .clears_controls = true};
+}
+
+// The same margins as between the strips of trade lines: rectangles within 2 px of each other
+// count as touching, and one that gives way stops 6 px short of the other.
+double shift_clear_of_controls(const QRectF& label, const QRectF& controls) {
+    constexpr double TOUCHING_PX = 2.0;
+    constexpr double GAP_PX = 6.0;
+    if (label.isEmpty() || controls.isEmpty())
+        return 0.0;
+    const bool level = label.bottom() >= controls.top() - TOUCHING_PX &&
+                       controls.bottom() >= label.top() - TOUCHING_PX;
+    const double right = controls.left() - GAP_PX;
+    if (!level || label.right() <= right || label.left() >= controls.right())
+        return 0.0;
+    return right - label.right();
 }
 
 LabelPlace time_line_label_place(const DrawingShape& shape, const ChartFrame& frame) {

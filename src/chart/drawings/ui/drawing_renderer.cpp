@@ -40,6 +40,7 @@ DrawingRenderer::DrawingRenderer(ChartCanvas& canvas, const DrawingsDocument& do
     connect(&canvas, &ChartCanvas::candles_changed, this, &DrawingRenderer::_on_candles_changed);
     connect(&canvas.plot().view_box(), &plot::ViewBox::mapping_changed, this,
             &DrawingRenderer::_follow_view);
+    connect(&canvas, &ChartCanvas::controls_area_changed, this, &DrawingRenderer::_follow_view);
     for (const auto signal : {&ChartCanvas::appearance_changed, &ChartCanvas::price_format_changed,
                               &ChartCanvas::time_zone_changed})
         connect(&canvas, signal, this, [this] { _for_each_item(&DrawingItem::follow_appearance); });

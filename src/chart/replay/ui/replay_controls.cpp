@@ -6,9 +6,34 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QToolButton>
+#include <algorithm>
 
 namespace morvane {
 namespace {
+
+// A button whose text takes turns among a few, sized for the widest so that the bar keeps still
+// when the text changes. The width is worked out from the font in use, so it follows the style.
+class SteadyWidthButton : public QToolButton {
+public:
+    SteadyWidthButton(QStringList texts, QWidget* parent)
+        : QToolButton(parent), _texts(std::move(texts)) {}
+
+    // The minimum size of a tool button is this hint too.
+    QSize sizeHint() const override { return _widened(QToolButton::sizeHint()); }
+
+private:
+    QSize _widened(QSize hint) const {
+        const QFontMetrics metrics = fontMetrics();
+        const int shown = metrics.size(Qt::TextShowMnemonic, text()).width();
+        int widest = shown;
+        for (const QString& candidate : _texts)
+            widest = std::max(widest, metrics.size(Qt::TextShowMnemonic, candidate).width());
+        hint.rwidth() += widest - shown;
+        return hint;
+    }
+
+    QStringList _texts;
+};
 
 // The bar floats over charts of either theme, so it has one look of its own.
 const char* const STYLE =
@@ -38,7 +63,9 @@ ReplayControls::ReplayControls(QWidget* parent) : QFrame(parent) {
     layout->addSpacing(1);
 
     QToolButton* prev = _button(QString::fromUtf8("\u25C0"));
-    _play = _button("Play");
+    _play = new SteadyWidthButton({"Play", "Pause"}, this);
+    _play->setText("Play");
+    _play->setFocusPolicy(Qt::NoFocus);
     QToolButton* next = _button(QString::fromUtf8("\u25B6"));
     connect(prev, &QToolButton::clicked, this, &ReplayControls::prev_requested);
     connect(_play, &QToolButton::clicked, this, &ReplayControls::play_pause_requested);

@@ -51,6 +51,10 @@ void AnnotationLabelItem::set_place(const LabelPlace& place) {
     sync_geometry();
 }
 
+QRectF AnnotationLabelItem::scene_box() const {
+    return _lines.empty() ? QRectF() : _box_to_scene().mapRect(_box);
+}
+
 void AnnotationLabelItem::sync_geometry() {
     set_bounds_within_area(_lines.empty() ? QRectF()
                                           : plot::grown(_box_to_scene().mapRect(_box), 1.0));
@@ -85,7 +89,7 @@ QTransform AnnotationLabelItem::_box_to_scene() const {
     const QPointF at = mapping().to_scene(_place.position);
     if (!std::isfinite(at.x()) || !std::isfinite(at.y()))
         return QTransform::fromScale(0.0, 0.0);
-    return QTransform::fromTranslate(std::round(at.x()), std::round(at.y()))
+    return QTransform::fromTranslate(std::round(at.x() + _place.shift_px), std::round(at.y()))
         .rotate(_place.angle)
         .translate(-std::round(_box.width() * _place.anchor.x()),
                    -std::round(_box.height() * _place.anchor.y()));

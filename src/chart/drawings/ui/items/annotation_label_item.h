@@ -29,6 +29,8 @@ public:
     const QString& text() const { return _look.text; }
     void set_look(const LabelLook& look);
     void set_place(const LabelPlace& place);
+    // The text's box, empty without a text.
+    QRectF scene_box() const;
 
     void sync_geometry() override;
     QPainterPath shape() const override;

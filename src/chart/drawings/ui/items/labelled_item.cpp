@@ -39,8 +39,16 @@ void LabelledItem::restyle() {
 }
 
 void LabelledItem::place_in_view() {
-    if (_label && !_label->text().isEmpty())
-        _label->set_place(label_place());
+    if (!_label || _label->text().isEmpty())
+        return;
+    LabelPlace place = label_place();
+    _label->set_place(place);
+    const std::optional<QRectF> controls = canvas().controls_area();
+    if (!place.clears_controls || !controls)
+        return;
+    place.shift_px = shift_clear_of_controls(_label->scene_box(), *controls);
+    if (place.shift_px != 0.0)
+        _label->set_place(place);
 }
 
 } // namespace morvane::drawings
