@@ -6,6 +6,7 @@
 #include "chart/trade_marks/ui/trade_marks_layer.h"
 #include "trade_shapes.h"
 
+#include <QPainter>
 #include <QSignalSpy>
 
 namespace morvane::test {
@@ -107,6 +108,29 @@ TEST_F(ChartTrading, AStripPinnedToTheBottomStaysAboveThePanelsSwitches) {
     canvas.set_controls_area(std::nullopt);
     scheduler.advance(100ms);
     EXPECT_DOUBLE_EQ(strip("p-sl")->layout().label.top(), plot.bottom() - 20.0);
+}
+
+// A strip keeps its picture from frame to frame; a new text in the same place is drawn anew.
+TEST_F(ChartTrading, AStripShowsItsNewTextWhereTheOldOneWas) {
+    const auto painted = [&](const QString& id) {
+        auto* shown = const_cast<ManagedTradeActionOverlayItem*>(strip(id));
+        const QRectF bounds = shown->boundingRect();
+        QImage image(bounds.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        painter.translate(-bounds.topLeft());
+        shown->paint(&painter, nullptr, nullptr);
+        return std::pair(bounds, image);
+    };
+    view.set_trade_positions_state(positions({ENTRY, STOP}), false);
+    const auto [bounds, before] = painted("p-entry");
+    EXPECT_EQ(painted("p-entry").second, before);
+
+    view.set_trade_positions_state(
+        positions({position_line("p-entry", 1.100, "entry", "'text': 'BUY 2'"), STOP}), false);
+    const auto [same_bounds, after] = painted("p-entry");
+    ASSERT_EQ(same_bounds, bounds);
+    EXPECT_NE(after, before);
 }
 
 TEST_F(ChartTrading, StripButtonsAndMenuNameTheirPosition) {

@@ -110,6 +110,7 @@ void ManagedTradeActionOverlayItem::lay_out_among(const std::vector<StripNeighbo
     _inputs = std::move(inputs);
     _layout = lay_out_strip(_state, place, menu_open,
                             [this](const QString& text) { return _text_width(text); });
+    _layout_unpainted = true;
     if (!_layout.is_empty())
         resolve_label_collisions(_layout, _shape_id, _role, others);
 
@@ -147,6 +148,7 @@ void ManagedTradeActionOverlayItem::hide_menu() {
     if (!_layout.menu_open)
         return;
     _layout.menu_open = false;
+    _layout_unpainted = true;
     _inputs.reset();
     _owner.set_managed_trade_menu_open(_shape_id, false);
     sync_geometry();
@@ -210,6 +212,7 @@ void ManagedTradeActionOverlayItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* 
             sync_geometry();
         } else {
             _layout.menu_open = false;
+            _layout_unpainted = true;
             _owner.set_managed_trade_menu_open(_shape_id, false);
             sync_geometry();
             Q_EMIT action_requested(_shape_id, target);
@@ -240,16 +243,24 @@ void ManagedTradeActionOverlayItem::paint(QPainter* painter, const QStyleOptionG
     // Rounded, translucent and lettered, a strip costs far more to draw than to copy.
     const QRectF bounds = boundingRect();
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    StripLayout at_origin = moved_to_origin(_layout, bounds.topLeft());
-    if (_picture_stale || at_origin != _picture_layout || _picture.devicePixelRatio() != ratio) {
-        _picture = QPixmap((bounds.size() * ratio).toSize());
-        _picture.setDevicePixelRatio(ratio);
-        _picture.fill(Qt::transparent);
-        QPainter picture(&_picture);
-        picture.translate(-bounds.topLeft());
-        _paint_strip(picture);
-        _picture_layout = std::move(at_origin);
-        _picture_stale = false;
+    // A frame of a pan paints every strip again, mostly with its layout as it was: only a new
+    // layout is compared with the one in the picture.
+    const bool ratio_changed = _picture.devicePixelRatio() != ratio;
+    if (_picture_stale || _layout_unpainted || bounds.topLeft() != _picture_origin ||
+        ratio_changed) {
+        StripLayout at_origin = moved_to_origin(_layout, bounds.topLeft());
+        if (_picture_stale || at_origin != _picture_layout || ratio_changed) {
+            _picture = QPixmap((bounds.size() * ratio).toSize());
+            _picture.setDevicePixelRatio(ratio);
+            _picture.fill(Qt::transparent);
+            QPainter picture(&_picture);
+            picture.translate(-bounds.topLeft());
+            _paint_strip(picture);
+            _picture_layout = std::move(at_origin);
+            _picture_stale = false;
+        }
+        _layout_unpainted = false;
+        _picture_origin = bounds.topLeft();
     }
     painter->drawPixmap(bounds.topLeft(), _picture);
 }

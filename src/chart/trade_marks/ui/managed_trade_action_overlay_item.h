@@ -101,6 +101,9 @@ private:
     QPixmap _picture;
     StripLayout _picture_layout; // the layout painted, moved to the origin
     bool _picture_stale = true;
+    // Whether the layout was made again since the last paint, and where that paint put it.
+    bool _layout_unpainted = true;
+    QPointF _picture_origin;
     QHash<QString, double> _text_widths;
     // What the last pass was given: the same again gives the same layout.
     struct Inputs {
