@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QStringList>
 #include <QTransform>
 #include <cmath>
 
@@ -53,6 +54,44 @@ BENCHMARK(pan_with_selected_scribble)
     ->ArgNames({"points", "selected"})
     ->Args({2000, 0})
     ->Args({2000, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// Other kinds with much to draw: a path of 200 corners, each with a handle while it is selected,
+// and a text of forty lines of a hundred characters, beside the same unselected.
+void pan_with_selected_drawing(benchmark::State& state) {
+    ShownChart chart(HELD_BARS);
+    chart.show_newest(VISIBLE_BARS);
+    const ChartCanvas& canvas = chart.view.canvas();
+    DrawingShape shape;
+    if (state.range(0) == 0) {
+        const DrawingShape pen = scribble(canvas, 200);
+        shape = make_shape(ShapeKind::Path, pen.geometry,
+                           default_shape_style(ShapeKind::Path, canvas.theme()), {});
+    } else {
+        const ChartFrame frame = frame_of(canvas);
+        const QRectF window = frame.pixels.visible_rect();
+        shape = make_shape(ShapeKind::Text,
+                           frame.anchor_at(window.topLeft() +
+                                           QPointF(window.width() * 0.1, window.height() * 0.1)),
+                           default_shape_style(ShapeKind::Text, canvas.theme()), {});
+        QStringList lines;
+        for (int line = 0; line < 40; ++line)
+            lines.append(
+                QString("Support held at the open, line %1: ").arg(line).leftJustified(100, 'x'));
+        shape.text = lines.join('\n');
+    }
+    chart.view.set_drawings_state({.shapes = {shape}});
+    if (state.range(1) != 0)
+        chart.view.drawings_layer().document.select(shape.id);
+    chart.finish_frame();
+    chart.pan_to_and_fro(state, SWEEP_BARS);
+}
+BENCHMARK(pan_with_selected_drawing)
+    ->ArgNames({"text", "selected"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
     ->Unit(benchmark::kMillisecond);
 
 // The glow alone, on a plot of the chart's size: a hand-drawn line crossing itself a thousand times
