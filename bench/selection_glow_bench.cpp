@@ -10,6 +10,8 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QStringList>
+#include <QTransform>
 #include <cmath>
 
 namespace morvane::test {
@@ -54,24 +56,65 @@ BENCHMARK(pan_with_selected_scribble)
     ->Args({2000, 1})
     ->Unit(benchmark::kMillisecond);
 
+// Other kinds with much to draw: a path of 200 corners, each with a handle while it is selected,
+// and a text of forty lines of a hundred characters, beside the same unselected.
+void pan_with_selected_drawing(benchmark::State& state) {
+    ShownChart chart(HELD_BARS);
+    chart.show_newest(VISIBLE_BARS);
+    const ChartCanvas& canvas = chart.view.canvas();
+    DrawingShape shape;
+    if (state.range(0) == 0) {
+        const DrawingShape pen = scribble(canvas, 200);
+        shape = make_shape(ShapeKind::Path, pen.geometry,
+                           default_shape_style(ShapeKind::Path, canvas.theme()), {});
+    } else {
+        const ChartFrame frame = frame_of(canvas);
+        const QRectF window = frame.pixels.visible_rect();
+        shape = make_shape(ShapeKind::Text,
+                           frame.anchor_at(window.topLeft() +
+                                           QPointF(window.width() * 0.1, window.height() * 0.1)),
+                           default_shape_style(ShapeKind::Text, canvas.theme()), {});
+        QStringList lines;
+        for (int line = 0; line < 40; ++line)
+            lines.append(
+                QString("Support held at the open, line %1: ").arg(line).leftJustified(100, 'x'));
+        shape.text = lines.join('\n');
+    }
+    chart.view.set_drawings_state({.shapes = {shape}});
+    if (state.range(1) != 0)
+        chart.view.drawings_layer().document.select(shape.id);
+    chart.finish_frame();
+    chart.pan_to_and_fro(state, SWEEP_BARS);
+}
+BENCHMARK(pan_with_selected_drawing)
+    ->ArgNames({"text", "selected"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
+
 // The glow alone, on a plot of the chart's size: a hand-drawn line crossing itself a thousand times
 // within the plot, and lines that reach a million pixels past it to either side.
-void paint_glow(benchmark::State& state) {
-    plot::PlotWidget plot;
-    plot.resize(FRAME_SIZE);
-    plot.show();
-    auto* glow = new SelectionGlowItem(plot);
-    glow->set_look(QColor(40, 120, 255), 2.0);
-    const QRectF area = plot.mapping().area;
+QPainterPath glow_outline(const QRectF& area, bool far) {
     const QPointF mid = area.center();
-    const bool far = state.range(0) != 0;
     QPainterPath outline(far ? QPointF(-1e6, mid.y() - 200) : mid);
     for (int index = 0; index < 2000; ++index) {
         outline.lineTo(
             far ? QPointF(index % 2 != 0 ? 1e6 : -1e6, mid.y() + (index - 1000) * 0.2)
                 : mid + QPointF(std::sin(index * 0.1) * area.width() / 4, (index - 1000) * 0.2));
     }
-    glow->set_outline(outline);
+    return outline;
+}
+
+// Painted again and again in the same place, as when the crosshair or a tick repaints the plot.
+void paint_glow(benchmark::State& state) {
+    plot::PlotWidget plot;
+    plot.resize(FRAME_SIZE);
+    plot.show();
+    auto* glow = new SelectionGlowItem(plot);
+    glow->set_look(QColor(40, 120, 255), 2.0);
+    glow->set_outline(glow_outline(plot.mapping().area, state.range(0) != 0));
     QImage image(plot.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         image.fill(Qt::white);
@@ -80,6 +123,43 @@ void paint_glow(benchmark::State& state) {
     }
 }
 BENCHMARK(paint_glow)->ArgName("far")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Each frame moved as a pan moves it, by a bar of 7.61 pixels to and fro, or zoomed, which changes
+// its shape.
+void paint_glow_changing(benchmark::State& state) {
+    plot::PlotWidget plot;
+    plot.resize(FRAME_SIZE);
+    plot.show();
+    auto* glow = new SelectionGlowItem(plot);
+    glow->set_look(QColor(40, 120, 255), 2.0);
+    const QPainterPath outline = glow_outline(plot.mapping().area, state.range(0) != 0);
+    const bool pan = state.range(1) == 0;
+    const QPointF first = outline.elementAt(0);
+    constexpr double BAR_PX = 7.61;
+    QImage image(plot.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    int frame = 0;
+    for (auto _ : state) {
+        const int step = frame % (2 * SWEEP_BARS) < SWEEP_BARS ? frame % SWEEP_BARS
+                                                               : SWEEP_BARS - frame % SWEEP_BARS;
+        const double zoom = 1.0 + 0.01 * (frame % 2);
+        ++frame;
+        glow->set_outline(pan ? outline.translated(step * BAR_PX, 0.0)
+                              : (QTransform::fromTranslate(-first.x(), -first.y()) *
+                                 QTransform::fromScale(zoom, 1.0) *
+                                 QTransform::fromTranslate(first.x(), first.y()))
+                                    .map(outline));
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        glow->paint(&painter, nullptr, nullptr);
+    }
+}
+BENCHMARK(paint_glow_changing)
+    ->ArgNames({"far", "zoomed"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace morvane::test

@@ -165,6 +165,68 @@ TEST_F(Glow, LooksAsQtStrokesItAfterEveryChange) {
     }
 }
 
+// The glow is drawn once and moved while its outline only moves by whole pixels, also where it
+// reaches past the plot and a pan brings more of it in. Any other change draws it anew, and each
+// frame looks as the first frame of a glow given the same outline.
+TEST_F(Glow, IsMovedWhileItsOutlineMovesByWholePixelsAndDrawnAnewOtherwise) {
+    const QPointF mid = area().center();
+    // As wide as the plot, so that the layer of one standing to the right lacks its left half.
+    QPainterPath scribble(mid);
+    for (int i = 0; i < 2000; ++i)
+        scribble.lineTo(mid + QPointF(std::sin(i * 0.1) * 500.0, (i - 1000) * 0.2));
+    QPainterPath zigzag(QPointF(-1e6, mid.y() - 200));
+    for (int i = 0; i < 200; ++i)
+        zigzag.lineTo(i % 2 ? 1e6 : -1e6, mid.y() + (i - 100) * 2.0);
+    const QColor blue(40, 120, 255);
+    const QColor red(255, 0, 0);
+    struct Step {
+        const char* name;
+        QPointF moved;
+        double zoom;
+        QColor color;
+        double width;
+        bool drawn_anew;
+    };
+    const std::vector<Step> steps{
+        {"first, to the right", {500.0, 0.0}, 1.0, blue, 2.0, true},
+        {"a pan by whole pixels", {497.0, 2.0}, 1.0, blue, 2.0, false},
+        {"a pan that brings in more than the layer holds", {0.0, 0.0}, 1.0, blue, 2.0, true},
+        {"a pan within it", {-5.0, 0.0}, 1.0, blue, 2.0, false},
+        {"a pan by half a pixel", {-5.5, 0.0}, 1.0, blue, 2.0, true},
+        {"a pan by a twentieth", {-5.55, 0.0}, 1.0, blue, 2.0, true},
+        {"back by half a pixel", {-5.0, 0.0}, 1.0, blue, 2.0, false},
+        {"a theme", {-5.0, 0.0}, 1.0, red, 2.0, true},
+        {"a zoom", {-5.0, 0.0}, 1.1, red, 2.0, true},
+        {"a width", {-5.0, 0.0}, 1.1, red, 5.0, true},
+        {"nothing", {-5.0, 0.0}, 1.1, red, 5.0, false},
+    };
+    for (const auto& [kind, outline] : {std::pair{"scribble", scribble}, {"zigzag", zigzag}}) {
+        glow.set_outline({});
+        auto& fresh = *new SelectionGlowItem(plot);
+        for (const Step& step : steps) {
+            const QPointF first = outline.elementAt(0);
+            const QPainterPath shown = (QTransform::fromTranslate(-first.x(), -first.y()) *
+                                        QTransform::fromScale(step.zoom, step.zoom) *
+                                        QTransform::fromTranslate(first.x(), first.y()))
+                                           .map(outline)
+                                           .translated(step.moved);
+            const int drawn = glow.times_drawn();
+            glow.set_look(step.color, step.width);
+            const QImage image = glow_of(shown);
+            EXPECT_EQ(glow.times_drawn() - drawn, step.drawn_anew ? 1 : 0)
+                << kind << ": " << step.name;
+            fresh.set_look(step.color, step.width);
+            fresh.set_outline({});
+            fresh.set_outline(shown);
+            QImage expected = blank();
+            QPainter painter(&expected);
+            fresh.paint(&painter, nullptr, nullptr);
+            painter.end();
+            EXPECT_LE(difference(image, expected), 1) << kind << ": " << step.name;
+        }
+    }
+}
+
 TEST_F(Glow, CuttingAnOutlineToTheAreaChangesNoPixelInIt) {
     const QRectF inside = area().adjusted(100, 100, -100, -100);
     QPainterPath box;

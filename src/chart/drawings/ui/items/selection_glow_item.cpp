@@ -3,12 +3,14 @@
 #include "chart/plot/geometry.h"
 #include "chart/plot/ui/coverage_fill.h"
 #include "chart/plot/ui/cut_stroke.h"
-#include "chart/plot/ui/translucent.h"
+#include "chart/plot/ui/device_pixels.h"
 
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QTransform>
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace morvane::drawings {
 namespace {
@@ -24,6 +26,17 @@ constexpr int GLOW_ALPHA = 48;
 constexpr std::array<Ring, 3> RINGS{Ring{7.0, 0.2F}, Ring{4.5, 0.55F}, Ring{2.0, 1.0F}};
 // Far below the 64th of a pixel that Qt rasterizes to, and far above rounding in the mapping.
 constexpr double SAME_SHAPE_PX = 1e-9;
+// A layer drawn this little off its place differs from one drawn there by rounding alone.
+constexpr double SAME_PLACE_PX = 1.0 / 1024.0;
+// Enough for a pan to and fro by a few bars.
+constexpr std::ptrdiff_t KEPT_LAYERS = 4;
+// The most that the kept layers may take together, beyond the one in use, in plots of pixels.
+constexpr double LAYER_PIXELS_IN_PLOTS = 4.0;
+// How far past each side of the plot a layer reaches, as a share of the plot's size.
+constexpr double LAYER_MARGIN = 0.25;
+// Where a point's whole pixels fit an int and its fraction is still exact.
+constexpr double FARTHEST_MOVED = 1 << 30;
+constexpr int FARTHEST_LAYER = 1 << 20;
 
 // A ring lies wholly inside the one before it, whose edge is out of its reach, so blending it over
 // that one at this strength leaves each pixel as replacing it by the ring's own strength would.
@@ -71,7 +84,9 @@ void SelectionGlowItem::set_outline(const QPainterPath& outline) {
     // A drawing that is no longer selected keeps no rings.
     if (outline.isEmpty()) {
         _kept_shape = {};
+        _rings_kept = false;
         _kept_rings = {};
+        _layers.clear();
     }
     sync_geometry();
 }
@@ -92,20 +107,58 @@ QPen SelectionGlowItem::_ring_pen(std::size_t ring, QColor color) const {
             Qt::RoundJoin};
 }
 
-void SelectionGlowItem::_keep_rings_of(const QPainterPath& moved) {
+bool SelectionGlowItem::_keep_shape_of(const QPainterPath& moved) {
     if (_kept_width == _line_width && same_shape(moved, _kept_shape))
-        return;
+        return false;
     _kept_shape = moved;
     _kept_width = _line_width;
+    _rings_kept = false;
+    return true;
+}
+
+void SelectionGlowItem::_keep_rings() {
+    if (std::exchange(_rings_kept, true))
+        return;
     for (std::size_t ring = 0; ring < RINGS.size(); ++ring)
-        _kept_rings[ring] =
-            as_qt_flattens(QPainterPathStroker(_ring_pen(ring, Qt::black)).createStroke(moved));
+        _kept_rings[ring] = as_qt_flattens(
+            QPainterPathStroker(_ring_pen(ring, Qt::black)).createStroke(_kept_shape));
 }
 
 // An outline within a plot's size of the plot has each ring filled once, however it crosses
 // itself: Qt's stroke of a hand-drawn line walks all of it again for each few rows, at sixty
-// times the cost of the line. One beyond is cut to the plot anew at each frame and stroked by Qt,
-// which is quicker for the few long lines that are left.
+// times the cost of the line. One beyond is cut to the layer and stroked by Qt, which is quicker
+// for the few long lines that are left.
+void SelectionGlowItem::_draw_layer(Layer& layer, QPoint whole) {
+    ++_times_drawn;
+    layer.image = QImage(layer.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.image.fill(Qt::transparent);
+    QPainter on_layer(&layer.image);
+    on_layer.setRenderHint(QPainter::Antialiasing);
+    const QPoint corner = layer.rect.topLeft() + whole;
+    on_layer.translate(-corner);
+    on_layer.scale(layer.ratio, layer.ratio);
+    QColor color = layer.color;
+    if (layer.from_rings) {
+        _keep_rings();
+        on_layer.translate(_outline.elementAt(0));
+        for (std::size_t ring = 0; ring < RINGS.size(); ++ring) {
+            color.setAlphaF(blended_strength(ring));
+            plot::fill_covered(on_layer, _kept_rings[ring], color);
+        }
+        return;
+    }
+    const QRectF drawn(QPointF(corner) / layer.ratio, QSizeF(layer.rect.size()) / layer.ratio);
+    const QPainterPath shown = plot::stroked_within(_outline, plot::grown(drawn, _reach()));
+    // Replacing is much quicker than blending.
+    on_layer.setCompositionMode(QPainter::CompositionMode_Source);
+    for (std::size_t ring = 0; ring < RINGS.size(); ++ring)
+        on_layer.strokePath(shown, _ring_pen(ring, color));
+}
+
+// The glow is drawn in the opaque colour on a layer that is then blended in as a whole, as
+// `paint_translucent` does, but the layer is kept: while the outline only moves, a frame only
+// blends it in elsewhere. A layer reaches a little past the plot, so that a pan brings in glow that
+// it already holds, and a few are kept for the places within a pixel that a pan by bars brings.
 void SelectionGlowItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     if (_outline.isEmpty())
         return;
@@ -113,25 +166,73 @@ void SelectionGlowItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*
     QColor glow = _color;
     glow.setAlpha(GLOW_ALPHA);
     const QRectF& area = mapping().area;
-    if (plot::uncut_reach(area, _ring_pen(0, glow)).contains(_outline.controlPointRect())) {
-        const QPointF origin = _outline.elementAt(0);
-        _keep_rings_of(_outline.translated(-origin));
-        plot::paint_translucent(*painter, boundingRect(), glow, [&](QPainter& layer, QColor color) {
-            layer.translate(origin);
-            for (std::size_t ring = 0; ring < RINGS.size(); ++ring) {
-                color.setAlphaF(blended_strength(ring));
-                plot::fill_covered(layer, _kept_rings[ring], color);
-            }
-        });
+    const QPointF origin = _outline.elementAt(0);
+
+    const plot::DevicePixels device(*painter);
+    const QRect shown = device.snap(boundingRect());
+    if (shown.isEmpty())
         return;
+    Layer wanted;
+    const QPointF at = origin * device.ratio();
+    // An outline that starts too far off for whole pixels to count it is kept where it is.
+    const bool movable = std::abs(at.x()) < FARTHEST_MOVED && std::abs(at.y()) < FARTHEST_MOVED;
+    // A change of shape, or of where one that cannot be moved lies, leaves no layer of use.
+    if (_keep_shape_of(_outline.translated(-origin)) || !movable)
+        _layers.clear();
+    const QPoint whole =
+        movable ? QPoint(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y())))
+                : QPoint();
+    wanted.fraction = at - QPointF(whole);
+    wanted.color = QColor(glow.rgb());
+    wanted.ratio = device.ratio();
+    wanted.from_rings =
+        plot::uncut_reach(area, _ring_pen(0, glow)).contains(_outline.controlPointRect());
+    const QRect needed = shown.translated(-whole);
+    const auto alike = [&wanted](const Layer& layer) {
+        return std::abs(layer.fraction.x() - wanted.fraction.x()) <= SAME_PLACE_PX &&
+               std::abs(layer.fraction.y() - wanted.fraction.y()) <= SAME_PLACE_PX &&
+               layer.color == wanted.color && layer.ratio == wanted.ratio &&
+               layer.from_rings == wanted.from_rings;
+    };
+    auto found = std::find_if(_layers.begin(), _layers.end(), alike);
+    if (found != _layers.end() && !found->rect.contains(needed)) {
+        _layers.erase(found);
+        found = _layers.end();
     }
-    const QPainterPath shown = plot::stroked_within(_outline, plot::grown(area, _reach()));
-    plot::paint_translucent(*painter, boundingRect(), glow, [&](QPainter& layer, QColor color) {
-        // Replacing is much quicker than blending.
-        layer.setCompositionMode(QPainter::CompositionMode_Source);
-        for (std::size_t ring = 0; ring < RINGS.size(); ++ring)
-            layer.strokePath(shown, _ring_pen(ring, color));
+    if (found == _layers.end()) {
+        const QRect rings = device.snap(plot::grown(_outline.controlPointRect(), _reach()));
+        const QRect near_plot =
+            device.snap(area.adjusted(-area.width() * LAYER_MARGIN, -area.height() * LAYER_MARGIN,
+                                      area.width() * LAYER_MARGIN, area.height() * LAYER_MARGIN));
+        wanted.rect =
+            (rings & near_plot &
+             QRect(-FARTHEST_LAYER, -FARTHEST_LAYER, 2 * FARTHEST_LAYER, 2 * FARTHEST_LAYER))
+                .translated(-whole);
+        _draw_layer(wanted, whole);
+        _layers.insert(_layers.begin(), std::move(wanted));
+        _forget_layers_beyond(device.snap(area).size());
+    } else if (found != _layers.begin()) {
+        std::rotate(_layers.begin(), found, found + 1);
+    }
+    const Layer& layer = _layers.front();
+    painter->setOpacity(painter->opacity() * glow.alphaF());
+    const QPoint corner = layer.rect.topLeft() + whole;
+    device.for_each_exposed(shown, [&](const QRect& part) {
+        painter->drawImage(part.topLeft(), layer.image, part.translated(-corner));
     });
+}
+
+void SelectionGlowItem::_forget_layers_beyond(QSize plot) {
+    const double most_pixels = LAYER_PIXELS_IN_PLOTS * plot.width() * plot.height();
+    double pixels = 0.0;
+    for (auto layer = _layers.begin(); layer != _layers.end(); ++layer) {
+        pixels += static_cast<double>(layer->rect.width()) * layer->rect.height();
+        if (layer != _layers.begin() &&
+            (layer - _layers.begin() >= KEPT_LAYERS || pixels > most_pixels)) {
+            _layers.erase(layer, _layers.end());
+            return;
+        }
+    }
 }
 
 } // namespace morvane::drawings
