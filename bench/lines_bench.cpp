@@ -9,6 +9,7 @@
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <map>
 #include <memory>
 #include <thread>
@@ -159,6 +160,12 @@ std::vector<PendingLineRow> orders(int count) {
     return rows;
 }
 
+// A measured poll, kept apart from those that set the lines up so that a profiler can count it
+// alone.
+[[gnu::noinline]] void timed_apply(const std::function<void()>& apply) {
+    apply();
+}
+
 // One applied poll in which nothing changed, on the GUI thread, with its flushes.
 void trade_poll_apply(benchmark::State& state) {
     FakeClock clock;
@@ -173,7 +180,7 @@ void trade_poll_apply(benchmark::State& state) {
     steps.set_pending_records(&records);
     const std::vector<PositionRow> rows = positions(int(state.range(0)));
     const std::vector<PendingOrderRow> polled = polled_orders(int(state.range(0)) / 5);
-    const auto apply = [&] {
+    const std::function<void()> apply = [&] {
         steps.reconcile_trade_visuals(ACCOUNT, rows, polled);
         steps.sync_open_positions_cache(rows, ACCOUNT);
         scheduler.advance(500ms);
@@ -182,7 +189,7 @@ void trade_poll_apply(benchmark::State& state) {
     apply();
     const int reads = charts.store_reads;
     for (auto _ : state)
-        apply();
+        timed_apply(apply);
     state.counters["store_reads"] =
         benchmark::Counter(double(charts.store_reads - reads), benchmark::Counter::kAvgIterations);
 }

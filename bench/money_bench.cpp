@@ -23,6 +23,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <optional>
 
 namespace morvane {
@@ -259,6 +260,12 @@ std::vector<PendingOrderRow> buy_limits(std::int64_t count) {
     return orders;
 }
 
+// A measured poll, kept apart from the one that sets the orders up so that a profiler can count
+// it alone.
+[[gnu::noinline]] void timed_poll(const std::function<void()>& poll) {
+    poll();
+}
+
 // What a demo poll does for the pending orders, with the Pendings dock shown: the projection of
 // the demo book, the drop of filled orders against 50 positions, the book rows and the dock's
 // refresh, which finds nothing changed.
@@ -287,11 +294,13 @@ void pending_poll(benchmark::State& state) {
     sync.set_book_changed([&] { view.refresh_pending_orders_window(); });
     sync.sync_demo_pending_projection(ACCOUNT, orders);
 
-    for (auto _ : state) {
+    const std::function<void()> poll = [&] {
         sync.sync_demo_pending_projection(ACCOUNT, orders);
         sync.drop_converted_pending_projection_for_positions(ACCOUNT, positions);
         benchmark::DoNotOptimize(rows());
-    }
+    };
+    for (auto _ : state)
+        timed_poll(poll);
     state.counters["rows"] = view.table().rowCount();
 }
 BENCHMARK(pending_poll)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);

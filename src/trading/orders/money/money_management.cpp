@@ -647,9 +647,20 @@ void MoneyManagement::_run_post_open(const QString& uid, const PositionRow& row)
 }
 
 void MoneyManagement::_cleanup(const QSet<QString>& active, const QString& account_key) {
+    // Without an account only the records of no account are this pass's.
+    const auto kept = [&](const QString& uid, const Json& stored) {
+        const QString owner = as_text(field(stored, "account_key")).trimmed();
+        return stored.is_object() && !stored.empty() &&
+               (owner != account_key.trimmed() || active.contains(uid));
+    };
+    // The live records that go are removed in the order of their uids, then the stored ones that
+    // no live record holds.
     std::vector<QString> candidates;
-    for (const auto& [uid, record] : _live)
-        candidates.push_back(uid);
+    for (const auto& [uid, record] : _live) {
+        if (!kept(uid, record))
+            candidates.push_back(uid);
+    }
+    std::ranges::sort(candidates);
     for (const QString& uid : _parts.store.uids()) {
         if (!_live.contains(uid))
             candidates.push_back(uid);
@@ -657,12 +668,10 @@ void MoneyManagement::_cleanup(const QSet<QString>& active, const QString& accou
     for (const QString& uid : candidates) {
         // Most records stay: they are read in place, and copied only to be removed.
         const auto live = _live.find(uid);
-        const Json kept = live == _live.end() ? _parts.store.get(uid) : Json();
-        const Json& stored = live == _live.end() ? kept : live->second;
-        // Without an account only the records of no account are this pass's.
-        const QString owner = as_text(field(stored, "account_key")).trimmed();
+        const Json stored_copy = live == _live.end() ? _parts.store.get(uid) : Json();
+        const Json& stored = live == _live.end() ? stored_copy : live->second;
         const bool is_record = stored.is_object() && !stored.empty();
-        if (is_record && (owner != account_key.trimmed() || active.contains(uid)))
+        if (kept(uid, stored))
             continue;
         if (is_record) {
             const Json removed = stored;

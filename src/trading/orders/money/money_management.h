@@ -17,6 +17,7 @@
 #include <QSet>
 #include <array>
 #include <map>
+#include <unordered_map>
 
 namespace morvane {
 
@@ -168,7 +169,8 @@ private:
 
     Parts _parts;
     MoneyManagementPayloadReader _settings{_parts.state};
-    std::map<QString, Json> _live;
+    // Looked up several times a position each pass, so by hash rather than by order.
+    std::unordered_map<QString, Json> _live;
     // Attempt times and commands in flight, per record, on the monotonic clock.
     QHash<QString, Millis> _tp_attempts;
     QHash<QString, Millis> _trail_attempts;

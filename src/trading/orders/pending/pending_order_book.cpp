@@ -19,11 +19,6 @@ bool usable_symbol(const QString& symbol) {
     return !symbol.isEmpty() && symbol != "-";
 }
 
-bool supported_live_kind(const PendingOrderRow& row) {
-    return row.kind_is_known && !is_market_order(row.kind) &&
-           !pending_order_row_is_explicit_market(row.fields);
-}
-
 std::optional<double> positive(double value) {
     return pending_order_norm_level(value);
 }
@@ -146,9 +141,11 @@ std::vector<PendingOrderBookRow> pending_order_book_rows(const PendingOrderBookI
         QString tag = pending_client_tag_from_comment(order.comment);
         if (hold_active(in, tag, order.ticket, order.symbol.trimmed().toUpper(), account))
             continue;
-        const bool market = (order.kind_is_known && is_market_order(order.kind)) ||
-                            pending_order_row_is_explicit_market(order.fields);
-        held_back.push_back({&order, std::move(tag), supported_live_kind(order), market});
+        // Read once: the row's own words are looked for under several names.
+        const bool says_market = pending_order_row_is_explicit_market(order.fields);
+        const bool supported = order.kind_is_known && !is_market_order(order.kind) && !says_market;
+        const bool market = (order.kind_is_known && is_market_order(order.kind)) || says_market;
+        held_back.push_back({&order, std::move(tag), supported, market});
     }
     std::map<Ticket, const Listed*> by_ticket;
     std::map<QString, const Listed*> by_tag;

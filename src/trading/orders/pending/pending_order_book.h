@@ -37,6 +37,8 @@ struct PendingOrderBookRow {
     bool listed = false;
     double listed_volume = 0;
     QString listed_comment;
+
+    bool operator==(const PendingOrderBookRow&) const = default;
 };
 
 // A time in seconds (up to 9999999999) or milliseconds, in milliseconds; 0 for none.

@@ -135,16 +135,19 @@ void PendingOrdersView::refresh_pending_orders_window() {
         _status->setText(QString("Monitoring %1 pending order(s).").arg(rows.size()));
 
     const QString zone = _source.zone_id ? _source.zone_id() : QString("system");
-    std::vector<QStringList> shown;
-    if (connected) {
-        shown.reserve(rows.size());
-        for (const PendingOrderBookRow& row : rows)
-            shown.push_back(pending_order_cells(row, zone) << row.client_tag);
-    }
-    if (shown != _shown) {
-        _shown = std::move(shown);
-        _rows = connected ? std::move(rows) : std::vector<PendingOrderBookRow>{};
-        _write_rows();
+    if (Read read{connected, zone, std::move(rows)}; read != _read) {
+        std::vector<QStringList> shown;
+        if (connected) {
+            shown.reserve(read.rows.size());
+            for (const PendingOrderBookRow& row : read.rows)
+                shown.push_back(pending_order_cells(row, zone) << row.client_tag);
+        }
+        if (shown != _shown) {
+            _shown = std::move(shown);
+            _rows = connected ? read.rows : std::vector<PendingOrderBookRow>{};
+            _write_rows();
+        }
+        _read = std::move(read);
     }
 
     if (!connected) {

@@ -7,6 +7,7 @@
 
 #include <QFrame>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -69,6 +70,15 @@ private:
     std::vector<QStringList> _shown;
     // The orders those rows show.
     std::vector<PendingOrderBookRow> _rows;
+    // What the last refresh read, from which alone those texts follow: the same read again
+    // shows the same.
+    struct Read {
+        bool connected = false;
+        QString zone;
+        std::vector<PendingOrderBookRow> rows;
+        bool operator==(const Read&) const = default;
+    };
+    std::optional<Read> _read;
     // Rows still without their action cell, and whether the turn that makes more is on its way.
     bool _cells_due = false;
     bool _fill_queued = false;
