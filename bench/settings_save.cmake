@@ -1,1 +1,1 @@
-morvane_bench(settings_save USES settings)
+morvane_bench(settings_save USES settings storage)

@@ -1,7 +1,12 @@
 // The GUI thread's share of saving the theme to `settings.json`, while another program keeps the
-// disk busy with large synced writes, as a download or a backup would.
+// disk busy with large synced writes, as a download or a backup would; and of the general settings
+// dialog's OK while another thread writes to the database.
 #include "base/core/files.h"
+#include "base/platform/secret_protector.h"
+#include "data/settings/general_settings.h"
 #include "data/settings/settings_file.h"
+#include "data/storage/candle_store.h"
+#include "held_write.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -9,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -89,6 +95,30 @@ void small_file_write_unsynced(benchmark::State& state) {
     state.counters["longest_ms"] = longest;
 }
 BENCHMARK(small_file_write_unsynced)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+
+// The general settings saved, as the dialog's OK saves them, while another thread is 10 ms into
+// its own write to the database. What is timed is the caller's wait.
+void general_settings_save_store_busy(benchmark::State& state) {
+    const QTemporaryDir folder;
+    SystemClock clock;
+    SecretProtector secrets;
+    const auto store = CandleStore::open(folder.filePath("bench.sqlite"), clock, secrets).value();
+    Settings settings(store->state());
+    GeneralSettings values;
+    int change = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<HeldWrite> held(std::in_place, store->database(), 10ms);
+        values.pan_speed_x = 1.0 + (++change % 5) * 0.1;
+        state.ResumeTiming();
+        if (!save_general_settings(settings, values, CandleCount::Write))
+            state.SkipWithError("the settings were not saved");
+        state.PauseTiming();
+        held.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(general_settings_save_store_busy)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace morvane

@@ -1,7 +1,9 @@
-// What the store costs over plain SQLite, whether paging slows as a table grows, and how long a day
-// file takes to read.
+// What the store costs over plain SQLite, whether paging slows as a table grows, how long a day
+// file takes to read, and what the window waits for when a store of many days is searched or
+// cleared.
 #include "base/platform/secret_protector.h"
 #include "data/storage/candle_store.h"
+#include "data/storage/day_file.h"
 #include "data/storage/history_file_store.h"
 #include "held_write.h"
 
@@ -10,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <future>
 #include <random>
 #include <utility>
 
@@ -143,6 +146,119 @@ void state_write_store_busy(benchmark::State& state) {
     repository.wait_for_queued();
 }
 
+// One day of H1 bars from its start on the broker's clock.
+Bars hourly_day(EpochSeconds day_start) {
+    Bars bars;
+    for (int hour = 0; hour < 24; ++hour) {
+        const EpochSeconds broker_time = day_start + hour * SECONDS_PER_HOUR;
+        bars.push_back({.time = broker_time - BROKER_OFFSET,
+                        .broker_open_ts = broker_time,
+                        .open = 1.1,
+                        .high = 1.2,
+                        .low = 1.0,
+                        .close = 1.15,
+                        .volume = 10});
+    }
+    return bars;
+}
+
+// A history store of many days: `symbols` symbols of two years of H1 days each, with their files
+// and index rows, written as the store writes them but in one transaction.
+struct ManyDays {
+    static constexpr int DAYS = 520;
+
+    explicit ManyDays(int symbols) {
+        for (int symbol = 0; symbol < symbols; ++symbol)
+            pairs.push_back({":SYM" + QString::number(symbol), "H1"});
+        fill();
+    }
+
+    void fill() {
+        std::ignore = scratch.store->database().write([&](Sql& sql) {
+            for (const PairKey& pair : pairs) {
+                for (int day = 0; day < DAYS; ++day) {
+                    const EpochSeconds day_start = FIRST_DAY + day * SECONDS_PER_DAY;
+                    const auto file =
+                        day_file::write(root, pair, day_start,
+                                        day_file::encode(pair, day_start, hourly_day(day_start)));
+                    sql.execute("REPLACE INTO history_day_status (symbol, tf, day_start, status,"
+                                " bar_count, size_bytes, sha256, rules_version) VALUES"
+                                " (?, ?, ?, 'complete', 24, ?, ?, ?)",
+                                pair.symbol, pair.timeframe, day_start, file->size_bytes,
+                                file->sha256, day_file::RULES_VERSION);
+                }
+            }
+        });
+    }
+
+    Scratch scratch;
+    QString root = scratch.folder.filePath("hist");
+    std::unique_ptr<HistoryFileStore> history =
+        HistoryFileStore::open(scratch.store->db_path(), root).value();
+    std::vector<PairKey> pairs;
+};
+
+// The newest stored day before a time, as a chart's first load and its scroll back ask, in a store
+// of 28 symbols of two years each: alone (0); while another connection is 10 ms into a write (1);
+// and so, with a day of the pair queued just before (2), as when an answer has just come.
+void day_lookup(benchmark::State& state) {
+    ManyDays store(28);
+    const PairKey& pair = store.pairs[13];
+    const EpochSeconds end = FIRST_DAY + ManyDays::DAYS * SECONDS_PER_DAY;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<HeldWrite> held;
+        if (state.range(0) >= 1)
+            held.emplace(store.scratch.store->database(), 10ms);
+        if (state.range(0) == 2)
+            store.history->queue_complete_day(pair, end - SECONDS_PER_DAY,
+                                              hourly_day(end - SECONDS_PER_DAY));
+        state.ResumeTiming();
+        if (store.history->latest_complete_day_before(pair, end).value() != end - SECONDS_PER_DAY)
+            state.SkipWithError("the newest day was not found");
+        state.PauseTiming();
+        held.reset();
+        state.ResumeTiming();
+    }
+}
+
+// The reset's deletion of 8 symbols of two years of day files, 4,160 files, while another
+// connection is 50 ms into a write: done directly (0), as the window did, or queued (1), as it does
+// now. What is timed is the caller's wait.
+void day_files_clear(benchmark::State& state) {
+    ManyDays store(8);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<HeldWrite> held(std::in_place, store.scratch.store->database(), 50ms);
+        std::promise<Result<HistoryCacheCounts>> cleared;
+        state.ResumeTiming();
+        if (state.range(0) == 0)
+            cleared.set_value(store.history->clear_history_cache());
+        else
+            store.history->queue_clear_history_cache(
+                [&](Result<HistoryCacheCounts> counts) { cleared.set_value(std::move(counts)); });
+        state.PauseTiming();
+        const Result<HistoryCacheCounts> counts = cleared.get_future().get();
+        if (!counts || counts->history_files != 8 * ManyDays::DAYS)
+            state.SkipWithError("the days were not cleared");
+        held.reset();
+        store.fill();
+        state.ResumeTiming();
+    }
+}
+
+// The count that the reset's question shows, over the same 4,160 day files.
+void day_files_count(benchmark::State& state) {
+    ManyDays store(8);
+    for (auto _ : state) {
+        if (store.history->count_history_cache_records()->history_files != 8 * ManyDays::DAYS)
+            state.SkipWithError("the days were not counted");
+    }
+}
+
+BENCHMARK(day_files_count)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(day_lookup)->Arg(0)->Arg(1)->Arg(2)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(day_files_clear)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(state_write_store_busy)->Arg(0)->Arg(1)->Iterations(50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(store_upsert)->Arg(10'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(raw_sqlite_upsert)->Arg(10'000)->Unit(benchmark::kMillisecond);

@@ -154,6 +154,7 @@ void ChartLoading::close() {
     if (_parts->is_closed())
         return;
     _parts->listener.reset();
+    _parts->cache_reset.close();
     _parts->lifecycle.close();
     _parts->loader->close();
 }

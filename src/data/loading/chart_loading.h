@@ -64,7 +64,8 @@ public:
     // Call it before the open panels are destroyed or replaced.
     void forget_panels();
 
-    // The Storage menu's "reset cache" command.
+    // The Storage menu's "reset cache" command, which ends after this returns: `prompts` must
+    // outlive it.
     void on_reset_storage_cache(UserPrompts& prompts);
 
     // At shutdown, after the feed has stopped. Nothing loads afterwards.

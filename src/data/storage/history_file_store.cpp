@@ -88,6 +88,19 @@ Result<> remove_contents(const QDir& folder) {
     return {};
 }
 
+// Empties the index and the folder on the connection given. See `clear_history_cache`.
+Result<HistoryCacheCounts> clear_records(Database& database, const QString& root) {
+    if (QDir(root).canonicalPath() == QDir::rootPath())
+        return fail("The history folder " + root + " is the root of the file system.");
+    return database.write([&](Sql& sql) -> Result<HistoryCacheCounts> {
+        const HistoryCacheCounts counts = count_records(sql, root);
+        sql.execute("DELETE FROM history_day_status");
+        if (const Result<> removed = remove_contents(root); !removed)
+            return fail(removed.error());
+        return counts;
+    });
+}
+
 // Writes the day on the connection given. See `write_complete_day`.
 Result<bool> store_day(Database& database, const QString& root, const PairKey& pair,
                        EpochSeconds day_start, const Bars& bars, EpochSeconds source_server_time) {
@@ -140,11 +153,15 @@ Result<std::unique_ptr<HistoryFileStore>> HistoryFileStore::open(const QString& 
     return std::make_unique<HistoryFileStore>(std::move(*database), QDir(root).absolutePath());
 }
 
+// A day to write, or, with `cleared`, the clearing of the store.
 struct HistoryFileStore::QueuedDay {
     PairKey pair;
     EpochSeconds day_start = 0;
     Bars bars;
     EpochSeconds source_server_time = 0;
+    std::function<void(Result<HistoryCacheCounts>)> cleared;
+
+    bool clears() const { return bool(cleared); }
 };
 
 struct HistoryFileStore::Queue {
@@ -179,7 +196,7 @@ void HistoryFileStore::close() {
 Result<bool> HistoryFileStore::write_complete_day(const PairKey& pair, EpochSeconds day_start,
                                                   const Bars& bars,
                                                   EpochSeconds source_server_time) {
-    _wait_for_queued([&](const QueuedDay& queued) {
+    _wait_for_queued_writes([&](const QueuedDay& queued) {
         return queued.pair == pair && queued.day_start == day_start;
     });
     return store_day(*_database, _root, pair, day_start, bars, source_server_time);
@@ -194,11 +211,27 @@ void HistoryFileStore::queue_complete_day(const PairKey& pair, EpochSeconds day_
                           fail("The history store is closed.", DATABASE_CLOSED).error());
             return;
         }
-        _queue->days.push_back({pair, day_start, std::move(bars), source_server_time});
+        _queue->days.push_back({pair, day_start, std::move(bars), source_server_time, {}});
         if (!_queue->thread.joinable())
             _queue->thread = std::thread([this] { _write_queued(); });
     }
     _queue->changed.notify_all();
+}
+
+void HistoryFileStore::queue_clear_history_cache(
+    std::function<void(Result<HistoryCacheCounts>)> done) {
+    {
+        const std::scoped_lock lock(_queue->mutex);
+        if (!_queue->is_closed) {
+            _queue->days.push_back({.cleared = std::move(done)});
+            if (!_queue->thread.joinable())
+                _queue->thread = std::thread([this] { _write_queued(); });
+            done = nullptr;
+        }
+    }
+    _queue->changed.notify_all();
+    if (done)
+        done(fail("The history store is closed.", DATABASE_CLOSED));
 }
 
 Result<int> HistoryFileStore::write_historical_days(const PairKey& pair, const Bars& bars,
@@ -217,9 +250,10 @@ Result<int> HistoryFileStore::write_historical_days(const PairKey& pair, const B
 }
 
 Result<Bars> HistoryFileStore::load_day_if_complete(const PairKey& pair, EpochSeconds day_start) {
-    _wait_for_queued([&](const QueuedDay& queued) {
-        return queued.pair == pair && queued.day_start == day_start;
-    });
+    if (_wait_for_queued([&](const QueuedDay& queued) {
+            return queued.pair == pair && queued.day_start == day_start;
+        }))
+        return Bars();
     bool damaged = false;
     Result<Bars> bars = _database->read([&](Sql& sql) {
         Result<Bars> day = read_day(sql, _root, pair, day_start);
@@ -240,9 +274,10 @@ Result<Bars> HistoryFileStore::load_day_if_complete(const PairKey& pair, EpochSe
 
 Result<std::optional<HistoryDayStatus>> HistoryFileStore::day_status(const PairKey& pair,
                                                                      EpochSeconds day_start) {
-    _wait_for_queued([&](const QueuedDay& queued) {
-        return queued.pair == pair && queued.day_start == day_start;
-    });
+    if (_wait_for_queued([&](const QueuedDay& queued) {
+            return queued.pair == pair && queued.day_start == day_start;
+        }))
+        return std::optional<HistoryDayStatus>();
     return _database->read([&](Sql& sql) { return read_status(sql, pair, day_start); });
 }
 
@@ -256,9 +291,10 @@ Result<EpochSeconds> HistoryFileStore::latest_complete_day_before(const PairKey&
 
 Result<StoredDay> HistoryFileStore::newest_complete_day_before(const PairKey& pair,
                                                                EpochSeconds day_start) {
-    _wait_for_queued([&](const QueuedDay& queued) {
-        return queued.pair == pair && queued.day_start < day_start;
-    });
+    if (_wait_for_queued([&](const QueuedDay& queued) {
+            return queued.pair == pair && queued.day_start < day_start;
+        }))
+        return StoredDay();
     const auto days = _complete_days_before(pair, day_start, DAYS_SEARCHED_FOR_LATEST);
     if (!days)
         return fail(days.error());
@@ -277,7 +313,7 @@ Result<bool> HistoryFileStore::has_complete_saturday(const QString& symbol) {
     // A queued Saturday that is whole is as good as recorded. One that is refused is waited for: it
     // may take the place of a recorded day that no longer loads.
     bool is_queued_whole = false;
-    _wait_for_queued([&](const QueuedDay& queued) {
+    const bool is_clearing = _wait_for_queued([&](const QueuedDay& queued) {
         if (queued.pair.symbol != symbol || queued.day_start % SECONDS_PER_WEEK != FIRST_SATURDAY)
             return false;
         const bool is_whole = !history_days::incomplete_day_reason(
@@ -285,8 +321,8 @@ Result<bool> HistoryFileStore::has_complete_saturday(const QString& symbol) {
         is_queued_whole |= is_whole;
         return !is_whole;
     });
-    if (is_queued_whole)
-        return true;
+    if (is_queued_whole || is_clearing)
+        return is_queued_whole;
     return _database->read([&](Sql& sql) {
         return !sql.rows(
                        "SELECT day_start FROM history_day_status WHERE symbol = ? AND status = ?"
@@ -298,7 +334,8 @@ Result<bool> HistoryFileStore::has_complete_saturday(const QString& symbol) {
 }
 
 Result<Bars> HistoryFileStore::get_recent_bars_with_current(const PairKey& pair, int limit) {
-    _wait_for_queued([&](const QueuedDay& queued) { return queued.pair == pair; });
+    if (_wait_for_queued([&](const QueuedDay& queued) { return queued.pair == pair; }))
+        return Bars();
     const auto days =
         _complete_days_before(pair, candle_tables::END_OF_TIME, DAYS_SEARCHED_FOR_RECENT);
     if (!days)
@@ -315,8 +352,10 @@ Result<BarPage> HistoryFileStore::get_bars_before_page(const PairKey& pair, Epoc
     const EpochSeconds newest_day = history_days::target_day_before(cursor);
     if (newest_day <= 0 || limit <= 0)
         return BarPage();
-    _wait_for_queued(
-        [&](const QueuedDay& queued) { return queued.pair == pair && queued.day_start < cursor; });
+    if (_wait_for_queued([&](const QueuedDay& queued) {
+            return queued.pair == pair && queued.day_start < cursor;
+        }))
+        return BarPage();
 
     std::vector<EpochSeconds> days;
     for (int back = 0; back < history_days::page_days(pair.timeframe); ++back)
@@ -333,21 +372,14 @@ Result<BarPage> HistoryFileStore::get_bars_before_page(const PairKey& pair, Epoc
 }
 
 Result<HistoryCacheCounts> HistoryFileStore::count_history_cache_records() {
-    _wait_for_queued([](const QueuedDay&) { return true; });
+    if (_wait_for_queued([](const QueuedDay&) { return true; }))
+        return HistoryCacheCounts();
     return _database->read([&](Sql& sql) { return count_records(sql, _root); });
 }
 
 Result<HistoryCacheCounts> HistoryFileStore::clear_history_cache() {
-    if (QDir(_root).canonicalPath() == QDir::rootPath())
-        return fail("The history folder " + _root + " is the root of the file system.");
-    _wait_for_queued([](const QueuedDay&) { return true; });
-    return _database->write([&](Sql& sql) -> Result<HistoryCacheCounts> {
-        const HistoryCacheCounts counts = count_records(sql, _root);
-        sql.execute("DELETE FROM history_day_status");
-        if (const Result<> removed = remove_contents(_root); !removed)
-            return fail(removed.error());
-        return counts;
-    });
+    _wait_for_queued_writes([](const QueuedDay&) { return true; });
+    return clear_records(*_database, _root);
 }
 
 Result<std::vector<EpochSeconds>>
@@ -382,9 +414,25 @@ Result<BarPage> HistoryFileStore::_newest_bars(const PairKey& pair,
     return BarPage{.bars = std::move(newest_first), .has_more = cut};
 }
 
-void HistoryFileStore::_wait_for_queued(const std::function<bool(const QueuedDay&)>& covers) {
+bool HistoryFileStore::_wait_for_queued(const std::function<bool(const QueuedDay&)>& covers) {
     std::unique_lock lock(_queue->mutex);
-    _queue->changed.wait(lock, [&] { return std::ranges::none_of(_queue->days, covers); });
+    const auto since_last_clearing = [this] {
+        const auto last =
+            std::ranges::find_if(_queue->days.rbegin(), _queue->days.rend(), &QueuedDay::clears);
+        return std::ranges::subrange(last.base(), _queue->days.end());
+    };
+    _queue->changed.wait(lock, [&] { return std::ranges::none_of(since_last_clearing(), covers); });
+    return std::ranges::any_of(_queue->days, &QueuedDay::clears);
+}
+
+void HistoryFileStore::_wait_for_queued_writes(
+    const std::function<bool(const QueuedDay&)>& covers) {
+    std::unique_lock lock(_queue->mutex);
+    _queue->changed.wait(lock, [&] {
+        return std::ranges::none_of(_queue->days, [&](const QueuedDay& queued) {
+            return queued.clears() || covers(queued);
+        });
+    });
 }
 
 void HistoryFileStore::_write_queued() {
@@ -399,20 +447,36 @@ void HistoryFileStore::_write_queued() {
         // Only this thread takes days out, and adding to a deque keeps references valid.
         const QueuedDay& day = _queue->days.front();
         lock.unlock();
-        std::ignore = guarded_call("write day file", [&] {
+        Result<HistoryCacheCounts> cleared = fail("The history store could not be cleared.");
+        std::ignore = guarded_call(day.clears() ? "clear day files" : "write day file", [&] {
             if (!connection) {
                 auto opened = Database::open(_queue->db_path);
-                if (!succeeded_or_traced("open the database for day files", opened))
+                if (!opened) {
+                    cleared = fail(opened.error());
+                    trace_failure("open the database for day files", opened.error());
                     return;
+                }
                 connection = std::move(*opened);
             }
-            succeeded_or_traced("write day file",
-                                store_day(*connection, _root, day.pair, day.day_start, day.bars,
-                                          day.source_server_time));
+            if (day.clears())
+                cleared = clear_records(*connection, _root);
+            else
+                succeeded_or_traced("write day file",
+                                    store_day(*connection, _root, day.pair, day.day_start, day.bars,
+                                              day.source_server_time));
         });
         lock.lock();
+        // Told once the store no longer answers as if cleared, so that what is read then is what
+        // the clearing left.
+        std::function<void(Result<HistoryCacheCounts>)> done =
+            std::move(_queue->days.front().cleared);
         _queue->days.pop_front();
         _queue->changed.notify_all();
+        if (done) {
+            lock.unlock();
+            std::ignore = guarded_call("clear day files", [&] { done(std::move(cleared)); });
+            lock.lock();
+        }
     }
 }
 

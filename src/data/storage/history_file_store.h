@@ -41,7 +41,8 @@ struct StoredDay {
 
 // Days may also be queued, to be written on a thread of the store's own in the order asked; every
 // read waits for the queued days that it covers, so that it sees them as if they had been written
-// at once.
+// at once. So may the clearing of the whole store, which a read never waits for: until it has run,
+// the store answers as empty.
 class HistoryFileStore {
 public:
     // `root` is the history folder itself (`cache/hist` in the data folder), which is created.
@@ -85,13 +86,20 @@ public:
     Result<HistoryCacheCounts> count_history_cache_records();
     // Empties the index and the folder, and answers the counts from before.
     Result<HistoryCacheCounts> clear_history_cache();
+    // The same, later and on the store's thread, after the days queued so far and before those
+    // queued later; `done` has the answer, on that thread, or on this one once the store is closed.
+    void queue_clear_history_cache(std::function<void(Result<HistoryCacheCounts>)> done);
 
 private:
     struct QueuedDay;
     struct Queue;
 
-    // Returns once no queued day that `covers` is left to write.
-    void _wait_for_queued(const std::function<bool(const QueuedDay&)>& covers);
+    // Returns once no queued day that `covers` is left to write, of those queued after the last
+    // queued clearing; true when a clearing is still to run, and the store is then to be read as
+    // empty.
+    bool _wait_for_queued(const std::function<bool(const QueuedDay&)>& covers);
+    // Returns once no queued day that `covers`, and no clearing, is left.
+    void _wait_for_queued_writes(const std::function<bool(const QueuedDay&)>& covers);
     void _write_queued();
 
     // The newest days recorded complete that start before the time, newest first.

@@ -2,6 +2,10 @@
 #include "data/loading/lifecycle/storage_cache_reset.h"
 #include "data/loading/symbol_precision.h"
 #include "loading_fixture.h"
+#include "support/held_write_lock.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 
 namespace morvane {
 namespace {
@@ -97,6 +101,16 @@ TEST_F(LifecycleTest, NothingLoadsAfterClosing) {
 }
 
 struct CacheResetTest : LoadingTest {
+    // The reset ends on this thread once the day files have been deleted on the store's.
+    testing::AssertionResult reset_has_answered() {
+        for (QDeadlineTimer deadline(30s); window.messages.size() < 2;) {
+            if (deadline.hasExpired())
+                return testing::AssertionFailure() << "the reset never answered";
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return testing::AssertionSuccess();
+    }
+
     const Bars bars = hours_in(TODAY - 2 * DAY, NOW + HOUR);
     FakePanel& panel = open_live("EURUSD", "H1", bars);
     FakePanel& daily = open_live("EURUSD", "D1", bars_in(TODAY - 999 * DAY, TODAY + DAY, DAY));
@@ -105,6 +119,7 @@ struct CacheResetTest : LoadingTest {
 TEST_F(CacheResetTest, DeletesEverythingAndReloadsAfterOneReplayQuestion) {
     window.replay_questions = 0;
     loading->on_reset_storage_cache(window);
+    ASSERT_TRUE(reset_has_answered());
     EXPECT_TRUE(window.messages[0].startsWith("This will delete 2 history file cache item(s) ("));
     EXPECT_EQ(window.messages[1], "Deleted 2 history cache file(s), 2 indexed day row(s), and "
                                   "1,000 legacy candle record(s). Charts will reload now.");
@@ -128,9 +143,31 @@ TEST_F(CacheResetTest, DecliningEitherQuestionDeletesNothing) {
     EXPECT_EQ(panel.view.bars.back().close, 1.1009);
 }
 
+// While another writer keeps the day files from being deleted, the window goes on: a chart opened
+// meanwhile finds no stored day, and the days of its answer are written after the deletion.
+TEST_F(CacheResetTest, AChartOpenedWhileTheDaysAreBeingDeletedNeitherWaitsNorLosesItsDays) {
+    // The count before the question waits for the days still queued, so they are written first.
+    ASSERT_TRUE(loading->history_store()->count_history_cache_records());
+    std::optional<HeldWriteLock> lock(std::in_place, store->db_path(), 20s);
+    loading->on_reset_storage_cache(window);
+    FakePanel& opened = open("EURUSD", "H1");
+    EXPECT_TRUE(shows(opened, {}));
+    feed.answer(feed.last(), bars);
+    EXPECT_TRUE(shows(opened, bars));
+    EXPECT_EQ(window.messages.size(), 1);
+    EXPECT_FALSE(lock->was_let_go());
+    lock.reset();
+
+    ASSERT_TRUE(reset_has_answered());
+    EXPECT_TRUE(window.messages[1].startsWith("Deleted 2 history cache file(s)"));
+    EXPECT_EQ(stored_day(TODAY - DAY).size(), 24);
+    EXPECT_EQ(stored_day(TODAY - 2 * DAY).size(), 24);
+}
+
 TEST_F(CacheResetTest, TheChartsAreReloadedAfterAFailureToo) {
     store->close();
     loading->on_reset_storage_cache(window);
+    ASSERT_TRUE(reset_has_answered());
     EXPECT_TRUE(window.messages.last().startsWith("warning: Failed to reset cache:\n"));
     EXPECT_EQ(feed.requests.size(), 4);
 }

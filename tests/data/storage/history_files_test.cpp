@@ -10,6 +10,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 
+#include <future>
+
 namespace morvane {
 namespace {
 
@@ -204,6 +206,43 @@ TEST_F(HistoryFilesTest, ClearingEmptiesTheFolderWithoutFollowingLinks) {
     EXPECT_TRUE(QDir(root).isEmpty());
     EXPECT_EQ(history->count_history_cache_records()->history_days, 0);
     EXPECT_TRUE(QFile::exists(outside));
+}
+
+// While the clearing waits for another writer, the store reads as empty at once; days queued
+// before it are gone after it, and a day queued after it is kept.
+TEST_F(HistoryFilesTest, AQueuedClearingReadsAsDoneAndKeepsOnlyTheDaysQueuedAfterIt) {
+    const EpochSeconds next_day = DAY + SECONDS_PER_DAY;
+    ASSERT_EQ(history->write_complete_day(hourly, DAY, hours_from(DAY)), true);
+    std::promise<Result<HistoryCacheCounts>> cleared;
+    {
+        HeldWriteLock lock(store->db_path(), 60s);
+        history->queue_complete_day(hourly, SATURDAY, hours_from(SATURDAY));
+        history->queue_clear_history_cache(
+            [&](Result<HistoryCacheCounts> counts) { cleared.set_value(std::move(counts)); });
+        EXPECT_EQ(loaded_bars(), 0u);
+        EXPECT_FALSE(history->day_status(hourly, DAY).value());
+        EXPECT_EQ(history->latest_complete_day_before(hourly, next_day), 0);
+        EXPECT_FALSE(history->has_complete_saturday(hourly.symbol).value());
+        EXPECT_THAT(history->get_recent_bars_with_current(hourly, 10).value(), testing::IsEmpty());
+        EXPECT_THAT(history->get_bars_before_page(hourly, next_day, 10)->bars, testing::IsEmpty());
+        EXPECT_EQ(history->count_history_cache_records()->history_files, 0);
+        history->queue_complete_day(hourly, next_day, hours_from(next_day));
+        EXPECT_FALSE(lock.was_let_go());
+    }
+    // The day queued after the clearing is waited for, and so is the clearing.
+    EXPECT_EQ(loaded_bars(next_day), 24u);
+    const Result<HistoryCacheCounts> counts = cleared.get_future().get();
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(counts->history_files, 2);
+    EXPECT_EQ(loaded_bars(), 0u);
+    EXPECT_FALSE(history->has_complete_saturday(hourly.symbol).value());
+    EXPECT_EQ(history->count_history_cache_records()->history_files, 1);
+
+    history->close();
+    bool is_refused = false;
+    history->queue_clear_history_cache(
+        [&](const Result<HistoryCacheCounts>& answer) { is_refused = !answer; });
+    EXPECT_TRUE(is_refused);
 }
 
 TEST_F(HistoryFilesTest, RecordedMinutesComeBackExactly) {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 
 namespace morvane {
 namespace {
@@ -22,6 +23,21 @@ QString count_text(std::int64_t count) {
 }
 
 } // namespace
+
+// What the reset shares with the store's thread, which may answer after the reset is gone.
+struct StorageCacheReset::Answers {
+    std::mutex mutex;
+    StorageCacheReset* owner = nullptr;
+
+    template <class Call>
+    void post(Call call) {
+        const std::lock_guard lock(mutex);
+        if (owner)
+            QMetaObject::invokeMethod(
+                &owner->_receiver, [reset = owner, call = std::move(call)] { call(*reset); },
+                Qt::QueuedConnection);
+    }
+};
 
 struct StorageCacheReset::Counts {
     HistoryCacheCounts days;
@@ -57,14 +73,46 @@ QString format_cache_bytes(std::int64_t bytes) {
 
 StorageCacheReset::StorageCacheReset(CandleRepository& candles, ChartLoader& loader,
                                      ChartLifecycleController& lifecycle, PanelSlots& slots)
-    : _candles(candles), _loader(loader), _lifecycle(lifecycle), _slots(slots) {}
+    : _candles(candles),
+      _loader(loader),
+      _lifecycle(lifecycle),
+      _slots(slots),
+      _answers(std::make_shared<Answers>()) {
+    _answers->owner = this;
+}
+
+StorageCacheReset::~StorageCacheReset() {
+    close();
+}
+
+void StorageCacheReset::close() {
+    const std::lock_guard lock(_answers->mutex);
+    _answers->owner = nullptr;
+}
 
 void StorageCacheReset::run(UserPrompts& prompts) {
     if (!prompts.confirm(TITLE, _count_storage_cache_records().question()) ||
         !_lifecycle.confirm_reload())
         return;
+    // Nothing that was loaded before is written after this, so the deletion, which comes after
+    // the days already queued, leaves no file of theirs; and until it is done the day files
+    // answer as empty, so a chart loading meanwhile never reads one that is being deleted.
     _loader.reset_runtime_state();
-    const Result<Counts> deleted = _reset_storage_cache_records();
+    HistoryFileStore* day_files = _loader.history_store();
+    if (!day_files) {
+        _finish(prompts, HistoryCacheCounts{});
+        return;
+    }
+    day_files->queue_clear_history_cache(
+        [answers = _answers, prompts = &prompts](Result<HistoryCacheCounts> days) {
+            answers->post([prompts, days = std::move(days)](StorageCacheReset& reset) {
+                reset._finish(*prompts, days);
+            });
+        });
+}
+
+void StorageCacheReset::_finish(UserPrompts& prompts, const Result<HistoryCacheCounts>& days) {
+    const Result<Counts> deleted = _reset_storage_cache_records(days);
     // After a failure too, since the charts have lost their sessions either way.
     _reload_charts_after_storage_reset();
     if (deleted)
@@ -81,10 +129,8 @@ StorageCacheReset::Counts StorageCacheReset::_count_storage_cache_records() {
     return counts;
 }
 
-Result<StorageCacheReset::Counts> StorageCacheReset::_reset_storage_cache_records() {
-    HistoryFileStore* day_files = _loader.history_store();
-    const Result<HistoryCacheCounts> days =
-        day_files ? day_files->clear_history_cache() : HistoryCacheCounts{};
+Result<StorageCacheReset::Counts>
+StorageCacheReset::_reset_storage_cache_records(const Result<HistoryCacheCounts>& days) {
     if (!days)
         return fail(days.error());
     const Result<CandleCacheCounts> candles = _candles.clear_all_candle_cache();

@@ -3,7 +3,10 @@
 
 #include "base/core/result.h"
 
+#include <QObject>
+
 #include <cstdint>
+#include <memory>
 
 namespace morvane {
 
@@ -12,6 +15,7 @@ class ChartLifecycleController;
 class ChartLoader;
 class PanelSlots;
 class UserPrompts;
+struct HistoryCacheCounts;
 
 // "1,023 B", "1.5 KB", and so on up to GB.
 QString format_cache_bytes(std::int64_t bytes);
@@ -20,20 +24,32 @@ class StorageCacheReset {
 public:
     StorageCacheReset(CandleRepository& candles, ChartLoader& loader,
                       ChartLifecycleController& lifecycle, PanelSlots& slots);
+    StorageCacheReset(const StorageCacheReset&) = delete;
+    StorageCacheReset& operator=(const StorageCacheReset&) = delete;
+    ~StorageCacheReset();
 
+    // The day files are deleted on the history store's thread, and the rest follows here when it
+    // is done: `prompts` must outlive that.
     void run(UserPrompts& prompts);
+    // Drops the answer of a deletion still running.
+    void close();
 
 private:
     struct Counts;
+    struct Answers;
 
     Counts _count_storage_cache_records();
-    Result<Counts> _reset_storage_cache_records();
+    // After the day files, whose deletion answered `days`.
+    Result<Counts> _reset_storage_cache_records(const Result<HistoryCacheCounts>& days);
+    void _finish(UserPrompts& prompts, const Result<HistoryCacheCounts>& days);
     void _reload_charts_after_storage_reset();
 
     CandleRepository& _candles;
     ChartLoader& _loader;
     ChartLifecycleController& _lifecycle;
     PanelSlots& _slots;
+    QObject _receiver; // of the store thread's answers, which die with it
+    std::shared_ptr<Answers> _answers;
 };
 
 } // namespace morvane

@@ -4,6 +4,8 @@
 #include "app/shell/ui/wiring/wiring.h"
 #include "chart/view/ui/native_chart_view.h"
 
+#include <memory>
+
 namespace morvane {
 namespace {
 
@@ -56,10 +58,11 @@ void wire_loading(Services& s) {
                      [&s](int slot, NativeChartView* view) { wire_older_bars(s, slot, *view); });
     wire_reloads(s);
 
-    s.window.commands().bind(Command::ResetCache, [&s] {
-        MessageBoxes prompts(s.window);
-        s.loading.on_reset_storage_cache(prompts);
-    });
+    // The command's answer comes after it returns.
+    s.window.commands().bind(Command::ResetCache,
+                             [&s, prompts = std::make_shared<MessageBoxes>(s.window)] {
+                                 s.loading.on_reset_storage_cache(*prompts);
+                             });
     s.shutdown.add(ShutdownStage::Loading, [&s] { s.loading.close(); });
 }
 
