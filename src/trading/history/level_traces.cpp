@@ -399,7 +399,7 @@ void LevelTraces::_save() {
     changes.reserve(_touched.size());
     for (const auto& [account, ticket] : _touched)
         if (const Json* trace = _find(*_cache, account, ticket, false))
-            changes.push_back({account, ticket, *trace});
+            changes.push_back({account, ticket, json_bytes(*trace)});
     _touched.clear();
     _touched_keys.clear();
     _writer->update(std::move(changes));
