@@ -25,6 +25,19 @@
 namespace morvane {
 namespace {
 
+// The timed steps alone, which a profile can count with `--toggle-collect='*timed_track_steps*'`.
+[[gnu::noinline]] void timed_track_steps(benchmark::State& state, LevelTraces& traces,
+                                         FakeClock& clock, const MonitorAccountKey& account,
+                                         const PositionRow& position) {
+    std::vector<PositionRow> moving{position};
+    double sl = 1.05;
+    for (auto _ : state) {
+        clock.advance(500ms);
+        moving[0].sl = sl += 0.0001;
+        traces.track(account, moving);
+    }
+}
+
 // An applied poll that moves one stop-loss, with this many traces stored.
 void level_traces_track(benchmark::State& state) {
     const QTemporaryDir folder;
@@ -39,13 +52,7 @@ void level_traces_track(benchmark::State& state) {
         positions.back().time_msc = clock.now_ms();
     }
     traces.track(account, positions);
-    std::vector<PositionRow> moving{positions.back()};
-    double sl = 1.05;
-    for (auto _ : state) {
-        clock.advance(500ms);
-        moving[0].sl = sl += 0.0001;
-        traces.track(account, moving);
-    }
+    timed_track_steps(state, traces, clock, account, positions.back());
 }
 BENCHMARK(level_traces_track)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 

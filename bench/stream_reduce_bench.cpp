@@ -41,6 +41,14 @@ std::vector<BrokerGatewayStreamEvent> as_events(const std::vector<Json>& events)
     return queued;
 }
 
+// The timed reduction alone, which a profile can count with `--toggle-collect='*timed_reduce*'`.
+[[gnu::noinline]] void timed_reduce(GatewayStreamReducer& reducer,
+                                    const std::vector<BrokerGatewayStreamEvent>& queued) {
+    const BrokerGatewayStreamReduction reduction =
+        reducer.broker_gateway_reduce_stream_events(SESSION, KEY, 0, queued, {});
+    benchmark::DoNotOptimize(reduction.positions.data());
+}
+
 // One tick of a busy stream: quotes that move every position of the symbol, stops moved, orders
 // repriced and account values, over a book of `positions` positions and 20 pending orders. Each
 // run starts from the book as opened: a tick reduced twice would find its quotes and account
@@ -109,9 +117,7 @@ void stream_reduce(benchmark::State& state) {
         state.PauseTiming();
         open();
         state.ResumeTiming();
-        const BrokerGatewayStreamReduction reduction =
-            reducer.broker_gateway_reduce_stream_events(SESSION, KEY, 0, queued, {});
-        benchmark::DoNotOptimize(reduction.positions.data());
+        timed_reduce(reducer, queued);
     }
 }
 BENCHMARK(stream_reduce)->Args({1000, 50})->Args({1000, 500})->Unit(benchmark::kMillisecond);

@@ -18,6 +18,24 @@ namespace {
 const QString NO_LEVELS = "No recorded levels.";
 const QString OLDER_TRADE = "Saved histogram is not available for this older trade yet.";
 
+// The words of the events, kept as shared texts so that reading and rendering a trace's events
+// makes no copy of them.
+const QString SET = "set";
+const QString SAME = "same";
+const QString BETTER = "better";
+const QString WORSE = "worse";
+const QString REMOVED = "removed";
+const QString LIVE = "live";
+const QString MODIFY = "modify";
+const QString MARK_BETTER = QString::fromUtf8("↑");
+const QString MARK_WORSE = QString::fromUtf8("↓");
+const QString MARK_REMOVED = "*";
+const QString MARK_SET = QString::fromUtf8("–");
+const QString LABEL_BETTER = "Better";
+const QString LABEL_WORSE = "Worse";
+const QString LABEL_REMOVED = "Removed";
+const QString LABEL_SET = "Set";
+
 std::string kind_key(LevelKind kind, std::string_view what) {
     return std::string(kind == LevelKind::StopLoss ? "sl" : "tp") + std::string(what);
 }
@@ -44,6 +62,59 @@ Json event_json(const TradeLevelEvent& event) {
             {"source", event.source}};
 }
 
+// A stored word trimmed and in lower case; one of the events' own words is the shared text.
+QString stored_word(const Json& value) {
+    if (const auto* text = value.get_ptr<const std::string*>()) {
+        for (const QString* word : {&SET, &BETTER, &WORSE, &REMOVED, &LIVE, &MODIFY}) {
+            if (text->size() == std::size_t(word->size()) &&
+                std::equal(text->begin(), text->end(), word->begin(),
+                           [](char c, QChar w) { return w.unicode() == uchar(c); }))
+                return *word;
+        }
+    }
+    return as_text(value).trimmed().toLower();
+}
+
+// Whether a stored value is the JSON text of `text`, as writing `text` over it would find.
+bool is_stored_text(const Json& stored, const QString& text) {
+    const auto* bytes = stored.get_ptr<const std::string*>();
+    if (!bytes)
+        return false;
+    // Stored text in plain ASCII is compared in place: it is the UTF-8 of only the same
+    // characters. Any other is compared as UTF-8.
+    if (std::ranges::all_of(*bytes, [](char c) { return uchar(c) < 0x80; }))
+        return bytes->size() == std::size_t(text.size()) &&
+               std::equal(bytes->begin(), bytes->end(), text.begin(),
+                          [](char c, QChar t) { return t.unicode() == uchar(c); });
+    return *bytes == text.toStdString();
+}
+
+// Whether a stored value reads as the same text as `text`, an absent one as empty.
+bool reads_as_text(const Json& stored, const QString& text) {
+    return stored.is_string() ? is_stored_text(stored, text) : as_text(stored) == text;
+}
+
+// Whether a stored event is the JSON of `event`, field by field in its order.
+bool is_stored_event(const Json& stored, const TradeLevelEvent& event) {
+    const auto* fields = stored.get_ptr<const Json::object_t*>();
+    if (!fields || fields->size() != 4)
+        return false;
+    const auto field_at = fields->begin();
+    const auto& [time_key, time] = field_at[0];
+    const auto& [value_key, value] = field_at[1];
+    const auto& [direction_key, direction] = field_at[2];
+    const auto& [source_key, source] = field_at[3];
+    return time_key == "time_msc" && time == Json(event.time_msc) && value_key == "value" &&
+           value == level_json(event.value) && direction_key == "direction" &&
+           is_stored_text(direction, event.direction) && source_key == "source" &&
+           is_stored_text(source, event.source);
+}
+
+bool are_stored_events(const Json& stored, const std::vector<TradeLevelEvent>& events) {
+    return stored.is_array() && stored.size() == events.size() &&
+           std::equal(stored.begin(), stored.end(), events.begin(), is_stored_event);
+}
+
 std::vector<TradeLevelEvent> stored_events(const Json& trace, LevelKind kind) {
     std::vector<TradeLevelEvent> events;
     const Json& list = field(trace, kind_key(kind, "_events"));
@@ -52,11 +123,10 @@ std::vector<TradeLevelEvent> stored_events(const Json& trace, LevelKind kind) {
     for (const Json& item : list) {
         if (!item.is_object())
             continue;
-        TradeLevelEvent event{
-            .time_msc = as_integer(field(item, "time_msc")).value_or(0),
-            .value = trade_trace_level(field(item, "value")),
-            .direction = as_text(field(item, "direction")).trimmed().toLower(),
-            .source = text_or(as_text(field(item, "source")).trimmed().toLower(), "live")};
+        TradeLevelEvent event{.time_msc = as_integer(field(item, "time_msc")).value_or(0),
+                              .value = trade_trace_level(field(item, "value")),
+                              .direction = stored_word(field(item, "direction")),
+                              .source = text_or(stored_word(field(item, "source")), LIVE)};
         if (event.direction == "removed")
             event.value.reset();
         else if (!event.value)
@@ -116,20 +186,19 @@ std::vector<TradeLevelEvent> with_directions(std::vector<TradeLevelEvent> events
     return kept;
 }
 
-QString mark_of(const QString& direction) {
-    if (direction == "better")
-        return QString::fromUtf8("↑");
-    if (direction == "worse")
-        return QString::fromUtf8("↓");
-    return direction == "removed" ? QString("*") : QString::fromUtf8("–");
-}
+// How the histogram's marks and its tool tip word an event of this direction.
+struct Wording {
+    const QString& mark;
+    const QString& label;
+};
 
-QString label_of(const QString& direction) {
-    if (direction == "better")
-        return "Better";
-    if (direction == "worse")
-        return "Worse";
-    return direction == "removed" ? QString("Removed") : QString("Set");
+Wording wording_of(const QString& direction) {
+    if (direction == BETTER)
+        return {MARK_BETTER, LABEL_BETTER};
+    if (direction == WORSE)
+        return {MARK_WORSE, LABEL_WORSE};
+    return direction == REMOVED ? Wording{MARK_REMOVED, LABEL_REMOVED}
+                                : Wording{MARK_SET, LABEL_SET};
 }
 
 Rendered render(const Json& trace, LevelKind kind, const LevelTraces::TimeText& time_text) {
@@ -138,21 +207,38 @@ Rendered render(const Json& trace, LevelKind kind, const LevelTraces::TimeText& 
     rendered.events = with_directions(without_bounces(stored_events(trace, kind)), side);
     if (rendered.events.empty())
         return rendered;
-    QStringList marks;
-    QStringList lines;
+    // The marks joined by spaces, and one line of the tool tip for each event.
+    QString marks;
+    QString tooltip;
+    int number = 0;
     for (const TradeLevelEvent& event : rendered.events) {
-        marks << mark_of(event.direction);
-        QString line = QString("%1. %2 ").arg(lines.size() + 1).arg(label_of(event.direction));
-        line += event.time_msc > 0
-                    ? text_or(time_text(event.time_msc), QString::number(event.time_msc))
-                    : QString("unknown time");
-        if (event.value)
-            line += " -> " + QString::asprintf("%g", *event.value);
-        lines << line;
+        if (number > 0) {
+            marks += u' ';
+            tooltip += u'\n';
+        }
+        const Wording wording = wording_of(event.direction);
+        marks += wording.mark;
+        tooltip += QString::number(++number);
+        tooltip += u". ";
+        tooltip += wording.label;
+        tooltip += u' ';
+        if (event.time_msc > 0) {
+            const QString time = time_text(event.time_msc);
+            tooltip += time.isEmpty() ? QString::number(event.time_msc) : time;
+        } else {
+            tooltip += u"unknown time";
+        }
+        if (event.value) {
+            tooltip += u" -> ";
+            tooltip += QString::asprintf("%g", *event.value);
+        }
     }
     rendered.count = std::max(0, static_cast<int>(rendered.events.size()) - 1);
-    rendered.text = marks.join(' ') + QString(" (%1)").arg(rendered.count);
-    rendered.tooltip = lines.join('\n');
+    marks += u" (";
+    marks += QString::number(rendered.count);
+    marks += u')';
+    rendered.text = std::move(marks);
+    rendered.tooltip = std::move(tooltip);
     return rendered;
 }
 
@@ -213,12 +299,12 @@ bool trade_trace_levels_match(std::optional<double> a, std::optional<double> b) 
 QString trade_level_change_direction(const QString& side, std::optional<double> previous,
                                      std::optional<double> current) {
     if (!previous || !current)
-        return "set";
+        return SET;
     if (trade_trace_levels_match(previous, current))
-        return "same";
+        return SAME;
     const bool higher = *current > *previous;
     const bool better = side.trimmed().toLower() == "sell" ? !higher : higher;
-    return better ? "better" : "worse";
+    return better ? BETTER : WORSE;
 }
 
 LevelTraces::LevelTraces(StateRepository& state, const Clock& clock, TimeText time_text)
@@ -313,7 +399,7 @@ void LevelTraces::_save() {
     changes.reserve(_touched.size());
     for (const auto& [account, ticket] : _touched)
         if (const Json* trace = _find(*_cache, account, ticket, false))
-            changes.push_back({account, ticket, *trace});
+            changes.push_back({account, ticket, json_bytes(*trace)});
     _touched.clear();
     _touched_keys.clear();
     _writer->update(std::move(changes));
@@ -452,22 +538,29 @@ bool LevelTraces::_sync_summary(Json& trace) const {
     bool changed = false;
     for (const LevelKind kind : {LevelKind::StopLoss, LevelKind::TakeProfit}) {
         const Rendered rendered = render(trace, kind, _time_text);
-        Json events = Json::array();
-        for (const TradeLevelEvent& event : rendered.events)
-            events.push_back(event_json(event));
+        // The rendered events are most often those stored, which is told without writing them
+        // out first.
         const std::string events_key = kind_key(kind, "_events");
         const Json& stored = field(trace, events_key);
-        if (stored != events && !(stored.is_null() && events.empty())) {
+        if (!are_stored_events(stored, rendered.events) &&
+            !(stored.is_null() && rendered.events.empty())) {
+            Json events = Json::array();
+            for (const TradeLevelEvent& event : rendered.events)
+                events.push_back(event_json(event));
             trace[events_key] = std::move(events);
             changed = true;
         }
-        changed |= store_if_changed(trace, kind_key(kind, "_histogram_text"), rendered.text,
-                                    as_text(field(trace, kind_key(kind, "_histogram_text"))));
+        const auto store_text = [&](const std::string& key, const QString& text) {
+            if (reads_as_text(field(trace, key), text))
+                return false;
+            trace[key] = text;
+            return true;
+        };
+        changed |= store_text(kind_key(kind, "_histogram_text"), rendered.text);
         changed |= store_if_changed(
             trace, kind_key(kind, "_change_count"), static_cast<std::int64_t>(rendered.count),
             as_integer(field(trace, kind_key(kind, "_change_count"))).value_or(0));
-        changed |= store_if_changed(trace, kind_key(kind, "_histogram_tooltip"), rendered.tooltip,
-                                    as_text(field(trace, kind_key(kind, "_histogram_tooltip"))));
+        changed |= store_text(kind_key(kind, "_histogram_tooltip"), rendered.tooltip);
     }
     return changed;
 }

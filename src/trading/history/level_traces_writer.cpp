@@ -122,9 +122,8 @@ void LevelTracesWriter::_write_pending() {
 
 void LevelTracesWriter::_apply(std::optional<Json> replacement, std::vector<Change> changes) {
     const auto keep = [&](const std::string& account_key, const std::string& ticket,
-                          const Json& trace) {
+                          QByteArray text) {
         Account& account = _account(account_key);
-        QByteArray text = json_bytes(trace);
         const auto [found, added] = account.index.try_emplace(ticket, account.trace_texts.size());
         if (added) {
             account.ticket_texts.push_back(key_text(ticket));
@@ -140,11 +139,11 @@ void LevelTracesWriter::_apply(std::optional<Json> replacement, std::vector<Chan
             _account(key);
             if (traces.is_object())
                 for (const auto& [ticket, trace] : traces.items())
-                    keep(key, ticket, trace);
+                    keep(key, ticket, json_bytes(trace));
         }
     }
-    for (const Change& change : changes)
-        keep(change.account, change.ticket, change.trace);
+    for (Change& change : changes)
+        keep(change.account, change.ticket, std::move(change.text));
 }
 
 LevelTracesWriter::Account& LevelTracesWriter::_account(const std::string& key) {

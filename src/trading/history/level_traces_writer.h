@@ -22,11 +22,12 @@ class StateRepository;
 
 class LevelTracesWriter {
 public:
-    // A trace as it is now, under its account and ticket keys.
+    // A trace as it is now, as its JSON text, under its account and ticket keys. The text is made
+    // where the trace is kept: it is one block, where a copy of the trace would be many.
     struct Change {
         std::string account;
         std::string ticket;
-        Json trace;
+        QByteArray text;
     };
 
     LevelTracesWriter(StateRepository& state, QString key);

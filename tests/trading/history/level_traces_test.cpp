@@ -170,6 +170,38 @@ TEST_F(LevelTracesTest, StoredDocumentsOfEveryShapeAreReadAndWrittenBackClean) {
     }
 }
 
+// Summing up a stored trace compares what it renders with what is stored, field by field: events
+// that differ in any detail are written back clean, and so is a summary of the wrong type.
+TEST_F(LevelTracesTest, StoredEventsThatDifferInAnyDetailAreWrittenBackClean) {
+    const QString first = "{'time_msc':1000,'value':1.08,'direction':'set','source':'live'}";
+    const QString second = "{'time_msc':2000,'value':1.09,'direction':'better','source':'live'}";
+    for (const QString& stored_second : {
+             second,
+             QString("{'time_msc':2000,'value':1.09,'direction':'better','source':'LIVE '}"),
+             QString("{'time_msc':2000,'value':1.09,'direction':' Better','source':'live'}"),
+             QString("{'time_msc':2000,'value':1.09,'direction':'worse','source':'live'}"),
+             QString("{'source':'live','time_msc':2000,'value':1.09,'direction':'better'}"),
+             QString("{'time_msc':2000,'value':1.09,'direction':'better','source':'live','n':1}"),
+             QString("{'time_msc':2000,'value':1.09,'source':'live'}"),
+             QString("{'time_msc':2000,'value':1.09,'direction':'better','origin':'live'}"),
+         }) {
+        const Json document =
+            json_literal("{'accounts':{'A':{'3':{'side':'buy','sl_events':[" + first + "," +
+                         stored_second + "],'sl_histogram_text':5}}}}");
+        ASSERT_TRUE(
+            succeeded(store->state().set_state(LevelTraces::STATE_KEY, json_text(document))));
+        LevelTraces reader = make();
+        const Json trace = reader.trace("A", 3);
+        // Compared as text, which tells the fields' order too.
+        EXPECT_EQ(json_text(trace["sl_events"]),
+                  json_text(json_literal("[" + first + "," + second + "]")))
+            << stored_second.toStdString();
+        EXPECT_EQ(as_text(trace["sl_histogram_text"]), DASH + " " + UP + " (1)");
+        reader.flush();
+        EXPECT_EQ(json_text(field(stored(), "accounts")["A"]["3"]), json_text(trace));
+    }
+}
+
 TEST_F(LevelTracesTest, StoredTimesAgesApartAreNoBounce) {
     const Json document = json_literal(
         "{'A':{'3':{'side':'buy','sl_events':[{'time_msc':-9223372036854775808,'value':1.085,"
