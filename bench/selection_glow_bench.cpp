@@ -56,15 +56,15 @@ BENCHMARK(pan_with_selected_scribble)
     ->Args({2000, 1})
     ->Unit(benchmark::kMillisecond);
 
-// Other kinds with much to draw: a path of 200 corners, each with a handle while it is selected,
-// and a text of forty lines of a hundred characters, beside the same unselected.
+// Other kinds with much to draw: a path of 200 or 2,000 corners, each with a handle while it is
+// selected, and a text of forty lines of a hundred characters, beside the same unselected.
 void pan_with_selected_drawing(benchmark::State& state) {
     ShownChart chart(HELD_BARS);
     chart.show_newest(VISIBLE_BARS);
     const ChartCanvas& canvas = chart.view.canvas();
     DrawingShape shape;
     if (state.range(0) == 0) {
-        const DrawingShape pen = scribble(canvas, 200);
+        const DrawingShape pen = scribble(canvas, static_cast<int>(state.range(2)));
         shape = make_shape(ShapeKind::Path, pen.geometry,
                            default_shape_style(ShapeKind::Path, canvas.theme()), {});
     } else {
@@ -87,11 +87,13 @@ void pan_with_selected_drawing(benchmark::State& state) {
     chart.pan_to_and_fro(state, SWEEP_BARS);
 }
 BENCHMARK(pan_with_selected_drawing)
-    ->ArgNames({"text", "selected"})
-    ->Args({0, 0})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({1, 1})
+    ->ArgNames({"text", "selected", "corners"})
+    ->Args({0, 0, 200})
+    ->Args({0, 1, 200})
+    ->Args({0, 0, 2000})
+    ->Args({0, 1, 2000})
+    ->Args({1, 0, 0})
+    ->Args({1, 1, 0})
     ->Unit(benchmark::kMillisecond);
 
 // The glow alone, on a plot of the chart's size: a hand-drawn line crossing itself a thousand times

@@ -3,6 +3,10 @@
 #include "chart/drawings/pointer/interaction_policy.h"
 #include "sample_chart.h"
 
+#include <chrono>
+#include <cmath>
+#include <random>
+
 namespace morvane::drawings {
 namespace {
 
@@ -145,6 +149,134 @@ TEST(FocusPanel, HidesForWhatCannotBeStyledNow) {
     EXPECT_EQ(visibility(level("a", 1), "", true), DraftActive);
     EXPECT_EQ(visibility(stop_line("a", 1), "", false), PendingOrder);
     EXPECT_EQ(visibility(auto_box("demo"), "", false), AutoRiskReward);
+}
+
+// Every place beside every cover tried against every cover: slow, but plainly what the placement
+// asks for.
+QPoint clear_place_by_trying_all(const QList<QRect>& covers, const QRect& widget, QSize viewport,
+                                 const QRect& drawing) {
+    const auto is_covered = [&](const QRect& place) {
+        return std::ranges::any_of(covers, [&](const QRect& c) { return c.intersects(place); });
+    };
+    if (!is_covered(widget))
+        return widget.topLeft();
+    QList<int> lefts{widget.left()};
+    QList<int> tops{widget.top()};
+    for (const QRect& obstacle : covers + QList{drawing}) {
+        const QRect padded = obstacle + (QMargins() + 4);
+        lefts << padded.right() + 1 << padded.left() - widget.width();
+        tops << padded.bottom() + 1 << padded.top() - widget.height();
+    }
+    QList<QRect> places;
+    for (const int left : lefts) {
+        for (const int top : tops) {
+            const QRect place(QPoint(left, top), widget.size());
+            if (QRect({}, viewport).contains(place) && !is_covered(place))
+                places.append(place);
+        }
+    }
+    const auto cost = [&](const QRect& place) {
+        const QRect hidden = place & drawing;
+        return std::pair(hidden.width() * hidden.height(),
+                         (place.topLeft() - widget.topLeft()).manhattanLength());
+    };
+    return (places.isEmpty() ? widget : std::ranges::min(places, {}, cost)).topLeft();
+}
+
+struct ClearOfCase {
+    QList<QRect> covers;
+    QRect widget;
+    QSize viewport;
+    QRect drawing;
+};
+
+// Handles along a line to and fro over the middle of the viewport, as a long path has them.
+ClearOfCase path_handles(int count, QSize viewport, QRect widget) {
+    ClearOfCase path{.widget = widget, .viewport = viewport};
+    for (int index = 0; index < count; ++index) {
+        const QPoint center(
+            static_cast<int>(viewport.width() * (0.5 + 0.25 * std::sin(index * 0.1))),
+            static_cast<int>(viewport.height() * (0.2 + 0.6 * index / count)));
+        path.covers.append(QRect(center, QSize(1, 1)) + (QMargins() + 7));
+        path.drawing |= path.covers.constLast();
+    }
+    path.covers.append({0, 0, 40, viewport.height()}); // The tools.
+    return path;
+}
+
+// Random covers on a coarse grid so that places tie and sides touch, some of them empty or
+// reversed, with drawings small, large or none, and viewports down to nothing.
+QList<ClearOfCase> clear_of_cases() {
+    std::mt19937 random(26);
+    const auto between = [&](int low, int high) {
+        return std::uniform_int_distribution(low, high)(random);
+    };
+    const auto on_grid = [&](int low, int high) { return between(low / 4, high / 4) * 4; };
+    QList<ClearOfCase> cases;
+    for (int index = 0; index < 6000; ++index) {
+        ClearOfCase next;
+        next.viewport = between(0, 20) == 0 ? QSize(between(0, 40), between(0, 40))
+                                            : QSize(between(100, 900), between(80, 700));
+        const QSize size = between(0, 1) == 0   ? QSize(300, 40)
+                           : between(0, 1) == 0 ? LOCK_BADGE_SIZE
+                                                : QSize(between(0, 200), between(0, 120));
+        next.widget = {QPoint(on_grid(-50, 950), on_grid(-50, 750)), size};
+        const int count = between(0, 3) == 0 ? between(0, 3) : between(1, 40);
+        for (int cover = 0; cover < count; ++cover) {
+            const int shape = between(0, 9);
+            const QPoint corner(on_grid(-60, 960), on_grid(-60, 760));
+            next.covers.append(shape == 0 ? QRect(corner, QSize(between(-30, 0), between(-30, 30)))
+                               : shape <= 2 ? QRect(corner, QSize(on_grid(0, 400), on_grid(0, 300)))
+                                            : QRect(corner, QSize(15, 15)));
+        }
+        if (between(0, 2) == 0)
+            next.covers.append(next.widget.adjusted(8, 4, -8, -4)); // So that the widget moves.
+        const int drawing = between(0, 3);
+        if (drawing == 1)
+            next.drawing = QRect(QPoint(on_grid(-100, 900), on_grid(-100, 700)),
+                                 QSize(on_grid(0, 600), on_grid(0, 500)));
+        else if (drawing == 2)
+            next.drawing = QRect({}, next.viewport).adjusted(-20, -20, 20, 20);
+        else if (drawing == 3)
+            next.drawing = QRect(next.widget.center(), QSize(between(-40, 300), between(-40, 200)));
+        cases.append(next);
+    }
+    for (const QSize viewport : {QSize(1366, 520), QSize(800, 600), QSize(320, 200)}) {
+        for (const QRect widget : {QRect(100, 60, 300, 40), QRect(683, 150, 300, 40),
+                                   QRect(500, 300, 24, 24), QRect(8, 8, 300, 40)}) {
+            for (const int count : {1, 2, 30, 200})
+                cases.append(path_handles(count, viewport, widget));
+        }
+    }
+    return cases;
+}
+
+TEST(FocusPanel, GoesWhereTryingEveryPlaceBesideTheCoversWouldPutIt) {
+    int moved = 0;
+    for (const ClearOfCase& sample : clear_of_cases()) {
+        const QPoint expected = clear_place_by_trying_all(sample.covers, sample.widget,
+                                                          sample.viewport, sample.drawing);
+        const QPoint placed =
+            position_clear_of(sample.covers, sample.widget, sample.viewport, sample.drawing);
+        ASSERT_EQ(placed, expected)
+            << "widget " << sample.widget.x() << ", " << sample.widget.y() << " of "
+            << sample.widget.width() << " x " << sample.widget.height() << " among "
+            << sample.covers.size() << " covers";
+        moved += placed != sample.widget.topLeft();
+    }
+    EXPECT_GT(moved, 2000);
+}
+
+// A path of a thousand corners, each with a handle, is placed against at every pan frame.
+TEST(FocusPanel, FindsAPlaceAmongThousandsOfHandlesInLittleTime) {
+    const ClearOfCase path = path_handles(1000, {1366, 520}, {533, 60, 300, 40});
+    const auto start = std::chrono::steady_clock::now();
+    const QPoint placed = position_clear_of(path.covers, path.widget, path.viewport, path.drawing);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_NE(placed, path.widget.topLeft());
+    EXPECT_FALSE(std::ranges::any_of(path.covers, [&](const QRect& cover) {
+        return cover.intersects({placed, path.widget.size()});
+    }));
 }
 
 TEST(PanelOffsets, StrokesShareOneUntilTheLastIsGone) {
