@@ -424,14 +424,16 @@ void TradeHistoryView::_rebuild_table(const std::vector<const HistoryRow*>& rows
         const QSignalBlocker quiet(_table->model());
         int row = 0;
         for (const HistoryRow* trade : rows) {
+            const int trade_row = row;
             written += _show_row(row, *trade, std::nullopt);
             if (_selected_trade_id > 0 && trade->trade.position == _selected_trade_id)
                 outlined = row;
             ++row;
             if (!_expanded.contains(trade->trade.position))
                 continue;
+            const HistoryRowCells::Texts& texts = _shown[std::size_t(trade_row)].value().texts;
             for (std::size_t i = 0; i < trade->trade.partials.size(); ++i)
-                written += _show_row(row++, *trade, i);
+                written += _show_row(row++, *trade, i, &texts);
         }
     }
     if (QAbstractItemModel* model = _table->model(); written.any && model->rowCount() > 0) {
@@ -552,16 +554,25 @@ void TradeHistoryView::_move_rows(const std::vector<int>& from) {
 }
 
 TradeHistoryView::RowWrite TradeHistoryView::_show_row(int row, const HistoryRow& trade,
-                                                       std::optional<std::size_t> partial) {
+                                                       std::optional<std::size_t> partial,
+                                                       const HistoryRowCells::Texts* trade_texts) {
     const bool expanded = _expanded.contains(trade.trade.position);
     std::optional<ShownRow>& shown = _shown[std::size_t(row)];
-    if (shown && !shown->stale && shown->partial == partial && shown->expanded == expanded &&
-        shown->trade == trade)
+    const bool same_trade = shown && shown->partial == partial && shown->trade == trade;
+    if (same_trade && !shown->stale && shown->expanded == expanded)
         return {};
+    // A trade's row that shows the same trade again keeps the texts that do not depend on what
+    // changed: a new theme makes none of them again, a new zone only the times.
+    HistoryRowCells::Texts texts;
+    if (same_trade && !partial)
+        texts = std::move(shown->texts);
     // Forgotten first, so that a row whose writing fails is written again next time.
     shown.reset();
+    if (!partial || !trade_texts)
+        _cells.update_texts(texts, trade, expanded);
     const std::vector<HistoryRowCells::Look>& looks =
-        partial ? _cells.partial_row(trade, *partial) : _cells.trade_row(trade, expanded);
+        partial ? _cells.partial_row(trade, *partial, trade_texts ? *trade_texts : texts)
+                : _cells.trade_row(trade, texts);
     // The cells keep their items; only what differs is written, and only a changed text or font
     // is measured again.
     RowWrite written;
@@ -577,7 +588,7 @@ TradeHistoryView::RowWrite TradeHistoryView::_show_row(int row, const HistoryRow
     // The fit that follows a changed measure sizes the rows again; without one they keep theirs.
     if (written.measured)
         _table->setRowHeight(row, partial ? PARTIAL_ROW_HEIGHT : TRADE_ROW_HEIGHT);
-    shown = ShownRow{trade, expanded, partial};
+    shown = ShownRow{trade, expanded, partial, false, std::move(texts)};
     return written;
 }
 
