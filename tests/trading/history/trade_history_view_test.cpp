@@ -60,7 +60,16 @@ protected:
     void show_loaded() {
         selection.select_demo("1001");
         view.show();
+        load();
+    }
+    // A refresh, and its answer shown.
+    void load() {
         history.refresh();
+        settle();
+    }
+    void settle() {
+        scheduler.advance(100ms);
+        ASSERT_TRUE(wait_until([&] { return !history.in_flight(); }));
         scheduler.advance(100ms);
     }
     QString cell(int row, const QString& key) {
@@ -167,8 +176,7 @@ TEST_F(TradeHistoryViewTest, ARedrawWritesOnlyTheRowsThatChangedAndShowsWhatAFul
     ASSERT_TRUE(succeeded(store->database().write([](Sql& sql) {
         sql.run_script("UPDATE demo_positions SET comment = 'moved' WHERE close_price > 1.25");
     })));
-    history.refresh();
-    scheduler.advance(100ms);
+    load();
     EXPECT_EQ(cell(0, "comment"), "moved");
     EXPECT_EQ(view.table().item(2, 0), oldest) << "only the changed trade is written again";
     expect_as_rebuilt("a comment changed");
@@ -180,8 +188,7 @@ TEST_F(TradeHistoryViewTest, ARedrawWritesOnlyTheRowsThatChangedAndShowsWhatAFul
         before.push_back(view.table().item(row, 0));
     view.hide();
     trade(1.05);
-    history.refresh();
-    scheduler.advance(100ms);
+    load();
     view.show();
     ASSERT_EQ(view.table().rowCount(), 6);
     for (int row = 1; row < view.table().rowCount(); ++row)
@@ -251,8 +258,7 @@ TEST_F(TradeHistoryViewTest, CellsChangedInTheirItemsShowWhatANewTableShows) {
         sql.run_script("UPDATE demo_positions SET comment = 'moved', symbol = 'EURUSD' "
                        "WHERE close_price > 1.25");
     })));
-    history.refresh();
-    scheduler.advance(100ms);
+    load();
     view.set_time_zone([] { return QString("utc"); });
     view.apply_theme(ThemeMode::Dark);
     view.refresh_window(false);
@@ -283,8 +289,7 @@ TEST_F(TradeHistoryViewTest, ANewTradeThatComesWithANewThemeMovesNoRowOntoAnothe
         before.push_back(view.table().item(row, 0));
     view.hide();
     trade(1.05);
-    history.refresh();
-    scheduler.advance(100ms);
+    load();
     view.apply_theme(ThemeMode::Dark);
     view.show();
     ASSERT_EQ(view.table().rowCount(), 4);
