@@ -303,6 +303,44 @@ TEST_F(TradeHistoryViewTest, ANewTradeThatComesWithANewThemeMovesNoRowOntoAnothe
     EXPECT_EQ(table_picture(view.table()), table_picture(fresh.table()));
 }
 
+// Trades that go from the middle and the bottom while others arrive, and then all of them gone and
+// back, as after a reconnect: the rows go and come in runs, those kept keep their items, and the
+// table holds what a new one holds.
+TEST_F(TradeHistoryViewTest, RowsGoAndComeInRunsAndShowWhatANewTableShows) {
+    for (const double close_at : {1.2, 1.0, 1.3, 1.05, 1.15, 1.25})
+        trade(close_at);
+    show_loaded();
+    ASSERT_EQ(view.table().rowCount(), 6);
+    const std::vector<const QTableWidgetItem*> kept{
+        view.table().item(0, 0), view.table().item(3, 0), view.table().item(4, 0)};
+    const auto fresh_picture = [&] {
+        TradeHistoryView fresh{history, selection, scheduler, ThemeMode::Light};
+        fresh.resize(view.size());
+        fresh.show();
+        return table_picture(fresh.table());
+    };
+    // The oldest, and the second and third newest, go.
+    const QString gone = QString("DELETE FROM demo_positions WHERE ticket IN (%1, %2, %3)")
+                             .arg(cell(1, "id"), cell(2, "id"), cell(5, "id"));
+    ASSERT_TRUE(succeeded(
+        store->database().write([&](Sql& sql) { sql.run_script(gone.toUtf8().constData()); })));
+    trade(1.1);
+    trade(1.12);
+    load();
+    ASSERT_EQ(view.table().rowCount(), 5);
+    EXPECT_EQ((std::vector<const QTableWidgetItem*>{
+                  view.table().item(2, 0), view.table().item(3, 0), view.table().item(4, 0)}),
+              kept);
+    EXPECT_EQ(table_picture(view.table()), fresh_picture());
+
+    history.reset();
+    scheduler.advance(100ms);
+    EXPECT_EQ(view.table().rowCount(), 0);
+    load();
+    ASSERT_EQ(view.table().rowCount(), 5);
+    EXPECT_EQ(table_picture(view.table()), fresh_picture());
+}
+
 TEST_F(TradeHistoryViewTest, ASortMarkWidensItsColumnThoughNoRowChanged) {
     trade(1.2);
     show_loaded();

@@ -496,20 +496,39 @@ bool TradeHistoryView::_keep_rows_of(const std::vector<const HistoryRow*>& rows)
         _move_rows(from);
         return true;
     }
-    for (int row = _table->rowCount() - 1; row >= 0; --row) {
-        if (wanted_keys.contains(key_of(row)))
+    // Runs of rows go and come in one step each, not row by row: after a reconnect or a switch of
+    // account every row does.
+    QAbstractItemModel& model = *_table->model();
+    for (int end = _table->rowCount(); end > 0;) {
+        if (wanted_keys.contains(key_of(end - 1))) {
+            --end;
             continue;
-        _table->removeRow(row);
-        _shown.erase(_shown.begin() + row);
-        _fit_memo.remove_row(row);
+        }
+        int first = end - 1;
+        while (first > 0 && !wanted_keys.contains(key_of(first - 1)))
+            --first;
+        model.removeRows(first, end - first);
+        _shown.erase(_shown.begin() + first, _shown.begin() + end);
+        for (int row = end - 1; row >= first; --row)
+            _fit_memo.remove_row(row);
+        end = first;
     }
-    for (std::size_t at = 0; at < wanted.size(); ++at) {
+    for (std::size_t at = 0; at < wanted.size();) {
         const int row = static_cast<int>(at);
-        if (row < _table->rowCount() && key_of(row) == wanted[at])
+        if (row < _table->rowCount() && key_of(row) == wanted[at]) {
+            ++at;
             continue;
-        _table->insertRow(row);
-        _shown.insert(_shown.begin() + row, std::nullopt);
-        _fit_memo.insert_row(row);
+        }
+        // The new rows up to the next that is shown.
+        std::size_t end = at + 1;
+        while (end < wanted.size() && !(row < _table->rowCount() && key_of(row) == wanted[end]))
+            ++end;
+        const int count = static_cast<int>(end - at);
+        model.insertRows(row, count);
+        _shown.insert(_shown.begin() + row, std::size_t(count), std::nullopt);
+        for (int added = 0; added < count; ++added)
+            _fit_memo.insert_row(row + added);
+        at = end;
     }
     return false;
 }
