@@ -303,6 +303,34 @@ TEST_F(TradeHistoryViewTest, ANewTradeThatComesWithANewThemeMovesNoRowOntoAnothe
     EXPECT_EQ(table_picture(view.table()), table_picture(fresh.table()));
 }
 
+// A row keeps the texts that a change does not touch: after a new zone and a new theme, back and
+// forth, the trades and their partial closes show what a new table in that zone and theme shows.
+TEST_F(TradeHistoryViewTest, ANewZoneWritesTheTimesAgainAndANewThemeTheColours) {
+    trade(1.2, {1.15});
+    trade(1.0);
+    show_loaded();
+    const int partials = trade_history_column_index(trade_history_columns(false), "partial_count");
+    Q_EMIT view.table().cellClicked(1, partials);
+    ASSERT_EQ(view.table().rowCount(), 3);
+    const QString utc_open = cell(2, "open_time");
+    for (const auto& [zone, theme] :
+         {std::pair{"Asia/Tokyo", ThemeMode::Light}, std::pair{"Asia/Tokyo", ThemeMode::Dark},
+          std::pair{"America/New_York", ThemeMode::Dark},
+          std::pair{"America/New_York", ThemeMode::Light}}) {
+        const auto zone_id = [zone] { return QString(zone); };
+        view.set_time_zone(zone_id);
+        view.apply_theme(theme);
+        view.refresh_window(false);
+        TradeHistoryView fresh{history, selection, scheduler, theme};
+        fresh.set_time_zone(zone_id);
+        fresh.resize(view.size());
+        fresh.show();
+        Q_EMIT fresh.table().cellClicked(1, partials);
+        EXPECT_NE(cell(2, "open_time"), utc_open) << zone;
+        EXPECT_EQ(table_picture(view.table()), table_picture(fresh.table())) << zone;
+    }
+}
+
 // Trades that go from the middle and the bottom while others arrive, and then all of them gone and
 // back, as after a reconnect: the rows go and come in runs, those kept keep their items, and the
 // table holds what a new one holds.
