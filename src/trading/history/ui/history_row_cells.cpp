@@ -58,61 +58,48 @@ public:
     QVariant data(int role) const override {
         static const QVariant CENTRED = QVariant::fromValue(Qt::AlignVCenter | Qt::AlignHCenter);
         static const QVariant LEFT = QVariant::fromValue(Qt::AlignVCenter | Qt::AlignLeft);
-        switch (role) {
-        case Qt::DisplayRole:
-        case Qt::EditRole:
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
             return look.text;
-        case Qt::TextAlignmentRole:
+        if (role == Qt::TextAlignmentRole)
             return look.centred ? CENTRED : LEFT;
-        case Qt::ForegroundRole:
-            return look.foreground;
-        case Qt::BackgroundRole:
-            return look.background;
-        case Qt::FontRole:
-            return look.font;
-        case Qt::ToolTipRole:
-            return look.tool_tip;
-        case Qt::UserRole:
-            return look.tag;
-        default:
-            return QTableWidgetItem::data(role);
-        }
+        const QVariant* value = role_of(look, role);
+        return value ? *value : QTableWidgetItem::data(role);
     }
 
     // What is written to a role of the look's goes to the look, and the table hears of it.
     void setData(int role, const QVariant& value) override {
-        switch (role) {
-        case Qt::DisplayRole:
-        case Qt::EditRole:
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
             look.text = value.toString();
-            break;
-        case Qt::TextAlignmentRole:
+        else if (role == Qt::TextAlignmentRole)
             look.centred = value.value<Qt::Alignment>().testFlag(Qt::AlignHCenter);
-            break;
-        case Qt::ForegroundRole:
-            look.foreground = value;
-            break;
-        case Qt::BackgroundRole:
-            look.background = value;
-            break;
-        case Qt::FontRole:
-            look.font = value;
-            break;
-        case Qt::ToolTipRole:
-            look.tool_tip = value;
-            break;
-        case Qt::UserRole:
-            look.tag = value;
-            break;
-        default:
-            break;
-        }
+        else if (QVariant* held = role_of(look, role))
+            *held = value;
         QTableWidgetItem::setData(role, value);
     }
 
     QTableWidgetItem* clone() const override { return new LookItem(look); }
 
     HistoryRowCells::Look look;
+
+private:
+    // The look's value of one of the roles it holds besides the text and alignment.
+    template <class Shown>
+    static auto role_of(Shown& shown, int role) -> decltype(&shown.foreground) {
+        switch (role) {
+        case Qt::ForegroundRole:
+            return &shown.foreground;
+        case Qt::BackgroundRole:
+            return &shown.background;
+        case Qt::FontRole:
+            return &shown.font;
+        case Qt::ToolTipRole:
+            return &shown.tool_tip;
+        case Qt::UserRole:
+            return &shown.tag;
+        default:
+            return nullptr;
+        }
+    }
 };
 
 QString status_tool_tip(const QString& key) {
