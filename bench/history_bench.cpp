@@ -141,6 +141,14 @@ struct HistoryDesk {
                 {.time = minute, .open = price, .high = price, .low = price, .close = price});
     }
 
+    // Lets a refresh's answer arrive, whichever thread gives it.
+    void settle() {
+        scheduler.advance(100ms);
+        while (history.in_flight())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        scheduler.advance(100ms);
+    }
+
     void close_trades(int count) {
         const TradeSessionId session = make_demo_session("1001");
         for (int i = 0; i < count; ++i) {
@@ -177,7 +185,7 @@ void history_redraw(benchmark::State& state) {
     desk.selection.select_demo("1001");
     desk.view.show();
     desk.history.set_preset("7d", true, false);
-    desk.scheduler.advance(100ms);
+    desk.settle();
     if (desk.history.rows().size() != std::size_t(state.range(0))) {
         state.SkipWithError("the closed trades did not load");
         return;
@@ -200,7 +208,7 @@ void history_redraw_unchanged(benchmark::State& state) {
     desk.selection.select_demo("1001");
     desk.view.show();
     desk.history.set_preset("7d", true, false);
-    desk.scheduler.advance(100ms);
+    desk.settle();
     if (desk.history.rows().size() != std::size_t(state.range(0))) {
         state.SkipWithError("the closed trades did not load");
         return;
@@ -218,7 +226,7 @@ void history_resort(benchmark::State& state) {
     desk.selection.select_demo("1001");
     desk.view.show();
     desk.history.set_preset("7d", true, false);
-    desk.scheduler.advance(100ms);
+    desk.settle();
     if (desk.history.rows().size() != std::size_t(state.range(0))) {
         state.SkipWithError("the closed trades did not load");
         return;
@@ -248,7 +256,7 @@ void history_one_new_trade(benchmark::State& state) {
     desk.selection.select_demo("1001");
     desk.view.show();
     desk.history.set_preset("7d", true, false);
-    desk.scheduler.advance(100ms);
+    desk.settle();
     if (desk.history.rows().size() != std::size_t(state.range(0))) {
         state.SkipWithError("the closed trades did not load");
         return;
@@ -261,7 +269,7 @@ void history_one_new_trade(benchmark::State& state) {
         const std::size_t before = desk.history.rows().size();
         desk.close_trades(1);
         desk.history.refresh();
-        desk.scheduler.advance(100ms);
+        desk.settle();
         busy = false;
         if (desk.history.rows().size() != before + 1) {
             state.SkipWithError("the new trade did not load");
@@ -273,6 +281,38 @@ void history_one_new_trade(benchmark::State& state) {
 }
 BENCHMARK(history_one_new_trade)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+// A reconnect's refresh into an emptied table: every one of the rows is new to it, and the
+// columns are fitted to them all. The rows load while the window is hidden; what is timed is its
+// showing, which writes them.
+void history_full_rebuild(benchmark::State& state) {
+    HistoryDesk desk;
+    desk.close_trades(static_cast<int>(state.range(0)));
+    desk.selection.select_demo("1001");
+    desk.view.show();
+    desk.history.set_preset("7d", true, false);
+    desk.settle();
+    if (desk.history.rows().size() != std::size_t(state.range(0))) {
+        state.SkipWithError("the closed trades did not load");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        desk.history.reset();
+        desk.view.refresh_window(false);
+        const int emptied = desk.view.table().rowCount();
+        desk.view.hide();
+        desk.history.refresh();
+        desk.settle();
+        if (emptied != 0 || desk.history.rows().size() != std::size_t(state.range(0))) {
+            state.SkipWithError("the table was not emptied and loaded again");
+            return;
+        }
+        state.ResumeTiming();
+        desk.view.show();
+    }
+}
+BENCHMARK(history_full_rebuild)->Arg(2000)->Unit(benchmark::kMillisecond);
+
 // The theme switched back and forth: every row is written again in the other colours.
 void history_theme(benchmark::State& state) {
     HistoryDesk desk;
@@ -280,7 +320,7 @@ void history_theme(benchmark::State& state) {
     desk.selection.select_demo("1001");
     desk.view.show();
     desk.history.set_preset("7d", true, false);
-    desk.scheduler.advance(100ms);
+    desk.settle();
     if (desk.history.rows().size() != std::size_t(state.range(0))) {
         state.SkipWithError("the closed trades did not load");
         return;
@@ -301,7 +341,7 @@ void history_new_trade_and_theme(benchmark::State& state) {
     desk.selection.select_demo("1001");
     desk.view.show();
     desk.history.set_preset("7d", true, false);
-    desk.scheduler.advance(100ms);
+    desk.settle();
     if (desk.history.rows().size() != std::size_t(state.range(0))) {
         state.SkipWithError("the closed trades did not load");
         return;
@@ -314,7 +354,7 @@ void history_new_trade_and_theme(benchmark::State& state) {
         busy = true;
         desk.close_trades(1);
         desk.history.refresh();
-        desk.scheduler.advance(100ms);
+        desk.settle();
         busy = false;
         state.ResumeTiming();
         light = !light;
@@ -333,7 +373,7 @@ void history_paint(benchmark::State& state) {
         desk.selection.select_demo("1001");
         desk.view.show();
         desk.history.set_preset("7d", true, false);
-        desk.scheduler.advance(100ms);
+        desk.settle();
         if (desk.history.rows().size() != std::size_t(state.range(0))) {
             state.SkipWithError("the closed trades did not load");
             return;
@@ -353,7 +393,7 @@ void history_show(benchmark::State& state) {
     desk.selection.select_demo("1001");
     desk.view.show();
     desk.history.set_preset("7d", true, false);
-    desk.scheduler.advance(100ms);
+    desk.settle();
     if (desk.history.rows().size() != std::size_t(state.range(0))) {
         state.SkipWithError("the closed trades did not load");
         return;
@@ -363,7 +403,7 @@ void history_show(benchmark::State& state) {
         desk.view.hide();
         desk.close_trades(1);
         desk.history.refresh();
-        desk.scheduler.advance(100ms);
+        desk.settle();
         state.ResumeTiming();
         desk.view.show();
     }

@@ -254,6 +254,10 @@ Result<Bars> HistoryFileStore::load_day_if_complete(const PairKey& pair, EpochSe
             return queued.pair == pair && queued.day_start == day_start;
         }))
         return Bars();
+    return _load_stored_day(pair, day_start);
+}
+
+Result<Bars> HistoryFileStore::_load_stored_day(const PairKey& pair, EpochSeconds day_start) {
     bool damaged = false;
     Result<Bars> bars = _database->read([&](Sql& sql) {
         Result<Bars> day = read_day(sql, _root, pair, day_start);
@@ -291,19 +295,43 @@ Result<EpochSeconds> HistoryFileStore::latest_complete_day_before(const PairKey&
 
 Result<StoredDay> HistoryFileStore::newest_complete_day_before(const PairKey& pair,
                                                                EpochSeconds day_start) {
-    if (_wait_for_queued([&](const QueuedDay& queued) {
-            return queued.pair == pair && queued.day_start < day_start;
-        }))
-        return StoredDay();
-    const auto days = _complete_days_before(pair, day_start, DAYS_SEARCHED_FOR_LATEST);
-    if (!days)
-        return fail(days.error());
-    for (const EpochSeconds day : *days) {
-        Result<Bars> bars = load_day_if_complete(pair, day);
-        if (!bars)
-            return fail(bars.error());
-        if (!bars->empty())
-            return StoredDay{.day_start = day, .bars = std::move(*bars)};
+    // Answered without waiting for the queued days, as they will stand once written: each whole
+    // one will be recorded complete, and will be what loads unless a longer day does.
+    bool is_clearing = false;
+    const std::vector<QueuedDay> queued = _whole_queued_days(
+        [&](const QueuedDay& day) { return day.pair == pair && day.day_start < day_start; },
+        is_clearing);
+    std::vector<EpochSeconds> recorded;
+    if (!is_clearing) {
+        Result<std::vector<EpochSeconds>> days =
+            _complete_days_before(pair, day_start, DAYS_SEARCHED_FOR_LATEST);
+        if (!days)
+            return fail(days.error());
+        recorded = std::move(*days);
+    }
+    // A day written from the queue since it was looked at is in both, and gives the same day when
+    // the rule is applied to it again.
+    std::vector<EpochSeconds> days = recorded;
+    for (const QueuedDay& day : queued)
+        days.push_back(day.day_start);
+    std::ranges::sort(days, std::greater());
+    days.erase(std::ranges::unique(days).begin(), days.end());
+    days.resize(std::min(days.size(), std::size_t(DAYS_SEARCHED_FOR_LATEST)));
+
+    for (const EpochSeconds day : days) {
+        Bars bars;
+        if (std::ranges::find(recorded, day) != recorded.end()) {
+            Result<Bars> stored = _load_stored_day(pair, day);
+            if (!stored)
+                return fail(stored.error());
+            bars = std::move(*stored);
+        }
+        for (const QueuedDay& whole : queued) {
+            if (whole.day_start == day && whole.bars.size() >= bars.size())
+                bars = whole.bars;
+        }
+        if (!bars.empty())
+            return StoredDay{.day_start = day, .bars = std::move(bars)};
     }
     return StoredDay();
 }
@@ -433,6 +461,29 @@ void HistoryFileStore::_wait_for_queued_writes(
             return queued.clears() || covers(queued);
         });
     });
+}
+
+std::vector<HistoryFileStore::QueuedDay>
+HistoryFileStore::_whole_queued_days(const std::function<bool(const QueuedDay&)>& covers,
+                                     bool& is_clearing) {
+    std::vector<QueuedDay> days;
+    {
+        const std::scoped_lock lock(_queue->mutex);
+        const auto last =
+            std::ranges::find_if(_queue->days.rbegin(), _queue->days.rend(), &QueuedDay::clears);
+        is_clearing = last != _queue->days.rend();
+        for (const QueuedDay& day : std::ranges::subrange(last.base(), _queue->days.end())) {
+            if (covers(day))
+                days.push_back({day.pair, day.day_start, day.bars, day.source_server_time, {}});
+        }
+    }
+    // A refused day never changes what loads.
+    std::erase_if(days, [](QueuedDay& day) {
+        day.bars = sorted_unique_bars(day.bars);
+        return !day.pair.is_valid() ||
+               history_days::incomplete_day_reason(day.pair.timeframe, day.day_start, day.bars);
+    });
+    return days;
 }
 
 void HistoryFileStore::_write_queued() {

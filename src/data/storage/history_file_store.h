@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace morvane {
 
@@ -39,10 +40,11 @@ struct StoredDay {
     Bars bars;
 };
 
-// Days may also be queued, to be written on a thread of the store's own in the order asked; every
-// read waits for the queued days that it covers, so that it sees them as if they had been written
-// at once. So may the clearing of the whole store, which a read never waits for: until it has run,
-// the store answers as empty.
+// Days may also be queued, to be written on a thread of the store's own in the order asked, and so
+// may the clearing of the whole store. Every read sees the queued days as if they had been written
+// at once: most wait for those that they cover, while the search for the newest day before a time
+// answers at once from them, as they will stand once written. A read never waits for a clearing:
+// until it has run, the store answers as empty but for the days queued after it.
 class HistoryFileStore {
 public:
     // `root` is the history folder itself (`cache/hist` in the data folder), which is created.
@@ -73,7 +75,8 @@ public:
     Result<std::optional<HistoryDayStatus>> day_status(const PairKey& pair, EpochSeconds day_start);
     // The newest earlier day that loads; 0 when there is none.
     Result<EpochSeconds> latest_complete_day_before(const PairKey& pair, EpochSeconds day_start);
-    // The same day with the bars that it loaded, so that they need not be read again.
+    // The same day with the bars that it loaded, so that they need not be read again. Neither
+    // waits for the queued days.
     Result<StoredDay> newest_complete_day_before(const PairKey& pair, EpochSeconds day_start);
     // Whether any timeframe of the full symbol has a Saturday recorded complete.
     Result<bool> has_complete_saturday(const QString& symbol);
@@ -100,7 +103,15 @@ private:
     bool _wait_for_queued(const std::function<bool(const QueuedDay&)>& covers);
     // Returns once no queued day that `covers`, and no clearing, is left.
     void _wait_for_queued_writes(const std::function<bool(const QueuedDay&)>& covers);
+    // Copies of the whole queued days that `covers`, of those queued after the last queued
+    // clearing, in the order queued and with their bars as they would be written; `is_clearing`
+    // tells whether a clearing is still to run.
+    std::vector<QueuedDay> _whole_queued_days(const std::function<bool(const QueuedDay&)>& covers,
+                                              bool& is_clearing);
     void _write_queued();
+
+    // The day as stored, whatever is queued for it. See `load_day_if_complete`.
+    Result<Bars> _load_stored_day(const PairKey& pair, EpochSeconds day_start);
 
     // The newest days recorded complete that start before the time, newest first.
     Result<std::vector<EpochSeconds>> _complete_days_before(const PairKey& pair, EpochSeconds time,

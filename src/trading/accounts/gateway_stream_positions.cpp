@@ -56,15 +56,17 @@ std::optional<Json> StreamRun::_broker_gateway_normalize_position_partial(const 
     if (!value.is_object())
         return std::nullopt;
     Json row = normalize_proxy_trade_row_fields(value);
-    const QString symbol = as_text(field(row, "symbol")).trimmed().toUpper();
-    if (!symbol.isEmpty() && _account_id > 0)
-        stream_set(row, "symbol", _system_symbol(symbol));
+    if (_account_id > 0) {
+        if (const QString symbol = as_text(field(row, "symbol")).trimmed().toUpper();
+            !symbol.isEmpty())
+            stream_set(row, "symbol", _system_symbol(symbol));
+    }
     const Ticket ticket = broker_gateway_row_ticket(row);
     if (ticket <= 0)
         return std::nullopt;
     stream_set(row, "ticket", ticket);
     stream_set(row, "position", ticket);
-    stream_set(row, "id", QString::number(ticket));
+    stream_set(row, "id", std::to_string(ticket));
     return row;
 }
 
@@ -97,7 +99,7 @@ std::optional<Json> StreamRun::_broker_gateway_validate_position_row(Json row,
     const auto current = positive(first_number(row, {"price_current", "last"}));
     stream_set(row, "ticket", ticket);
     stream_set(row, "position", ticket);
-    stream_set(row, "id", QString::number(ticket));
+    stream_set(row, "id", std::to_string(ticket));
     stream_set(row, "symbol", symbol);
     stream_set(row, "type", *type);
     stream_set(row, "side", *type == 0 ? "buy" : "sell");
@@ -118,7 +120,7 @@ StreamPosition StreamRun::_stored(Json row) const {
     position.sl = position_stop_loss(row);
     position.tp = position_take_profit(row);
     position.profit = as_number(field(row, "profit"));
-    position.inputs = row_profit_inputs(row);
+    position.inputs = row_profit_inputs(row, position.signature.symbol);
     position.marks = {.price_current = broker_gateway_sig_float(field(row, "price_current"), 10),
                       .last = broker_gateway_sig_float(field(row, "last"), 10),
                       .profit = broker_gateway_sig_float(field(row, "profit"), 2),
@@ -378,7 +380,7 @@ void StreamRun::upsert_position(const Json& value, const StreamTime& time) {
     if (previous != held.end()) {
         _materialize(previous->second);
         merged = previous->second.row;
-        stream_overlay(merged, *row);
+        stream_overlay(merged, std::move(*row));
     } else {
         merged = std::move(*row);
     }
@@ -394,7 +396,10 @@ void StreamRun::upsert_position(const Json& value, const StreamTime& time) {
     StreamPosition stored = _stored(std::move(*accepted));
     const bool changed = is_new || stored.signature != previous->second.signature;
     const std::optional<double> new_volume = as_number(field(stored.row, "volume"));
-    held.insert_or_assign(ticket, std::move(stored));
+    if (is_new)
+        held.emplace_hint(previous, ticket, std::move(stored));
+    else
+        previous->second = std::move(stored);
     if (is_new)
         _hold_recent_upsert(ticket, time, GatewayStreamReducer::UPSERT_HOLD);
     _state.positions_loaded = true;

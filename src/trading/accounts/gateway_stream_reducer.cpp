@@ -71,6 +71,23 @@ Json* slot_of(Json& record, std::string_view key) {
     return nullptr;
 }
 
+// Writes each field of `fields` that carries a value over `row`, moving the values out of them
+// if asked to.
+template <bool Move, class Fields>
+void overlay_fields(Json& row, Fields& fields) {
+    for (auto& [key, value] : fields) {
+        if (!stream_value_carries(value))
+            continue;
+        Json* slot = slot_of(row, key);
+        if (!slot)
+            slot = &row[key];
+        if constexpr (Move)
+            *slot = std::move(value);
+        else
+            *slot = value;
+    }
+}
+
 std::optional<double> number_of(const Json& row, const char* key) {
     return as_number(field(row, key));
 }
@@ -99,17 +116,13 @@ void stream_set(Json& record, std::string_view key, Json value) {
 }
 
 void stream_overlay(Json& row, const Json& update) {
-    const auto* fields = update.get_ptr<const Json::object_t*>();
-    if (!fields)
-        return;
-    for (const auto& [key, value] : *fields) {
-        if (!stream_value_carries(value))
-            continue;
-        if (Json* slot = slot_of(row, key))
-            *slot = value;
-        else
-            row[key] = value;
-    }
+    if (const auto* fields = update.get_ptr<const Json::object_t*>())
+        overlay_fields<false>(row, *fields);
+}
+
+void stream_overlay(Json& row, Json&& update) {
+    if (auto* fields = update.get_ptr<Json::object_t*>())
+        overlay_fields<true>(row, *fields);
 }
 
 QString StreamReducerLookups::resolve_system_symbol_for_account(std::int64_t,
@@ -566,6 +579,9 @@ void StreamRun::_apply_quote_to_positions(const StreamTime& time) {
     bool touched = false;
     const double buy_close = quote_close_price(_state.quote, Side::Buy);
     const double sell_close = quote_close_price(_state.quote, Side::Sell);
+    // What a position's price reads as in its marks: one for each side.
+    const std::optional<double> buy_mark = broker_gateway_sig_float(buy_close, 10);
+    const std::optional<double> sell_mark = broker_gateway_sig_float(sell_close, 10);
     // Every position met carries the symbol, so its metadata is the symbol's.
     const ProfitInputs& metadata = _trade_math(symbol);
     for (auto& [ticket, position] : _state.positions_by_ticket) {
@@ -582,7 +598,7 @@ void StreamRun::_apply_quote_to_positions(const StreamTime& time) {
         const std::optional<double> profit =
             quote_profit_for_position(position.inputs, metadata, position.side, current);
         QuoteMarks& marks = position.marks;
-        const std::optional<double> price_mark = broker_gateway_sig_float(current, 10);
+        const std::optional<double>& price_mark = position.side == Side::Buy ? buy_mark : sell_mark;
         const std::optional<double> profit_mark =
             profit ? broker_gateway_sig_float(*profit, 2) : marks.profit;
         if (marks.price_current == price_mark && marks.last == price_mark &&

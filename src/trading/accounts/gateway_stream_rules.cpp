@@ -217,10 +217,10 @@ ContractRule contract_rule(const QString& symbol) {
             .default_contract = default_contract_size(symbol)};
 }
 
-ProfitInputs row_profit_inputs(const Json& row) {
+ProfitInputs row_profit_inputs(const Json& row, const QString& symbol) {
     const auto entry = as_number(first_truthy(row, {"price_open", "price", "avgPrice"}));
     return {
-        .rule = contract_rule(as_text(field(row, "symbol")).trimmed().toUpper()),
+        .rule = contract_rule(symbol),
         .entry = entry && *entry > 0 ? *entry : 0,
         .volume = std::max(0.0, first_number(row, {"volume", "qty"}).value_or(0)),
         .point = first_positive(row, {"point", "Point"}).value_or(0),
@@ -289,8 +289,9 @@ std::optional<double> quote_profit_for_position(const ProfitInputs& row,
 
 std::optional<double> quote_profit_for_position(const Json& row, Side side, double current,
                                                 const Json& metadata) {
-    return quote_profit_for_position(row_profit_inputs(row), metadata_profit_inputs(metadata), side,
-                                     current);
+    const QString symbol = as_text(field(row, "symbol")).trimmed().toUpper();
+    return quote_profit_for_position(row_profit_inputs(row, symbol),
+                                     metadata_profit_inputs(metadata), side, current);
 }
 
 bool positions_snapshot_authoritative(const Json& source) {

@@ -118,7 +118,8 @@ struct ProfitInputs {
     double tick_value = 0;
     double contract = 0;
 };
-ProfitInputs row_profit_inputs(const Json& row);
+// `symbol` is the row's, trimmed and in upper case.
+ProfitInputs row_profit_inputs(const Json& row, const QString& symbol);
 ProfitInputs metadata_profit_inputs(const Json& metadata);
 // The profit as above: the row's values, with the metadata's where the row has none.
 std::optional<double> quote_profit_for_position(const ProfitInputs& row,

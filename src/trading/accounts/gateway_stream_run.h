@@ -16,6 +16,8 @@ bool stream_value_carries(const Json& value);
 void stream_set(Json& record, std::string_view key, Json value);
 // `row` with every field of `update` that carries a value written over it.
 void stream_overlay(Json& row, const Json& update);
+// The same, moving the values out of `update`.
+void stream_overlay(Json& row, Json&& update);
 
 // A rows value as the gateway may send it: a list, one row, or a record of rows.
 struct RowsInput {

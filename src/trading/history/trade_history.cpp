@@ -283,11 +283,22 @@ void TradeHistory::refresh(const QString& given_source) {
     const std::uint64_t token = ++_request_token;
 
     if (demo) {
-        // The demo engine answers from the process; it may run here.
-        auto rows = _parts.demo ? _parts.demo->history_summary(connection.session, from, to)
-                                : Result<std::vector<ClosedTradeRow>>(fail("not connected"));
-        _apply(token, signature, true,
-               rows ? Answer{true, std::move(*rows), {}} : Answer{false, {}, rows.error().message});
+        // The demo engine answers from the process, but its lock may be held by an order that
+        // waits for the database: the read runs on a thread, or here when none is to be had.
+        // Answers come one at a time, and one for a request since superseded is dropped.
+        _parts.workers.run(
+            this,
+            [demo = _parts.demo, session = connection.session, from,
+             to](std::stop_token) -> Result<std::vector<ClosedTradeRow>> {
+                if (!demo)
+                    return fail("not connected");
+                return demo->history_summary(session, from, to);
+            },
+            [this, token, signature](Result<std::vector<ClosedTradeRow>> rows) {
+                _apply(token, signature, true,
+                       rows ? Answer{true, std::move(*rows), {}}
+                            : Answer{false, {}, rows.error().message});
+            });
         return;
     }
     // A relay answers over the network, which the GUI thread never waits for.

@@ -50,9 +50,20 @@ public:
         return none();
     }
     bool contains(std::string_view key) const { return _may_hold(key) && _row.contains(key); }
+    // As `row[key] = value`: a key that the row lacks goes last. The summary tells most of
+    // those without a search.
     void set(std::string_view key, Json value) {
+        auto& fields = _row.get_ref<Json::object_t&>();
+        if (_may_hold(key)) {
+            for (auto& [name, slot] : fields) {
+                if (name == key) {
+                    slot = std::move(value);
+                    return;
+                }
+            }
+        }
         _note(key);
-        _row[std::string(key)] = std::move(value);
+        fields.emplace_back(std::string(key), std::move(value));
     }
 
 private:
@@ -108,7 +119,10 @@ void fill_type(RowFields& row) {
     const Json& side = row.first({"side", "Side", "cmd", "order_type", "orderType"});
     const Json& type = row.first({"type", "Type", "Action"});
     const Json& name = row.first({"type_name", "TypeName", "order_type", "orderType"});
-    const QString kind = trimmed_lower(as_text(type)).replace(' ', '_');
+    // Only a text can name a pending kind: the text of a number or a truth value holds neither
+    // word, and making it would mean writing the value out.
+    const QString kind =
+        type.is_string() ? trimmed_lower(as_text(type)).replace(' ', '_') : QString();
     const bool is_pending_kind = kind.contains("limit") || kind.contains("stop");
     const auto code = as_integer(type);
     const auto direction = code || is_pending_kind ? std::nullopt : as_side(side);

@@ -95,6 +95,109 @@ TEST_F(HistoryFilesTest, QueuedDaysAreWrittenInTheOrderAskedAndWaitedForByReads)
               DAY + SECONDS_PER_DAY);
 }
 
+// While another writer holds the lock, the answer comes at once (a read that waited for the queued
+// days would wait for the lock to be let go by itself), and it is the one given once they are
+// written.
+TEST_F(HistoryFilesTest, TheNewestDayIsAnsweredAtOnceAsTheQueuedDaysWillStand) {
+    const EpochSeconds next_day = DAY + SECONDS_PER_DAY;
+    const EpochSeconds after = DAY + 2 * SECONDS_PER_DAY;
+    const auto newest = [&] {
+        const StoredDay day = history->newest_complete_day_before(hourly, after).value();
+        return std::tuple(day.day_start, times_of(day.bars),
+                          day.bars.empty() ? 0 : day.bars[0].close);
+    };
+    const auto day_of = [](EpochSeconds day_start, int count, double close = 1.5) {
+        return std::tuple(day_start, times_of(hours_from(day_start, count)), close);
+    };
+    const auto queue = [&](EpochSeconds day_start, int count, double close = 1.5) {
+        history->queue_complete_day(hourly, day_start,
+                                    make_bars(day_start - BROKER_OFFSET, count, HOUR, close));
+    };
+    const auto clear = [&] {
+        history->queue_clear_history_cache([](const Result<HistoryCacheCounts>&) {});
+    };
+    struct Case {
+        const char* name;
+        int stored_bars; // of the first day, before the lock is taken
+        std::function<void()> queue;
+        std::tuple<EpochSeconds, std::vector<EpochSeconds>, double> answer;
+    };
+    const Case cases[] = {
+        {"a shorter or refused day keeps a longer one", 24,
+         [&] {
+             queue(DAY, 23);
+             queue(next_day, 5);
+         },
+         day_of(DAY, 24)},
+        {"a longer day takes a shorter one's place", 23,
+         [&] {
+             queue(DAY, 22);
+             queue(DAY, 24);
+         },
+         day_of(DAY, 24)},
+        {"the later of two days as long", 24,
+         [&] {
+             queue(DAY, 24, 1.25);
+             queue(DAY, 24, 1.75);
+             queue(DAY, 23, 1.25);
+         },
+         day_of(DAY, 24, 1.75)},
+        {"the newest day before the time", 0,
+         [&] {
+             queue(DAY, 24);
+             queue(next_day, 24);
+             queue(after, 24);
+         },
+         day_of(next_day, 24)},
+        {"only the days queued after a clearing", 24,
+         [&] {
+             queue(next_day, 24);
+             clear();
+             queue(DAY, 23);
+         },
+         day_of(DAY, 23)},
+        {"nothing after a clearing",
+         24,
+         [&] {
+             clear();
+             history->queue_complete_day({":GBPUSD", "H1"}, DAY, hours_from(DAY));
+         },
+         {0, {}, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(succeeded(history->clear_history_cache()));
+        if (c.stored_bars > 0)
+            ASSERT_TRUE(history->write_complete_day(hourly, DAY, hours_from(DAY, c.stored_bars)));
+        {
+            HeldWriteLock lock(store->db_path(), 2s);
+            c.queue();
+            EXPECT_EQ(newest(), c.answer);
+            EXPECT_EQ(history->latest_complete_day_before(hourly, after), std::get<0>(c.answer));
+            EXPECT_FALSE(lock.was_let_go());
+        }
+        history->close();
+        history = HistoryFileStore::open(store->db_path(), root).value();
+        EXPECT_EQ(newest(), c.answer);
+    }
+}
+
+// The one answer that the written store can differ from: a queued day whose write then fails.
+TEST_F(HistoryFilesTest, AQueuedDayThatFailsToBeWrittenIsAnsweredOnlyUntilItFails) {
+    const EpochSeconds next_day = DAY + SECONDS_PER_DAY;
+    ASSERT_TRUE(history->write_complete_day(hourly, DAY, hours_from(DAY)).value());
+    HeldWriteLock lock(store->db_path(), 60s);
+    history->queue_complete_day(hourly, next_day, hours_from(next_day));
+    EXPECT_EQ(history->latest_complete_day_before(hourly, next_day + 1), next_day);
+    {
+        const FullDisk full(64);
+        lock.let_go();
+        EXPECT_THAT(history->load_day_if_complete(hourly, next_day).value(), testing::IsEmpty());
+    }
+    EXPECT_EQ(history->latest_complete_day_before(hourly, next_day + 1), DAY);
+    EXPECT_FALSE(history->day_status(hourly, next_day).value());
+}
+
 TEST_F(HistoryFilesTest, ClosingWritesTheQueuedDaysFirst) {
     {
         HeldWriteLock lock(store->db_path(), 60s);

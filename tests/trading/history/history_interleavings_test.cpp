@@ -134,7 +134,8 @@ TEST_F(HistoryInterleavings, TheRowsAreAlwaysTheCurrentAccountsAndRangesAndFetch
     int steps_with_rows = 0;
     int steps_with_relay_rows = 0;
     // At most one fetch in flight for the controller that runs, and one waiting behind it; the
-    // rows are the selected account's, within the range of the next fetch.
+    // rows are the selected account's and, unless a fetch for another range is on its way, within
+    // the range of the next fetch.
     const auto expect_rows_current = [&] {
         EXPECT_LE(held.current(), 1u);
         const auto [from, to] = history->current_range();
@@ -144,6 +145,8 @@ TEST_F(HistoryInterleavings, TheRowsAreAlwaysTheCurrentAccountsAndRangesAndFetch
         for (const HistoryRow& row : history->rows()) {
             EXPECT_EQ(account_of[row.trade.position], account_of_selection())
                 << "position " << row.trade.position;
+            if (history->in_flight())
+                continue;
             EXPECT_GE(row.trade.close_time_msc / 1000, from);
             EXPECT_LT(row.trade.close_time_msc / 1000, to);
         }
@@ -226,6 +229,7 @@ TEST_F(HistoryInterleavings, TheRowsAreAlwaysTheCurrentAccountsAndRangesAndFetch
             const std::size_t before = held.current();
             held.release(random() % held.fetches.size());
             applied_relay_answers += held.current() < before;
+            scheduler.run_due(); // a refresh that waited behind the answer
             expect_rows_current();
         }
         scheduler.advance(std::chrono::milliseconds(random() % 1000));

@@ -2,11 +2,14 @@
 
 #include "data/storage/sql.h"
 #include "standin/standin.h"
+#include "support/held_database.h"
 #include "support/json_literal.h"
 #include "trading/accounts/accounts_fixture.h"
 #include "trading/accounts/symbol_scope.h"
 
 #include <QDateTime>
+#include <optional>
+#include <thread>
 
 namespace morvane {
 namespace {
@@ -148,7 +151,10 @@ TEST_F(TradeHistoryTest, StoredAndTypedRangesFallBackToWhatCanBeRead) {
     EXPECT_EQ(history.selected_preset(), "custom");
 }
 
-TEST_F(TradeHistoryTest, ADemoAccountsClosedTradesLoadOnTheGuiThread) {
+// The demo engine may be held by an order that waits for another writer of the database: the
+// refresh does not wait for it, and its answer comes once the order is through. An answer for the
+// account that was left never shows under the next.
+TEST_F(TradeHistoryTest, ADemoAccountsClosedTradesLoadOffTheGuiThread) {
     history.refresh();
     EXPECT_TRUE(history.rows().empty());
     EXPECT_EQ(history.last_error(), "");
@@ -158,18 +164,38 @@ TEST_F(TradeHistoryTest, ADemoAccountsClosedTradesLoadOnTheGuiThread) {
     quote(1.2);
     ASSERT_TRUE(demo->position_close(make_demo_session("1001"), {.ticket = ticket}));
     selection.select_demo("1001");
+    // Held by a connection of its own, which the controller's reads of the store do not wait for.
+    const auto other = Database::open(store->db_path()).value();
+    std::optional<HeldDatabase> held(std::in_place, *other);
+    std::thread order([&] {
+        (void)demo->order_create(make_demo_session("1001"), {"EURUSD", OrderKind::Buy, 0.1});
+    });
+    // Until the order has taken the engine; were it later, the refresh would not wait anyway.
+    std::this_thread::sleep_for(100ms);
     history.refresh();
+    EXPECT_TRUE(history.in_flight());
+    EXPECT_TRUE(held->release()) << "the refresh waited for the order";
+    held.reset();
+    order.join();
+    ASSERT_TRUE(settled());
     ASSERT_EQ(history.rows().size(), 1u);
     EXPECT_EQ(history.rows()[0].trade.position, ticket);
     EXPECT_EQ(history.rows()[0].levels.sl.text, "(0)");
     EXPECT_GT(history.last_update_ms(), 0);
 
     // Another account's rows are gone at once, and nothing comes back for the old one.
+    history.refresh("manual");
+    ASSERT_TRUE(history.in_flight());
     history.reset();
     selection.select_demo("1002");
     EXPECT_TRUE(history.rows().empty());
     history.refresh();
+    ASSERT_TRUE(settled());
     EXPECT_TRUE(history.rows().empty());
+    scheduler.advance(1ms); // the refresh that waited behind the old one
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(history.rows().empty());
+    EXPECT_EQ(history.last_error(), "");
 }
 
 TEST_F(TradeHistoryTest, OneRelayFetchRunsAtATimeWithOneWaitingBehindIt) {
@@ -225,11 +251,11 @@ TEST_F(TradeHistoryTest, WithoutAThreadARelayFetchIsDroppedNotRunHere) {
     EXPECT_TRUE(starved.rows().empty());
     EXPECT_EQ(server.relay().requests().size(), 1u); // Nothing was sent from this thread.
 
-    // A demo account's history is the process's own and still loads here.
+    // A demo account's history is the process's own and still loads, on this thread.
     cache_demo_accounts({Json{{"account_no", "1001"}}});
     selection.select_demo("1001");
     starved.refresh("manual");
-    EXPECT_FALSE(starved.in_flight());
+    EXPECT_TRUE(wait_until([&] { return !starved.in_flight(); }));
     EXPECT_TRUE(starved.last_error().isEmpty());
 }
 

@@ -60,7 +60,16 @@ protected:
     void show_loaded() {
         selection.select_demo("1001");
         view.show();
+        load();
+    }
+    // A refresh, and its answer shown.
+    void load() {
         history.refresh();
+        settle();
+    }
+    void settle() {
+        scheduler.advance(100ms);
+        ASSERT_TRUE(wait_until([&] { return !history.in_flight(); }));
         scheduler.advance(100ms);
     }
     QString cell(int row, const QString& key) {
@@ -167,8 +176,7 @@ TEST_F(TradeHistoryViewTest, ARedrawWritesOnlyTheRowsThatChangedAndShowsWhatAFul
     ASSERT_TRUE(succeeded(store->database().write([](Sql& sql) {
         sql.run_script("UPDATE demo_positions SET comment = 'moved' WHERE close_price > 1.25");
     })));
-    history.refresh();
-    scheduler.advance(100ms);
+    load();
     EXPECT_EQ(cell(0, "comment"), "moved");
     EXPECT_EQ(view.table().item(2, 0), oldest) << "only the changed trade is written again";
     expect_as_rebuilt("a comment changed");
@@ -180,8 +188,7 @@ TEST_F(TradeHistoryViewTest, ARedrawWritesOnlyTheRowsThatChangedAndShowsWhatAFul
         before.push_back(view.table().item(row, 0));
     view.hide();
     trade(1.05);
-    history.refresh();
-    scheduler.advance(100ms);
+    load();
     view.show();
     ASSERT_EQ(view.table().rowCount(), 6);
     for (int row = 1; row < view.table().rowCount(); ++row)
@@ -251,8 +258,7 @@ TEST_F(TradeHistoryViewTest, CellsChangedInTheirItemsShowWhatANewTableShows) {
         sql.run_script("UPDATE demo_positions SET comment = 'moved', symbol = 'EURUSD' "
                        "WHERE close_price > 1.25");
     })));
-    history.refresh();
-    scheduler.advance(100ms);
+    load();
     view.set_time_zone([] { return QString("utc"); });
     view.apply_theme(ThemeMode::Dark);
     view.refresh_window(false);
@@ -283,8 +289,7 @@ TEST_F(TradeHistoryViewTest, ANewTradeThatComesWithANewThemeMovesNoRowOntoAnothe
         before.push_back(view.table().item(row, 0));
     view.hide();
     trade(1.05);
-    history.refresh();
-    scheduler.advance(100ms);
+    load();
     view.apply_theme(ThemeMode::Dark);
     view.show();
     ASSERT_EQ(view.table().rowCount(), 4);
@@ -296,6 +301,72 @@ TEST_F(TradeHistoryViewTest, ANewTradeThatComesWithANewThemeMovesNoRowOntoAnothe
     fresh.show();
     scheduler.advance(100ms);
     EXPECT_EQ(table_picture(view.table()), table_picture(fresh.table()));
+}
+
+// A row keeps the texts that a change does not touch: after a new zone and a new theme, back and
+// forth, the trades and their partial closes show what a new table in that zone and theme shows.
+TEST_F(TradeHistoryViewTest, ANewZoneWritesTheTimesAgainAndANewThemeTheColours) {
+    trade(1.2, {1.15});
+    trade(1.0);
+    show_loaded();
+    const int partials = trade_history_column_index(trade_history_columns(false), "partial_count");
+    Q_EMIT view.table().cellClicked(1, partials);
+    ASSERT_EQ(view.table().rowCount(), 3);
+    const QString utc_open = cell(2, "open_time");
+    for (const auto& [zone, theme] :
+         {std::pair{"Asia/Tokyo", ThemeMode::Light}, std::pair{"Asia/Tokyo", ThemeMode::Dark},
+          std::pair{"America/New_York", ThemeMode::Dark},
+          std::pair{"America/New_York", ThemeMode::Light}}) {
+        const auto zone_id = [zone] { return QString(zone); };
+        view.set_time_zone(zone_id);
+        view.apply_theme(theme);
+        view.refresh_window(false);
+        TradeHistoryView fresh{history, selection, scheduler, theme};
+        fresh.set_time_zone(zone_id);
+        fresh.resize(view.size());
+        fresh.show();
+        Q_EMIT fresh.table().cellClicked(1, partials);
+        EXPECT_NE(cell(2, "open_time"), utc_open) << zone;
+        EXPECT_EQ(table_picture(view.table()), table_picture(fresh.table())) << zone;
+    }
+}
+
+// Trades that go from the middle and the bottom while others arrive, and then all of them gone and
+// back, as after a reconnect: the rows go and come in runs, those kept keep their items, and the
+// table holds what a new one holds.
+TEST_F(TradeHistoryViewTest, RowsGoAndComeInRunsAndShowWhatANewTableShows) {
+    for (const double close_at : {1.2, 1.0, 1.3, 1.05, 1.15, 1.25})
+        trade(close_at);
+    show_loaded();
+    ASSERT_EQ(view.table().rowCount(), 6);
+    const std::vector<const QTableWidgetItem*> kept{
+        view.table().item(0, 0), view.table().item(3, 0), view.table().item(4, 0)};
+    const auto fresh_picture = [&] {
+        TradeHistoryView fresh{history, selection, scheduler, ThemeMode::Light};
+        fresh.resize(view.size());
+        fresh.show();
+        return table_picture(fresh.table());
+    };
+    // The oldest, and the second and third newest, go.
+    const QString gone = QString("DELETE FROM demo_positions WHERE ticket IN (%1, %2, %3)")
+                             .arg(cell(1, "id"), cell(2, "id"), cell(5, "id"));
+    ASSERT_TRUE(succeeded(
+        store->database().write([&](Sql& sql) { sql.run_script(gone.toUtf8().constData()); })));
+    trade(1.1);
+    trade(1.12);
+    load();
+    ASSERT_EQ(view.table().rowCount(), 5);
+    EXPECT_EQ((std::vector<const QTableWidgetItem*>{
+                  view.table().item(2, 0), view.table().item(3, 0), view.table().item(4, 0)}),
+              kept);
+    EXPECT_EQ(table_picture(view.table()), fresh_picture());
+
+    history.reset();
+    scheduler.advance(100ms);
+    EXPECT_EQ(view.table().rowCount(), 0);
+    load();
+    ASSERT_EQ(view.table().rowCount(), 5);
+    EXPECT_EQ(table_picture(view.table()), fresh_picture());
 }
 
 TEST_F(TradeHistoryViewTest, ASortMarkWidensItsColumnThoughNoRowChanged) {

@@ -298,7 +298,9 @@ constexpr int WIDGET_MARGIN = 12;
 
 using CellMeasure = TableFitMemo::Cell;
 
-CellMeasure measure_cell(QTableWidget& table, int row, int column, MeasuredFonts& fonts) {
+// `widgets` tells whether the table may hold cell widgets at all.
+CellMeasure measure_cell(QTableWidget& table, int row, int column, MeasuredFonts& fonts,
+                         bool widgets) {
     CellMeasure cell;
     if (const QTableWidgetItem* item = table.item(row, column)) {
         const QString text = item->text();
@@ -315,7 +317,7 @@ CellMeasure measure_cell(QTableWidget& table, int row, int column, MeasuredFonts
                         : text.isEmpty() ? CellMeasure::Text::Empty
                                          : CellMeasure::Text::Some;
     }
-    if (const QWidget* widget = table.cellWidget(row, column)) {
+    if (const QWidget* widget = widgets ? table.cellWidget(row, column) : nullptr) {
         const QSize hint = widget->sizeHint();
         cell.widget = true;
         cell.widget_width = hint.width();
@@ -447,6 +449,9 @@ void best_fit_table_columns(QTableWidget* table, const std::map<int, int>& fixed
     memo._columns = columns;
     memo._view_font = table->font();
     MeasuredFonts fonts(*table, memo._fonts);
+    // A cell's widget is a child of the viewport: without any, no cell needs looking up for one.
+    const bool widgets =
+        !table->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty();
     std::vector<CellMeasure> cells;
     cells.reserve(std::size_t(rows) * std::size_t(columns));
     for (int row = 0; row < rows; ++row) {
@@ -454,11 +459,11 @@ void best_fit_table_columns(QTableWidget* table, const std::map<int, int>& fixed
         if (known.size() != static_cast<std::size_t>(columns)) {
             known.clear();
             for (int column = 0; column < columns; ++column)
-                known.push_back(measure_cell(*table, row, column, fonts));
+                known.push_back(measure_cell(*table, row, column, fonts, widgets));
         } else {
             for (int column = 0; column < columns; ++column) {
                 if (!known[std::size_t(column)].measured)
-                    known[std::size_t(column)] = measure_cell(*table, row, column, fonts);
+                    known[std::size_t(column)] = measure_cell(*table, row, column, fonts, widgets);
             }
         }
         cells.insert(cells.end(), known.begin(), known.end());

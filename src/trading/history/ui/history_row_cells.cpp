@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QTableWidget>
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -42,10 +43,64 @@ const QVariant& font_value(const ItemFonts& fonts, bool bold, bool italic) {
     return fonts[std::size_t(bold) * 2 + std::size_t(italic)];
 }
 
-// The roles that a cell of the table holds, besides its text.
-constexpr std::array<int, 6> CELL_ROLES{Qt::TextAlignmentRole, Qt::ForegroundRole,
-                                        Qt::BackgroundRole,    Qt::FontRole,
-                                        Qt::ToolTipRole,       Qt::UserRole};
+// A cell's item that answers its roles from the look it holds, so that writing a row is one copy
+// of each look, not a search through the item's values for each role, and the fit reads the
+// texts and fonts without one either. What else is set on it, the item keeps itself.
+class LookItem final : public QTableWidgetItem {
+public:
+    static constexpr int TYPE = QTableWidgetItem::UserType + 1;
+
+    explicit LookItem(HistoryRowCells::Look shown)
+        : QTableWidgetItem(TYPE), look(std::move(shown)) {
+        setFlags(Qt::ItemIsEnabled);
+    }
+
+    QVariant data(int role) const override {
+        static const QVariant CENTRED = QVariant::fromValue(Qt::AlignVCenter | Qt::AlignHCenter);
+        static const QVariant LEFT = QVariant::fromValue(Qt::AlignVCenter | Qt::AlignLeft);
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return look.text;
+        if (role == Qt::TextAlignmentRole)
+            return look.centred ? CENTRED : LEFT;
+        const QVariant* value = role_of(look, role);
+        return value ? *value : QTableWidgetItem::data(role);
+    }
+
+    // What is written to a role of the look's goes to the look, and the table hears of it.
+    void setData(int role, const QVariant& value) override {
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            look.text = value.toString();
+        else if (role == Qt::TextAlignmentRole)
+            look.centred = value.value<Qt::Alignment>().testFlag(Qt::AlignHCenter);
+        else if (QVariant* held = role_of(look, role))
+            *held = value;
+        QTableWidgetItem::setData(role, value);
+    }
+
+    QTableWidgetItem* clone() const override { return new LookItem(look); }
+
+    HistoryRowCells::Look look;
+
+private:
+    // The look's value of one of the roles it holds besides the text and alignment.
+    template <class Shown>
+    static auto role_of(Shown& shown, int role) -> decltype(&shown.foreground) {
+        switch (role) {
+        case Qt::ForegroundRole:
+            return &shown.foreground;
+        case Qt::BackgroundRole:
+            return &shown.background;
+        case Qt::FontRole:
+            return &shown.font;
+        case Qt::ToolTipRole:
+            return &shown.tool_tip;
+        case Qt::UserRole:
+            return &shown.tag;
+        default:
+            return nullptr;
+        }
+    }
+};
 
 QString status_tool_tip(const QString& key) {
     if (key == "tp"_L1)
@@ -57,10 +112,43 @@ QString status_tool_tip(const QString& key) {
 
 void HistoryRowCells::begin(const std::vector<HistoryColumn>& columns, bool light,
                             const QString& zone_id) {
+    if (_columns_version == 0 ||
+        !std::ranges::equal(columns, _columns, {}, &HistoryColumn::key, &HistoryColumn::key))
+        ++_columns_version;
     _columns = columns;
+    if (QString zone_key = zone_id + '|' + QString::fromUtf8(QTimeZone::systemTimeZoneId());
+        _zone_version == 0 || zone_key != _zone_key) {
+        _zone_key = std::move(zone_key);
+        _time_zone = resolve_zone_id(zone_id).zone;
+        ++_zone_version;
+    }
     _light = light;
     _fonts = item_fonts();
-    _time_zone = resolve_zone_id(zone_id).zone;
+}
+
+void HistoryRowCells::update_texts(Texts& texts, const HistoryRow& trade, bool expanded) const {
+    const ClosedTradeRow& t = trade.trade;
+    if (texts.columns != _columns_version || texts.cells.size() != _columns.size()) {
+        HistoryRowTexts made = trade_history_row_texts(trade, _columns, expanded, _time_zone);
+        texts = {.cells = std::move(made.cells),
+                 .risk_tip = plain_tooltip(trade_mm_risk_tooltip(made.risk_record)),
+                 .comment_tip = plain_tooltip(t.comment),
+                 .expanded = expanded,
+                 .columns = _columns_version,
+                 .zone = _zone_version};
+        return;
+    }
+    for (std::size_t column = 0; column < _columns.size(); ++column) {
+        const QString& key = _columns[column].key;
+        if (texts.zone != _zone_version && key == "open_time"_L1)
+            texts.cells[column] = format_trade_time_text(double(t.open_time_msc), _time_zone);
+        else if (texts.zone != _zone_version && key == "close_time"_L1)
+            texts.cells[column] = format_trade_time_text(double(t.close_time_msc), _time_zone);
+        else if (texts.expanded != expanded && key == "partial_count"_L1)
+            texts.cells[column] = trade_history_cell_text(trade, key, expanded, {});
+    }
+    texts.zone = _zone_version;
+    texts.expanded = expanded;
 }
 
 void HistoryRowCells::_reset() {
@@ -77,12 +165,10 @@ void HistoryRowCells::_reset() {
 }
 
 const std::vector<HistoryRowCells::Look>& HistoryRowCells::trade_row(const HistoryRow& trade,
-                                                                     bool expanded) {
+                                                                     const Texts& texts) {
     const ClosedTradeRow& t = trade.trade;
     const HistoryPalette& colors = history_colors(_light);
     const auto [status_key, status_label] = trade_history_status(t.status);
-    const HistoryRowTexts texts = trade_history_row_texts(trade, _columns, expanded, _time_zone);
-    const QString risk_tip = plain_tooltip(trade_mm_risk_tooltip(texts.risk_record));
     _reset();
     for (std::size_t column = 0; column < _columns.size(); ++column) {
         const HistoryColumn& spec = _columns[column];
@@ -111,9 +197,9 @@ const std::vector<HistoryRowCells::Look>& HistoryRowCells::trade_row(const Histo
             if (!level.text.isEmpty() && level.text != "(0)")
                 look.foreground = color_value(colors.emphasis);
         } else if (spec.key.startsWith("mm_"_L1)) {
-            look.tool_tip = risk_tip;
+            look.tool_tip = texts.risk_tip;
         } else if (spec.key == "comment"_L1) {
-            look.tool_tip = plain_tooltip(t.comment);
+            look.tool_tip = texts.comment_tip;
         }
         if (column == 0) {
             look.tag = QVariantMap{{"row_kind", "trade"},
@@ -124,8 +210,8 @@ const std::vector<HistoryRowCells::Look>& HistoryRowCells::trade_row(const Histo
     return _looks;
 }
 
-const std::vector<HistoryRowCells::Look>& HistoryRowCells::partial_row(const HistoryRow& trade,
-                                                                       std::size_t index) {
+const std::vector<HistoryRowCells::Look>&
+HistoryRowCells::partial_row(const HistoryRow& trade, std::size_t index, const Texts& texts) {
     const ClosedTradeRow& t = trade.trade;
     const PartialClose& close = t.partials[index];
     const HistoryPalette& colors = history_colors(_light);
@@ -133,9 +219,7 @@ const std::vector<HistoryRowCells::Look>& HistoryRowCells::partial_row(const His
         QBrush(QColor(index % 2 == 0 ? colors.partial_odd : colors.partial_even));
     const QVariant partial_text = QColor(colors.partial_text);
     const auto [status_key, status_label] = trade_history_status(close.status);
-    // The trade's own texts of the columns that a partial close shares with it.
-    const HistoryRowTexts texts = trade_history_row_texts(trade, _columns, false, _time_zone);
-    const QString risk_tip = plain_tooltip(trade_mm_risk_tooltip(texts.risk_record));
+    // The trade's own texts give the columns that a partial close shares with it.
     const int number = static_cast<int>(index) + 1;
     _reset();
     for (std::size_t column = 0; column < _columns.size(); ++column) {
@@ -183,7 +267,7 @@ const std::vector<HistoryRowCells::Look>& HistoryRowCells::partial_row(const His
             look.foreground = color_value(colors.emphasis);
             look.font = font_value(_fonts, true, false);
         } else if (key.startsWith("mm_"_L1)) {
-            look.tool_tip = risk_tip;
+            look.tool_tip = texts.risk_tip;
         }
         if (column == 0) {
             look.tag = QVariantMap{{"row_kind", "partial"},
@@ -194,44 +278,19 @@ const std::vector<HistoryRowCells::Look>& HistoryRowCells::partial_row(const His
     return _looks;
 }
 
-// Puts the look into the cell's item, changing only the roles that differ. An item that changes
-// is taken out meanwhile, so that the table is not told of each role written, looking for the
-// item's place each time. Answers what changed: nothing, only the looks, or the text or font,
-// which the column fit measures.
 HistoryRowCells::Change HistoryRowCells::put(QTableWidget& table, int row, int column,
                                              const Look& look) {
-    static const QVariant CENTRED = QVariant::fromValue(Qt::AlignVCenter | Qt::AlignHCenter);
-    static const QVariant LEFT = QVariant::fromValue(Qt::AlignVCenter | Qt::AlignLeft);
-    const std::array<const QVariant*, 6> roles{look.centred ? &CENTRED : &LEFT,
-                                               &look.foreground,
-                                               &look.background,
-                                               &look.font,
-                                               &look.tool_tip,
-                                               &look.tag};
     QTableWidgetItem* item = table.item(row, column);
-    Change change = Change::Measured;
-    if (item) {
-        const bool same_text = item->data(Qt::DisplayRole) == QVariant(look.text);
-        bool same = same_text;
-        for (std::size_t i = 0; same && i < CELL_ROLES.size(); ++i)
-            same = item->data(CELL_ROLES[i]) == *roles[i];
-        if (same)
+    if (item && item->type() == LookItem::TYPE) {
+        Look& shown = static_cast<LookItem*>(item)->look;
+        if (shown == look)
             return Change::None;
-        if (same_text && item->data(Qt::FontRole) == look.font)
-            change = Change::Looks;
-        item = table.takeItem(row, column);
-    } else {
-        item = new QTableWidgetItem;
-        item->setFlags(Qt::ItemIsEnabled);
+        const bool measured = shown.text != look.text || shown.font != look.font;
+        shown = look;
+        return measured ? Change::Measured : Change::Looks;
     }
-    if (item->data(Qt::DisplayRole) != QVariant(look.text))
-        item->setData(Qt::DisplayRole, look.text);
-    for (std::size_t i = 0; i < CELL_ROLES.size(); ++i) {
-        if (item->data(CELL_ROLES[i]) != *roles[i])
-            item->setData(CELL_ROLES[i], *roles[i]);
-    }
-    table.setItem(row, column, item);
-    return change;
+    table.setItem(row, column, new LookItem(look));
+    return Change::Measured;
 }
 
 } // namespace morvane

@@ -424,14 +424,16 @@ void TradeHistoryView::_rebuild_table(const std::vector<const HistoryRow*>& rows
         const QSignalBlocker quiet(_table->model());
         int row = 0;
         for (const HistoryRow* trade : rows) {
+            const int trade_row = row;
             written += _show_row(row, *trade, std::nullopt);
             if (_selected_trade_id > 0 && trade->trade.position == _selected_trade_id)
                 outlined = row;
             ++row;
             if (!_expanded.contains(trade->trade.position))
                 continue;
+            const HistoryRowCells::Texts& texts = _shown[std::size_t(trade_row)].value().texts;
             for (std::size_t i = 0; i < trade->trade.partials.size(); ++i)
-                written += _show_row(row++, *trade, i);
+                written += _show_row(row++, *trade, i, &texts);
         }
     }
     if (QAbstractItemModel* model = _table->model(); written.any && model->rowCount() > 0) {
@@ -494,20 +496,39 @@ bool TradeHistoryView::_keep_rows_of(const std::vector<const HistoryRow*>& rows)
         _move_rows(from);
         return true;
     }
-    for (int row = _table->rowCount() - 1; row >= 0; --row) {
-        if (wanted_keys.contains(key_of(row)))
+    // Runs of rows go and come in one step each, not row by row: after a reconnect or a switch of
+    // account every row does.
+    QAbstractItemModel& model = *_table->model();
+    for (int end = _table->rowCount(); end > 0;) {
+        if (wanted_keys.contains(key_of(end - 1))) {
+            --end;
             continue;
-        _table->removeRow(row);
-        _shown.erase(_shown.begin() + row);
-        _fit_memo.remove_row(row);
+        }
+        int first = end - 1;
+        while (first > 0 && !wanted_keys.contains(key_of(first - 1)))
+            --first;
+        model.removeRows(first, end - first);
+        _shown.erase(_shown.begin() + first, _shown.begin() + end);
+        for (int row = end - 1; row >= first; --row)
+            _fit_memo.remove_row(row);
+        end = first;
     }
-    for (std::size_t at = 0; at < wanted.size(); ++at) {
+    for (std::size_t at = 0; at < wanted.size();) {
         const int row = static_cast<int>(at);
-        if (row < _table->rowCount() && key_of(row) == wanted[at])
+        if (row < _table->rowCount() && key_of(row) == wanted[at]) {
+            ++at;
             continue;
-        _table->insertRow(row);
-        _shown.insert(_shown.begin() + row, std::nullopt);
-        _fit_memo.insert_row(row);
+        }
+        // The new rows up to the next that is shown.
+        std::size_t end = at + 1;
+        while (end < wanted.size() && !(row < _table->rowCount() && key_of(row) == wanted[end]))
+            ++end;
+        const int count = static_cast<int>(end - at);
+        model.insertRows(row, count);
+        _shown.insert(_shown.begin() + row, std::size_t(count), std::nullopt);
+        for (int added = 0; added < count; ++added)
+            _fit_memo.insert_row(row + added);
+        at = end;
     }
     return false;
 }
@@ -552,16 +573,25 @@ void TradeHistoryView::_move_rows(const std::vector<int>& from) {
 }
 
 TradeHistoryView::RowWrite TradeHistoryView::_show_row(int row, const HistoryRow& trade,
-                                                       std::optional<std::size_t> partial) {
+                                                       std::optional<std::size_t> partial,
+                                                       const HistoryRowCells::Texts* trade_texts) {
     const bool expanded = _expanded.contains(trade.trade.position);
     std::optional<ShownRow>& shown = _shown[std::size_t(row)];
-    if (shown && !shown->stale && shown->partial == partial && shown->expanded == expanded &&
-        shown->trade == trade)
+    const bool same_trade = shown && shown->partial == partial && shown->trade == trade;
+    if (same_trade && !shown->stale && shown->expanded == expanded)
         return {};
+    // A trade's row that shows the same trade again keeps the texts that do not depend on what
+    // changed: a new theme makes none of them again, a new zone only the times.
+    HistoryRowCells::Texts texts;
+    if (same_trade && !partial)
+        texts = std::move(shown->texts);
     // Forgotten first, so that a row whose writing fails is written again next time.
     shown.reset();
+    if (!partial || !trade_texts)
+        _cells.update_texts(texts, trade, expanded);
     const std::vector<HistoryRowCells::Look>& looks =
-        partial ? _cells.partial_row(trade, *partial) : _cells.trade_row(trade, expanded);
+        partial ? _cells.partial_row(trade, *partial, trade_texts ? *trade_texts : texts)
+                : _cells.trade_row(trade, texts);
     // The cells keep their items; only what differs is written, and only a changed text or font
     // is measured again.
     RowWrite written;
@@ -577,7 +607,7 @@ TradeHistoryView::RowWrite TradeHistoryView::_show_row(int row, const HistoryRow
     // The fit that follows a changed measure sizes the rows again; without one they keep theirs.
     if (written.measured)
         _table->setRowHeight(row, partial ? PARTIAL_ROW_HEIGHT : TRADE_ROW_HEIGHT);
-    shown = ShownRow{trade, expanded, partial};
+    shown = ShownRow{trade, expanded, partial, false, std::move(texts)};
     return written;
 }
 

@@ -85,7 +85,9 @@ private:
             return *this;
         }
     };
-    RowWrite _show_row(int row, const HistoryRow& trade, std::optional<std::size_t> partial);
+    // A partial close's row takes the texts that its trade's row holds.
+    RowWrite _show_row(int row, const HistoryRow& trade, std::optional<std::size_t> partial,
+                       const HistoryRowCells::Texts* trade_texts = nullptr);
     std::vector<int> _column_widths() const;
     void _refresh_layout();
     void _update_hint(const std::vector<const HistoryRow*>& rows, bool connected);
@@ -122,6 +124,7 @@ private:
         bool expanded = false;
         std::optional<std::size_t> partial; // The partial close that the row shows.
         bool stale = false;                 // Written for another look: to be written again.
+        HistoryRowCells::Texts texts;       // A trade's row's; kept while it shows that trade.
     };
     // What every row's look depends on besides its own trade.
     struct ShownLook {
