@@ -176,19 +176,20 @@ Bars aggregated(const Bars& minutes, EpochSeconds seconds) {
     return out;
 }
 
-// Eight charts over three pairs; every bar of eighty days lies in day files, each chart holds
-// its own bars as a loaded chart does. No request goes out.
+// Eight charts over three pairs; every bar of the days given (eighty unless told) lies in day
+// files, each chart holds its own bars as a loaded chart does. No request goes out.
 struct ReplayDesk {
-    explicit ReplayDesk(int charts)
+    explicit ReplayDesk(int charts, int stored_days = DAYS)
         : days(HistoryFileStore::open(store->db_path(), store.file_path("hist")).value()),
           weekends{store->state(), days.get()} {
-        const EpochSeconds first_day = (clock.now() / SECONDS_PER_DAY - DAYS) * SECONDS_PER_DAY;
+        const EpochSeconds first_day =
+            (clock.now() / SECONDS_PER_DAY - stored_days) * SECONDS_PER_DAY;
         const std::vector<std::pair<QString, double>> pairs{
             {"EURUSD", 1.1}, {"XAUUSD", 2300.0}, {"BTCUSD", 90000.0}};
         std::map<QString, Bars> minutes_by_pair;
         for (const auto& [symbol, base] : pairs) {
             Bars& all = minutes_by_pair[symbol];
-            for (int d = 0; d < DAYS; ++d) {
+            for (int d = 0; d < stored_days; ++d) {
                 const EpochSeconds day = first_day + d * SECONDS_PER_DAY;
                 const Bars bars = minutes_of_day(day, base);
                 if (!days->write_complete_day({":" + symbol, "M1"}, day, bars).value())
@@ -210,7 +211,7 @@ struct ReplayDesk {
             const Bars bars = seconds == 60 ? minutes_by_pair[symbol]
                                             : aggregated(minutes_by_pair[symbol], seconds);
             if (seconds != 60)
-                for (int d = 0; d < DAYS; ++d) {
+                for (int d = 0; d < stored_days; ++d) {
                     const EpochSeconds day = first_day + d * SECONDS_PER_DAY - BROKER_OFFSET;
                     Bars of_day;
                     for (const CandlePayload& bar : bars)
@@ -291,9 +292,10 @@ BENCHMARK(replay_ready)->Arg(8)->Unit(benchmark::kMillisecond);
 // click until the session is ready, then while it steps a day of minutes by hand and plays with a
 // change of speed, and at Close, when every chart shows its live bars again. What the session
 // reads elsewhere meanwhile does not count. The first session
-// copies the day files into the store; the next finds them there.
+// copies the day files into the store; the next finds them there. The third argument is the days
+// stored, as many as a program kept open for months has.
 void replay_longest_turn(benchmark::State& state) {
-    ReplayDesk desk(static_cast<int>(state.range(0)));
+    ReplayDesk desk(static_cast<int>(state.range(0)), static_cast<int>(state.range(2)));
     const EpochSeconds start = (desk.clock.now() - state.range(1) * SECONDS_PER_DAY) / 60 * 60;
     double first_check = -1;
     double check = 0;
@@ -339,7 +341,12 @@ void replay_longest_turn(benchmark::State& state) {
     state.counters["step_turn_ms"] = step;
     state.counters["close_turn_ms"] = close;
 }
-BENCHMARK(replay_longest_turn)->Args({8, 20})->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(replay_longest_turn)
+    ->Args({8, 20, DAYS})
+    ->Args({8, 60, 150})
+    ->Args({8, 120, 210})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 // Minutes to hours of bars before the broker's time now, as a chart's first answer brings them.
 Bars first_answer(EpochSeconds broker_now, const QString& timeframe) {

@@ -3,6 +3,7 @@
 #include "base/core/text.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -42,6 +43,21 @@ ResolvedZone or_unknown(const QString& id, const QTimeZone& zone) {
     return zone.isValid() ? ResolvedZone{id, zone} : ResolvedZone{SYSTEM_ZONE_ID, QTimeZone()};
 }
 
+// A named zone is read from its file each time Qt makes one, and Qt keeps only a hundred of them:
+// a list of every zone read them all again. The database's names are few and their rules do not
+// change while the program runs, so each thread reads each zone it finds once (a zone is reentrant,
+// not thread-safe, so threads do not share one).
+ResolvedZone named_zone(const QString& name) {
+    thread_local QHash<QString, ResolvedZone> known;
+    if (const auto found = known.constFind(name); found != known.cend())
+        return *found;
+    const ResolvedZone resolved =
+        or_unknown(name, is_iana_name(name) ? QTimeZone(name.toUtf8()) : QTimeZone());
+    if (resolved.valid())
+        known.insert(name, resolved);
+    return resolved;
+}
+
 } // namespace
 
 ResolvedZone resolve_zone_id(const QString& text) {
@@ -55,7 +71,7 @@ ResolvedZone resolve_zone_id(const QString& text) {
         return {"UTC", QTimeZone::utc()};
     if (const std::optional<int> offset = parse_fixed_offset(name))
         return or_unknown(fixed_offset_zone_id(*offset), QTimeZone(*offset));
-    return or_unknown(name, is_iana_name(name) ? QTimeZone(name.toUtf8()) : QTimeZone());
+    return named_zone(name);
 }
 
 QString fixed_offset_zone_id(int offset_seconds) {

@@ -22,8 +22,8 @@ struct ResolvedZone {
 
 // Reads "system" (also "local", "default" or nothing), "UTC" (also "gmt" or "z"), an offset such as
 // "+3:30", "UTC-0500" or "fixed:+03:30", or an IANA name. A trailing " (UTC+01:00)" label is
-// ignored. An unknown name gives the id "system" and no zone. This reads the zone database: resolve
-// once and keep the zone where many times are converted.
+// ignored. An unknown name gives the id "system" and no zone. A named zone's file is read the first
+// time only; resolve once and keep the zone where many times are converted all the same.
 ResolvedZone resolve_zone_id(const QString& text);
 
 // "fixed:+03:30" for 12600.

@@ -475,10 +475,10 @@ void ReplayHistoryMaterializer::_fail(const ReplayHistoryRequirement& r, const Q
     if (CandleRepository* candles = _writer.stores().candles) {
         _writer.stores().wait_for_writes();
         const EpochSeconds right = r.horizon_time + 3 * r.participant.bar_seconds();
-        if (auto rows = candles->get_bars_range(r.key(), r.coverage_start, right);
-            rows && !rows->empty()) {
-            failure.local_first_time = rows->front().time;
-            failure.local_last_time = rows->back().time;
+        if (auto bounds = candles->get_bar_time_bounds(r.key(), r.coverage_start, right);
+            bounds && *bounds) {
+            failure.local_first_time = (*bounds)->first;
+            failure.local_last_time = (*bounds)->second;
         }
     }
     _failures.push_back(std::move(failure));
@@ -507,11 +507,12 @@ ReplayHistoryMaterializationResult ReplayHistoryMaterializer::_result() const {
         const EpochSeconds right = r.horizon_time + 3 * r.participant.bar_seconds();
         EpochSeconds first = 0;
         EpochSeconds last = 0;
+        // Only the edges: a range of months of minutes would hold the window up.
         if (candles)
-            if (auto rows = candles->get_bars_range(r.key(), r.coverage_start, right);
-                rows && !rows->empty()) {
-                first = rows->front().time;
-                last = rows->back().time;
+            if (auto bounds = candles->get_bar_time_bounds(r.key(), r.coverage_start, right);
+                bounds && *bounds) {
+                first = (*bounds)->first;
+                last = (*bounds)->second;
             }
         if (first > 0)
             result.earliest_common_start = std::max(result.earliest_common_start, first);

@@ -74,6 +74,20 @@ CandleRepository::get_bar_times_range(const PairKey& pair, EpochSeconds from, Ep
     });
 }
 
+Result<std::optional<std::pair<EpochSeconds, EpochSeconds>>>
+CandleRepository::get_bar_time_bounds(const PairKey& pair, EpochSeconds from, EpochSeconds to) {
+    return _database.read([&](Sql& sql) -> std::optional<std::pair<EpochSeconds, EpochSeconds>> {
+        const char* where = " FROM candles WHERE symbol = ? AND tf = ? AND t >= ? AND t < ?";
+        const auto first = sql.scalar((std::string("SELECT min(t)") + where).c_str(), pair.symbol,
+                                      pair.timeframe, from, to);
+        const auto last = sql.scalar((std::string("SELECT max(t)") + where).c_str(), pair.symbol,
+                                     pair.timeframe, from, to);
+        if (!first || !last)
+            return std::nullopt;
+        return std::pair<EpochSeconds, EpochSeconds>{*first, *last};
+    });
+}
+
 Result<BarPage> CandleRepository::get_bars_before_page(const PairKey& pair, EpochSeconds before,
                                                        int limit) {
     return _database.read(

@@ -40,6 +40,9 @@ public:
     // The times of the candles from `from` up to `to` (excluded), oldest first.
     Result<std::vector<EpochSeconds>> get_bar_times_range(const PairKey& pair, EpochSeconds from,
                                                           EpochSeconds to);
+    // The oldest and the newest candle time from `from` up to `to` (excluded); none without one.
+    Result<std::optional<std::pair<EpochSeconds, EpochSeconds>>>
+    get_bar_time_bounds(const PairKey& pair, EpochSeconds from, EpochSeconds to);
     Result<BarPage> get_bars_before_page(const PairKey& pair, EpochSeconds before, int limit);
     // The current bar follows the newest candle, or takes its place when their times are equal.
     Result<Bars> get_recent_bars_with_current(const PairKey& pair, int limit);

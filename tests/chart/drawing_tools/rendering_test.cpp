@@ -8,6 +8,7 @@
 #include "chart/overlays/ui/axis_badges.h"
 #include "chart/plot/geometry.h"
 #include "chart/plot/ui/coverage_fill.h"
+#include "chart/plot/ui/line_regions.h"
 #include "chart/plot/ui/text_item.h"
 #include "drawing_fixture.h"
 
@@ -172,6 +173,46 @@ TEST_F(Rendering, AStrokeLooksAsQtDrawsItsLineAfterAPanToo) {
             painter.drawPolyline(plot::to_scene(plot.mapping(), wave));
             painter.end();
             EXPECT_LE(difference(picture(), expected), MOST_EDGE_DIFFERENCE) << width << ' ' << low;
+        }
+    }
+}
+
+// A path of many corners keeps its outline while it only moves, and must still look as Qt draws
+// its line, in an opaque and a translucent colour and on a dense screen too.
+TEST_F(Rendering, APathLooksAsQtDrawsItsLineAfterAPanToo) {
+    plot::PlotWidget& plot = canvas.plot();
+    QPolygonF zigzag;
+    for (int corner = 0; corner < 400; ++corner)
+        zigzag.append({220 + corner * 0.15, 1.1 + std::sin(corner * 0.7) * 0.001});
+    auto* path = new plot::PolylineRegion(plot, zigzag);
+    path->set_handles_visible(false);
+    const auto painted = [&](int ratio) {
+        QImage image(plot.viewport()->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::black);
+        plot.viewport()->render(&image);
+        return image;
+    };
+
+    for (const QColor& color : {QColor(Qt::yellow), QColor(40, 120, 255, 150)}) {
+        const QPen pen(color, 2.0);
+        path->set_pen(pen);
+        for (const auto& [low, high] :
+             {std::pair(200.0, 300.0), {200.37, 300.37}, {210.0, 260.0}}) {
+            scroll_to({low, high});
+            for (const int ratio : {1, 2}) {
+                path->hide();
+                QImage expected = painted(ratio);
+                path->show();
+                QPainter painter(&expected);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setClipRect(plot.mapping().area);
+                painter.setPen(pen);
+                painter.drawPolyline(plot::to_scene(plot.mapping(), zigzag));
+                painter.end();
+                EXPECT_LE(difference(painted(ratio), expected), MOST_EDGE_DIFFERENCE)
+                    << color.alpha() << ' ' << low << ' ' << ratio;
+            }
         }
     }
 }

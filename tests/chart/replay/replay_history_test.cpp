@@ -155,6 +155,10 @@ TEST_F(ReplayHistoryTest, PagesBackOnlyUntilTheContextIsReached) {
     EXPECT_FALSE(result.ready);
     EXPECT_EQ(result.failures.front().reason, MATERIALIZER_NO_MORE);
     EXPECT_EQ(stored(start - 400 * 60, start - 1800), 370u);
+    // What the store holds of the requirement, from its context on, by its edges.
+    EXPECT_EQ(result.failures.front().local_first_time, start - 340 * 60);
+    EXPECT_EQ(result.failures.front().local_last_time, horizon);
+    EXPECT_EQ(result.earliest_common_start, start - 340 * 60);
 }
 
 TEST_F(ReplayHistoryTest, ASilentServerEndsTheRunAndLateAnswersAreNotKept) {

@@ -65,6 +65,12 @@ TEST_F(CandlesTest, PagesAndRangesExcludeTheirEnd) {
     EXPECT_THAT(candles.get_bar_times_range(pair, DAY + 60, DAY + 180).value(),
                 ElementsAre(DAY + 60, DAY + 120));
     EXPECT_THAT(candles.get_bar_times_range(pair, DAY + 180, DAY).value(), ElementsAre());
+    using Bounds = std::optional<std::pair<EpochSeconds, EpochSeconds>>;
+    EXPECT_EQ(candles.get_bar_time_bounds(pair, DAY + 60, DAY + 240).value(),
+              Bounds({DAY + 60, DAY + 180}));
+    EXPECT_EQ(candles.get_bar_time_bounds(pair, 0, DAY + 61).value(), Bounds({DAY, DAY + 60}));
+    EXPECT_EQ(candles.get_bar_time_bounds(pair, DAY + 300, DAY + 900).value(), std::nullopt);
+    EXPECT_EQ(candles.get_bar_time_bounds({":EURUSD", "M5"}, 0, DAY * 2).value(), std::nullopt);
 }
 
 TEST_F(CandlesTest, TheCurrentBarFollowsOrReplacesTheNewestCandle) {

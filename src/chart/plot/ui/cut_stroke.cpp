@@ -1,11 +1,29 @@
 #include "chart/plot/ui/cut_stroke.h"
 
 #include "chart/plot/geometry.h"
+#include "chart/plot/ui/coverage_fill.h"
 
 #include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
 #include <algorithm>
+#include <cmath>
 
 namespace morvane::plot {
+namespace {
+
+// Far below the 64th of a pixel that Qt rasterizes to, and far above rounding in the mapping.
+constexpr double SAME_SHAPE_PX = 1e-9;
+
+bool same_shape(const QPolygonF& one, const QPolygonF& other) {
+    return one.size() == other.size() &&
+           std::equal(one.begin(), one.end(), other.begin(), [](QPointF a, QPointF b) {
+               return std::abs(a.x() - b.x()) <= SAME_SHAPE_PX &&
+                      std::abs(a.y() - b.y()) <= SAME_SHAPE_PX;
+           });
+}
+
+} // namespace
 
 QRectF uncut_reach(const QRectF& area, const QPen& pen) {
     // Beyond any cap or join the pen draws, so that cut ends stay out of sight.
@@ -28,6 +46,42 @@ void draw_polyline_within(QPainter& painter, const QPolygonF& line, const QRectF
         painter.drawPolyline(piece.points);
     }
     painter.setPen(pen);
+}
+
+// Qt outlines a solid pen wider than a pixel by the same means and fills the outline; the fill is
+// done here where it can be, in about half of Qt's time.
+bool KeptStroke::fills(const QPen& with, const QPolygonF& line, const QRectF& area) {
+    return line.size() >= 2 && line.constFirst() != line.constLast() && !with.isCosmetic() &&
+           with.style() == Qt::SolidLine && with.widthF() > 1.0 &&
+           uncut_reach(area, with).contains(line.boundingRect());
+}
+
+// Thinner pens, and the caps that Qt adds to a line which ends where it began, are its own. At a
+// deep zoom the line can reach a million pixels past the plot; only what shows is outlined then,
+// anew at each frame, since the cut moves with the line.
+void KeptStroke::stroke(QPainter& painter, const QPen& with, const QPolygonF& line,
+                        const QRectF& area) {
+    if (!fills(with, line, area)) {
+        painter.setPen(with);
+        if (line.size() < 2 || uncut_reach(area, with).contains(line.boundingRect()))
+            painter.drawPolyline(line);
+        else
+            draw_polyline_within(painter, line, area);
+        return;
+    }
+    const QPointF origin = line.constFirst();
+    const QPolygonF moved_shape = line.translated(-origin);
+    if (with != _pen || !same_shape(moved_shape, _shape)) {
+        QPainterPath centre;
+        centre.addPolygon(moved_shape);
+        _pen = with;
+        _shape = moved_shape;
+        _figures = polygons_of(QPainterPathStroker(with).createStroke(centre));
+    }
+    const QTransform kept = painter.transform();
+    painter.translate(origin);
+    fill_covered(painter, _figures, with.color());
+    painter.setTransform(kept);
 }
 
 } // namespace morvane::plot

@@ -36,6 +36,11 @@ bool PolylineRegion::remove_point(int index) {
     return true;
 }
 
+// A long path is outlined once for all the frames of a pan.
+void PolylineRegion::draw(QPainter& painter) {
+    _stroke.stroke(painter, painter.pen(), to_scene(mapping(), points()), mapping().area);
+}
+
 bool PolylineRegion::handle_click(int handle, const ClickEvent& event) {
     if (event.button != Qt::RightButton)
         return RegionItem::handle_click(handle, event);

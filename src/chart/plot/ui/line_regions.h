@@ -1,6 +1,7 @@
 // Regions that are lines: a segment with a handle at each end, a polyline with one at each vertex.
 #pragma once
 
+#include "chart/plot/ui/cut_stroke.h"
 #include "chart/plot/ui/region_item.h"
 
 namespace morvane::plot {
@@ -33,11 +34,14 @@ public:
     bool remove_point(int index);
 
 protected:
+    void draw(QPainter& painter) override;
     bool handle_click(int handle, const ClickEvent& event) override;
 
 private:
     bool _can_remove_point() const { return points().size() > 2; }
     void _offer_removal(int index, QPointF scene_pos);
+
+    KeptStroke _stroke;
 };
 
 } // namespace morvane::plot

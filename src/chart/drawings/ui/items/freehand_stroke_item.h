@@ -1,6 +1,7 @@
 // A line drawn by hand: a region without handles, picked along a band of constant width.
 #pragma once
 
+#include "chart/plot/ui/cut_stroke.h"
 #include "chart/plot/ui/region_item.h"
 
 #include <QPainterPath>
@@ -23,26 +24,11 @@ protected:
     void draw(QPainter& painter) override;
 
 private:
-    // The outline of the line under one pen, kept while the line only moves: Qt would outline it
-    // again for every frame of a pan, at more cost than filling it.
-    struct Outline {
-        QPen pen;
-        // Less its first point.
-        QPolygonF shape;
-        // Its figures, curves flattened.
-        QList<QPolygonF> figures;
-
-        // Whether the line is drawn by filling its outline.
-        static bool fills(const QPen& with, const QPolygonF& line, const QRectF& area);
-        // `area` is what can show of the line.
-        void stroke(QPainter& painter, const QPen& with, const QPolygonF& line, const QRectF& area);
-    };
-
     QPolygonF _scene_points() const;
 
     QPen _selection_pen{Qt::NoPen};
-    Outline _selection_outline;
-    Outline _outline;
+    plot::KeptStroke _selection_outline;
+    plot::KeptStroke _outline;
 };
 
 } // namespace morvane::drawings
