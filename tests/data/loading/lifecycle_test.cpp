@@ -172,6 +172,16 @@ TEST_F(CacheResetTest, TheChartsAreReloadedAfterAFailureToo) {
     EXPECT_EQ(feed.requests.size(), 4);
 }
 
+// The store's answer may already wait in the window's queue when the loading closes.
+TEST_F(CacheResetTest, AnAnswerThatArrivesAfterClosingIsDropped) {
+    loading->on_reset_storage_cache(window);
+    loading->history_store()->close(); // after the answer has been posted
+    loading->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.messages.size(), 1);
+    EXPECT_EQ(feed.requests.size(), 2);
+}
+
 TEST(CacheBytes, AreWrittenInTheLargestUnitUpToGigabytes) {
     const std::pair<std::int64_t, QString> cases[] = {
         {-1, "0 B"}, {1023, "1,023 B"}, {1536, "1.5 KB"}, {1LL << 40, "1,024.0 GB"}};

@@ -29,13 +29,24 @@ struct StorageCacheReset::Answers {
     std::mutex mutex;
     StorageCacheReset* owner = nullptr;
 
+    // The call runs on the reset's thread, unless the reset has been closed before it arrives. The
+    // receiver, and every call still posted to it, goes with the reset, which keeps these answers.
     template <class Call>
     void post(Call call) {
         const std::lock_guard lock(mutex);
         if (owner)
             QMetaObject::invokeMethod(
-                &owner->_receiver, [reset = owner, call = std::move(call)] { call(*reset); },
+                &owner->_receiver,
+                [this, call = std::move(call)] {
+                    if (StorageCacheReset* reset = current_owner())
+                        call(*reset);
+                },
                 Qt::QueuedConnection);
+    }
+
+    StorageCacheReset* current_owner() {
+        const std::lock_guard lock(mutex);
+        return owner;
     }
 };
 
