@@ -226,10 +226,12 @@ QPoint position_clear_of(const QList<QRect>& covers, const QRect& widget, QSize 
         lefts << padded.right() + 1 << padded.left() - widget.width();
         tops << padded.bottom() + 1 << padded.top() - widget.height();
     }
-    const std::optional<Span> hides_across =
-        drawing.isNull() ? std::nullopt : std::optional(across_of(drawing));
-    const std::optional<Span> hides_down =
-        drawing.isNull() ? std::nullopt : std::optional(down_of(drawing));
+    std::optional<Span> hides_across;
+    std::optional<Span> hides_down;
+    if (!drawing.isNull()) {
+        hides_across.emplace(across_of(drawing));
+        hides_down.emplace(down_of(drawing));
+    }
     const QList<Offer> across =
         offers_at(lefts, widget.left(), across_of(room), hides_across,
                   [&](int left) { return across_of({QPoint(left, widget.top()), widget.size()}); });
