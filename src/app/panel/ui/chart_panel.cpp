@@ -13,6 +13,7 @@
 #include "data/loading/symbol_precision.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QPointer>
 #include <algorithm>
 
