@@ -278,16 +278,26 @@ void day_files_clear(benchmark::State& state) {
     }
 }
 
-// The count that the reset's question shows, over the same 4,160 day files.
+// The count that the reset's question shows, over the same 4,160 day files: done directly (0), as
+// the window did, or queued (1), as it does now. What is timed is the caller's wait.
 void day_files_count(benchmark::State& state) {
     ManyDays store(8);
     for (auto _ : state) {
-        if (store.history->count_history_cache_records()->history_files != 8 * ManyDays::DAYS)
+        std::promise<Result<HistoryCacheCounts>> counted;
+        if (state.range(0) == 0)
+            counted.set_value(store.history->count_history_cache_records());
+        else
+            store.history->queue_count_history_cache_records(
+                [&](Result<HistoryCacheCounts> counts) { counted.set_value(std::move(counts)); });
+        state.PauseTiming();
+        const Result<HistoryCacheCounts> counts = counted.get_future().get();
+        if (!counts || counts->history_files != 8 * ManyDays::DAYS)
             state.SkipWithError("the days were not counted");
+        state.ResumeTiming();
     }
 }
 
-BENCHMARK(day_files_count)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(day_files_count)->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(day_lookup)->Arg(0)->Arg(1)->Arg(2)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(day_reads_queued)->DenseRange(0, 2)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(day_files_clear)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
