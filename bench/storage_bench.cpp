@@ -249,6 +249,8 @@ void day_reads_queued(benchmark::State& state) {
             state.SkipWithError("the read gave the wrong answer");
         state.PauseTiming();
         held.reset();
+        // The newest bars wait for the queued days, which are then written.
+        std::ignore = store.history->get_recent_bars_with_current(pair, 1);
         state.ResumeTiming();
     }
 }

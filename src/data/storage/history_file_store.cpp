@@ -321,21 +321,24 @@ Result<std::optional<HistoryDayStatus>> HistoryFileStore::day_status(const PairK
             return recorded;
         status = std::move(*recorded);
     }
-    // As `store_day` records each of them in turn.
+    // As `store_day` records each of them in turn: a refused day where none loads, and a day at
+    // least as long as the one that does.
+    const PendingDay* recorded_last = nullptr;
     for (const PendingDay& day : queued) {
-        if (day.refusal) {
-            if (loaded == 0)
-                status = HistoryDayStatus{.status = INVALID, .reason = *day.refusal};
-        } else if (day.bars.size() >= loaded) {
-            loaded = day.bars.size();
-            status = HistoryDayStatus{
-                .status = COMPLETE,
-                .bar_count = static_cast<int>(loaded),
-                .sha256 = day_file::sha256_of(day_file::encode(pair, day_start, day.bars)),
-                .rules_version = day_file::RULES_VERSION};
+        if (day.refusal ? loaded == 0 : day.bars.size() >= loaded) {
+            recorded_last = &day;
+            loaded = day.refusal ? loaded : day.bars.size();
         }
     }
-    return status;
+    if (!recorded_last)
+        return status;
+    if (recorded_last->refusal)
+        return HistoryDayStatus{.status = INVALID, .reason = *recorded_last->refusal};
+    return HistoryDayStatus{
+        .status = COMPLETE,
+        .bar_count = static_cast<int>(recorded_last->bars.size()),
+        .sha256 = day_file::sha256_of(day_file::encode(pair, day_start, recorded_last->bars)),
+        .rules_version = day_file::RULES_VERSION};
 }
 
 Result<EpochSeconds> HistoryFileStore::latest_complete_day_before(const PairKey& pair,
