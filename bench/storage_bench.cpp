@@ -222,6 +222,39 @@ void day_lookup(benchmark::State& state) {
     }
 }
 
+// The reads of a chart's first load and its scroll back, in the same store, while another
+// connection is 10 ms into a write and the days that an answer has just brought are queued: one
+// day's bars (0), its status (1), and a page of the 60 days before (2).
+void day_reads_queued(benchmark::State& state) {
+    ManyDays store(28);
+    const PairKey& pair = store.pairs[13];
+    const EpochSeconds end = FIRST_DAY + ManyDays::DAYS * SECONDS_PER_DAY;
+    const EpochSeconds day = end - SECONDS_PER_DAY;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<HeldWrite> held(std::in_place, store.scratch.store->database(), 10ms);
+        for (int back = 0; back < 5; ++back)
+            store.history->queue_complete_day(pair, day - back * SECONDS_PER_DAY,
+                                              hourly_day(day - back * SECONDS_PER_DAY));
+        state.ResumeTiming();
+        bool is_right = false;
+        if (state.range(0) == 0)
+            is_right = store.history->load_day_if_complete(pair, day).value().size() == 24;
+        else if (state.range(0) == 1)
+            is_right = store.history->day_status(pair, day).value()->bar_count == 24;
+        else
+            is_right =
+                store.history->get_bars_before_page(pair, end, 1000).value().bars.size() == 1000;
+        if (!is_right)
+            state.SkipWithError("the read gave the wrong answer");
+        state.PauseTiming();
+        held.reset();
+        // The newest bars wait for the queued days, which are then written.
+        std::ignore = store.history->get_recent_bars_with_current(pair, 1);
+        state.ResumeTiming();
+    }
+}
+
 // The reset's deletion of 8 symbols of two years of day files, 4,160 files, while another
 // connection is 50 ms into a write: done directly (0), as the window did, or queued (1), as it does
 // now. What is timed is the caller's wait.
@@ -247,17 +280,28 @@ void day_files_clear(benchmark::State& state) {
     }
 }
 
-// The count that the reset's question shows, over the same 4,160 day files.
+// The count that the reset's question shows, over the same 4,160 day files: done directly (0), as
+// the window did, or queued (1), as it does now. What is timed is the caller's wait.
 void day_files_count(benchmark::State& state) {
     ManyDays store(8);
     for (auto _ : state) {
-        if (store.history->count_history_cache_records()->history_files != 8 * ManyDays::DAYS)
+        std::promise<Result<HistoryCacheCounts>> counted;
+        if (state.range(0) == 0)
+            counted.set_value(store.history->count_history_cache_records());
+        else
+            store.history->queue_count_history_cache_records(
+                [&](Result<HistoryCacheCounts> counts) { counted.set_value(std::move(counts)); });
+        state.PauseTiming();
+        const Result<HistoryCacheCounts> counts = counted.get_future().get();
+        if (!counts || counts->history_files != 8 * ManyDays::DAYS)
             state.SkipWithError("the days were not counted");
+        state.ResumeTiming();
     }
 }
 
-BENCHMARK(day_files_count)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(day_files_count)->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(day_lookup)->Arg(0)->Arg(1)->Arg(2)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(day_reads_queued)->DenseRange(0, 2)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(day_files_clear)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(state_write_store_busy)->Arg(0)->Arg(1)->Iterations(50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(store_upsert)->Arg(10'000)->Unit(benchmark::kMillisecond);

@@ -6,8 +6,11 @@
 #include "data/loading/load_request.h"
 #include "data/market/pair_key.h"
 
+#include <functional>
+
 namespace morvane {
 
+struct HistoryCacheCounts;
 class HistoryFileStore;
 class LoadablePanel;
 class TradingWeekends;
@@ -45,8 +48,9 @@ public:
 
     // Ends all work and unbinds all panels without touching them. Late answers are dropped.
     virtual void forget_panels() = 0;
-    // The same, and afterwards nothing that was loaded before reaches a store.
-    virtual void reset_runtime_state() { forget_panels(); }
+    // The same, and then empties the day files: `done` has their counts from before, on any
+    // thread, once nothing that was loaded before will reach a store.
+    virtual void clear_history_file_cache(std::function<void(Result<HistoryCacheCounts>)> done) = 0;
 
     // Null without day files.
     virtual HistoryFileStore* history_store() { return nullptr; }

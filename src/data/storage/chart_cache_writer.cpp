@@ -74,10 +74,18 @@ void ChartCacheWriterV2::stop(Millis timeout) {
 }
 
 bool ChartCacheWriterV2::flush(Millis timeout) {
-    std::unique_lock lock(_queue->mutex);
-    if (!_queue->changed.wait_for(lock, timeout, [this] { return _queue->jobs.empty(); }))
+    return _flush(*_queue, timeout);
+}
+
+std::function<bool(Millis)> ChartCacheWriterV2::flusher() const {
+    return [queue = _queue](Millis timeout) { return _flush(*queue, timeout); };
+}
+
+bool ChartCacheWriterV2::_flush(Queue& queue, Millis timeout) {
+    std::unique_lock lock(queue.mutex);
+    if (!queue.changed.wait_for(lock, timeout, [&] { return queue.jobs.empty(); }))
         return false;
-    return !std::exchange(_queue->job_failed, false);
+    return !std::exchange(queue.job_failed, false);
 }
 
 void ChartCacheWriterV2::enqueue_replace(const PairKey& pair, Bars bars) {

@@ -4,6 +4,7 @@
 #include "data/market/candle_payload.h"
 #include "data/market/pair_key.h"
 
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -27,6 +28,8 @@ public:
     // Waits for the queued jobs. False when the time runs out, or a job has failed since the last
     // flush.
     bool flush(Millis timeout = DEFAULT_WAIT);
+    // `flush`, for any thread, also once the writer is gone.
+    std::function<bool(Millis)> flusher() const;
 
     void enqueue_replace(const PairKey& pair, Bars bars);
     void enqueue_upsert(const PairKey& pair, Bars bars);
@@ -36,6 +39,7 @@ private:
     struct Queue;
 
     void _enqueue(Job job);
+    static bool _flush(Queue& queue, Millis timeout);
     static void _work(const std::shared_ptr<Queue>& queue);
 
     std::shared_ptr<Queue> _queue; // shared with a thread that may outlive this object

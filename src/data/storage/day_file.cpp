@@ -21,11 +21,18 @@ QString escaped(const QString& name) {
     return QString::fromLatin1(QUrl::toPercentEncoding(name, {}, "."));
 }
 
-QString sha256_of(const QByteArray& bytes) {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+void label_read(Bars& bars) {
+    for (CandlePayload& bar : bars)
+        bar.confirmed = true;
+    bars = sorted_unique_bars(std::move(bars));
 }
 
 } // namespace
+
+QString sha256_of(const QByteArray& content) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+}
 
 QString path_of(const QString& root, const PairKey& pair, EpochSeconds day_start) {
     return format_text("{}/{}/{}/{}{}", root, escaped(pair.symbol), escaped(pair.timeframe),
@@ -70,9 +77,14 @@ Result<Bars> read(const QString& root, const PairKey& pair, EpochSeconds day_sta
     if (body->bars.bars.empty() || !body->bars.all_well_formed())
         return fail(path + " holds malformed bars", "decode_error");
     Bars bars = std::move(body->bars.bars);
-    for (CandlePayload& bar : bars)
-        bar.confirmed = true;
-    return sorted_unique_bars(std::move(bars));
+    label_read(bars);
+    return bars;
+}
+
+Bars as_read(const Bars& bars) {
+    Bars read = read_bar_rows(bars_to_rows(bars), BAR_SOURCE).bars;
+    label_read(read);
+    return read;
 }
 
 } // namespace morvane::day_file

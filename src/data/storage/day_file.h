@@ -23,6 +23,8 @@ QString path_of(const QString& root, const PairKey& pair, EpochSeconds day_start
 // The content of the day's file, made apart from the writing so that it can be made before the
 // database is locked.
 QByteArray encode(const PairKey& pair, EpochSeconds day_start, const Bars& bars);
+// The SHA-256 of the content, as recorded for the file.
+QString sha256_of(const QByteArray& content);
 Result<Written> write(const QString& root, const PairKey& pair, EpochSeconds day_start,
                       const QByteArray& content);
 
@@ -30,5 +32,7 @@ Result<Written> write(const QString& root, const PairKey& pair, EpochSeconds day
 // "payload_rules_mismatch".
 Result<Bars> read(const QString& root, const PairKey& pair, EpochSeconds day_start,
                   const QString& sha256);
+// The bars of a complete day as `read` gives them back once they are written.
+Bars as_read(const Bars& bars);
 
 } // namespace morvane::day_file

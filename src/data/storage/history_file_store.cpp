@@ -153,15 +153,19 @@ Result<std::unique_ptr<HistoryFileStore>> HistoryFileStore::open(const QString& 
     return std::make_unique<HistoryFileStore>(std::move(*database), QDir(root).absolutePath());
 }
 
-// A day to write, or, with `cleared`, the clearing of the store.
+// A day to write, or the clearing or the count of the store, which is given to `answer`.
 struct HistoryFileStore::QueuedDay {
+    enum class Kind { day, clearing, count };
+
     PairKey pair;
     EpochSeconds day_start = 0;
     Bars bars;
     EpochSeconds source_server_time = 0;
-    std::function<void(Result<HistoryCacheCounts>)> cleared;
+    Kind kind = Kind::day;
+    std::function<void(Result<HistoryCacheCounts>)> answer;
 
-    bool clears() const { return bool(cleared); }
+    bool writes() const { return kind == Kind::day; }
+    bool clears() const { return kind == Kind::clearing; }
 };
 
 struct HistoryFileStore::Queue {
@@ -211,7 +215,7 @@ void HistoryFileStore::queue_complete_day(const PairKey& pair, EpochSeconds day_
                           fail("The history store is closed.", DATABASE_CLOSED).error());
             return;
         }
-        _queue->days.push_back({pair, day_start, std::move(bars), source_server_time, {}});
+        _queue->days.push_back({pair, day_start, std::move(bars), source_server_time});
         if (!_queue->thread.joinable())
             _queue->thread = std::thread([this] { _write_queued(); });
     }
@@ -220,18 +224,27 @@ void HistoryFileStore::queue_complete_day(const PairKey& pair, EpochSeconds day_
 
 void HistoryFileStore::queue_clear_history_cache(
     std::function<void(Result<HistoryCacheCounts>)> done) {
+    _queue_answer({.kind = QueuedDay::Kind::clearing, .answer = std::move(done)});
+}
+
+void HistoryFileStore::queue_count_history_cache_records(
+    std::function<void(Result<HistoryCacheCounts>)> done) {
+    _queue_answer({.kind = QueuedDay::Kind::count, .answer = std::move(done)});
+}
+
+void HistoryFileStore::_queue_answer(QueuedDay job) {
     {
         const std::scoped_lock lock(_queue->mutex);
         if (!_queue->is_closed) {
-            _queue->days.push_back({.cleared = std::move(done)});
+            _queue->days.push_back(std::move(job));
             if (!_queue->thread.joinable())
                 _queue->thread = std::thread([this] { _write_queued(); });
-            done = nullptr;
+            job.answer = nullptr;
         }
     }
     _queue->changed.notify_all();
-    if (done)
-        done(fail("The history store is closed.", DATABASE_CLOSED));
+    if (job.answer)
+        job.answer(fail("The history store is closed.", DATABASE_CLOSED));
 }
 
 Result<int> HistoryFileStore::write_historical_days(const PairKey& pair, const Bars& bars,
@@ -250,11 +263,21 @@ Result<int> HistoryFileStore::write_historical_days(const PairKey& pair, const B
 }
 
 Result<Bars> HistoryFileStore::load_day_if_complete(const PairKey& pair, EpochSeconds day_start) {
-    if (_wait_for_queued([&](const QueuedDay& queued) {
-            return queued.pair == pair && queued.day_start == day_start;
-        }))
-        return Bars();
-    return _load_stored_day(pair, day_start);
+    // The queue is looked at first: a day written from it meanwhile is then in both, and gives the
+    // same day when the rule is applied to it again.
+    bool is_clearing = false;
+    const std::vector<PendingDay> queued = _pending_days(
+        [&](const QueuedDay& day) { return day.pair == pair && day.day_start == day_start; },
+        is_clearing);
+    Bars stored;
+    if (!is_clearing) {
+        Result<Bars> day = _load_stored_day(pair, day_start);
+        if (!day || queued.empty())
+            return day;
+        stored = std::move(*day);
+    }
+    const PendingDay* written = _day_written_last(queued, day_start, stored.size());
+    return written ? day_file::as_read(written->bars) : stored;
 }
 
 Result<Bars> HistoryFileStore::_load_stored_day(const PairKey& pair, EpochSeconds day_start) {
@@ -278,11 +301,44 @@ Result<Bars> HistoryFileStore::_load_stored_day(const PairKey& pair, EpochSecond
 
 Result<std::optional<HistoryDayStatus>> HistoryFileStore::day_status(const PairKey& pair,
                                                                      EpochSeconds day_start) {
-    if (_wait_for_queued([&](const QueuedDay& queued) {
-            return queued.pair == pair && queued.day_start == day_start;
-        }))
-        return std::optional<HistoryDayStatus>();
-    return _database->read([&](Sql& sql) { return read_status(sql, pair, day_start); });
+    bool is_clearing = false;
+    const std::vector<PendingDay> queued = _pending_days(
+        [&](const QueuedDay& day) { return day.pair == pair && day.day_start == day_start; },
+        is_clearing);
+    // What loads decides what a queued day does to the record, and loading can mark it.
+    std::size_t loaded = 0;
+    std::optional<HistoryDayStatus> status;
+    if (!is_clearing) {
+        if (!queued.empty()) {
+            const Result<Bars> stored = _load_stored_day(pair, day_start);
+            if (!stored)
+                return fail(stored.error());
+            loaded = stored->size();
+        }
+        Result<std::optional<HistoryDayStatus>> recorded =
+            _database->read([&](Sql& sql) { return read_status(sql, pair, day_start); });
+        if (!recorded || queued.empty())
+            return recorded;
+        status = std::move(*recorded);
+    }
+    // As `store_day` records each of them in turn: a refused day where none loads, and a day at
+    // least as long as the one that does.
+    const PendingDay* recorded_last = nullptr;
+    for (const PendingDay& day : queued) {
+        if (day.refusal ? loaded == 0 : day.bars.size() >= loaded) {
+            recorded_last = &day;
+            loaded = day.refusal ? loaded : day.bars.size();
+        }
+    }
+    if (!recorded_last)
+        return status;
+    if (recorded_last->refusal)
+        return HistoryDayStatus{.status = INVALID, .reason = *recorded_last->refusal};
+    return HistoryDayStatus{
+        .status = COMPLETE,
+        .bar_count = static_cast<int>(recorded_last->bars.size()),
+        .sha256 = day_file::sha256_of(day_file::encode(pair, day_start, recorded_last->bars)),
+        .rules_version = day_file::RULES_VERSION};
 }
 
 Result<EpochSeconds> HistoryFileStore::latest_complete_day_before(const PairKey& pair,
@@ -298,9 +354,11 @@ Result<StoredDay> HistoryFileStore::newest_complete_day_before(const PairKey& pa
     // Answered without waiting for the queued days, as they will stand once written: each whole
     // one will be recorded complete, and will be what loads unless a longer day does.
     bool is_clearing = false;
-    const std::vector<QueuedDay> queued = _whole_queued_days(
+    std::vector<PendingDay> queued = _pending_days(
         [&](const QueuedDay& day) { return day.pair == pair && day.day_start < day_start; },
         is_clearing);
+    // A refused day never changes what loads.
+    std::erase_if(queued, [](const PendingDay& day) { return day.refusal.has_value(); });
     std::vector<EpochSeconds> recorded;
     if (!is_clearing) {
         Result<std::vector<EpochSeconds>> days =
@@ -312,7 +370,7 @@ Result<StoredDay> HistoryFileStore::newest_complete_day_before(const PairKey& pa
     // A day written from the queue since it was looked at is in both, and gives the same day when
     // the rule is applied to it again.
     std::vector<EpochSeconds> days = recorded;
-    for (const QueuedDay& day : queued)
+    for (const PendingDay& day : queued)
         days.push_back(day.day_start);
     std::ranges::sort(days, std::greater());
     days.erase(std::ranges::unique(days).begin(), days.end());
@@ -326,10 +384,8 @@ Result<StoredDay> HistoryFileStore::newest_complete_day_before(const PairKey& pa
                 return fail(stored.error());
             bars = std::move(*stored);
         }
-        for (const QueuedDay& whole : queued) {
-            if (whole.day_start == day && whole.bars.size() >= bars.size())
-                bars = whole.bars;
-        }
+        if (const PendingDay* written = _day_written_last(queued, day, bars.size()))
+            bars = day_file::as_read(written->bars);
         if (!bars.empty())
             return StoredDay{.day_start = day, .bars = std::move(bars)};
     }
@@ -379,10 +435,6 @@ Result<BarPage> HistoryFileStore::get_bars_before_page(const PairKey& pair, Epoc
                                                        int limit) {
     const EpochSeconds newest_day = history_days::target_day_before(cursor);
     if (newest_day <= 0 || limit <= 0)
-        return BarPage();
-    if (_wait_for_queued([&](const QueuedDay& queued) {
-            return queued.pair == pair && queued.day_start < cursor;
-        }))
         return BarPage();
 
     std::vector<EpochSeconds> days;
@@ -463,27 +515,45 @@ void HistoryFileStore::_wait_for_queued_writes(
     });
 }
 
-std::vector<HistoryFileStore::QueuedDay>
-HistoryFileStore::_whole_queued_days(const std::function<bool(const QueuedDay&)>& covers,
-                                     bool& is_clearing) {
-    std::vector<QueuedDay> days;
+std::vector<HistoryFileStore::PendingDay>
+HistoryFileStore::_pending_days(const std::function<bool(const QueuedDay&)>& covers,
+                                bool& is_clearing) {
+    std::vector<QueuedDay> copies;
     {
         const std::scoped_lock lock(_queue->mutex);
         const auto last =
             std::ranges::find_if(_queue->days.rbegin(), _queue->days.rend(), &QueuedDay::clears);
         is_clearing = last != _queue->days.rend();
         for (const QueuedDay& day : std::ranges::subrange(last.base(), _queue->days.end())) {
-            if (covers(day))
-                days.push_back({day.pair, day.day_start, day.bars, day.source_server_time, {}});
+            if (day.writes() && covers(day))
+                copies.push_back({day.pair, day.day_start, day.bars});
         }
     }
-    // A refused day never changes what loads.
-    std::erase_if(days, [](QueuedDay& day) {
-        day.bars = sorted_unique_bars(day.bars);
-        return !day.pair.is_valid() ||
-               history_days::incomplete_day_reason(day.pair.timeframe, day.day_start, day.bars);
-    });
+    std::vector<PendingDay> days;
+    for (QueuedDay& copy : copies) {
+        // Nothing is written for a pair that is not valid.
+        if (!copy.pair.is_valid())
+            continue;
+        PendingDay& day =
+            days.emplace_back(copy.day_start, sorted_unique_bars(std::move(copy.bars)));
+        day.refusal =
+            history_days::incomplete_day_reason(copy.pair.timeframe, day.day_start, day.bars);
+    }
     return days;
+}
+
+const HistoryFileStore::PendingDay*
+HistoryFileStore::_day_written_last(const std::vector<PendingDay>& days, EpochSeconds day_start,
+                                    std::size_t stored_bars) {
+    // A day at least as long as the one that loads replaces it; a shorter or refused one does not.
+    const PendingDay* written = nullptr;
+    for (const PendingDay& day : days) {
+        if (day.day_start == day_start && !day.refusal && day.bars.size() >= stored_bars) {
+            written = &day;
+            stored_bars = day.bars.size();
+        }
+    }
+    return written;
 }
 
 void HistoryFileStore::_write_queued() {
@@ -498,19 +568,24 @@ void HistoryFileStore::_write_queued() {
         // Only this thread takes days out, and adding to a deque keeps references valid.
         const QueuedDay& day = _queue->days.front();
         lock.unlock();
-        Result<HistoryCacheCounts> cleared = fail("The history store could not be cleared.");
-        std::ignore = guarded_call(day.clears() ? "clear day files" : "write day file", [&] {
+        const char* const what = day.writes()   ? "write day file"
+                                 : day.clears() ? "clear day files"
+                                                : "count day files";
+        Result<HistoryCacheCounts> answer = fail("The history store could not be read.");
+        std::ignore = guarded_call(what, [&] {
             if (!connection) {
                 auto opened = Database::open(_queue->db_path);
                 if (!opened) {
-                    cleared = fail(opened.error());
+                    answer = fail(opened.error());
                     trace_failure("open the database for day files", opened.error());
                     return;
                 }
                 connection = std::move(*opened);
             }
             if (day.clears())
-                cleared = clear_records(*connection, _root);
+                answer = clear_records(*connection, _root);
+            else if (!day.writes())
+                answer = connection->read([&](Sql& sql) { return count_records(sql, _root); });
             else
                 succeeded_or_traced("write day file",
                                     store_day(*connection, _root, day.pair, day.day_start, day.bars,
@@ -520,12 +595,12 @@ void HistoryFileStore::_write_queued() {
         // Told once the store no longer answers as if cleared, so that what is read then is what
         // the clearing left.
         std::function<void(Result<HistoryCacheCounts>)> done =
-            std::move(_queue->days.front().cleared);
+            std::move(_queue->days.front().answer);
         _queue->days.pop_front();
         _queue->changed.notify_all();
         if (done) {
             lock.unlock();
-            std::ignore = guarded_call("clear day files", [&] { done(std::move(cleared)); });
+            std::ignore = guarded_call(what, [&] { done(std::move(answer)); });
             lock.lock();
         }
     }

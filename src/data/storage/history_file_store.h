@@ -42,9 +42,10 @@ struct StoredDay {
 
 // Days may also be queued, to be written on a thread of the store's own in the order asked, and so
 // may the clearing of the whole store. Every read sees the queued days as if they had been written
-// at once: most wait for those that they cover, while the search for the newest day before a time
-// answers at once from them, as they will stand once written. A read never waits for a clearing:
-// until it has run, the store answers as empty but for the days queued after it.
+// at once. Those of the days and pages that a chart loads answer at once from them, as they will
+// stand once written (a queued day whose write then fails is answered only until it fails); the
+// others wait for those that they cover. A read never waits for a clearing: until it has run, the
+// store answers as empty but for the days queued after it.
 class HistoryFileStore {
 public:
     // `root` is the history folder itself (`cache/hist` in the data folder), which is created.
@@ -70,7 +71,8 @@ public:
                                       EpochSeconds current_day_start,
                                       EpochSeconds source_server_time = 0);
 
-    // No bars unless the day is complete and intact. A damaged day is marked unreadable.
+    // No bars unless the day is complete and intact. A damaged day is marked unreadable. Neither
+    // waits for the queued days.
     Result<Bars> load_day_if_complete(const PairKey& pair, EpochSeconds day_start);
     Result<std::optional<HistoryDayStatus>> day_status(const PairKey& pair, EpochSeconds day_start);
     // The newest earlier day that loads; 0 when there is none.
@@ -84,6 +86,7 @@ public:
     // The newest stored bars, at least one. Day files hold no current bar.
     Result<Bars> get_recent_bars_with_current(const PairKey& pair, int limit);
     // The newest `limit` bars before the cursor, from no more than the timeframe's page days.
+    // Answered without waiting for the queued days.
     Result<BarPage> get_bars_before_page(const PairKey& pair, EpochSeconds cursor, int limit);
 
     Result<HistoryCacheCounts> count_history_cache_records();
@@ -92,10 +95,18 @@ public:
     // The same, later and on the store's thread, after the days queued so far and before those
     // queued later; `done` has the answer, on that thread, or on this one once the store is closed.
     void queue_clear_history_cache(std::function<void(Result<HistoryCacheCounts>)> done);
+    // `count_history_cache_records` in the same way, which walks the whole folder.
+    void queue_count_history_cache_records(std::function<void(Result<HistoryCacheCounts>)> done);
 
 private:
     struct QueuedDay;
     struct Queue;
+    // A queued day as it will be written: sorted and unique, and why it is refused, if it is.
+    struct PendingDay {
+        EpochSeconds day_start = 0;
+        Bars bars;
+        std::optional<QString> refusal;
+    };
 
     // Returns once no queued day that `covers` is left to write, of those queued after the last
     // queued clearing; true when a clearing is still to run, and the store is then to be read as
@@ -103,11 +114,15 @@ private:
     bool _wait_for_queued(const std::function<bool(const QueuedDay&)>& covers);
     // Returns once no queued day that `covers`, and no clearing, is left.
     void _wait_for_queued_writes(const std::function<bool(const QueuedDay&)>& covers);
-    // Copies of the whole queued days that `covers`, of those queued after the last queued
-    // clearing, in the order queued and with their bars as they would be written; `is_clearing`
-    // tells whether a clearing is still to run.
-    std::vector<QueuedDay> _whole_queued_days(const std::function<bool(const QueuedDay&)>& covers,
-                                              bool& is_clearing);
+    // The queued days that `covers`, of those queued after the last queued clearing, in the order
+    // queued; `is_clearing` tells whether a clearing is still to run.
+    std::vector<PendingDay> _pending_days(const std::function<bool(const QueuedDay&)>& covers,
+                                          bool& is_clearing);
+    // Of the pending days that start at `day_start`, the last that will be written over a stored
+    // day of `stored_bars` bars and the days before it; null when the stored day stays.
+    static const PendingDay* _day_written_last(const std::vector<PendingDay>& days,
+                                               EpochSeconds day_start, std::size_t stored_bars);
+    void _queue_answer(QueuedDay job);
     void _write_queued();
 
     // The day as stored, whatever is queued for it. See `load_day_if_complete`.

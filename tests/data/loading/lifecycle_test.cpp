@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 
 namespace morvane {
 namespace {
@@ -101,15 +102,18 @@ TEST_F(LifecycleTest, NothingLoadsAfterClosing) {
 }
 
 struct CacheResetTest : LoadingTest {
-    // The reset ends on this thread once the day files have been deleted on the store's.
-    testing::AssertionResult reset_has_answered() {
-        for (QDeadlineTimer deadline(30s); window.messages.size() < 2;) {
+    // The reset asks on this thread once the day files have been counted on the store's, and ends
+    // once they have been deleted there.
+    testing::AssertionResult reset_has_shown(qsizetype messages) {
+        for (QDeadlineTimer deadline(30s); window.messages.size() < messages;) {
             if (deadline.hasExpired())
-                return testing::AssertionFailure() << "the reset never answered";
+                return testing::AssertionFailure() << "the reset never showed it";
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
         return testing::AssertionSuccess();
     }
+    testing::AssertionResult reset_has_asked() { return reset_has_shown(1); }
+    testing::AssertionResult reset_has_answered() { return reset_has_shown(2); }
 
     const Bars bars = hours_in(TODAY - 2 * DAY, NOW + HOUR);
     FakePanel& panel = open_live("EURUSD", "H1", bars);
@@ -134,22 +138,54 @@ TEST_F(CacheResetTest, DeletesEverythingAndReloadsAfterOneReplayQuestion) {
 TEST_F(CacheResetTest, DecliningEitherQuestionDeletesNothing) {
     window.confirms = false;
     loading->on_reset_storage_cache(window);
+    ASSERT_TRUE(reset_has_asked());
     window.confirms = true;
     window.allows_change = false;
     loading->on_reset_storage_cache(window);
+    ASSERT_TRUE(reset_has_shown(2));
+    QCoreApplication::processEvents();
     EXPECT_EQ(window.messages.size(), 2);
     EXPECT_EQ(stored_day(TODAY - DAY).size(), 24);
     tail(EURUSD_H1, {bar_at(NOW, 1.1009)});
     EXPECT_EQ(panel.view.bars.back().close, 1.1009);
 }
 
-// While another writer keeps the day files from being deleted, the window goes on: a chart opened
-// meanwhile finds no stored day, and the days of its answer are written after the deletion.
-TEST_F(CacheResetTest, AChartOpenedWhileTheDaysAreBeingDeletedNeitherWaitsNorLosesItsDays) {
-    // The count before the question waits for the days still queued, so they are written first.
+// While another writer keeps the days of an answer from being written, the count for the question
+// waits for them on the store's thread, and the window goes on; the question counts them.
+TEST_F(CacheResetTest, TheQuestionCountsTheQueuedDaysWithoutTheWindowWaitingForThem) {
     ASSERT_TRUE(loading->history_store()->count_history_cache_records());
     std::optional<HeldWriteLock> lock(std::in_place, store->db_path(), 20s);
+    loading->history_store()->queue_complete_day(EURUSD_H1, TODAY - 3 * DAY,
+                                                 hours_in(TODAY - 3 * DAY, TODAY - 2 * DAY));
+    window.confirms = false;
     loading->on_reset_storage_cache(window);
+    loading->on_reset_storage_cache(window); // while counting: dropped
+    QCoreApplication::processEvents();
+    EXPECT_THAT(window.messages, testing::IsEmpty());
+    EXPECT_FALSE(lock->was_let_go());
+    lock.reset();
+
+    ASSERT_TRUE(reset_has_asked());
+    EXPECT_TRUE(window.messages[0].startsWith("This will delete 3 history file cache item(s) ("));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.messages.size(), 1);
+}
+
+// While another writer keeps the day files from being deleted, and the chart cache from being
+// written, the window goes on: a chart opened meanwhile finds no stored day, and the days of its
+// answer are written after the deletion.
+TEST_F(CacheResetTest, AChartOpenedWhileTheDaysAreBeingDeletedNeitherWaitsNorLosesItsDays) {
+    // The count before the question comes after the days still queued, so they are written first.
+    ASSERT_TRUE(loading->history_store()->count_history_cache_records());
+    std::optional<HeldWriteLock> lock(std::in_place, store->db_path(), 20s);
+    FakePanel& before = open("EURUSD", "M1");
+    feed.answer(feed.last(), bars_in(NOW - 10 * MINUTE, NOW, MINUTE)); // to the chart cache
+    QElapsedTimer turn;
+    turn.start();
+    loading->on_reset_storage_cache(window);
+    ASSERT_TRUE(reset_has_asked());
+    // The writes to the chart cache queued before are waited for off this thread.
+    EXPECT_LT(turn.elapsed(), 1000);
     FakePanel& opened = open("EURUSD", "H1");
     EXPECT_TRUE(shows(opened, {}));
     feed.answer(feed.last(), bars);
@@ -160,6 +196,8 @@ TEST_F(CacheResetTest, AChartOpenedWhileTheDaysAreBeingDeletedNeitherWaitsNorLos
 
     ASSERT_TRUE(reset_has_answered());
     EXPECT_TRUE(window.messages[1].startsWith("Deleted 2 history cache file(s)"));
+    EXPECT_TRUE(shows(before, {}));
+    EXPECT_THAT(store->candles().get_bars(EURUSD_M1).value(), testing::IsEmpty());
     EXPECT_EQ(stored_day(TODAY - DAY).size(), 24);
     EXPECT_EQ(stored_day(TODAY - 2 * DAY).size(), 24);
 }
@@ -175,6 +213,7 @@ TEST_F(CacheResetTest, TheChartsAreReloadedAfterAFailureToo) {
 // The store's answer may already wait in the window's queue when the loading closes.
 TEST_F(CacheResetTest, AnAnswerThatArrivesAfterClosingIsDropped) {
     loading->on_reset_storage_cache(window);
+    ASSERT_TRUE(reset_has_asked());
     loading->history_store()->close(); // after the answer has been posted
     loading->close();
     QCoreApplication::processEvents();

@@ -182,6 +182,84 @@ TEST_F(HistoryFilesTest, TheNewestDayIsAnsweredAtOnceAsTheQueuedDaysWillStand) {
     }
 }
 
+// The same for the day, its record and a page of the days before a time, which a chart's load
+// reads: answered at once, with the bars and the record that the written days give.
+TEST_F(HistoryFilesTest, DaysRecordsAndPagesAreAnsweredAtOnceAsTheQueuedDaysWillStand) {
+    const EpochSeconds next_day = DAY + SECONDS_PER_DAY;
+    const EpochSeconds after = DAY + 2 * SECONDS_PER_DAY;
+    const auto reads = [&] {
+        const std::optional<HistoryDayStatus> status = history->day_status(hourly, DAY).value();
+        const BarPage page = history->get_bars_before_page(hourly, after, 30).value();
+        return std::tuple(history->load_day_if_complete(hourly, DAY).value(),
+                          status ? std::tuple(status->status, status->reason, status->bar_count,
+                                              status->sha256, status->rules_version)
+                                 : std::tuple(QString("none"), QString(), 0, QString(), 0),
+                          page.bars, page.has_more);
+    };
+    const auto queue = [&](EpochSeconds day_start, int count, double close = 1.5) {
+        Bars bars = make_bars(day_start - BROKER_OFFSET, count, HOUR, close);
+        for (CandlePayload& bar : bars)
+            bar.source = "stream"; // as an answer labels them, which the file does not keep
+        history->queue_complete_day(hourly, day_start, bars);
+    };
+    const auto clear = [&] {
+        history->queue_clear_history_cache([](const Result<HistoryCacheCounts>&) {});
+    };
+    struct Case {
+        const char* name;
+        int stored_bars; // of the first day, before the lock is taken
+        std::function<void()> queue;
+        QString status; // of the first day, as the reads give it
+    };
+    const Case cases[] = {
+        {"a shorter or refused day keeps a longer one", 24,
+         [&] {
+             queue(DAY, 23);
+             queue(DAY, 5);
+             queue(next_day, 24);
+         },
+         "complete"},
+        {"a longer day takes a shorter one's place", 23,
+         [&] {
+             queue(DAY, 22);
+             queue(DAY, 24, 1.75);
+         },
+         "complete"},
+        {"the later of two days as long", 24,
+         [&] {
+             queue(DAY, 24, 1.25);
+             queue(DAY, 24, 1.75);
+             queue(DAY, 23, 1.25);
+         },
+         "complete"},
+        {"a refused day is recorded where none loads", 0, [&] { queue(DAY, 5); }, "invalid"},
+        {"a refused day leaves a day that loads", 24, [&] { queue(DAY, 5); }, "complete"},
+        {"only the days queued after a clearing", 24,
+         [&] {
+             queue(next_day, 24);
+             clear();
+             queue(DAY, 23);
+         },
+         "complete"},
+        {"nothing after a clearing", 24, clear, "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(succeeded(history->clear_history_cache()));
+        if (c.stored_bars > 0)
+            ASSERT_TRUE(history->write_complete_day(hourly, DAY, hours_from(DAY, c.stored_bars)));
+        std::optional<HeldWriteLock> lock(std::in_place, store->db_path(), 60s);
+        c.queue();
+        const auto held = reads();
+        EXPECT_FALSE(lock->was_let_go());
+        EXPECT_EQ(std::get<0>(std::get<1>(held)), c.status);
+        lock.reset();
+        history->close();
+        history = HistoryFileStore::open(store->db_path(), root).value();
+        EXPECT_EQ(held, reads());
+    }
+}
+
 // The one answer that the written store can differ from: a queued day whose write then fails.
 TEST_F(HistoryFilesTest, AQueuedDayThatFailsToBeWrittenIsAnsweredOnlyUntilItFails) {
     const EpochSeconds next_day = DAY + SECONDS_PER_DAY;
@@ -189,13 +267,21 @@ TEST_F(HistoryFilesTest, AQueuedDayThatFailsToBeWrittenIsAnsweredOnlyUntilItFail
     HeldWriteLock lock(store->db_path(), 60s);
     history->queue_complete_day(hourly, next_day, hours_from(next_day));
     EXPECT_EQ(history->latest_complete_day_before(hourly, next_day + 1), next_day);
+    EXPECT_EQ(loaded_bars(next_day), 24u);
+    EXPECT_EQ(history->day_status(hourly, next_day).value()->status, "complete");
+    EXPECT_EQ(history->get_bars_before_page(hourly, next_day + SECONDS_PER_DAY, 100)->bars.size(),
+              48u);
     {
         const FullDisk full(64);
         lock.let_go();
-        EXPECT_THAT(history->load_day_if_complete(hourly, next_day).value(), testing::IsEmpty());
+        // The newest bars wait for the queued days of the pair.
+        EXPECT_EQ(history->get_recent_bars_with_current(hourly, 100)->size(), 24u);
     }
     EXPECT_EQ(history->latest_complete_day_before(hourly, next_day + 1), DAY);
+    EXPECT_EQ(loaded_bars(next_day), 0u);
     EXPECT_FALSE(history->day_status(hourly, next_day).value());
+    EXPECT_EQ(history->get_bars_before_page(hourly, next_day + SECONDS_PER_DAY, 100)->bars.size(),
+              24u);
 }
 
 TEST_F(HistoryFilesTest, ClosingWritesTheQueuedDaysFirst) {

@@ -8,6 +8,7 @@
 #include "data/loading/rules/bar_guard.h"
 #include "data/loading/rules/series_policy.h"
 #include "data/settings/setting_keys.h"
+#include "data/storage/history_file_store.h"
 
 #include <algorithm>
 
@@ -182,6 +183,11 @@ void DirectLoader::forget_panels() {
     _older_pages.clear();
     _expansion.clear();
     _view_resets.stop_all();
+}
+
+void DirectLoader::clear_history_file_cache(std::function<void(Result<HistoryCacheCounts>)> done) {
+    forget_panels();
+    done(HistoryCacheCounts{});
 }
 
 void DirectLoader::_schedule_reset_view(int slot, ViewReset when) {

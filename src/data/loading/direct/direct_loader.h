@@ -34,6 +34,8 @@ public:
 
     void on_window_ready() override { _initial_loads.allow(); }
     void forget_panels() override;
+    // Forgets the panels: there are no day files.
+    void clear_history_file_cache(std::function<void(Result<HistoryCacheCounts>)> done) override;
 
 private:
     enum class ViewReset { Always, UnlessSaved };

@@ -102,19 +102,32 @@ void StorageCacheReset::close() {
 }
 
 void StorageCacheReset::run(UserPrompts& prompts) {
-    if (!prompts.confirm(TITLE, _count_storage_cache_records().question()) ||
-        !_lifecycle.confirm_reload())
+    if (_is_counting)
+        return;
+    HistoryFileStore* day_files = _loader.history_store();
+    if (!day_files) {
+        _ask(prompts, HistoryCacheCounts{});
+        return;
+    }
+    // The count walks the whole folder, after the days still queued.
+    _is_counting = true;
+    day_files->queue_count_history_cache_records(
+        [answers = _answers, prompts = &prompts](Result<HistoryCacheCounts> days) {
+            answers->post([prompts, days = std::move(days)](StorageCacheReset& reset) {
+                reset._ask(*prompts, days);
+            });
+        });
+}
+
+void StorageCacheReset::_ask(UserPrompts& prompts, const Result<HistoryCacheCounts>& days) {
+    _is_counting = false;
+    const Counts counts = _count_storage_cache_records(days.value_or(HistoryCacheCounts{}));
+    if (!prompts.confirm(TITLE, counts.question()) || !_lifecycle.confirm_reload())
         return;
     // Nothing that was loaded before is written after this, so the deletion, which comes after
     // the days already queued, leaves no file of theirs; and until it is done the day files
     // answer as empty, so a chart loading meanwhile never reads one that is being deleted.
-    _loader.reset_runtime_state();
-    HistoryFileStore* day_files = _loader.history_store();
-    if (!day_files) {
-        _finish(prompts, HistoryCacheCounts{});
-        return;
-    }
-    day_files->queue_clear_history_cache(
+    _loader.clear_history_file_cache(
         [answers = _answers, prompts = &prompts](Result<HistoryCacheCounts> days) {
             answers->post([prompts, days = std::move(days)](StorageCacheReset& reset) {
                 reset._finish(*prompts, days);
@@ -132,12 +145,9 @@ void StorageCacheReset::_finish(UserPrompts& prompts, const Result<HistoryCacheC
         prompts.warn(TITLE, "Failed to reset cache:\n" + deleted.error().message);
 }
 
-StorageCacheReset::Counts StorageCacheReset::_count_storage_cache_records() {
-    Counts counts;
-    if (HistoryFileStore* day_files = _loader.history_store())
-        counts.days = day_files->count_history_cache_records().value_or(HistoryCacheCounts{});
-    counts.candles = _candles.count_candle_cache_records().value_or(CandleCacheCounts{});
-    return counts;
+StorageCacheReset::Counts
+StorageCacheReset::_count_storage_cache_records(const HistoryCacheCounts& days) {
+    return {days, _candles.count_candle_cache_records().value_or(CandleCacheCounts{})};
 }
 
 Result<StorageCacheReset::Counts>

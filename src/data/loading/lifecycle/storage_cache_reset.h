@@ -28,8 +28,9 @@ public:
     StorageCacheReset& operator=(const StorageCacheReset&) = delete;
     ~StorageCacheReset();
 
-    // The day files are deleted on the history store's thread, and the rest follows here when it
-    // is done: `prompts` must outlive that.
+    // The day files are counted before the question, and deleted after it, on the history store's
+    // thread, and the rest follows here when each is done: `prompts` must outlive that. A run asked
+    // for while one is still counting is dropped.
     void run(UserPrompts& prompts);
     // Drops the answer of a deletion still running.
     void close();
@@ -38,7 +39,9 @@ private:
     struct Counts;
     struct Answers;
 
-    Counts _count_storage_cache_records();
+    Counts _count_storage_cache_records(const HistoryCacheCounts& days);
+    // After the day files, whose count answered `days`.
+    void _ask(UserPrompts& prompts, const Result<HistoryCacheCounts>& days);
     // After the day files, whose deletion answered `days`.
     Result<Counts> _reset_storage_cache_records(const Result<HistoryCacheCounts>& days);
     void _finish(UserPrompts& prompts, const Result<HistoryCacheCounts>& days);
@@ -50,6 +53,7 @@ private:
     PanelSlots& _slots;
     QObject _receiver; // of the store thread's answers, which die with it
     std::shared_ptr<Answers> _answers;
+    bool _is_counting = false;
 };
 
 } // namespace morvane

@@ -195,9 +195,21 @@ void DpLoadCoordinator::forget_panels() {
     _lazy_line.clear();
 }
 
-void DpLoadCoordinator::reset_runtime_state() {
+void DpLoadCoordinator::clear_history_file_cache(
+    std::function<void(Result<HistoryCacheCounts>)> done) {
     forget_panels();
-    _writer.flush();
+    if (!_history_store) {
+        _writer.flush();
+        done(HistoryCacheCounts{});
+        return;
+    }
+    // The cache writer, which another writer of the database may hold up, is waited for on the
+    // store's thread rather than this one.
+    _history_store->queue_clear_history_cache(
+        [flush = _writer.flusher(), done = std::move(done)](Result<HistoryCacheCounts> counts) {
+            std::ignore = flush(ChartCacheWriterV2::DEFAULT_WAIT);
+            done(std::move(counts));
+        });
 }
 
 void DpLoadCoordinator::close() {

@@ -42,7 +42,7 @@ public:
     void handle_live_tail(const PairKey& pair, const Bars& bars) override;
 
     void forget_panels() override;
-    void reset_runtime_state() override;
+    void clear_history_file_cache(std::function<void(Result<HistoryCacheCounts>)> done) override;
     HistoryFileStore* history_store() override { return _history_store.get(); }
     TradingWeekends* weekends() override { return &_weekends; }
     void close() override;
