@@ -17,7 +17,9 @@ bool copy_if_different(const QString& source, const QString& target) {
     const Result<QByteArray> copy = read_file(target);
     if (copy && *copy == *packaged)
         return false;
-    return write_file(target, *packaged).has_value();
+    // Not waiting for the disk, which the first start would do for every file: a copy that a
+    // power cut tears differs from the packaged file, and the next start copies it again.
+    return write_file_unsynced(target, *packaged).has_value();
 }
 
 } // namespace

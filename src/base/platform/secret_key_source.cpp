@@ -4,16 +4,22 @@
 #include "base/platform/data_folder.h"
 
 #include <QFile>
-#include <QLockFile>
 #include <QSaveFile>
 #include <QUuid>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
 
 namespace morvane {
 namespace {
 
-constexpr int OTHER_START_WAIT_MS = 10'000;
-// A start writes itself into the lock file as soon as it has made it.
-constexpr int HOLDER_WRITE_MS = 1'000;
+using namespace std::chrono_literals;
+
+constexpr std::chrono::milliseconds OTHER_START_WAIT = 10s;
+constexpr std::chrono::milliseconds OTHER_START_POLL = 20ms;
 
 struct KeyFiles {
     QString key;        // the key itself, on a desktop without a keyring
@@ -70,18 +76,35 @@ Result<SecretKey> create_key(const KeyFiles& files, Keyring& keyring) {
     return key;
 }
 
-// A start killed after making the lock file and before writing itself into it leaves one that
-// names nobody, which no later start could ever take.
-bool take_start_lock(QLockFile& lock) {
-    if (lock.tryLock(HOLDER_WRITE_MS))
+// Held by the kernel for the open file: a start that is killed, or whose machine loses its power,
+// leaves nothing for the next to clear. The file holds nothing, so it is never synced to the disk,
+// which under load takes half a second.
+class StartLock {
+public:
+    explicit StartLock(const QString& path)
+        : _fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {}
+    StartLock(const StartLock&) = delete;
+    StartLock& operator=(const StartLock&) = delete;
+    ~StartLock() {
+        if (_fd >= 0)
+            ::close(_fd);
+    }
+
+    // Tries again until `wait` has gone by in sleeps between the tries.
+    bool take(std::chrono::milliseconds wait) {
+        if (_fd < 0)
+            return false;
+        for (auto slept = 0ms; ::flock(_fd, LOCK_EX | LOCK_NB) != 0; slept += OTHER_START_POLL) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || slept >= wait)
+                return false;
+            std::this_thread::sleep_for(OTHER_START_POLL);
+        }
         return true;
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    if (lock.error() == QLockFile::LockFailedError && !lock.getLockInfo(&pid, &host, &application))
-        lock.removeStaleLockFile();
-    return lock.tryLock(OTHER_START_WAIT_MS);
-}
+    }
+
+private:
+    int _fd;
+};
 
 } // namespace
 
@@ -90,11 +113,11 @@ Result<SecretKey> load_or_create_secret_key(const QString& data_folder, Keyring&
         return fail(folder.error());
 
     // Two first starts at once would each make a key. The holder may be waiting for the user to
-    // unlock the keyring, so age alone does not make the lock stale.
-    QLockFile lock(data_folder + "/secret.lock");
-    lock.setStaleLockTime(0);
-    if (!take_start_lock(lock))
-        return fail("Cannot lock " + lock.fileName() + " to load the key to your saved secrets.");
+    // unlock the keyring.
+    const QString lock_file = data_folder + "/secret.lock";
+    StartLock lock(lock_file);
+    if (!lock.take(OTHER_START_WAIT))
+        return fail("Cannot lock " + lock_file + " to load the key to your saved secrets.");
 
     const KeyFiles files{.key = data_folder + "/secret.key",
                          .entry_name = data_folder + "/secret.keyring"};

@@ -3,6 +3,7 @@
 #include "base/platform/assets.h"
 #include "base/platform/data_folder.h"
 #include "base/platform/installed_version.h"
+#include "support/disk_syncs.h"
 #include "support/testing.h"
 
 #include <QDir>
@@ -44,9 +45,11 @@ TEST_F(DataFolder, AssetsAreCopiedWhereMissingOrChanged) {
     put("packaged/icons/blocked.svg", "blocked");
     put("data/icons/blocked.svg/a folder is in the way", "");
 
+    const int syncs = disk_syncs_on_this_thread();
     EXPECT_THAT(ensure_runtime_assets(RUNTIME_ASSET_SUBFOLDERS, folders),
                 UnorderedElementsAre(path("data/icons/new.svg"), path("data/sounds/changed.wav")));
     EXPECT_EQ(read_file(path("data/sounds/changed.wav")), QByteArray("version 2"));
+    EXPECT_EQ(disk_syncs_on_this_thread(), syncs) << "the first start waited for the disk";
     EXPECT_THAT(ensure_runtime_assets(RUNTIME_ASSET_SUBFOLDERS, folders), IsEmpty());
 }
 

@@ -2,11 +2,17 @@
 #include "base/platform/desktop_keyring.h"
 #include "base/platform/secret_key_source.h"
 #include "base/platform/secret_protector.h"
+#include "support/disk_syncs.h"
 #include "support/testing.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMap>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
 
 namespace morvane {
 namespace {
@@ -125,13 +131,31 @@ TEST_F(SecretKeySource, WithoutAKeyringTheKeyStaysInAPrivateFile) {
     EXPECT_EQ(read_file(key_file), key.left(16));
 }
 
-// A start killed after making its lock file and before writing itself into it leaves a lock of
-// nobody, which no later start could take.
-TEST_F(SecretKeySource, ALockLeftEmptyByAKilledStartIsTakenAtTheNext) {
+// A start killed while it held the lock leaves the file behind, which stops no later start; and a
+// start does not wait for the disk to load the key that is there.
+TEST_F(SecretKeySource, ALockLeftByAKilledStartIsTakenAtTheNextWithoutASync) {
     const QByteArray key = start().value();
     ASSERT_TRUE(succeeded(write_file(scratch.filePath("data/secret.lock"), {})));
 
+    const int syncs = disk_syncs_on_this_thread();
     EXPECT_EQ(start(), key);
+    EXPECT_EQ(disk_syncs_on_this_thread(), syncs);
+}
+
+TEST_F(SecretKeySource, AStartWaitsWhileAnotherHoldsTheLock) {
+    const QByteArray key = start().value();
+    const int held = ::open(QFile::encodeName(scratch.filePath("data/secret.lock")).constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    std::thread other([held] {
+        std::this_thread::sleep_for(300ms);
+        ::close(held);
+    });
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_EQ(start(), key);
+    EXPECT_GE(waited.elapsed(), 250);
+    other.join();
 }
 
 TEST(DesktopKeyring, ThereIsNoneWithoutASessionBus) {

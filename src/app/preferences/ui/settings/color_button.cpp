@@ -2,8 +2,7 @@
 
 #include "base/core/text.h"
 #include "base/theming/color.h"
-
-#include <QColorDialog>
+#include "base/theming/ui/color_chooser.h"
 
 namespace morvane {
 namespace {
@@ -46,8 +45,7 @@ void ColorButton::set_color(const QString& color) {
 }
 
 void ColorButton::_choose() {
-    const QColor chosen =
-        QColorDialog::getColor(parse_color(_color, Qt::white), window(), _chooser_title);
+    const QColor chosen = choose_color(parse_color(_color, Qt::white), window(), _chooser_title);
     if (!chosen.isValid())
         return;
     set_color(chosen.name());

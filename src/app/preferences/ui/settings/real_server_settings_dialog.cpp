@@ -2,11 +2,11 @@
 
 #include "base/core/status_messages.h"
 #include "base/core/trace.h"
+#include "base/theming/ui/color_chooser.h"
 #include "base/theming/ui/form_widgets.h"
 
 #include <QCheckBox>
 #include <QColor>
-#include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -93,7 +93,7 @@ void RealServerSettingsDialog::save() {
 
 void RealServerSettingsDialog::_choose_color(QPushButton* button, const QString& title) {
     QString& chosen = button == _ask_color ? _ask : _bid;
-    const QColor picked = QColorDialog::getColor(QColor(chosen), this, title);
+    const QColor picked = choose_color(QColor(chosen), this, title);
     if (!picked.isValid())
         return;
     chosen = picked.name().toLower();

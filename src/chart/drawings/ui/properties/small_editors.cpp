@@ -1,9 +1,9 @@
 #include "chart/drawings/ui/properties/small_editors.h"
 
+#include "base/theming/ui/color_chooser.h"
 #include "base/theming/ui/color_swatch_button.h"
 #include "chart/drawings/style/line_styles.h"
 
-#include <QColorDialog>
 #include <QCompleter>
 #include <QLineEdit>
 #include <QWheelEvent>
@@ -70,11 +70,7 @@ void pick_color_on_click(ColorSwatchButton& swatch, const QString& title,
     };
     swatch.setAutoDefault(false);
     QObject::connect(&swatch, &QPushButton::clicked, &swatch, [&swatch, title, take] {
-        auto* dialog = new QColorDialog(swatch.color(), &swatch);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setWindowTitle(title);
-        QObject::connect(dialog, &QColorDialog::colorSelected, &swatch, take);
-        dialog->open();
+        open_color_chooser(swatch.color(), swatch, title, take);
     });
 }
 
