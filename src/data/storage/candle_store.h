@@ -1,6 +1,6 @@
 // The program's store: one connection to the database, and the repositories that work on it. A
 // class takes the repository that it needs. Every call is safe from any thread. The state, the
-// symbols, their mappings and the cached accounts are read apart from the writes
+// symbols, their mappings, the cached accounts and the plans are read apart from the writes
 // (`Database::read_apart`), so that the window's reads of them never wait for another thread's
 // write.
 #pragma once
