@@ -3,6 +3,8 @@
 // so that a loaded machine stays under 100 ms.
 #include "app/shell/ui/symbols/symbol_list_dialog.h"
 #include "app/shell/ui/window_commands.h"
+#include "base/core/time_units.h"
+#include "data/storage/database.h"
 #include "live_window.h"
 #include "standin/standin.h"
 
@@ -16,7 +18,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <latch>
 #include <optional>
+#include <thread>
 
 namespace morvane {
 namespace {
@@ -154,6 +158,40 @@ void symbol_catalog_open(benchmark::State& state) {
         });
 }
 BENCHMARK(symbol_catalog_open)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// Another thread writes on the store's connection for 300 ms, as a slow disk can make it, and the
+// Symbol List opens meanwhile.
+void symbol_list_open_behind_write(benchmark::State& state) {
+    TwoLiveCharts* chart = shared_chart();
+    if (!chart) {
+        state.SkipWithError("the chart did not go live");
+        return;
+    }
+    for (auto _ : state) {
+        std::latch holding(1);
+        std::jthread writer([&] {
+            std::ignore = chart->store->database().write([&](Sql&) {
+                holding.count_down();
+                std::this_thread::sleep_for(300ms);
+            });
+        });
+        holding.wait();
+        const double ms = time_opening([&] {
+            chart->workstation->window().commands().action(Command::SymbolList)->trigger();
+        });
+        writer.join();
+        if (ms < 0) {
+            state.SkipWithError("no dialog was painted");
+            return;
+        }
+        state.SetIterationTime(ms / 1000);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+BENCHMARK(symbol_list_open_behind_write)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
 
 void price_alerts_open(benchmark::State& state) {
     run_opening(state, [](TwoLiveCharts& chart) {

@@ -1,5 +1,8 @@
 // The program's store: one connection to the database, and the repositories that work on it. A
-// class takes the repository that it needs. Every call is safe from any thread.
+// class takes the repository that it needs. Every call is safe from any thread. The state, the
+// symbols, their mappings, the cached accounts and the plans are read apart from the writes
+// (`Database::read_apart`), so that the window's reads of them never wait for another thread's
+// write.
 #pragma once
 
 #include "data/storage/alert_repository.h"

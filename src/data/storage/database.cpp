@@ -13,6 +13,7 @@
 #include <map>
 #include <stop_token>
 #include <thread>
+#include <utility>
 
 namespace morvane {
 namespace {
@@ -192,9 +193,30 @@ Database::~Database() {
 }
 
 void Database::close() {
+    // Keeps a first read apart from opening the connection after this.
+    std::call_once(_apart_opening, [] {});
+    if (_apart)
+        _apart->close();
     const std::scoped_lock lock(_mutex);
     _connection.reset();
     _checkpointer.reset();
+}
+
+Database* Database::_apart_for_this_thread() {
+    if (!_write_turn || _is_in_transaction_here())
+        return nullptr;
+    std::call_once(_apart_opening, [this] {
+        if (auto opened = Database::open(_path, {.busy_timeout = _busy_timeout, .read_only = true}))
+            _apart = std::move(*opened);
+    });
+    return _apart.get();
+}
+
+void Database::after_transaction(std::function<void()> done) {
+    if (_is_in_transaction_here())
+        _after.push_back(std::move(done));
+    else
+        done();
 }
 
 Result<> Database::_transact(Access access, const std::function<bool(Sql&)>& work) {
@@ -227,7 +249,16 @@ Result<> Database::_transact(Access access, const std::function<bool(Sql&)>& wor
     }
 
     ++_depth;
-    const auto leave = qScopeGuard([this] { --_depth; });
+    if (!nested)
+        _owner = std::this_thread::get_id();
+    const auto leave = qScopeGuard([this, nested] {
+        --_depth;
+        if (nested)
+            return;
+        _owner = std::thread::id();
+        for (const std::function<void()>& done : std::exchange(_after, {}))
+            done();
+    });
     try {
         _connection->exec(nested ? "SAVEPOINT nested" : begin);
         auto undo = qScopeGuard([&] {

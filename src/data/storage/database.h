@@ -6,11 +6,14 @@
 
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <type_traits>
+#include <vector>
 
 namespace morvane {
 
@@ -65,12 +68,27 @@ public:
         return _run(Access::read, work);
     }
 
+    // Runs `work(Sql&)` on a connection of this database's own that only reads, so that it never
+    // waits for a transaction of another thread, a write included: it reads what had been
+    // committed when it began. A thread that is in a transaction of this database reads in it
+    // instead, and so sees its own writes. For short reads: threads take turns on that connection.
+    template <class Work>
+    SqlResult<Work> read_apart(Work work) {
+        if (Database* apart = _apart_for_this_thread())
+            return apart->read(work);
+        return read(work);
+    }
+
     // Runs `work(Sql&)` as one transaction. When a statement fails, or the work answers a failed
     // Result, none of it is kept. Writes may be nested; the outermost commits.
     template <class Work>
     SqlResult<Work> write(Work work) {
         return _run(Access::write, work);
     }
+
+    // Runs `done` once the transaction that this thread is in has ended, whether it committed or
+    // not, and at once when this thread is in none.
+    void after_transaction(std::function<void()> done);
 
 private:
     enum class Access { read, write };
@@ -96,6 +114,10 @@ private:
 
     // Commits when the work answers true.
     Result<> _transact(Access access, const std::function<bool(Sql&)>& work);
+    bool _is_in_transaction_here() const { return _owner == std::this_thread::get_id(); }
+    // Null when this thread is in a transaction, for a read-only database, or when the connection
+    // cannot be opened.
+    Database* _apart_for_this_thread();
 
     const QString _path;
     // Shared by the connections of this process to the file; null when read-only.
@@ -104,7 +126,13 @@ private:
     std::recursive_mutex _mutex;
     std::unique_ptr<SQLite::Database> _connection;
     int _depth = 0;
+    // The thread whose transaction is open, and what it has asked to run once it ends.
+    std::atomic<std::thread::id> _owner;
+    std::vector<std::function<void()>> _after;
     std::unique_ptr<WalCheckpointer> _checkpointer;
+    // Opened at the first read apart; `close` closes it, and it is kept until the end.
+    std::once_flag _apart_opening;
+    std::unique_ptr<Database> _apart;
 };
 
 } // namespace morvane

@@ -28,14 +28,14 @@ CachedDemoAccount account_from(const SqlRow& row) {
 
 Result<std::optional<CachedDemoAccount>>
 DemoAccountRepository::get_demo_account_cache(const QString& account_no) {
-    return _database.read([&](Sql& sql) {
+    return _database.read_apart([&](Sql& sql) {
         const std::string query = std::string(SELECT_ACCOUNTS) + "WHERE account_no = ?";
         return sql.row(query.c_str(), account_from, account_no.trimmed());
     });
 }
 
 Result<std::vector<CachedDemoAccount>> DemoAccountRepository::list_demo_accounts_cache(int limit) {
-    return _database.read([&](Sql& sql) {
+    return _database.read_apart([&](Sql& sql) {
         const std::string query = std::string(SELECT_ACCOUNTS) +
                                   "ORDER BY CAST(account_no AS INTEGER), account_no LIMIT ?";
         return sql.rows(query.c_str(), account_from, std::clamp(limit, 1, MAX_LISTED));

@@ -144,11 +144,11 @@ Result<> merge_broker_record(Json& record, const Json& changes) {
 } // namespace
 
 Result<std::optional<Json>> LinkedAccountRepository::get_remote_account_cache(std::int64_t id) {
-    return _database.read([&](Sql& sql) { return read_account(sql, REMOTE, id, _secrets); });
+    return _database.read_apart([&](Sql& sql) { return read_account(sql, REMOTE, id, _secrets); });
 }
 
 Result<std::vector<Json>> LinkedAccountRepository::list_remote_accounts_cache(int limit) {
-    return _database.read([&](Sql& sql) {
+    return _database.read_apart([&](Sql& sql) {
         return list_accounts(sql, REMOTE, std::clamp(limit, 1, MAX_LISTED_REMOTE), _secrets);
     });
 }
@@ -177,11 +177,11 @@ LinkedAccountRepository::replace_remote_accounts_cache(const std::vector<Json>& 
 }
 
 Result<std::optional<Json>> LinkedAccountRepository::get_broker_account_cache(std::int64_t id) {
-    return _database.read([&](Sql& sql) { return read_account(sql, BROKER, id, _secrets); });
+    return _database.read_apart([&](Sql& sql) { return read_account(sql, BROKER, id, _secrets); });
 }
 
 Result<std::vector<Json>> LinkedAccountRepository::list_broker_accounts_cache(int limit) {
-    return _database.read([&](Sql& sql) {
+    return _database.read_apart([&](Sql& sql) {
         return list_accounts(sql, BROKER, std::clamp(limit, 1, MAX_LISTED_BROKER), _secrets);
     });
 }

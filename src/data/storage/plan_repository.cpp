@@ -106,7 +106,7 @@ void PlanRepository::wait_for_queued() {
 }
 
 Result<std::vector<DisplayPlan>> PlanRepository::get_plans() {
-    return _database.read(ordered_plans);
+    return _database.read_apart(ordered_plans);
 }
 
 Result<std::int64_t> PlanRepository::create_plan(const QString& name, const QString& layout_code) {
@@ -160,7 +160,7 @@ Result<> PlanRepository::normalize_plan_priorities() {
 Result<std::map<int, PlanChart>> PlanRepository::get_plan_charts(std::int64_t plan_id) {
     // Taken before the read: a slot that is no longer queued has been written by then.
     const std::map<Queued::Slot, Queued::Entry> queued = _queued->entries_of(plan_id);
-    auto charts = _database.read([&](Sql& sql) {
+    auto charts = _database.read_apart([&](Sql& sql) {
         SqlStatement row =
             sql.prepare("SELECT slot, symbol, tf FROM plan_charts WHERE plan_id = ?");
         row.bind(plan_id);

@@ -48,9 +48,13 @@ struct StateRepository::Queue {
         }
     }
 
+    QHash<QString, int>& direct(bool kv) { return kv ? kv_direct : state_direct; }
+
     std::mutex mutex;
     std::condition_variable changed;
     Entries state_entries, kv_entries;
+    // The keys whose writes that were not queued are under way, by how many.
+    QHash<QString, int> state_direct, kv_direct;
     std::uint64_t numbered = 0;
     int writes = 0; // under way
     bool is_closing = false;
@@ -152,29 +156,59 @@ void StateRepository::_write_queued() {
     _queue->changed.notify_all();
 }
 
-std::optional<QString> StateRepository::_queued(bool kv, const QString& key) const {
+StateRepository::Pending StateRepository::_pending(bool kv, const QString& key) const {
     const std::scoped_lock lock(_queue->mutex);
     const Queue::Entries& entries = kv ? _queue->kv_entries : _queue->state_entries;
-    const auto found = entries.constFind(key);
-    return found == entries.cend() ? std::nullopt : std::optional(found->value);
+    if (const auto found = entries.constFind(key); found != entries.cend())
+        return {.queued = found->value};
+    return {.is_being_written = (kv ? _queue->kv_direct : _queue->state_direct).contains(key)};
 }
 
-void StateRepository::_unqueue(bool kv, const QString& key) {
+// A write of the key on another thread may have taken the place of a queued value and not yet
+// committed: only the connection that it holds answers what it wrote, once it has.
+template <class Work>
+auto StateRepository::_read(const Pending& pending, Work work) {
+    return pending.is_being_written ? _database.read(work) : _database.read_apart(work);
+}
+
+void StateRepository::_begin_direct(bool kv, const QString& key) {
     const std::scoped_lock lock(_queue->mutex);
     _queue->of(kv).remove(key);
+    ++_queue->direct(kv)[key];
+}
+
+void StateRepository::_end_direct(bool kv, const QString& key) {
+    const std::scoped_lock lock(_queue->mutex);
+    QHash<QString, int>& direct = _queue->direct(kv);
+    if (const auto found = direct.find(key); found != direct.end() && --*found == 0)
+        direct.erase(found);
+}
+
+// Under the database's lock, so that the queue's thread writes what was queued wholly before or
+// after this.
+template <class Work>
+Result<> StateRepository::_write_direct(bool kv, const QString& key, Work work) {
+    bool began = false;
+    Result<> written = _database.write([&](Sql& sql) {
+        _begin_direct(kv, key);
+        began = true;
+        work(sql);
+    });
+    // An enclosing transaction may still be undone, or not yet committed.
+    if (began)
+        _database.after_transaction([this, kv, key] { _end_direct(kv, key); });
+    return written;
 }
 
 Result<QString> StateRepository::get_state(const QString& key, const QString& fallback) {
-    if (std::optional<QString> queued = _queued(false, key))
-        return std::move(*queued);
-    return _database.read([&](Sql& sql) { return read_state(sql, key).value_or(fallback); });
+    Pending pending = _pending(false, key);
+    if (pending.queued)
+        return std::move(*pending.queued);
+    return _read(pending, [&](Sql& sql) { return read_state(sql, key).value_or(fallback); });
 }
 
 Result<> StateRepository::set_state(const QString& key, const QString& value) {
-    Result<> written = _database.write([&](Sql& sql) {
-        _unqueue(false, key);
-        write_state(sql, key, value);
-    });
+    Result<> written = _write_direct(false, key, [&](Sql& sql) { write_state(sql, key, value); });
     // Also after a failure: what is stored is then not known for certain.
     _written(key);
     return written;
@@ -191,7 +225,7 @@ void StateRepository::_written(const QString& key) {
 }
 
 Result<QString> StateRepository::get_secret_state(const QString& key) {
-    return _database.read([&](Sql& sql) -> Result<QString> {
+    return _read(_pending(false, key), [&](Sql& sql) -> Result<QString> {
         const QString stored = read_state(sql, key).value_or(QString());
         Result<QString> secret = _secrets.unprotect(ProtectedSecret::from_text(stored));
         if (!secret)
@@ -201,23 +235,21 @@ Result<QString> StateRepository::get_secret_state(const QString& key) {
 }
 
 Result<> StateRepository::set_secret_state(const QString& key, const QString& secret) {
-    Result<> written = _database.write([&](Sql& sql) -> Result<> {
-        const Result<ProtectedSecret> stored = _secrets.protect(secret);
-        if (!stored)
-            return fail(stored.error());
-        _unqueue(false, key);
-        write_state(sql, key, stored->to_text());
-        return {};
-    });
+    const Result<ProtectedSecret> stored = _secrets.protect(secret);
+    Result<> written =
+        stored
+            ? _write_direct(false, key, [&](Sql& sql) { write_state(sql, key, stored->to_text()); })
+            : Result<>(fail(stored.error()));
     // Also after a failure: what is stored is then not known for certain.
     _written(key);
     return written;
 }
 
 Result<QString> StateRepository::get_kv(const QString& key, const QString& fallback) {
-    if (std::optional<QString> queued = _queued(true, key))
-        return std::move(*queued);
-    return _database.read([&](Sql& sql) {
+    Pending pending = _pending(true, key);
+    if (pending.queued)
+        return std::move(*pending.queued);
+    return _read(pending, [&](Sql& sql) {
         return sql
             .row("SELECT value FROM kv_store WHERE key = ? AND value IS NOT NULL", text_column, key)
             .value_or(fallback);
@@ -225,10 +257,7 @@ Result<QString> StateRepository::get_kv(const QString& key, const QString& fallb
 }
 
 Result<> StateRepository::set_kv(const QString& key, const QString& value) {
-    return _database.write([&](Sql& sql) {
-        _unqueue(true, key);
-        write_kv(sql, key, value, _clock.now());
-    });
+    return _write_direct(true, key, [&](Sql& sql) { write_kv(sql, key, value, _clock.now()); });
 }
 
 } // namespace morvane

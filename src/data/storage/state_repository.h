@@ -1,7 +1,9 @@
 // The two key/value tables: `app_state` for settings, selections and tokens, and `kv_store` for
 // documents such as view states. A failed read is an error, never the fallback. Values that the
 // GUI thread writes often can be queued: a thread of the repository's own writes them, so that the
-// caller never waits while another thread holds the database.
+// caller never waits while another thread holds the database. Reads are made apart from the writes
+// (`Database::read_apart`), so that they do not wait while another thread writes either; only a
+// read of a key that another thread is writing itself waits for that write.
 #pragma once
 
 #include "base/core/clock.h"
@@ -64,8 +66,21 @@ private:
     void _enqueue(bool kv, const QString& key, const QString& value);
     void _write_queued_until_closed();
     void _write_queued();
-    std::optional<QString> _queued(bool kv, const QString& key) const;
-    void _unqueue(bool kv, const QString& key);
+    // What a read of the key answers without the store, or whether it must wait for a write.
+    struct Pending {
+        std::optional<QString> queued;
+        bool is_being_written = false;
+    };
+    Pending _pending(bool kv, const QString& key) const;
+    // Reads from the store what `_pending` did not answer.
+    template <class Work>
+    auto _read(const Pending& pending, Work work);
+    // Around a write of the key that is not queued: it takes the place of what was queued, and
+    // until its transaction has ended, reads of the key wait for it.
+    void _begin_direct(bool kv, const QString& key);
+    void _end_direct(bool kv, const QString& key);
+    template <class Work>
+    Result<> _write_direct(bool kv, const QString& key, Work work);
 
     Database& _database;
     const Clock& _clock;

@@ -35,7 +35,7 @@ Result<SymbolMappings> SymbolMappingRepository::_list(const std::string& table,
                                                       std::int64_t account_id) {
     const std::string query =
         "SELECT system_symbol, broker_symbol FROM " + table + " WHERE account_id = ?";
-    return _database.read([&](Sql& sql) {
+    return _database.read_apart([&](Sql& sql) {
         SqlStatement row = sql.prepare(query.c_str());
         row.bind(account_id);
         SymbolMappings mappings;

@@ -38,7 +38,7 @@ Result<> SymbolRepository::seed_default_symbols() {
 }
 
 Result<QStringList> SymbolRepository::get_symbols() {
-    return _database.read([](Sql& sql) {
+    return _database.read_apart([](Sql& sql) {
         const auto names =
             sql.rows("SELECT name FROM symbols ORDER BY priority, name", text_column);
         return QStringList(names.begin(), names.end());
@@ -46,7 +46,7 @@ Result<QStringList> SymbolRepository::get_symbols() {
 }
 
 Result<std::vector<SymbolCatalogEntry>> SymbolRepository::get_symbol_catalog() {
-    return _database.read([](Sql& sql) {
+    return _database.read_apart([](Sql& sql) {
         return sql.rows("SELECT name, display_name, canonical_symbol, provider_symbol,"
                         " provider_code, broker_name, broker_server_name, account_type, priority"
                         " FROM symbols ORDER BY priority, name",
@@ -56,7 +56,7 @@ Result<std::vector<SymbolCatalogEntry>> SymbolRepository::get_symbol_catalog() {
 
 Result<std::optional<ChartSymbolMetadata>>
 SymbolRepository::get_chart_symbol_metadata(const QString& symbol) {
-    return _database.read([&](Sql& sql) {
+    return _database.read_apart([&](Sql& sql) {
         return sql.row("SELECT symbol, digits, point, point_value_usd FROM chart_symbol_metadata"
                        " WHERE symbol = ?",
                        metadata_from, normalized_symbol(symbol));
@@ -64,7 +64,7 @@ SymbolRepository::get_chart_symbol_metadata(const QString& symbol) {
 }
 
 Result<std::vector<ChartSymbolMetadata>> SymbolRepository::list_chart_symbol_metadata() {
-    return _database.read([](Sql& sql) {
+    return _database.read_apart([](Sql& sql) {
         return sql.rows("SELECT symbol, digits, point, point_value_usd FROM chart_symbol_metadata"
                         " ORDER BY symbol",
                         metadata_from);

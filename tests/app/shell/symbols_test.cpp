@@ -4,6 +4,7 @@
 #include "app/shell/ui/symbols/symbol_catalog_dialog.h"
 #include "app/shell/ui/symbols/symbol_list_dialog.h"
 #include "standin/market_paths.h"
+#include "support/held_database.h"
 #include "support/workstation_fixture.h"
 
 #include <QApplication>
@@ -176,6 +177,22 @@ TEST_F(SymbolsTest, AFailedRefreshSaysSoAndKeepsTheCatalog) {
     const auto* table = dialog.findChild<SymbolCatalogDialog*>()->findChild<QTableWidget*>();
     ASSERT_EQ(table->rowCount(), 10);
     EXPECT_EQ(table->item(1, 0)->text(), "EURUSD");
+}
+
+// Another thread's write on the store's connection, which may last long on a busy disk.
+TEST_F(SymbolsTest, TheListAndTheCatalogOpenWithoutWaitingForAnotherThreadsWrite) {
+    HeldDatabase held(store->database());
+    const auto started = std::chrono::steady_clock::now();
+    const SymbolListDialog& dialog = open_dialog();
+    button(dialog, "Symbol Catalog").click();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+    EXPECT_TRUE(held.release()) << "the opening waited for the write";
+
+    const auto* catalog = dialog.findChild<SymbolCatalogDialog*>();
+    ASSERT_TRUE(catalog && catalog->isVisible());
+    EXPECT_EQ(catalog->findChild<QTableWidget*>()->rowCount(), 10);
+    for (const char* name : {"symbolListHint", "symbolCatalogInfo"})
+        EXPECT_TRUE(hint(name).startsWith("10 Morvane symbols loaded. Source: http")) << name;
 }
 
 QList<QStringList> table_rows(const QTableWidget& table) {

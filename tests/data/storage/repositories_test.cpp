@@ -1,5 +1,12 @@
+#include "data/market/symbol.h"
 #include "storage_fixture.h"
 #include "support/held_database.h"
+
+#include <chrono>
+#include <latch>
+#include <semaphore>
+#include <thread>
+#include <tuple>
 
 namespace morvane {
 namespace {
@@ -68,6 +75,49 @@ TEST_F(RepositoriesTest, QueuedValuesNeverWaitForTheDatabaseAndTheLastWriteOfAKe
         return sql.row("SELECT value FROM app_state WHERE key = 'ui'", text_column);
     }),
               "at the close");
+}
+
+// Another thread's transaction on the store's connection keeps none of these reads waiting, except
+// one of a state key that it has written: that read answers what the transaction commits.
+TEST_F(RepositoriesTest, ReadsGoOnBesideAnotherThreadsWriteUnlessItWroteTheStateKey) {
+    StateRepository& state = store->state();
+    ASSERT_TRUE(state.set_state("status", "ok"));
+    ASSERT_TRUE(state.set_kv("view", "zoomed"));
+    ASSERT_TRUE(state.set_state("written", "before"));
+    ASSERT_TRUE(store->symbols().seed_default_symbols());
+    const auto plan = store->plans().create_plan("p", "HC2").value();
+    ASSERT_TRUE(store->plans().set_plan_chart(plan, 0, "eurusd", "M5"));
+    const std::uint64_t revision = state.revision("written");
+    std::latch has_written(1);
+    std::binary_semaphore commit(0);
+    std::jthread writer([&] {
+        EXPECT_TRUE(succeeded(store->database().write([&](Sql&) {
+            const Result<> written = state.set_state("written", "during");
+            has_written.count_down();
+            std::ignore = commit.try_acquire_for(2s);
+            return written;
+        })));
+    });
+    has_written.wait();
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(state.get_state("status"), "ok");
+    EXPECT_EQ(state.get_kv("view"), "zoomed");
+    EXPECT_EQ(state.get_state("absent", "fallback"), "fallback");
+    EXPECT_EQ(store->symbols().get_symbol_catalog()->size(),
+              static_cast<std::size_t>(DEFAULT_SYMBOLS.size()));
+    EXPECT_THAT(column(store->plans().get_plans(), &DisplayPlan::name), ElementsAre("p"));
+    EXPECT_EQ(store->plans().get_plan_charts(plan)->at(0).symbol, "EURUSD");
+    EXPECT_TRUE(store->symbol_mappings().list_broker_account_symbol_mappings(1)->isEmpty());
+    EXPECT_TRUE(store->linked_accounts().list_broker_accounts_cache(10)->empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s) << "the reads waited for the write";
+
+    EXPECT_GT(state.revision("written"), revision);
+    std::jthread committer([&] {
+        std::this_thread::sleep_for(50ms);
+        commit.release();
+    });
+    EXPECT_EQ(state.get_state("written").value_or("(failed)"), "during");
 }
 
 TEST_F(RepositoriesTest, TheCatalogIsSeededOnceAndNeverReplacedByNothing) {
