@@ -866,6 +866,8 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
         monkey.play(window());
         if (HasFatalFailure() || run.elapsed() >= std::chrono::milliseconds(length).count())
             break;
+        // What Exit began goes on over the turns of the event loop, which the heartbeat measures.
+        EXPECT_TRUE(in_time([&] { return !app().shutdown.is_running(); }));
         heartbeat.stop();
         stacks.pause();
         const double closed_at = seconds_since(run);

@@ -53,6 +53,12 @@ protected:
         return id;
     }
 
+    // Closes the window, and lets the shutdown that this starts run to its end.
+    [[nodiscard]] bool close_window() {
+        window().close();
+        return wait_until([&] { return !app().shutdown.is_running(); });
+    }
+
     Services& app() { return workstation->services(); }
     MainWindow& window() { return workstation->window(); }
     ChartPanel& panel(int slot) { return *app().panels.all().at(slot); }

@@ -56,6 +56,11 @@ public:
     virtual HistoryFileStore* history_store() { return nullptr; }
     // What the day files have taught of the symbols' weekends; null without day files.
     virtual TradingWeekends* weekends() { return nullptr; }
+    // Ends all work and asks the stores' writers to finish what is queued, without waiting.
+    virtual void begin_close() {}
+    // Whether the writers are done with what they were asked to finish, or out of their time.
+    virtual bool is_written() { return true; }
+    // Begins closing unless that is done, waits for the writers and closes the stores.
     virtual void close() {}
 };
 

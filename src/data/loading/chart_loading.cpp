@@ -15,6 +15,8 @@
 #include "data/loading/symbol_precision.h"
 #include "data/storage/candle_store.h"
 
+#include <utility>
+
 namespace morvane {
 namespace {
 
@@ -77,6 +79,7 @@ struct ChartLoading::Parts {
     ChartLifecycleController lifecycle;
     StorageCacheReset cache_reset;
     std::optional<QObject> listener{std::in_place}; // the feed's connections end with it
+    bool is_loader_closed = false;
 };
 
 ChartLoading::ChartLoading(LoadingHost& host, ChartFeed& feed, const ControlReports& control,
@@ -151,12 +154,22 @@ void ChartLoading::on_reset_storage_cache(UserPrompts& prompts) {
 }
 
 void ChartLoading::close() {
+    begin_close();
+    if (!std::exchange(_parts->is_loader_closed, true))
+        _parts->loader->close();
+}
+
+void ChartLoading::begin_close() {
     if (_parts->is_closed())
         return;
     _parts->listener.reset();
     _parts->cache_reset.close();
     _parts->lifecycle.close();
-    _parts->loader->close();
+    _parts->loader->begin_close();
+}
+
+bool ChartLoading::is_written() {
+    return _parts->loader->is_written();
 }
 
 LoadingEvents& ChartLoading::events() {

@@ -68,8 +68,13 @@ public:
     // outlive it.
     void on_reset_storage_cache(UserPrompts& prompts);
 
-    // At shutdown, after the feed has stopped. Nothing loads afterwards.
+    // At shutdown, after the feed has stopped. Nothing loads afterwards, and what the stores have
+    // queued is written before they close.
     void close();
+    // The same in halves: nothing loads after the first, which does not wait; once `is_written`
+    // says that the stores' writers are done, `close` is quick.
+    void begin_close();
+    bool is_written();
 
     LoadingEvents& events();
     ChartDiagnostics& diagnostics();

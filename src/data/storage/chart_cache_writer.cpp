@@ -73,6 +73,17 @@ void ChartCacheWriterV2::stop(Millis timeout) {
         _thread.detach();
 }
 
+void ChartCacheWriterV2::ask_to_stop() {
+    const std::scoped_lock lock(_queue->mutex);
+    _queue->stop_requested = true;
+    _queue->changed.notify_all();
+}
+
+bool ChartCacheWriterV2::is_stopped() const {
+    const std::scoped_lock lock(_queue->mutex);
+    return !_queue->running;
+}
+
 bool ChartCacheWriterV2::flush(Millis timeout) {
     return _flush(*_queue, timeout);
 }

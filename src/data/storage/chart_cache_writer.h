@@ -24,6 +24,10 @@ public:
     void start();
     // The thread ends once its queue is empty. If that takes longer, it finishes on its own.
     void stop(Millis timeout = DEFAULT_WAIT);
+    // The first half of `stop`, which does not wait.
+    void ask_to_stop();
+    // True while the thread is not running.
+    bool is_stopped() const;
 
     // Waits for the queued jobs. False when the time runs out, or a job has failed since the last
     // flush.

@@ -187,14 +187,23 @@ HistoryFileStore::~HistoryFileStore() {
 }
 
 void HistoryFileStore::close() {
+    stop_queuing();
+    if (_queue->thread.joinable())
+        _queue->thread.join();
+    _database->close();
+}
+
+void HistoryFileStore::stop_queuing() {
     {
         const std::scoped_lock lock(_queue->mutex);
         _queue->is_closed = true;
     }
     _queue->changed.notify_all();
-    if (_queue->thread.joinable())
-        _queue->thread.join();
-    _database->close();
+}
+
+bool HistoryFileStore::is_queue_empty() const {
+    const std::scoped_lock lock(_queue->mutex);
+    return _queue->days.empty();
 }
 
 Result<bool> HistoryFileStore::write_complete_day(const PairKey& pair, EpochSeconds day_start,

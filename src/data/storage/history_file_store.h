@@ -57,6 +57,11 @@ public:
 
     // Writes the days queued so far, and then refuses work.
     void close();
+    // The first half of `close`, which does not wait: days queued later are refused, while those
+    // queued so far are still written and read.
+    void stop_queuing();
+    // True once no queued day or clearing is left to run.
+    bool is_queue_empty() const;
 
     // True when the bars are one complete day, which is then stored; else the day is recorded as
     // invalid. A refused or shorter day never displaces a stored day that still loads.

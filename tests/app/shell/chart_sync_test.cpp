@@ -164,7 +164,7 @@ TEST_F(ChartSyncTest, TheViewIsSavedAtCloseAndAReloadInPlaceKeepsIt) {
 
     zoom_to(30);
     const QString state = view(0).get_view_state_json();
-    window().close();
+    ASSERT_TRUE(close_window());
     EXPECT_EQ(store->state().get_kv("view_state:EURUSD:M5").value(), state);
 }
 

@@ -4,6 +4,7 @@
 #include "support/fake_time.h"
 #include "support/testing.h"
 
+#include <atomic>
 #include <stdexcept>
 
 namespace morvane {
@@ -96,6 +97,45 @@ TEST_F(ShellLogicTest, ShutdownRunsEachStepOnceByStageEvenAfterAFailure) {
     shutdown.run();
     shutdown.run();
     EXPECT_EQ(order, "abc");
+}
+
+// A step that has no limit is waited for until it is done, one with a limit until then at most.
+TEST_F(ShellLogicTest, AStartedShutdownRunsOnTheEventLoopAndRunEndsItAtOnce) {
+    QString order;
+    std::atomic<bool> written = false;
+    bool ended = false;
+    const auto add_steps = [&](ShutdownSequence& shutdown) {
+        shutdown.add(ShutdownStage::Workers, [&] { order += 'd'; });
+        shutdown.add(ShutdownStage::Loading, WaitingStep{.begin = [&] { order += 'b'; },
+                                                         .is_done = [&] { return written.load(); },
+                                                         .end = [&](Millis) { order += 'c'; }});
+        shutdown.add(ShutdownStage::Charts,
+                     WaitingStep{.is_done = [] { return false; },
+                                 .end = [&](Millis left) { order += left == 0ms ? 'a' : '?'; },
+                                 .limit = 50ms});
+    };
+    ShutdownSequence shutdown;
+    add_steps(shutdown);
+    shutdown.start([&] { ended = true; });
+    EXPECT_EQ(order, "");
+    EXPECT_TRUE(shutdown.is_running());
+    EXPECT_TRUE(wait_until([&] { return order == "ab"; }));
+    QTest::qWait(100);
+    EXPECT_EQ(order, "ab");
+    written = true;
+    EXPECT_TRUE(wait_until([&] { return ended; }));
+    EXPECT_EQ(order, "abcd");
+    EXPECT_FALSE(shutdown.is_running());
+
+    // Run at once, a step with a limit is given all of it.
+    order.clear();
+    written = false;
+    ShutdownSequence at_once;
+    add_steps(at_once);
+    at_once.start();
+    at_once.run();
+    EXPECT_EQ(order, "?bcd");
+    EXPECT_FALSE(at_once.is_running());
 }
 
 } // namespace

@@ -7,9 +7,11 @@
 #include "app/shell/ui/status_line.h"
 #include "app/shell/ui/top_bar.h"
 #include "app/shell/ui/window_commands.h"
+#include "base/platform/data_folder.h"
 #include "base/theming/ui/apply_theme.h"
 #include "chart/view/ui/native_chart_view.h"
 #include "data/storage/demo_account_repository.h"
+#include "data/storage/history_file_store.h"
 #include "standin/market_paths.h"
 #include "support/workstation_fixture.h"
 
@@ -17,8 +19,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
+#include <future>
+#include <thread>
 
 namespace morvane {
 namespace {
@@ -167,6 +172,66 @@ TEST_F(ShellTest, SwitchingAndClosingDuringLoadsLeavesNothingBehind) {
     EXPECT_TRUE(eventually([&] { return server.server().open_sockets() == 0; }));
 }
 
+// The days that the history store has queued while the disk is busy, and the drawings, are all
+// written before the program ends, and meanwhile the event loop keeps turning.
+TEST_F(ShellTest, ClosingWaitsForTheQueuedWritesWithoutHoldingTheEventLoop) {
+    launch();
+    ASSERT_TRUE(charts_go_live());
+    constexpr EpochSeconds first_day = 1'767'571'200;
+    const PairKey pair{"GBPUSD", "H1"};
+    const auto day_of_hours = [](EpochSeconds day) {
+        Bars bars;
+        for (EpochSeconds time = day; time < day + SECONDS_PER_DAY; time += SECONDS_PER_HOUR)
+            bars.push_back({time - 2 * SECONDS_PER_HOUR, time, 1.25, 2.0, 1.0, 1.5, 10.0});
+        return bars;
+    };
+    // The store's thread is held, as by a slow disk, with the days queued behind it.
+    std::promise<void> disk;
+    HistoryFileStore& days = *app().loading.history_store();
+    days.queue_clear_history_cache([busy = disk.get_future().share()](auto) { busy.wait(); });
+    for (int day = 0; day < 3; ++day)
+        days.queue_complete_day(pair, first_day + day * SECONDS_PER_DAY,
+                                day_of_hours(first_day + day * SECONDS_PER_DAY));
+    const drawings::DrawingShape drawn{
+        .id = "kept", .kind = drawings::ShapeKind::HLine, .geometry = drawings::AtPrice{1.2}};
+    app().chart_sync.persistence().owned().persist_owned_drawings(0, "GBPUSD", {drawn});
+
+    std::thread slow_disk([&disk] {
+        std::this_thread::sleep_for(600ms);
+        disk.set_value();
+    });
+    QElapsedTimer turn;
+    qint64 longest_turn = 0;
+    bool is_hidden_meanwhile = false;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        longest_turn = std::max(longest_turn, turn.restart());
+        is_hidden_meanwhile |= app().shutdown.is_running() && !window().isVisible();
+    });
+    beat.start(5);
+    turn.start();
+    window().close();
+    longest_turn = std::max(longest_turn, turn.restart());
+    EXPECT_TRUE(wait_until([&] { return !app().shutdown.is_running(); }));
+    slow_disk.join();
+    beat.stop();
+    EXPECT_LT(longest_turn, 300);
+    EXPECT_TRUE(is_hidden_meanwhile);
+
+    // Written once the shutdown has ended, before the program would exit.
+    const auto read_again = HistoryFileStore::open(store->db_path(), data_path("cache/hist"));
+    ASSERT_TRUE(succeeded(read_again));
+    for (int day = 0; day < 3; ++day) {
+        const EpochSeconds day_start = first_day + day * SECONDS_PER_DAY;
+        EXPECT_EQ((*read_again)->load_day_if_complete(pair, day_start).value().size(), 24) << day;
+    }
+    launch();
+    const drawings::ShapeList kept =
+        app().chart_sync.persistence().owned().load_owned_drawings("GBPUSD").list(0);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept.front().id, "kept");
+}
+
 TEST_F(ShellTest, ChoosingAnotherServerMovesTheCatalogTheHistoryAndTheStreams) {
     standin::StandIn other({}, &clock);
     ASSERT_TRUE(succeeded(other.start()));
@@ -188,7 +253,7 @@ TEST_F(ShellTest, ChoosingAnotherServerMovesTheCatalogTheHistoryAndTheStreams) {
 TEST_F(ShellTest, TheCountdownRunsOnTheServersClockAndARepeatedRecordDoesNotSetItBack) {
     launch();
     ASSERT_TRUE(charts_go_live());
-    window().close(); // Only the reports below reach the panel.
+    ASSERT_TRUE(close_window()); // Only the reports below reach the panel.
     app().workspace.activate_single();
     const EpochSeconds open = clock.now() / 60 * 60;
     panel(0).countdown().seed("M1", {.time = open});

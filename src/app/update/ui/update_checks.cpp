@@ -11,7 +11,6 @@ namespace morvane {
 namespace {
 
 constexpr Millis FIRST_ROUND = 2500ms;
-constexpr Millis SHUTDOWN_WAIT = 6500ms;
 constexpr Millis TRAY_NOTICE = 10000ms;
 
 } // namespace
@@ -50,11 +49,12 @@ void UpdateChecks::start(int minutes) {
     _first_round.start(FIRST_ROUND, [this] { run_periodic_checks(); });
 }
 
-void UpdateChecks::stop() {
+bool UpdateChecks::stop(Millis wait) {
     _check_timer.stop();
     _first_round.stop();
     _pending_public_after_update = false;
-    _manager.shutdown(SHUTDOWN_WAIT);
+    _manager.shutdown(wait);
+    return !_manager.is_busy();
 }
 
 void UpdateChecks::run_periodic_checks() {

@@ -26,8 +26,10 @@ public:
 
     // The first round comes 2.5 s later, then one every `minutes`.
     void start(int minutes);
-    // Waits for the manager's worker at most 6.5 s.
-    void stop();
+    static constexpr Millis SHUTDOWN_WAIT = 6500ms;
+
+    // Waits for the manager's worker at most `wait`, and tells whether it has ended.
+    bool stop(Millis wait = SHUTDOWN_WAIT);
 
     void run_periodic_checks();
     UpdateManager& manager() { return _manager; }

@@ -103,6 +103,11 @@ void DrawingsWriter::wait_until_idle(Millis limit) {
     _queue->changed.wait_for(lock, limit, [this] { return _queue->unfinished == 0; });
 }
 
+bool DrawingsWriter::is_idle() const {
+    const std::scoped_lock lock(_queue->mutex);
+    return _queue->unfinished == 0;
+}
+
 void DrawingsWriter::stop() {
     const std::scoped_lock lock(_queue->mutex);
     _queue->is_stopped = true;

@@ -24,6 +24,7 @@ public:
     std::optional<std::uint64_t> written_revision(const QString& symbol) const;
 
     void wait_until_idle(Millis limit);
+    bool is_idle() const;
     // Lets a write that has begun finish, and starts no other: the store is about to close.
     // Snapshots submitted later are dropped.
     void stop();

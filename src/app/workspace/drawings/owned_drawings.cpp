@@ -5,6 +5,7 @@
 
 #include <QDeadlineTimer>
 #include <algorithm>
+#include <utility>
 
 namespace morvane {
 
@@ -67,6 +68,15 @@ bool OwnedDrawings::flush_and_wait(Millis limit) {
     _writer.wait_until_idle(Millis(deadline.remainingTime()));
     return std::ranges::all_of(
         _symbols, [this](auto& symbol) { return _is_saved(symbol.first, symbol.second); });
+}
+
+bool OwnedDrawings::flush_when_idle() {
+    if (!_writer.is_idle())
+        return false;
+    if (std::exchange(_is_flushed_when_idle, true))
+        return true;
+    flush();
+    return _writer.is_idle();
 }
 
 bool OwnedDrawings::close(Millis limit) {

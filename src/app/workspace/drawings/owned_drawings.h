@@ -36,6 +36,10 @@ public:
     bool flush_and_wait(Millis limit = CLOSE_WAIT);
     // As `flush_and_wait`, and then nothing more is written, even what the limit cut short.
     bool close(Millis limit = CLOSE_WAIT);
+    // The waits of `flush_and_wait` for a caller that must not block: once the writer has written
+    // what it has in hand, hands it the rest, and is true when it has written that too. `close`
+    // then no longer waits.
+    bool flush_when_idle();
 
 private:
     struct Entry {
@@ -54,6 +58,7 @@ private:
     const DrawingPanels& _panels;
     std::map<QString, Entry> _symbols;
     Timer _save_timer;
+    bool _is_flushed_when_idle = false;
     DrawingsWriter _writer;
 };
 

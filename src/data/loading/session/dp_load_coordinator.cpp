@@ -212,9 +212,26 @@ void DpLoadCoordinator::clear_history_file_cache(
         });
 }
 
-void DpLoadCoordinator::close() {
+void DpLoadCoordinator::begin_close() {
+    if (_writer_deadline)
+        return;
     forget_panels();
-    _writer.stop();
+    _writer_deadline.emplace(ChartCacheWriterV2::DEFAULT_WAIT);
+    _writer.ask_to_stop();
+    // Every day that reached the store is written before the program ends.
+    if (_history_store)
+        _history_store->stop_queuing();
+}
+
+bool DpLoadCoordinator::is_written() {
+    const bool cache_written =
+        _writer.is_stopped() || !_writer_deadline || _writer_deadline->hasExpired();
+    return cache_written && (!_history_store || _history_store->is_queue_empty());
+}
+
+void DpLoadCoordinator::close() {
+    begin_close();
+    _writer.stop(Millis(_writer_deadline->remainingTime()));
     _cache->close();
     if (_history_store)
         _history_store->close();

@@ -8,8 +8,10 @@
 #include "data/loading/session/work_line.h"
 #include "data/storage/chart_cache_writer.h"
 
+#include <QDeadlineTimer>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace morvane {
 
@@ -45,6 +47,8 @@ public:
     void clear_history_file_cache(std::function<void(Result<HistoryCacheCounts>)> done) override;
     HistoryFileStore* history_store() override { return _history_store.get(); }
     TradingWeekends* weekends() override { return &_weekends; }
+    void begin_close() override;
+    bool is_written() override;
     void close() override;
 
 private:
@@ -63,6 +67,8 @@ private:
     LoadingSettings _limits;
     std::unique_ptr<ChartCacheStoreV2> _cache;
     ChartCacheWriterV2 _writer;
+    // Until when closing waits for the writer; none until closing begins.
+    std::optional<QDeadlineTimer> _writer_deadline;
     std::unique_ptr<HistoryFileStore> _history_store;
     TradingWeekends _weekends;
     WorkLine _bootstrap_line;

@@ -1,5 +1,6 @@
 #include "app/shell/ui/services.h"
 #include "app/shell/ui/wiring/wiring.h"
+#include "app/workspace/drawings/owned_drawings.h"
 #include "base/core/trace.h"
 #include "data/loading/loading_events.h"
 
@@ -17,10 +18,16 @@ void wire_chart_sync(Services& s) {
         return !s.chart_sync.view_states().get_saved_view_state({symbol, timeframe}).isEmpty();
     });
 
-    s.shutdown.add(ShutdownStage::DrawingsWriter, [&persistence] {
-        if (!persistence.owned().close())
-            trace_failure("save the drawings at close", {"not all of them were written"});
-    });
+    OwnedDrawings& owned = persistence.owned();
+    s.shutdown.add(ShutdownStage::DrawingsWriter,
+                   WaitingStep{.is_done = [&owned] { return owned.flush_when_idle(); },
+                               .end =
+                                   [&owned](Millis left) {
+                                       if (!owned.close(left))
+                                           trace_failure("save the drawings at close",
+                                                         {"not all of them were written"});
+                                   },
+                               .limit = OwnedDrawings::CLOSE_WAIT});
 }
 
 } // namespace morvane

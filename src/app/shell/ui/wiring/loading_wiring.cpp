@@ -63,7 +63,11 @@ void wire_loading(Services& s) {
                              [&s, prompts = std::make_shared<MessageBoxes>(s.window)] {
                                  s.loading.on_reset_storage_cache(*prompts);
                              });
-    s.shutdown.add(ShutdownStage::Loading, [&s] { s.loading.close(); });
+    // Without a limit: the days that the store has queued are the trader's history.
+    s.shutdown.add(ShutdownStage::Loading,
+                   WaitingStep{.begin = [&s] { s.loading.begin_close(); },
+                               .is_done = [&s] { return s.loading.is_written(); },
+                               .end = [&s](Millis) { s.loading.close(); }});
 }
 
 } // namespace morvane

@@ -122,7 +122,10 @@ void wire_updates(Services& s) {
             s.scheduler.after(500ms, &s.window, [&s] { show_update_failure_if_any(s); });
         },
         Qt::SingleShotConnection);
-    s.shutdown.add(ShutdownStage::Updates, [&s] { s.update_checks.stop(); });
+    s.shutdown.add(ShutdownStage::Updates,
+                   WaitingStep{.is_done = [&s] { return s.update_checks.stop(0ms); },
+                               .end = [&s](Millis left) { s.update_checks.stop(left); },
+                               .limit = UpdateChecks::SHUTDOWN_WAIT});
 }
 
 void wire_support(Services& s) {

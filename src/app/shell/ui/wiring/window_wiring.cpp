@@ -58,8 +58,12 @@ void wire_window(Services& s) {
 
     s.window.commands().bind(Command::About, [&s] { MessageBoxes(s.window).show_about(); });
 
-    QObject::connect(&s.window, &MainWindow::closing, &s.window, [&s] { s.shutdown.run(); });
-    s.shutdown.add(ShutdownStage::Workers, [&s] { s.workers.stop(WORKERS_STOP_LIMIT); });
+    // The window hides at once; the objects behind it stop over the next turns of the event loop.
+    QObject::connect(&s.window, &MainWindow::closing, &s.window, [&s] { s.shutdown.start(); });
+    s.shutdown.add(ShutdownStage::Workers,
+                   WaitingStep{.is_done = [&s] { return s.workers.stop(0ms); },
+                               .end = [&s](Millis left) { s.workers.stop(left); },
+                               .limit = WORKERS_STOP_LIMIT});
 }
 
 void wire_workspace(Services& s) {
