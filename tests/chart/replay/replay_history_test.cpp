@@ -395,5 +395,33 @@ TEST_F(ReplayHistoryTest, AGrownDatasetKeepsTheBarsItShowed) {
     EXPECT_EQ(source.ensure_cursor(0, start), nullptr);
 }
 
+TEST_F(ReplayHistoryTest, AChartOfMonthsIsReadByTimesAndOnlyItsWindowBarByBar) {
+    // The store holds nothing; the chart holds two weeks of minutes.
+    chart.bars = minutes(DAY0, DAY0 + 14 * SECONDS_PER_DAY);
+    const EpochSeconds start = DAY0 + SECONDS_PER_DAY;
+    const EpochSeconds horizon = DAY0 + 15 * SECONDS_PER_DAY;
+    ReplayParticipant p = participant();
+    p.local_timestamps = chart.replay_available_times();
+    // Since the session collected the chart, one bar went and one came: neither counts.
+    const EpochSeconds gone = start + 3600;
+    std::erase_if(chart.bars, [&](const CandlePayload& bar) { return bar.time == gone; });
+    chart.bars.push_back(minute(DAY0 + 14 * SECONDS_PER_DAY));
+
+    ReplayDataSource source(&store->candles());
+    source.prepare_session({p}, start, horizon);
+    const ReplayDatasetPtr dataset = source.dataset(0);
+    ASSERT_TRUE(dataset);
+    std::vector<EpochSeconds> expected;
+    for (EpochSeconds t : p.local_timestamps)
+        if (t >= start && t != gone)
+            expected.push_back(t);
+    EXPECT_EQ(dataset->timeline, expected);
+    // The bars come from the window around the start: 340 minutes before it, 920 from it.
+    ASSERT_FALSE(dataset->bars.empty());
+    EXPECT_EQ(dataset->bars.front().time, start - 340 * 60);
+    EXPECT_EQ(dataset->bars.back().time, start + 920 * 60);
+    EXPECT_LE(chart.lookups, 340 + 920 + 1);
+}
+
 } // namespace
 } // namespace morvane::test

@@ -468,6 +468,20 @@ std::vector<EpochSeconds> ChartReplayLayer::replay_available_times() const {
     return times;
 }
 
+std::vector<EpochSeconds> ChartReplayLayer::replay_times_between(EpochSeconds from,
+                                                                 EpochSeconds to) const {
+    const CandleSpan bars = _canvas.series().stored();
+    const auto first =
+        std::ranges::lower_bound(bars, std::max<EpochSeconds>(from, 1), {}, &Candle::time);
+    const auto last = std::ranges::upper_bound(bars, to, {}, &Candle::time);
+    std::vector<EpochSeconds> times;
+    if (first < last)
+        times.reserve(static_cast<std::size_t>(last - first));
+    for (auto bar = first; bar < last; ++bar)
+        times.push_back(bar->time);
+    return times;
+}
+
 std::optional<CandlePayload>
 ChartReplayLayer::replay_candle_payload_for_time(EpochSeconds time) const {
     const int index = replay_index_for_time(time);
