@@ -127,16 +127,18 @@ IntrabarSeries IntrabarSeries::from_rows(Bars rows) {
     std::ranges::stable_sort(rows, {}, &CandlePayload::time);
     IntrabarSeries series;
     series._times.reserve(rows.size());
-    for (const CandlePayload& row : rows)
+    series._prices.reserve(rows.size());
+    for (const CandlePayload& row : rows) {
         series._times.push_back(row.time);
-    series._rows = std::move(rows);
+        series._prices.push_back({row.open, row.high, row.low, row.close, row.volume});
+    }
     return series;
 }
 
 std::optional<CandlePayload> IntrabarSeries::partial_candle(const CandlePayload& target,
                                                             EpochSeconds cursor,
                                                             int target_seconds) const {
-    if (_rows.empty() || target.time <= 0)
+    if (_times.empty() || target.time <= 0)
         return std::nullopt;
     const EpochSeconds start = target.time;
     const EpochSeconds last = std::min(cursor, start + std::max(1, target_seconds) - 1);
@@ -144,8 +146,19 @@ std::optional<CandlePayload> IntrabarSeries::partial_candle(const CandlePayload&
     const auto after = std::ranges::upper_bound(_times, last) - _times.begin();
     if (after <= first)
         return std::nullopt;
-    return build_partial_candle(target, BarSpan(_rows).subspan(first, after - first), cursor,
-                                target_seconds);
+    Bars rows;
+    rows.reserve(static_cast<std::size_t>(after - first));
+    for (auto i = first; i < after; ++i) {
+        const Prices& prices = _prices[static_cast<std::size_t>(i)];
+        CandlePayload& row = rows.emplace_back();
+        row.time = _times[static_cast<std::size_t>(i)];
+        row.open = prices.open;
+        row.high = prices.high;
+        row.low = prices.low;
+        row.close = prices.close;
+        row.volume = prices.volume;
+    }
+    return build_partial_candle(target, rows, cursor, target_seconds);
 }
 
 } // namespace morvane

@@ -40,20 +40,28 @@ private:
 std::optional<CandlePayload> build_partial_candle(const CandlePayload& target, BarSpan base_rows,
                                                   EpochSeconds cursor, int target_seconds);
 
-// The base-timeframe bars of one chart, sorted, to build its partial candles from.
+// The base-timeframe bars of one chart, sorted, to build its partial candles from. Keeps only
+// their prices and volumes: months of minutes then go in one piece when the session ends.
 class IntrabarSeries {
 public:
     static IntrabarSeries from_rows(Bars rows);
 
-    const Bars& rows() const { return _rows; }
-    bool empty() const { return _rows.empty(); }
+    bool empty() const { return _times.empty(); }
     // Finds the bar's rows by two binary searches.
     std::optional<CandlePayload> partial_candle(const CandlePayload& target, EpochSeconds cursor,
                                                 int target_seconds) const;
 
 private:
-    Bars _rows;
+    struct Prices {
+        double open = 0.0;
+        double high = 0.0;
+        double low = 0.0;
+        double close = 0.0;
+        double volume = 0.0;
+    };
+
     std::vector<EpochSeconds> _times;
+    std::vector<Prices> _prices; // of the bar at the same place in `_times`
 };
 
 } // namespace morvane
