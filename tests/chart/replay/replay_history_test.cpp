@@ -17,6 +17,7 @@
 #include "support/testing.h"
 
 #include <QSignalSpy>
+#include <thread>
 
 namespace morvane::test {
 namespace {
@@ -100,6 +101,42 @@ TEST_F(ReplayHistoryTest, DayFilesFillTheStoreWithoutAskingTheServer) {
     ASSERT_TRUE(wait_until([&] { return finished.size() == 1; }));
     EXPECT_TRUE(materializer.last_result().ready);
     EXPECT_TRUE(feed.requests.empty());
+    EXPECT_EQ(stored(start - 340 * 60, start), 340u);
+}
+
+TEST_F(ReplayHistoryTest, DayFilesThatAPageOpensAreCopiedElsewhere) {
+    for (int d = 1; d <= 4; ++d)
+        ASSERT_TRUE(days->write_complete_day(EURUSD_M1, DAY0 + d * SECONDS_PER_DAY,
+                                             broker_day(DAY0 + d * SECONDS_PER_DAY))
+                        .value());
+    std::vector<std::function<void()>> held;
+    Workers holding{[&](std::function<void()> body) {
+        held.push_back(std::move(body));
+        return true;
+    }};
+    // No stored bar tells the broker's offset: the day files wait for the first page.
+    ReplayHistoryMaterializer materializer(stores, &feed, scheduler, holding);
+    QSignalSpy finished(&materializer, &ReplayHistoryMaterializer::materialization_finished);
+    const EpochSeconds start = DAY0 + 3 * SECONDS_PER_DAY;
+    const EpochSeconds horizon = DAY0 + 5 * SECONDS_PER_DAY - OFFSET;
+    ASSERT_FALSE(materializer.materialize({participant()}, start, horizon).isEmpty());
+    ASSERT_EQ(feed.requests.size(), 1u);
+
+    HistoryPageResponse page;
+    page.bars = minutes(horizon - 3600, horizon + 60);
+    feed.answer_page(feed.last(), page);
+    // The answer is back before the day files are read.
+    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_EQ(stored(start - 340 * 60, start), 0u);
+    ASSERT_EQ(held.size(), 1u);
+    // A repeated answer meanwhile keeps its bars and settles nothing.
+    feed.answer_page(feed.last(), page);
+    EXPECT_EQ(held.size(), 1u);
+
+    std::thread(std::exchange(held, {}).front()).join();
+    ASSERT_TRUE(wait_until([&] { return finished.size() == 1; }));
+    EXPECT_TRUE(finished[0][1].value<ReplayHistoryMaterializationResult>().ready);
+    EXPECT_EQ(feed.requests.size(), 1u);
     EXPECT_EQ(stored(start - 340 * 60, start), 340u);
 }
 
