@@ -3,6 +3,7 @@
 #pragma once
 
 #include "chart/replay/replay_records.h"
+#include "chart/series/candle.h"
 
 namespace morvane {
 
@@ -41,27 +42,18 @@ std::optional<CandlePayload> build_partial_candle(const CandlePayload& target, B
                                                   EpochSeconds cursor, int target_seconds);
 
 // The base-timeframe bars of one chart, sorted, to build its partial candles from. Keeps only
-// their prices and volumes: months of minutes then go in one piece when the session ends.
+// their times, prices and volumes: months of minutes then go in one piece when the session ends.
 class IntrabarSeries {
 public:
     static IntrabarSeries from_rows(Bars rows);
 
-    bool empty() const { return _times.empty(); }
+    bool empty() const { return _rows.empty(); }
     // Finds the bar's rows by two binary searches.
     std::optional<CandlePayload> partial_candle(const CandlePayload& target, EpochSeconds cursor,
                                                 int target_seconds) const;
 
 private:
-    struct Prices {
-        double open = 0.0;
-        double high = 0.0;
-        double low = 0.0;
-        double close = 0.0;
-        double volume = 0.0;
-    };
-
-    std::vector<EpochSeconds> _times;
-    std::vector<Prices> _prices; // of the bar at the same place in `_times`
+    Candles _rows;
 };
 
 } // namespace morvane

@@ -7,6 +7,7 @@
 #include "chart/overlays/ui/overlay_item.h"
 #include "chart/replay/replay_camera_policy.h"
 #include "chart/replay/ui/replay_controls.h"
+#include "chart/series/candle_normalization_policy.h"
 
 #include <QPainter>
 #include <QScreen>
@@ -54,17 +55,6 @@ Millis play_interval(int speed) {
 
 QColor selection_color(ThemeMode theme) {
     return theme == ThemeMode::Light ? QColor("#2563eb") : QColor("#38bdf8");
-}
-
-CandlePayload payload_of(const Candle& candle) {
-    CandlePayload payload;
-    payload.time = candle.time;
-    payload.open = candle.open;
-    payload.high = candle.high;
-    payload.low = candle.low;
-    payload.close = candle.close;
-    payload.volume = candle.volume;
-    return payload;
 }
 
 int round_half_even(double x) {
