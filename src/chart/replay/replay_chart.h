@@ -53,6 +53,9 @@ public:
 
     // The positive times of the bars that the chart holds, ascending.
     virtual std::vector<EpochSeconds> replay_available_times() const = 0;
+    // Of those, the times from `from` to `to`, both included.
+    virtual std::vector<EpochSeconds> replay_times_between(EpochSeconds from,
+                                                           EpochSeconds to) const = 0;
     // The last bar at or before the time, the first for an earlier one; none without bars.
     virtual std::optional<CandlePayload>
     replay_candle_payload_for_time(EpochSeconds time) const = 0;

@@ -1,5 +1,6 @@
 #include "chart/replay/replay_clock.h"
 
+#include "chart/series/candle_normalization_policy.h"
 #include "data/market/timeframe.h"
 
 #include <algorithm>
@@ -126,10 +127,9 @@ IntrabarSeries IntrabarSeries::from_rows(Bars rows) {
     std::erase_if(rows, [](const CandlePayload& row) { return row.time <= 0; });
     std::ranges::stable_sort(rows, {}, &CandlePayload::time);
     IntrabarSeries series;
-    series._times.reserve(rows.size());
+    series._rows.reserve(rows.size());
     for (const CandlePayload& row : rows)
-        series._times.push_back(row.time);
-    series._rows = std::move(rows);
+        series._rows.push_back({row.time, row.open, row.high, row.low, row.close, row.volume});
     return series;
 }
 
@@ -140,12 +140,15 @@ std::optional<CandlePayload> IntrabarSeries::partial_candle(const CandlePayload&
         return std::nullopt;
     const EpochSeconds start = target.time;
     const EpochSeconds last = std::min(cursor, start + std::max(1, target_seconds) - 1);
-    const auto first = std::ranges::lower_bound(_times, start) - _times.begin();
-    const auto after = std::ranges::upper_bound(_times, last) - _times.begin();
+    const auto first = std::ranges::lower_bound(_rows, start, {}, &Candle::time);
+    const auto after = std::ranges::upper_bound(_rows, last, {}, &Candle::time);
     if (after <= first)
         return std::nullopt;
-    return build_partial_candle(target, BarSpan(_rows).subspan(first, after - first), cursor,
-                                target_seconds);
+    Bars rows;
+    rows.reserve(static_cast<std::size_t>(after - first));
+    for (auto candle = first; candle < after; ++candle)
+        rows.push_back(payload_of(*candle));
+    return build_partial_candle(target, rows, cursor, target_seconds);
 }
 
 } // namespace morvane

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "chart/replay/replay_records.h"
+#include "chart/series/candle.h"
 
 namespace morvane {
 
@@ -40,20 +41,19 @@ private:
 std::optional<CandlePayload> build_partial_candle(const CandlePayload& target, BarSpan base_rows,
                                                   EpochSeconds cursor, int target_seconds);
 
-// The base-timeframe bars of one chart, sorted, to build its partial candles from.
+// The base-timeframe bars of one chart, sorted, to build its partial candles from. Keeps only
+// their times, prices and volumes: months of minutes then go in one piece when the session ends.
 class IntrabarSeries {
 public:
     static IntrabarSeries from_rows(Bars rows);
 
-    const Bars& rows() const { return _rows; }
     bool empty() const { return _rows.empty(); }
     // Finds the bar's rows by two binary searches.
     std::optional<CandlePayload> partial_candle(const CandlePayload& target, EpochSeconds cursor,
                                                 int target_seconds) const;
 
 private:
-    Bars _rows;
-    std::vector<EpochSeconds> _times;
+    Candles _rows;
 };
 
 } // namespace morvane

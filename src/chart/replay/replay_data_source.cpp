@@ -3,6 +3,7 @@
 #include "data/storage/candle_repository.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace morvane {
 namespace {
@@ -27,6 +28,22 @@ Bars view_rows(const ReplayParticipant& p, EpochSeconds from, EpochSeconds to) {
             rows.push_back(*row);
     }
     return normalized_rows(std::move(rows));
+}
+
+// The times of the chart's bars inside [from, to] at its known times. Only the times: a timeline
+// spans months of minutes, and the chart hands them over at once rather than bar by bar.
+std::vector<EpochSeconds> view_times(const ReplayParticipant& p, EpochSeconds from,
+                                     EpochSeconds to) {
+    std::vector<EpochSeconds> times;
+    ReplayChart* chart = p.view.get();
+    if (!chart || to < from)
+        return times;
+    const std::vector<EpochSeconds> held = chart->replay_times_between(from, to);
+    const std::vector<EpochSeconds>& known = p.local_timestamps;
+    std::ranges::set_intersection(std::ranges::lower_bound(known, from),
+                                  std::ranges::upper_bound(known, to), held.begin(), held.end(),
+                                  std::back_inserter(times));
+    return times;
 }
 
 ReplayPreparedDataset dataset_from_rows(const ReplayParticipant& p, Bars rows,
@@ -105,7 +122,7 @@ ReplayDatasetRequest ReplayDataSource::request_for(const ReplayParticipant& p, E
     if (request.right <= start)
         request.right = request.horizon;
     request.context_bars = counts.context;
-    request.timeline_rows = view_rows(p, start, request.horizon);
+    request.timeline_times = view_times(p, start, request.horizon);
     request.window_rows = view_rows(p, request.left, request.right);
     return request;
 }
@@ -122,8 +139,7 @@ ReplayPreparedDataset ReplayDataSource::prepare(CandleRepository* store,
     if (store && h > s)
         if (auto times = store->get_bar_times_range(pair, s, h))
             timeline = std::move(*times);
-    for (const CandlePayload& row : request.timeline_rows)
-        timeline.push_back(row.time);
+    timeline.insert(timeline.end(), request.timeline_times.begin(), request.timeline_times.end());
     timeline = clean_times(std::move(timeline));
     if (timeline.empty())
         for (EpochSeconds time : p.local_timestamps)

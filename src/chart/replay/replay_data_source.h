@@ -33,8 +33,8 @@ struct ReplayDatasetRequest {
     EpochSeconds left = 0;
     EpochSeconds right = 0;
     int context_bars = 300;
-    Bars timeline_rows; // the chart's, from the start to the horizon
-    Bars window_rows;   // the chart's, from left to right
+    std::vector<EpochSeconds> timeline_times; // the chart's, from the start to the horizon
+    Bars window_rows;                         // the chart's, from left to right
 };
 
 // The bars that take a dataset further ahead of the cursor.

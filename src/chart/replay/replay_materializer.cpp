@@ -107,13 +107,6 @@ ReplayCoverage replay_coverage(CandleRepository* candles, const ReplayHistoryReq
     return coverage;
 }
 
-// The day files of one requirement, newest first, from `cursor` down to `floor` (broker times).
-struct DayFileCopy {
-    PairKey pair;
-    EpochSeconds cursor = 0;
-    EpochSeconds floor = 0;
-};
-
 // Copies the day files into the candle store, as the bar writer stores bars: sanitised at the
 // moment given, whole bars only, one per time. Answers, by pair, one stored bar of each day of the
 // week that has any: all that the record of weekend trading learns from them.
@@ -237,13 +230,9 @@ QString ReplayHistoryMaterializer::materialize(const std::vector<ReplayParticipa
 
     // The day files are read, sanitised and stored elsewhere; the window goes on meanwhile.
     std::vector<DayFileCopy> copies;
-    for (const ReplayHistoryRequirement& r : _requirements) {
-        const std::optional<int> offset = _offset_of(r);
-        if (!offset || !_hydrated.insert({r.key(), *offset}).second)
-            continue;
-        copies.push_back({r.key(), r.horizon_time + *offset + r.participant.bar_seconds(),
-                          r.coverage_start + *offset});
-    }
+    for (const ReplayHistoryRequirement& r : _requirements)
+        if (std::optional<DayFileCopy> copy = _day_file_copy(r))
+            copies.push_back(std::move(*copy));
     if (copies.empty()) {
         std::vector<Coverage> coverages;
         for (const ReplayHistoryRequirement& r : _requirements)
@@ -257,10 +246,33 @@ QString ReplayHistoryMaterializer::materialize(const std::vector<ReplayParticipa
         }
         return _token;
     }
+    Q_EMIT progress_changed(0, MATERIALIZING);
+    _copy_elsewhere(std::move(copies), [this] { _cover_elsewhere(); });
+    return _token;
+}
+
+// The pass over the day files that a requirement needs now: none without a broker offset, nor
+// when one was made with the same offset, which would add nothing.
+std::optional<DayFileCopy>
+ReplayHistoryMaterializer::_day_file_copy(const ReplayHistoryRequirement& r) {
+    const ReplayStores& stores = _writer.stores();
+    if (!stores.day_files || !stores.candles)
+        return std::nullopt;
+    const std::optional<int> offset = _offset_of(r);
+    if (!offset || !_hydrated.insert({r.key(), *offset}).second)
+        return std::nullopt;
+    return DayFileCopy{r.key(), r.horizon_time + *offset + r.participant.bar_seconds(),
+                       r.coverage_start + *offset};
+}
+
+// The day files are read, sanitised and stored on a worker; `then` runs here after, in the same
+// run only.
+void ReplayHistoryMaterializer::_copy_elsewhere(std::vector<DayFileCopy> copies,
+                                                std::function<void()> then) {
+    const ReplayStores& stores = _writer.stores();
     std::optional<BarGuardMoment> moment;
     if (stores.guard)
         moment = stores.guard->moment();
-    Q_EMIT progress_changed(0, MATERIALIZING);
     _workers.run(
         this,
         [day_files = stores.day_files, candles = stores.candles,
@@ -270,15 +282,15 @@ QString ReplayHistoryMaterializer::materialize(const std::vector<ReplayParticipa
             wait_for_writes();
             return copy_day_files(*day_files, *candles, moment, copies);
         },
-        [this, token = _token](Result<std::vector<std::pair<PairKey, Bars>>> stored) {
+        [this, token = _token,
+         then = std::move(then)](Result<std::vector<std::pair<PairKey, Bars>>> stored) {
             if (token != _token)
                 return;
             if (stored && _writer.stores().weekends)
                 for (const auto& [pair, bars] : *stored)
                     _writer.stores().weekends->note_bars(pair, bars);
-            _cover_elsewhere();
+            then();
         });
-    return _token;
 }
 
 // The coverage of every requirement, read on a worker with what the weekend record says now.
@@ -342,37 +354,6 @@ std::optional<int> ReplayHistoryMaterializer::_offset_of(const ReplayHistoryRequ
     return _global_offset;
 }
 
-// The same copy, here, once a page has told the broker's offset. A pass once made with an offset
-// adds nothing when made again.
-void ReplayHistoryMaterializer::_hydrate(const ReplayHistoryRequirement& r) {
-    const ReplayStores& stores = _writer.stores();
-    const std::optional<int> offset = _offset_of(r);
-    if (!stores.day_files || !stores.candles || !offset)
-        return;
-    if (!_hydrated.insert({r.key(), *offset}).second)
-        return;
-    const EpochSeconds t = r.participant.bar_seconds();
-    EpochSeconds cursor = r.horizon_time + *offset + t;
-    const EpochSeconds floor = r.coverage_start + *offset;
-    std::set<EpochSeconds> used;
-    for (int page_number = 0; page_number < MAX_DAY_PAGES; ++page_number) {
-        if (cursor <= 0 || !used.insert(cursor).second)
-            return;
-        Result<BarPage> page =
-            stores.day_files->get_bars_before_page(r.key(), cursor, DAY_PAGE_BARS);
-        if (!page || page->bars.empty())
-            return;
-        _writer.store(r.key(), page->bars);
-        EpochSeconds oldest = 0;
-        for (const CandlePayload& bar : page->bars)
-            if (bar.identity() > 0 && (oldest == 0 || bar.identity() < oldest))
-                oldest = bar.identity();
-        if (oldest <= 0 || oldest <= floor || !page->has_more)
-            return;
-        cursor = oldest;
-    }
-}
-
 ReplayHistoryMaterializer::Coverage
 ReplayHistoryMaterializer::_coverage(const ReplayHistoryRequirement& r) const {
     return replay_coverage(_writer.stores().candles, r, _offset_of(r), _closed_weekdays(r));
@@ -424,8 +405,33 @@ void ReplayHistoryMaterializer::on_history_before(const PairKey& pair,
     const PairKey target = pair.is_valid() ? pair : r.key();
     const Bars stored = _writer.store(target, answer.bars);
     _writer.keep_page_days(target, stored, answer, found->second.request_count);
-    _hydrate(r);
+    // An answer again before the last one was settled adds its bars, nothing more.
+    if (found->second.settling)
+        return;
+    // The first page that tells the broker's offset opens the day files to the requirement: they
+    // are copied elsewhere, and the answer is settled once they are in the store.
+    if (std::optional<DayFileCopy> copy = _day_file_copy(r)) {
+        found->second.settling = true;
+        _copy_elsewhere({std::move(*copy)}, [this, id, answer] {
+            const auto entry =
+                std::ranges::find(_pending, id, &decltype(_pending)::value_type::first);
+            if (entry == _pending.end())
+                return; // timed out meanwhile
+            entry->second.settling = false;
+            _settle(id, answer);
+        });
+        return;
+    }
+    _settle(id, answer);
+}
 
+// With the answer's bars, and the day files they opened, in the store: done, a page more, or a
+// failure.
+void ReplayHistoryMaterializer::_settle(const QString& id, const HistoryPageResponse& answer) {
+    const auto found = std::ranges::find(_pending, id, &decltype(_pending)::value_type::first);
+    if (found == _pending.end())
+        return;
+    const ReplayHistoryRequirement r = found->second.requirement;
     const Coverage coverage = _coverage(r);
     if (coverage.full) {
         _complete(id);

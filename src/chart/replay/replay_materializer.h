@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <array>
+#include <functional>
 #include <set>
 
 namespace morvane {
@@ -51,6 +52,13 @@ struct ReplayCoverage {
 // Of each day of the week, counted from the epoch's, whether a symbol is shut then.
 using ClosedWeekdays = std::array<bool, 7>;
 
+// The day files of one requirement, newest first, from `cursor` down to `floor` (broker times).
+struct DayFileCopy {
+    PairKey pair;
+    EpochSeconds cursor = 0;
+    EpochSeconds floor = 0;
+};
+
 // De-duplicated by symbol and timeframe, the earlier coverage start winning; ordered by key.
 std::vector<ReplayHistoryRequirement>
 replay_history_requirements(const std::vector<ReplayParticipant>& participants, EpochSeconds start,
@@ -86,6 +94,7 @@ private:
         ReplayHistoryRequirement requirement;
         int request_count = 0;
         std::set<EpochSeconds> seen_cursors;
+        bool settling = false; // while the day files that its answer opened are copied
     };
     using Coverage = ReplayCoverage;
 
@@ -93,7 +102,9 @@ private:
     void _cover_elsewhere();
     void _after_hydrating(const std::vector<Coverage>& coverages);
     std::optional<ClosedWeekdays> _closed_weekdays(const ReplayHistoryRequirement& r) const;
-    void _hydrate(const ReplayHistoryRequirement& r);
+    std::optional<DayFileCopy> _day_file_copy(const ReplayHistoryRequirement& r);
+    void _copy_elsewhere(std::vector<DayFileCopy> copies, std::function<void()> then);
+    void _settle(const QString& id, const HistoryPageResponse& answer);
     Coverage _coverage(const ReplayHistoryRequirement& r) const;
     bool _request_initial_page(const ReplayHistoryRequirement& r);
     bool _request_more(Pending& entry, const QString& id, const HistoryPageResponse& answer);

@@ -27,7 +27,7 @@ struct ReplayParticipant {
     int timeframe_seconds = 60;
     ReplayRef<ReplayChart> view;
     ReplayRef<ReplayPanel> panel;
-    std::vector<EpochSeconds> local_timestamps;
+    std::vector<EpochSeconds> local_timestamps; // ascending, each once
 
     // "EURUSD H1"
     QString label() const;

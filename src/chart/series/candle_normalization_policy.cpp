@@ -5,6 +5,15 @@
 
 namespace morvane {
 
+CandlePayload payload_of(const Candle& candle) {
+    return {.time = candle.time,
+            .open = candle.open,
+            .high = candle.high,
+            .low = candle.low,
+            .close = candle.close,
+            .volume = candle.volume};
+}
+
 std::optional<Candle> parse_candle(const CandlePayload& payload) {
     const bool finite = std::isfinite(payload.open) && std::isfinite(payload.high) &&
                         std::isfinite(payload.low) && std::isfinite(payload.close);

@@ -11,6 +11,8 @@ namespace morvane {
 // Nothing for a bar without a positive time or with a price that is not finite.
 std::optional<Candle> parse_candle(const CandlePayload& payload);
 Candles parse_candle_payloads(std::span<const CandlePayload> payloads);
+// The bar as a payload of its time, prices and volume.
+CandlePayload payload_of(const Candle& candle);
 
 // Sorted by time with one bar per time (the later one wins), high and low covering the body.
 Candles coalesce_candles(Candles candles);

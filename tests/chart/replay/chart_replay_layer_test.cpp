@@ -45,6 +45,21 @@ TEST_F(ChartReplayLayerTest, AClickInSelectionReplaysTheBarsFromThere) {
     EXPECT_EQ(canvas.candles().size(), static_cast<std::size_t>(picked + 2));
 }
 
+// What a replay takes of a chart's timeline: the times inside a range, both ends included.
+TEST_F(ChartReplayLayerTest, HandsOverTheTimesOfARange) {
+    load(quiet_bars(0, 100));
+    const auto minutes = [](int from, int to) {
+        std::vector<EpochSeconds> times;
+        for (int i = from; i <= to; ++i)
+            times.push_back(minute(i));
+        return times;
+    };
+    EXPECT_EQ(replay.replay_times_between(minute(10), minute(20)), minutes(10, 20));
+    EXPECT_EQ(replay.replay_times_between(minute(10) + 1, minute(20) - 1), minutes(11, 19));
+    EXPECT_EQ(replay.replay_times_between(0, minute(99) + 3600), replay.replay_available_times());
+    EXPECT_TRUE(replay.replay_times_between(minute(20), minute(10)).empty());
+}
+
 // The pointer picked a bar among many; then the chart was loaded with fewer. The click replays
 // from the bar under it, and never reads past the bars that are there.
 TEST_F(ChartReplayLayerTest, AClickAfterTheBarsShrankReplaysFromABarThatIsThere) {

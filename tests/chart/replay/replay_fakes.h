@@ -54,7 +54,16 @@ public:
             times.push_back(bar.time);
         return times;
     }
+    std::vector<EpochSeconds> replay_times_between(EpochSeconds from,
+                                                   EpochSeconds to) const override {
+        std::vector<EpochSeconds> times;
+        for (EpochSeconds time : replay_available_times())
+            if (time >= from && time <= to)
+                times.push_back(time);
+        return times;
+    }
     std::optional<CandlePayload> replay_candle_payload_for_time(EpochSeconds time) const override {
+        ++lookups;
         const Bars& shown = active && !dataset.empty() ? dataset : bars;
         std::optional<CandlePayload> found;
         for (const CandlePayload& bar : shown)
@@ -84,6 +93,7 @@ public:
     int speed = 1;
     int stops = 0;
     int updates = 0;
+    mutable int lookups = 0; // of one bar by its time
     EpochSeconds cursor = 0;
     std::optional<CandlePayload> partial;
 };

@@ -17,6 +17,7 @@
 #include "support/testing.h"
 
 #include <QSignalSpy>
+#include <thread>
 
 namespace morvane::test {
 namespace {
@@ -100,6 +101,42 @@ TEST_F(ReplayHistoryTest, DayFilesFillTheStoreWithoutAskingTheServer) {
     ASSERT_TRUE(wait_until([&] { return finished.size() == 1; }));
     EXPECT_TRUE(materializer.last_result().ready);
     EXPECT_TRUE(feed.requests.empty());
+    EXPECT_EQ(stored(start - 340 * 60, start), 340u);
+}
+
+TEST_F(ReplayHistoryTest, DayFilesThatAPageOpensAreCopiedElsewhere) {
+    for (int d = 1; d <= 4; ++d)
+        ASSERT_TRUE(days->write_complete_day(EURUSD_M1, DAY0 + d * SECONDS_PER_DAY,
+                                             broker_day(DAY0 + d * SECONDS_PER_DAY))
+                        .value());
+    std::vector<std::function<void()>> held;
+    Workers holding{[&](std::function<void()> body) {
+        held.push_back(std::move(body));
+        return true;
+    }};
+    // No stored bar tells the broker's offset: the day files wait for the first page.
+    ReplayHistoryMaterializer materializer(stores, &feed, scheduler, holding);
+    QSignalSpy finished(&materializer, &ReplayHistoryMaterializer::materialization_finished);
+    const EpochSeconds start = DAY0 + 3 * SECONDS_PER_DAY;
+    const EpochSeconds horizon = DAY0 + 5 * SECONDS_PER_DAY - OFFSET;
+    ASSERT_FALSE(materializer.materialize({participant()}, start, horizon).isEmpty());
+    ASSERT_EQ(feed.requests.size(), 1u);
+
+    HistoryPageResponse page;
+    page.bars = minutes(horizon - 3600, horizon + 60);
+    feed.answer_page(feed.last(), page);
+    // The answer is back before the day files are read.
+    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_EQ(stored(start - 340 * 60, start), 0u);
+    ASSERT_EQ(held.size(), 1u);
+    // A repeated answer meanwhile keeps its bars and settles nothing.
+    feed.answer_page(feed.last(), page);
+    EXPECT_EQ(held.size(), 1u);
+
+    std::thread(std::exchange(held, {}).front()).join();
+    ASSERT_TRUE(wait_until([&] { return finished.size() == 1; }));
+    EXPECT_TRUE(finished[0][1].value<ReplayHistoryMaterializationResult>().ready);
+    EXPECT_EQ(feed.requests.size(), 1u);
     EXPECT_EQ(stored(start - 340 * 60, start), 340u);
 }
 
@@ -393,6 +430,34 @@ TEST_F(ReplayHistoryTest, AGrownDatasetKeepsTheBarsItShowed) {
         })) << t;
     source.reset();
     EXPECT_EQ(source.ensure_cursor(0, start), nullptr);
+}
+
+TEST_F(ReplayHistoryTest, AChartOfMonthsIsReadByTimesAndOnlyItsWindowBarByBar) {
+    // The store holds nothing; the chart holds two weeks of minutes.
+    chart.bars = minutes(DAY0, DAY0 + 14 * SECONDS_PER_DAY);
+    const EpochSeconds start = DAY0 + SECONDS_PER_DAY;
+    const EpochSeconds horizon = DAY0 + 15 * SECONDS_PER_DAY;
+    ReplayParticipant p = participant();
+    p.local_timestamps = chart.replay_available_times();
+    // Since the session collected the chart, one bar went and one came: neither counts.
+    const EpochSeconds gone = start + 3600;
+    std::erase_if(chart.bars, [&](const CandlePayload& bar) { return bar.time == gone; });
+    chart.bars.push_back(minute(DAY0 + 14 * SECONDS_PER_DAY));
+
+    ReplayDataSource source(&store->candles());
+    source.prepare_session({p}, start, horizon);
+    const ReplayDatasetPtr dataset = source.dataset(0);
+    ASSERT_TRUE(dataset);
+    std::vector<EpochSeconds> expected;
+    for (EpochSeconds t : p.local_timestamps)
+        if (t >= start && t != gone)
+            expected.push_back(t);
+    EXPECT_EQ(dataset->timeline, expected);
+    // The bars come from the window around the start: 340 minutes before it, 920 from it.
+    ASSERT_FALSE(dataset->bars.empty());
+    EXPECT_EQ(dataset->bars.front().time, start - 340 * 60);
+    EXPECT_EQ(dataset->bars.back().time, start + 920 * 60);
+    EXPECT_LE(chart.lookups, 340 + 920 + 1);
 }
 
 } // namespace

@@ -1,23 +1,12 @@
 #include "app/panel/ui/loadable_chart_view.h"
 
 #include "chart/canvas/ui/chart_canvas.h"
+#include "chart/series/candle_normalization_policy.h"
 #include "chart/view/ui/native_chart_view.h"
 
 #include <algorithm>
 
 namespace morvane {
-namespace {
-
-CandlePayload payload_of(const Candle& candle) {
-    return {.time = candle.time,
-            .open = candle.open,
-            .high = candle.high,
-            .low = candle.low,
-            .close = candle.close,
-            .volume = candle.volume};
-}
-
-} // namespace
 
 void LoadableChartView::set_context(const QString& symbol, const QString& timeframe) {
     _view.set_context(symbol, timeframe);

@@ -7,6 +7,7 @@
 #include "chart/overlays/ui/overlay_item.h"
 #include "chart/replay/replay_camera_policy.h"
 #include "chart/replay/ui/replay_controls.h"
+#include "chart/series/candle_normalization_policy.h"
 
 #include <QPainter>
 #include <QScreen>
@@ -54,17 +55,6 @@ Millis play_interval(int speed) {
 
 QColor selection_color(ThemeMode theme) {
     return theme == ThemeMode::Light ? QColor("#2563eb") : QColor("#38bdf8");
-}
-
-CandlePayload payload_of(const Candle& candle) {
-    CandlePayload payload;
-    payload.time = candle.time;
-    payload.open = candle.open;
-    payload.high = candle.high;
-    payload.low = candle.low;
-    payload.close = candle.close;
-    payload.volume = candle.volume;
-    return payload;
 }
 
 int round_half_even(double x) {
@@ -465,6 +455,20 @@ std::vector<EpochSeconds> ChartReplayLayer::replay_available_times() const {
     for (const Candle& candle : _canvas.series().stored())
         if (candle.time > 0)
             times.push_back(candle.time);
+    return times;
+}
+
+std::vector<EpochSeconds> ChartReplayLayer::replay_times_between(EpochSeconds from,
+                                                                 EpochSeconds to) const {
+    const CandleSpan bars = _canvas.series().stored();
+    const auto first =
+        std::ranges::lower_bound(bars, std::max<EpochSeconds>(from, 1), {}, &Candle::time);
+    const auto last = std::ranges::upper_bound(bars, to, {}, &Candle::time);
+    std::vector<EpochSeconds> times;
+    if (first < last)
+        times.reserve(static_cast<std::size_t>(last - first));
+    for (auto bar = first; bar < last; ++bar)
+        times.push_back(bar->time);
     return times;
 }
 

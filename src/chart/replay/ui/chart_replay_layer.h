@@ -92,6 +92,8 @@ public:
                                          std::optional<int> speed) override;
     void stop_chart_replay(bool restore_full_view = true, bool emit_event = true) override;
     std::vector<EpochSeconds> replay_available_times() const override;
+    std::vector<EpochSeconds> replay_times_between(EpochSeconds from,
+                                                   EpochSeconds to) const override;
     std::optional<CandlePayload> replay_candle_payload_for_time(EpochSeconds time) const override;
     int default_visible_candles() const override;
     int default_right_margin_bars() const override;
