@@ -16,6 +16,7 @@
 #include "standin/gateway_service.h"
 #include "standin/market/market.h"
 #include "standin/server.h"
+#include "standin/standin.h"
 #include "standin/trade_desk.h"
 #include "support/qt_warnings.h"
 #include "trading/desktop_api/gateway_fixture.h"
@@ -67,7 +68,9 @@ constexpr const char* TRADING_ROAD = "Gateway|Broker|StreamRun|StreamFold|TradeC
                                      "LiveTrades|LiveBook|TradeMonitor|TradeEngine|AccountTrading|"
                                      "AccountQueries|PartialCloseHold";
 // Memory: once warm, neither the heap left in use between two starts nor what the program holds
-// above it when it closes may grow by more than this over the last ten minutes. The heap in use
+// above it when it closes may grow by more than this over the last ten minutes. What is left
+// between starts is judged without the stand-in's records, which live in the same heap and grow
+// with each order by design: they are measured at each close and taken off. The heap in use
 // sampled each minute is printed but not judged: it catches the program in the middle of
 // gestures, with a dialog open or not, and holds the stand-in's records of every frame and deal,
 // which the checks below need. The resident size is printed beside it but not judged either: each
@@ -90,12 +93,16 @@ double heap_in_use_mb() {
     return static_cast<double>(heap.uordblks + heap.hblkhd) / 1048576.0;
 }
 
-// The heap when a start of the program closes, and once it is gone.
+// The heap when a start of the program closes, and once it is gone; of that, what the stand-in's
+// records of the run take, which grow with every frame and deal.
 struct StartMemory {
     double at = 0;
     double closing_mb = 0;
     double between_mb = 0;
+    double records_mb = 0;
     double program_mb() const { return closing_mb - between_mb; }
+    // The heap left between starts that is not the records'.
+    double left_mb() const { return between_mb - records_mb; }
 };
 
 double median(std::vector<double> values) {
@@ -388,6 +395,25 @@ public:
         decltype(work(std::declval<standin::GatewayService&>())) answer{};
         on_its_thread([&] { answer = work(_parts->gateway); });
         return answer;
+    }
+
+    // The heap that the stand-in's records of the run take: the gateway's frames, answers and
+    // executions, the desk's book and deals, the relay's requests and the bug reports. Measured as
+    // the heap that a copy of them takes, there, while nothing else allocates.
+    double records_mb() {
+        double taken = 0;
+        on_its_thread([&] {
+            const standin::GatewayService& gateway = _parts->gateway;
+            standin::StandIn& site = _parts->site;
+            const double before = heap_in_use_mb();
+            const auto copy = std::make_tuple(
+                gateway.commands(), gateway.command_logins(), gateway.command_times(),
+                gateway.answers(), gateway.executions(), gateway.fingerprint_executions(),
+                site.desk().position_rows(), site.desk().order_rows(), site.desk().deal_rows(),
+                site.relay().requests(), site.support().bug_reports());
+            taken = heap_in_use_mb() - before;
+        });
+        return taken;
     }
 
     quint16 gateway_port() {
@@ -874,7 +900,7 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
         const double closing = heap_in_use_mb();
         workstation.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        starts_memory.push_back({closed_at, closing, heap_in_use_mb()});
+        starts_memory.push_back({closed_at, closing, heap_in_use_mb(), elsewhere->records_mb()});
         start_with_gates_open();
         // A start that fails ends the run, but what was measured up to it is still reported.
         if (!all_go_live()) {
@@ -989,10 +1015,12 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
     print("Heap in use MB", [](const MemorySample& sample) { return sample.heap_in_use_mb; });
     print("Heap held MB", [](const MemorySample& sample) { return sample.heap_held_mb; });
     print("Threads", [](const MemorySample& sample) { return sample.threads; });
-    std::cout << "At each close, by second: heap in use MB between starts / held by the program:";
+    std::cout << "At each close, by second: heap in use MB between starts / of it the stand-in's "
+                 "records / held by the program:";
     for (const StartMemory& sample : starts_memory)
         std::cout << ' ' << static_cast<int>(sample.at) << ':' << std::lround(sample.between_mb)
-                  << '/' << std::lround(sample.program_mb());
+                  << '/' << std::lround(sample.records_mb) << '/'
+                  << std::lround(sample.program_mb());
     std::cout << '\n';
     const double run_s = memory.back().at;
     const auto flat_from = static_cast<double>(std::chrono::seconds(FLAT_SPAN).count());
@@ -1015,6 +1043,8 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
         ASSERT_FALSE(first.empty() || last.empty())
             << "too few closes to judge the memory: " << first.size() << " and " << last.size();
         const double between = last.back().between_mb - first.front().between_mb;
+        const double records = last.back().records_mb - first.front().records_mb;
+        const double left = last.back().left_mb() - first.front().left_mb();
         const auto program = [](const std::vector<StartMemory>& samples) {
             std::vector<double> held;
             for (const StartMemory& sample : samples)
@@ -1023,9 +1053,11 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
         };
         const double held = program(last) - program(first);
         std::cout << "Growth over the last ten minutes: between starts " << between
-                  << " MB, held by the program at its close (medians of " << first.size() << " and "
-                  << last.size() << " closes) " << held << " MB\n";
-        EXPECT_LE(between, FLAT_GROWTH_MB) << "the heap left between starts grew";
+                  << " MB, of which the stand-in's records " << records << " MB and the rest "
+                  << left << " MB; held by the program at its close (medians of " << first.size()
+                  << " and " << last.size() << " closes) " << held << " MB\n";
+        EXPECT_LE(left, FLAT_GROWTH_MB)
+            << "the heap left between starts grew, besides the stand-in's records";
         EXPECT_LE(held, FLAT_GROWTH_MB) << "what the program holds grew";
     }
 

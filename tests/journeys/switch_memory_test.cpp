@@ -1,8 +1,13 @@
-// A trader who flips between a grid of eight charts and the single chart all day long.
+// A trader who flips between a grid of eight charts and the single chart all day long, and the
+// heap that each start of the window leaves when it closes.
+#include "chart/plot/ui/coverage_fill.h"
 #include "journeys/journey_fixture.h"
 
 #include <QComboBox>
+#include <QImage>
+#include <QPainter>
 #include <malloc.h>
+#include <vector>
 
 namespace morvane::test {
 namespace {
@@ -63,6 +68,37 @@ TEST_F(SwitchJourney, DISABLED_FlippingBetweenAGridAndOneChartLeavesNothingBehin
     EXPECT_LT(after_five_hundred, after_ten + 5 * MEGABYTE)
         << "heap in use after 10 switches " << after_ten / 1024 << " KB, after 500 "
         << after_five_hundred / 1024 << " KB";
+}
+
+using StartsJourney = Journey;
+
+// The fills of the charts keep the memory of their largest figure from frame to frame; a window
+// that closes takes that with it, so starts in one process leave the heap as they found it, however
+// large the figures of each were.
+TEST_F(StartsJourney, EachStartLeavesNothingOfItsPaintingBehind) {
+    const auto heap_in_use = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const struct mallinfo2 heap = mallinfo2();
+        return heap.uordblks + heap.hblkhd;
+    };
+    std::vector<std::size_t> between;
+    for (const int side : {300, 800, 1300}) {
+        start();
+        ASSERT_TRUE(all_go_live());
+        {
+            // As the selection's glow fills a figure on a chart that has grown.
+            QImage device(side + 10, side + 10, QImage::Format_ARGB32_Premultiplied);
+            QPainter painter(&device);
+            painter.setRenderHint(QPainter::Antialiasing);
+            ASSERT_TRUE(plot::can_fill_covered(painter));
+            plot::fill_covered(painter, {QPolygonF(QRectF(0.5, 0.5, side, side))}, Qt::blue);
+        }
+        workstation.reset();
+        between.push_back(heap_in_use());
+    }
+    EXPECT_LT(between.back(), between.front() + 2 * MEGABYTE)
+        << "heap in use between starts " << between.front() / 1024 << " KB, then "
+        << between[1] / 1024 << " KB and " << between.back() / 1024 << " KB";
 }
 
 } // namespace

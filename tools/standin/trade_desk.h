@@ -29,6 +29,8 @@ public:
     // The book as it is kept, without the floating figures that a listing adds.
     const std::map<std::int64_t, Json>& position_rows() const { return _positions; }
     const std::map<std::int64_t, Json>& order_rows() const { return _orders; }
+    // Every deal carried out, each opening and each close.
+    const std::map<std::int64_t, Json>& deal_rows() const { return _deals; }
     // A row of `position_rows` as `positions.list` shows it.
     Json listed_position(Json row) const;
     // Closes the positions of the symbol whose take-profit or stop-loss the quote crosses, at the

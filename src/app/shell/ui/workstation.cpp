@@ -3,6 +3,7 @@
 #include "app/shell/ui/services.h"
 #include "app/shell/ui/wiring/wiring.h"
 #include "base/platform/app_info.h"
+#include "chart/plot/ui/coverage_fill.h"
 
 namespace morvane {
 
@@ -14,6 +15,9 @@ Workstation::Workstation(const Environment& environment)
 
 Workstation::~Workstation() {
     _services->shutdown.run();
+    _services.reset();
+    // What the window's painting kept on this thread goes with it.
+    plot::release_fill_memory();
 }
 
 MainWindow& Workstation::window() {

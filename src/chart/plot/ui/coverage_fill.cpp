@@ -55,6 +55,16 @@ public:
     Coverage(const Coverage&) = delete;
     Coverage& operator=(const Coverage&) = delete;
 
+    // Gives the memory kept on this thread back; the next figure takes fresh memory.
+    static void release() {
+        std::vector<float>().swap(_kept_cells());
+        std::vector<int>().swap(_kept_first());
+        std::vector<int>().swap(_kept_last());
+        std::vector<Span>().swap(_kept_spans());
+        std::vector<Span>().swap(_kept_sorted());
+        std::vector<std::size_t>().swap(_kept_ends());
+    }
+
     // The columns of a row whose pixels an edge may have covered, cut to the coverage.
     std::pair<int, int> columns(int row) const {
         return {_first[static_cast<std::size_t>(row)],
@@ -271,9 +281,14 @@ private:
     std::vector<Span>& _spans;
 };
 
+QImage& layer_memory() {
+    thread_local QImage layer;
+    return layer;
+}
+
 // Transparent between uses, like the coverage's cells.
 QImage& kept_layer(QSize size) {
-    thread_local QImage layer;
+    QImage& layer = layer_memory();
     if (layer.width() < size.width() || layer.height() < size.height()) {
         layer = QImage(size.expandedTo(layer.size()), QImage::Format_ARGB32_Premultiplied);
         layer.fill(0U);
@@ -302,6 +317,11 @@ QtFillsOnly::QtFillsOnly() {
 
 QtFillsOnly::~QtFillsOnly() {
     --qt_fills_only;
+}
+
+void release_fill_memory() {
+    Coverage::release();
+    layer_memory() = QImage();
 }
 
 bool can_fill_covered(const QPainter& painter) {

@@ -20,6 +20,11 @@ namespace morvane::plot {
 // figures go to Qt.
 void fill_covered(QPainter& painter, const QList<QPolygonF>& figures, const QColor& color);
 
+// `fill_covered` keeps the memory of its largest figure on each thread, since fresh memory costs
+// the system's time for every page of it. This gives the calling thread's back, as the window
+// does when it closes: a window as large as the screen keeps some 16 MB.
+void release_fill_memory();
+
 // Whether `fill_covered` fills on this painter itself. It fills a figure once, however its parts
 // overlap, so that a translucent colour needs no layer of its own then.
 bool can_fill_covered(const QPainter& painter);
