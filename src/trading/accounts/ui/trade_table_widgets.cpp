@@ -340,25 +340,24 @@ CellMeasure measure_cell(QTableWidget& table, int row, int column, MeasuredFonts
     return cell;
 }
 
-// What the height of a row depends on, cell by cell; rows alike share their height. A row with
-// a cell that may not be one line of its font has none and is measured alone.
-std::optional<std::vector<int>> row_shape(const QTableWidget& table, int row,
-                                          std::span<const CellMeasure> cells) {
+// What the height of a row depends on, cell by cell, into `shape`; rows alike share their
+// height. A row with a cell that may not be one line of its font has none and is measured alone.
+// `widths` holds each column's width, -1 for a hidden column, and `wrap` whether texts may wrap.
+bool row_shape(const QTableWidget& table, int row, std::span<const CellMeasure> cells,
+               std::span<const int> widths, bool wrap, std::vector<int>& shape) {
+    shape.clear();
     if (table.verticalHeaderItem(row))
-        return std::nullopt;
-    std::vector<int> shape;
-    shape.reserve(cells.size() * 2);
+        return false;
     for (std::size_t column = 0; column < cells.size(); ++column) {
-        const int index = static_cast<int>(column);
-        if (table.isColumnHidden(index))
+        if (widths[column] < 0)
             continue;
         const CellMeasure& cell = cells[column];
         if (cell.text == CellMeasure::Text::Unusual)
-            return std::nullopt;
+            return false;
         // A text that may wrap is as tall as its lines.
-        if (cell.text != CellMeasure::Text::None && table.wordWrap() &&
-            cell.text_width + ITEM_TEXT_MARGIN > table.columnWidth(index))
-            return std::nullopt;
+        if (cell.text != CellMeasure::Text::None && wrap &&
+            cell.text_width + ITEM_TEXT_MARGIN > widths[column])
+            return false;
         shape.push_back(cell.font * 8 + static_cast<int>(cell.text));
         if (cell.widget)
             shape.insert(shape.end(),
@@ -366,27 +365,32 @@ std::optional<std::vector<int>> row_shape(const QTableWidget& table, int row,
         else
             shape.push_back(-1);
     }
-    return shape;
+    return true;
 }
 
 // The rows resized to their contents, as the view would size each itself, but measuring one row
 // of each shape only.
 void fit_rows(QTableWidget& table, const std::vector<std::vector<CellMeasure>>& cells) {
     QHeaderView& rows = *table.verticalHeader();
+    std::vector<int> widths;
+    for (int column = 0; column < table.columnCount(); ++column)
+        widths.push_back(table.isColumnHidden(column) ? -1 : table.columnWidth(column));
+    const bool wrap = table.wordWrap();
     std::map<std::vector<int>, int> heights;
+    std::vector<int> shape;
     for (int row = 0; row < table.rowCount(); ++row) {
         if (table.isRowHidden(row))
             continue;
-        const auto shape = row_shape(table, row, cells[std::size_t(row)]);
-        if (shape) {
-            if (const auto known = heights.find(*shape); known != heights.end()) {
+        const bool alike = row_shape(table, row, cells[std::size_t(row)], widths, wrap, shape);
+        if (alike) {
+            if (const auto known = heights.find(shape); known != heights.end()) {
                 rows.resizeSection(row, known->second);
                 continue;
             }
         }
         table.resizeRowToContents(row);
-        if (shape)
-            heights.emplace(*shape, table.rowHeight(row));
+        if (alike)
+            heights.emplace(shape, table.rowHeight(row));
     }
 }
 
