@@ -184,6 +184,82 @@ TEST(TradeTableFit, WidthsAreThoseOfMeasuringEveryCellWhateverTheFitKeptFromBefo
     EXPECT_EQ(widths_of(table), widths_by_rule(table, fixed, minimum));
 }
 
+// An item that holds its own text and font, as Trade History's do.
+class HeldItem final : public FittedTextItem {
+public:
+    HeldItem(QString text, QVariant font) : _text(std::move(text)), _font(std::move(font)) {}
+    const QString& fitted_text() const override { return _text; }
+    const QVariant& fitted_font() const override { return _font; }
+    QVariant data(int role) const override {
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return _text;
+        return role == Qt::FontRole ? _font : QTableWidgetItem::data(role);
+    }
+    QTableWidgetItem* clone() const override { return new HeldItem(_text, _font); }
+
+private:
+    QString _text;
+    QVariant _font;
+};
+
+// Items that hand the fit their texts, beside plain ones, in both themes: the widest of each
+// column taken out, rows put in, and a column whose widest text comes in a font of its own.
+TEST(TradeTableFit, ItemsThatHoldTheirTextsAreFittedAsReadThroughTheirRoles) {
+    for (const ThemeMode theme : {ThemeMode::Light, ThemeMode::Dark}) {
+        QTableWidget table(0, 4);
+        table.setObjectName("fitTable");
+        table.setStyleSheet(trade_dock_style_sheet(theme, "fit"));
+        table.setHorizontalHeaderLabels({"Ticket", "Symbol", "Open Time", "Comment"});
+        table.resize(900, 600);
+        table.show();
+        const std::map<int, int> minimum{{0, 40}};
+        const auto write = [&](int row, int seed) {
+            const auto held = [&](int column, const QString& text, std::optional<QFont> font) {
+                table.setItem(row, column, new HeldItem(text, font ? QVariant(*font) : QVariant()));
+            };
+            held(0, QString::number(100000 + seed * 7919 % 900000), std::nullopt);
+            held(1, seed % 4 ? "EURUSD" : "XAUUSD.pro",
+                 seed % 6 == 0 ? std::optional(styled(true, false)) : std::nullopt);
+            table.setItem(row, 2,
+                          new QTableWidgetItem(QString("2026-12-%1 1%2:0%3:11")
+                                                   .arg(10 + seed % 20)
+                                                   .arg(seed % 10)
+                                                   .arg(seed % 7)));
+            held(3, seed % 17 == 0 ? QString("WWW closed by hand %1").arg(seed) : "tp",
+                 seed % 34 == 0 ? std::optional(styled(false, true, 16)) : std::nullopt);
+        };
+        table.setRowCount(200);
+        for (int row = 0; row < 200; ++row)
+            write(row, row);
+        TableFitMemo memo;
+        best_fit_table_columns(&table, {}, minimum, {}, memo);
+        EXPECT_EQ(widths_of(table), widths_by_rule(table, {}, minimum));
+        const auto widest = widths_of(table);
+
+        // Every cell that was the widest of its column is written again narrower or goes with its
+        // row; new rows come in.
+        for (int row = 0; row < table.rowCount(); row += 17) {
+            table.setItem(row, 3, new HeldItem("tp", QVariant()));
+            memo.forget_cell(row, 3);
+        }
+        for (int row = table.rowCount() - 1; row >= 0; --row) {
+            if (row % 6 == 0 || row % 4 == 0) {
+                table.removeRow(row);
+                memo.remove_row(row);
+            }
+        }
+        for (int row = 0; row < 3; ++row) {
+            table.insertRow(row);
+            memo.insert_row(row);
+            write(row, 1 + row * 4);
+        }
+        best_fit_table_columns(&table, {}, minimum, {}, memo);
+        EXPECT_EQ(widths_of(table), widths_by_rule(table, {}, minimum));
+        EXPECT_LT(widths_of(table)[1], widest[1]);
+        EXPECT_LT(widths_of(table)[3], widest[3]);
+    }
+}
+
 TEST(TradeTableFit, AnEmptyTableTakesItsWidthsFromTheHeaderWithinTheLimits) {
     QTableWidget table(0, 3);
     table.setHorizontalHeaderLabels({"Ticket", "Open Time", "Comment"});

@@ -172,7 +172,11 @@ struct FontMeasures {
     QFontMetrics metrics;
     // The font the view draws the item in, whose glyphs decide the row's height.
     QFontMetrics drawn;
-    QHash<QString, int> widths;
+    struct Text {
+        int width = 0;
+        bool one_plain_line = false;
+    };
+    QHash<QString, Text> texts;
     std::array<signed char, 0x80> ascii{};
     QHash<char16_t, bool> wide;
 };
@@ -199,8 +203,8 @@ public:
         auto found = _fonts.find(key);
         if (found == _fonts.end())
             found = _fonts.emplace(key, std::make_unique<FontMeasures>(font, drawn)).first;
-        if (found->second->widths.size() > MOST_TEXTS)
-            found->second->widths.clear();
+        if (found->second->texts.size() > MOST_TEXTS)
+            found->second->texts.clear();
         return *found->second;
     }
 
@@ -214,13 +218,18 @@ class MeasuredFont {
 public:
     MeasuredFont(const QFont& font, FontMeasures& measures) : font(font), _m(measures) {}
 
-    int width(const QString& text) {
-        auto found = _m.widths.constFind(text);
-        if (found == _m.widths.cend())
-            found = _m.widths.insert(text, _m.metrics.horizontalAdvance(text));
+    // What the fit needs of a text, found once for each text of the font.
+    FontMeasures::Text measure(const QString& text) {
+        auto found = _m.texts.constFind(text);
+        if (found == _m.texts.cend())
+            found = _m.texts.insert(
+                text, {_m.metrics.horizontalAdvance(text), draws_in_one_plain_line(text)});
         return *found;
     }
 
+    const QFont font;
+
+private:
     // One line in glyphs of the font alone, so its height is the font's whatever the text.
     bool draws_in_one_plain_line(const QString& text) {
         for (const QChar c : text) {
@@ -246,9 +255,6 @@ public:
         return true;
     }
 
-    const QFont font;
-
-private:
     FontMeasures& _m;
 };
 
@@ -303,19 +309,25 @@ CellMeasure measure_cell(QTableWidget& table, int row, int column, MeasuredFonts
                          bool widgets) {
     CellMeasure cell;
     if (const QTableWidgetItem* item = table.item(row, column)) {
-        const QString text = item->text();
-        const QVariant own_font = item->data(Qt::FontRole);
-        cell.font = own_font.isValid() ? fonts.index_of(qvariant_cast<QFont>(own_font))
-                                       : fonts.index_of_default();
-        MeasuredFont& font = fonts[cell.font];
-        cell.text_width = font.width(text);
-        if (item->data(Qt::DecorationRole).isValid() || item->data(Qt::CheckStateRole).isValid() ||
-            item->data(Qt::SizeHintRole).isValid() || !font.draws_in_one_plain_line(text))
-            cell.text = CellMeasure::Text::Unusual;
-        else
-            cell.text = text.isNull()    ? CellMeasure::Text::Null
-                        : text.isEmpty() ? CellMeasure::Text::Empty
-                                         : CellMeasure::Text::Some;
+        const auto measure = [&](const QString& text, const QVariant& own_font) {
+            cell.font = own_font.isValid() ? fonts.index_of(qvariant_cast<QFont>(own_font))
+                                           : fonts.index_of_default();
+            const FontMeasures::Text measured = fonts[cell.font].measure(text);
+            cell.text_width = measured.width;
+            if (!measured.one_plain_line || item->data(Qt::DecorationRole).isValid() ||
+                item->data(Qt::CheckStateRole).isValid() || item->data(Qt::SizeHintRole).isValid())
+                cell.text = CellMeasure::Text::Unusual;
+            else
+                cell.text = text.isNull()    ? CellMeasure::Text::Null
+                            : text.isEmpty() ? CellMeasure::Text::Empty
+                                             : CellMeasure::Text::Some;
+        };
+        if (item->type() == FittedTextItem::TYPE) {
+            const auto& fitted = static_cast<const FittedTextItem&>(*item);
+            measure(fitted.fitted_text(), fitted.fitted_font());
+        } else {
+            measure(item->text(), item->data(Qt::FontRole));
+        }
     }
     if (const QWidget* widget = widgets ? table.cellWidget(row, column) : nullptr) {
         const QSize hint = widget->sizeHint();
@@ -328,25 +340,24 @@ CellMeasure measure_cell(QTableWidget& table, int row, int column, MeasuredFonts
     return cell;
 }
 
-// What the height of a row depends on, cell by cell; rows alike share their height. A row with
-// a cell that may not be one line of its font has none and is measured alone.
-std::optional<std::vector<int>> row_shape(const QTableWidget& table, int row,
-                                          std::span<const CellMeasure> cells) {
+// What the height of a row depends on, cell by cell, into `shape`; rows alike share their
+// height. A row with a cell that may not be one line of its font has none and is measured alone.
+// `widths` holds each column's width, -1 for a hidden column, and `wrap` whether texts may wrap.
+bool row_shape(const QTableWidget& table, int row, std::span<const CellMeasure> cells,
+               std::span<const int> widths, bool wrap, std::vector<int>& shape) {
+    shape.clear();
     if (table.verticalHeaderItem(row))
-        return std::nullopt;
-    std::vector<int> shape;
-    shape.reserve(cells.size() * 2);
+        return false;
     for (std::size_t column = 0; column < cells.size(); ++column) {
-        const int index = static_cast<int>(column);
-        if (table.isColumnHidden(index))
+        if (widths[column] < 0)
             continue;
         const CellMeasure& cell = cells[column];
         if (cell.text == CellMeasure::Text::Unusual)
-            return std::nullopt;
+            return false;
         // A text that may wrap is as tall as its lines.
-        if (cell.text != CellMeasure::Text::None && table.wordWrap() &&
-            cell.text_width + ITEM_TEXT_MARGIN > table.columnWidth(index))
-            return std::nullopt;
+        if (cell.text != CellMeasure::Text::None && wrap &&
+            cell.text_width + ITEM_TEXT_MARGIN > widths[column])
+            return false;
         shape.push_back(cell.font * 8 + static_cast<int>(cell.text));
         if (cell.widget)
             shape.insert(shape.end(),
@@ -354,29 +365,32 @@ std::optional<std::vector<int>> row_shape(const QTableWidget& table, int row,
         else
             shape.push_back(-1);
     }
-    return shape;
+    return true;
 }
 
 // The rows resized to their contents, as the view would size each itself, but measuring one row
 // of each shape only.
-void fit_rows(QTableWidget& table, const std::vector<CellMeasure>& cells) {
+void fit_rows(QTableWidget& table, const std::vector<std::vector<CellMeasure>>& cells) {
     QHeaderView& rows = *table.verticalHeader();
-    const auto columns = static_cast<std::size_t>(table.columnCount());
+    std::vector<int> widths;
+    for (int column = 0; column < table.columnCount(); ++column)
+        widths.push_back(table.isColumnHidden(column) ? -1 : table.columnWidth(column));
+    const bool wrap = table.wordWrap();
     std::map<std::vector<int>, int> heights;
+    std::vector<int> shape;
     for (int row = 0; row < table.rowCount(); ++row) {
         if (table.isRowHidden(row))
             continue;
-        const auto shape =
-            row_shape(table, row, std::span(cells).subspan(std::size_t(row) * columns, columns));
-        if (shape) {
-            if (const auto known = heights.find(*shape); known != heights.end()) {
+        const bool alike = row_shape(table, row, cells[std::size_t(row)], widths, wrap, shape);
+        if (alike) {
+            if (const auto known = heights.find(shape); known != heights.end()) {
                 rows.resizeSection(row, known->second);
                 continue;
             }
         }
         table.resizeRowToContents(row);
-        if (shape)
-            heights.emplace(*shape, table.rowHeight(row));
+        if (alike)
+            heights.emplace(shape, table.rowHeight(row));
     }
 }
 
@@ -452,21 +466,36 @@ void best_fit_table_columns(QTableWidget* table, const std::map<int, int>& fixed
     // A cell's widget is a child of the viewport: without any, no cell needs looking up for one.
     const bool widgets =
         !table->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty();
-    std::vector<CellMeasure> cells;
-    cells.reserve(std::size_t(rows) * std::size_t(columns));
+    // Each column's widest cell, found row by row as the cells are measured.
+    struct Widest {
+        bool text = false;
+        int text_width = 0;
+        bool widget = false;
+        int widget_width = 0;
+    };
+    std::vector<Widest> widest(static_cast<std::size_t>(columns));
     for (int row = 0; row < rows; ++row) {
         std::vector<CellMeasure>& known = memo._rows[std::size_t(row)];
         if (known.size() != static_cast<std::size_t>(columns)) {
             known.clear();
+            known.reserve(static_cast<std::size_t>(columns));
             for (int column = 0; column < columns; ++column)
                 known.push_back(measure_cell(*table, row, column, fonts, widgets));
-        } else {
-            for (int column = 0; column < columns; ++column) {
-                if (!known[std::size_t(column)].measured)
-                    known[std::size_t(column)] = measure_cell(*table, row, column, fonts, widgets);
+        }
+        for (int column = 0; column < columns; ++column) {
+            CellMeasure& cell = known[std::size_t(column)];
+            if (!cell.measured)
+                cell = measure_cell(*table, row, column, fonts, widgets);
+            Widest& most = widest[std::size_t(column)];
+            if (cell.text != CellMeasure::Text::None) {
+                most.text = true;
+                most.text_width = std::max(most.text_width, cell.text_width);
+            }
+            if (cell.widget) {
+                most.widget = true;
+                most.widget_width = std::max(most.widget_width, cell.widget_width);
             }
         }
-        cells.insert(cells.end(), known.begin(), known.end());
     }
     memo._fonts = fonts.fonts();
     for (int column = 0; column < columns; ++column) {
@@ -476,14 +505,11 @@ void best_fit_table_columns(QTableWidget* table, const std::map<int, int>& fixed
         } else {
             if (const QTableWidgetItem* label = table->horizontalHeaderItem(column))
                 width = header_metrics.horizontalAdvance(label->text()) + 26;
-            for (int row = 0; row < rows; ++row) {
-                const CellMeasure& cell =
-                    cells[std::size_t(row) * std::size_t(columns) + std::size_t(column)];
-                if (cell.text != CellMeasure::Text::None)
-                    width = std::max(width, cell.text_width + ITEM_TEXT_MARGIN);
-                if (cell.widget)
-                    width = std::max(width, cell.widget_width + WIDGET_MARGIN);
-            }
+            const Widest& most = widest[std::size_t(column)];
+            if (most.text)
+                width = std::max(width, most.text_width + ITEM_TEXT_MARGIN);
+            if (most.widget)
+                width = std::max(width, most.widget_width + WIDGET_MARGIN);
             if (const auto low = min_widths.find(column); low != min_widths.end())
                 width = std::max(width, low->second);
             if (const auto high = max_widths.find(column);
@@ -494,7 +520,7 @@ void best_fit_table_columns(QTableWidget* table, const std::map<int, int>& fixed
         if (width > 0)
             table->setColumnWidth(column, width);
     }
-    fit_rows(*table, cells);
+    fit_rows(*table, memo._rows);
 }
 
 void configure_trade_table(QTableWidget& table, int row_height) {

@@ -74,6 +74,19 @@ QLabel* make_trade_dock_label(const QString& object_name, QWidget* parent);
 // keeps its height rather than following what it holds. False while `content` is in no dock.
 bool size_trade_dock(QWidget& content, QSize minimum, QSize initial);
 
+// An item that holds its text and font itself and hands them to the column fit as they are, not
+// copied through its roles; what else it shows, it keeps as any item does.
+class FittedTextItem : public QTableWidgetItem {
+public:
+    static constexpr int TYPE = QTableWidgetItem::UserType + 1;
+
+    FittedTextItem() : QTableWidgetItem(TYPE) {}
+    // What the display role answers.
+    virtual const QString& fitted_text() const = 0;
+    // What the font role answers: none for the default font.
+    virtual const QVariant& fitted_font() const = 0;
+};
+
 // Column widths from the contents; the maps go from column to pixels.
 void best_fit_table_columns(QTableWidget* table, const std::map<int, int>& fixed_widths,
                             const std::map<int, int>& min_widths,

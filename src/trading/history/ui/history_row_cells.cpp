@@ -3,6 +3,7 @@
 #include "base/platform/time_zones.h"
 #include "base/theming/plain_tooltip.h"
 #include "trading/accounts/trade_texts.h"
+#include "trading/accounts/ui/trade_table_widgets.h"
 #include "trading/history/ui/history_palette.h"
 
 #include <QFont>
@@ -46,14 +47,14 @@ const QVariant& font_value(const ItemFonts& fonts, bool bold, bool italic) {
 // A cell's item that answers its roles from the look it holds, so that writing a row is one copy
 // of each look, not a search through the item's values for each role, and the fit reads the
 // texts and fonts without one either. What else is set on it, the item keeps itself.
-class LookItem final : public QTableWidgetItem {
+class LookItem final : public FittedTextItem {
 public:
-    static constexpr int TYPE = QTableWidgetItem::UserType + 1;
-
-    explicit LookItem(HistoryRowCells::Look shown)
-        : QTableWidgetItem(TYPE), look(std::move(shown)) {
+    explicit LookItem(HistoryRowCells::Look shown) : look(std::move(shown)) {
         setFlags(Qt::ItemIsEnabled);
     }
+
+    const QString& fitted_text() const override { return look.text; }
+    const QVariant& fitted_font() const override { return look.font; }
 
     QVariant data(int role) const override {
         static const QVariant CENTRED = QVariant::fromValue(Qt::AlignVCenter | Qt::AlignHCenter);
