@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cxxabi.h>
@@ -346,16 +347,19 @@ private:
             *shortest = leaving;
     }
 
+    // The interrupted thread may be between a call and its reading of errno.
     static void _record(int) {
+        const int interrupted_errno = errno;
         StallStacks* self = _instance;
         const int index = self ? self->_writing.load(std::memory_order_acquire) : NONE;
-        if (index == NONE)
-            return;
-        Slot& slot = self->_slots[index];
-        slot.at_ms = self->_run.elapsed();
-        slot.depth = backtrace(slot.frames, DEPTH);
-        ++self->_taken;
-        self->_writing.store(NONE, std::memory_order_release);
+        if (index != NONE) {
+            Slot& slot = self->_slots[index];
+            slot.at_ms = self->_run.elapsed();
+            slot.depth = backtrace(slot.frames, DEPTH);
+            ++self->_taken;
+            self->_writing.store(NONE, std::memory_order_release);
+        }
+        errno = interrupted_errno;
     }
 
     const qint64 _after;
