@@ -1,7 +1,7 @@
 // A trader clicking at random on a broker account while the gateway is killed and started again on
 // its port, and its sockets dropped, stalled and held. No order may be carried out twice, the GUI
 // thread may not stop for long, and memory must stay flat. A short run by default; the long one:
-//   GATEWAY_SOAK_SECONDS=1800 GATEWAY_SOAK_SEED=3 build/dev/bin/journeys_tests \
+//   GATEWAY_SOAK_SECONDS=1800 GATEWAY_SOAK_SEED=3 build/dev/bin/journeys_tests
 //       --gtest_filter='GatewaySoak.*'
 // The stand-in, its gateway included, runs on a thread of its own, as it would on other machines,
 // so that the time it takes to serve is not counted as the window's.
