@@ -10,6 +10,7 @@
 #include "chart/replay/replay_coordinator.h"
 #include "chart/replay/replay_data_provider.h"
 #include "chart/replay/replay_fakes.h"
+#include "chart/replay/replay_materializer.h"
 #include "chart/replay/ui/chart_replay_layer.h"
 #include "chart/view/ui/native_chart_view.h"
 #include "data/feeds/control_reports.h"
@@ -21,6 +22,7 @@
 #include "data/settings/settings.h"
 #include "data/storage/candle_repository.h"
 #include "data/storage/history_file_store.h"
+#include "held_write.h"
 #include "support/fake_time.h"
 #include "support/temporary_store.h"
 
@@ -345,6 +347,104 @@ BENCHMARK(replay_longest_turn)
     ->Args({8, 20, DAYS})
     ->Args({8, 60, 150})
     ->Args({8, 120, 210})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+// The window's turn at a page that a replay's check asked for: three charts of minutes whose start
+// lies this many days back, stored from a little after the start to now, so that only the
+// context before the start is asked of the server. Each answer brings it, and the check then
+// looks over the whole range for holes. With a hold in ms, another connection is that far into a
+// write when the answers come, and the page's bars queue behind it. `answer_turn_ms` is the
+// longest of the three answers.
+void replay_answer_turn(benchmark::State& state) {
+    const EpochSeconds days_back = state.range(0);
+    const auto hold = std::chrono::milliseconds(state.range(1));
+    double longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FakeClock clock;
+        FakeScheduler scheduler{clock};
+        TemporaryStore store{clock};
+        auto day_files = HistoryFileStore::open(store->db_path(), store.file_path("hist")).value();
+        TradingWeekends weekends{store->state(), day_files.get()};
+        ReplayBarQueue writes(store->db_path());
+        ScriptedFeed feed;
+        Workers workers;
+        ReplayHistoryMaterializer materializer(
+            {&store->candles(), nullptr, day_files.get(), &weekends, &writes}, &feed, scheduler,
+            workers);
+        const EpochSeconds now = clock.now() / 60 * 60;
+        const EpochSeconds start = now - days_back * SECONDS_PER_DAY;
+        const auto minutes = [](EpochSeconds from, EpochSeconds to, double base) {
+            Bars bars;
+            for (EpochSeconds time = from; time < to; time += 60) {
+                const double open = base + 1e-5 * static_cast<double>((time / 60) % 97);
+                bars.push_back({.time = time,
+                                .broker_open_ts = time + BROKER_OFFSET,
+                                .open = open,
+                                .high = open + 4e-4,
+                                .low = open - 3e-4,
+                                .close = open + 1e-4,
+                                .volume = 1});
+            }
+            return bars;
+        };
+        std::vector<ReplayParticipant> participants;
+        const std::vector<std::pair<QString, double>> pairs{
+            {"EURUSD", 1.1}, {"XAUUSD", 2300.0}, {"BTCUSD", 90000.0}};
+        for (const auto& [symbol, base] : pairs) {
+            ReplayParticipant p;
+            p.panel_idx = static_cast<int>(participants.size());
+            p.symbol = symbol;
+            p.full_symbol = ":" + symbol;
+            participants.push_back(p);
+            (void)store->candles().upsert_bars({":" + symbol, "M1"},
+                                               minutes(start - 3600, now + 60, base));
+        }
+        bool done = false;
+        QObject::connect(&materializer, &ReplayHistoryMaterializer::materialization_finished,
+                         [&] { done = true; });
+        const auto settle = [&](const std::function<bool()>& until) {
+            const auto give_up = std::chrono::steady_clock::now() + 60s;
+            while (!until() && std::chrono::steady_clock::now() < give_up) {
+                QApplication::processEvents();
+                std::this_thread::sleep_for(100us);
+            }
+        };
+        (void)materializer.materialize(participants, start, now);
+        settle([&] { return feed.requests.size() == pairs.size(); });
+        if (feed.requests.size() != pairs.size()) {
+            state.SkipWithError("the check asked no page of each pair");
+            break;
+        }
+        const auto other = Database::open(store->db_path()).value();
+        std::optional<HeldWrite> held;
+        if (hold > 0ms)
+            held.emplace(*other, hold);
+        state.ResumeTiming();
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            const ScriptedFeed::Request request = feed.requests[i];
+            HistoryPageResponse page;
+            page.bars = minutes(start - 400 * 60, start - 3600, pairs[i].second);
+            const auto begun = std::chrono::steady_clock::now();
+            feed.answer_page(request, page);
+            const std::chrono::duration<double, std::milli> took =
+                std::chrono::steady_clock::now() - begun;
+            longest = std::max(longest, took.count());
+        }
+        settle([&] { return done; });
+        state.PauseTiming();
+        held.reset();
+        if (!done || !materializer.last_result().ready)
+            state.SkipWithError("the check did not end ready");
+        state.ResumeTiming();
+    }
+    state.counters["answer_turn_ms"] = longest;
+}
+BENCHMARK(replay_answer_turn)
+    ->Args({30, 0})
+    ->Args({120, 0})
+    ->Args({120, 300})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,8 @@
 
 #include <QUuid>
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 namespace morvane {
 namespace {
@@ -31,6 +33,27 @@ QString fresh_token() {
 
 EpochSeconds tolerance(EpochSeconds t, int bars) {
     return std::max<EpochSeconds>(bars * t, 60);
+}
+
+// Broker clock minus UTC, from the oldest stored bar near the replay that knows both. Reads only
+// the store, so it may run on any thread.
+std::optional<int> stored_offset(CandleRepository& candles, const ReplayHistoryRequirement& r) {
+    const auto offset = candles.get_first_broker_offset(
+        r.key(), std::max<EpochSeconds>(0, r.start_time - WEEK), r.horizon_time + SECONDS_PER_DAY);
+    if (offset && *offset)
+        return **offset;
+    return std::nullopt;
+}
+
+// The first and last stored times from the coverage start to just past the horizon; 0 and 0
+// without any. Only the edges: a range of months of minutes would be long to read.
+std::pair<EpochSeconds, EpochSeconds> stored_edges(CandleRepository& candles,
+                                                   const ReplayHistoryRequirement& r) {
+    const EpochSeconds right = r.horizon_time + 3 * r.participant.bar_seconds();
+    if (auto bounds = candles.get_bar_time_bounds(r.key(), r.coverage_start, right);
+        bounds && *bounds)
+        return **bounds;
+    return {0, 0};
 }
 
 // Bars missing between the coverage start and the horizon, where neither edge shows it: a stretch
@@ -231,7 +254,7 @@ QString ReplayHistoryMaterializer::materialize(const std::vector<ReplayParticipa
     // The day files are read, sanitised and stored elsewhere; the window goes on meanwhile.
     std::vector<DayFileCopy> copies;
     for (const ReplayHistoryRequirement& r : _requirements)
-        if (std::optional<DayFileCopy> copy = _day_file_copy(r))
+        if (std::optional<DayFileCopy> copy = _day_file_copy(r, _offset_of(r)))
             copies.push_back(std::move(*copy));
     if (copies.empty()) {
         std::vector<Coverage> coverages;
@@ -254,11 +277,11 @@ QString ReplayHistoryMaterializer::materialize(const std::vector<ReplayParticipa
 // The pass over the day files that a requirement needs now: none without a broker offset, nor
 // when one was made with the same offset, which would add nothing.
 std::optional<DayFileCopy>
-ReplayHistoryMaterializer::_day_file_copy(const ReplayHistoryRequirement& r) {
+ReplayHistoryMaterializer::_day_file_copy(const ReplayHistoryRequirement& r,
+                                          std::optional<int> offset) {
     const ReplayStores& stores = _writer.stores();
     if (!stores.day_files || !stores.candles)
         return std::nullopt;
-    const std::optional<int> offset = _offset_of(r);
     if (!offset || !_hydrated.insert({r.key(), *offset}).second)
         return std::nullopt;
     return DayFileCopy{r.key(), r.horizon_time + *offset + r.participant.bar_seconds(),
@@ -347,10 +370,8 @@ std::optional<int> ReplayHistoryMaterializer::_offset_of(const ReplayHistoryRequ
     if (!candles)
         return _global_offset;
     _writer.stores().wait_for_writes();
-    const auto offset = candles->get_first_broker_offset(
-        r.key(), std::max<EpochSeconds>(0, r.start_time - WEEK), r.horizon_time + SECONDS_PER_DAY);
-    if (offset && *offset)
-        return **offset;
+    if (const std::optional<int> offset = stored_offset(*candles, r))
+        return offset;
     return _global_offset;
 }
 
@@ -408,36 +429,71 @@ void ReplayHistoryMaterializer::on_history_before(const PairKey& pair,
     // An answer again before the last one was settled adds its bars, nothing more.
     if (found->second.settling)
         return;
-    // The first page that tells the broker's offset opens the day files to the requirement: they
-    // are copied elsewhere, and the answer is settled once they are in the store.
-    if (std::optional<DayFileCopy> copy = _day_file_copy(r)) {
-        found->second.settling = true;
-        _copy_elsewhere({std::move(*copy)}, [this, id, answer] {
+    found->second.settling = true;
+    _check_elsewhere(id, answer);
+}
+
+// The store is read on a worker once the bars queued before are written: a range of months of
+// minutes, or a write held by another connection, would hold the window up. The first check that
+// tells the broker's offset opens the day files to the requirement: they are copied elsewhere, and
+// the answer is checked again once they are in the store.
+void ReplayHistoryMaterializer::_check_elsewhere(const QString& id,
+                                                 const HistoryPageResponse& answer) {
+    const auto found = std::ranges::find(_pending, id, &decltype(_pending)::value_type::first);
+    if (found == _pending.end())
+        return;
+    ReplayHistoryRequirement r = found->second.requirement;
+    r.participant.view = {};
+    r.participant.panel = {};
+    _workers.run(
+        this,
+        [candles = _writer.stores().candles, wait_for_writes = _writer.stores().writes_waiter(), r,
+         fallback = _global_offset,
+         closed = _closed_weekdays(r)](std::stop_token) -> Result<Check> {
+            wait_for_writes();
+            Check check;
+            check.offset = fallback;
+            if (!candles)
+                return check;
+            if (const std::optional<int> offset = stored_offset(*candles, r))
+                check.offset = offset;
+            check.coverage = replay_coverage(candles, r, check.offset, closed);
+            std::tie(check.local_first_time, check.local_last_time) = stored_edges(*candles, r);
+            return check;
+        },
+        [this, token = _token, id, answer](Result<Check> check) {
+            if (token != _token)
+                return;
             const auto entry =
                 std::ranges::find(_pending, id, &decltype(_pending)::value_type::first);
             if (entry == _pending.end())
                 return; // timed out meanwhile
+            const Check checked = check ? *check : Check{_global_offset};
+            if (std::optional<DayFileCopy> copy =
+                    _day_file_copy(entry->second.requirement, checked.offset)) {
+                _copy_elsewhere({std::move(*copy)},
+                                [this, id, answer] { _check_elsewhere(id, answer); });
+                return;
+            }
             entry->second.settling = false;
-            _settle(id, answer);
+            _settle(id, answer, checked);
         });
-        return;
-    }
-    _settle(id, answer);
 }
 
 // With the answer's bars, and the day files they opened, in the store: done, a page more, or a
 // failure.
-void ReplayHistoryMaterializer::_settle(const QString& id, const HistoryPageResponse& answer) {
+void ReplayHistoryMaterializer::_settle(const QString& id, const HistoryPageResponse& answer,
+                                        const Check& check) {
     const auto found = std::ranges::find(_pending, id, &decltype(_pending)::value_type::first);
     if (found == _pending.end())
         return;
     const ReplayHistoryRequirement r = found->second.requirement;
-    const Coverage coverage = _coverage(r);
+    const Coverage coverage = check.coverage;
     if (coverage.full) {
         _complete(id);
         return;
     }
-    if (_request_more(found->second, id, answer)) {
+    if (_request_more(found->second, id, answer, check.offset)) {
         _emit_progress("Fetching older replay history...");
         _arm_timeout();
         return;
@@ -447,7 +503,7 @@ void ReplayHistoryMaterializer::_settle(const QString& id, const HistoryPageResp
         return;
     }
     std::erase_if(_pending, [&](const auto& entry) { return entry.first == id; });
-    _fail(r, answer.reason.isEmpty() ? MATERIALIZER_NO_MORE : answer.reason);
+    _fail(r, answer.reason.isEmpty() ? MATERIALIZER_NO_MORE : answer.reason, check);
     _emit_progress(MATERIALIZED);
     _finish_if_done();
 }
@@ -455,7 +511,8 @@ void ReplayHistoryMaterializer::_settle(const QString& id, const HistoryPageResp
 // Pages back only while they can still bring the context: once a page reaches the coverage
 // start, an older one cannot fill a hole nearer the start.
 bool ReplayHistoryMaterializer::_request_more(Pending& entry, const QString& id,
-                                              const HistoryPageResponse& answer) {
+                                              const HistoryPageResponse& answer,
+                                              std::optional<int> offset) {
     if (!answer.has_more)
         return false;
     EpochSeconds cursor = answer.next_cursor > 0 ? answer.next_cursor : answer.target_day_start;
@@ -466,7 +523,7 @@ bool ReplayHistoryMaterializer::_request_more(Pending& entry, const QString& id,
     if (cursor <= 0 || entry.seen_cursors.contains(cursor))
         return false;
     const ReplayHistoryRequirement& r = entry.requirement;
-    if (cursor <= r.coverage_start + _offset_of(r).value_or(0))
+    if (cursor <= r.coverage_start + offset.value_or(0))
         return false;
     const QString sent =
         _feed->request_history_before_broker(r.key(), cursor, {entry.request_count, id});
@@ -480,14 +537,15 @@ void ReplayHistoryMaterializer::_fail(const ReplayHistoryRequirement& r, const Q
     ReplayFailure failure{r.participant, reason, r.start_time, r.horizon_time, 0, 0};
     if (CandleRepository* candles = _writer.stores().candles) {
         _writer.stores().wait_for_writes();
-        const EpochSeconds right = r.horizon_time + 3 * r.participant.bar_seconds();
-        if (auto bounds = candles->get_bar_time_bounds(r.key(), r.coverage_start, right);
-            bounds && *bounds) {
-            failure.local_first_time = (*bounds)->first;
-            failure.local_last_time = (*bounds)->second;
-        }
+        std::tie(failure.local_first_time, failure.local_last_time) = stored_edges(*candles, r);
     }
     _failures.push_back(std::move(failure));
+}
+
+void ReplayHistoryMaterializer::_fail(const ReplayHistoryRequirement& r, const QString& reason,
+                                      const Check& check) {
+    _failures.push_back({r.participant, reason, r.start_time, r.horizon_time,
+                         check.local_first_time, check.local_last_time});
 }
 
 void ReplayHistoryMaterializer::_complete(const QString& id) {
@@ -510,16 +568,8 @@ ReplayHistoryMaterializationResult ReplayHistoryMaterializer::_result() const {
     _writer.stores().wait_for_writes();
     for (const ReplayHistoryRequirement& r : _requirements) {
         result.horizon_time = std::max(result.horizon_time, r.horizon_time);
-        const EpochSeconds right = r.horizon_time + 3 * r.participant.bar_seconds();
-        EpochSeconds first = 0;
-        EpochSeconds last = 0;
-        // Only the edges: a range of months of minutes would hold the window up.
-        if (candles)
-            if (auto bounds = candles->get_bar_time_bounds(r.key(), r.coverage_start, right);
-                bounds && *bounds) {
-                first = (*bounds)->first;
-                last = (*bounds)->second;
-            }
+        const auto [first, last] =
+            candles ? stored_edges(*candles, r) : std::pair<EpochSeconds, EpochSeconds>{0, 0};
         if (first > 0)
             result.earliest_common_start = std::max(result.earliest_common_start, first);
         if (!_completed.contains(r.key()) && !failed.contains(r.key()) && !_coverage(r).full)

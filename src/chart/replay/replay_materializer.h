@@ -94,21 +94,32 @@ private:
         ReplayHistoryRequirement requirement;
         int request_count = 0;
         std::set<EpochSeconds> seen_cursors;
-        bool settling = false; // while the day files that its answer opened are copied
+        bool settling = false; // while its answer is checked and the day files it opened copied
     };
     using Coverage = ReplayCoverage;
+    // What the store says of a requirement once the bars queued before it are written.
+    struct Check {
+        std::optional<int> offset;
+        Coverage coverage;
+        EpochSeconds local_first_time = 0;
+        EpochSeconds local_last_time = 0;
+    };
 
     std::optional<int> _offset_of(const ReplayHistoryRequirement& r) const;
     void _cover_elsewhere();
     void _after_hydrating(const std::vector<Coverage>& coverages);
     std::optional<ClosedWeekdays> _closed_weekdays(const ReplayHistoryRequirement& r) const;
-    std::optional<DayFileCopy> _day_file_copy(const ReplayHistoryRequirement& r);
+    std::optional<DayFileCopy> _day_file_copy(const ReplayHistoryRequirement& r,
+                                              std::optional<int> offset);
     void _copy_elsewhere(std::vector<DayFileCopy> copies, std::function<void()> then);
-    void _settle(const QString& id, const HistoryPageResponse& answer);
+    void _check_elsewhere(const QString& id, const HistoryPageResponse& answer);
+    void _settle(const QString& id, const HistoryPageResponse& answer, const Check& check);
     Coverage _coverage(const ReplayHistoryRequirement& r) const;
     bool _request_initial_page(const ReplayHistoryRequirement& r);
-    bool _request_more(Pending& entry, const QString& id, const HistoryPageResponse& answer);
+    bool _request_more(Pending& entry, const QString& id, const HistoryPageResponse& answer,
+                       std::optional<int> offset);
     void _fail(const ReplayHistoryRequirement& r, const QString& reason);
+    void _fail(const ReplayHistoryRequirement& r, const QString& reason, const Check& check);
     void _complete(const QString& id);
     ReplayHistoryMaterializationResult _result() const;
     void _emit_progress(const QString& message);

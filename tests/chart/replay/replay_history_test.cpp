@@ -133,7 +133,11 @@ TEST_F(ReplayHistoryTest, DayFilesThatAPageOpensAreCopiedElsewhere) {
     feed.answer_page(feed.last(), page);
     EXPECT_EQ(held.size(), 1u);
 
-    std::thread(std::exchange(held, {}).front()).join();
+    // The answer is checked, the day files it opened copied, and it is checked again.
+    for (int work = 0; work < 3; ++work) {
+        ASSERT_TRUE(wait_until([&] { return held.size() == 1; }));
+        std::thread(std::exchange(held, {}).front()).join();
+    }
     ASSERT_TRUE(wait_until([&] { return finished.size() == 1; }));
     EXPECT_TRUE(finished[0][1].value<ReplayHistoryMaterializationResult>().ready);
     EXPECT_EQ(feed.requests.size(), 1u);
@@ -156,9 +160,37 @@ TEST_F(ReplayHistoryTest, AHoleBetweenTheEdgesIsFetched) {
     HistoryPageResponse page;
     page.bars = minutes(start + 7200, start + 8 * 3600);
     feed.answer_page(feed.last(), page);
-    ASSERT_EQ(finished.size(), 1);
+    ASSERT_TRUE(wait_until([&] { return finished.size() == 1; }));
     EXPECT_TRUE(finished[0][1].value<ReplayHistoryMaterializationResult>().ready);
     EXPECT_EQ(stored(start, horizon), 12u * 60);
+}
+
+// The page's bars queue behind another connection's write; the answer is checked once they are in,
+// without the window waiting for them.
+TEST_F(ReplayHistoryTest, AnAnswerBehindAHeldWriteIsCheckedElsewhere) {
+    const EpochSeconds start = DAY0 + 5 * SECONDS_PER_DAY + 7200;
+    const EpochSeconds horizon = start + 12 * 3600;
+    ASSERT_TRUE(store->candles().upsert_bars(EURUSD_M1, minutes(start - 3600, horizon + 60)));
+    ReplayBarQueue writes(store->db_path());
+    ReplayStores queued = stores;
+    queued.writes = &writes;
+    ReplayHistoryMaterializer materializer(queued, &feed, scheduler, workers);
+    QSignalSpy finished(&materializer, &ReplayHistoryMaterializer::materialization_finished);
+    ASSERT_FALSE(materializer.materialize({participant()}, start, horizon).isEmpty());
+    ASSERT_TRUE(wait_until([&] { return !feed.requests.empty(); }));
+    ASSERT_EQ(feed.requests.size(), 1u);
+
+    HeldWriteLock lock(store->db_path(), 5s);
+    HistoryPageResponse page;
+    page.bars = minutes(start - 400 * 60, start - 3600);
+    feed.answer_page(feed.last(), page);
+    EXPECT_FALSE(lock.was_let_go());
+    EXPECT_TRUE(finished.isEmpty());
+    lock.let_go();
+    ASSERT_TRUE(wait_until([&] { return finished.size() == 1; }));
+    EXPECT_TRUE(finished[0][1].value<ReplayHistoryMaterializationResult>().ready);
+    EXPECT_EQ(feed.requests.size(), 1u);
+    EXPECT_EQ(stored(start - 400 * 60, horizon + 60), (horizon + 60 - start + 400 * 60) / 60);
 }
 
 TEST_F(ReplayHistoryTest, PagesBackOnlyUntilTheContextIsReached) {
@@ -179,15 +211,15 @@ TEST_F(ReplayHistoryTest, PagesBackOnlyUntilTheContextIsReached) {
     page.has_more = true;
     page.next_cursor = start - 3600 + OFFSET;
     feed.answer_page(feed.last(), page);
-    ASSERT_EQ(feed.requests.size(), 2u);
+    ASSERT_TRUE(wait_until([&] { return feed.requests.size() == 2; }));
     EXPECT_EQ(feed.last().id, feed.requests.front().id);
 
     // One that reaches past the context's left edge brings no more, whatever the server has.
     page.bars = minutes(start - 400 * 60, start - 3600);
     page.next_cursor = start - 400 * 60 + OFFSET;
     feed.answer_page(feed.last(), page);
+    ASSERT_TRUE(wait_until([&] { return finished.size() == 1; }));
     EXPECT_EQ(feed.requests.size(), 2u);
-    ASSERT_EQ(finished.size(), 1);
     const auto result = finished[0][1].value<ReplayHistoryMaterializationResult>();
     EXPECT_FALSE(result.ready);
     EXPECT_EQ(result.failures.front().reason, MATERIALIZER_NO_MORE);
