@@ -11,6 +11,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace morvane {
 namespace {
@@ -186,6 +187,8 @@ struct LinkedAccountRepository::Queue {
     std::condition_variable changed;
     std::optional<StoredAccounts> queued;
     std::optional<StoredAccounts> being_written;
+    // Told how the write of the queued list went.
+    std::vector<std::function<void(const Result<>&)>> waiting;
     bool is_closing = false;
     bool has_no_thread = false;
     std::thread thread;
@@ -232,8 +235,8 @@ Result<std::vector<Json>> LinkedAccountRepository::list_remote_accounts_cache(in
         [&](Sql& sql) { return list_accounts(sql, REMOTE, limit, _secrets); });
 }
 
-Result<int>
-LinkedAccountRepository::replace_remote_accounts_cache(const std::vector<Json>& records) {
+Result<int> LinkedAccountRepository::replace_remote_accounts_cache(
+    const std::vector<Json>& records, std::function<void(const Result<int>&)> written) {
     const std::scoped_lock replacing(_queue->replacing);
     std::optional<StoredAccounts> newest = _queue->copy_of_newest();
     if (!newest) {
@@ -265,6 +268,12 @@ LinkedAccountRepository::replace_remote_accounts_cache(const std::vector<Json>& 
     {
         const std::scoped_lock lock(_queue->mutex);
         _queue->queued = std::move(accounts);
+        if (written) {
+            _queue->waiting.push_back(
+                [written = std::move(written), count](const Result<>& outcome) {
+                    written(outcome ? Result<int>(count) : fail(outcome.error()));
+                });
+        }
         if (!_queue->thread.joinable() && !_queue->has_no_thread) {
             try {
                 _queue->thread = std::thread([this] { _write_queued_until_closed(); });
@@ -296,12 +305,14 @@ void LinkedAccountRepository::_write_queued_until_closed() {
 
 void LinkedAccountRepository::_write_queued() {
     const StoredAccounts* accounts = nullptr;
+    std::vector<std::function<void(const Result<>&)>> waiting;
     {
         const std::scoped_lock lock(_queue->mutex);
         if (!_queue->queued)
             return;
         _queue->being_written = std::move(_queue->queued);
         _queue->queued.reset();
+        waiting = std::exchange(_queue->waiting, {});
         // Only this thread changes it until it is done with it.
         accounts = &*_queue->being_written;
     }
@@ -316,6 +327,9 @@ void LinkedAccountRepository::_write_queued() {
         const std::scoped_lock lock(_queue->mutex);
         _queue->being_written.reset();
     }
+    // Once reads answer what the file holds.
+    for (const auto& tell : waiting)
+        tell(written);
     _queue->changed.notify_all();
 }
 

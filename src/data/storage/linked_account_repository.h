@@ -6,6 +6,7 @@
 #include "base/core/json.h"
 #include "base/core/result.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -35,9 +36,11 @@ public:
     // and one without the results of the last binding check keeps the stored ones. The list is
     // queued, its secrets already protected, so that the caller never waits for another writer: a
     // thread of the repository's own writes it, and reads answer it until it is written. A failure
-    // to write it then is traced, as the state's queued writes are. It joins no transaction of the
-    // caller's.
-    Result<int> replace_remote_accounts_cache(const std::vector<Json>& records);
+    // to write it then is traced, as the state's queued writes are, and answered to `written`,
+    // which the writing thread calls once the list, or a later one that took its place, is in the
+    // file or has failed to be. It joins no transaction of the caller's.
+    Result<int> replace_remote_accounts_cache(const std::vector<Json>& records,
+                                              std::function<void(const Result<int>&)> written = {});
     // Returns once the queued remote accounts have been written, or their write has failed.
     void wait_for_queued();
 
