@@ -1,16 +1,14 @@
 #include "data/storage/linked_account_repository.h"
 
+#include "base/core/job_thread.h"
 #include "base/core/text.h"
 #include "base/core/trace.h"
 #include "base/platform/secret_protector.h"
 #include "data/storage/database.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <map>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 namespace morvane {
@@ -179,38 +177,25 @@ struct LinkedAccountRepository::Queue {
             return *accounts;
         return std::nullopt;
     }
-    bool is_idle() const { return !queued && !being_written; }
 
     // Taken by each replacement throughout, so that each builds on the one before.
     std::mutex replacing;
     std::mutex mutex;
-    std::condition_variable changed;
     std::optional<StoredAccounts> queued;
     std::optional<StoredAccounts> being_written;
     // Told how the write of the queued list went.
     std::vector<std::function<void(const Result<>&)>> waiting;
-    bool is_closing = false;
-    bool has_no_thread = false;
-    std::thread thread;
+    JobThreadOnDemand writer{"remote accounts"}; // last, so that it ends before the rest
 };
 
 LinkedAccountRepository::LinkedAccountRepository(Database& database, const Clock& clock,
                                                  const SecretProtector& secrets)
     : _database(database), _clock(clock), _secrets(secrets), _queue(std::make_unique<Queue>()) {}
 
-LinkedAccountRepository::~LinkedAccountRepository() {
-    {
-        const std::scoped_lock lock(_queue->mutex);
-        _queue->is_closing = true;
-    }
-    _queue->changed.notify_all();
-    if (_queue->thread.joinable())
-        _queue->thread.join();
-}
+LinkedAccountRepository::~LinkedAccountRepository() = default;
 
 void LinkedAccountRepository::wait_for_queued() {
-    std::unique_lock lock(_queue->mutex);
-    _queue->changed.wait(lock, [this] { return _queue->is_idle(); });
+    _queue->writer.wait();
 }
 
 Result<std::optional<Json>> LinkedAccountRepository::get_remote_account_cache(std::int64_t id) {
@@ -264,7 +249,6 @@ Result<int> LinkedAccountRepository::replace_remote_accounts_cache(
     }
     const int count = static_cast<int>(accounts.size());
 
-    bool write_here = false;
     {
         const std::scoped_lock lock(_queue->mutex);
         _queue->queued = std::move(accounts);
@@ -274,33 +258,11 @@ Result<int> LinkedAccountRepository::replace_remote_accounts_cache(
                     written(outcome ? Result<int>(count) : fail(outcome.error()));
                 });
         }
-        if (!_queue->thread.joinable() && !_queue->has_no_thread) {
-            try {
-                _queue->thread = std::thread([this] { _write_queued_until_closed(); });
-            } catch (const std::system_error&) {
-                // Without a thread of its own each list is written by the caller.
-                _queue->has_no_thread = true;
-            }
-        }
-        write_here = _queue->has_no_thread;
     }
-    if (write_here)
+    // Without a thread of its own each list is written by the caller.
+    if (!_queue->writer.start([this] { _write_queued(); }))
         _write_queued();
-    else
-        _queue->changed.notify_all();
     return count;
-}
-
-void LinkedAccountRepository::_write_queued_until_closed() {
-    for (;;) {
-        {
-            std::unique_lock lock(_queue->mutex);
-            _queue->changed.wait(lock, [this] { return _queue->is_closing || _queue->queued; });
-            if (!_queue->queued)
-                return;
-        }
-        _write_queued();
-    }
 }
 
 void LinkedAccountRepository::_write_queued() {
@@ -330,7 +292,6 @@ void LinkedAccountRepository::_write_queued() {
     // Once reads answer what the file holds.
     for (const auto& tell : waiting)
         tell(written);
-    _queue->changed.notify_all();
 }
 
 Result<std::optional<Json>> LinkedAccountRepository::get_broker_account_cache(std::int64_t id) {

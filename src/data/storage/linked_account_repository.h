@@ -57,7 +57,6 @@ public:
 private:
     struct Queue;
 
-    void _write_queued_until_closed();
     void _write_queued();
 
     Database& _database;
