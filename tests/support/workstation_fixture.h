@@ -44,6 +44,7 @@ protected:
                   {"login", "4004"},
                   {"server_name", "Relay-Server"},
                   {"connection_token", server.token()}}})));
+        store->linked_accounts().wait_for_queued();
     }
 
     std::int64_t add_plan(const QString& layout_code, const std::vector<PlanChart>& charts = {}) {

@@ -35,6 +35,7 @@ public:
         _state.wait_for_queued();
         _plans.wait_for_queued();
         _drawings.wait_for_queued();
+        _linked_accounts.wait_for_queued();
         _database->close();
     }
     const QString& db_path() const { return _database->path(); }

@@ -1,11 +1,15 @@
 #include "data/storage/linked_account_repository.h"
 
+#include "base/core/job_thread.h"
 #include "base/core/text.h"
+#include "base/core/trace.h"
 #include "base/platform/secret_protector.h"
 #include "data/storage/database.h"
 
 #include <algorithm>
 #include <map>
+#include <mutex>
+#include <utility>
 
 namespace morvane {
 namespace {
@@ -46,12 +50,18 @@ std::optional<StoredAccount> find_account(Sql& sql, const Family& family, std::i
         stored_from, family.name, id);
 }
 
-void save_account(Sql& sql, const Family& family, StoredAccount account) {
+// Leaves the record as it is stored: its secret is only in `secret`.
+StoredAccount without_secrets(StoredAccount account) {
     for (const JsonKeys& keys : {TOKEN_KEYS, PASSWORD_KEYS}) {
         for (const std::string_view key : keys)
             account.record.erase(std::string(key));
     }
     account.record.erase(SECRET_UNREADABLE_KEY);
+    return account;
+}
+
+void save_account(Sql& sql, const Family& family, StoredAccount account) {
+    account = without_secrets(std::move(account));
     sql.execute(
         "REPLACE INTO linked_accounts_cache (family, id, record_json, secret) VALUES (?, ?, ?, ?)",
         family.name, account.id, json_text(account.record), account.secret);
@@ -76,11 +86,13 @@ std::optional<Json> read_account(Sql& sql, const Family& family, std::int64_t id
     return std::make_optional(with_secret(*account, family, secrets));
 }
 
-std::vector<Json> list_accounts(Sql& sql, const Family& family, int limit,
-                                const SecretProtector& secrets) {
-    auto accounts =
-        sql.rows("SELECT id, record_json, secret FROM linked_accounts_cache WHERE family = ?",
-                 stored_from, family.name);
+std::vector<StoredAccount> stored_accounts(Sql& sql, const Family& family) {
+    return sql.rows("SELECT id, record_json, secret FROM linked_accounts_cache WHERE family = ?",
+                    stored_from, family.name);
+}
+
+std::vector<Json> listed_accounts(std::vector<StoredAccount> accounts, const Family& family,
+                                  int limit, const SecretProtector& secrets) {
     // SQLite would fold the case of ASCII letters only.
     std::ranges::sort(accounts, {}, [](const StoredAccount& account) {
         return std::pair(first_text(account.record, {"display_name"}).toLower(), account.id);
@@ -91,6 +103,11 @@ std::vector<Json> list_accounts(Sql& sql, const Family& family, int limit,
             records.push_back(with_secret(std::move(account), family, secrets));
     }
     return records;
+}
+
+std::vector<Json> list_accounts(Sql& sql, const Family& family, int limit,
+                                const SecretProtector& secrets) {
+    return listed_accounts(stored_accounts(sql, family), family, limit, secrets);
 }
 
 Result<> set_secret(StoredAccount& account, const QString& secret, const SecretProtector& secrets) {
@@ -141,39 +158,140 @@ Result<> merge_broker_record(Json& record, const Json& changes) {
     return {};
 }
 
+using StoredAccounts = std::map<std::int64_t, StoredAccount>;
+
 } // namespace
 
+// The remote accounts queued and not yet written, and the thread that writes them, which starts
+// with the first list queued.
+struct LinkedAccountRepository::Queue {
+    // The newest list, queued or being written, while the store may not hold it yet.
+    const StoredAccounts* newest() const {
+        if (queued)
+            return &*queued;
+        return being_written ? &*being_written : nullptr;
+    }
+    std::optional<StoredAccounts> copy_of_newest() {
+        const std::scoped_lock lock(mutex);
+        if (const StoredAccounts* accounts = newest())
+            return *accounts;
+        return std::nullopt;
+    }
+
+    // Taken by each replacement throughout, so that each builds on the one before.
+    std::mutex replacing;
+    std::mutex mutex;
+    std::optional<StoredAccounts> queued;
+    std::optional<StoredAccounts> being_written;
+    // Told how the write of the queued list went.
+    std::vector<std::function<void(const Result<>&)>> waiting;
+    JobThreadOnDemand writer{"remote accounts"}; // last, so that it ends before the rest
+};
+
+LinkedAccountRepository::LinkedAccountRepository(Database& database, const Clock& clock,
+                                                 const SecretProtector& secrets)
+    : _database(database), _clock(clock), _secrets(secrets), _queue(std::make_unique<Queue>()) {}
+
+LinkedAccountRepository::~LinkedAccountRepository() = default;
+
+void LinkedAccountRepository::wait_for_queued() {
+    _queue->writer.wait();
+}
+
 Result<std::optional<Json>> LinkedAccountRepository::get_remote_account_cache(std::int64_t id) {
+    if (const std::optional<StoredAccounts> newest = _queue->copy_of_newest()) {
+        const auto found = newest->find(id);
+        if (found == newest->end())
+            return std::optional<Json>();
+        return std::make_optional(with_secret(found->second, REMOTE, _secrets));
+    }
     return _database.read_apart([&](Sql& sql) { return read_account(sql, REMOTE, id, _secrets); });
 }
 
 Result<std::vector<Json>> LinkedAccountRepository::list_remote_accounts_cache(int limit) {
-    return _database.read_apart([&](Sql& sql) {
-        return list_accounts(sql, REMOTE, std::clamp(limit, 1, MAX_LISTED_REMOTE), _secrets);
-    });
+    limit = std::clamp(limit, 1, MAX_LISTED_REMOTE);
+    if (std::optional<StoredAccounts> newest = _queue->copy_of_newest()) {
+        std::vector<StoredAccount> accounts;
+        for (auto& [id, account] : *newest)
+            accounts.push_back(std::move(account));
+        return listed_accounts(std::move(accounts), REMOTE, limit, _secrets);
+    }
+    return _database.read_apart(
+        [&](Sql& sql) { return list_accounts(sql, REMOTE, limit, _secrets); });
 }
 
-Result<int>
-LinkedAccountRepository::replace_remote_accounts_cache(const std::vector<Json>& records) {
-    return _database.write([&](Sql& sql) -> Result<int> {
-        std::map<std::int64_t, StoredAccount> accounts;
-        for (const Json& record : records) {
-            const std::int64_t id = first_integer(record, {"id"}).value_or(0);
-            if (id <= 0)
-                continue;
-            const StoredAccount previous =
-                find_account(sql, REMOTE, id).value_or(StoredAccount{.id = id});
-            Result<StoredAccount> account = refreshed_remote_account(previous, record, _secrets);
-            if (!account)
-                return fail(account.error());
-            accounts[id] = std::move(*account);
-        }
+Result<int> LinkedAccountRepository::replace_remote_accounts_cache(
+    const std::vector<Json>& records, std::function<void(const Result<int>&)> written) {
+    const std::scoped_lock replacing(_queue->replacing);
+    std::optional<StoredAccounts> newest = _queue->copy_of_newest();
+    if (!newest) {
+        const Result<std::vector<StoredAccount>> stored =
+            _database.read_apart([](Sql& sql) { return stored_accounts(sql, REMOTE); });
+        if (!stored)
+            return fail(stored.error());
+        newest.emplace();
+        for (const StoredAccount& account : *stored)
+            (*newest)[account.id] = account;
+    }
+    const StoredAccounts& previous = *newest;
 
+    StoredAccounts accounts;
+    for (const Json& record : records) {
+        const std::int64_t id = first_integer(record, {"id"}).value_or(0);
+        if (id <= 0)
+            continue;
+        const auto found = previous.find(id);
+        Result<StoredAccount> account = refreshed_remote_account(
+            found != previous.end() ? found->second : StoredAccount{.id = id}, record, _secrets);
+        if (!account)
+            return fail(account.error());
+        accounts[id] = without_secrets(std::move(*account));
+    }
+    const int count = static_cast<int>(accounts.size());
+
+    {
+        const std::scoped_lock lock(_queue->mutex);
+        _queue->queued = std::move(accounts);
+        if (written) {
+            _queue->waiting.push_back(
+                [written = std::move(written), count](const Result<>& outcome) {
+                    written(outcome ? Result<int>(count) : fail(outcome.error()));
+                });
+        }
+    }
+    // Without a thread of its own each list is written by the caller.
+    if (!_queue->writer.start([this] { _write_queued(); }))
+        _write_queued();
+    return count;
+}
+
+void LinkedAccountRepository::_write_queued() {
+    const StoredAccounts* accounts = nullptr;
+    std::vector<std::function<void(const Result<>&)>> waiting;
+    {
+        const std::scoped_lock lock(_queue->mutex);
+        if (!_queue->queued)
+            return;
+        _queue->being_written = std::move(_queue->queued);
+        _queue->queued.reset();
+        waiting = std::exchange(_queue->waiting, {});
+        // Only this thread changes it until it is done with it.
+        accounts = &*_queue->being_written;
+    }
+    const Result<> written = _database.write([&](Sql& sql) {
         sql.execute("DELETE FROM linked_accounts_cache WHERE family = ?", REMOTE.name);
-        for (const auto& [id, account] : accounts)
+        for (const auto& [id, account] : *accounts)
             save_account(sql, REMOTE, account);
-        return static_cast<int>(accounts.size());
     });
+    // A failure is not tried again: the next list replaces this one anyway.
+    succeeded_or_traced("write the queued remote accounts", written);
+    {
+        const std::scoped_lock lock(_queue->mutex);
+        _queue->being_written.reset();
+    }
+    // Once reads answer what the file holds.
+    for (const auto& tell : waiting)
+        tell(written);
 }
 
 Result<std::optional<Json>> LinkedAccountRepository::get_broker_account_cache(std::int64_t id) {

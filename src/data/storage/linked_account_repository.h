@@ -6,6 +6,8 @@
 #include "base/core/json.h"
 #include "base/core/result.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -24,14 +26,23 @@ inline constexpr char SECRET_UNREADABLE_KEY[] = "secret_unreadable";
 // Lists are ordered by display name without regard to case, then by id.
 class LinkedAccountRepository {
 public:
-    LinkedAccountRepository(Database& database, const Clock& clock, const SecretProtector& secrets)
-        : _database(database), _clock(clock), _secrets(secrets) {}
+    LinkedAccountRepository(Database& database, const Clock& clock, const SecretProtector& secrets);
+    // Writes what is still queued.
+    ~LinkedAccountRepository();
 
     Result<std::optional<Json>> get_remote_account_cache(std::int64_t id);
     Result<std::vector<Json>> list_remote_accounts_cache(int limit = 10);
     // Replaces them all and answers how many it stored. Records without a positive id are dropped,
-    // and one without the results of the last binding check keeps the stored ones.
-    Result<int> replace_remote_accounts_cache(const std::vector<Json>& records);
+    // and one without the results of the last binding check keeps the stored ones. The list is
+    // queued, its secrets already protected, so that the caller never waits for another writer: a
+    // thread of the repository's own writes it, and reads answer it until it is written. A failure
+    // to write it then is traced, as the state's queued writes are, and answered to `written`,
+    // which the writing thread calls once the list, or a later one that took its place, is in the
+    // file or has failed to be. It joins no transaction of the caller's.
+    Result<int> replace_remote_accounts_cache(const std::vector<Json>& records,
+                                              std::function<void(const Result<int>&)> written = {});
+    // Returns once the queued remote accounts have been written, or their write has failed.
+    void wait_for_queued();
 
     Result<std::optional<Json>> get_broker_account_cache(std::int64_t id);
     Result<std::vector<Json>> list_broker_accounts_cache(int limit = 50);
@@ -44,9 +55,14 @@ public:
                                                       const QString& message = {});
 
 private:
+    struct Queue;
+
+    void _write_queued();
+
     Database& _database;
     const Clock& _clock;
     const SecretProtector& _secrets;
+    std::unique_ptr<Queue> _queue;
 };
 
 } // namespace morvane

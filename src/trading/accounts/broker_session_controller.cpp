@@ -451,9 +451,9 @@ void BrokerSessionController::_finish_success(const Attempt& attempt, const QStr
     _parts.monitor_errors.reset();
     reset_broker_gateway_reconnect_state();
     _parts.refusals.reset(attempt.account_id);
-    (void)_parts.state.set_state("mt5_proxy_host", attempt.host);
-    (void)_parts.state.set_state("mt5_proxy_port", QString::number(attempt.port));
-    (void)_parts.state.set_state("mt5_proxy_session", session.contains("::") ? QString() : session);
+    _parts.state.queue_state("mt5_proxy_host", attempt.host);
+    _parts.state.queue_state("mt5_proxy_port", QString::number(attempt.port));
+    _parts.state.queue_state("mt5_proxy_session", session.contains("::") ? QString() : session);
 
     if (!attempt.gateway || !is_broker_gateway_session(session)) {
         clear_broker_gateway_monitor_panels();

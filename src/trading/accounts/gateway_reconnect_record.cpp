@@ -59,7 +59,7 @@ void remember_broker_gateway_reconnect_state(StateRepository& state, const Clock
                                       {"updated_at_ms", session.updated_at_ms},
                                       {"account_id", account_id},
                                       {"saved_at_ms", clock.now_ms()}});
-    (void)state.set_state(broker_gateway_reconnect_state_key(account_id), json_text(record));
+    state.queue_state(broker_gateway_reconnect_state_key(account_id), json_text(record));
 }
 
 void clear_broker_gateway_reconnect_state(StateRepository& state, std::int64_t account_id) {

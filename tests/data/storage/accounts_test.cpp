@@ -1,6 +1,10 @@
 #include "base/core/files.h"
 #include "storage_fixture.h"
 
+#include <chrono>
+#include <latch>
+#include <thread>
+
 namespace morvane {
 namespace {
 
@@ -55,6 +59,41 @@ TEST_F(AccountsTest, AFreshRemoteListKeepsTheLastBindingCheck) {
     EXPECT_EQ(listed[1]["mt5_binding_status"], "connected");
     EXPECT_EQ(listed[1]["mt5_binding_message"], "new");
     EXPECT_EQ(accounts.list_remote_accounts_cache(0)->size(), 1u);
+}
+
+TEST_F(AccountsTest, RemoteAccountsAreStoredWithoutWaitingForAnotherWriter) {
+    using namespace std::chrono_literals;
+    ASSERT_EQ(accounts.replace_remote_accounts_cache(
+                  {Json{{"id", 1}, {"connection_token", "one"}, {"mt5_binding_status", "old"}}}),
+              1);
+    std::latch holding(1);
+    std::jthread writer([&] {
+        (void)store->database().write([&](Sql&) {
+            holding.count_down();
+            std::this_thread::sleep_for(300ms);
+        });
+    });
+    holding.wait();
+
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_EQ(accounts.replace_remote_accounts_cache(
+                  {Json{{"id", 1}, {"display_name", "B"}}, Json{{"id", 2}, {"display_name", "a"}}}),
+              2);
+    const auto listed = accounts.list_remote_accounts_cache().value();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 150ms);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[1]["mt5_binding_status"], "old");
+    EXPECT_EQ(remote(2)["display_name"], "a");
+    EXPECT_FALSE(accounts.get_remote_account_cache(3).value());
+
+    // Once written, a repository that queued nothing reads the same from the file.
+    writer.join();
+    accounts.wait_for_queued();
+    LinkedAccountRepository reader(store->database(), clock, store.secrets());
+    const auto stored = reader.list_remote_accounts_cache().value();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0]["display_name"], "a");
+    EXPECT_EQ(stored[1]["mt5_binding_status"], "old");
 }
 
 TEST_F(AccountsTest, BrokerAccountsMergeByIdAndKeepTheirPassword) {

@@ -39,6 +39,7 @@ void AccountsTest::cache_demo_accounts(const std::vector<Json>& accounts) {
 
 void AccountsTest::cache_remote_accounts(const std::vector<Json>& accounts) {
     ASSERT_TRUE(succeeded(store->linked_accounts().replace_remote_accounts_cache(accounts)));
+    store->linked_accounts().wait_for_queued();
 }
 
 QString AccountsTest::stored_selection() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/core/json.h"
+#include "base/core/result.h"
 
 #include <QWidget>
 #include <functional>
@@ -71,6 +72,8 @@ private:
         QString token;
         QString server;
     };
+    // Shows how storing the accounts fetched from the site went.
+    void _fetched_accounts_stored(const Result<int>& stored);
     std::optional<Target> _validate();
     void _clear_details(const QString& status = "No remote account selected.");
     void _on_item(QListWidgetItem* item);

@@ -13,10 +13,12 @@
 #include "trading/desktop_api/gateway_urls.h"
 #include "trading/model/account_selection.h"
 
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QUrl>
@@ -312,19 +314,16 @@ void RemoteAccountsTab::refresh_from_site() {
                 result.error = answer.error().message;
             }
             if (result.ok) {
-                const Result<int> stored =
-                    _parts.linked_accounts.replace_remote_accounts_cache(result.items);
-                if (!stored) {
-                    const QString text =
-                        "Could not save the fetched accounts: " + stored.error().message;
-                    load_remote_list();
-                    _set_status(text);
-                    show_account_message(this, true, "Remote Accounts Sync", text);
-                    return;
-                }
-                load_remote_list();
-                _set_status(QString("Loaded %1 remote account(s) from the website.").arg(*stored));
-                Q_EMIT accounts_changed();
+                // Told once the list is in the file, which may wait for another writer.
+                const Result<int> queued = _parts.linked_accounts.replace_remote_accounts_cache(
+                    result.items, [self = QPointer(this)](const Result<int>& stored) {
+                        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, stored] {
+                            if (self)
+                                self->_fetched_accounts_stored(stored);
+                        });
+                    });
+                if (!queued)
+                    _fetched_accounts_stored(queued);
                 return;
             }
             load_remote_list();
@@ -337,6 +336,18 @@ void RemoteAccountsTab::refresh_from_site() {
                 remote_sync_reason(result) + "\nSupport code: " + code,
                 build_remote_fetch_details(result, static_cast<int>(_accounts.size())));
         });
+}
+
+void RemoteAccountsTab::_fetched_accounts_stored(const Result<int>& stored) {
+    load_remote_list();
+    if (!stored) {
+        const QString text = "Could not save the fetched accounts: " + stored.error().message;
+        _set_status(text);
+        show_account_message(this, true, "Remote Accounts Sync", text);
+        return;
+    }
+    _set_status(QString("Loaded %1 remote account(s) from the website.").arg(*stored));
+    Q_EMIT accounts_changed();
 }
 
 std::optional<RemoteAccountsTab::Target> RemoteAccountsTab::_validate() {
