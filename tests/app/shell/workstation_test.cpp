@@ -288,7 +288,7 @@ TEST_F(ShellTest, TheHiddenShortcutsOpenLiveTradesAndTradeHistory) {
     add_plan("HC1");
     launch();
     for (const auto& [command, dock] : {std::pair{Command::LiveTrades, EdgeDock::LiveTrades},
-                                       std::pair{Command::TradeHistory, EdgeDock::TradeHistory}}) {
+                                        std::pair{Command::TradeHistory, EdgeDock::TradeHistory}}) {
         window().commands().action(command)->trigger();
         EXPECT_TRUE(window().docks().is_shown(dock))
             << window().commands().action(command)->text().toStdString();
