@@ -354,12 +354,15 @@ BENCHMARK(replay_longest_turn)
 // lies this many days back, stored from a little after the start to now, so that only the
 // context before the start is asked of the server. Each answer brings it, and the check then
 // looks over the whole range for holes. With a hold in ms, another connection is that far into a
-// write when the answers come, and the page's bars queue behind it. `answer_turn_ms` is the
-// longest of the three answers.
+// write when the answers come, and the page's bars queue behind it; with a third argument of 1,
+// when the replay is started instead, with a snapshot's bars queued behind it. `answer_turn_ms` is
+// the longest of the three answers, `click_turn_ms` the window's turn at the start.
 void replay_answer_turn(benchmark::State& state) {
     const EpochSeconds days_back = state.range(0);
     const auto hold = std::chrono::milliseconds(state.range(1));
+    const bool at_click = state.range(2) != 0;
     double longest = 0;
+    double click = 0;
     for (auto _ : state) {
         state.PauseTiming();
         FakeClock clock;
@@ -411,15 +414,25 @@ void replay_answer_turn(benchmark::State& state) {
                 std::this_thread::sleep_for(100us);
             }
         };
+        const auto other = Database::open(store->db_path()).value();
+        std::optional<HeldWrite> held;
+        if (hold > 0ms && at_click) {
+            held.emplace(*other, hold);
+            writes.queue_upsert({":EURUSD", "M1"}, minutes(now - 600, now + 60, 1.1),
+                                clock.now_ms());
+        }
+        const auto clicked = std::chrono::steady_clock::now();
         (void)materializer.materialize(participants, start, now);
+        click = std::max(click, std::chrono::duration<double, std::milli>(
+                                    std::chrono::steady_clock::now() - clicked)
+                                    .count());
         settle([&] { return feed.requests.size() == pairs.size(); });
+        held.reset();
         if (feed.requests.size() != pairs.size()) {
             state.SkipWithError("the check asked no page of each pair");
             break;
         }
-        const auto other = Database::open(store->db_path()).value();
-        std::optional<HeldWrite> held;
-        if (hold > 0ms)
+        if (hold > 0ms && !at_click)
             held.emplace(*other, hold);
         state.ResumeTiming();
         for (std::size_t i = 0; i < pairs.size(); ++i) {
@@ -440,11 +453,13 @@ void replay_answer_turn(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["answer_turn_ms"] = longest;
+    state.counters["click_turn_ms"] = click;
 }
 BENCHMARK(replay_answer_turn)
-    ->Args({30, 0})
-    ->Args({120, 0})
-    ->Args({120, 300})
+    ->Args({30, 0, 0})
+    ->Args({120, 0, 0})
+    ->Args({120, 300, 0})
+    ->Args({120, 300, 1})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 

@@ -237,9 +237,6 @@ QString ReplayHistoryMaterializer::materialize(const std::vector<ReplayParticipa
     _timeout_ms = timeout > 0ms ? timeout : DEFAULT_TIMEOUT;
     _requirements = replay_history_requirements(participants, start, horizon > 0 ? horizon : start);
     _global_offset.reset();
-    for (const ReplayHistoryRequirement& r : _requirements)
-        if ((_global_offset = _offset_of(r)))
-            break;
 
     const ReplayStores& stores = _writer.stores();
     if (_requirements.empty() || !stores.candles || !_feed || !stores.day_files) {
@@ -251,27 +248,53 @@ QString ReplayHistoryMaterializer::materialize(const std::vector<ReplayParticipa
         return {};
     }
 
-    // The day files are read, sanitised and stored elsewhere; the window goes on meanwhile.
-    std::vector<DayFileCopy> copies;
-    for (const ReplayHistoryRequirement& r : _requirements)
-        if (std::optional<DayFileCopy> copy = _day_file_copy(r, _offset_of(r)))
-            copies.push_back(std::move(*copy));
-    if (copies.empty()) {
-        std::vector<Coverage> coverages;
-        for (const ReplayHistoryRequirement& r : _requirements)
-            coverages.push_back(_coverage(r));
-        _after_hydrating(coverages);
-        if (_pending.empty()) {
-            _last_result = _result();
-            Q_EMIT progress_changed(100, MATERIALIZED);
-            _token.clear();
-            return {};
-        }
-        return _token;
-    }
-    Q_EMIT progress_changed(0, MATERIALIZING);
-    _copy_elsewhere(std::move(copies), [this] { _cover_elsewhere(); });
+    // The offsets are read once the bars queued before are written, the day files copied and the
+    // coverage read, all elsewhere; the window goes on meanwhile.
+    _offsets_elsewhere();
     return _token;
+}
+
+// The offset of each requirement as stored, read on a worker: a write held by another connection
+// would hold the window up at the click. The first found is the run's global offset, and opens
+// the day files to every requirement without one of its own.
+void ReplayHistoryMaterializer::_offsets_elsewhere() {
+    std::vector<ReplayHistoryRequirement> requirements = _requirements;
+    for (ReplayHistoryRequirement& r : requirements) {
+        r.participant.view = {};
+        r.participant.panel = {};
+    }
+    _workers.run(
+        this,
+        [candles = _writer.stores().candles, wait_for_writes = _writer.stores().writes_waiter(),
+         requirements =
+             std::move(requirements)](std::stop_token) -> Result<std::vector<std::optional<int>>> {
+            wait_for_writes();
+            std::vector<std::optional<int>> offsets;
+            for (const ReplayHistoryRequirement& r : requirements)
+                offsets.push_back(stored_offset(*candles, r));
+            return offsets;
+        },
+        [this, token = _token](Result<std::vector<std::optional<int>>> stored) {
+            if (token != _token)
+                return;
+            std::vector<std::optional<int>> offsets =
+                stored ? std::move(*stored) : std::vector<std::optional<int>>{};
+            offsets.resize(_requirements.size());
+            for (const std::optional<int>& offset : offsets)
+                if ((_global_offset = offset))
+                    break;
+            std::vector<DayFileCopy> copies;
+            for (std::size_t i = 0; i < _requirements.size(); ++i)
+                if (std::optional<DayFileCopy> copy =
+                        _day_file_copy(_requirements[i], offsets[i] ? offsets[i] : _global_offset))
+                    copies.push_back(std::move(*copy));
+            if (copies.empty()) {
+                _cover_elsewhere();
+                return;
+            }
+            Q_EMIT progress_changed(0, MATERIALIZING);
+            _copy_elsewhere(std::move(copies), [this] { _cover_elsewhere(); });
+        });
 }
 
 // The pass over the day files that a requirement needs now: none without a broker offset, nor
@@ -320,12 +343,11 @@ void ReplayHistoryMaterializer::_copy_elsewhere(std::vector<DayFileCopy> copies,
 void ReplayHistoryMaterializer::_cover_elsewhere() {
     struct Input {
         ReplayHistoryRequirement requirement;
-        std::optional<int> offset;
         std::optional<ClosedWeekdays> closed;
     };
     std::vector<Input> inputs;
     for (const ReplayHistoryRequirement& r : _requirements) {
-        Input input{r, _offset_of(r), _closed_weekdays(r)};
+        Input input{r, _closed_weekdays(r)};
         input.requirement.participant.view = {};
         input.requirement.participant.panel = {};
         inputs.push_back(std::move(input));
@@ -333,29 +355,34 @@ void ReplayHistoryMaterializer::_cover_elsewhere() {
     _workers.run(
         this,
         [candles = _writer.stores().candles, wait_for_writes = _writer.stores().writes_waiter(),
-         inputs = std::move(inputs)](std::stop_token) -> Result<std::vector<Coverage>> {
+         fallback = _global_offset,
+         inputs = std::move(inputs)](std::stop_token) -> Result<std::vector<Covered>> {
             wait_for_writes();
-            std::vector<Coverage> coverages;
-            for (const Input& input : inputs)
-                coverages.push_back(
-                    replay_coverage(candles, input.requirement, input.offset, input.closed));
-            return coverages;
+            std::vector<Covered> covered;
+            for (const Input& input : inputs) {
+                Covered c{{}, stored_offset(*candles, input.requirement)};
+                if (!c.offset)
+                    c.offset = fallback;
+                c.coverage = replay_coverage(candles, input.requirement, c.offset, input.closed);
+                covered.push_back(c);
+            }
+            return covered;
         },
-        [this, token = _token](Result<std::vector<Coverage>> coverages) {
+        [this, token = _token](Result<std::vector<Covered>> covered) {
             if (token != _token)
                 return;
-            _after_hydrating(coverages ? *coverages : std::vector<Coverage>{});
+            _after_hydrating(covered ? *covered : std::vector<Covered>{});
             _finish_if_done();
         });
 }
 
 // With the day files in the store: what is covered is done, the rest is asked of the server.
-void ReplayHistoryMaterializer::_after_hydrating(const std::vector<Coverage>& coverages) {
+void ReplayHistoryMaterializer::_after_hydrating(const std::vector<Covered>& covered) {
     for (std::size_t i = 0; i < _requirements.size(); ++i) {
         const ReplayHistoryRequirement& r = _requirements[i];
-        if (i < coverages.size() && coverages[i].full)
+        if (i < covered.size() && covered[i].coverage.full)
             _completed.insert(r.key());
-        else if (!_request_initial_page(r))
+        else if (!_request_initial_page(r, i < covered.size() ? covered[i].offset : _global_offset))
             _fail(r, MATERIALIZER_REQUEST_FAILED);
     }
     if (_pending.empty())
@@ -394,7 +421,8 @@ ReplayHistoryMaterializer::_closed_weekdays(const ReplayHistoryRequirement& r) c
     return closed;
 }
 
-bool ReplayHistoryMaterializer::_request_initial_page(const ReplayHistoryRequirement& r) {
+bool ReplayHistoryMaterializer::_request_initial_page(const ReplayHistoryRequirement& r,
+                                                      std::optional<int> offset) {
     const QString id = QString("replay_materialize_%1_%2").arg(_token).arg(_pending.size());
     const EpochSeconds t = r.participant.bar_seconds();
     const EpochSeconds span = std::max<EpochSeconds>(0, r.horizon_time - r.coverage_start);
@@ -403,7 +431,7 @@ bool ReplayHistoryMaterializer::_request_initial_page(const ReplayHistoryRequire
     const EpochSeconds utc_cursor = r.horizon_time + t;
     QString sent = _feed->request_history_before_utc(r.key(), utc_cursor, {count, id});
     if (sent.isEmpty()) {
-        const EpochSeconds broker_cursor = utc_cursor + _offset_of(r).value_or(0);
+        const EpochSeconds broker_cursor = utc_cursor + offset.value_or(0);
         if (broker_cursor > 0)
             sent = _feed->request_history_before_broker(r.key(), broker_cursor, {count, id});
     }

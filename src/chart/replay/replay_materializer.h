@@ -75,8 +75,9 @@ public:
     ReplayHistoryMaterializer(ReplayStores stores, ChartFeed* feed, Scheduler& scheduler,
                               Workers& workers);
 
-    // The run's token while day files are copied or pages are awaited, else empty with
-    // `last_result` final.
+    // The run's token, its result to come by `materialization_finished`: the store is read
+    // elsewhere. Empty with `last_result` final when there is nothing to fill or nothing to fill
+    // it with.
     QString materialize(const std::vector<ReplayParticipant>& participants, EpochSeconds start,
                         EpochSeconds horizon, Millis timeout = DEFAULT_TIMEOUT);
     void cancel();
@@ -105,9 +106,16 @@ private:
         EpochSeconds local_last_time = 0;
     };
 
+    // A requirement's coverage once its day files are in, with the offset it was read with.
+    struct Covered {
+        Coverage coverage;
+        std::optional<int> offset;
+    };
+
     std::optional<int> _offset_of(const ReplayHistoryRequirement& r) const;
+    void _offsets_elsewhere();
     void _cover_elsewhere();
-    void _after_hydrating(const std::vector<Coverage>& coverages);
+    void _after_hydrating(const std::vector<Covered>& covered);
     std::optional<ClosedWeekdays> _closed_weekdays(const ReplayHistoryRequirement& r) const;
     std::optional<DayFileCopy> _day_file_copy(const ReplayHistoryRequirement& r,
                                               std::optional<int> offset);
@@ -115,7 +123,7 @@ private:
     void _check_elsewhere(const QString& id, const HistoryPageResponse& answer);
     void _settle(const QString& id, const HistoryPageResponse& answer, const Check& check);
     Coverage _coverage(const ReplayHistoryRequirement& r) const;
-    bool _request_initial_page(const ReplayHistoryRequirement& r);
+    bool _request_initial_page(const ReplayHistoryRequirement& r, std::optional<int> offset);
     bool _request_more(Pending& entry, const QString& id, const HistoryPageResponse& answer,
                        std::optional<int> offset);
     void _fail(const ReplayHistoryRequirement& r, const QString& reason);

@@ -119,8 +119,16 @@ TEST_F(ReplayHistoryTest, DayFilesThatAPageOpensAreCopiedElsewhere) {
     QSignalSpy finished(&materializer, &ReplayHistoryMaterializer::materialization_finished);
     const EpochSeconds start = DAY0 + 3 * SECONDS_PER_DAY;
     const EpochSeconds horizon = DAY0 + 5 * SECONDS_PER_DAY - OFFSET;
+    const auto run_held = [&](int jobs) {
+        for (int work = 0; work < jobs; ++work) {
+            ASSERT_TRUE(wait_until([&] { return held.size() == 1; }));
+            std::thread(std::exchange(held, {}).front()).join();
+        }
+    };
     ASSERT_FALSE(materializer.materialize({participant()}, start, horizon).isEmpty());
-    ASSERT_EQ(feed.requests.size(), 1u);
+    // The offsets and the coverage are read elsewhere before the first page is asked for.
+    run_held(2);
+    ASSERT_TRUE(wait_until([&] { return feed.requests.size() == 1; }));
 
     HistoryPageResponse page;
     page.bars = minutes(horizon - 3600, horizon + 60);
@@ -134,10 +142,7 @@ TEST_F(ReplayHistoryTest, DayFilesThatAPageOpensAreCopiedElsewhere) {
     EXPECT_EQ(held.size(), 1u);
 
     // The answer is checked, the day files it opened copied, and it is checked again.
-    for (int work = 0; work < 3; ++work) {
-        ASSERT_TRUE(wait_until([&] { return held.size() == 1; }));
-        std::thread(std::exchange(held, {}).front()).join();
-    }
+    run_held(3);
     ASSERT_TRUE(wait_until([&] { return finished.size() == 1; }));
     EXPECT_TRUE(finished[0][1].value<ReplayHistoryMaterializationResult>().ready);
     EXPECT_EQ(feed.requests.size(), 1u);
@@ -193,6 +198,35 @@ TEST_F(ReplayHistoryTest, AnAnswerBehindAHeldWriteIsCheckedElsewhere) {
     EXPECT_EQ(stored(start - 400 * 60, horizon + 60), (horizon + 60 - start + 400 * 60) / 60);
 }
 
+// Bars still queued behind another connection's write when the replay starts: the offsets are
+// read once they are in, without the window waiting for them.
+TEST_F(ReplayHistoryTest, AStartBehindAHeldWriteDoesNotWaitForIt) {
+    for (int d = 1; d <= 4; ++d)
+        ASSERT_TRUE(days->write_complete_day(EURUSD_M1, DAY0 + d * SECONDS_PER_DAY,
+                                             broker_day(DAY0 + d * SECONDS_PER_DAY))
+                        .value());
+    ReplayBarQueue writes(store->db_path());
+    ReplayStores queued = stores;
+    queued.writes = &writes;
+    ReplayHistoryMaterializer materializer(queued, &feed, scheduler, workers);
+    QSignalSpy finished(&materializer, &ReplayHistoryMaterializer::materialization_finished);
+    const EpochSeconds start = DAY0 + 3 * SECONDS_PER_DAY;
+
+    HeldWriteLock lock(store->db_path(), 5s);
+    // The one bar that tells the broker's offset waits behind the lock.
+    writes.queue_upsert(EURUSD_M1, {minute(DAY0 + 5 * SECONDS_PER_DAY)}, clock.now_ms());
+    ASSERT_FALSE(
+        materializer.materialize({participant()}, start, DAY0 + 5 * SECONDS_PER_DAY - OFFSET)
+            .isEmpty());
+    EXPECT_FALSE(lock.was_let_go());
+    EXPECT_TRUE(finished.isEmpty());
+    lock.let_go();
+    ASSERT_TRUE(wait_until([&] { return finished.size() == 1; }));
+    EXPECT_TRUE(finished[0][1].value<ReplayHistoryMaterializationResult>().ready);
+    EXPECT_TRUE(feed.requests.empty());
+    EXPECT_EQ(stored(start - 340 * 60, start), 340u);
+}
+
 TEST_F(ReplayHistoryTest, PagesBackOnlyUntilTheContextIsReached) {
     const EpochSeconds start = DAY0 + 3 * SECONDS_PER_DAY;
     const EpochSeconds horizon = start + 3600;
@@ -235,6 +269,7 @@ TEST_F(ReplayHistoryTest, ASilentServerEndsTheRunAndLateAnswersAreNotKept) {
     ReplayHistoryMaterializer materializer(stores, &feed, scheduler, workers);
     QSignalSpy finished(&materializer, &ReplayHistoryMaterializer::materialization_finished);
     ASSERT_FALSE(materializer.materialize({participant()}, start, start + 3600).isEmpty());
+    ASSERT_TRUE(wait_until([&] { return !feed.requests.empty(); }));
     scheduler.advance(60s);
     ASSERT_EQ(finished.size(), 1);
     EXPECT_EQ(finished[0][1].value<ReplayHistoryMaterializationResult>().failures.front().reason,
