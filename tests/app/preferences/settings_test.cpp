@@ -269,7 +269,8 @@ TEST_F(SettingsTest, ARestartShutsDownOnlyOnceTheNewInstanceRuns) {
     EXPECT_EQ(app().panels.count(), 2);
 
     restart_app("touch", {home.filePath("started")}, prompts, window());
-    EXPECT_EQ(app().panels.count(), 0);
+    // The window's shutdown goes on over the next turns of the event loop.
+    EXPECT_TRUE(wait_until([&] { return app().panels.count() == 0; }));
     EXPECT_TRUE(wait_until([&] { return QFile::exists(home.filePath("started")); }));
 }
 
