@@ -162,8 +162,8 @@ using StoredAccounts = std::map<std::int64_t, StoredAccount>;
 
 } // namespace
 
-// The remote accounts queued and not yet written, and the thread that writes them, which starts
-// with the first list queued.
+// The remote accounts and broker statuses queued and not yet written, and the thread that writes
+// them, which starts with the first of them queued.
 struct LinkedAccountRepository::Queue {
     // The newest list, queued or being written, while the store may not hold it yet.
     const StoredAccounts* newest() const {
@@ -185,7 +185,38 @@ struct LinkedAccountRepository::Queue {
     std::optional<StoredAccounts> being_written;
     // Told how the write of the queued list went.
     std::vector<std::function<void(const Result<>&)>> waiting;
-    JobThreadOnDemand writer{"remote accounts"}; // last, so that it ends before the rest
+
+    // The broker accounts' runtime statuses, by id, queued and not yet written, and those taken by
+    // a write that has yet to commit. Each is the fields that it sets.
+    using Statuses = std::map<std::int64_t, Json>;
+    Statuses statuses;
+    Statuses statuses_being_written;
+    Statuses copy_of_statuses() {
+        const std::scoped_lock lock(mutex);
+        Statuses all = statuses_being_written;
+        for (const auto& [id, fields] : statuses)
+            all[id] = fields;
+        return all;
+    }
+    static void apply(StoredAccount& account, const Statuses& statuses) {
+        if (const auto found = statuses.find(account.id); found != statuses.end())
+            account.record.update(found->second);
+    }
+    // For a direct write of a broker account, which comes after what was queued for it.
+    std::optional<Json> queued_status(std::int64_t id) {
+        const std::scoped_lock lock(mutex);
+        const auto found = statuses.find(id);
+        return found != statuses.end() ? std::make_optional(found->second) : std::nullopt;
+    }
+    // Once that write has the status in: neither the queue nor the reads answer it any longer.
+    void drop_status(std::int64_t id) {
+        const std::scoped_lock lock(mutex);
+        statuses.erase(id);
+        // One being written is in the file already: this write's transaction came after its.
+        statuses_being_written.erase(id);
+    }
+
+    JobThreadOnDemand writer{"linked accounts"}; // last, so that it ends before the rest
 };
 
 LinkedAccountRepository::LinkedAccountRepository(Database& database, const Clock& clock,
@@ -295,13 +326,29 @@ void LinkedAccountRepository::_write_queued() {
 }
 
 Result<std::optional<Json>> LinkedAccountRepository::get_broker_account_cache(std::int64_t id) {
-    return _database.read_apart([&](Sql& sql) { return read_account(sql, BROKER, id, _secrets); });
+    // Taken before the file is read: a status that is in neither had been written before.
+    const Queue::Statuses statuses = _queue->copy_of_statuses();
+    const Result<std::optional<StoredAccount>> stored =
+        _database.read_apart([&](Sql& sql) { return find_account(sql, BROKER, id); });
+    if (!stored)
+        return fail(stored.error());
+    if (!*stored)
+        return std::optional<Json>();
+    StoredAccount account = **stored;
+    Queue::apply(account, statuses);
+    return std::make_optional(with_secret(std::move(account), BROKER, _secrets));
 }
 
 Result<std::vector<Json>> LinkedAccountRepository::list_broker_accounts_cache(int limit) {
-    return _database.read_apart([&](Sql& sql) {
-        return list_accounts(sql, BROKER, std::clamp(limit, 1, MAX_LISTED_BROKER), _secrets);
-    });
+    const Queue::Statuses statuses = _queue->copy_of_statuses();
+    Result<std::vector<StoredAccount>> stored =
+        _database.read_apart([&](Sql& sql) { return stored_accounts(sql, BROKER); });
+    if (!stored)
+        return fail(stored.error());
+    for (StoredAccount& account : *stored)
+        Queue::apply(account, statuses);
+    return listed_accounts(std::move(*stored), BROKER, std::clamp(limit, 1, MAX_LISTED_BROKER),
+                           _secrets);
 }
 
 Result<std::int64_t> LinkedAccountRepository::upsert_broker_account_cache(const Json& record) {
@@ -309,6 +356,9 @@ Result<std::int64_t> LinkedAccountRepository::upsert_broker_account_cache(const 
         const std::int64_t given_id = first_integer(record, {"id"}).value_or(0);
         const std::int64_t id = given_id > 0 ? given_id : free_broker_id(sql, _clock);
         StoredAccount account = find_account(sql, BROKER, id).value_or(StoredAccount{.id = id});
+        // Its own fields come after a status queued before it.
+        if (const std::optional<Json> status = _queue->queued_status(id))
+            account.record.update(*status);
         if (const Result<> merged = merge_broker_record(account.record, record); !merged)
             return fail(merged.error());
         account.record["updated_at"] = _clock.now();
@@ -320,12 +370,15 @@ Result<std::int64_t> LinkedAccountRepository::upsert_broker_account_cache(const 
                 return fail(stored.error());
         }
         save_account(sql, BROKER, account);
+        _queue->drop_status(id);
         return id;
     });
 }
 
 Result<bool> LinkedAccountRepository::delete_broker_account_cache(std::int64_t id) {
     return _database.write([&](Sql& sql) {
+        // A status queued before it dies with it.
+        _queue->drop_status(id);
         return sql.execute("DELETE FROM linked_accounts_cache WHERE family = ? AND id = ?",
                            BROKER.name, id) > 0;
     });
@@ -334,17 +387,51 @@ Result<bool> LinkedAccountRepository::delete_broker_account_cache(std::int64_t i
 Result<bool> LinkedAccountRepository::update_broker_account_runtime_status(std::int64_t id,
                                                                            const QString& status,
                                                                            const QString& message) {
-    return _database.write([&](Sql& sql) {
-        std::optional<StoredAccount> account = find_account(sql, BROKER, id);
-        if (!account)
-            return false;
-        account->record["connection_status"] = trimmed_lower(status);
-        account->record["last_error"] = message.trimmed();
-        account->record["last_checked_at"] = _clock.now();
-        account->record["updated_at"] = _clock.now();
-        save_account(sql, BROKER, *account);
-        return true;
+    // The answer comes from what was committed; a delete or an add is a direct write, so the file
+    // knows of it.
+    const Result<bool> exists = _database.read_apart(
+        [&](Sql& sql) { return id > 0 && find_account(sql, BROKER, id).has_value(); });
+    if (!exists || !*exists)
+        return exists;
+    {
+        const std::scoped_lock lock(_queue->mutex);
+        _queue->statuses[id] = Json{{"connection_status", trimmed_lower(status)},
+                                    {"last_error", message.trimmed()},
+                                    {"last_checked_at", _clock.now()},
+                                    {"updated_at", _clock.now()}};
+    }
+    // Without a thread of its own each status is written by the caller.
+    if (!_queue->writer.start([this] { _write_queued_statuses(); }))
+        _write_queued_statuses();
+    return true;
+}
+
+void LinkedAccountRepository::_write_queued_statuses() {
+    {
+        const std::scoped_lock lock(_queue->mutex);
+        if (_queue->statuses.empty())
+            return;
+    }
+    const Result<> written = _database.write([&](Sql& sql) {
+        // Taken in the transaction, so that each stands in order with the direct writes.
+        Queue::Statuses statuses;
+        {
+            const std::scoped_lock lock(_queue->mutex);
+            statuses = std::exchange(_queue->statuses, {});
+            _queue->statuses_being_written = statuses;
+        }
+        for (const auto& [id, fields] : statuses) {
+            std::optional<StoredAccount> account = find_account(sql, BROKER, id);
+            if (!account)
+                continue;
+            account->record.update(fields);
+            save_account(sql, BROKER, *account);
+        }
     });
+    // A failure is not tried again: the account's next connect reports its status anew.
+    succeeded_or_traced("write the queued broker account statuses", written);
+    const std::scoped_lock lock(_queue->mutex);
+    _queue->statuses_being_written.clear();
 }
 
 } // namespace morvane

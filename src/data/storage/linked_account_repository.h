@@ -41,7 +41,8 @@ public:
     // file or has failed to be. It joins no transaction of the caller's.
     Result<int> replace_remote_accounts_cache(const std::vector<Json>& records,
                                               std::function<void(const Result<int>&)> written = {});
-    // Returns once the queued remote accounts have been written, or their write has failed.
+    // Returns once the queued remote accounts and broker statuses have been written, or their write
+    // has failed.
     void wait_for_queued();
 
     Result<std::optional<Json>> get_broker_account_cache(std::int64_t id);
@@ -51,6 +52,11 @@ public:
     Result<std::int64_t> upsert_broker_account_cache(const Json& record);
     // Both answer whether there was such an account.
     Result<bool> delete_broker_account_cache(std::int64_t id);
+    // Sets the account's `connection_status`, `last_error`, `last_checked_at` and `updated_at`,
+    // and answers whether there is such an account. The status is queued, as the remote accounts
+    // are, and the broker accounts' reads answer it until it is written; it stands in order with
+    // the direct writes above, so that a deleted account stays deleted. It joins no transaction of
+    // the caller's.
     Result<bool> update_broker_account_runtime_status(std::int64_t id, const QString& status,
                                                       const QString& message = {});
 
@@ -58,6 +64,7 @@ private:
     struct Queue;
 
     void _write_queued();
+    void _write_queued_statuses();
 
     Database& _database;
     const Clock& _clock;

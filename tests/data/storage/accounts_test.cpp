@@ -117,6 +117,55 @@ TEST_F(AccountsTest, BrokerAccountsMergeByIdAndKeepTheirPassword) {
     EXPECT_EQ(accounts.list_broker_accounts_cache()->size(), 1u);
 }
 
+TEST_F(AccountsTest, BrokerStatusesAreStoredWithoutWaitingForAnotherWriter) {
+    using namespace std::chrono_literals;
+    const auto one =
+        accounts.upsert_broker_account_cache({{"login", 1}, {"password", "p"}}).value();
+    const auto two = accounts.upsert_broker_account_cache({{"login", 2}}).value();
+    std::latch holding(1);
+    std::latch queued(1);
+    std::jthread writer([&] {
+        (void)store->database().write([&](Sql&) {
+            holding.count_down();
+            queued.wait();
+            // Direct writes while the statuses wait for their turn: they come after them.
+            (void)accounts.delete_broker_account_cache(two);
+            (void)accounts.upsert_broker_account_cache({{"id", two}, {"login", 2}});
+            (void)accounts.upsert_broker_account_cache(
+                {{"id", one}, {"display_name", "One"}, {"last_error", "edited"}});
+            std::this_thread::sleep_for(300ms);
+        });
+    });
+    holding.wait();
+
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(accounts.update_broker_account_runtime_status(one, " Connected ", " ok "), true);
+    EXPECT_EQ(accounts.update_broker_account_runtime_status(two, "failed"), true);
+    EXPECT_EQ(accounts.update_broker_account_runtime_status(two + 1, "failed"), false);
+    const auto listed = accounts.list_broker_accounts_cache().value();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 150ms);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0]["connection_status"], "connected");
+    EXPECT_EQ(listed[1]["connection_status"], "failed");
+    EXPECT_EQ(broker(one)["last_error"], "ok");
+    EXPECT_EQ(broker(one)["broker_password"], "p");
+    queued.count_down();
+
+    writer.join();
+    EXPECT_FALSE(broker(two).contains("connection_status"));
+    // One queued after an add applies to it.
+    ASSERT_EQ(accounts.update_broker_account_runtime_status(two, "connecting"), true);
+    EXPECT_EQ(broker(two)["connection_status"], "connecting");
+    accounts.wait_for_queued();
+    LinkedAccountRepository reader(store->database(), clock, store.secrets());
+    const Json stored = reader.get_broker_account_cache(one).value().value();
+    EXPECT_EQ(stored["connection_status"], "connected");
+    EXPECT_EQ(stored["last_error"], "edited");
+    EXPECT_EQ(stored["display_name"], "One");
+    EXPECT_EQ(reader.get_broker_account_cache(two).value().value()["connection_status"],
+              "connecting");
+}
+
 TEST_F(AccountsTest, NoSecretReachesTheDiskInTheClear) {
     StateRepository& state = store->state();
     ASSERT_TRUE(state.set_state("token", "plain"));
