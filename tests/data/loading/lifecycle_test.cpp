@@ -8,6 +8,8 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 
+#include <thread>
+
 namespace morvane {
 namespace {
 
@@ -200,6 +202,25 @@ TEST_F(CacheResetTest, AChartOpenedWhileTheDaysAreBeingDeletedNeitherWaitsNorLos
     EXPECT_THAT(store->candles().get_bars(EURUSD_M1).value(), testing::IsEmpty());
     EXPECT_EQ(stored_day(TODAY - DAY).size(), 24);
     EXPECT_EQ(stored_day(TODAY - 2 * DAY).size(), 24);
+}
+
+// The candles are cleared where the days were deleted: once the answer is back, another writer
+// holding the database keeps the window waiting for nothing, and the charts reload into empty
+// tables.
+TEST_F(CacheResetTest, TheStoredCandlesAreClearedOffTheWindowsThreadBeforeTheChartsReload) {
+    loading->on_reset_storage_cache(window);
+    ASSERT_TRUE(reset_has_asked());
+    for (QDeadlineTimer deadline(30s); !loading->history_store()->is_queue_empty();)
+        ASSERT_FALSE(deadline.hasExpired());
+    std::this_thread::sleep_for(200ms); // the answer is posted
+    HeldWriteLock lock(store->db_path(), 300ms);
+    QElapsedTimer turn;
+    turn.start();
+    ASSERT_TRUE(reset_has_answered());
+    EXPECT_LT(turn.elapsed(), 150);
+    EXPECT_FALSE(lock.was_let_go());
+    EXPECT_EQ(store->candles().count_candle_cache_records().value().total(), 0);
+    ASSERT_EQ(feed.requests.size(), 4);
 }
 
 TEST_F(CacheResetTest, TheChartsAreReloadedAfterAFailureToo) {

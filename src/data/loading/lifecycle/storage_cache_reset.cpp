@@ -127,16 +127,19 @@ void StorageCacheReset::_ask(UserPrompts& prompts, const Result<HistoryCacheCoun
     // Nothing that was loaded before is written after this, so the deletion, which comes after
     // the days already queued, leaves no file of theirs; and until it is done the day files
     // answer as empty, so a chart loading meanwhile never reads one that is being deleted.
-    _loader.clear_history_file_cache(
-        [answers = _answers, prompts = &prompts](Result<HistoryCacheCounts> days) {
-            answers->post([prompts, days = std::move(days)](StorageCacheReset& reset) {
-                reset._finish(*prompts, days);
-            });
+    // The candle tables are emptied where the days were, after the cache writer's last write and
+    // before any chart reloads, since a reload writes candles that a later clearing would delete.
+    // The store outlives the loader, and so the thread that answers.
+    _loader.clear_history_file_cache([answers = _answers, prompts = &prompts,
+                                      candles = &_candles](Result<HistoryCacheCounts> days) {
+        Result<Counts> deleted = _reset_storage_cache_records(*candles, days);
+        answers->post([prompts, deleted = std::move(deleted)](StorageCacheReset& reset) {
+            reset._finish(*prompts, deleted);
         });
+    });
 }
 
-void StorageCacheReset::_finish(UserPrompts& prompts, const Result<HistoryCacheCounts>& days) {
-    const Result<Counts> deleted = _reset_storage_cache_records(days);
+void StorageCacheReset::_finish(UserPrompts& prompts, const Result<Counts>& deleted) {
     // After a failure too, since the charts have lost their sessions either way.
     _reload_charts_after_storage_reset();
     if (deleted)
@@ -151,10 +154,11 @@ StorageCacheReset::_count_storage_cache_records(const HistoryCacheCounts& days) 
 }
 
 Result<StorageCacheReset::Counts>
-StorageCacheReset::_reset_storage_cache_records(const Result<HistoryCacheCounts>& days) {
+StorageCacheReset::_reset_storage_cache_records(CandleRepository& repository,
+                                                const Result<HistoryCacheCounts>& days) {
     if (!days)
         return fail(days.error());
-    const Result<CandleCacheCounts> candles = _candles.clear_all_candle_cache();
+    const Result<CandleCacheCounts> candles = repository.clear_all_candle_cache();
     if (!candles)
         return fail(candles.error());
     return Counts{*days, *candles};

@@ -28,9 +28,9 @@ public:
     StorageCacheReset& operator=(const StorageCacheReset&) = delete;
     ~StorageCacheReset();
 
-    // The day files are counted before the question, and deleted after it, on the history store's
-    // thread, and the rest follows here when each is done: `prompts` must outlive that. A run asked
-    // for while one is still counting is dropped.
+    // The day files are counted before the question, and deleted after it with the stored candles,
+    // on the history store's thread, and the rest follows here when each is done: `prompts` must
+    // outlive that. A run asked for while one is still counting is dropped.
     void run(UserPrompts& prompts);
     // Drops the answer of a deletion still running.
     void close();
@@ -42,9 +42,10 @@ private:
     Counts _count_storage_cache_records(const HistoryCacheCounts& days);
     // After the day files, whose count answered `days`.
     void _ask(UserPrompts& prompts, const Result<HistoryCacheCounts>& days);
-    // After the day files, whose deletion answered `days`.
-    Result<Counts> _reset_storage_cache_records(const Result<HistoryCacheCounts>& days);
-    void _finish(UserPrompts& prompts, const Result<HistoryCacheCounts>& days);
+    // After the day files, whose deletion answered `days`, on whichever thread answered it.
+    static Result<Counts> _reset_storage_cache_records(CandleRepository& repository,
+                                                       const Result<HistoryCacheCounts>& days);
+    void _finish(UserPrompts& prompts, const Result<Counts>& deleted);
     void _reload_charts_after_storage_reset();
 
     CandleRepository& _candles;
