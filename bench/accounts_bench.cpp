@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <optional>
 
 namespace morvane {
@@ -200,6 +201,54 @@ void live_rows_return(benchmark::State& state) {
     qApp->setStyleSheet({});
 }
 BENCHMARK(live_rows_return)->Arg(12)->Arg(300)->Unit(benchmark::kMillisecond);
+
+// A poll of a styled window on a few hundred positions whose prices all moved since the last: every
+// profit changes, and those near nothing change their sign and colour.
+void live_prices_move(benchmark::State& state) {
+    apply_theme(*qApp, ThemeMode::Dark);
+    {
+        LiveDesk desk;
+        const int count = static_cast<int>(state.range(0));
+        std::vector<PositionRow> rows = desk.rows(count, 0);
+        const auto move = [&rows](int step) {
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                rows[i].profit = std::sin(0.37 * static_cast<double>(i) + 0.5 * step) * 40;
+        };
+        move(0);
+        desk.monitor.apply_live_trades_snapshot(
+            {.account_key = desk.selection.monitor_account_key(), .ok = true, .positions = rows});
+        desk.fill();
+        int step = 0;
+        for (auto _ : state) {
+            move(++step);
+            desk.monitor.apply_live_trades_snapshot(
+                {.account_key = desk.selection.monitor_account_key(),
+                 .ok = true,
+                 .positions = rows});
+        }
+    }
+    qApp->setStyleSheet({});
+}
+BENCHMARK(live_prices_move)->Arg(300)->Unit(benchmark::kMillisecond);
+
+// A poll of a styled window on a few hundred positions that brings nothing new.
+void live_nothing_changed(benchmark::State& state) {
+    apply_theme(*qApp, ThemeMode::Dark);
+    {
+        LiveDesk desk;
+        const std::vector<PositionRow> rows = desk.rows(static_cast<int>(state.range(0)), -20);
+        desk.monitor.apply_live_trades_snapshot(
+            {.account_key = desk.selection.monitor_account_key(), .ok = true, .positions = rows});
+        desk.fill();
+        for (auto _ : state)
+            desk.monitor.apply_live_trades_snapshot(
+                {.account_key = desk.selection.monitor_account_key(),
+                 .ok = true,
+                 .positions = rows});
+    }
+    qApp->setStyleSheet({});
+}
+BENCHMARK(live_nothing_changed)->Arg(300)->Unit(benchmark::kMillisecond);
 
 std::vector<PendingOrderRow> pending_orders(int count) {
     std::vector<PendingOrderRow> orders;

@@ -8,6 +8,7 @@
 #include "trading/accounts/ui/trade_accounts_dialog.h"
 
 #include <QDockWidget>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
@@ -17,7 +18,10 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 
 namespace morvane {
 namespace {
@@ -28,6 +32,48 @@ QStringList texts(const std::vector<QTreeWidgetItem*>& items) {
         list << item->text(0);
     return list;
 }
+
+// The colour that a widget paints most: the ink of a text on a clear background.
+QString ink(QWidget& widget) {
+    const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const QRgb pixel = image.pixel(x, y); qAlpha(pixel) == 255)
+                ++counts[pixel];
+    if (counts.empty())
+        return {};
+    const auto most = std::ranges::max_element(
+        counts, [](const auto& a, const auto& b) { return a.second < b.second; });
+    return QColor(most->first).name(QColor::HexRgb).toUpper();
+}
+
+// Counts the events of some kinds that reach a widget or any inside it.
+class EventCounter : public QObject {
+public:
+    EventCounter(QWidget& inside, std::set<QEvent::Type> types)
+        : _inside(inside), _types(std::move(types)) {
+        qApp->installEventFilter(this);
+    }
+    ~EventCounter() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (_types.contains(event->type()) && watched->isWidgetType() &&
+            (watched == &_inside || _inside.isAncestorOf(static_cast<QWidget*>(watched))))
+            ++count;
+        return false;
+    }
+
+private:
+    QWidget& _inside;
+    std::set<QEvent::Type> _types;
+};
+
+// What restyling a widget sends it.
+const std::set<QEvent::Type> RESTYLED{QEvent::Polish, QEvent::StyleChange, QEvent::PaletteChange,
+                                      QEvent::FontChange};
 
 QStringList groups(const QTreeWidget& tree) {
     QStringList list;
@@ -421,8 +467,8 @@ TEST_F(ViewsTest, ABookShownForTheFirstTimeGetsItsCellsOverTurnsAndEndsAsARedraw
             << "column " << column;
 }
 
-// The profit's colour and the close buttons' look are rules of the view's style sheet: a label
-// takes its sign's colour as it is made and when the sign turns, and both follow the theme.
+// The close buttons' look is a rule of the view's style sheet and the profit is painted in its
+// sign's colour: a label takes it as it is made and when the sign turns, and both follow the theme.
 TEST_F(ViewsTest, ProfitsTakeTheColourOfTheirSignAndCloseButtonsTheirThemesLook) {
     cache_demo_accounts({Json{{"account_no", "1001"}}});
     selection.select_demo("1001");
@@ -437,9 +483,7 @@ TEST_F(ViewsTest, ProfitsTakeTheColourOfTheirSignAndCloseButtonsTheirThemesLook)
         view.refresh_live_trades_window();
     };
     const auto pl_colour = [&] {
-        auto& label = child<QLabel>(*view.table().cellWidget(0, LiveTradesView::PL_COLUMN));
-        label.ensurePolished();
-        return label.palette().color(label.foregroundRole()).name(QColor::HexRgb).toUpper();
+        return ink(child<QLabel>(*view.table().cellWidget(0, LiveTradesView::PL_COLUMN)));
     };
     const auto close_colour = [&] {
         auto& button =
@@ -453,20 +497,143 @@ TEST_F(ViewsTest, ProfitsTakeTheColourOfTheirSignAndCloseButtonsTheirThemesLook)
         QString pl;
         QString close;
     };
-    const Case cases[] = {{ThemeMode::Dark, 12.5, "#4ADE80", "#FFFFFF"},
-                          {ThemeMode::Dark, -3, "#FB7185", "#FFFFFF"},
-                          {ThemeMode::Light, -3, "#B91C1C", "#B91C1C"},
-                          {ThemeMode::Light, 4, "#15803D", "#B91C1C"}};
+    // Without a sign the profit is drawn in the colour that the sheet gives a label.
+    const Case cases[] = {
+        {ThemeMode::Dark, 12.5, "#4ADE80", "#FFFFFF"}, {ThemeMode::Dark, -3, "#FB7185", "#FFFFFF"},
+        {ThemeMode::Dark, 0, "", "#FFFFFF"},           {ThemeMode::Light, -3, "#B91C1C", "#B91C1C"},
+        {ThemeMode::Light, 4, "#15803D", "#B91C1C"},   {ThemeMode::Light, 0, "", "#B91C1C"}};
     show_profit(1); // Made in the dark theme's gain colour, before any case turns it.
     for (const Case& c : cases) {
         view.apply_theme(c.theme);
         show_profit(c.profit);
-        EXPECT_EQ(pl_colour(), c.pl) << c.profit;
+        auto& label = child<QLabel>(*view.table().cellWidget(0, LiveTradesView::PL_COLUMN));
+        const QString plain = label.palette().color(label.foregroundRole()).name().toUpper();
+        EXPECT_EQ(pl_colour(), c.pl.isEmpty() ? plain : c.pl) << c.profit;
+        // Drawn as a label of the sheet in that colour draws.
+        QLabel drawn(label.text(), label.parentWidget());
+        drawn.setObjectName(label.objectName());
+        drawn.setAlignment(label.alignment());
+        if (!c.pl.isEmpty())
+            drawn.setStyleSheet("color: " + c.pl + ";");
+        drawn.setGeometry(label.geometry());
+        EXPECT_EQ(drawn.grab().toImage(), label.grab().toImage()) << c.profit;
         EXPECT_EQ(close_colour(), c.close) << c.profit;
         const QFont font =
             child<QLabel>(*view.table().cellWidget(0, LiveTradesView::PL_COLUMN)).font();
         EXPECT_EQ(font.weight(), QFont::Bold);
     }
+}
+
+// Quotes move twice a second. A redraw went over every cell of every row, repainted the whole
+// table and restyled each profit label whose sign turned against the application's sheet: with a
+// few hundred positions near break-even the window stopped for about 100 ms. A redraw now writes
+// only the cells whose text or colour changed, restyles nothing, and leaves the table as a view
+// drawn afresh shows it, in both themes.
+TEST_F(ViewsTest, ARedrawChangesOnlyTheCellsWhosePositionsMovedAndShowsWhatAFreshViewShows) {
+    cache_demo_accounts({Json{{"account_no", "1001"}}});
+    selection.select_demo("1001");
+    constexpr int COUNT = 30;
+    std::vector<PositionRow> rows;
+    for (Ticket ticket = 1; ticket <= COUNT; ++ticket)
+        rows.push_back({.ticket = ticket,
+                        .symbol = ticket % 2 ? "EURUSD" : "XAUUSD",
+                        .volume = 0.01 * static_cast<double>(ticket),
+                        .price_open = ticket % 2 ? 1.1 : 2640.5,
+                        .sl = ticket % 3 ? 0.0 : 1.05,
+                        .profit = ticket % 2 ? 5.0 + static_cast<double>(ticket) : -2.5,
+                        .time_msc = ticket * 1000});
+    const auto apply = [&] {
+        monitor.apply_live_trades_snapshot(
+            {.account_key = selection.monitor_account_key(), .ok = true, .positions = rows});
+    };
+    const auto show = [&](LiveTradesView& shown) {
+        shown.set_close_request([](Ticket, const QString&) {});
+        shown.resize(1400, 1400);
+        shown.show();
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
+    };
+    // Each row as the trader sees it, the profit's painted colour included.
+    const auto cells = [](const LiveTradesView& shown) {
+        std::vector<QStringList> all{{shown.status_text(), shown.summary_text()}};
+        const QTableWidget& table = shown.table();
+        for (int row = 0; row < table.rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < LiveTradesView::ACTION_COLUMN; ++column)
+                cells << table.item(row, column)->text();
+            auto& label = child<QLabel>(*table.cellWidget(row, LiveTradesView::PL_COLUMN));
+            const QWidget& close = *table.cellWidget(row, LiveTradesView::ACTION_COLUMN);
+            cells << label.text() << label.property("plTone").toString() << ink(label)
+                  << close.property("ticket").toString()
+                  << QString::number(child<QPushButton>(close, "liveTradesCloseBtn").isEnabled());
+            all.push_back(cells);
+        }
+        return all;
+    };
+    const auto row_of = [](Ticket ticket) { return static_cast<std::size_t>(COUNT - ticket + 1); };
+    apply();
+    LiveTradesView view(book, selection, ThemeMode::Dark);
+    show(view);
+    const auto before = cells(view);
+    ASSERT_EQ(before.size(), static_cast<std::size_t>(COUNT + 1));
+
+    EventCounter restyles(view, RESTYLED);
+    EventCounter paints(*view.table().viewport(), {QEvent::Paint});
+    QSignalSpy writes(view.table().model(), &QAbstractItemModel::dataChanged);
+    // A poll that brings nothing new.
+    apply();
+    view.refresh_live_trades_window();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(restyles.count, 0);
+    EXPECT_EQ(writes.count(), 0);
+    EXPECT_EQ(paints.count, 0) << "the table was repainted";
+    EXPECT_EQ(cells(view), before);
+
+    // One profit moves and keeps its sign, another's sign turns.
+    rows[3].profit += 0.5;
+    rows[8].profit = -rows[8].profit;
+    apply();
+    view.refresh_live_trades_window();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(restyles.count, 0);
+    EXPECT_EQ(writes.count(), 0) << "only the profits changed, and their items are never painted";
+    const auto after = cells(view);
+    const int pl = LiveTradesView::PL_COLUMN;
+    for (std::size_t row = 0; row < after.size(); ++row) {
+        if (row != row_of(4) && row != row_of(9)) {
+            EXPECT_EQ(after[row], before[row]) << "row " << row;
+            continue;
+        }
+        // The item's text and the label's, and for the sign that turned its tone and colour.
+        const int label = LiveTradesView::ACTION_COLUMN;
+        std::set<int> changed{pl, label};
+        if (row == row_of(9))
+            changed.insert({label + 1, label + 2});
+        for (int cell = 0; cell < after[row].size(); ++cell)
+            EXPECT_EQ(after[row][cell] != before[row][cell], changed.contains(cell))
+                << "row " << row << " cell " << cell;
+    }
+    EXPECT_EQ(after[row_of(9)][LiveTradesView::ACTION_COLUMN + 1], "loss");
+    EXPECT_EQ(after[row_of(9)][LiveTradesView::ACTION_COLUMN + 2], "#FB7185");
+    {
+        LiveTradesView fresh(book, selection, ThemeMode::Dark);
+        show(fresh);
+        EXPECT_EQ(cells(view), cells(fresh));
+    }
+
+    // In the other theme, and a sign turned back there.
+    view.apply_theme(ThemeMode::Light);
+    rows[8].profit = -rows[8].profit;
+    rows[20].profit = 0;
+    apply();
+    view.refresh_live_trades_window();
+    QCoreApplication::processEvents();
+    LiveTradesView fresh(book, selection, ThemeMode::Light);
+    show(fresh);
+    const auto light = cells(view);
+    EXPECT_EQ(light, cells(fresh));
+    EXPECT_EQ(light[row_of(9)][LiveTradesView::ACTION_COLUMN + 2], "#15803D");
+    EXPECT_EQ(light[row_of(2)][LiveTradesView::ACTION_COLUMN + 2], "#B91C1C");
 }
 
 // Docked at the bottom, the window opens at its own height and keeps it while the texts above and

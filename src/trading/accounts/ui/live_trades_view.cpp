@@ -9,10 +9,12 @@
 #include "trading/accounts/trade_account_selection.h"
 #include "trading/accounts/ui/trade_table_widgets.h"
 
+#include <QColor>
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -57,6 +59,20 @@ EpochMillis row_time(const PositionRow& row) {
     return row.time_update_msc > 0 ? row.time_update_msc : row.time_msc;
 }
 
+bool same_number(double a, double b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+// Whether the texts of a row, all but its profit's, are those of `shown`.
+bool same_texts(const PositionRow& shown, const PositionRow& row) {
+    return shown.ticket == row.ticket && shown.side == row.side &&
+           same_number(shown.volume, row.volume) && same_number(shown.price_open, row.price_open) &&
+           same_number(shown.sl, row.sl) && same_number(shown.tp, row.tp) &&
+           same_number(shown.swap, row.swap) && shown.time_msc == row.time_msc &&
+           shown.time_update_msc == row.time_update_msc && shown.symbol == row.symbol &&
+           shown.fields == row.fields;
+}
+
 // The first of the keys that holds a number. Values made here rather than read from a server's
 // record have no fields, and all their typed values are known.
 std::optional<double> account_value(const TradeAccountInfo& info,
@@ -67,8 +83,7 @@ std::optional<double> account_value(const TradeAccountInfo& info,
     return first_number(info.fields, keys);
 }
 
-// The P/L label's colour is a rule of the view's style sheet, chosen by this property. A sheet of
-// its own, as the close button had too, is parsed and matched apart for each new row.
+// The sign of the profit that a P/L label shows: "gain", "loss" or "" for none.
 const char* const PL_TONE = "plTone";
 
 const char* pl_tone(double profit) {
@@ -94,13 +109,67 @@ QString cell_style_sheet(ThemeMode theme) {
                  light ? "rgba(0,0,0,8)" : "rgba(255,255,255,7)",
                  light ? "rgba(0,0,0,90)" : "rgba(255,255,255,95)");
     sheet += "QLabel#liveTradesPl { background: transparent; font-weight: 700; }";
-    for (const bool gain : {true, false}) {
-        if (const auto color = trade_pl_cell_color(gain, light))
-            sheet += QString("QLabel#liveTradesPl[%1=\"%2\"] { color: %3; }")
-                         .arg(PL_TONE, gain ? "gain" : "loss", *color);
-    }
     return sheet;
 }
+
+// The colour of a profit of that sign in the theme; invalid for none.
+QColor pl_tone_color(double profit, ThemeMode theme) {
+    const auto color = trade_pl_cell_color(profit_sign(profit), is_light(theme));
+    return color ? QColor(*color) : QColor();
+}
+
+// A P/L label paints its text in its sign's colour itself. As a rule of the sheet chosen by a
+// property, the colour took a restyle of the label, matched against the whole application's
+// sheet, each time a profit changed its sign: a few dozen such rows in one redraw held the window
+// for close to 100 ms. Without a sign it is drawn as any label of the sheet.
+class PlLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    // What the label shows, set only where it differs from what it shows already.
+    void show_profit(const QString& text, const char* tone, const QColor& color) {
+        if (text != _text) {
+            _text = text;
+            setText(text);
+        }
+        if (qstrcmp(tone, _tone) != 0) {
+            _tone = tone;
+            setProperty(PL_TONE, tone);
+        }
+        set_color(color);
+    }
+    void set_color(const QColor& color) {
+        if (color == _color)
+            return;
+        _color = color;
+        update();
+    }
+
+protected:
+    // As a label draws plain text, in the sign's colour.
+    void paintEvent(QPaintEvent* event) override {
+        if (!_color.isValid()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        drawFrame(&painter);
+        QRect area = contentsRect();
+        area.adjust(margin(), margin(), -margin(), -margin());
+        const Qt::LayoutDirection direction =
+            _text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+        const int flags =
+            QStyle::visualAlignment(direction, alignment()) |
+            (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
+        painter.setPen(_color);
+        painter.drawText(area, flags, _text);
+    }
+
+private:
+    QString _text;
+    const char* _tone = "";
+    QColor _color;
+};
 
 const char* const PL_WRAP = "liveTradesPlWrap";
 const char* const CLOSE_WRAP = "liveTradesCloseWrap";
@@ -114,19 +183,32 @@ constexpr int CELLS_MADE_PER_TURN = 64;
 // As a table cell widget: the text centred, between margins of 6 pixels. Made in the table's
 // viewport, it is styled once, where it is shown; made apart, it was styled again when the table
 // took it in.
-QWidget* make_pl_cell(const QString& text, const char* tone, QWidget* viewport) {
-    auto* wrapper = new QWidget(viewport);
+// The cell widget of a row's profit.
+class PlCell final : public QWidget {
+public:
+    using QWidget::QWidget;
+    PlLabel* label = nullptr;
+};
+
+QWidget* make_pl_cell(const QString& text, const char* tone, const QColor& color,
+                      QWidget* viewport) {
+    auto* wrapper = new PlCell(viewport);
     wrapper->setObjectName(PL_WRAP);
     auto* layout = new QHBoxLayout(wrapper);
     layout->setContentsMargins(6, 0, 6, 0);
     layout->setSpacing(0);
-    auto* label = new QLabel(text, wrapper);
+    auto* label = new PlLabel(wrapper);
+    wrapper->label = label;
     label->setObjectName("liveTradesPl");
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
-    label->setProperty(PL_TONE, tone);
+    label->show_profit(text, tone, color);
     layout->addWidget(label);
     return wrapper;
+}
+
+PlLabel* pl_label(QWidget* cell) {
+    return cell ? static_cast<PlCell*>(cell)->label : nullptr;
 }
 
 // A cell whose tool tip is its own text unless it is given another. The tip is only made when
@@ -238,7 +320,7 @@ QString build_live_trades_summary_line(const LiveBook& book, const QString& zone
 
 LiveTradesView::LiveTradesView(const LiveBook& book, const AccountSelection& selection,
                                ThemeMode theme, QWidget* parent)
-    : QFrame(parent), _book(book), _selection(selection) {
+    : QFrame(parent), _book(book), _selection(selection), _theme(theme) {
     setObjectName("liveTradesFrame");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 10);
@@ -290,15 +372,22 @@ void LiveTradesView::set_close_request(CloseRequest request) {
 void LiveTradesView::set_trade_math(SymbolTradeMathLookup trade_math) {
     _trade_math_seen.clear();
     _trade_math = {};
-    if (trade_math) {
-        _trade_math = [this, lookup = std::move(trade_math)](const QString& symbol) {
-            auto found = _trade_math_seen.find(symbol);
-            if (found == _trade_math_seen.end())
-                found = _trade_math_seen.emplace(symbol, lookup(symbol)).first;
-            return found->second;
-        };
-    }
+    _trade_math_lookup = std::move(trade_math);
+    if (_trade_math_lookup)
+        _trade_math = [this](const QString& symbol) { return _symbol_math(symbol); };
+    for (RowShown& shown : _row_shown)
+        shown.texts = false;
     refresh_live_trades_window();
+}
+
+const Json& LiveTradesView::_symbol_math(const QString& symbol) {
+    static const Json none;
+    if (!_trade_math_lookup)
+        return none;
+    auto found = _trade_math_seen.find(symbol);
+    if (found == _trade_math_seen.end())
+        found = _trade_math_seen.emplace(symbol, _trade_math_lookup(symbol)).first;
+    return found->second;
 }
 
 void LiveTradesView::set_close_in_flight(CloseInFlight in_flight) {
@@ -358,8 +447,9 @@ void LiveTradesView::refresh_live_trades_window() {
     else
         _status->setText(QString("Monitoring %1 open position(s).").arg(rows.size()));
 
+    // Nothing is painted before the turn ends: the table is written as it stands, and only the
+    // cells whose look changed are repainted.
     bool dirty = false;
-    _table->setUpdatesEnabled(false);
     const int count = connected ? static_cast<int>(rows.size()) : 0;
     if (count > 0)
         _keep_rows_of(rows, dirty);
@@ -369,6 +459,7 @@ void LiveTradesView::refresh_live_trades_window() {
     }
     _cell_widths.resize(static_cast<std::size_t>(count));
     _row_texts.resize(static_cast<std::size_t>(count));
+    _row_shown.resize(static_cast<std::size_t>(count));
     const QString zone = _zone();
     _trade_math_seen.clear();
     _plain_metrics.emplace(QFont());
@@ -385,7 +476,6 @@ void LiveTradesView::refresh_live_trades_window() {
         guarded_call("write a live trade", [&] { _write_row(row, rows[row], zone, dirty); });
     }
     _cells_left = 0;
-    _table->setUpdatesEnabled(true);
     // While the cells of a first showing are still coming, the fit waits for the last of them.
     if (dirty && !(filling && _cells_owed))
         _refresh_layout();
@@ -438,6 +528,8 @@ void LiveTradesView::_drop_row_records(int row) {
         _cell_widths.erase(_cell_widths.begin() + row);
     if (at < _row_texts.size())
         _row_texts.erase(_row_texts.begin() + row);
+    if (at < _row_shown.size())
+        _row_shown.erase(_row_shown.begin() + row);
 }
 
 void LiveTradesView::_add_row_records(int row) {
@@ -445,10 +537,41 @@ void LiveTradesView::_add_row_records(int row) {
         _cell_widths.insert(_cell_widths.begin() + row, std::array<int, COLUMN_COUNT>{});
     if (static_cast<std::size_t>(row) <= _row_texts.size())
         _row_texts.insert(_row_texts.begin() + row, RowTexts{});
+    if (static_cast<std::size_t>(row) <= _row_shown.size())
+        _row_shown.insert(_row_shown.begin() + row, RowShown{});
 }
 
 void LiveTradesView::_write_row(int row, const PositionRow& position, const QString& zone,
                                 bool& dirty) {
+    RowShown& shown = _row_shown[static_cast<std::size_t>(row)];
+    const bool same = shown.texts && shown.zone == zone && same_texts(shown.position, position);
+    const QString symbol = same ? shown.symbol : position.symbol.trimmed().toUpper();
+    const Json& math = _symbol_math(symbol);
+    if (!same || shown.math != math) {
+        _write_texts(row, position, zone, dirty);
+        shown.texts = true;
+        shown.position = position;
+        shown.zone = zone;
+        shown.math = math;
+        shown.symbol = symbol;
+    }
+    if (!shown.pl || !shown.pl_cell || !same_number(shown.profit, position.profit))
+        _write_pl(row, position, dirty, true);
+
+    const Ticket ticket = position.ticket > 0 ? position.ticket : 0;
+    const bool in_flight = ticket > 0 && _close_in_flight && _close_in_flight(ticket);
+    QWidget* cell = shown.close_cell;
+    if (!cell && !(cell = _place_cell(
+                       row, ACTION_COLUMN, _spare_close_cells,
+                       [this] { return _make_close_cell(); }, dirty)))
+        return;
+    shown.close_cell = cell;
+    // Another position, or one whose close began or failed, takes the cell over as it stands.
+    _show_close_cell(*cell, ticket, symbol, in_flight);
+}
+
+void LiveTradesView::_write_texts(int row, const PositionRow& position, const QString& zone,
+                                  bool& dirty) {
     const Json fields = trade_row_fields(position);
     const QString symbol = position.symbol.trimmed().toUpper();
     const Ticket ticket = position.ticket > 0 ? position.ticket : 0;
@@ -502,65 +625,50 @@ void LiveTradesView::_write_row(int row, const PositionRow& position, const QStr
         if (column == 0)
             item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(ticket));
     }
-    _write_pl(row, position, dirty, true);
-
-    const bool in_flight = ticket > 0 && _close_in_flight && _close_in_flight(ticket);
-    QWidget* cell = _table->cellWidget(row, ACTION_COLUMN);
-    if (!cell) {
-        cell = _take_spare_cell(_spare_close_cells);
-        if (!cell && _may_make_cell())
-            cell = _make_close_cell();
-        if (!cell)
-            return;
-        _table->setCellWidget(row, ACTION_COLUMN, cell);
-        dirty = true;
-    }
-    // Another position, or one whose close began or failed, takes the cell over as it stands.
-    _show_close_cell(*cell, ticket, symbol, in_flight);
 }
 
 void LiveTradesView::_write_pl(int row, const PositionRow& position, bool& dirty, bool measure) {
+    RowShown& shown = _row_shown[static_cast<std::size_t>(row)];
     const QString text = format_trade_table_money_text(position.profit);
     const char* tone = pl_tone(position.profit);
+    const QColor color = pl_tone_color(position.profit, _theme);
     bool changed = false;
-    QTableWidgetItem* item = _table->item(row, PL_COLUMN);
-    if (!item) {
-        item = new TableItem(text);
-        item->setTextAlignment(Qt::AlignCenter);
-        QFont font = item->font();
-        font.setBold(true);
-        item->setFont(font);
-        // The cell's label shows the text in its colour; the item's own would show through it.
-        item->setForeground(QColor(Qt::transparent));
-        _table->setItem(row, PL_COLUMN, item);
-        dirty = changed = true;
-    } else if (item->text() != text) {
-        // The item's text is never painted, the label shows it: the view need not hear of it.
-        const QSignalBlocker quiet(_table->model());
-        item->setText(text);
-        changed = true;
-    }
-    QWidget* cell = _table->cellWidget(row, PL_COLUMN);
-    if (!cell) {
-        cell = _take_spare_cell(_spare_pl_cells);
-        if (!cell && _may_make_cell())
-            cell = make_pl_cell(text, tone, _table->viewport());
-        if (cell) {
-            _table->setCellWidget(row, PL_COLUMN, cell);
+    if (!shown.pl || shown.pl_text != text) {
+        QTableWidgetItem* item = _table->item(row, PL_COLUMN);
+        if (!item) {
+            item = new TableItem(text);
+            item->setTextAlignment(Qt::AlignCenter);
+            QFont font = item->font();
+            font.setBold(true);
+            item->setFont(font);
+            // The cell's label shows the text in its colour; the item's own would show through it.
+            item->setForeground(QColor(Qt::transparent));
+            _table->setItem(row, PL_COLUMN, item);
             dirty = changed = true;
-        }
-    }
-    if (auto* label = cell ? cell->findChild<QLabel*>() : nullptr) {
-        if (label->text() != text) {
-            label->setText(text);
+        } else if (item->text() != text) {
+            // The item's text is never painted, the label shows it: the view need not hear of it.
+            const QSignalBlocker quiet(_table->model());
+            item->setText(text);
             changed = true;
         }
-        // Restyled only when the sign changes.
-        if (label->property(PL_TONE).toString() != QLatin1String(tone)) {
-            label->setProperty(PL_TONE, tone);
-            label->style()->unpolish(label);
-            label->style()->polish(label);
-        }
+        shown.pl = true;
+        shown.pl_text = text;
+    }
+    shown.profit = position.profit;
+    QWidget* cell = shown.pl_cell;
+    if (!cell) {
+        bool placed = false;
+        cell = _place_cell(
+            row, PL_COLUMN, _spare_pl_cells,
+            [&] { return make_pl_cell(text, tone, color, _table->viewport()); }, placed);
+        dirty = dirty || placed;
+        changed = changed || placed;
+        shown.pl_cell = cell;
+    }
+    if (PlLabel* label = pl_label(cell)) {
+        if (label->text() != text)
+            changed = true;
+        label->show_profit(text, tone, color);
     }
     // The fit takes the label, as wide as the item's bold text and its margins.
     if (changed && measure && _bold_metrics &&
@@ -593,10 +701,14 @@ void LiveTradesView::refresh_live_trades_quote_pl_cells() {
         return;
     const std::vector<PositionRow> rows = _shown_rows();
     bool dirty = false;
-    const int count = std::min<int>(_table->rowCount(), static_cast<int>(rows.size()));
+    const int count = std::min(
+        {_table->rowCount(), static_cast<int>(rows.size()), static_cast<int>(_row_shown.size())});
     for (int row = 0; row < count; ++row) {
         const PositionRow& position = rows[row];
         if (position.ticket <= 0)
+            continue;
+        const RowShown& shown = _row_shown[static_cast<std::size_t>(row)];
+        if (shown.pl && shown.pl_cell && same_number(shown.profit, position.profit))
             continue;
         const QTableWidgetItem* id = _table->item(row, 0);
         if (id && id->data(Qt::UserRole).toLongLong() != position.ticket)
@@ -653,6 +765,21 @@ void LiveTradesView::_show_close_cell(QWidget& shown, Ticket ticket, const QStri
         cell.button->setText(in_flight ? "…" : "×");
     }
     cell.button->setEnabled(ticket > 0 && !in_flight && _close_request);
+}
+
+QWidget* LiveTradesView::_place_cell(int row, int column, std::vector<QPointer<QWidget>>& spares,
+                                     const std::function<QWidget*()>& make, bool& placed) {
+    QWidget* cell = _table->cellWidget(row, column);
+    if (cell)
+        return cell;
+    cell = _take_spare_cell(spares);
+    if (!cell && _may_make_cell())
+        cell = make();
+    if (cell) {
+        _table->setCellWidget(row, column, cell);
+        placed = true;
+    }
+    return cell;
 }
 
 bool LiveTradesView::_may_make_cell() {
@@ -725,6 +852,12 @@ void LiveTradesView::apply_theme(ThemeMode theme) {
         trade_dock_style_sheet(ThemeMode::Light, "liveTrades") +
             cell_style_sheet(ThemeMode::Light));
     set_sheet_for_both_modes(*this, sheet, theme);
+    if (theme != _theme) {
+        _theme = theme;
+        for (const RowShown& shown : _row_shown)
+            if (PlLabel* label = pl_label(shown.pl_cell))
+                label->set_color(pl_tone_color(shown.profit, theme));
+    }
     refresh_live_trades_window();
 }
 

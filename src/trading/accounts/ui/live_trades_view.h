@@ -80,8 +80,11 @@ private:
     void _drop_row_records(int row);
     void _add_row_records(int row);
     void _write_row(int row, const PositionRow& position, const QString& zone, bool& dirty);
+    void _write_texts(int row, const PositionRow& position, const QString& zone, bool& dirty);
     // `measure` records the text's width for the column fit.
     void _write_pl(int row, const PositionRow& position, bool& dirty, bool measure);
+    // What the lookup of trade math gives for a symbol in this redraw; null without a lookup.
+    const Json& _symbol_math(const QString& symbol);
     QWidget* _make_close_cell();
     void _show_close_cell(QWidget& cell, Ticket ticket, const QString& symbol,
                           bool in_flight) const;
@@ -90,6 +93,10 @@ private:
     // Whether this redraw may make one more cell widget; when it may not, the cell is owed.
     bool _may_make_cell();
     static QWidget* _take_spare_cell(std::vector<QPointer<QWidget>>& spares);
+    // The cell widget that a row shows in a column: its own, else a spare or a new one from
+    // `make`, which the table is given; `placed` is set when it is. None when it is owed.
+    QWidget* _place_cell(int row, int column, std::vector<QPointer<QWidget>>& spares,
+                         const std::function<QWidget*()>& make, bool& placed);
     void _style_close_button(QPushButton& button) const;
     void _refresh_layout();
     // Records what the column fit would take from a cell; true when that may move the fit.
@@ -102,6 +109,7 @@ private:
     CloseInFlight _close_in_flight;
     std::function<QString()> _zone_id;
     SymbolTradeMathLookup _trade_math;
+    SymbolTradeMathLookup _trade_math_lookup;
     std::map<QString, Json> _trade_math_seen;
     DisplayRows _display_rows;
     QLabel* _status;
@@ -120,6 +128,24 @@ private:
         QString risk_tip;
     };
     std::vector<RowTexts> _row_texts;
+    // What a row shows, as its last write left it: a redraw writes again only what differs.
+    struct RowShown {
+        // The position whose texts the row's items hold, with the inputs of those texts.
+        bool texts = false;
+        PositionRow position;
+        QString zone;
+        Json math;
+        // The profit whose text the P/L item holds, and whether its cell widget shows it too.
+        bool pl = false;
+        double profit = 0;
+        QString pl_text;
+        // The row's cell widgets, once it has them.
+        QPointer<QWidget> pl_cell;
+        QPointer<QWidget> close_cell;
+        QString symbol;
+    };
+    std::vector<RowShown> _row_shown;
+    ThemeMode _theme;
     std::optional<QFontMetricsF> _plain_metrics;
     std::optional<QFontMetricsF> _bold_metrics;
     std::vector<QPointer<QWidget>> _spare_pl_cells;
