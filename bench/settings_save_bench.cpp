@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <future>
 #include <optional>
 #include <thread>
 #include <unistd.h>
@@ -97,7 +98,8 @@ void small_file_write_unsynced(benchmark::State& state) {
 BENCHMARK(small_file_write_unsynced)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 
 // The general settings saved, as the dialog's OK saves them, while another thread is 10 ms into
-// its own write to the database. What is timed is the caller's wait.
+// its own write to the database. What is timed is the caller's wait; each save is written before
+// the next.
 void general_settings_save_store_busy(benchmark::State& state) {
     const QTemporaryDir folder;
     SystemClock clock;
@@ -111,10 +113,13 @@ void general_settings_save_store_busy(benchmark::State& state) {
         std::optional<HeldWrite> held(std::in_place, store->database(), 10ms);
         values.pan_speed_x = 1.0 + (++change % 5) * 0.1;
         state.ResumeTiming();
-        if (!save_general_settings(settings, values, CandleCount::Write))
-            state.SkipWithError("the settings were not saved");
+        std::promise<Result<>> saved;
+        save_general_settings(settings, values, CandleCount::Write,
+                              [&saved](const Result<>& told) { saved.set_value(told); });
         state.PauseTiming();
         held.reset();
+        if (!saved.get_future().get())
+            state.SkipWithError("the settings were not saved");
         state.ResumeTiming();
     }
 }

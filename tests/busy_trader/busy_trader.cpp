@@ -1,12 +1,14 @@
 #include "busy_trader/busy_trader.h"
 
 #include "app/panel/ui/chart_panel.h"
+#include "app/preferences/save_report.h"
 #include "app/shell/ui/services.h"
 #include "busy_trader/report.h"
 #include "chart/alerts/alert_controller.h"
 #include "chart/canvas/ui/chart_canvas.h"
 #include "chart/drawings/ui/drawings_layer.h"
 #include "chart/view/ui/native_chart_view.h"
+#include "data/settings/settings.h"
 #include "data/settings/settings_file.h"
 #include "data/storage/database.h"
 #include "data/storage/state_repository.h"
@@ -294,11 +296,19 @@ void BusyTrader::_draw() {
     });
 }
 
+// Queued, as the general settings' Save queues it, and saved once the store's thread says so.
 void BusyTrader::_change_setting() {
+    if (std::exchange(_is_saving_setting, true))
+        return;
     const auto& flush = setting::UPDATE_FLUSH_MS;
-    const int value = random_from(flush.minimum, flush.maximum);
-    reported_save("setting", QString::number(value),
-                  [&] { return _app.settings.set(flush, value); });
+    const QString value = QString::number(random_from(flush.minimum, flush.maximum));
+    report({"saving", "setting", value});
+    Settings::Changes changes;
+    changes.set(flush, value.toInt());
+    _app.settings.queue(changes, told_on_gui_thread(_saves, [this, value](const Result<>& saved) {
+                            _is_saving_setting = false;
+                            report({saved ? "saved" : "failed", "setting", value});
+                        }));
 }
 
 void BusyTrader::_change_settings_file() {

@@ -68,6 +68,7 @@ private:
     bool _is_saving_file = false;
     // So are the theme, in the same file, and the alerts, each on its own thread.
     bool _is_saving_theme = false;
+    bool _is_saving_setting = false;
     bool _is_saving_alert = false;
     QObject _saves; // hears the saves while this lasts
 };

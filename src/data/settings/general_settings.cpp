@@ -3,6 +3,7 @@
 #include "base/core/numbers.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace morvane {
 
@@ -40,29 +41,25 @@ Millis view_state_save_delay(const PerfTuning& tuning) {
         round_to_int(std::clamp(tuning.viewstate_save_interval_s, SHORTEST_S, LONGEST_S) * 1000));
 }
 
-Result<> save_general_settings(Settings& settings, const GeneralSettings& values,
-                               CandleCount candle_count) {
-    Result<> outcome;
-    const auto note = [&outcome](const auto& written) {
-        if (outcome && !written)
-            outcome = fail(written.error());
-    };
+void save_general_settings(Settings& settings, const GeneralSettings& values,
+                           CandleCount candle_count, std::function<void(const Result<>&)> saved) {
+    Settings::Changes changes;
     if (candle_count == CandleCount::Write)
-        note(settings.set(setting::CHART_LOAD_CANDLES, values.chart_load_candles));
-    note(settings.set(setting::CHART_DEFAULT_ZOOM, values.chart_default_zoom));
-    note(settings.set(setting::CHART_RIGHT_MARGIN_BARS, values.chart_right_margin_bars));
-    note(settings.set(setting::PAN_SPEED_X, values.pan_speed_x));
-    note(settings.set(setting::PAN_SPEED_Y, values.pan_speed_y));
-    note(settings.set(setting::WHEEL_ZOOM_SPEED, values.wheel_zoom_speed));
-    note(settings.set(setting::UPDATE_FLUSH_MS, values.update_flush_ms));
-    note(settings.set(setting::CROSSHAIR_SYNC_FPS, values.crosshair_sync_fps));
-    note(settings.set(setting::VIEWSTATE_SAVE_INTERVAL_S, values.viewstate_save_interval_s));
-    note(settings.set_time_zone(values.time_zone));
-    note(settings.set(setting::ALERT_SOUND_ID, values.alert_sound_id));
-    note(settings.set_magnet_mode(values.magnet_mode));
-    note(settings.set(setting::MAGNET_SOFT_PX, values.magnet_soft_px));
-    note(settings.set(setting::MAGNET_HARD_PX, values.magnet_hard_px));
-    return outcome;
+        changes.set(setting::CHART_LOAD_CANDLES, values.chart_load_candles);
+    changes.set(setting::CHART_DEFAULT_ZOOM, values.chart_default_zoom);
+    changes.set(setting::CHART_RIGHT_MARGIN_BARS, values.chart_right_margin_bars);
+    changes.set(setting::PAN_SPEED_X, values.pan_speed_x);
+    changes.set(setting::PAN_SPEED_Y, values.pan_speed_y);
+    changes.set(setting::WHEEL_ZOOM_SPEED, values.wheel_zoom_speed);
+    changes.set(setting::UPDATE_FLUSH_MS, values.update_flush_ms);
+    changes.set(setting::CROSSHAIR_SYNC_FPS, values.crosshair_sync_fps);
+    changes.set(setting::VIEWSTATE_SAVE_INTERVAL_S, values.viewstate_save_interval_s);
+    changes.set_time_zone(values.time_zone);
+    changes.set(setting::ALERT_SOUND_ID, values.alert_sound_id);
+    changes.set_magnet_mode(values.magnet_mode);
+    changes.set(setting::MAGNET_SOFT_PX, values.magnet_soft_px);
+    changes.set(setting::MAGNET_HARD_PX, values.magnet_hard_px);
+    settings.queue(changes, std::move(saved));
 }
 
 } // namespace morvane

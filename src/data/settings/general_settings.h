@@ -4,6 +4,8 @@
 #include "base/core/time_units.h"
 #include "data/settings/settings.h"
 
+#include <functional>
+
 namespace morvane {
 
 // A new one holds the defaults.
@@ -38,8 +40,9 @@ Millis view_state_save_delay(const PerfTuning& tuning);
 // Writing back a lowered count that the user never chose would lose the stored one.
 enum class CandleCount { Keep, Write };
 
-// Tries every value, and answers with the first failure.
-Result<> save_general_settings(Settings& settings, const GeneralSettings& values,
-                               CandleCount candle_count);
+// Has every value written as one (`Settings::queue`), and tells `saved` how that went.
+void save_general_settings(Settings& settings, const GeneralSettings& values,
+                           CandleCount candle_count,
+                           std::function<void(const Result<>&)> saved = {});
 
 } // namespace morvane

@@ -4,6 +4,7 @@
 #include "data/storage/state_repository.h"
 
 #include <QColor>
+#include <utility>
 
 namespace morvane {
 namespace {
@@ -43,23 +44,19 @@ RealServerSettings load_real_server_settings(StateRepository& state) {
             off_unless_on(state, REAL_SERVER_APPLY_BID_LINE_COLOR)};
 }
 
-Result<> save_real_server_settings(StateRepository& state, const RealServerSettings& settings) {
+void save_real_server_settings(StateRepository& state, const RealServerSettings& settings,
+                               std::function<void(const Result<>&)> saved) {
     using namespace setting;
     const auto flag = [](bool on) { return QString(on ? "1" : "0"); };
-    const std::pair<const TextSetting*, QString> writes[] = {
-        {&REAL_SERVER_SHOW_ASK_LINE, flag(settings.show_ask_line)},
-        {&REAL_SERVER_SHOW_BID_LINE, flag(settings.show_bid_line_instead_of_price_line)},
-        {&REAL_SERVER_ASK_LINE_COLOR,
-         colour_text(settings.ask_line_color, REAL_SERVER_ASK_LINE_COLOR)},
-        {&REAL_SERVER_BID_LINE_COLOR,
-         colour_text(settings.bid_line_color, REAL_SERVER_BID_LINE_COLOR)},
-        {&REAL_SERVER_APPLY_BID_LINE_COLOR, flag(settings.apply_bid_line_color)},
-    };
-    for (const auto& [setting, text] : writes) {
-        if (Result<> written = state.set_state(setting->key, text); !written)
-            return written;
-    }
-    return {};
+    state.queue_states(
+        {{REAL_SERVER_SHOW_ASK_LINE.key, flag(settings.show_ask_line)},
+         {REAL_SERVER_SHOW_BID_LINE.key, flag(settings.show_bid_line_instead_of_price_line)},
+         {REAL_SERVER_ASK_LINE_COLOR.key,
+          colour_text(settings.ask_line_color, REAL_SERVER_ASK_LINE_COLOR)},
+         {REAL_SERVER_BID_LINE_COLOR.key,
+          colour_text(settings.bid_line_color, REAL_SERVER_BID_LINE_COLOR)},
+         {REAL_SERVER_APPLY_BID_LINE_COLOR.key, flag(settings.apply_bid_line_color)}},
+        std::move(saved));
 }
 
 } // namespace morvane

@@ -4,6 +4,7 @@
 #include "base/core/result.h"
 
 #include <QString>
+#include <functional>
 
 namespace morvane {
 
@@ -22,7 +23,9 @@ struct RealServerSettings {
 // The two show switches are on unless switched off, the colour switch off unless switched on;
 // a colour that is none reads as the default. An unreadable store reads as the defaults.
 RealServerSettings load_real_server_settings(StateRepository& state);
-// In the order of the dialog; a failed write leaves the later ones unwritten.
-Result<> save_real_server_settings(StateRepository& state, const RealServerSettings& settings);
+// Has the values written as one on the store's thread (`StateRepository::queue_states`); reads
+// answer them at once, and `saved` is told how the write went, on any thread.
+void save_real_server_settings(StateRepository& state, const RealServerSettings& settings,
+                               std::function<void(const Result<>&)> saved = {});
 
 } // namespace morvane

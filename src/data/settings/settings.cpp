@@ -29,6 +29,18 @@ QString folded_zone_id(const QString& text) {
     return text.trimmed();
 }
 
+int kept_whole(const setting::Whole& setting, int value) {
+    return setting.clamped(value);
+}
+
+double kept_decimal(const setting::Decimal& setting, double value) {
+    return std::isnan(value) ? setting.default_value : setting.clamped(value);
+}
+
+QString kept_zone(const QString& zone_id) {
+    return first_code_points(folded_zone_id(zone_id), MAX_ZONE_ID_LENGTH);
+}
+
 } // namespace
 
 Settings::Settings(StateRepository& state, RuntimeProfile profile)
@@ -45,13 +57,44 @@ double Settings::get(const setting::Decimal& setting) const {
 }
 
 Result<int> Settings::set(const setting::Whole& setting, int value) {
-    const int kept = setting.clamped(value);
+    const int kept = kept_whole(setting, value);
     return _store(setting.key, QString::number(kept), kept);
 }
 
 Result<double> Settings::set(const setting::Decimal& setting, double value) {
-    const double kept = std::isnan(value) ? setting.default_value : setting.clamped(value);
+    const double kept = kept_decimal(setting, value);
     return _store(setting.key, shortest_text(kept), kept);
+}
+
+void Settings::Changes::set(const setting::Whole& setting, int value) {
+    _texts.emplace_back(setting.key, QString::number(kept_whole(setting, value)));
+}
+
+void Settings::Changes::set(const setting::Decimal& setting, double value) {
+    _texts.emplace_back(setting.key, shortest_text(kept_decimal(setting, value)));
+}
+
+void Settings::Changes::set_magnet_mode(MagnetMode mode) {
+    _texts.emplace_back(setting::MAGNET_MODE.key, magnet_mode_name(mode));
+}
+
+void Settings::Changes::set_time_zone(const QString& zone_id) {
+    _time_zone = kept_zone(zone_id);
+    _texts.emplace_back(setting::TIME_ZONE.key, *_time_zone);
+}
+
+void Settings::queue(const Changes& changes, std::function<void(const Result<>&)> saved) {
+    if (changes._time_zone) {
+        _time_zone = changes._time_zone;
+        _time_zone_unsure->store(false);
+    }
+    _state.queue_states(changes._texts, [saved = std::move(saved), zone = changes._time_zone,
+                                         unsure = _time_zone_unsure](const Result<>& written) {
+        if (!written && zone)
+            unsure->store(true);
+        if (saved)
+            saved(written);
+    });
 }
 
 int Settings::get_chart_load_candles() const {
@@ -74,6 +117,8 @@ QString Settings::get_relay_probe_password() const {
 }
 
 QString Settings::get_time_zone() const {
+    if (_time_zone_unsure->load(std::memory_order_relaxed) && _time_zone_unsure->exchange(false))
+        _time_zone.reset();
     if (_time_zone)
         return *_time_zone;
     const Result<QString> stored = _state.get_state(setting::TIME_ZONE.key);
@@ -84,7 +129,7 @@ QString Settings::get_time_zone() const {
 }
 
 Result<QString> Settings::set_time_zone(const QString& zone_id) {
-    const QString kept = first_code_points(folded_zone_id(zone_id), MAX_ZONE_ID_LENGTH);
+    const QString kept = kept_zone(zone_id);
     Result<QString> stored = _store(setting::TIME_ZONE.key, kept, kept);
     // After a failed write the store may hold either value: the next read asks it.
     if (stored)

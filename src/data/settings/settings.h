@@ -8,7 +8,12 @@
 #include "data/settings/setting_keys.h"
 
 #include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace morvane {
 
@@ -43,6 +48,24 @@ public:
     QString get_time_zone() const;
     Result<QString> set_time_zone(const QString& zone_id);
 
+    // Values to be stored together by `queue`, each kept within its limits as its setter keeps it.
+    class Changes {
+    public:
+        void set(const setting::Whole& setting, int value);
+        void set(const setting::Decimal& setting, double value);
+        void set_magnet_mode(MagnetMode mode);
+        void set_time_zone(const QString& zone_id);
+
+    private:
+        friend class Settings;
+        std::vector<std::pair<QString, QString>> _texts;
+        std::optional<QString> _time_zone;
+    };
+    // Has the changes written as one on the store's thread, so that the caller never waits for
+    // another writer; reads answer them at once. `saved` is told how the write went, on any
+    // thread (`StateRepository::queue_states`).
+    void queue(const Changes& changes, std::function<void(const Result<>&)> saved);
+
     QString get_relay_probe_password() const;
 
     // The name by which the broker gateway knows this installation, made on first use.
@@ -60,6 +83,8 @@ private:
     StateRepository& _state;
     RuntimeProfile _profile;
     mutable std::optional<QString> _time_zone;
+    // Set when a queued write of the zone has failed: the store may then hold either value.
+    std::shared_ptr<std::atomic<bool>> _time_zone_unsure = std::make_shared<std::atomic<bool>>();
 };
 
 } // namespace morvane

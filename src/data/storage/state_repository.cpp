@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace morvane {
 namespace {
@@ -26,25 +27,77 @@ void write_kv(Sql& sql, const QString& key, const QString& value, EpochSeconds a
 
 } // namespace
 
+// What the caller of `queue_states` is told once each of its values has gone from the queue.
+struct StateRepository::Report {
+    Report(int values, Written told) : left(values), told(std::move(told)) {}
+
+    // One value has gone: written, failed, or taken the place of. The last one tells.
+    void settle(const Result<>& outcome) {
+        Written telling;
+        Result<> result;
+        {
+            const std::scoped_lock lock(mutex);
+            if (!outcome && this->outcome)
+                this->outcome = outcome;
+            if (--left > 0)
+                return;
+            telling = std::move(told);
+            result = this->outcome;
+        }
+        if (telling)
+            telling(result);
+    }
+
+    std::mutex mutex;
+    int left;
+    Result<> outcome;
+    Written told;
+};
+
 // The values queued and not yet written, and the thread that writes them, which starts with the
 // first value queued.
 struct StateRepository::Queue {
+    // The reports of values that have gone from the queue, told once its lock is let go.
+    struct Settled {
+        std::vector<std::shared_ptr<Report>> reports;
+
+        void add(const std::shared_ptr<Report>& report) {
+            if (report)
+                reports.push_back(report);
+        }
+        void tell(const Result<>& outcome) {
+            for (const auto& report : std::exchange(reports, {}))
+                report->settle(outcome);
+        }
+    };
+
     struct Entry {
         QString value;
         EpochSeconds at = 0; // when it was queued, for `kv_store`
         std::uint64_t number = 0;
+        std::shared_ptr<Report> report;
     };
     using Entries = QHash<QString, Entry>;
 
     Entries& of(bool kv) { return kv ? kv_entries : state_entries; }
     bool is_empty() const { return state_entries.isEmpty() && kv_entries.isEmpty(); }
     // Those that no later value has taken the place of.
-    void remove(const Entries& written, bool kv) {
+    void remove(const Entries& written, bool kv, Settled& settled) {
         Entries& entries = of(kv);
         for (auto each = written.cbegin(); each != written.cend(); ++each) {
             const auto found = entries.constFind(each.key());
-            if (found != entries.cend() && found->number == each->number)
+            if (found != entries.cend() && found->number == each->number) {
+                settled.add(found->report);
                 entries.erase(found);
+            }
+        }
+    }
+    // A value queued or written later takes the place of one still queued.
+    void replace(bool kv, const QString& key, Settled& settled) {
+        Entries& entries = of(kv);
+        if (const auto found = entries.constFind(key); found != entries.cend()) {
+            settled.add(found->report);
+            entries.erase(found);
         }
     }
 
@@ -77,12 +130,27 @@ StateRepository::~StateRepository() {
 }
 
 void StateRepository::queue_state(const QString& key, const QString& value) {
-    _enqueue(false, key, value);
+    _enqueue(false, {{key, value}}, nullptr);
     _written(key);
 }
 
 void StateRepository::queue_kv(const QString& key, const QString& value) {
-    _enqueue(true, key, value);
+    _enqueue(true, {{key, value}}, nullptr);
+}
+
+void StateRepository::queue_states(const std::vector<std::pair<QString, QString>>& values,
+                                   Written written) {
+    if (values.empty()) {
+        if (written)
+            written({});
+        return;
+    }
+    const auto report =
+        written ? std::make_shared<Report>(static_cast<int>(values.size()), std::move(written))
+                : nullptr;
+    _enqueue(false, values, report);
+    for (const auto& [key, value] : values)
+        _written(key);
 }
 
 void StateRepository::wait_for_queued() {
@@ -90,11 +158,16 @@ void StateRepository::wait_for_queued() {
     _queue->changed.wait(lock, [this] { return _queue->is_empty() && _queue->writes == 0; });
 }
 
-void StateRepository::_enqueue(bool kv, const QString& key, const QString& value) {
+void StateRepository::_enqueue(bool kv, const std::vector<std::pair<QString, QString>>& values,
+                               const std::shared_ptr<Report>& report) {
     bool write_here = false;
+    Queue::Settled replaced;
     {
         const std::scoped_lock lock(_queue->mutex);
-        _queue->of(kv).insert(key, {value, _clock.now(), ++_queue->numbered});
+        for (const auto& [key, value] : values) {
+            _queue->replace(kv, key, replaced);
+            _queue->of(kv).insert(key, {value, _clock.now(), ++_queue->numbered, report});
+        }
         if (!_queue->thread.joinable() && !_queue->has_no_thread) {
             try {
                 _queue->thread = std::thread([this] { _write_queued_until_closed(); });
@@ -105,6 +178,7 @@ void StateRepository::_enqueue(bool kv, const QString& key, const QString& value
         }
         write_here = _queue->has_no_thread;
     }
+    replaced.tell({});
     if (write_here)
         _write_queued();
     else
@@ -147,10 +221,16 @@ void StateRepository::_write_queued() {
     succeeded_or_traced("write the queued state", written);
     if (!taken)
         take();
+    Queue::Settled settled;
     {
         const std::scoped_lock lock(_queue->mutex);
-        _queue->remove(state, false);
-        _queue->remove(kv, true);
+        _queue->remove(state, false, settled);
+        _queue->remove(kv, true, settled);
+    }
+    // Before a caller of `wait_for_queued` goes on, so that it has been told.
+    settled.tell(written);
+    {
+        const std::scoped_lock lock(_queue->mutex);
         --_queue->writes;
     }
     _queue->changed.notify_all();
@@ -172,9 +252,13 @@ auto StateRepository::_read(const Pending& pending, Work work) {
 }
 
 void StateRepository::_begin_direct(bool kv, const QString& key) {
-    const std::scoped_lock lock(_queue->mutex);
-    _queue->of(kv).remove(key);
-    ++_queue->direct(kv)[key];
+    Queue::Settled replaced;
+    {
+        const std::scoped_lock lock(_queue->mutex);
+        _queue->replace(kv, key, replaced);
+        ++_queue->direct(kv)[key];
+    }
+    replaced.tell({});
 }
 
 void StateRepository::_end_direct(bool kv, const QString& key) {

@@ -12,9 +12,12 @@
 #include <QHash>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace morvane {
 
@@ -56,14 +59,24 @@ public:
     // not be part of it.
     void queue_state(const QString& key, const QString& value);
     void queue_kv(const QString& key, const QString& value);
+    // Told how the values of one `queue_states` went.
+    using Written = std::function<void(const Result<>&)>;
+    // Queues `app_state` values as one: the repository's thread writes all of them in one
+    // transaction. `written` is told once each has been written, or has had its place taken by a
+    // later write of its key before it was: with the failure of the write, if one failed. It may
+    // be called on any thread, the caller's included, and after the transaction: hand what it
+    // does to the thread that that belongs to.
+    void queue_states(const std::vector<std::pair<QString, QString>>& values, Written written = {});
     // Returns once all that was queued has been written, or its write has failed.
     void wait_for_queued();
 
 private:
     struct Queue;
+    struct Report;
 
     void _written(const QString& key);
-    void _enqueue(bool kv, const QString& key, const QString& value);
+    void _enqueue(bool kv, const std::vector<std::pair<QString, QString>>& values,
+                  const std::shared_ptr<Report>& report);
     void _write_queued_until_closed();
     void _write_queued();
     // What a read of the key answers without the store, or whether it must wait for a write.

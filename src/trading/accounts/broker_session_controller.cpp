@@ -621,7 +621,7 @@ void BrokerSessionController::_drop_current_session() {
     if (is_broker_gateway_session(current.session))
         _parts.road->close_session(current.session);
     _parts.selection.set_connection({});
-    (void)_parts.state.set_state("mt5_proxy_session", QString());
+    _parts.state.queue_state("mt5_proxy_session", QString());
 }
 
 void BrokerSessionController::_title(const Attempt& attempt, const QString& state) {

@@ -325,9 +325,9 @@ void BrokerSessionController::_finish_recovery(const Recovery& recovery, Recover
                                      .account_id = recovery.account_id});
     reset_broker_gateway_reconnect_state();
     _parts.refusals.reset(recovery.account_id);
-    (void)_parts.state.set_state("mt5_proxy_host", BROKER_GATEWAY_HOST);
-    (void)_parts.state.set_state("mt5_proxy_port", QString::number(GATEWAY_PORT));
-    (void)_parts.state.set_state("mt5_proxy_session", session);
+    _parts.state.queue_state("mt5_proxy_host", BROKER_GATEWAY_HOST);
+    _parts.state.queue_state("mt5_proxy_port", QString::number(GATEWAY_PORT));
+    _parts.state.queue_state("mt5_proxy_session", session);
     if (const auto metadata = _parts.road->reconnect_metadata(session))
         remember_broker_gateway_reconnect_state(_parts.state, _parts.clock, recovery.account_id,
                                                 *metadata);

@@ -130,7 +130,8 @@ void GatewayCommandCheck::_discard_broker_gateway_session_if_current(const Trade
             if (!current.isEmpty() && current != closed)
                 return false;
             host.clear_connection();
-            (void)state.set_state("mt5_proxy_session", QString());
+            // Queued: this runs on the GUI thread, which must not wait for another writer.
+            state.queue_state("mt5_proxy_session", QString());
             return true;
         },
         stop);

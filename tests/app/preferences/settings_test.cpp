@@ -9,6 +9,7 @@
 #include "chart/view/ui/native_chart_view.h"
 #include "dialog_driver.h"
 #include "support/disk_syncs.h"
+#include "support/held_database.h"
 #include "support/workstation_fixture.h"
 
 #include <QAbstractItemView>
@@ -19,6 +20,7 @@
 #include <QSpinBox>
 
 #include <latch>
+#include <optional>
 
 namespace morvane {
 namespace {
@@ -124,6 +126,52 @@ TEST_F(SettingsTest, GeneralSettingsReachOpenChartsAndLaterOnes) {
     EXPECT_EQ(app().settings.get(setting::UPDATE_FLUSH_MS), 700);
 }
 
+// The general settings' Save and the real server settings' OK queue what they save: the window does
+// not wait for another writer of the store, and the charts take the values at once. A save that
+// fails is told once its write has, and the charts go back to what is stored.
+TEST_F(SettingsTest, ASaveDoesNotWaitForAnotherWriterAndAFailedOneIsTold) {
+    start();
+    const auto other = Database::open(store->db_path()).value();
+    const auto stored = [&](const char* key) {
+        return other->read([&](Sql& sql) {
+            return sql.row("SELECT value FROM app_state WHERE key = ?", text_column, key);
+        });
+    };
+    const auto save_pan_speed = [&](double speed) {
+        in_next_dialog([speed](QDialog& dialog) {
+            child<QDoubleSpinBox>(dialog, setting::PAN_SPEED_X.key).setValue(speed);
+            click(dialog, "Save");
+        });
+        run(Command::GeneralSettings);
+    };
+    {
+        std::optional<HeldDatabase> held(std::in_place, *other);
+        save_pan_speed(3.5);
+        in_next_dialog([](QDialog& dialog) {
+            pick_color(dialog, "#a855f7", QColor("#1a2b3c"));
+            click(dialog, "OK");
+        });
+        run(Command::RealServerSettings);
+        EXPECT_EQ(canvas(1).tuning().pan_speed_x, 3.5);
+        EXPECT_EQ(load_real_server_settings(store->state()).ask_line_color, "#1a2b3c");
+        EXPECT_TRUE(held->release()) << "a save waited for the store";
+    }
+    store->state().wait_for_queued();
+    EXPECT_EQ(stored(setting::PAN_SPEED_X.key), "3.5");
+    EXPECT_EQ(stored(setting::REAL_SERVER_ASK_LINE_COLOR.key), "#1a2b3c");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(toasts.isEmpty()) << toasts.join(", ").toStdString();
+
+    run_sql(*store,
+            "CREATE TRIGGER refused BEFORE INSERT ON app_state "
+            "WHEN NEW.key = 'general.pan_speed_x' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    save_pan_speed(1.0);
+    ASSERT_TRUE(eventually([&] { return toasts.contains("Failed to save settings."); }));
+    EXPECT_EQ(toasts.count(), 1);
+    EXPECT_EQ(stored(setting::PAN_SPEED_X.key), "3.5");
+    EXPECT_EQ(canvas(1).tuning().pan_speed_x, 3.5);
+}
+
 TEST_F(SettingsTest, ACappedCandleCountIsWrittenOnlyWhenChosen) {
     start();
     const auto stored_after = [&](std::function<void(QDialog&)> edit) {
@@ -160,6 +208,8 @@ TEST_F(SettingsTest, EveryFailedSaveIsReported) {
     ASSERT_TRUE(reported(1));
     accept_next_dialog();
     run(Command::GeneralSettings);
+    // Told once its queued write has failed.
+    ASSERT_TRUE(reported(2));
     accept_next_dialog();
     run(Command::ChartPanelSettings);
     accept_next_dialog();
@@ -353,6 +403,7 @@ TEST_F(SettingsTest, TheQuoteLineColoursAreNamedAsStoredAndAFailedSaveIsTold) {
     run_sql(*store, "ALTER TABLE app_state RENAME TO a; ALTER TABLE kv_store RENAME TO b");
     dialog.save();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(eventually([&] { return !toasts.isEmpty(); }));
     EXPECT_EQ(toasts, QStringList({"Failed to save settings."}));
 }
 

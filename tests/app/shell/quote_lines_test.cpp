@@ -74,7 +74,7 @@ TEST_F(ShellQuoteLines, TheSelectedAccountThatIsNoBrokersGetsNoQuoteLines) {
 TEST_F(ShellQuoteLines, TheSettingsTakeEffectFromTheLastQuote) {
     as_broker();
     app().quote_lines.apply("XAUUSD", json_literal("{'bid': 2000.10, 'ask': 2000.35}"));
-    ASSERT_TRUE(save_real_server_settings(store->state(), {.show_ask_line = false}));
+    save_real_server_settings(store->state(), {.show_ask_line = false});
     app().quote_lines.refresh_from_cache();
     EXPECT_FALSE(ask_line(0));
 }

@@ -1,4 +1,5 @@
 #include "data/settings/general_settings.h"
+#include "data/storage/state_repository.h"
 #include "support/fake_time.h"
 #include "support/temporary_store.h"
 #include "support/testing.h"
@@ -14,8 +15,14 @@ TEST(GeneralSettings, EveryValueIsStoredAndTheProfileOnlyHoldsThemBack) {
 
     const GeneralSettings values{"Asia/Tokyo",     3,  1200, 150, 7, 2.5, 0.5, 3.0, 400, 25, 8.0,
                                  MagnetMode::Hard, 40, 9};
-    ASSERT_TRUE(succeeded(save_general_settings(fast, values, CandleCount::Write)));
+    // Answered while queued, and told once written.
+    Result<> saved = fail("not told");
+    save_general_settings(fast, values, CandleCount::Write,
+                          [&](const Result<>& told) { saved = told; });
     EXPECT_EQ(current_perf_tuning(fast), values);
+    store->state().wait_for_queued();
+    EXPECT_TRUE(succeeded(saved));
+    EXPECT_EQ(current_perf_tuning(Settings(store->state(), fast.profile())), values);
 
     const Settings slow(store->state(), runtime_profile(ProfileKind::CompatibilityGpu));
     const PerfTuning tuning = current_perf_tuning(slow);

@@ -34,7 +34,7 @@ TEST_F(RealServerSettingsTest, GarbageReadsAsTheDefaults) {
 
 TEST_F(RealServerSettingsTest, WrittenAsTheyReadBack) {
     const RealServerSettings chosen{false, false, "#112233", "red", true};
-    ASSERT_TRUE(save_real_server_settings(store_->state(), chosen));
+    save_real_server_settings(store_->state(), chosen);
     EXPECT_EQ(store_->state().get_state(setting::REAL_SERVER_SHOW_ASK_LINE.key).value(), "0");
     EXPECT_EQ(store_->state().get_state(setting::REAL_SERVER_BID_LINE_COLOR.key).value(),
               "#ff0000");

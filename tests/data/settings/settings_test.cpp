@@ -99,8 +99,14 @@ TEST_F(SettingsTest, TheTimeZoneIsReadOnceAndFollowsWhatIsWrittenHere) {
 
     store->close();
     EXPECT_EQ(settings.get_time_zone(), "utc");
-    // What a failed write left in the store is not known.
+    // What a failed write left in the store is not known, nor after a queued one has failed.
     EXPECT_FALSE(settings.set_time_zone("Asia/Tokyo"));
+    EXPECT_EQ(settings.get_time_zone(), "system");
+    Settings::Changes changes;
+    changes.set_time_zone(" Asia/Tokyo ");
+    settings.queue(changes, {});
+    EXPECT_EQ(settings.get_time_zone(), "Asia/Tokyo");
+    state.wait_for_queued();
     EXPECT_EQ(settings.get_time_zone(), "system");
 }
 

@@ -4,9 +4,11 @@
 
 #include <chrono>
 #include <latch>
+#include <mutex>
 #include <semaphore>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 namespace morvane {
 namespace {
@@ -75,6 +77,65 @@ TEST_F(RepositoriesTest, QueuedValuesNeverWaitForTheDatabaseAndTheLastWriteOfAKe
         return sql.row("SELECT value FROM app_state WHERE key = 'ui'", text_column);
     }),
               "at the close");
+}
+
+// A save of several values is queued as one and told once how it went, on the writer's thread: a
+// value whose place a later write of its key took counts as gone, and a failed write is told.
+TEST_F(RepositoriesTest, AQueuedSaveIsToldOnceWhenAllItsValuesHaveGone) {
+    StateRepository& state = store->state();
+    struct Told {
+        std::mutex mutex;
+        std::vector<Result<>> outcomes;
+        std::thread::id thread;
+        std::size_t count() {
+            const std::scoped_lock lock(mutex);
+            return outcomes.size();
+        }
+    };
+    const auto telling = [](Told& told) {
+        return [&told](const Result<>& outcome) {
+            const std::scoped_lock lock(told.mutex);
+            told.outcomes.push_back(outcome);
+            told.thread = std::this_thread::get_id();
+        };
+    };
+    Told first, second, replaced;
+    {
+        HeldDatabase held(store->database());
+        state.queue_states({{"a", "1"}, {"b", "1"}}, telling(first));
+        state.queue_states({{"a", "2"}}, telling(second));
+        EXPECT_EQ(state.get_state("a").value(), "2");
+        EXPECT_EQ(state.get_state("b").value(), "1");
+        EXPECT_EQ(first.count() + second.count(), 0u) << "told before the write";
+        EXPECT_TRUE(held.release()) << "a queued save waited for the database";
+    }
+    state.wait_for_queued();
+    ASSERT_EQ(first.count(), 1u);
+    ASSERT_EQ(second.count(), 1u);
+    EXPECT_TRUE(first.outcomes[0] && second.outcomes[0]);
+    EXPECT_NE(first.thread, std::this_thread::get_id());
+    EXPECT_EQ(store->database().read([](Sql& sql) {
+        return sql.row("SELECT group_concat(key || value, ' ') FROM "
+                       "(SELECT * FROM app_state WHERE key IN ('a', 'b') ORDER BY key)",
+                       text_column);
+    }),
+              "a2 b1");
+
+    // A direct write that takes the place of a queued value.
+    ASSERT_TRUE(succeeded(store->database().write([&](Sql&) {
+        state.queue_states({{"c", "queued"}}, telling(replaced));
+        return state.set_state("c", "direct");
+    })));
+    ASSERT_EQ(replaced.count(), 1u);
+    EXPECT_TRUE(replaced.outcomes[0]);
+
+    Told failed;
+    run_sql("ALTER TABLE app_state RENAME TO gone");
+    state.queue_states({{"d", "1"}, {"e", "1"}}, telling(failed));
+    state.wait_for_queued();
+    ASSERT_EQ(failed.count(), 1u);
+    EXPECT_FALSE(failed.outcomes[0]);
+    EXPECT_FALSE(state.get_state("d")) << "a failed value is still answered";
 }
 
 // Another thread's transaction on the store's connection keeps none of these reads waiting, except

@@ -1,4 +1,5 @@
 #include "accounts_fixture.h"
+#include "support/held_database.h"
 #include "trading/accounts/broker_live_gateway.h"
 #include "trading/accounts/broker_session_controller.h"
 #include "trading/accounts/broker_time.h"
@@ -9,6 +10,7 @@
 #include <QSignalSpy>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 namespace morvane {
 namespace {
@@ -216,6 +218,19 @@ protected:
     QStringList titles;
     // What recovery reads of the cache in place of the store's record, when set.
     std::optional<Json> account_read;
+    // Another connection to the store, as the chart cache's or the day files' writers are.
+    std::unique_ptr<Database> other = Database::open(store->db_path()).value();
+    // The session that the store holds, once what was queued is written.
+    QString stored_session() {
+        store->state().wait_for_queued();
+        return other
+            ->read([](Sql& sql) {
+                return sql.row("SELECT value FROM app_state WHERE key = 'mt5_proxy_session'",
+                               text_column);
+            })
+            .value()
+            .value_or("(none)");
+    }
 };
 
 TEST_F(BrokerSessionTest, ABrokerAccountConnectsUnderItsBrokersSymbol) {
@@ -246,6 +261,26 @@ TEST_F(BrokerSessionTest, ABrokerAccountConnectsUnderItsBrokersSymbol) {
     EXPECT_EQ(road->closed, QStringList{"broker-gateway:s1"});
     EXPECT_EQ(selection.connection().session, "broker-gateway:s2");
     EXPECT_EQ(road->open_sessions.size(), 1u);
+}
+
+// Another account's connect drops the session at once, and the store forgets it without the window
+// waiting for another writer.
+TEST_F(BrokerSessionTest, ADroppedSessionIsForgottenWithoutWaitingForTheStore) {
+    selection.select_broker(7);
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(stored_session(), "broker-gateway:s1");
+    road->hold_opens = true;
+    {
+        std::optional<HeldDatabase> held(std::in_place, *other);
+        selection.select_broker(9);
+        EXPECT_EQ(selection.connection().session, "");
+        EXPECT_EQ(store->state().get_state("mt5_proxy_session").value(), "");
+        EXPECT_TRUE(held->release()) << "the drop waited for the store";
+    }
+    EXPECT_EQ(stored_session(), "");
+    road->release();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(stored_session(), "broker-gateway:s2");
 }
 
 TEST_F(BrokerSessionTest, AStandingSessionOfAnotherLoginIsClosedNotReused) {
@@ -748,6 +783,25 @@ TEST_F(BrokerRecoveryTest, FiveCountedTriesFiveSecondsApartThenOneEveryMinute) {
     EXPECT_EQ(selection.connection().host, BROKER_GATEWAY_HOST);
     EXPECT_EQ(store->state().get_state("mt5_proxy_session").value(),
               selection.connection().session);
+}
+
+TEST_F(BrokerRecoveryTest, ARecoveredSessionIsStoredWithoutWaitingForTheStore) {
+    connect_then_lose();
+    ASSERT_TRUE(succeeded(store->state().set_state("mt5_proxy_session", "lost")));
+    const auto recovered = [&] {
+        const TradeSessionId session = selection.connection().session;
+        return !session.isEmpty() && road->socket_connected(session);
+    };
+    {
+        std::optional<HeldDatabase> held(std::in_place, *other);
+        for (int beats = 0; beats < 5 && !recovered(); ++beats)
+            beat();
+        ASSERT_TRUE(recovered());
+        EXPECT_EQ(store->state().get_state("mt5_proxy_session").value(),
+                  selection.connection().session);
+        EXPECT_TRUE(held->release()) << "the recovery waited for the store";
+    }
+    EXPECT_EQ(stored_session(), selection.connection().session);
 }
 
 TEST_F(BrokerRecoveryTest, ALiveSessionOnlyResetsTheCounters) {

@@ -2,6 +2,7 @@
 #include "check_window.h"
 #include "data/storage/linked_account_repository.h"
 #include "support/fake_time.h"
+#include "support/held_database.h"
 #include "support/temporary_store.h"
 #include "support/testing.h"
 #include "trading/accounts/broker_session_controller.h"
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <future>
+#include <optional>
 
 namespace morvane {
 namespace {
@@ -219,6 +221,28 @@ TEST_F(CommandCheckTest, ASessionOfAnotherLoginIsReplacedBeforeTheCommand) {
     EXPECT_EQ(road->calls.value(0), "close broker-gateway:brought");
     EXPECT_EQ(host.shown.current, own);
     EXPECT_EQ(store->state().get_state("mt5_proxy_session").value(), own.session);
+}
+
+// The window forgets a session that a command found to be another login's without waiting for
+// another writer of the store.
+TEST_F(CommandCheckTest, ADiscardedSessionIsForgottenWithoutTheWindowWaitingForTheStore) {
+    connect("broker-gateway:old", "9999");
+    ASSERT_TRUE(succeeded(store->state().set_state("mt5_proxy_session", "broker-gateway:old")));
+    road->failed_open = BrokerGatewayOpenSessionResult{};
+    const auto other = Database::open(store->db_path()).value();
+    {
+        std::optional<HeldDatabase> held(std::in_place, *other);
+        EXPECT_FALSE(ensure());
+        EXPECT_EQ(road->calls.value(0), "close broker-gateway:old");
+        EXPECT_EQ(host.shown.current.session, "");
+        EXPECT_EQ(store->state().get_state("mt5_proxy_session").value(), "");
+        EXPECT_TRUE(held->release()) << "the window waited for the store";
+    }
+    store->state().wait_for_queued();
+    EXPECT_EQ(other->read([](Sql& sql) {
+        return sql.row("SELECT value FROM app_state WHERE key = 'mt5_proxy_session'", text_column);
+    }),
+              "");
 }
 
 TEST_F(CommandCheckTest, BrokerTimeFailuresOfTheCurrentSession) {

@@ -58,8 +58,14 @@ void GeneralSettingsController::open_general_settings(QWidget& window) {
             &GeneralSettingsController::sound_test_requested);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    report_settings_save(_status,
-                         save_general_settings(_settings, dialog.values(), dialog.candle_count()));
+    // Queued, so that the window does not wait for another writer of the store; the charts take
+    // the values at once, and go back to what is stored if they cannot be saved.
+    save_general_settings(_settings, dialog.values(), dialog.candle_count(),
+                          told_on_gui_thread(*this, [this](const Result<>& saved) {
+                              report_settings_save(_status, saved);
+                              if (!saved)
+                                  apply_perf_tuning_to_all();
+                          }));
     apply_perf_tuning_to_all();
 }
 

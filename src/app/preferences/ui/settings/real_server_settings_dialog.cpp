@@ -1,7 +1,7 @@
 #include "app/preferences/ui/settings/real_server_settings_dialog.h"
 
+#include "app/preferences/save_report.h"
 #include "base/core/status_messages.h"
-#include "base/core/trace.h"
 #include "base/theming/ui/color_chooser.h"
 #include "base/theming/ui/form_widgets.h"
 
@@ -84,10 +84,12 @@ RealServerSettings RealServerSettingsDialog::settings() const {
 }
 
 void RealServerSettingsDialog::save() {
-    // What was written before the failure stays, and the lines follow it all the same.
-    if (!succeeded_or_traced("save the real server settings",
-                             save_real_server_settings(_state, settings())))
-        _status.show_error("Failed to save settings.");
+    // Queued, so that the window does not wait for another writer of the store. The lines follow
+    // the choice at once; a failure to save it is told when the write ends.
+    save_real_server_settings(
+        _state, settings(), told_on_gui_thread(_status, [&status = _status](const Result<>& saved) {
+            report_settings_save(status, saved);
+        }));
     accept();
 }
 
