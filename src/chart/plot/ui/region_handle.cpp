@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -118,9 +119,17 @@ void RegionHandle::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
         painter->drawEllipse(rect);
         return;
     }
-    const DevicePixels device(*painter);
+    // On a screen of one device pixel a pixel, placed on whole ones, the painter lays the disc as
+    // it is; otherwise it is switched to device pixels, which costs a third of the handle.
+    const bool one_for_one = to_device.type() <= QTransform::TxTranslate &&
+                             to_device.dx() == std::floor(to_device.dx()) &&
+                             to_device.dy() == std::floor(to_device.dy());
+    std::optional<DevicePixels> device;
+    if (!one_for_one)
+        device.emplace(*painter);
+    const double ratio = device ? device->ratio() : 1.0;
     // In quarters of a device pixel.
-    const QPointF places = mapping().to_scene(_position) * device.ratio() * PLACES_IN_A_PIXEL;
+    const QPointF places = mapping().to_scene(_position) * ratio * PLACES_IN_A_PIXEL;
     const auto whole_and_place = [](double at) {
         const auto nearest = static_cast<long long>(std::llround(at));
         const long long whole = nearest >= 0
@@ -131,14 +140,18 @@ void RegionHandle::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
     };
     const auto [whole_x, place_x] = whole_and_place(places.x());
     const auto [whole_y, place_y] = whole_and_place(places.y());
-    const DiscLook look{.diameter_px = _diameter * device.ratio(),
+    const DiscLook look{.diameter_px = _diameter * ratio,
                         .color = _color.rgba(),
                         .place_x = place_x,
                         .place_y = place_y};
     const QImage& disc = disc_image(look);
     const int reach = disc_reach(look.diameter_px);
     const QRect drawn(QPoint(whole_x - reach, whole_y - reach), disc.size());
-    device.for_each_exposed(drawn, [&](const QRect& part) {
+    if (!device) {
+        painter->drawImage(drawn.topLeft(), disc);
+        return;
+    }
+    device->for_each_exposed(drawn, [&](const QRect& part) {
         painter->drawImage(part.topLeft(), disc, part.translated(-drawn.topLeft()));
     });
 }
