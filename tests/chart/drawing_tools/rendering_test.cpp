@@ -238,7 +238,9 @@ TEST_F(Rendering, HandlesLookAsQtPaintsThemAfterAPanToo) {
     for (const auto& [diameter, color] :
          {std::pair(12.0, QColor(Qt::white)), {9.5, QColor(40, 120, 255, 150)}}) {
         path->set_handle_style(diameter, color);
-        for (const auto& [low, high] : {std::pair(200.0, 300.0), {200.37, 300.37}}) {
+        // The last has handles across the plot's right edge.
+        for (const auto& [low, high] :
+             {std::pair(200.0, 300.0), {200.37, 300.37}, {180.13, 250.13}}) {
             scroll_to({low, high});
             for (const int ratio : {1, 2}) {
                 path->hide();

@@ -106,9 +106,12 @@ QPainterPath RegionHandle::shape() const {
 }
 
 void RegionHandle::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-    clip_to_area(*painter);
     const QTransform& to_device = painter->deviceTransform();
     const QRectF rect = scene_rect();
+    // What a disc's image covers lies within a pixel of the disc. A handle well inside the area
+    // needs no clip, which costs a quarter of its paint.
+    if (to_device.m11() < 1.0 || !mapping().area.contains(grown(rect, 2.0)))
+        clip_to_area(*painter);
     // Far off, where whole pixels would not fit an int, or under a turn or a stretch.
     constexpr double FARTHEST = 1 << 20;
     if (to_device.type() > QTransform::TxScale || to_device.m11() != to_device.m22() ||
