@@ -96,6 +96,30 @@ BENCHMARK(pan_with_selected_drawing)
     ->Args({1, 1, 0})
     ->Unit(benchmark::kMillisecond);
 
+// Panned by the pointer rather than by bars: a hand-drawn line of 2,000 points or a path of 2,000
+// corners, selected or not, moved by fractions of a pixel at each frame.
+void pan_by_pointer_with_selected(benchmark::State& state) {
+    ShownChart chart(HELD_BARS);
+    chart.show_newest(VISIBLE_BARS);
+    const ChartCanvas& canvas = chart.view.canvas();
+    DrawingShape shape = scribble(canvas, 2000);
+    if (state.range(0) != 0)
+        shape = make_shape(ShapeKind::Path, shape.geometry,
+                           default_shape_style(ShapeKind::Path, canvas.theme()), {});
+    chart.view.set_drawings_state({.shapes = {shape}});
+    if (state.range(1) != 0)
+        chart.view.drawings_layer().document.select(shape.id);
+    chart.finish_frame();
+    chart.pan_by_pointer(state, 1.3, 40);
+}
+BENCHMARK(pan_by_pointer_with_selected)
+    ->ArgNames({"path", "selected"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
+
 // The glow alone, on a plot of the chart's size: a hand-drawn line crossing itself a thousand times
 // within the plot, and lines that reach a million pixels past it to either side.
 QPainterPath glow_outline(const QRectF& area, bool far) {

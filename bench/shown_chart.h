@@ -61,6 +61,23 @@ public:
         }
     }
 
+    // As the pointer drags the chart: by a step of a pixel or so for each frame, to and fro, so
+    // that the candles and drawings move by fractions of a pixel.
+    void pan_by_pointer(benchmark::State& state, double step_px, int steps_each_way) {
+        ChartCanvas& canvas = view.canvas();
+        int frame = 0;
+        for (auto _ : state) {
+            const double step = frame++ / steps_each_way % 2 == 0 ? step_px : -step_px;
+            Q_EMIT canvas.plot().view_box().dragged({.phase = plot::DragPhase::Move,
+                                                     .button = Qt::LeftButton,
+                                                     .modifiers = {},
+                                                     .press_pos = {},
+                                                     .last_pos = {},
+                                                     .scene_pos = {step, 0.0}});
+            finish_frame();
+        }
+    }
+
     // Also lets the time of a frame pass, so that throttles open and stale timers leave the queue.
     void begin_frame() {
         _painted = false;

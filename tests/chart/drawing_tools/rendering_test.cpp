@@ -217,6 +217,55 @@ TEST_F(Rendering, APathLooksAsQtDrawsItsLineAfterAPanToo) {
     }
 }
 
+// The handles of a path are laid from discs kept for each look and quarter of a device pixel, and
+// must look as Qt paints each disc placed to that quarter, opaque and translucent, after a pan by
+// a fraction of a pixel and on a dense screen too.
+TEST_F(Rendering, HandlesLookAsQtPaintsThemAfterAPanToo) {
+    plot::PlotWidget& plot = canvas.plot();
+    QPolygonF zigzag;
+    for (int corner = 0; corner < 300; ++corner)
+        zigzag.append({220 + corner * 0.2, 1.1 + std::sin(corner * 0.7) * 0.001});
+    auto* path = new plot::PolylineRegion(plot, zigzag);
+    path->set_pen(Qt::NoPen);
+    const auto painted = [&](int ratio) {
+        QImage image(plot.viewport()->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::black);
+        plot.viewport()->render(&image);
+        return image;
+    };
+
+    for (const auto& [diameter, color] :
+         {std::pair(12.0, QColor(Qt::white)), {9.5, QColor(40, 120, 255, 150)}}) {
+        path->set_handle_style(diameter, color);
+        // The last has handles across the plot's right edge.
+        for (const auto& [low, high] :
+             {std::pair(200.0, 300.0), {200.37, 300.37}, {180.13, 250.13}}) {
+            scroll_to({low, high});
+            for (const int ratio : {1, 2}) {
+                path->hide();
+                QImage expected = painted(ratio);
+                path->show();
+                QPainter painter(&expected);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setClipRect(plot.mapping().area);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(color);
+                // At the nearest quarter of a device pixel.
+                const double quarters = 4.0 * ratio;
+                for (QPointF centre : plot::to_scene(plot.mapping(), zigzag)) {
+                    centre = QPointF(std::round(centre.x() * quarters) / quarters,
+                                     std::round(centre.y() * quarters) / quarters);
+                    painter.drawEllipse(plot::grown(QRectF(centre, centre), diameter / 2.0));
+                }
+                painter.end();
+                EXPECT_LE(difference(painted(ratio), expected), 1)
+                    << diameter << ' ' << low << ' ' << ratio;
+            }
+        }
+    }
+}
+
 // Every tool, each with a label and one of them selected, over the bars, in both themes: what
 // the plot fills itself looks as what Qt fills, panned by a fraction of a pixel too.
 TEST_F(Rendering, EveryToolLooksAsQtPaintsIt) {

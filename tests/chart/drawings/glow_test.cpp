@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTransform>
+#include <algorithm>
 #include <cmath>
 
 namespace morvane::drawings {
@@ -150,7 +151,7 @@ TEST_F(Glow, LooksAsQtStrokesItAfterEveryChange) {
     for (const auto& [name, outline] : cases) {
         // As a pan, a new width and a zoom about the first point change it, in turn.
         const QPointF first = outline.elementAt(0);
-        const QTransform panned = QTransform::fromTranslate(-37.3, 12.6);
+        const QTransform panned = QTransform::fromTranslate(-37.0, 12.0);
         const QTransform zoomed = QTransform::fromTranslate(-first.x(), -first.y()) *
                                   QTransform::fromScale(0.7, 1.2) *
                                   QTransform::fromTranslate(first.x(), first.y());
@@ -165,10 +166,10 @@ TEST_F(Glow, LooksAsQtStrokesItAfterEveryChange) {
     }
 }
 
-// The glow is drawn once and moved while its outline only moves by whole pixels, also where it
-// reaches past the plot and a pan brings more of it in. Any other change draws it anew, and each
-// frame looks as the first frame of a glow given the same outline.
-TEST_F(Glow, IsMovedWhileItsOutlineMovesByWholePixelsAndDrawnAnewOtherwise) {
+// The glow is drawn once and moved while its outline only moves, to the nearest whole pixel, also
+// where it reaches past the plot and a pan brings more of it in. Any other change draws it anew,
+// and each frame looks as the first frame of a glow given the outline where it was moved to.
+TEST_F(Glow, IsMovedWhileItsOutlineOnlyMovesAndDrawnAnewOtherwise) {
     const QPointF mid = area().center();
     // As wide as the plot, so that the layer of one standing to the right lacks its left half.
     QPainterPath scribble(mid);
@@ -182,34 +183,43 @@ TEST_F(Glow, IsMovedWhileItsOutlineMovesByWholePixelsAndDrawnAnewOtherwise) {
     struct Step {
         const char* name;
         QPointF moved;
+        // Where the glow lies, moved by whole pixels from where it was drawn.
+        QPointF shown_at;
         double zoom;
         QColor color;
         double width;
         bool drawn_anew;
     };
     const std::vector<Step> steps{
-        {"first, to the right", {500.0, 0.0}, 1.0, blue, 2.0, true},
-        {"a pan by whole pixels", {497.0, 2.0}, 1.0, blue, 2.0, false},
-        {"a pan that brings in more than the layer holds", {0.0, 0.0}, 1.0, blue, 2.0, true},
-        {"a pan within it", {-5.0, 0.0}, 1.0, blue, 2.0, false},
-        {"a pan by half a pixel", {-5.5, 0.0}, 1.0, blue, 2.0, true},
-        {"a pan by a twentieth", {-5.55, 0.0}, 1.0, blue, 2.0, true},
-        {"back by half a pixel", {-5.0, 0.0}, 1.0, blue, 2.0, false},
-        {"a theme", {-5.0, 0.0}, 1.0, red, 2.0, true},
-        {"a zoom", {-5.0, 0.0}, 1.1, red, 2.0, true},
-        {"a width", {-5.0, 0.0}, 1.1, red, 5.0, true},
-        {"nothing", {-5.0, 0.0}, 1.1, red, 5.0, false},
+        {"first, to the right", {500.0, 0.0}, {500.0, 0.0}, 1.0, blue, 2.0, true},
+        {"a pan by whole pixels", {497.0, 2.0}, {497.0, 2.0}, 1.0, blue, 2.0, false},
+        {"a pan that brings in more than the layer holds",
+         {0.0, 0.0},
+         {0.0, 0.0},
+         1.0,
+         blue,
+         2.0,
+         true},
+        {"a pan within it", {-5.0, 0.0}, {-5.0, 0.0}, 1.0, blue, 2.0, false},
+        {"a pan by four tenths of a pixel", {-5.4, 0.3}, {-5.0, 0.0}, 1.0, blue, 2.0, false},
+        {"a pan by six tenths", {-6.0, -0.6}, {-6.0, -1.0}, 1.0, blue, 2.0, false},
+        {"back by a twentieth", {-5.95, -0.55}, {-6.0, -1.0}, 1.0, blue, 2.0, false},
+        {"a theme", {-5.3, 0.0}, {-5.3, 0.0}, 1.0, red, 2.0, true},
+        {"a pan by three tenths", {-5.0, 0.0}, {-5.3, 0.0}, 1.0, red, 2.0, false},
+        {"a zoom", {-5.0, 0.0}, {-5.0, 0.0}, 1.1, red, 2.0, true},
+        {"a width", {-5.0, 0.0}, {-5.0, 0.0}, 1.1, red, 5.0, true},
+        {"nothing", {-5.0, 0.0}, {-5.0, 0.0}, 1.1, red, 5.0, false},
     };
     for (const auto& [kind, outline] : {std::pair{"scribble", scribble}, {"zigzag", zigzag}}) {
         glow.set_outline({});
         auto& fresh = *new SelectionGlowItem(plot);
         for (const Step& step : steps) {
             const QPointF first = outline.elementAt(0);
-            const QPainterPath shown = (QTransform::fromTranslate(-first.x(), -first.y()) *
-                                        QTransform::fromScale(step.zoom, step.zoom) *
-                                        QTransform::fromTranslate(first.x(), first.y()))
-                                           .map(outline)
-                                           .translated(step.moved);
+            const QPainterPath zoomed = (QTransform::fromTranslate(-first.x(), -first.y()) *
+                                         QTransform::fromScale(step.zoom, step.zoom) *
+                                         QTransform::fromTranslate(first.x(), first.y()))
+                                            .map(outline);
+            const QPainterPath shown = zoomed.translated(step.moved);
             const int drawn = glow.times_drawn();
             glow.set_look(step.color, step.width);
             const QImage image = glow_of(shown);
@@ -217,13 +227,77 @@ TEST_F(Glow, IsMovedWhileItsOutlineMovesByWholePixelsAndDrawnAnewOtherwise) {
                 << kind << ": " << step.name;
             fresh.set_look(step.color, step.width);
             fresh.set_outline({});
-            fresh.set_outline(shown);
+            fresh.set_outline(zoomed.translated(step.shown_at));
             QImage expected = blank();
             QPainter painter(&expected);
             fresh.paint(&painter, nullptr, nullptr);
             painter.end();
             EXPECT_LE(difference(image, expected), 1) << kind << ": " << step.name;
         }
+    }
+}
+
+// Whether each pixel of `image` lies within the range of the pixels around the same one in
+// `expected`, as when one differs from the other by where it is rounded to a whole pixel.
+bool within_a_pixel(const QImage& image, const QImage& expected) {
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = row[x];
+            if (pixel == expected.pixel(x, y))
+                continue;
+            for (int shift : {16, 8, 0}) {
+                const auto channel = [shift](QRgb rgb) { return int(rgb >> shift & 0xff); };
+                int low = 255;
+                int high = 0;
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const QPoint near(std::clamp(x + dx, 0, image.width() - 1),
+                                          std::clamp(y + dy, 0, image.height() - 1));
+                        low = std::min(low, channel(expected.pixel(near)));
+                        high = std::max(high, channel(expected.pixel(near)));
+                    }
+                }
+                if (channel(pixel) < low - 1 || channel(pixel) > high + 1)
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+// A pan by the mouse moves the outline by a fraction of a pixel at each frame; the glow is drawn
+// once and then only moved, and each frame looks as a glow drawn afresh at the outline's place,
+// but for the rounding of that place to a whole pixel.
+TEST_F(Glow, IsDrawnOnceOverAPanByFractionsOfAPixel) {
+    const QPointF mid = area().center();
+    QPainterPath scribble(mid);
+    for (int i = 0; i < 2000; ++i)
+        scribble.lineTo(mid + QPointF(std::sin(i * 0.1) * 150.0, (i - 1000) * 0.1));
+    const QPainterPath box = [&] {
+        QPainterPath path;
+        path.addRect(QRectF(mid, QSizeF(200.3, 120.6)));
+        return path;
+    }();
+    for (const auto& [kind, outline] : {std::pair{"scribble", scribble}, {"box", box}}) {
+        glow.set_outline({});
+        auto& fresh = *new SelectionGlowItem(plot);
+        fresh.set_look(QColor(40, 120, 255), 2.0);
+        const int drawn = glow.times_drawn();
+        for (int frame = 0; frame < 24; ++frame) {
+            // Twice the pointer's step of a pixel and a bit, to and fro.
+            const double moved = (frame < 12 ? frame : 24 - frame) * -2.07;
+            const QPainterPath shown = outline.translated(moved, 0.0);
+            const QImage image = glow_of(shown);
+            fresh.set_outline({});
+            fresh.set_outline(shown);
+            QImage expected = blank();
+            QPainter painter(&expected);
+            fresh.paint(&painter, nullptr, nullptr);
+            painter.end();
+            EXPECT_TRUE(within_a_pixel(image, expected)) << kind << " " << frame;
+        }
+        EXPECT_EQ(glow.times_drawn() - drawn, 1) << kind;
     }
 }
 

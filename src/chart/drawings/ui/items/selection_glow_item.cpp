@@ -157,8 +157,8 @@ void SelectionGlowItem::_draw_layer(Layer& layer, QPoint whole) {
 
 // The glow is drawn in the opaque colour on a layer that is then blended in as a whole, as
 // `paint_translucent` does, but the layer is kept: while the outline only moves, a frame only
-// blends it in elsewhere. A layer reaches a little past the plot, so that a pan brings in glow that
-// it already holds, and a few are kept for the places within a pixel that a pan by bars brings.
+// blends it in elsewhere, at the whole pixel nearest to its place. A layer reaches a little past
+// the plot, so that a pan brings in glow that it already holds.
 void SelectionGlowItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     if (_outline.isEmpty())
         return;
@@ -187,20 +187,35 @@ void SelectionGlowItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*
     wanted.ratio = device.ratio();
     wanted.from_rings =
         plot::uncut_reach(area, _ring_pen(0, glow)).contains(_outline.controlPointRect());
-    const QRect needed = shown.translated(-whole);
+    // A layer drawn at another place within a pixel is moved to the whole pixel nearest to where
+    // it would lie: a pan by the mouse moves the outline by a fraction of a pixel at nearly every
+    // frame, and the glow, soft as it is, then lies at most half a pixel off.
     const auto alike = [&wanted](const Layer& layer) {
-        return std::abs(layer.fraction.x() - wanted.fraction.x()) <= SAME_PLACE_PX &&
-               std::abs(layer.fraction.y() - wanted.fraction.y()) <= SAME_PLACE_PX &&
-               layer.color == wanted.color && layer.ratio == wanted.ratio &&
+        return layer.color == wanted.color && layer.ratio == wanted.ratio &&
                layer.from_rings == wanted.from_rings;
     };
-    auto found = std::find_if(_layers.begin(), _layers.end(), alike);
-    if (found != _layers.end() && !found->rect.contains(needed)) {
-        _layers.erase(found);
-        found = _layers.end();
+    const auto nearest_whole = [&](const Layer& layer) {
+        const QPointF from = at - layer.fraction;
+        return QPoint(static_cast<int>(std::lround(from.x())),
+                      static_cast<int>(std::lround(from.y())));
+    };
+    const auto off_by = [&](const Layer& layer) {
+        const QPointF off = at - layer.fraction - QPointF(nearest_whole(layer));
+        return std::max(std::abs(off.x()), std::abs(off.y()));
+    };
+    auto found = _layers.end();
+    for (auto layer = _layers.begin(); layer != _layers.end(); ++layer) {
+        if (!alike(*layer) || !movable)
+            continue;
+        if (!layer->rect.contains(shown.translated(-nearest_whole(*layer))))
+            continue;
+        if (found == _layers.end() || off_by(*layer) < off_by(*found) - SAME_PLACE_PX)
+            found = layer;
     }
     if (found == _layers.end()) {
-        const QRect rings = device.snap(plot::grown(_outline.controlPointRect(), _reach()));
+        // A pixel more on each side, for the rounding of a layer moved by a fraction of one.
+        const QRect rings =
+            device.snap(plot::grown(_outline.controlPointRect(), _reach())).adjusted(-1, -1, 1, 1);
         const QRect near_plot =
             device.snap(area.adjusted(-area.width() * LAYER_MARGIN, -area.height() * LAYER_MARGIN,
                                       area.width() * LAYER_MARGIN, area.height() * LAYER_MARGIN));
@@ -216,7 +231,7 @@ void SelectionGlowItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*
     }
     const Layer& layer = _layers.front();
     painter->setOpacity(painter->opacity() * glow.alphaF());
-    const QPoint corner = layer.rect.topLeft() + whole;
+    const QPoint corner = layer.rect.topLeft() + (movable ? nearest_whole(layer) : whole);
     device.for_each_exposed(shown, [&](const QRect& part) {
         painter->drawImage(part.topLeft(), layer.image, part.translated(-corner));
     });

@@ -38,7 +38,7 @@ private:
         // Where the image lies, in device pixels from the whole pixel that holds the outline's
         // first point.
         QRect rect;
-        // Where in that pixel the first point lies.
+        // Where in that pixel the first point lay when the layer was drawn.
         QPointF fraction;
         QColor color;
         double ratio = 0.0;

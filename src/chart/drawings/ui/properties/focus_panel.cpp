@@ -162,8 +162,11 @@ void FocusPanel::_place() {
     _panel->move(position_clear_of(covered, {plan.position, _panel->size()}, room, drawing));
     _panel->show();
 
-    covered.append(_panel->geometry());
-    _lock_badge.move(position_clear_of(covered, {plan.lock_badge, LOCK_BADGE_SIZE}, room));
+    // The badge is placed only where it shows: the search costs as much as the panel's.
+    if (shape->locked) {
+        covered.append(_panel->geometry());
+        _lock_badge.move(position_clear_of(covered, {plan.lock_badge, LOCK_BADGE_SIZE}, room));
+    }
     _lock_badge.setVisible(shape->locked);
 }
 
