@@ -256,7 +256,7 @@ struct ReplayDesk {
     FakeClock clock;
     FakeScheduler scheduler{clock};
     TemporaryStore store{clock};
-    std::unique_ptr<HistoryFileStore> days;
+    std::shared_ptr<HistoryFileStore> days;
     ControlReports control{clock};
     BarGuard guard{control, clock};
     TradingWeekends weekends;
@@ -265,7 +265,7 @@ struct ReplayDesk {
     std::vector<std::unique_ptr<ReplayedPanel>> panels;
     Workers workers;
     ChartReplayCoordinator replay{
-        host, {&store->candles(), &guard, days.get(), &weekends}, &feed, scheduler, workers};
+        host, {store.shared_candles(), &guard, days, &weekends}, &feed, scheduler, workers};
     QString error;
 };
 
@@ -368,13 +368,14 @@ void replay_answer_turn(benchmark::State& state) {
         FakeClock clock;
         FakeScheduler scheduler{clock};
         TemporaryStore store{clock};
-        auto day_files = HistoryFileStore::open(store->db_path(), store.file_path("hist")).value();
+        std::shared_ptr<HistoryFileStore> day_files =
+            HistoryFileStore::open(store->db_path(), store.file_path("hist")).value();
         TradingWeekends weekends{store->state(), day_files.get()};
         ReplayBarQueue writes(store->db_path());
         ScriptedFeed feed;
         Workers workers;
         ReplayHistoryMaterializer materializer(
-            {&store->candles(), nullptr, day_files.get(), &weekends, &writes}, &feed, scheduler,
+            {store.shared_candles(), nullptr, day_files, &weekends, &writes}, &feed, scheduler,
             workers);
         const EpochSeconds now = clock.now() / 60 * 60;
         const EpochSeconds start = now - days_back * SECONDS_PER_DAY;
@@ -502,7 +503,7 @@ void replay_snapshot_answers(benchmark::State& state) {
         ChartLoading loading{window,   feed,  control,   *store,
                              settings, clock, scheduler, {.history_root = store.file_path("hist")}};
         auto writes = std::make_unique<ReplayBarQueue>(store->db_path());
-        ReplayStores stores{&store->candles(), &loading.bar_guard(), loading.history_store(),
+        ReplayStores stores{store.shared_candles(), &loading.bar_guard(), loading.history_store(),
                             loading.weekends(), queued ? writes.get() : nullptr};
         std::optional<ReplayDataProvider> provider;
         ReplayBarWriter writer(stores);

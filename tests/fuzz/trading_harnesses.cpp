@@ -94,7 +94,7 @@ struct Scratch {
     FakeClock clock;
     TemporaryStore store{clock};
     // Where a replay keeps what it fetched, as the charts do.
-    std::unique_ptr<HistoryFileStore> day_files =
+    std::shared_ptr<HistoryFileStore> day_files =
         HistoryFileStore::open(store->db_path(), store.file_path("hist")).value();
     ControlReports control{clock};
     BarGuard guard{control, clock};
@@ -574,9 +574,9 @@ void replay_answer(const QByteArray& input, ScratchChart&) {
         return HttpResponse{.status = 200, .body = plain ? encode_container(kind, *plain) : input};
     };
     Scratch& scratch = Scratch::get();
-    ReplayBarWriter writer({.candles = &scratch.store->candles(),
+    ReplayBarWriter writer({.candles = scratch.store.shared_candles(),
                             .guard = &scratch.guard,
-                            .day_files = scratch.day_files.get(),
+                            .day_files = scratch.day_files,
                             .weekends = &scratch.weekends});
     if (const auto batch = read_bootstrap_answer(
             {.kind = HistoryQuery::Kind::Preload, .pair = pair, .request_id = "r1", .count = 300},

@@ -599,8 +599,9 @@ struct Stall {
     qint64 end_ms = 0;
     qint64 waited_ms = 0; // Of which ready to run and waiting for a processor.
     QString doing;
-    bool theme = false;   // The window was restyled for the other theme meanwhile.
-    bool closing = false; // The window closed meanwhile.
+    bool theme = false;    // The window was restyled for the other theme meanwhile.
+    bool closing = false;  // The window closed meanwhile.
+    bool starting = false; // The window had been shown again and was not yet in use.
 };
 
 class GatewaySoak : public Journey {
@@ -641,7 +642,8 @@ protected:
             store->demo_accounts().replace_demo_accounts_cache({Json{{"account_no", "1001"}}})));
     }
 
-    void start_with_gates_open() {
+    // `shown` runs as soon as the window shows, before the charts load.
+    void start_with_gates_open(const std::function<void()>& shown = {}) {
         workstation.reset();
         remember_accounts();
         remember_data_server();
@@ -656,6 +658,8 @@ protected:
                                     .internal_hosts = {},
                                     .ca_cert_path = test_authority("ours") + "/ca.pem"}});
         window().show();
+        if (shown)
+            shown();
         window().resize(1600, 900);
         activate_window();
         // That dialog calls the real site, and can start this program a second time.
@@ -848,6 +852,8 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
     StallStacks stacks(STACK_AFTER, run);
     ReadyWait ready_wait;
     bool theme_switched = false;
+    // What a start that the trader sees is doing, from the window's showing until it is in use.
+    QString starting;
     QObject::connect(&heartbeat, &QTimer::timeout, [&] {
         stacks.beat();
         const qint64 gap = beat.restart() - HEARTBEAT.count();
@@ -855,9 +861,11 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
         longest = std::max(longest, gap);
         if (gap >= REPORTED_STALL.count())
             stalls.push_back({gap, run.elapsed(), std::min(waited, gap),
-                              (playing ? playing->gesture() : QString("between starts")) + "; " +
-                                  elsewhere->last_fault(),
-                              theme_switched, !window().isVisible()});
+                              (!starting.isEmpty() ? starting
+                               : playing           ? playing->gesture()
+                                                   : QString("between starts")) +
+                                  "; " + elsewhere->last_fault(),
+                              theme_switched, !window().isVisible(), !starting.isEmpty()});
         theme_switched = false;
     });
     const auto beat_again = [&] {
@@ -890,7 +898,10 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
     elsewhere->start_faults();
     beat_again();
 
-    // Each time the monkey finds Exit, the program starts again on what it left behind.
+    // Each time the monkey finds Exit, the program starts again on what it left behind. The
+    // heartbeat goes on through the close, which hides the window at once, stops while there is
+    // no window at all, and beats again from the moment the new window shows: its turns until the
+    // charts are live and the account connected are judged as a start's.
     int starts = 1;
     for (;; ++starts) {
         monkey.play(window());
@@ -905,16 +916,20 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
         workstation.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         starts_memory.push_back({closed_at, closing, heap_in_use_mb(), elsewhere->records_mb()});
-        start_with_gates_open();
+        start_with_gates_open([&] {
+            starting = "starting: the charts go live";
+            beat_again();
+        });
         // A start that fails ends the run, but what was measured up to it is still reported.
         if (!all_go_live()) {
             ADD_FAILURE() << "not every chart went live after start " << starts + 1 << ": "
                           << chart_states().toStdString();
             break;
         }
+        starting = "starting: the broker account connects";
         if (!app().trade_account.selection().is_broker())
             connect_broker_account();
-        beat_again();
+        starting.clear();
     }
     heartbeat.stop();
     stacks.pause();
@@ -952,9 +967,10 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
         EXPECT_LE(times, 1) << "command " << id.toStdString();
 
     // (b) The stalls, longest first, with the GUI thread's stacks, in kinds: restyling the whole
-    // window for the other theme, closing it, the trading road on the stack, the rest, and long
-    // ones whose stacks gave way to longer or later ones. A short run judges each without the
-    // time its thread waited for a processor; the soak, on a quiet machine, as it stands.
+    // window for the other theme, closing it, starting it again, the trading road on the stack,
+    // the rest, and long ones whose stacks gave way to longer or later ones. A short run judges
+    // each without the time its thread waited for a processor; the soak, on a quiet machine, as it
+    // stands.
     std::ranges::sort(stalls, std::greater{}, &Stall::ms);
     std::vector<StallStacks::Stack> taken;
     std::vector<std::size_t> first_of;
@@ -981,6 +997,7 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
         const bool named = first_of[index] < first_of[index + 1];
         QString kind = stall.theme                                 ? "theme switch"
                        : stall.closing                             ? "closing"
+                       : stall.starting                            ? "start"
                        : !named && stall.ms >= STALL_LIMIT.count() ? "no stack kept"
                                                                    : "other";
         for (std::size_t stack = first_of[index]; stack < first_of[index + 1]; ++stack)
@@ -1004,7 +1021,7 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
                   << figures.longest << " ms, judged " << figures.judged << " ms\n";
     EXPECT_LE(kinds["trading road"].judged, (is_soak ? STALL_LIMIT : SHORT_RUN_STALL_LIMIT).count())
         << "the window waited on the trading road";
-    for (const char* kind : {"other", "no stack kept"})
+    for (const char* kind : {"other", "no stack kept", "start"})
         EXPECT_LE(kinds[kind].judged, SHORT_RUN_STALL_LIMIT.count()) << kind;
 
     // (c) Memory, each sample, and how much the heap in use grew over the last ten minutes.

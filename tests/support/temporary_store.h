@@ -16,6 +16,10 @@ public:
     CandleStore* operator->() const { return _store.get(); }
     CandleStore& operator*() const { return *_store; }
     const std::shared_ptr<CandleStore>& shared() const { return _store; }
+    // The candles, owned with the rest of the store.
+    std::shared_ptr<CandleRepository> shared_candles() const {
+        return {_store, &_store->candles()};
+    }
 
     SecretProtector& secrets() { return _secrets; }
     // For other files that belong with the database.

@@ -15,11 +15,13 @@ class CandleRepository;
 class HistoryFileStore;
 class TradingWeekends;
 
+// The candles and the day files are shared with the work that reads them elsewhere, which may go on
+// past the close of the window and then finds them closed rather than gone.
 struct ReplayStores {
-    CandleRepository* candles = nullptr;
+    std::shared_ptr<CandleRepository> candles;
     const BarGuard* guard = nullptr;
-    HistoryFileStore* day_files = nullptr; // null without day files
-    TradingWeekends* weekends = nullptr;   // needed with day files
+    std::shared_ptr<HistoryFileStore> day_files; // null without day files
+    TradingWeekends* weekends = nullptr;         // needed with day files
     // Where the candles are written, later and in order; null to write them at once. A replay
     // waits for it before it reads the candles.
     ReplayBarQueue* writes = nullptr;

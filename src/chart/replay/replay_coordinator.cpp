@@ -109,10 +109,10 @@ ChartReplayCoordinator::ChartReplayCoordinator(ReplayHost& host, ReplayStores st
       _stores(stores),
       _scheduler(scheduler),
       _workers(workers),
-      _checker(stores.candles),
+      _checker(stores.candles.get()),
       _provider(stores, feed, scheduler),
       _materializer(stores, feed, scheduler, workers),
-      _source(stores.candles),
+      _source(stores.candles.get()),
       _timer(scheduler),
       _feed(feed) {
     connect(&_materializer, &ReplayHistoryMaterializer::materialization_finished, this,
@@ -357,7 +357,8 @@ void ChartReplayCoordinator::_ensure_datasets_for_cursor(EpochSeconds cursor) {
         // The cursor has reached bars not yet read, which the chart must show now.
         if (cursor >= growth->loaded_until) {
             _stores.wait_for_writes();
-            _grow_dataset(*growth, ReplayDataSource::read_growth(_stores.candles, *growth), cursor);
+            _grow_dataset(*growth, ReplayDataSource::read_growth(_stores.candles.get(), *growth),
+                          cursor);
             continue;
         }
         // Otherwise the bars ahead are read elsewhere while the replay goes on.
@@ -369,7 +370,7 @@ void ChartReplayCoordinator::_ensure_datasets_for_cursor(EpochSeconds cursor) {
             [store = _stores.candles, wait_for_writes = _stores.writes_waiter(),
              growth = *growth](std::stop_token) -> Result<Bars> {
                 wait_for_writes();
-                return ReplayDataSource::read_growth(store, growth);
+                return ReplayDataSource::read_growth(store.get(), growth);
             },
             [this, generation, growth = *growth](Result<Bars> rows) {
                 if (generation != _check_generation || !is_running(_state))
@@ -547,7 +548,7 @@ void ChartReplayCoordinator::_check_elsewhere(std::function<void(CheckOutcome)> 
                                        : horizon > 0                   ? horizon
                                                                        : start;
                 outcome.context_failures =
-                    context_failures(store, participants, context_bars, fetched, start, h);
+                    context_failures(store.get(), participants, context_bars, fetched, start, h);
             }
             return outcome;
         },
@@ -663,7 +664,7 @@ void ChartReplayCoordinator::_start_ready_session(const ReplayAvailabilityResult
             wait_for_writes();
             Loaded loaded;
             for (const ReplayDatasetRequest& request : requests)
-                loaded.datasets.push_back(ReplayDataSource::prepare(store, request));
+                loaded.datasets.push_back(ReplayDataSource::prepare(store.get(), request));
             for (const IntrabarRead& read : intrabar) {
                 auto rows = store->get_bars_range(read.pair, read.left, read.right);
                 if (!rows || rows->empty())

@@ -130,7 +130,7 @@ std::optional<ReplayDataProvider::Pending> ReplayDataProvider::_send(const Repla
     const ReplayParticipant& p = f.participant;
     const PairKey pair = pair_of(p);
     _writer.stores().wait_for_writes();
-    CandleRepository* candles = _writer.stores().candles;
+    CandleRepository* candles = _writer.stores().candles.get();
     const EpochSeconds t = p.bar_seconds();
     const EpochSeconds s = f.start_time > 0 ? f.start_time : batch_start;
     const EpochSeconds h = f.horizon_time > 0 ? f.horizon_time : s;
@@ -259,7 +259,7 @@ bool ReplayDataProvider::_context_available(const Pending& entry) const {
     const EpochSeconds s = entry.start_time;
     if (s <= 0)
         return true;
-    CandleRepository* candles = _writer.stores().candles;
+    CandleRepository* candles = _writer.stores().candles.get();
     if (!candles)
         return false;
     _writer.stores().wait_for_writes();

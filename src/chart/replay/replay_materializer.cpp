@@ -363,7 +363,8 @@ void ReplayHistoryMaterializer::_cover_elsewhere() {
                 Covered c{{}, stored_offset(*candles, input.requirement)};
                 if (!c.offset)
                     c.offset = fallback;
-                c.coverage = replay_coverage(candles, input.requirement, c.offset, input.closed);
+                c.coverage =
+                    replay_coverage(candles.get(), input.requirement, c.offset, input.closed);
                 covered.push_back(c);
             }
             return covered;
@@ -393,7 +394,7 @@ void ReplayHistoryMaterializer::_after_hydrating(const std::vector<Covered>& cov
 
 // Broker clock minus UTC, from the oldest stored bar near the replay that knows both.
 std::optional<int> ReplayHistoryMaterializer::_offset_of(const ReplayHistoryRequirement& r) const {
-    CandleRepository* candles = _writer.stores().candles;
+    CandleRepository* candles = _writer.stores().candles.get();
     if (!candles)
         return _global_offset;
     _writer.stores().wait_for_writes();
@@ -404,7 +405,7 @@ std::optional<int> ReplayHistoryMaterializer::_offset_of(const ReplayHistoryRequ
 
 ReplayHistoryMaterializer::Coverage
 ReplayHistoryMaterializer::_coverage(const ReplayHistoryRequirement& r) const {
-    return replay_coverage(_writer.stores().candles, r, _offset_of(r), _closed_weekdays(r));
+    return replay_coverage(_writer.stores().candles.get(), r, _offset_of(r), _closed_weekdays(r));
 }
 
 // Of each day of the week, counted from the epoch's, whether the symbol is shut then; none without
@@ -485,7 +486,7 @@ void ReplayHistoryMaterializer::_check_elsewhere(const QString& id,
                 return check;
             if (const std::optional<int> offset = stored_offset(*candles, r))
                 check.offset = offset;
-            check.coverage = replay_coverage(candles, r, check.offset, closed);
+            check.coverage = replay_coverage(candles.get(), r, check.offset, closed);
             std::tie(check.local_first_time, check.local_last_time) = stored_edges(*candles, r);
             return check;
         },
@@ -563,7 +564,7 @@ bool ReplayHistoryMaterializer::_request_more(Pending& entry, const QString& id,
 
 void ReplayHistoryMaterializer::_fail(const ReplayHistoryRequirement& r, const QString& reason) {
     ReplayFailure failure{r.participant, reason, r.start_time, r.horizon_time, 0, 0};
-    if (CandleRepository* candles = _writer.stores().candles) {
+    if (CandleRepository* candles = _writer.stores().candles.get()) {
         _writer.stores().wait_for_writes();
         std::tie(failure.local_first_time, failure.local_last_time) = stored_edges(*candles, r);
     }
@@ -592,7 +593,7 @@ ReplayHistoryMaterializationResult ReplayHistoryMaterializer::_result() const {
     std::set<PairKey> failed;
     for (const ReplayFailure& f : _failures)
         failed.insert({f.participant.symbol_key(), f.participant.timeframe});
-    CandleRepository* candles = _writer.stores().candles;
+    CandleRepository* candles = _writer.stores().candles.get();
     _writer.stores().wait_for_writes();
     for (const ReplayHistoryRequirement& r : _requirements) {
         result.horizon_time = std::max(result.horizon_time, r.horizon_time);

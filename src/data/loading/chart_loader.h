@@ -7,6 +7,7 @@
 #include "data/market/pair_key.h"
 
 #include <functional>
+#include <memory>
 
 namespace morvane {
 
@@ -53,7 +54,7 @@ public:
     virtual void clear_history_file_cache(std::function<void(Result<HistoryCacheCounts>)> done) = 0;
 
     // Null without day files.
-    virtual HistoryFileStore* history_store() { return nullptr; }
+    virtual std::shared_ptr<HistoryFileStore> history_store() { return nullptr; }
     // What the day files have taught of the symbols' weekends; null without day files.
     virtual TradingWeekends* weekends() { return nullptr; }
     // Ends all work and asks the stores' writers to finish what is queued, without waiting.

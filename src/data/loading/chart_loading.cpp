@@ -188,7 +188,7 @@ const SymbolPrecision& ChartLoading::symbol_precision() const {
     return _parts->precision;
 }
 
-HistoryFileStore* ChartLoading::history_store() {
+std::shared_ptr<HistoryFileStore> ChartLoading::history_store() {
     return _parts->loader->history_store();
 }
 

@@ -81,7 +81,7 @@ public:
     const BarGuard& bar_guard() const;
     const SymbolPrecision& symbol_precision() const;
     // Null when charts load without day files.
-    HistoryFileStore* history_store();
+    std::shared_ptr<HistoryFileStore> history_store();
     // Which symbols trade at weekends, as the charts have seen; null when charts load without
     // day files.
     TradingWeekends* weekends();

@@ -2,6 +2,7 @@
 
 #include "base/core/trace.h"
 #include "data/storage/chart_cache_store.h"
+#include "data/storage/database.h"
 
 #include <sys/prctl.h>
 
@@ -53,8 +54,15 @@ ChartCacheWriterV2::~ChartCacheWriterV2() {
 void ChartCacheWriterV2::start() {
     const std::scoped_lock lock(_queue->mutex);
     _queue->stop_requested = false;
+    _start_locked();
+}
+
+void ChartCacheWriterV2::_start_locked() {
     if (_queue->running)
         return;
+    // A thread that ended after a request to stop has not been joined yet.
+    if (_thread.joinable())
+        _thread.join();
     _thread = std::thread(_work, _queue);
     _queue->running = true;
 }
@@ -109,10 +117,17 @@ void ChartCacheWriterV2::enqueue_upsert(const PairKey& pair, Bars bars) {
 }
 
 void ChartCacheWriterV2::_enqueue(Job job) {
-    start();
-    const std::scoped_lock lock(_queue->mutex);
-    _queue->jobs.push_back(std::move(job));
-    _queue->changed.notify_all();
+    {
+        const std::scoped_lock lock(_queue->mutex);
+        if (!_queue->stop_requested) {
+            _start_locked();
+            _queue->jobs.push_back(std::move(job));
+            _queue->changed.notify_all();
+            return;
+        }
+    }
+    trace_failure("write the chart cache",
+                  fail("The chart cache writer is stopped.", DATABASE_CLOSED).error());
 }
 
 void ChartCacheWriterV2::_work(const std::shared_ptr<Queue>& queue) {

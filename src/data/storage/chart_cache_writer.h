@@ -20,9 +20,10 @@ public:
     ChartCacheWriterV2& operator=(const ChartCacheWriterV2&) = delete;
     ~ChartCacheWriterV2();
 
-    // Queuing a job also starts the thread.
+    // Queuing a job also starts the thread, unless a stop was asked for: only `start` undoes that.
     void start();
     // The thread ends once its queue is empty. If that takes longer, it finishes on its own.
+    // Jobs queued later are refused, and the refusal goes to the trace.
     void stop(Millis timeout = DEFAULT_WAIT);
     // The first half of `stop`, which does not wait.
     void ask_to_stop();
@@ -43,6 +44,8 @@ private:
     struct Queue;
 
     void _enqueue(Job job);
+    // With the queue's lock held.
+    void _start_locked();
     static bool _flush(Queue& queue, Millis timeout);
     static void _work(const std::shared_ptr<Queue>& queue);
 

@@ -119,7 +119,7 @@ protected:
     }
 
     void seed_day_files() {
-        HistoryFileStore* days = app().loading.history_store();
+        const std::shared_ptr<HistoryFileStore> days = app().loading.history_store();
         ASSERT_NE(days, nullptr);
         std::set<std::pair<QString, QString>> seeded;
         for (const auto& [symbol, tf] : pairs)
@@ -146,7 +146,7 @@ protected:
     // Every day file that loads, for the days looked at.
     std::set<std::tuple<QString, QString, EpochSeconds>> complete_days() {
         std::set<std::tuple<QString, QString, EpochSeconds>> found;
-        HistoryFileStore* days = app().loading.history_store();
+        const std::shared_ptr<HistoryFileStore> days = app().loading.history_store();
         const BrokerSeconds today = standin::period_start(clock.now() + offset(), SECONDS_PER_DAY);
         for (const QString& symbol : SYMBOLS)
             for (const QString& tf : DAY_FILE_TIMEFRAMES)
@@ -166,7 +166,7 @@ protected:
             EXPECT_TRUE(now_complete.contains(day))
                 << "lost " << std::get<0>(day).toStdString() << " "
                 << std::get<1>(day).toStdString() << " " << std::get<2>(day);
-        HistoryFileStore* days = app().loading.history_store();
+        const std::shared_ptr<HistoryFileStore> days = app().loading.history_store();
         for (const auto& [symbol, tf, day] : now_complete) {
             const Bars stored = days->load_day_if_complete({full_symbol(symbol), tf}, day).value();
             const Bars served =

@@ -111,7 +111,7 @@ protected:
         return true;
     }};
     ChartReplayCoordinator replay{
-        host, {&store->candles(), nullptr, nullptr, nullptr}, &feed, scheduler, workers};
+        host, {store.shared_candles(), nullptr, nullptr, nullptr}, &feed, scheduler, workers};
 };
 
 TEST_F(ReplayCoordinatorTest, WithoutAChartNothingIsArmed) {

@@ -10,6 +10,7 @@
 #include "data/loading/rules/bar_guard.h"
 #include "data/loading/scripted_feed.h"
 #include "data/storage/candle_repository.h"
+#include "data/storage/candle_store.h"
 #include "data/storage/history_file_store.h"
 #include "support/fake_time.h"
 #include "support/held_write_lock.h"
@@ -73,12 +74,12 @@ protected:
     FakeClock clock;
     FakeScheduler scheduler{clock};
     TemporaryStore store{clock};
-    std::unique_ptr<HistoryFileStore> days =
+    std::shared_ptr<HistoryFileStore> days =
         HistoryFileStore::open(store->db_path(), store.file_path("hist")).value();
     ControlReports control{clock};
     BarGuard guard{control, clock};
     TradingWeekends weekends{store->state(), days.get()};
-    ReplayStores stores{&store->candles(), &guard, days.get(), &weekends};
+    ReplayStores stores{store.shared_candles(), &guard, days, &weekends};
     ScriptedFeed feed;
     FakeChart chart;
     Workers workers;
@@ -147,6 +148,61 @@ TEST_F(ReplayHistoryTest, DayFilesThatAPageOpensAreCopiedElsewhere) {
     EXPECT_TRUE(finished[0][1].value<ReplayHistoryMaterializationResult>().ready);
     EXPECT_EQ(feed.requests.size(), 1u);
     EXPECT_EQ(stored(start - 340 * 60, start), 340u);
+}
+
+// The copy of the day files, or the coverage read after it, is held on its thread past the limit of
+// the workers' stop, and the stores are closed and let go of meanwhile, as at the close: the work
+// then finds them closed rather than gone, and they go with it.
+TEST_F(ReplayHistoryTest, WorkHeldPastTheStopKeepsTheStoresItReads) {
+    for (const int held_job : {1, 2}) {
+        SCOPED_TRACE(held_job == 1 ? "the copy" : "the coverage");
+        const QString name = QString("held%1").arg(held_job);
+        std::shared_ptr<CandleStore> candles =
+            CandleStore::open(store.file_path(name + ".sqlite"), clock, store.secrets()).value();
+        std::shared_ptr<HistoryFileStore> day_files =
+            HistoryFileStore::open(candles->db_path(), store.file_path(name)).value();
+        for (int d = 1; d <= 4; ++d)
+            ASSERT_TRUE(day_files->write_complete_day(EURUSD_M1, DAY0 + d * SECONDS_PER_DAY,
+                                                      broker_day(DAY0 + d * SECONDS_PER_DAY)));
+        ASSERT_TRUE(
+            candles->candles().upsert_bars(EURUSD_M1, {minute(DAY0 + 5 * SECONDS_PER_DAY)}));
+        const std::weak_ptr<CandleStore> candles_kept = candles;
+        const std::weak_ptr<HistoryFileStore> day_files_kept = day_files;
+
+        // The offsets are read first, then the day files copied, then the coverage read.
+        std::function<void()> held;
+        int jobs = 0;
+        Workers holding{[&](std::function<void()> body) {
+            if (jobs++ == held_job)
+                held = std::move(body);
+            else
+                body();
+            return true;
+        }};
+        {
+            TradingWeekends own_weekends{candles->state(), day_files.get()};
+            ReplayHistoryMaterializer materializer(
+                {std::shared_ptr<CandleRepository>(candles, &candles->candles()), &guard, day_files,
+                 &own_weekends},
+                &feed, scheduler, holding);
+            ASSERT_FALSE(materializer
+                             .materialize({participant()}, DAY0 + 3 * SECONDS_PER_DAY,
+                                          DAY0 + 5 * SECONDS_PER_DAY - OFFSET)
+                             .isEmpty());
+            ASSERT_TRUE(wait_until([&] { return held != nullptr; }));
+            EXPECT_FALSE(holding.stop(10ms));
+        }
+        day_files->close();
+        candles->close();
+        day_files.reset();
+        candles.reset();
+        EXPECT_FALSE(candles_kept.expired());
+        EXPECT_EQ(day_files_kept.expired(), held_job == 2);
+
+        std::thread(held).join();
+        EXPECT_TRUE(candles_kept.expired());
+        EXPECT_TRUE(day_files_kept.expired());
+    }
 }
 
 // Hours without a bar on a trading day between the start and the horizon, which neither edge shows,

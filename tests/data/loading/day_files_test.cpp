@@ -29,7 +29,7 @@ TEST_F(DayFilesTest, AnAnswerIsShownWholeButOnlyItsWholePastDaysAreStored) {
 // keeps and stores what it would in order.
 TEST_F(DayFilesTest, AnAnswerOutOfOrderKeepsTheDaysThatItWouldInOrder) {
     const BarGuard guard(control, clock);
-    TradingWeekends weekends(store->state(), loading->history_store());
+    TradingWeekends weekends(store->state(), loading->history_store().get());
     DayFileHistory days(EURUSD_H1, *loading->history_store(), guard, weekends, 10'000);
     const Bars in_order = hours_in(MONDAY + 5 * HOUR, TODAY + 3 * HOUR);
     Bars answer = in_order;

@@ -2,7 +2,9 @@
 #include "data/storage/chart_cache_writer.h"
 #include "storage_fixture.h"
 
+#include <QDeadlineTimer>
 #include <cmath>
+#include <thread>
 
 namespace morvane {
 namespace {
@@ -181,10 +183,39 @@ TEST_F(CandlesTest, TheWriterKeepsItsOrderAcrossAStopThatTimedOut) {
         writer.enqueue_replace(pair, make_bars(DAY, 1));
         EXPECT_FALSE(writer.flush(0ms));
         writer.stop(0ms);
+        writer.start();
         writer.enqueue_upsert(pair, make_bars(DAY + 60, 1));
     }));
     writer.stop(20s);
     EXPECT_THAT(times_of(candles.get_bars(pair).value()), ElementsAre(DAY, DAY + 60));
+}
+
+// Whether the stop waited or not, what is queued after it is not written, and the thread ends;
+// only a start asked for takes writes again.
+TEST_F(CandlesTest, TheWriterRefusesWritesAfterAStopUntilItIsStartedAgain) {
+    for (const bool waits : {true, false}) {
+        SCOPED_TRACE(waits ? "stop" : "ask_to_stop");
+        const PairKey written{waits ? ":EURUSD" : ":GBPUSD", "M1"};
+        ChartCacheWriterV2 writer(store->db_path());
+        writer.enqueue_upsert(written, make_bars(DAY, 1));
+        if (waits)
+            writer.stop(20s);
+        else
+            writer.ask_to_stop();
+        writer.enqueue_upsert(written, make_bars(DAY + 60, 1));
+        writer.enqueue_replace(written, make_bars(DAY + 120, 1));
+        QDeadlineTimer limit(10s);
+        while (!writer.is_stopped() && !limit.hasExpired())
+            std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE(writer.is_stopped());
+        EXPECT_TRUE(writer.flush(0ms));
+        EXPECT_THAT(times_of(candles.get_bars(written).value()), ElementsAre(DAY));
+
+        writer.start();
+        writer.enqueue_upsert(written, make_bars(DAY + 180, 1));
+        EXPECT_TRUE(writer.flush(20s));
+        EXPECT_THAT(times_of(candles.get_bars(written).value()), ElementsAre(DAY, DAY + 180));
+    }
 }
 
 TEST_F(CandlesTest, TheWriterReportsAFailedJobAndCarriesOn) {

@@ -65,7 +65,7 @@ Services::Services(const Environment& environment)
       panel_host(panels),
       chart_sync(store, panels, scheduler),
       loading(panel_host, feed, control, *store, settings, clock, scheduler),
-      replay(window, panels, status, theme, *store, feed, loading, scheduler, workers),
+      replay(window, panels, status, theme, store, feed, loading, scheduler, workers),
       workspace(*store, symbols, panels, window.workspace_area(), loading, panel_factory(*this)),
       plan_selector(window.top_bar().plan_combo(), workspace),
       reply_plan(store->state()),

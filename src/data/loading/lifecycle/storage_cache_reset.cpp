@@ -104,7 +104,7 @@ void StorageCacheReset::close() {
 void StorageCacheReset::run(UserPrompts& prompts) {
     if (_is_counting)
         return;
-    HistoryFileStore* day_files = _loader.history_store();
+    const std::shared_ptr<HistoryFileStore> day_files = _loader.history_store();
     if (!day_files) {
         _ask(prompts, HistoryCacheCounts{});
         return;

@@ -45,7 +45,7 @@ public:
 
     void forget_panels() override;
     void clear_history_file_cache(std::function<void(Result<HistoryCacheCounts>)> done) override;
-    HistoryFileStore* history_store() override { return _history_store.get(); }
+    std::shared_ptr<HistoryFileStore> history_store() override { return _history_store; }
     TradingWeekends* weekends() override { return &_weekends; }
     void begin_close() override;
     bool is_written() override;
@@ -69,7 +69,8 @@ private:
     ChartCacheWriterV2 _writer;
     // Until when closing waits for the writer; none until closing begins.
     std::optional<QDeadlineTimer> _writer_deadline;
-    std::unique_ptr<HistoryFileStore> _history_store;
+    // Shared with the replay's work elsewhere, which may outlive this.
+    std::shared_ptr<HistoryFileStore> _history_store;
     TradingWeekends _weekends;
     WorkLine _bootstrap_line;
     WorkLine _lazy_line;

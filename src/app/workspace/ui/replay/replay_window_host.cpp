@@ -55,20 +55,23 @@ ReplayPanelAdapter& adapter_of(ChartPanel& panel) {
 } // namespace
 
 ReplayWindowHost::ReplayWindowHost(QWidget& window, OpenPanels& panels, StatusMessages& status,
-                                   CurrentTheme& theme, CandleStore& store, ChartFeed& feed,
-                                   ChartLoading& loading, Scheduler& scheduler, Workers& workers)
+                                   CurrentTheme& theme, const std::shared_ptr<CandleStore>& store,
+                                   ChartFeed& feed, ChartLoading& loading, Scheduler& scheduler,
+                                   Workers& workers)
     : _window(window),
       _panels(panels),
       _status(status),
       _theme(theme),
       _loading(loading),
       _scheduler(scheduler),
-      _weekends(store.state(), loading.history_store()),
-      _bar_writes(store.db_path()) {
+      _weekends(store->state(), loading.history_store().get()),
+      _bar_writes(store->db_path()) {
     // The charts' own record of weekends, so that the replay knows what they have seen.
     TradingWeekends* weekends = loading.weekends() ? loading.weekends() : &_weekends;
-    const ReplayStores stores{&store.candles(), &loading.bar_guard(), loading.history_store(),
-                              weekends, &_bar_writes};
+    // The candles are owned with the rest of the store.
+    const ReplayStores stores{std::shared_ptr<CandleRepository>(store, &store->candles()),
+                              &loading.bar_guard(), loading.history_store(), weekends,
+                              &_bar_writes};
     _coordinator =
         std::make_unique<ChartReplayCoordinator>(*this, stores, &feed, scheduler, workers);
     connect(&_theme, &CurrentTheme::changed, this, [this](ThemeMode mode) {

@@ -29,8 +29,9 @@ class ReplayWindowHost : public QObject, public ReplayHost {
 
 public:
     ReplayWindowHost(QWidget& window, OpenPanels& panels, StatusMessages& status,
-                     CurrentTheme& theme, CandleStore& store, ChartFeed& feed,
-                     ChartLoading& loading, Scheduler& scheduler, Workers& workers);
+                     CurrentTheme& theme, const std::shared_ptr<CandleStore>& store,
+                     ChartFeed& feed, ChartLoading& loading, Scheduler& scheduler,
+                     Workers& workers);
     ~ReplayWindowHost() override;
 
     ChartReplayCoordinator& coordinator() { return *_coordinator; }
