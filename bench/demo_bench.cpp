@@ -119,9 +119,44 @@ void demo_spec_store_busy(benchmark::State& state) {
     }
 }
 
+// The closed trades of the account, as Trade History asks for them, with this many positions
+// closed: every third in two parts, and every other one with its stop moved twice first.
+void demo_history_summary(benchmark::State& state) {
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("bench.sqlite");
+    const auto database = Database::open(path).value();
+    SymbolRepository(*database).seed_default_symbols().value();
+    FakeClock clock;
+    DemoEngine engine(path, clock);
+    const auto quote = [&](double price) {
+        for (int i = 0; i < 2; ++i)
+            engine.push_live_bar(":EURUSD", "M1", {.time = clock.now(), .close = price});
+    };
+    for (int i = 0; i < state.range(0); ++i) {
+        quote(1.1);
+        const Ticket ticket =
+            engine.order_create("demo:1", {"EURUSD", OrderKind::Buy, 0.2}).value().position;
+        if (i % 2 == 0) {
+            engine.position_modify("demo:1", {.ticket = ticket, .sl = 1.09}).value();
+            engine.position_modify("demo:1", {.ticket = ticket, .sl = 1.095}).value();
+        }
+        quote(1.1 + 0.0001 * (i % 40 - 20));
+        if (i % 3 == 0)
+            engine.position_close("demo:1", {.ticket = ticket, .volume = 0.1}).value();
+        engine.position_close("demo:1", {.ticket = ticket}).value();
+        clock.advance(10s);
+    }
+    const EpochSeconds end = clock.now() + 1;
+    if (engine.history_summary("demo:1", 0, end).value().size() != std::size_t(state.range(0)))
+        state.SkipWithError("the trades were not all closed");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine.history_summary("demo:1", 0, end).value());
+}
+
 BENCHMARK(demo_push_store_busy)->Iterations(50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(demo_spec_store_busy)->Arg(0)->Arg(1)->Iterations(30)->Unit(benchmark::kMicrosecond);
 BENCHMARK(demo_push)->Arg(1000)->Arg(500'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(demo_history_summary)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace morvane

@@ -41,6 +41,11 @@ bool SqlStatement::next() {
     return _statement->executeStep();
 }
 
+SqlStatement& SqlStatement::reset() {
+    _statement->reset();
+    return *this;
+}
+
 std::int64_t SqlStatement::int64(int column) const {
     return _statement->getColumn(column).getInt64();
 }

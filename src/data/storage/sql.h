@@ -50,6 +50,8 @@ public:
     int run();
     // Moves to the next result row; false after the last.
     bool next();
+    // Readies the statement to run again from its first row. The values stay bound.
+    SqlStatement& reset();
 
     // Columns count from 0. NULL reads as 0 or as the empty text.
     std::int64_t int64(int column) const;

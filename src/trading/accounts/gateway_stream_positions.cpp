@@ -252,8 +252,8 @@ void StreamRun::apply_positions_snapshot(const RowsInput& input, const StreamTim
     std::map<Ticket, Json>& listed = list_rows.rows;
     const int dropped = list_rows.dropped;
     const int raw_count = int(input.rows.size());
-    const Json source_type = field(source, "type");
-    const Json reason = field(source, "reason");
+    const Json& source_type = field(source, "type");
+    const Json& reason = field(source, "reason");
     if (!list_rows.valid) {
         _trace("windows.reducer.positions_snapshot.invalid",
                {{"raw_count", raw_count},
@@ -295,6 +295,11 @@ void StreamRun::apply_positions_snapshot(const RowsInput& input, const StreamTim
     const bool full_protection = list.opening && !fresh.empty();
 
     std::map<Ticket, StreamPosition> next;
+    // A position kept as it was moves over, leaving its signature for the comparison below.
+    const auto keep = [&next](Ticket ticket, StreamPosition& position) {
+        const StreamPosition& kept = next.emplace(ticket, std::move(position)).first->second;
+        position.signature = kept.signature;
+    };
     std::vector<Ticket> kept_by_hold;
     const bool keep_all = listed.empty() && !held.empty() && !list.identity_match;
     for (auto& [ticket, position] : held) {
@@ -305,17 +310,17 @@ void StreamRun::apply_positions_snapshot(const RowsInput& input, const StreamTim
         }
         if (const auto hold = _partial_hold(ticket, time)) {
             _materialize(position);
-            next.emplace(ticket, _stored(row_at_partial_hold(position.row, *hold)));
+            next.emplace(ticket, _stored(row_at_partial_hold(std::move(position.row), *hold)));
             kept_by_hold.push_back(ticket);
             continue;
         }
         if (keep_all) {
-            next.emplace(ticket, position);
+            keep(ticket, position);
             continue;
         }
         if (list.identity_match && !list.explicit_close &&
             (full_protection || _recent_upsert_hold_active(ticket, time))) {
-            next.emplace(ticket, position);
+            keep(ticket, position);
             kept_by_hold.push_back(ticket);
         }
     }
@@ -435,7 +440,7 @@ StreamRun::Removal StreamRun::remove_position(Ticket ticket, const StreamTime& t
     const Json previous_volume = field(found->second.row, "volume");
     if (const auto hold = _partial_hold(ticket, time)) {
         _materialize(found->second);
-        StreamPosition kept = _stored(row_at_partial_hold(found->second.row, *hold));
+        StreamPosition kept = _stored(row_at_partial_hold(std::move(found->second.row), *hold));
         const bool changed = kept.signature != found->second.signature;
         found->second = std::move(kept);
         _state.positions_loaded = true;

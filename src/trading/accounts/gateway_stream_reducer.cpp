@@ -420,15 +420,27 @@ void StreamRun::_orders_row_applied(bool signature_changed, const StreamTime& ti
 }
 
 void StreamRun::apply_orders(const Json* value, const StreamTime& time) {
-    std::vector<Json> rows;
+    std::vector<const Json*> rows;
     if (value && value->is_array()) {
-        for (const Json& row : *value) {
-            if (!row.is_object())
-                continue;
-            Json normalized = normalize_proxy_trade_row_fields(row);
-            if (pending_order_supported_kind(normalized))
-                rows.push_back(std::move(normalized));
-        }
+        rows.reserve(value->size());
+        for (const Json& row : *value)
+            rows.push_back(&row);
+    }
+    _apply_orders(rows, time);
+}
+
+void StreamRun::apply_orders(const StreamRows& stored, const StreamTime& time) {
+    _apply_orders(RowsInput::of(stored).rows, time);
+}
+
+void StreamRun::_apply_orders(const std::vector<const Json*>& given, const StreamTime& time) {
+    std::vector<Json> rows;
+    for (const Json* row : given) {
+        if (!row->is_object())
+            continue;
+        Json normalized = normalize_proxy_trade_row_fields(*row);
+        if (pending_order_supported_kind(normalized))
+            rows.push_back(std::move(normalized));
     }
     if (_state.last_snapshot_orders_update_ms.newer_than(time))
         return;
@@ -437,15 +449,6 @@ void StreamRun::apply_orders(const Json* value, const StreamTime& time) {
     for (const Json& row : rows)
         signatures.push_back(broker_gateway_order_signature(row));
     _store_orders(std::move(rows), std::move(signatures), time);
-}
-
-void StreamRun::apply_orders(const StreamRows& stored, const StreamTime& time) {
-    Json list = Json::array();
-    for (const StreamRow& row : stored) {
-        if (row)
-            list.push_back(*row);
-    }
-    apply_orders(&list, time);
 }
 
 void StreamRun::upsert_order(const Json& value, const StreamTime& time) {
@@ -463,10 +466,17 @@ void StreamRun::upsert_order(const Json& value, const StreamTime& time) {
     // taken together, differ from what they were.
     std::vector<OrderSignature> before;
     std::vector<OrderSignature> after;
-    for (std::size_t i = 0; i < _state.orders.size(); ++i) {
+    // The last row of the ticket takes the update's values over; any before it, copies.
+    std::size_t last = _state.orders.size();
+    while (last > 0 && _state.order_signatures[last - 1].ticket != ticket)
+        --last;
+    for (std::size_t i = 0; i < last; ++i) {
         if (_state.order_signatures[i].ticket != ticket)
             continue;
-        stream_overlay(_state.orders[i], row);
+        if (i + 1 == last)
+            stream_overlay(_state.orders[i], std::move(row));
+        else
+            stream_overlay(_state.orders[i], row);
         _state.order_rows[i].reset();
         OrderSignature signature = broker_gateway_order_signature(_state.orders[i]);
         _resort_order_signature(&_state.order_signatures[i], &signature);

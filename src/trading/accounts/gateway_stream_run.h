@@ -83,6 +83,8 @@ private:
     void _clear_recent_upsert_hold(Ticket ticket);
 
     // Orders.
+    // The supported orders among the rows, as a list that replaces the stored one.
+    void _apply_orders(const std::vector<const Json*>& rows, const StreamTime& time);
     // A list of orders; `signatures` are those of `rows`, in their order.
     void _store_orders(std::vector<Json> rows, std::vector<OrderSignature> signatures,
                        const StreamTime& time);

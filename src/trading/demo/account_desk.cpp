@@ -248,11 +248,18 @@ std::vector<DealRow> AccountDesk::history(EpochSeconds from, EpochSeconds to,
 std::vector<ClosedTradeRow> AccountDesk::history_summary(EpochSeconds from, EpochSeconds to,
                                                          const QString& symbol) {
     std::vector<ClosedTradeRow> rows;
+    Book::PositionRecords records(_book);
+    // A history holds many positions of few symbols.
+    std::map<QString, double> points;
     for (const Position& position : _book.closed_positions(from, to, trimmed_upper(symbol))) {
-        const auto spec = _market.spec(position.symbol);
-        if (auto row =
-                summarize_closed_trade(position, _book.deals_of(position.ticket),
-                                       _book.level_events(position.ticket), spec ? spec->point : 0))
+        auto point = points.find(position.symbol);
+        if (point == points.end()) {
+            const auto spec = _market.spec(position.symbol);
+            point = points.emplace(position.symbol, spec ? spec->point : 0).first;
+        }
+        const std::vector<DealRow> deals = records.deals_of(position.ticket);
+        const std::vector<LevelEvent> events = records.level_events(position.ticket);
+        if (auto row = summarize_closed_trade(position, deals, events, point->second))
             rows.push_back(std::move(*row));
     }
     std::ranges::stable_sort(rows, std::greater(), &ClosedTradeRow::open_time_msc);

@@ -69,6 +69,28 @@ DealRow read_deal(const SqlRow& row) {
             .comment = row.text(14)};
 }
 
+const std::string SELECT_POSITION_DEALS =
+    SELECT_DEALS + "AND position_id = ?2 ORDER BY time_msc, ticket";
+
+const char* const SELECT_LEVEL_EVENTS =
+    "SELECT old_sl, new_sl, old_tp, new_tp, time_msc FROM demo_position_events "
+    "WHERE account_no = ?1 AND position_id = ?2 AND event_type = 'modify' ORDER BY time_msc, id";
+
+LevelEvent read_event(const SqlRow& row) {
+    return {row.real(0), row.real(1), row.real(2), row.real(3), row.int64(4)};
+}
+
+// The rows of a statement whose second value is the position's ticket, run again for it.
+template <class Row>
+std::vector<Row> rows_of_position(SqlStatement& statement, Ticket position,
+                                  Row (*from_row)(const SqlRow&)) {
+    statement.reset().bind_at(2, position);
+    std::vector<Row> rows;
+    while (statement.next())
+        rows.push_back(from_row(statement));
+    return rows;
+}
+
 std::set<Ticket> read_tickets(Sql& sql, const char* query, const QString& account_no) {
     const auto tickets =
         sql.rows(query, [](const SqlRow& row) { return row.int64(0); }, account_no);
@@ -163,19 +185,27 @@ std::optional<PendingOrderRow> Book::pending_order(Ticket ticket) const {
                     read_order, _account_no, ticket);
 }
 
+Book::PositionRecords::PositionRecords(const Book& book)
+    : _events(book._sql.prepare(SELECT_LEVEL_EVENTS)),
+      _deals(book._sql.prepare(SELECT_POSITION_DEALS.c_str())) {
+    _events.bind(book._account_no);
+    _deals.bind(book._account_no);
+}
+
+std::vector<LevelEvent> Book::PositionRecords::level_events(Ticket position) {
+    return rows_of_position(_events, position, read_event);
+}
+
+std::vector<DealRow> Book::PositionRecords::deals_of(Ticket position) {
+    return rows_of_position(_deals, position, read_deal);
+}
+
 std::vector<LevelEvent> Book::level_events(Ticket position) const {
-    const auto read_event = [](const SqlRow& row) {
-        return LevelEvent{row.real(0), row.real(1), row.real(2), row.real(3), row.int64(4)};
-    };
-    return _sql.rows("SELECT old_sl, new_sl, old_tp, new_tp, time_msc FROM demo_position_events "
-                     "WHERE account_no = ? AND position_id = ? AND event_type = 'modify' "
-                     "ORDER BY time_msc, id",
-                     read_event, _account_no, position);
+    return _sql.rows(SELECT_LEVEL_EVENTS, read_event, _account_no, position);
 }
 
 std::vector<DealRow> Book::deals_of(Ticket position) const {
-    return _sql.rows((SELECT_DEALS + "AND position_id = ?2 ORDER BY time_msc, ticket").c_str(),
-                     read_deal, _account_no, position);
+    return _sql.rows(SELECT_POSITION_DEALS.c_str(), read_deal, _account_no, position);
 }
 
 std::vector<DealRow> Book::deals(EpochSeconds from, EpochSeconds to, const QString& symbol) const {

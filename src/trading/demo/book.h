@@ -1,16 +1,13 @@
 // The demo tables: accounts, positions, pending orders, deals and level changes.
 #pragma once
 
+#include "data/storage/sql.h"
 #include "trading/demo/records.h"
 
 #include <QStringList>
 #include <optional>
 #include <set>
 #include <vector>
-
-namespace morvane {
-class Sql;
-}
 
 namespace morvane::demo {
 
@@ -35,6 +32,17 @@ public:
     std::optional<PendingOrderRow> pending_order(Ticket ticket) const;
     std::vector<LevelEvent> level_events(Ticket position) const;
     std::vector<DealRow> deals_of(Ticket position) const;
+    // The same for one position after another, their statements prepared once.
+    class PositionRecords {
+    public:
+        explicit PositionRecords(const Book& book);
+        std::vector<LevelEvent> level_events(Ticket position);
+        std::vector<DealRow> deals_of(Ticket position);
+
+    private:
+        SqlStatement _events;
+        SqlStatement _deals;
+    };
     // An empty symbol takes all. Deals include the end of the range, closed positions do not.
     std::vector<DealRow> deals(EpochSeconds from, EpochSeconds to, const QString& symbol) const;
     std::vector<Position> closed_positions(EpochSeconds from, EpochSeconds to,

@@ -422,6 +422,39 @@ TEST_F(StreamReducerTest, CloseAndOrderEvents) {
         tick({json_literal("{'type': 'orders.snapshot', 'orders': 'none'}")}).orders.empty());
 }
 
+TEST_F(StreamReducerTest, OrdersOfTheSnapshotAndAnUpsertOfATicketListedTwice) {
+    const auto order = [](Ticket ticket, const char* kind, double price, double sl) {
+        return Json{{"ticket", ticket}, {"symbol", "EURUSD"}, {"type_name", kind},
+                    {"volume", 1},      {"price", price},     {"sl", sl}};
+    };
+    StreamSnapshotCopy snapshot;
+    snapshot.ok = true;
+    snapshot.orders_update_ms = clock.now_ms();
+    snapshot.state.orders = {std::make_shared<const Json>(order(7, "buy_limit", 1.05, 1.04)),
+                             nullptr, std::make_shared<const Json>(17),
+                             std::make_shared<const Json>(order(8, "buy", 1.1, 0)),
+                             std::make_shared<const Json>(order(9, "sell_stop", 1.0, 1.01))};
+    auto reduction = tick({}, snapshot);
+    ASSERT_EQ(reduction.orders.size(), 2u);
+    EXPECT_EQ(reduction.orders[0].ticket, 7);
+    EXPECT_EQ(reduction.orders[1].kind, OrderKind::SellStop);
+    EXPECT_TRUE(reduction.orders_ok && reduction.orders_changed);
+
+    tick({{{"type", "orders.snapshot"},
+           {"orders", Json::array({order(7, "buy_limit", 1.05, 1.04), order(6, "buy_stop", 1.2, 0),
+                                   order(7, "buy_limit", 1.06, 1.03)})}}});
+    reduction = tick({json_literal("{'type': 'order.upsert', 'order': {'ticket': 7, "
+                                   "'type_name': 'buy_limit', 'price': 1.07}}")});
+    ASSERT_EQ(reduction.orders.size(), 3u);
+    // Each row of the ticket takes the new price and keeps its other values.
+    for (const auto& [at, sl] : {std::pair(0, 1.04), std::pair(2, 1.03)}) {
+        EXPECT_DOUBLE_EQ(reduction.orders[at].price, 1.07) << at;
+        EXPECT_DOUBLE_EQ(reduction.orders[at].sl, sl) << at;
+    }
+    EXPECT_DOUBLE_EQ(reduction.orders[1].price, 1.2);
+    EXPECT_TRUE(reduction.orders_changed);
+}
+
 TEST_F(StreamReducerTest, SnapshotSlicesApplyOnlyWhenNewer) {
     tick({upsert(position(1, "EURUSD", 0, 1, 1.1)), upsert(position(2, "EURUSD", 0, 1, 1.1))});
     StreamSnapshotCopy snapshot;

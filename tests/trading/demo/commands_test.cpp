@@ -161,6 +161,59 @@ TEST_F(DemoCommands, APartlyClosedTradeIsSummedUpAsOne) {
     EXPECT_TRUE(engine->history_summary(SESSION, 0, clock.now()).value().empty());
 }
 
+// One summary reads the deals and moves of every position in turn, and each symbol's point.
+TEST_F(DemoCommands, EachClosedTradeIsSummedUpFromItsOwnDealsAndMoves) {
+    const struct {
+        const char* symbol;
+        OrderKind kind;
+        double price, sl;
+        std::vector<std::pair<double, double>> moves; // Stop and target, in turn.
+        bool partly_closed;
+        int sl_moves, sl_worse, tp_changes;
+    } cases[] = {
+        {"XAUUSD", Buy, 2000.0, 1990.0, {{1989.5, 0}}, false, 1, 1, 0},
+        {"EURUSD", Buy, 1.1, 1.095, {{1.094, 0}, {1.095, 0}}, true, 2, 1, 0},
+        {"EURUSD", Buy, 1.1, 1.095, {}, false, 0, 0, 0},
+        {"USDJPY", Sell, 150.0, 150.5, {{150.4, 149.5}, {150.4, 149.6}}, true, 1, 0, 2},
+        {"EURUSD", Buy, 1.1, 1.095, {{1.09501, 0}}, false, 1, 0, 0}, // One point.
+        {"USDJPY", Sell, 150.0, 150.5, {}, true, 0, 0, 0},
+    };
+    std::vector<Ticket> tickets;
+    for (const auto& c : cases) {
+        quote(c.price, c.symbol);
+        const auto opened = engine->order_create(SESSION, {c.symbol, c.kind, 1, {}, c.sl});
+        ASSERT_TRUE(succeeded(opened));
+        tickets.push_back(opened->position);
+        for (const auto& [sl, tp] : c.moves) {
+            clock.advance(1s);
+            ASSERT_TRUE(succeeded(
+                engine->position_modify(SESSION, {opened->position, c.symbol, sl,
+                                                  tp > 0 ? std::optional(tp) : std::nullopt})));
+        }
+        if (c.partly_closed)
+            ASSERT_TRUE(succeeded(engine->position_close(SESSION, {opened->position, {}, 0.4})));
+        clock.advance(1s);
+    }
+    for (const Ticket ticket : tickets)
+        ASSERT_TRUE(succeeded(engine->position_close(SESSION, {ticket})));
+
+    const std::vector<ClosedTradeRow> rows = engine->history_summary(SESSION).value();
+    ASSERT_EQ(rows.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const auto& c = cases[i];
+        // The latest opened first.
+        const ClosedTradeRow& row = rows[rows.size() - 1 - i];
+        EXPECT_EQ(row.position, tickets[i]);
+        EXPECT_EQ(row.symbol, c.symbol);
+        EXPECT_EQ(row.volume, 1.0);
+        EXPECT_EQ(row.partials.size(), c.partly_closed ? 1u : 0u);
+        EXPECT_EQ(row.sl_move_count, c.sl_moves);
+        EXPECT_EQ(row.sl_worse_count, c.sl_worse);
+        EXPECT_EQ(row.tp_change_count, c.tp_changes);
+    }
+}
+
 TEST_F(DemoCommands, StoredPricesCloseAPositionButOpenNone) {
     quote(1.1);
     const Ticket ticket = buy(1);

@@ -34,6 +34,47 @@ TEST(AutoRrSearch, ScoresIdentityAccountSymbolAndChart) {
         << "neither uid nor ticket";
 }
 
+// Searched where they lie, the chosen shapes of each list give what a search of them copied out
+// of their lists gives.
+TEST(AutoRrSearch, ChosenShapesSearchedInPlaceAsIfCopiedOut) {
+    const BoxOwner owner{KEY + ":7", 7, KEY, "EURUSD"};
+    drawings::DrawingShape loose = box(0, "", 7, KEY, 1.1, 1.08); // Of no chart: its list's.
+    loose.owner_slot = -1;
+    const drawings::DrawingShape other = box(2, "", 8, KEY);
+    const struct {
+        const char* name;
+        std::vector<std::pair<CachedShapes, std::vector<qsizetype>>> lists;
+        int chart; // Of the box found; 0 for none.
+    } cases[] = {
+        {"the preferred chart's uid",
+         {{{{other, box(1, "", 7, KEY)}, 1}, {1}}, {{{box(2, KEY + ":7", 7, KEY), other}, 2}, {0}}},
+         2},
+        {"of equals, the earlier",
+         {{{{box(1, "", 7, KEY)}, 1}, {0}}, {{{other, box(3, "", 7, KEY)}, 3}, {1}}},
+         1},
+        {"equal choices in lists that differ are searched once, under the first list's chart",
+         {{{{loose, other}, 1}, {0}}, {{{box(3, "", 9, KEY), loose}, 2}, {1}}},
+         1},
+        {"nothing chosen", {{{{box(2, KEY + ":7", 7, KEY)}, 2}, {}}}, 0},
+        {"an unpriced box", {{{{box(2, KEY + ":7", 7, KEY, 0), other}, 2}, {0, 1}}}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ShapesAt> chosen;
+        std::vector<CachedShapes> copied;
+        for (const auto& [list, at] : c.lists) {
+            chosen.push_back({.list = &list, .at = at});
+            CachedShapes copy{.shapes = {}, .chart_id = list.chart_id};
+            for (const qsizetype index : at)
+                copy.shapes.push_back(list.shapes[index]);
+            copied.push_back(copy);
+        }
+        const auto in_place = find_auto_rr_snapshot(std::span<const ShapesAt>(chosen), owner, 2);
+        EXPECT_EQ(in_place, find_auto_rr_snapshot(copied, owner, 2));
+        EXPECT_EQ(in_place ? in_place->chart_id.value_or(-1) : 0, c.chart);
+    }
+}
+
 TEST(AutoRrSearch, RemovesOnlyThePositionsBoxes) {
     drawings::ShapeList shapes{box(1, "", 7, KEY), box(1, "", 8, KEY), box(2, KEY + ":7", 0, KEY)};
     const QStringList removed = remove_auto_rr_boxes(shapes, {KEY + ":7", 7, KEY, "EURUSD"});

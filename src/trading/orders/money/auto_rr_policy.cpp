@@ -3,6 +3,7 @@
 #include "chart/drawings/model/shape_tags.h"
 #include "chart/drawings/model/style_keys.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace morvane {
@@ -39,59 +40,113 @@ bool box_matches_position(const drawings::DrawingShape& shape, const BoxOwner& o
                                  style.get(keys::SYMBOL).trimmed().toUpper());
 }
 
+namespace {
+
+// The best box met so far among those offered in turn.
+class BoxSearch {
+public:
+    BoxSearch(const BoxOwner& owner, std::optional<int> preferred_chart)
+        : _owner(owner),
+          _uid(owner.uid.trimmed()),
+          _account_key(owner.account_key.trimmed()),
+          _symbol(owner.symbol.trimmed().toUpper()),
+          _preferred(preferred_chart) {}
+
+    // Whether there is anything to search for.
+    bool named() const { return !_symbol.isEmpty() && (!_uid.isEmpty() || _owner.ticket > 0); }
+
+    void offer(const drawings::DrawingShape& shape, std::optional<int> list_chart) {
+        if (!box_matches_position(shape, _owner))
+            return;
+        const drawings::TwoPoints ends = shape.ends();
+        if (!positive(ends.first.price) || !positive(ends.second.price))
+            return;
+        const drawings::ShapeStyle& style = shape.style;
+        const QString box_uid = style.get(keys::UID).trimmed();
+        const QString box_key = style.get(keys::ACCOUNT_KEY).trimmed();
+        const QString box_symbol = style.get(keys::SYMBOL).trimmed().toUpper();
+        const std::optional<int> chart =
+            shape.owner_slot + 1 > 0 ? std::optional(shape.owner_slot + 1) : list_chart;
+        int score = !_uid.isEmpty() && box_uid == _uid ? 16 : 8;
+        if (!_account_key.isEmpty() && box_key == _account_key)
+            score += 4;
+        if (box_symbol == _symbol)
+            score += 2;
+        if (_preferred && chart == _preferred)
+            score += 6;
+        else if (_preferred && list_chart == _preferred)
+            score += 3;
+        if (score <= _best_score)
+            return;
+        _best_score = score;
+        const std::int64_t ticket = style.get(keys::TICKET, 0);
+        _best = AutoRrSnapshot{.uid = box_uid.isEmpty() ? _uid : box_uid,
+                               .ticket = ticket > 0 ? ticket : _owner.ticket,
+                               .account_key = box_key.isEmpty() ? _account_key : box_key,
+                               .symbol = box_symbol.isEmpty() ? _symbol : box_symbol,
+                               .entry = ends.first.price,
+                               .initial_sl = ends.second.price,
+                               .chart_id = chart,
+                               .shape_id = shape.id.trimmed(),
+                               .candles = std::max(0, style.get(keys::CANDLES, 0)),
+                               .open_time = ends.first.time > 0 ? std::optional(ends.first.time)
+                                                                : std::nullopt};
+    }
+
+    std::optional<AutoRrSnapshot> best() && { return std::move(_best); }
+
+private:
+    const BoxOwner& _owner;
+    const QString _uid;
+    const QString _account_key;
+    const QString _symbol;
+    const std::optional<int> _preferred;
+    std::optional<AutoRrSnapshot> _best;
+    int _best_score = -1;
+};
+
+bool same_shapes(const ShapesAt& a, const ShapesAt& b) {
+    return std::ranges::equal(a.at, b.at, [&](qsizetype i, qsizetype j) {
+        return a.list->shapes[i] == b.list->shapes[j];
+    });
+}
+
+} // namespace
+
 std::optional<AutoRrSnapshot> find_auto_rr_snapshot(const std::vector<CachedShapes>& lists,
                                                     const BoxOwner& owner,
                                                     std::optional<int> preferred_chart) {
-    const QString symbol = owner.symbol.trimmed().toUpper();
-    if (symbol.isEmpty() || (owner.uid.trimmed().isEmpty() && owner.ticket <= 0))
+    BoxSearch search(owner, preferred_chart);
+    if (!search.named())
         return std::nullopt;
-    std::optional<AutoRrSnapshot> best;
-    int best_score = -1;
     std::vector<const drawings::ShapeList*> searched;
     for (const CachedShapes& list : lists) {
         if (list.shapes.isEmpty() ||
             std::ranges::any_of(searched, [&](auto* seen) { return *seen == list.shapes; }))
             continue;
         searched.push_back(&list.shapes);
-        for (const drawings::DrawingShape& shape : list.shapes) {
-            if (!box_matches_position(shape, owner))
-                continue;
-            const drawings::TwoPoints ends = shape.ends();
-            if (!positive(ends.first.price) || !positive(ends.second.price))
-                continue;
-            const drawings::ShapeStyle& style = shape.style;
-            const QString box_uid = style.get(keys::UID).trimmed();
-            const QString box_key = style.get(keys::ACCOUNT_KEY).trimmed();
-            const QString box_symbol = style.get(keys::SYMBOL).trimmed().toUpper();
-            const std::optional<int> chart =
-                shape.owner_slot + 1 > 0 ? std::optional(shape.owner_slot + 1) : list.chart_id;
-            int score = !owner.uid.trimmed().isEmpty() && box_uid == owner.uid.trimmed() ? 16 : 8;
-            if (!owner.account_key.trimmed().isEmpty() && box_key == owner.account_key.trimmed())
-                score += 4;
-            if (box_symbol == symbol)
-                score += 2;
-            if (preferred_chart && chart == preferred_chart)
-                score += 6;
-            else if (preferred_chart && list.chart_id == preferred_chart)
-                score += 3;
-            if (score <= best_score)
-                continue;
-            best_score = score;
-            const std::int64_t ticket = style.get(keys::TICKET, 0);
-            best = AutoRrSnapshot{
-                .uid = box_uid.isEmpty() ? owner.uid.trimmed() : box_uid,
-                .ticket = ticket > 0 ? ticket : owner.ticket,
-                .account_key = box_key.isEmpty() ? owner.account_key.trimmed() : box_key,
-                .symbol = box_symbol.isEmpty() ? symbol : box_symbol,
-                .entry = ends.first.price,
-                .initial_sl = ends.second.price,
-                .chart_id = chart,
-                .shape_id = shape.id.trimmed(),
-                .candles = std::max(0, style.get(keys::CANDLES, 0)),
-                .open_time = ends.first.time > 0 ? std::optional(ends.first.time) : std::nullopt};
-        }
+        for (const drawings::DrawingShape& shape : list.shapes)
+            search.offer(shape, list.chart_id);
     }
-    return best;
+    return std::move(search).best();
+}
+
+std::optional<AutoRrSnapshot> find_auto_rr_snapshot(std::span<const ShapesAt> lists,
+                                                    const BoxOwner& owner,
+                                                    std::optional<int> preferred_chart) {
+    BoxSearch search(owner, preferred_chart);
+    if (!search.named())
+        return std::nullopt;
+    std::vector<const ShapesAt*> searched;
+    for (const ShapesAt& list : lists) {
+        if (list.at.empty() ||
+            std::ranges::any_of(searched, [&](auto* seen) { return same_shapes(*seen, list); }))
+            continue;
+        searched.push_back(&list);
+        for (const qsizetype index : list.at)
+            search.offer(list.list->shapes[index], list.list->chart_id);
+    }
+    return std::move(search).best();
 }
 
 int auto_rr_candles_from(std::optional<std::int64_t> value, int fallback) {

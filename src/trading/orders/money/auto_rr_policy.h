@@ -7,6 +7,7 @@
 
 #include <QStringList>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace morvane {
@@ -48,6 +49,18 @@ bool box_matches_position(const drawings::DrawingShape& shape, const BoxOwner& o
 // The box with the highest score, the earliest of equals; lists equal to an earlier one are
 // searched once, under the earlier one's chart.
 std::optional<AutoRrSnapshot> find_auto_rr_snapshot(const std::vector<CachedShapes>& lists,
+                                                    const BoxOwner& owner,
+                                                    std::optional<int> preferred_chart);
+
+// Some shapes of a list, by their places in it, in its order.
+struct ShapesAt {
+    const CachedShapes* list = nullptr;
+    std::span<const qsizetype> at;
+};
+
+// The same search over only the given shapes of each list, where they lie; lists whose given
+// shapes equal those of an earlier one are searched once.
+std::optional<AutoRrSnapshot> find_auto_rr_snapshot(std::span<const ShapesAt> lists,
                                                     const BoxOwner& owner,
                                                     std::optional<int> preferred_chart);
 

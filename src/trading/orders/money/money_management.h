@@ -187,7 +187,7 @@ private:
     QSet<Ticket> _pass_changed_tickets;
     QSet<QString> _pass_changed_uids;
     struct KeptBoxes {
-        std::vector<CachedShapes> lists; // Boxes only.
+        std::vector<CachedShapes> lists; // Each differs from those before it.
         // Where the boxes of a ticket or a uid stand in each list.
         std::vector<QHash<Ticket, std::vector<qsizetype>>> by_ticket;
         std::vector<QHash<QString, std::vector<qsizetype>>> by_uid;

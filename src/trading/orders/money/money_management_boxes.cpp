@@ -188,7 +188,8 @@ std::optional<AutoRrSnapshot> MoneyManagement::_find_box(const BoxOwner& owner,
     const auto key = std::pair(owner.symbol, chart_id.value_or(0));
     auto found = _pass_boxes.find(key);
     if (found == _pass_boxes.end()) {
-        // Only the boxes of lists that differ from those before them can be found.
+        // Only the boxes of lists that differ from those before them can be found. The lists
+        // share their shapes with the drawings', which they keep as they were read.
         std::vector<CachedShapes> lists = _drawings->cached_shapes(owner.symbol, chart_id);
         KeptBoxes kept;
         for (std::size_t i = 0; i < lists.size(); ++i) {
@@ -196,49 +197,43 @@ std::optional<AutoRrSnapshot> MoneyManagement::_find_box(const BoxOwner& owner,
                     lists.begin(), lists.begin() + static_cast<std::ptrdiff_t>(i),
                     [&](const CachedShapes& seen) { return seen.shapes == lists[i].shapes; }))
                 continue;
-            CachedShapes boxes{.shapes = {}, .chart_id = lists[i].chart_id};
             QHash<Ticket, std::vector<qsizetype>> by_ticket;
             QHash<QString, std::vector<qsizetype>> by_uid;
-            for (const drawings::DrawingShape& shape : lists[i].shapes) {
+            const drawings::ShapeList& shapes = lists[i].shapes;
+            for (qsizetype at = 0; at < shapes.size(); ++at) {
+                const drawings::DrawingShape& shape = shapes[at];
                 if (!is_auto_rr_box(shape))
                     continue;
-                by_ticket[Ticket(shape.style.get(drawings::keys::TICKET, 0))].push_back(
-                    boxes.shapes.size());
-                by_uid[shape.style.get(drawings::keys::UID).trimmed()].push_back(
-                    boxes.shapes.size());
-                boxes.shapes.push_back(shape);
+                by_ticket[Ticket(shape.style.get(drawings::keys::TICKET, 0))].push_back(at);
+                by_uid[shape.style.get(drawings::keys::UID).trimmed()].push_back(at);
             }
-            kept.lists.push_back(std::move(boxes));
+            kept.lists.push_back(lists[i]);
             kept.by_ticket.push_back(std::move(by_ticket));
             kept.by_uid.push_back(std::move(by_uid));
         }
         found = _pass_boxes.emplace(key, std::move(kept)).first;
     }
-    // Only a box of the position's ticket or uid can be its own. Each position asks, so nothing
-    // is copied but its few boxes.
+    // Only a box of the position's ticket or uid can be its own: those are searched where they
+    // lie.
     const KeptBoxes& kept = found->second;
-    std::vector<CachedShapes> candidates;
+    std::vector<std::vector<qsizetype>> at(kept.lists.size());
+    std::vector<ShapesAt> candidates;
     candidates.reserve(kept.lists.size());
-    std::vector<qsizetype> at;
-    const auto take = [&at](const auto& index, const auto& key) {
+    const auto take = [](std::vector<qsizetype>& into, const auto& index, const auto& key) {
         if (const auto found = index.constFind(key); found != index.cend())
-            at.insert(at.end(), found->begin(), found->end());
+            into.insert(into.end(), found->begin(), found->end());
     };
     for (std::size_t i = 0; i < kept.lists.size(); ++i) {
-        at.clear();
+        std::vector<qsizetype>& places = at[i];
         if (owner.ticket > 0)
-            take(kept.by_ticket[i], owner.ticket);
+            take(places, kept.by_ticket[i], owner.ticket);
         if (!uid.isEmpty())
-            take(kept.by_uid[i], uid);
-        std::ranges::sort(at);
-        at.erase(std::unique(at.begin(), at.end()), at.end());
-        CachedShapes list{.shapes = {}, .chart_id = kept.lists[i].chart_id};
-        list.shapes.reserve(static_cast<qsizetype>(at.size()));
-        for (const qsizetype index : at)
-            list.shapes.push_back(kept.lists[i].shapes[index]);
-        candidates.push_back(std::move(list));
+            take(places, kept.by_uid[i], uid);
+        std::ranges::sort(places);
+        places.erase(std::unique(places.begin(), places.end()), places.end());
+        candidates.push_back({.list = &kept.lists[i], .at = places});
     }
-    return find_auto_rr_snapshot(candidates, owner, chart_id);
+    return find_auto_rr_snapshot(std::span<const ShapesAt>(candidates), owner, chart_id);
 }
 
 bool MoneyManagement::_adopt_box(Json& record, const AutoRrSnapshot& box, double fallback_volume,
