@@ -56,9 +56,12 @@ QString with_condition(const QString& compound, const QString& condition) {
     return compound + condition;
 }
 
+// Which widgets hold the mode: the one whose sheet it is, or each one that its rules style.
+enum class Holder { Any, EachStyled };
+
 // `selector` where the widget that holds the mode is any one of the elements it passes through:
 // above the first compound, one of the compounds, or between two of them.
-QStringList selectors_in_mode(const QString& selector, const QString& condition) {
+QStringList selectors_in_mode(const QString& selector, const QString& condition, Holder holder) {
     const std::vector<Compound> compounds = compounds_of(selector);
     const auto joined = [&](std::size_t conditioned, std::size_t inserted_before) {
         QString text;
@@ -72,6 +75,8 @@ QStringList selectors_in_mode(const QString& selector, const QString& condition)
         return text;
     };
     constexpr std::size_t NONE = -1;
+    if (holder == Holder::EachStyled)
+        return {joined(compounds.size() - 1, NONE)};
     QStringList forms{joined(NONE, 0)};
     for (std::size_t i = 0; i < compounds.size(); ++i) {
         forms << joined(i, NONE);
@@ -81,7 +86,7 @@ QStringList selectors_in_mode(const QString& selector, const QString& condition)
     return forms;
 }
 
-QString rules_in_mode(QString rules, const QString& mode) {
+QString rules_in_mode(QString rules, const QString& mode, Holder holder) {
     static const QRegularExpression comment(R"(/\*.*?\*/)",
                                             QRegularExpression::DotMatchesEverythingOption);
     rules.remove(comment);
@@ -94,7 +99,7 @@ QString rules_in_mode(QString rules, const QString& mode) {
             break;
         QStringList selectors;
         for (const QString& selector : rules.mid(from, open - from).split(',', Qt::SkipEmptyParts))
-            selectors << selectors_in_mode(selector.simplified(), condition);
+            selectors << selectors_in_mode(selector.simplified(), condition, holder);
         result += selectors.join(", ") + ' ' + rules.mid(open, close + 1 - open) + '\n';
         from = close + 1;
     }
@@ -104,8 +109,13 @@ QString rules_in_mode(QString rules, const QString& mode) {
 } // namespace
 
 QString sheet_for_both_modes(const QString& dark_rules, const QString& light_rules) {
-    return rules_in_mode(dark_rules, theme_mode_name(ThemeMode::Dark)) +
-           rules_in_mode(light_rules, theme_mode_name(ThemeMode::Light));
+    return rules_in_mode(dark_rules, theme_mode_name(ThemeMode::Dark), Holder::Any) +
+           rules_in_mode(light_rules, theme_mode_name(ThemeMode::Light), Holder::Any);
+}
+
+QString sheet_for_both_modes_held_by_each(const QString& dark_rules, const QString& light_rules) {
+    return rules_in_mode(dark_rules, theme_mode_name(ThemeMode::Dark), Holder::EachStyled) +
+           rules_in_mode(light_rules, theme_mode_name(ThemeMode::Light), Holder::EachStyled);
 }
 
 QString fill_tokens(QString rules, ThemeMode mode) {

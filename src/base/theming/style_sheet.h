@@ -37,6 +37,11 @@ inline constexpr const char* SHEET_MODE_PROPERTY = "sheetMode";
 // selector keeps what it matches within the widget and gains the same specificity.
 QString sheet_for_both_modes(const QString& dark_rules, const QString& light_rules);
 
+// The same, for a widget that gives its mode to every widget that its rules style: each selector
+// asks only the widget it styles for the mode. With `sheet_for_both_modes` Qt looks for the mode in
+// every widget above each one it styles, up to the window, whenever it works out that one's rules.
+QString sheet_for_both_modes_held_by_each(const QString& dark_rules, const QString& light_rules);
+
 // `sheet_for_both_modes` of the rules with their tokens filled in for each mode.
 QString filled_for_both_modes(const QString& rules, std::initializer_list<OwnToken> own);
 

@@ -5,6 +5,7 @@
 #include "chart/view/ui/native_chart_view.h"
 #include "panel_fixture.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
 
@@ -48,6 +49,28 @@ TEST_F(ChartBodyTest, AViewThatIsMadeLaterLearnsWhatThePanelWasTold) {
     EXPECT_EQ(canvas().theme(), ThemeMode::Light);
     EXPECT_FALSE(has_price_axis());
     EXPECT_EQ(panel.childAt(button("Buy").mapTo(&panel, QPoint(5, 5))), &button("Buy"));
+}
+
+// A chart made in the dark theme and then switched to the panel's would have its controls styled
+// twice.
+TEST_F(ChartBodyTest, AViewIsBuiltInThePanelsThemeAndItsControlsAreStyledOnce) {
+    // Those of a control that has been styled already.
+    class Restylings : public QObject {
+    public:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::StyleChange && qobject_cast<QAbstractButton*>(watched) &&
+                static_cast<QWidget*>(watched)->testAttribute(Qt::WA_WState_Polished))
+                ++count;
+            return false;
+        }
+        int count = 0;
+    } restylings;
+    panel.apply_theme(ThemeMode::Light);
+    qApp->installEventFilter(&restylings);
+    panel.ensure_chart_body();
+    qApp->removeEventFilter(&restylings);
+    EXPECT_EQ(canvas().theme(), ThemeMode::Light);
+    EXPECT_EQ(restylings.count, 0);
 }
 
 TEST_F(ChartBodyTest, TheKeyboardStartsOnTheChartAndNotInTheLotField) {

@@ -207,6 +207,28 @@ TEST(Theme, AWindowSwitchedLooksAsOneBuiltInTheNewMode) {
     }
 }
 
+// Each widget that such a sheet styles holds its mode itself, so that Qt need not look for it in
+// every widget above.
+TEST(Theme, ASheetHeldByEachStylesAWidgetByTheModeItHolds) {
+    const auto rules = [](ThemeMode mode) {
+        return fill_tokens("QLabel { background: ${mark}; }", mode,
+                           {{"mark", "#c0ffc0", "#004000"}});
+    };
+    QWidget owner;
+    owner.resize(200, 40);
+    auto* held = new QLabel(&owner);
+    held->setGeometry(0, 0, 60, 20);
+    held->setProperty(SHEET_MODE_PROPERTY, "dark");
+    auto* other = new QLabel(&owner);
+    other->setGeometry(100, 0, 60, 20);
+    owner.setProperty(SHEET_MODE_PROPERTY, "light");
+    owner.setStyleSheet(
+        sheet_for_both_modes_held_by_each(rules(ThemeMode::Dark), rules(ThemeMode::Light)));
+    owner.show();
+    EXPECT_EQ(color_at(*held, {1, 1}), "#004000");
+    EXPECT_NE(color_at(*other, {1, 1}), "#c0ffc0");
+}
+
 TEST(Theme, TheDataFolderShowsTheThemeAppliedLast) {
     ASSERT_TRUE(succeeded(ensure_data_dir()));
     apply_theme(*qApp, ThemeMode::Dark);

@@ -5,8 +5,12 @@
 
 #include "chart/fixtures/chart_view_fixture.h"
 
+#include <QApplication>
+#include <QHash>
 #include <QPaintEvent>
 #include <QSignalSpy>
+#include <QToolButton>
+#include <algorithm>
 #include <tuple>
 
 namespace morvane::test {
@@ -301,6 +305,37 @@ TEST(ReplayControls, ShowsTheSpeedThePlayStateAndReady) {
     EXPECT_EQ(controls.status_text(), "Ready");
     controls.set_playing(true);
     EXPECT_TRUE(controls.is_playing_shown());
+}
+
+// The bar is a window of its own from the start: made one after it had worked out its size, it and
+// everything on it would be styled a second time, in the turn that builds the chart.
+TEST(ReplayControls, IsStyledOnceAsTheChartIsBuilt) {
+    // Those of a widget that has been styled already.
+    class Restylings : public QObject {
+    public:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::StyleChange && watched->isWidgetType() &&
+                static_cast<QWidget*>(watched)->testAttribute(Qt::WA_WState_Polished))
+                ++counts[watched];
+            return false;
+        }
+        QHash<QObject*, int> counts;
+    } changes;
+    qApp->installEventFilter(&changes);
+    FakeClock clock;
+    FakeScheduler scheduler{clock};
+    const NativeChartView view(clock, scheduler);
+    qApp->removeEventFilter(&changes);
+
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    const auto bar = std::ranges::find_if(windows, [](const QWidget* window) {
+        return qobject_cast<const ReplayControls*>(window) != nullptr;
+    });
+    ASSERT_NE(bar, windows.end());
+    const QList<QToolButton*> buttons = (*bar)->findChildren<QToolButton*>();
+    ASSERT_EQ(buttons.size(), 7);
+    for (QToolButton* button : buttons)
+        EXPECT_EQ(changes.counts.value(button), 0) << qPrintable(button->text());
 }
 
 // Play turning into Pause must not push the buttons after it aside.

@@ -226,7 +226,9 @@ LoadableView* ChartPanel::loadable_view() {
 bool ChartPanel::ensure_chart_body() {
     if (view())
         return true;
-    NativeChartView& body = _parts->view.emplace(_parts->clock, _parts->scheduler, this);
+    // The panel has a theme from its construction on.
+    NativeChartView& body =
+        _parts->view.emplace(_parts->clock, _parts->scheduler, this, *_parts->theme);
     _parts->loadable_view.emplace(body);
     _wire_view(body);
     _brief_view(body);

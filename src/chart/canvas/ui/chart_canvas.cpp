@@ -20,7 +20,7 @@ plot::ViewportMode viewport_mode() {
 
 } // namespace
 
-ChartCanvas::ChartCanvas(const Clock& clock, Scheduler& scheduler, QWidget* parent)
+ChartCanvas::ChartCanvas(const Clock& clock, Scheduler& scheduler, QWidget* parent, ThemeMode theme)
     : _plot(viewport_mode(), parent),
       _candle_item(new CandleItem(_plot, [this] { return candles(); })),
       _cursor_candle_item(new CandleItem(_plot, [this] { return candles(); })),
@@ -29,6 +29,7 @@ ChartCanvas::ChartCanvas(const Clock& clock, Scheduler& scheduler, QWidget* pare
     _plot.setFocusPolicy(Qt::StrongFocus);
     _plot.bottom_axis().set_thickness(TIME_AXIS_HEIGHT_PX);
     _label_axes();
+    _appearance.theme = theme;
     _apply_appearance();
     update_right_axis_width();
 

@@ -42,7 +42,8 @@ class ChartCanvas : public QObject {
 
 public:
     // The plot becomes a child of `parent` and is destroyed with the canvas.
-    ChartCanvas(const Clock& clock, Scheduler& scheduler, QWidget* parent = nullptr);
+    ChartCanvas(const Clock& clock, Scheduler& scheduler, QWidget* parent = nullptr,
+                ThemeMode theme = ThemeMode::Dark);
 
     // Scene coordinates are the pixels of the plot's viewport.
     plot::PlotWidget& plot() { return _plot; }

@@ -77,13 +77,13 @@ ChartReplayLayer::ChartReplayLayer(ChartCanvas& canvas, ChartNavigator& navigato
       _navigator(navigator),
       _clock(clock),
       _host(host),
-      _controls(new ReplayControls(&host)),
+      // A window of its own that never takes the keyboard from the chart.
+      _controls(new ReplayControls(&host, Qt::Tool | Qt::FramelessWindowHint |
+                                              Qt::WindowDoesNotAcceptFocus)),
       _line(new ReplaySelectionLine(canvas)),
       _badge(new TimeAxisOverlayItem(canvas, OutsidePlot::Hide)),
       _play_timer(scheduler),
       _frame_timer(scheduler) {
-    // A window of its own that never takes the keyboard from the chart.
-    _controls->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     _controls->setAttribute(Qt::WA_ShowWithoutActivating);
     // The rounded corners show the chart behind, not a square of black.
     _controls->setAttribute(Qt::WA_TranslucentBackground);

@@ -46,7 +46,7 @@ const char* const STYLE =
 
 } // namespace
 
-ReplayControls::ReplayControls(QWidget* parent) : QFrame(parent) {
+ReplayControls::ReplayControls(QWidget* parent, Qt::WindowFlags flags) : QFrame(parent, flags) {
     setObjectName("nativeReplayControls");
     setCursor(Qt::ArrowCursor);
     setFrameShape(QFrame::StyledPanel);

@@ -14,7 +14,8 @@ class ReplayControls : public QFrame {
     Q_OBJECT
 
 public:
-    explicit ReplayControls(QWidget* parent = nullptr);
+    // Flags that make it a window are best given here: a bar made a window later is styled again.
+    explicit ReplayControls(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
 
     // Checks the button of that speed, and none for another value.
     void set_speed(int speed);

@@ -2,8 +2,9 @@
 
 namespace morvane {
 
-NativeChartView::Parts::Parts(NativeChartView& view, const Clock& clock, Scheduler& scheduler)
-    : canvas(clock, scheduler, &view),
+NativeChartView::Parts::Parts(NativeChartView& view, const Clock& clock, Scheduler& scheduler,
+                              ThemeMode theme)
+    : canvas(clock, scheduler, &view, theme),
       navigator(canvas, scheduler),
       camera(canvas, navigator, clock, scheduler),
       history(canvas, navigator, scheduler),

@@ -28,7 +28,7 @@ namespace morvane {
 // A new layer is a member here and a line in `input_order` for each of its gestures. Only what must
 // be placed after the price axis has its width needs a line in `refresh_layers`.
 struct NativeChartView::Parts {
-    Parts(NativeChartView& view, const Clock& clock, Scheduler& scheduler);
+    Parts(NativeChartView& view, const Clock& clock, Scheduler& scheduler, ThemeMode theme);
 
     std::vector<InputHandler*> input_order();
     void refresh_after_range_change();

@@ -10,8 +10,9 @@
 
 namespace morvane {
 
-NativeChartView::NativeChartView(const Clock& clock, Scheduler& scheduler, QWidget* parent)
-    : QWidget(parent), _parts(std::make_unique<Parts>(*this, clock, scheduler)) {
+NativeChartView::NativeChartView(const Clock& clock, Scheduler& scheduler, QWidget* parent,
+                                 ThemeMode theme)
+    : QWidget(parent), _parts(std::make_unique<Parts>(*this, clock, scheduler, theme)) {
     setObjectName("nativeChartView");
     setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(&canvas().plot());

@@ -37,7 +37,9 @@ class NativeChartView : public QWidget {
 public:
     static constexpr Millis DEFAULT_HISTORY_PAUSE = 700ms;
 
-    NativeChartView(const Clock& clock, Scheduler& scheduler, QWidget* parent = nullptr);
+    // Built in `theme`, it is not styled again for it as it would be by `set_theme`.
+    NativeChartView(const Clock& clock, Scheduler& scheduler, QWidget* parent = nullptr,
+                    ThemeMode theme = ThemeMode::Dark);
     ~NativeChartView() override;
 
     ChartCanvas& canvas();

@@ -67,8 +67,14 @@ const QString& both_modes_sheet() {
                             {"checked_outline", "rgba(37,99,235,220)", "rgba(255,213,74,220)"}});
     };
     static const QString sheet =
-        sheet_for_both_modes(rules(ThemeMode::Dark), rules(ThemeMode::Light));
+        sheet_for_both_modes_held_by_each(rules(ThemeMode::Dark), rules(ThemeMode::Light));
     return sheet;
+}
+
+// The panel's sheet asks each widget that it styles for the mode, and the panel holds it itself.
+void give_mode_inside(const QWidget& holder, ThemeMode mode) {
+    for (QWidget* widget : holder.findChildren<QWidget*>())
+        widget->setProperty(SHEET_MODE_PROPERTY, theme_mode_name(mode));
 }
 
 } // namespace
@@ -103,6 +109,9 @@ ToolsPanel::ToolsPanel(ChartCanvas& canvas, QWidget& view)
     _scroll_area->setFocusPolicy(Qt::NoFocus);
     _scroll_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll_area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Before the scroll area measures the buttons, which styles them.
+    content->setParent(_scroll_area->viewport());
+    give_mode_inside(*this, canvas.theme());
     _scroll_area->setWidget(content);
 
     _more->setObjectName("nativeToolsMore");
@@ -168,6 +177,7 @@ void ToolsPanel::_apply_theme() {
     if (theme == _theme)
         return;
     _theme = theme;
+    give_mode_inside(*this, theme);
     set_sheet_for_both_modes(*this, both_modes_sheet(), theme);
     for (QToolButton* button : findChildren<QToolButton*>())
         button->setIcon(themed_icon(button->objectName(), theme));

@@ -1,0 +1,1 @@
+morvane_bench(chart_body USES panel_ui)
