@@ -1,7 +1,8 @@
 // What one step of a replay of eight charts costs: four of minutes, four of hours whose bar in
 // progress is built from the minutes. The argument after the charts is the bars each one holds.
-// And what a click costs until the session is ready, with all history in day files, and what the
-// replay adds to the first answers of charts that load.
+// And what a click costs until the session is ready, with all history in day files, what the
+// window's turns cost at a check's answers and at its end, and what the replay adds to the first
+// answers of charts that load.
 
 #include "chart/canvas/ui/chart_canvas.h"
 #include "chart/fixtures/bars.h"
@@ -350,6 +351,22 @@ BENCHMARK(replay_longest_turn)
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 
+// Every minute from one time to another, a pair's prices of their own.
+Bars minutes_between(EpochSeconds from, EpochSeconds to, double base) {
+    Bars bars;
+    for (EpochSeconds time = from; time < to; time += 60) {
+        const double open = base + 1e-5 * static_cast<double>((time / 60) % 97);
+        bars.push_back({.time = time,
+                        .broker_open_ts = time + BROKER_OFFSET,
+                        .open = open,
+                        .high = open + 4e-4,
+                        .low = open - 3e-4,
+                        .close = open + 1e-4,
+                        .volume = 1});
+    }
+    return bars;
+}
+
 // The window's turn at a page that a replay's check asked for: three charts of minutes whose start
 // lies this many days back, stored from a little after the start to now, so that only the
 // context before the start is asked of the server. Each answer brings it, and the check then
@@ -379,20 +396,7 @@ void replay_answer_turn(benchmark::State& state) {
             workers);
         const EpochSeconds now = clock.now() / 60 * 60;
         const EpochSeconds start = now - days_back * SECONDS_PER_DAY;
-        const auto minutes = [](EpochSeconds from, EpochSeconds to, double base) {
-            Bars bars;
-            for (EpochSeconds time = from; time < to; time += 60) {
-                const double open = base + 1e-5 * static_cast<double>((time / 60) % 97);
-                bars.push_back({.time = time,
-                                .broker_open_ts = time + BROKER_OFFSET,
-                                .open = open,
-                                .high = open + 4e-4,
-                                .low = open - 3e-4,
-                                .close = open + 1e-4,
-                                .volume = 1});
-            }
-            return bars;
-        };
+        const auto minutes = minutes_between;
         std::vector<ReplayParticipant> participants;
         const std::vector<std::pair<QString, double>> pairs{
             {"EURUSD", 1.1}, {"XAUUSD", 2300.0}, {"BTCUSD", 90000.0}};
@@ -463,6 +467,107 @@ BENCHMARK(replay_answer_turn)
     ->Args({120, 300, 1})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
+
+// The end of a replay's check whose last page never comes, while charts that load have this many
+// days of minutes queued for the store: three charts of minutes, 120 days back, stored from an
+// hour before the start to now; two pages come, the third times out. `timeout_turn_ms` is the
+// window's turn at the time-out, `finish_turn_ms` the longest turn from there until the run has
+// ended, `finish_ms` the time until it has.
+void replay_finish_turn(benchmark::State& state) {
+    const int queued = static_cast<int>(state.range(0));
+    constexpr EpochSeconds DAYS_BACK = 120;
+    double at_timeout = 0;
+    double longest = 0;
+    double until_done = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FakeClock clock;
+        FakeScheduler scheduler{clock};
+        TemporaryStore store{clock};
+        std::shared_ptr<HistoryFileStore> day_files =
+            HistoryFileStore::open(store->db_path(), store.file_path("hist")).value();
+        TradingWeekends weekends{store->state(), day_files.get()};
+        ReplayBarQueue writes(store->db_path());
+        ScriptedFeed feed;
+        Workers workers;
+        ReplayHistoryMaterializer materializer(
+            {store.shared_candles(), nullptr, day_files, &weekends, &writes}, &feed, scheduler,
+            workers);
+        const EpochSeconds now = clock.now() / 60 * 60;
+        const EpochSeconds start = now - DAYS_BACK * SECONDS_PER_DAY;
+        std::vector<ReplayParticipant> participants;
+        const std::vector<std::pair<QString, double>> pairs{
+            {"EURUSD", 1.1}, {"XAUUSD", 2300.0}, {"BTCUSD", 90000.0}};
+        for (const auto& [symbol, base] : pairs) {
+            ReplayParticipant p;
+            p.panel_idx = static_cast<int>(participants.size());
+            p.symbol = symbol;
+            p.full_symbol = ":" + symbol;
+            participants.push_back(p);
+            (void)store->candles().upsert_bars({":" + symbol, "M1"},
+                                               minutes_between(start - 3600, now + 60, base));
+        }
+        bool done = false;
+        QObject::connect(&materializer, &ReplayHistoryMaterializer::materialization_finished,
+                         [&] { done = true; });
+        const auto settle = [&](const std::function<bool()>& until) {
+            const auto give_up = std::chrono::steady_clock::now() + 60s;
+            while (!until() && std::chrono::steady_clock::now() < give_up) {
+                QApplication::processEvents();
+                std::this_thread::sleep_for(100us);
+            }
+        };
+        (void)materializer.materialize(participants, start, now);
+        settle([&] { return feed.requests.size() == pairs.size(); });
+        if (feed.requests.size() != pairs.size()) {
+            state.SkipWithError("the check asked no page of each pair");
+            break;
+        }
+        for (std::size_t i = 0; i + 1 < pairs.size(); ++i) {
+            HistoryPageResponse page;
+            page.bars = minutes_between(start - 400 * 60, start - 3600, pairs[i].second);
+            feed.answer_page(feed.requests[i], page);
+        }
+        // The answered pages are settled; what is queued now comes after them.
+        settle([&] { return workers.is_idle(); });
+        writes.waiter()();
+        for (int day = 0; day < queued; ++day)
+            writes.queue_upsert({":USDJPY", "M1"},
+                                minutes_between(now - (day + 1) * SECONDS_PER_DAY,
+                                                now - day * SECONDS_PER_DAY, 150.0),
+                                clock.now_ms());
+        state.ResumeTiming();
+        const auto begun = std::chrono::steady_clock::now();
+        scheduler.advance(ReplayHistoryMaterializer::DEFAULT_TIMEOUT);
+        const std::chrono::duration<double, std::milli> fired =
+            std::chrono::steady_clock::now() - begun;
+        at_timeout = std::max(at_timeout, fired.count());
+        longest = std::max(longest, fired.count());
+        const auto give_up = std::chrono::steady_clock::now() + 60s;
+        while (!done && std::chrono::steady_clock::now() < give_up) {
+            const auto turn = std::chrono::steady_clock::now();
+            QApplication::processEvents();
+            const std::chrono::duration<double, std::milli> took =
+                std::chrono::steady_clock::now() - turn;
+            longest = std::max(longest, took.count());
+            std::this_thread::sleep_for(100us);
+        }
+        const std::chrono::duration<double, std::milli> whole =
+            std::chrono::steady_clock::now() - begun;
+        until_done = std::max(until_done, whole.count());
+        state.PauseTiming();
+        if (!done || materializer.last_result().ready ||
+            materializer.last_result().failures.size() != 1 ||
+            materializer.last_result().failures.front().reason != MATERIALIZER_TIMED_OUT)
+            state.SkipWithError("the check did not end with the one time-out");
+        writes.waiter()();
+        state.ResumeTiming();
+    }
+    state.counters["timeout_turn_ms"] = at_timeout;
+    state.counters["finish_turn_ms"] = longest;
+    state.counters["finish_ms"] = until_done;
+}
+BENCHMARK(replay_finish_turn)->Arg(0)->Arg(20)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // Minutes to hours of bars before the broker's time now, as a chart's first answer brings them.
 Bars first_answer(EpochSeconds broker_now, const QString& timeframe) {

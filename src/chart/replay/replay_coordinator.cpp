@@ -659,12 +659,20 @@ void ChartReplayCoordinator::_start_ready_session(const ReplayAvailabilityResult
     _workers.run(
         this,
         [store = _stores.candles, wait_for_writes = _stores.writes_waiter(),
-         requests = std::move(requests),
-         intrabar = std::move(intrabar)](std::stop_token) -> Result<Loaded> {
+         requests = std::move(requests), intrabar = std::move(intrabar), start = _start_time,
+         horizon = _horizon_time](std::stop_token) -> Result<Loaded> {
             wait_for_writes();
             Loaded loaded;
-            for (const ReplayDatasetRequest& request : requests)
+            // Each participant replays by its dataset's timeline; the clock steps by the base's.
+            std::vector<ReplayParticipant> timed;
+            for (const ReplayDatasetRequest& request : requests) {
                 loaded.datasets.push_back(ReplayDataSource::prepare(store.get(), request));
+                ReplayParticipant& p = timed.emplace_back(request.participant);
+                p.local_timestamps = ReplayDataSource::timeline_of(loaded.datasets.back());
+            }
+            loaded.clock = ReplayClock::from_participants(timed, start, horizon);
+            for (ReplayParticipant& p : timed)
+                loaded.timelines.push_back(std::move(p.local_timestamps));
             for (const IntrabarRead& read : intrabar) {
                 auto rows = store->get_bars_range(read.pair, read.left, read.right);
                 if (!rows || rows->empty())
@@ -691,12 +699,12 @@ void ChartReplayCoordinator::_enter_ready_session(const ReplayAvailabilityResult
     _host.hide_checking();
     _source.reset();
     _prepared_datasets_by_panel.clear();
-    for (std::size_t i = 0; i < _participants.size() && i < loaded.datasets.size(); ++i)
-        _prepared_datasets_by_panel[_participants[i].panel_idx] =
-            _source.adopt(_participants[i], std::move(loaded.datasets[i]));
-    for (ReplayParticipant& p : _participants)
-        p = _source.participant_with_timeline(p);
-    _clock = ReplayClock::from_participants(_participants, _start_time, _horizon_time);
+    for (std::size_t i = 0; i < _participants.size() && i < loaded.datasets.size(); ++i) {
+        ReplayParticipant& p = _participants[i];
+        p.local_timestamps = std::move(loaded.timelines[i]);
+        _prepared_datasets_by_panel[p.panel_idx] = _source.adopt(p, std::move(loaded.datasets[i]));
+    }
+    _clock = std::move(loaded.clock);
     if (_clock.empty()) {
         _fail_or_earliest({false, {}, 0, result.horizon_time});
         return;

@@ -75,9 +75,13 @@ private:
         ReplayAvailabilityResult result;
         std::vector<ReplayFailure> context_failures;
     };
-    // The first datasets and the intrabar series, read for the session that is being prepared.
+    // The first datasets and the intrabar series, read for the session that is being prepared,
+    // with the timeline of each dataset and the clock that they make: months of minutes are long
+    // to copy and sort.
     struct Loaded {
         std::vector<ReplayPreparedDataset> datasets;
+        std::vector<std::vector<EpochSeconds>> timelines;
+        ReplayClock clock;
         std::map<int, IntrabarSeries> intrabar_series;
     };
 

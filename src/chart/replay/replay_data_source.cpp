@@ -174,14 +174,8 @@ ReplayDataSource::prepare_session(const std::vector<ReplayParticipant>& particip
     return {_datasets};
 }
 
-ReplayParticipant ReplayDataSource::participant_with_timeline(const ReplayParticipant& p) const {
-    const ReplayDatasetPtr dataset = this->dataset(p.panel_idx);
-    if (!dataset)
-        return p;
-    ReplayParticipant copy = p;
-    copy.local_timestamps =
-        clean_times(dataset->timeline.empty() ? dataset->timestamps() : dataset->timeline);
-    return copy;
+std::vector<EpochSeconds> ReplayDataSource::timeline_of(const ReplayPreparedDataset& dataset) {
+    return clean_times(dataset.timeline.empty() ? dataset.timestamps() : dataset.timeline);
 }
 
 ReplayDatasetPtr ReplayDataSource::dataset(int panel_idx) const {

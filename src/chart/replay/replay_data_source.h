@@ -62,7 +62,9 @@ public:
     static ReplayPreparedDataset prepare(CandleRepository* store,
                                          const ReplayDatasetRequest& request);
     ReplayDatasetPtr adopt(const ReplayParticipant& participant, ReplayPreparedDataset dataset);
-    ReplayParticipant participant_with_timeline(const ReplayParticipant& participant) const;
+    // The times that the dataset's chart replays by. Long for a chart of months of minutes, so
+    // made where the dataset is read.
+    static std::vector<EpochSeconds> timeline_of(const ReplayPreparedDataset& dataset);
     // The same dataset when nothing was added, a new one when it grew, none without one.
     ReplayDatasetPtr ensure_cursor(int panel_idx, EpochSeconds cursor);
     // The three steps of `ensure_cursor`, likewise. `grow` answers the panel's dataset, grown

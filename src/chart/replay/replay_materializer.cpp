@@ -31,6 +31,22 @@ QString fresh_token() {
     return QUuid::createUuid().toString(QUuid::Id128);
 }
 
+// A requirement for work elsewhere: without its chart and panel, which only this thread may touch,
+// nor the chart's times, which the store's reads never use and which take a while to copy for a
+// chart of months of minutes.
+ReplayHistoryRequirement detached(const ReplayHistoryRequirement& r) {
+    const ReplayParticipant& p = r.participant;
+    return {.participant = {.panel_idx = p.panel_idx,
+                            .symbol = p.symbol,
+                            .full_symbol = p.full_symbol,
+                            .timeframe = p.timeframe,
+                            .timeframe_seconds = p.timeframe_seconds},
+            .start_time = r.start_time,
+            .horizon_time = r.horizon_time,
+            .coverage_start = r.coverage_start,
+            .context_bars = r.context_bars};
+}
+
 EpochSeconds tolerance(EpochSeconds t, int bars) {
     return std::max<EpochSeconds>(bars * t, 60);
 }
@@ -43,6 +59,13 @@ std::optional<int> stored_offset(CandleRepository& candles, const ReplayHistoryR
     if (offset && *offset)
         return **offset;
     return std::nullopt;
+}
+
+// The requirement's own offset as stored, else the run's.
+std::optional<int> offset_or(CandleRepository& candles, const ReplayHistoryRequirement& r,
+                             std::optional<int> fallback) {
+    const std::optional<int> offset = stored_offset(candles, r);
+    return offset ? offset : fallback;
 }
 
 // The first and last stored times from the coverage start to just past the horizon; 0 and 0
@@ -225,6 +248,8 @@ void ReplayHistoryMaterializer::cancel() {
     _failures.clear();
     _completed.clear();
     _hydrated.clear();
+    _failures_without_edges.clear();
+    _finishing = false;
     _token.clear();
     _timeout.stop();
 }
@@ -258,11 +283,9 @@ QString ReplayHistoryMaterializer::materialize(const std::vector<ReplayParticipa
 // would hold the window up at the click. The first found is the run's global offset, and opens
 // the day files to every requirement without one of its own.
 void ReplayHistoryMaterializer::_offsets_elsewhere() {
-    std::vector<ReplayHistoryRequirement> requirements = _requirements;
-    for (ReplayHistoryRequirement& r : requirements) {
-        r.participant.view = {};
-        r.participant.panel = {};
-    }
+    std::vector<ReplayHistoryRequirement> requirements;
+    for (const ReplayHistoryRequirement& r : _requirements)
+        requirements.push_back(detached(r));
     _workers.run(
         this,
         [candles = _writer.stores().candles, wait_for_writes = _writer.stores().writes_waiter(),
@@ -346,12 +369,8 @@ void ReplayHistoryMaterializer::_cover_elsewhere() {
         std::optional<ClosedWeekdays> closed;
     };
     std::vector<Input> inputs;
-    for (const ReplayHistoryRequirement& r : _requirements) {
-        Input input{r, _closed_weekdays(r)};
-        input.requirement.participant.view = {};
-        input.requirement.participant.panel = {};
-        inputs.push_back(std::move(input));
-    }
+    for (const ReplayHistoryRequirement& r : _requirements)
+        inputs.push_back({detached(r), _closed_weekdays(r)});
     _workers.run(
         this,
         [candles = _writer.stores().candles, wait_for_writes = _writer.stores().writes_waiter(),
@@ -360,9 +379,7 @@ void ReplayHistoryMaterializer::_cover_elsewhere() {
             wait_for_writes();
             std::vector<Covered> covered;
             for (const Input& input : inputs) {
-                Covered c{{}, stored_offset(*candles, input.requirement)};
-                if (!c.offset)
-                    c.offset = fallback;
+                Covered c{{}, offset_or(*candles, input.requirement, fallback)};
                 c.coverage =
                     replay_coverage(candles.get(), input.requirement, c.offset, input.closed);
                 covered.push_back(c);
@@ -390,22 +407,6 @@ void ReplayHistoryMaterializer::_after_hydrating(const std::vector<Covered>& cov
         return;
     Q_EMIT progress_changed(0, MATERIALIZING);
     _arm_timeout();
-}
-
-// Broker clock minus UTC, from the oldest stored bar near the replay that knows both.
-std::optional<int> ReplayHistoryMaterializer::_offset_of(const ReplayHistoryRequirement& r) const {
-    CandleRepository* candles = _writer.stores().candles.get();
-    if (!candles)
-        return _global_offset;
-    _writer.stores().wait_for_writes();
-    if (const std::optional<int> offset = stored_offset(*candles, r))
-        return offset;
-    return _global_offset;
-}
-
-ReplayHistoryMaterializer::Coverage
-ReplayHistoryMaterializer::_coverage(const ReplayHistoryRequirement& r) const {
-    return replay_coverage(_writer.stores().candles.get(), r, _offset_of(r), _closed_weekdays(r));
 }
 
 // Of each day of the week, counted from the epoch's, whether the symbol is shut then; none without
@@ -451,8 +452,7 @@ void ReplayHistoryMaterializer::on_history_before(const PairKey& pair,
     if (found == _pending.end())
         return;
     const QString id = found->first;
-    const ReplayHistoryRequirement r = found->second.requirement;
-    const PairKey target = pair.is_valid() ? pair : r.key();
+    const PairKey target = pair.is_valid() ? pair : found->second.requirement.key();
     const Bars stored = _writer.store(target, answer.bars);
     _writer.keep_page_days(target, stored, answer, found->second.request_count);
     // An answer again before the last one was settled adds its bars, nothing more.
@@ -471,9 +471,7 @@ void ReplayHistoryMaterializer::_check_elsewhere(const QString& id,
     const auto found = std::ranges::find(_pending, id, &decltype(_pending)::value_type::first);
     if (found == _pending.end())
         return;
-    ReplayHistoryRequirement r = found->second.requirement;
-    r.participant.view = {};
-    r.participant.panel = {};
+    const ReplayHistoryRequirement r = detached(found->second.requirement);
     _workers.run(
         this,
         [candles = _writer.stores().candles, wait_for_writes = _writer.stores().writes_waiter(), r,
@@ -484,8 +482,7 @@ void ReplayHistoryMaterializer::_check_elsewhere(const QString& id,
             check.offset = fallback;
             if (!candles)
                 return check;
-            if (const std::optional<int> offset = stored_offset(*candles, r))
-                check.offset = offset;
+            check.offset = offset_or(*candles, r, fallback);
             check.coverage = replay_coverage(candles.get(), r, check.offset, closed);
             std::tie(check.local_first_time, check.local_last_time) = stored_edges(*candles, r);
             return check;
@@ -562,13 +559,10 @@ bool ReplayHistoryMaterializer::_request_more(Pending& entry, const QString& id,
     return true;
 }
 
+// What the store holds of the requirement is read when the run ends, elsewhere.
 void ReplayHistoryMaterializer::_fail(const ReplayHistoryRequirement& r, const QString& reason) {
-    ReplayFailure failure{r.participant, reason, r.start_time, r.horizon_time, 0, 0};
-    if (CandleRepository* candles = _writer.stores().candles.get()) {
-        _writer.stores().wait_for_writes();
-        std::tie(failure.local_first_time, failure.local_last_time) = stored_edges(*candles, r);
-    }
-    _failures.push_back(std::move(failure));
+    _failures_without_edges.push_back(_failures.size());
+    _failures.push_back({r.participant, reason, r.start_time, r.horizon_time, 0, 0});
 }
 
 void ReplayHistoryMaterializer::_fail(const ReplayHistoryRequirement& r, const QString& reason,
@@ -587,23 +581,28 @@ void ReplayHistoryMaterializer::_complete(const QString& id) {
     _finish_if_done();
 }
 
-ReplayHistoryMaterializationResult ReplayHistoryMaterializer::_result() const {
+ReplayHistoryMaterializationResult
+ReplayHistoryMaterializer::_result(const std::vector<Stored>& stored) const {
     ReplayHistoryMaterializationResult result;
     result.failures = _failures;
     std::set<PairKey> failed;
     for (const ReplayFailure& f : _failures)
         failed.insert({f.participant.symbol_key(), f.participant.timeframe});
-    CandleRepository* candles = _writer.stores().candles.get();
-    _writer.stores().wait_for_writes();
-    for (const ReplayHistoryRequirement& r : _requirements) {
+    for (std::size_t i = 0; i < _requirements.size(); ++i) {
+        const ReplayHistoryRequirement& r = _requirements[i];
+        const Stored held = i < stored.size() ? stored[i] : Stored{};
         result.horizon_time = std::max(result.horizon_time, r.horizon_time);
-        const auto [first, last] =
-            candles ? stored_edges(*candles, r) : std::pair<EpochSeconds, EpochSeconds>{0, 0};
-        if (first > 0)
-            result.earliest_common_start = std::max(result.earliest_common_start, first);
-        if (!_completed.contains(r.key()) && !failed.contains(r.key()) && !_coverage(r).full)
-            result.failures.push_back(
-                {r.participant, MATERIALIZER_MISSING, r.start_time, r.horizon_time, first, last});
+        if (held.first > 0)
+            result.earliest_common_start = std::max(result.earliest_common_start, held.first);
+        for (const std::size_t f : _failures_without_edges) {
+            ReplayFailure& failure = result.failures[f];
+            if (PairKey{failure.participant.symbol_key(), failure.participant.timeframe} == r.key())
+                std::tie(failure.local_first_time, failure.local_last_time) =
+                    std::pair(held.first, held.last);
+        }
+        if (!_completed.contains(r.key()) && !failed.contains(r.key()) && !held.full)
+            result.failures.push_back({r.participant, MATERIALIZER_MISSING, r.start_time,
+                                       r.horizon_time, held.first, held.last});
     }
     result.ready = result.failures.empty();
     return result;
@@ -620,13 +619,62 @@ void ReplayHistoryMaterializer::_emit_progress(const QString& message) {
 }
 
 void ReplayHistoryMaterializer::_finish_if_done() {
-    if (!_pending.empty() || _token.isEmpty())
+    if (!_pending.empty() || _token.isEmpty() || _finishing)
         return;
     _timeout.stop();
-    _last_result = _result();
-    const QString token = std::exchange(_token, QString());
-    Q_EMIT progress_changed(100, MATERIALIZED);
-    Q_EMIT materialization_finished(token, _last_result);
+    _finishing = true;
+    _finish_elsewhere();
+}
+
+// The result needs the store's edges of every requirement, and the coverage of those that ended
+// neither completed nor failed: read on a worker once the bars queued before are written, which
+// may take a while when charts that load have queued theirs. The run ends here after, with
+// progress 100 and then `materialization_finished`, unless it was cancelled meanwhile.
+void ReplayHistoryMaterializer::_finish_elsewhere() {
+    struct Input {
+        ReplayHistoryRequirement requirement;
+        bool needs_coverage = false;
+        std::optional<ClosedWeekdays> closed;
+    };
+    std::set<PairKey> failed;
+    for (const ReplayFailure& f : _failures)
+        failed.insert({f.participant.symbol_key(), f.participant.timeframe});
+    std::vector<Input> inputs;
+    for (const ReplayHistoryRequirement& r : _requirements) {
+        Input input{detached(r), !_completed.contains(r.key()) && !failed.contains(r.key()),
+                    std::nullopt};
+        if (input.needs_coverage)
+            input.closed = _closed_weekdays(r);
+        inputs.push_back(std::move(input));
+    }
+    _workers.run(
+        this,
+        [candles = _writer.stores().candles, wait_for_writes = _writer.stores().writes_waiter(),
+         fallback = _global_offset,
+         inputs = std::move(inputs)](std::stop_token) -> Result<std::vector<Stored>> {
+            wait_for_writes();
+            std::vector<Stored> stored;
+            for (const Input& input : inputs) {
+                Stored held;
+                std::tie(held.first, held.last) = stored_edges(*candles, input.requirement);
+                if (input.needs_coverage)
+                    held.full = replay_coverage(candles.get(), input.requirement,
+                                                offset_or(*candles, input.requirement, fallback),
+                                                input.closed)
+                                    .full;
+                stored.push_back(held);
+            }
+            return stored;
+        },
+        [this, token = _token](Result<std::vector<Stored>> stored) {
+            if (token != _token || !_finishing)
+                return;
+            _finishing = false;
+            _last_result = _result(stored ? *stored : std::vector<Stored>{});
+            _token.clear();
+            Q_EMIT progress_changed(100, MATERIALIZED);
+            Q_EMIT materialization_finished(token, _last_result);
+        });
 }
 
 // Bounds the wait for each answer, not the whole run.

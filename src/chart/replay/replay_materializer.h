@@ -111,8 +111,14 @@ private:
         Coverage coverage;
         std::optional<int> offset;
     };
+    // What the store holds of a requirement when the run ends: its first and last times from its
+    // context on, and whether it is fully covered (read only where the result needs it).
+    struct Stored {
+        EpochSeconds first = 0;
+        EpochSeconds last = 0;
+        bool full = false;
+    };
 
-    std::optional<int> _offset_of(const ReplayHistoryRequirement& r) const;
     void _offsets_elsewhere();
     void _cover_elsewhere();
     void _after_hydrating(const std::vector<Covered>& covered);
@@ -122,16 +128,16 @@ private:
     void _copy_elsewhere(std::vector<DayFileCopy> copies, std::function<void()> then);
     void _check_elsewhere(const QString& id, const HistoryPageResponse& answer);
     void _settle(const QString& id, const HistoryPageResponse& answer, const Check& check);
-    Coverage _coverage(const ReplayHistoryRequirement& r) const;
     bool _request_initial_page(const ReplayHistoryRequirement& r, std::optional<int> offset);
     bool _request_more(Pending& entry, const QString& id, const HistoryPageResponse& answer,
                        std::optional<int> offset);
     void _fail(const ReplayHistoryRequirement& r, const QString& reason);
     void _fail(const ReplayHistoryRequirement& r, const QString& reason, const Check& check);
     void _complete(const QString& id);
-    ReplayHistoryMaterializationResult _result() const;
+    ReplayHistoryMaterializationResult _result(const std::vector<Stored>& stored) const;
     void _emit_progress(const QString& message);
     void _finish_if_done();
+    void _finish_elsewhere();
     void _arm_timeout();
 
     ReplayBarWriter _writer;
@@ -144,9 +150,12 @@ private:
     std::vector<std::pair<QString, Pending>> _pending; // in the order asked
     std::vector<ReplayHistoryRequirement> _requirements;
     std::vector<ReplayFailure> _failures;
+    // Failures whose stored edges are read when the run ends: by their index in `_failures`.
+    std::vector<std::size_t> _failures_without_edges;
     std::set<PairKey> _completed;
     std::set<std::pair<PairKey, int>> _hydrated;
     std::optional<int> _global_offset;
+    bool _finishing = false; // nothing pending; the result is being read elsewhere
     ReplayHistoryMaterializationResult _last_result;
 };
 

@@ -18,6 +18,7 @@
 #include "support/testing.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <thread>
 
 namespace morvane::test {
@@ -142,8 +143,9 @@ TEST_F(ReplayHistoryTest, DayFilesThatAPageOpensAreCopiedElsewhere) {
     feed.answer_page(feed.last(), page);
     EXPECT_EQ(held.size(), 1u);
 
-    // The answer is checked, the day files it opened copied, and it is checked again.
-    run_held(3);
+    // The answer is checked, the day files it opened copied, it is checked again, and the result
+    // is read.
+    run_held(4);
     ASSERT_TRUE(wait_until([&] { return finished.size() == 1; }));
     EXPECT_TRUE(finished[0][1].value<ReplayHistoryMaterializationResult>().ready);
     EXPECT_EQ(feed.requests.size(), 1u);
@@ -327,13 +329,59 @@ TEST_F(ReplayHistoryTest, ASilentServerEndsTheRunAndLateAnswersAreNotKept) {
     ASSERT_FALSE(materializer.materialize({participant()}, start, start + 3600).isEmpty());
     ASSERT_TRUE(wait_until([&] { return !feed.requests.empty(); }));
     scheduler.advance(60s);
-    ASSERT_EQ(finished.size(), 1);
+    ASSERT_TRUE(wait_until([&] { return finished.size() == 1; }));
     EXPECT_EQ(finished[0][1].value<ReplayHistoryMaterializationResult>().failures.front().reason,
               MATERIALIZER_TIMED_OUT);
     HistoryPageResponse late;
     late.bars = minutes(start, start + 600);
     feed.answer_page(feed.last(), late);
     EXPECT_EQ(stored(start, start + 600), 0u);
+}
+
+// Bars queued behind another connection's write when the last page times out: the window does
+// not wait for them, and the run ends once they are in, its failure telling what they hold. A
+// cancel meanwhile ends it without a word.
+TEST_F(ReplayHistoryTest, ATimeOutBehindQueuedBarsEndsTheRunOnceTheyAreIn) {
+    const EpochSeconds start = DAY0 + 3 * SECONDS_PER_DAY;
+    ReplayBarQueue writes(store->db_path());
+    ReplayStores queued = stores;
+    queued.writes = &writes;
+    ReplayHistoryMaterializer materializer(queued, &feed, scheduler, workers);
+    std::vector<QString> events;
+    QObject::connect(
+        &materializer, &ReplayHistoryMaterializer::progress_changed,
+        [&](int percent, const QString&) { events.push_back(QString::number(percent)); });
+    QObject::connect(&materializer, &ReplayHistoryMaterializer::materialization_finished,
+                     [&](const QString&, const ReplayHistoryMaterializationResult& result) {
+                         events.push_back("finished");
+                         ASSERT_EQ(result.failures.size(), 1u);
+                         EXPECT_EQ(result.failures[0].reason, MATERIALIZER_TIMED_OUT);
+                         EXPECT_EQ(result.failures[0].local_first_time, start - 600);
+                         EXPECT_EQ(result.failures[0].local_last_time, start + 540);
+                     });
+
+    for (const bool cancelled : {true, false}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "ended");
+        ASSERT_FALSE(materializer.materialize({participant()}, start, start + 3600).isEmpty());
+        ASSERT_TRUE(wait_until([&] { return feed.requests.size() == (cancelled ? 1u : 2u); }));
+        events.clear();
+        HeldWriteLock lock(store->db_path(), 5s);
+        writes.queue_upsert(EURUSD_M1, minutes(start - 600, start + 600), clock.now_ms());
+        scheduler.advance(60s);
+        EXPECT_FALSE(lock.was_let_go());
+        EXPECT_TRUE(events.empty());
+        if (cancelled)
+            materializer.cancel();
+        lock.let_go();
+        if (cancelled) {
+            writes.waiter()();
+            QTest::qWait(50);
+            EXPECT_TRUE(events.empty());
+            continue;
+        }
+        ASSERT_TRUE(wait_until([&] { return events.size() == 2; }));
+        EXPECT_EQ(events, (std::vector<QString>{"100", "finished"}));
+    }
 }
 
 TEST_F(ReplayHistoryTest, ThePageBeginsAtTheStretchThatTheCheckSawNotAtAnOlderIsland) {
