@@ -17,8 +17,10 @@
 #include "trading/history/ui/trade_history_view.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <thread>
 
@@ -312,6 +314,49 @@ void history_full_rebuild(benchmark::State& state) {
     }
 }
 BENCHMARK(history_full_rebuild)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// The same reconnect, with the turns of the event loop that follow it while the window is still
+// hidden: each writes a share of the rows. What is timed is the showing after them, and the
+// longest of those turns is counted beside it.
+void history_show_after_hidden_turns(benchmark::State& state) {
+    HistoryDesk desk;
+    desk.close_trades(static_cast<int>(state.range(0)));
+    desk.selection.select_demo("1001");
+    desk.view.show();
+    desk.history.set_preset("7d", true, false);
+    desk.settle();
+    if (desk.history.rows().size() != std::size_t(state.range(0))) {
+        state.SkipWithError("the closed trades did not load");
+        return;
+    }
+    double longest_turn = 0;
+    double turns = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        desk.history.reset();
+        desk.view.refresh_window(false);
+        desk.view.hide();
+        desk.history.refresh();
+        desk.settle();
+        desk.scheduler.advance(TradeHistoryView::REDRAW_DELAY);
+        while (desk.view.writing_hidden()) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents();
+            longest_turn = std::max(longest_turn, double(turn.nsecsElapsed()) / 1e6);
+            ++turns;
+        }
+        if (desk.view.table().rowCount() != state.range(0)) {
+            state.SkipWithError("the hidden table did not follow the trades");
+            return;
+        }
+        state.ResumeTiming();
+        desk.view.show();
+    }
+    state.counters["longest_turn_ms"] = longest_turn;
+    state.counters["turns"] = benchmark::Counter(turns, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(history_show_after_hidden_turns)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 // The theme switched back and forth: every row is written again in the other colours.
 void history_theme(benchmark::State& state) {

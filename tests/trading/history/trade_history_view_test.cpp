@@ -2,12 +2,14 @@
 #include "trading/accounts/ui/trade_table_widgets.h"
 #include "trading/history/ui/trade_history_view.h"
 
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 
 namespace morvane {
@@ -367,6 +369,75 @@ TEST_F(TradeHistoryViewTest, RowsGoAndComeInRunsAndShowWhatANewTableShows) {
     load();
     ASSERT_EQ(view.table().rowCount(), 5);
     EXPECT_EQ(table_picture(view.table()), fresh_picture());
+}
+
+// Trades that arrive, change and go while the window is hidden, the widest symbol among those
+// gone, and a new theme: the turns that follow write the rows a few at a time, and the show then
+// has none left to write, and fits the columns to what is in the table, as a new one would.
+TEST_F(TradeHistoryViewTest, ChangesMadeWhileHiddenAreWrittenInTurnsBeforeTheShow) {
+    trade(1.2, {1.15, 1.18});
+    trade(1.0);
+    trade(1.3);
+    trade(1.05, {1.08});
+    trade(1.25);
+    ASSERT_TRUE(succeeded(store->database().write([](Sql& sql) {
+        sql.run_script("UPDATE demo_positions SET symbol = 'EURUSD.WIDE.WIDE.WIDE' "
+                       "WHERE close_price > 1.28");
+    })));
+    show_loaded();
+    const int partials = trade_history_column_index(trade_history_columns(false), "partial_count");
+    const int symbol = trade_history_column_index(trade_history_columns(false), "symbol");
+    const auto expand_oldest = [&](TradeHistoryView& shown) {
+        Q_EMIT shown.table().cellClicked(shown.table().rowCount() - 1, partials);
+    };
+    expand_oldest(view);
+    ASSERT_EQ(view.table().rowCount(), 7);
+    const int wide = view.table().columnWidth(symbol);
+    view.set_hidden_rows_a_turn(2);
+
+    for (const bool turns_first : {true, false}) {
+        SCOPED_TRACE(turns_first ? "the turns before the show" : "a show before the turns");
+        view.hide();
+        ASSERT_TRUE(succeeded(store->database().write([](Sql& sql) {
+            sql.run_script("DELETE FROM demo_positions WHERE close_price > 1.28 OR "
+                           "close_price BETWEEN 1.115 AND 1.125;"
+                           "UPDATE demo_positions SET comment = comment || ' moved' "
+                           "WHERE close_price < 1.01;");
+        })));
+        trade(1.1);
+        trade(1.12);
+        load();
+        const ThemeMode theme = turns_first ? ThemeMode::Dark : ThemeMode::Light;
+        view.apply_theme(theme);
+        scheduler.advance(100ms);
+        int turns = 0;
+        while (turns_first && view.writing_hidden() && turns < 100) {
+            QCoreApplication::processEvents();
+            ++turns;
+        }
+        if (turns_first) {
+            // Six trades in the other colours, two a turn.
+            EXPECT_EQ(turns, 3);
+            EXPECT_FALSE(view.writing_hidden());
+        }
+        QSignalSpy inserted(view.table().model(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(view.table().model(), &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(view.table().model(), &QAbstractItemModel::dataChanged);
+        view.show();
+        if (turns_first)
+            EXPECT_EQ(inserted.count() + removed.count() + changed.count(), 0);
+        EXPECT_FALSE(view.writing_hidden());
+        EXPECT_LT(view.table().columnWidth(symbol), wide);
+
+        TradeHistoryView fresh{history, selection, scheduler, theme};
+        fresh.resize(view.size());
+        fresh.show();
+        expand_oldest(fresh);
+        ASSERT_EQ(fresh.table().rowCount(), view.table().rowCount());
+        EXPECT_EQ(table_picture(view.table()), table_picture(fresh.table()));
+        EXPECT_EQ(view.status_text(), fresh.status_text());
+        EXPECT_EQ(view.hint_text(), fresh.hint_text());
+    }
 }
 
 TEST_F(TradeHistoryViewTest, ASortMarkWidensItsColumnThoughNoRowChanged) {

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -394,7 +395,48 @@ void fit_rows(QTableWidget& table, const std::vector<std::vector<CellMeasure>>& 
     }
 }
 
+// A cell's widget is a child of the viewport: without any, no cell needs looking up for one.
+bool has_cell_widgets(const QTableWidget& table) {
+    return !table.viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty();
+}
+
+// Measures the cells of the row that the memo does not know.
+void measure_row(QTableWidget& table, int row, std::vector<CellMeasure>& known,
+                 MeasuredFonts& fonts, bool widgets) {
+    const int columns = table.columnCount();
+    if (known.size() != static_cast<std::size_t>(columns)) {
+        known.clear();
+        known.reserve(static_cast<std::size_t>(columns));
+        for (int column = 0; column < columns; ++column)
+            known.push_back(measure_cell(table, row, column, fonts, widgets));
+        return;
+    }
+    for (int column = 0; column < columns; ++column) {
+        CellMeasure& cell = known[std::size_t(column)];
+        if (!cell.measured)
+            cell = measure_cell(table, row, column, fonts, widgets);
+    }
+}
+
 } // namespace
+
+void TableFitMemo::_follow(const QTableWidget& table) {
+    const auto rows = static_cast<std::size_t>(table.rowCount());
+    if (_rows.size() != rows || _columns != table.columnCount() || _view_font != table.font())
+        forget();
+    _rows.resize(rows);
+    _columns = table.columnCount();
+    _view_font = table.font();
+}
+
+void TableFitMemo::measure_rows(QTableWidget& table, int first, int end) {
+    _follow(table);
+    MeasuredFonts fonts(table, _fonts);
+    const bool widgets = has_cell_widgets(table);
+    for (int row = std::max(first, 0); row < std::min(end, table.rowCount()); ++row)
+        measure_row(table, row, _rows[std::size_t(row)], fonts, widgets);
+    _fonts = fonts.fonts();
+}
 
 void TableFitMemo::insert_row(int row) {
     if (row >= 0 && static_cast<std::size_t>(row) <= _rows.size())
@@ -456,16 +498,9 @@ void best_fit_table_columns(QTableWidget* table, const std::map<int, int>& fixed
     const QFontMetrics header_metrics(header->font());
     const int rows = table->rowCount();
     const int columns = table->columnCount();
-    if (memo._rows.size() != static_cast<std::size_t>(rows) || memo._columns != columns ||
-        memo._view_font != table->font())
-        memo.forget();
-    memo._rows.resize(static_cast<std::size_t>(rows));
-    memo._columns = columns;
-    memo._view_font = table->font();
+    memo._follow(*table);
     MeasuredFonts fonts(*table, memo._fonts);
-    // A cell's widget is a child of the viewport: without any, no cell needs looking up for one.
-    const bool widgets =
-        !table->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty();
+    const bool widgets = has_cell_widgets(*table);
     // Each column's widest cell, found row by row as the cells are measured.
     struct Widest {
         bool text = false;
@@ -476,16 +511,9 @@ void best_fit_table_columns(QTableWidget* table, const std::map<int, int>& fixed
     std::vector<Widest> widest(static_cast<std::size_t>(columns));
     for (int row = 0; row < rows; ++row) {
         std::vector<CellMeasure>& known = memo._rows[std::size_t(row)];
-        if (known.size() != static_cast<std::size_t>(columns)) {
-            known.clear();
-            known.reserve(static_cast<std::size_t>(columns));
-            for (int column = 0; column < columns; ++column)
-                known.push_back(measure_cell(*table, row, column, fonts, widgets));
-        }
+        measure_row(*table, row, known, fonts, widgets);
         for (int column = 0; column < columns; ++column) {
-            CellMeasure& cell = known[std::size_t(column)];
-            if (!cell.measured)
-                cell = measure_cell(*table, row, column, fonts, widgets);
+            const CellMeasure& cell = known[std::size_t(column)];
             Widest& most = widest[std::size_t(column)];
             if (cell.text != CellMeasure::Text::None) {
                 most.text = true;

@@ -106,6 +106,9 @@ public:
     // Row `i` now holds what row `from[i]` held; a row from -1 is not known.
     void reorder(const std::vector<int>& from);
     void forget();
+    // Measures now what the next fit would measure of rows `first` up to `end`, so that a table
+    // written over several turns is measured over them too.
+    void measure_rows(QTableWidget& table, int first, int end);
 
     // What a fit needs of one cell.
     struct Cell {
@@ -125,6 +128,10 @@ private:
     friend void best_fit_table_columns(QTableWidget*, const std::map<int, int>&,
                                        const std::map<int, int>&, const std::map<int, int>&,
                                        TableFitMemo&);
+    // Follows the table's rows, columns and font, or forgets what it knew when they changed
+    // unannounced.
+    void _follow(const QTableWidget& table);
+
     std::vector<std::vector<Cell>> _rows;
     std::vector<QFont> _fonts;
     std::optional<QFont> _view_font;

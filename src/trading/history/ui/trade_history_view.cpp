@@ -22,6 +22,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTimeZone>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <array>
 #include <cmath>
@@ -190,6 +191,12 @@ TradeHistoryView::TradeHistoryView(TradeHistory& history, const AccountSelection
             [this](bool deferred) { refresh_window(deferred); });
     connect(&_history, &TradeHistory::range_shown, this, [this] { _show_range(); });
     connect(&_history, &TradeHistory::expanded_cleared, this, [this] { _expanded.clear(); });
+
+    // Turns of the event loop itself, not waits: each writes its rows and lets the loop go on.
+    _hidden_turns = new QTimer(this);
+    _hidden_turns->setSingleShot(true);
+    _hidden_turns->setInterval(0);
+    connect(_hidden_turns, &QTimer::timeout, this, [this] { _write_hidden_turn(); });
 
     _history.apply_saved_pref(false);
     _show_range();
@@ -363,8 +370,10 @@ void TradeHistoryView::_redraw_now() {
     if (!isVisible()) {
         if (_show_on_chart_enabled)
             Q_EMIT chart_overlays_changed();
+        _hidden_turns->start();
         return;
     }
+    _hidden_turns->stop();
     const bool connected = _history.is_connected();
     _columns = trade_history_columns(_selection.selection().is_broker());
     const std::vector<const HistoryRow*> rows = sorted_trade_history_rows(_history.rows(), _sorts);
@@ -381,7 +390,27 @@ void TradeHistoryView::_redraw_now() {
     Q_EMIT chart_overlays_changed();
 }
 
-void TradeHistoryView::_rebuild_table(const std::vector<const HistoryRow*>& rows, bool connected) {
+bool TradeHistoryView::writing_hidden() const {
+    return _hidden_turns->isActive();
+}
+
+// Nothing of the window but its table: the status, the hint and the overlays are the show's.
+void TradeHistoryView::_write_hidden_turn() {
+    if (isVisible())
+        return;
+    bool done = true;
+    guarded_call("write the hidden trade history", [&] {
+        _columns = trade_history_columns(_selection.selection().is_broker());
+        const std::vector<const HistoryRow*> rows =
+            sorted_trade_history_rows(_history.rows(), _sorts);
+        done = _rebuild_table(rows, _history.is_connected(), _hidden_rows_a_turn);
+    });
+    if (!done)
+        _hidden_turns->start();
+}
+
+bool TradeHistoryView::_rebuild_table(const std::vector<const HistoryRow*>& rows, bool connected,
+                                      std::optional<std::size_t> trades) {
     _table->setUpdatesEnabled(false);
     _zone_text = _zone();
     _cells.begin(_columns, _light(), _zone_text);
@@ -419,37 +448,66 @@ void TradeHistoryView::_rebuild_table(const std::vector<const HistoryRow*>& rows
         written.any |= _keep_rows_of(rows);
     _table->setRowCount(static_cast<int>(count));
     _shown.resize(count);
+    bool done = true;
+    // The rows that this call wrote lie between these.
+    int first_written = -1;
+    int end_written = -1;
     if (connected) {
         // The cells are announced once, as a block, not one by one.
         const QSignalBlocker quiet(_table->model());
+        std::size_t trades_left = trades.value_or(rows.size());
         int row = 0;
         for (const HistoryRow* trade : rows) {
+            // A trade's partial closes are written with it.
+            if (trades_left == 0) {
+                done = false;
+                break;
+            }
             const int trade_row = row;
-            written += _show_row(row, *trade, std::nullopt);
+            RowWrite trade_written = _show_row(row, *trade, std::nullopt);
             if (_selected_trade_id > 0 && trade->trade.position == _selected_trade_id)
                 outlined = row;
             ++row;
-            if (!_expanded.contains(trade->trade.position))
+            if (_expanded.contains(trade->trade.position)) {
+                const HistoryRowCells::Texts& texts = _shown[std::size_t(trade_row)].value().texts;
+                for (std::size_t i = 0; i < trade->trade.partials.size(); ++i)
+                    trade_written += _show_row(row++, *trade, i, &texts);
+            }
+            written += trade_written;
+            if (!trade_written.row)
                 continue;
-            const HistoryRowCells::Texts& texts = _shown[std::size_t(trade_row)].value().texts;
-            for (std::size_t i = 0; i < trade->trade.partials.size(); ++i)
-                written += _show_row(row++, *trade, i, &texts);
+            --trades_left;
+            if (first_written < 0)
+                first_written = trade_row;
+            end_written = row;
         }
     }
     if (QAbstractItemModel* model = _table->model(); written.any && model->rowCount() > 0) {
         Q_EMIT model->dataChanged(model->index(0, 0),
                                   model->index(model->rowCount() - 1, model->columnCount() - 1));
     }
-    _table->set_outline_row(outlined);
     // The fit reads the texts and fonts of the cells and the header; over the same ones and column
     // widths it gives what it gave.
-    if (written.measured || _table->rowCount() != rows_before || labels != _fitted_labels ||
-        _column_widths() != _fitted_widths) {
+    const bool fit_due = written.measured || _table->rowCount() != rows_before ||
+                         labels != _fitted_labels || _column_widths() != _fitted_widths;
+    if (trades) {
+        // Hidden: the rows written are measured with them, and the fit, which sizes the columns
+        // and rows to all the cells in sight, waits for the show.
+        if (first_written >= 0)
+            _fit_memo.measure_rows(*_table, first_written, end_written);
+        _fit_owed = _fit_owed || fit_due;
+        _table->setUpdatesEnabled(true);
+        return done;
+    }
+    _table->set_outline_row(outlined);
+    if (fit_due || _fit_owed) {
         _refresh_layout();
         _fitted_widths = _column_widths();
         _fitted_labels = labels;
+        _fit_owed = false;
     }
     _table->setUpdatesEnabled(true);
+    return true;
 }
 
 // A closed trade arrives on top, sorted by its opening, and moves every row below it: each would
@@ -594,7 +652,7 @@ TradeHistoryView::RowWrite TradeHistoryView::_show_row(int row, const HistoryRow
                 : _cells.trade_row(trade, texts);
     // The cells keep their items; only what differs is written, and only a changed text or font
     // is measured again.
-    RowWrite written;
+    RowWrite written{.row = true};
     for (std::size_t column = 0; column < looks.size(); ++column) {
         const auto change =
             HistoryRowCells::put(*_table, row, static_cast<int>(column), looks[column]);

@@ -10,6 +10,7 @@
 #include "trading/history/ui/history_row_cells.h"
 
 #include <QFrame>
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <optional>
@@ -21,6 +22,7 @@ class QDateEdit;
 class QLabel;
 class QPushButton;
 class QSpinBox;
+class QTimer;
 
 namespace morvane {
 
@@ -33,6 +35,9 @@ class TradeHistoryView : public QFrame {
 public:
     static constexpr Millis REDRAW_DELAY = 30ms;
     static constexpr Millis RR_APPLY_DELAY = 180ms;
+    // While hidden, the table follows the trades a few hundred rows a turn of the event loop, so
+    // that showing it again has little or nothing left to write.
+    static constexpr std::size_t HIDDEN_ROWS_A_TURN = 200;
 
     TradeHistoryView(TradeHistory& history, const AccountSelection& selection, Scheduler& scheduler,
                      ThemeMode theme, QWidget* parent = nullptr);
@@ -50,6 +55,13 @@ public:
     // "Show history on chart": off at every start, and never stored.
     bool show_on_chart() const { return _show_on_chart_enabled; }
     void set_show_on_chart(bool shown);
+
+    // Whether rows wait for the next turn to be written while the window is hidden.
+    bool writing_hidden() const;
+    // How many trades' rows a turn writes while the window is hidden; at least one.
+    void set_hidden_rows_a_turn(std::size_t rows) {
+        _hidden_rows_a_turn = std::max<std::size_t>(rows, 1);
+    }
 
     RowOutlineTableWidget& table() const { return *_table; }
     QString status_text() const;
@@ -72,14 +84,20 @@ private:
     void _schedule_redraw(Millis delay);
     void _drain_redraw();
     void _redraw_now();
-    void _rebuild_table(const std::vector<const HistoryRow*>& rows, bool connected);
+    void _write_hidden_turn();
+    // Writes every row, or while hidden at most `trades` trades' rows, leaving the rest and the
+    // column fit to later turns. Answers whether the table shows the rows.
+    bool _rebuild_table(const std::vector<const HistoryRow*>& rows, bool connected,
+                        std::optional<std::size_t> trades = std::nullopt);
     bool _keep_rows_of(const std::vector<const HistoryRow*>& rows);
     void _move_rows(const std::vector<int>& from);
     // What writing rows changed: anything, and what the column fit measures.
     struct RowWrite {
+        bool row = false; // The row was written again, whether or not that changed it.
         bool any = false;
         bool measured = false;
         RowWrite& operator+=(RowWrite other) {
+            row |= other.row;
             any |= other.any;
             measured |= other.measured;
             return *this;
@@ -105,6 +123,8 @@ private:
     Timer _redraw_timer;
     Timer _rr_apply_timer;
     Timer _visible_refresh;
+    QTimer* _hidden_turns; // The next turn that writes rows while hidden.
+    std::size_t _hidden_rows_a_turn = HIDDEN_ROWS_A_TURN;
     bool _redraw_pending = false;
     bool _showing_range = false;
     bool _dock_sized = false;
@@ -139,6 +159,7 @@ private:
     TableFitMemo _fit_memo;
     std::vector<int> _fitted_widths;
     QStringList _fitted_labels; // The header as the last fit measured it.
+    bool _fit_owed = false;     // Rows were written while hidden, and the columns not fitted.
 
     QFrame* _frame;
     QComboBox* _range;
