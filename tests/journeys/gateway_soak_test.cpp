@@ -24,6 +24,7 @@
 #include "trading/orders/money_management_settings.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QHash>
@@ -902,9 +903,20 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
     // heartbeat goes on through the close, which hides the window at once, stops while there is
     // no window at all, and beats again from the moment the new window shows: its turns until the
     // charts are live and the account connected are judged as a start's.
+    // While the monkey has let go (the close, a start, the end), a box that work still under way
+    // opens is closed as a trader would close it, or its loop would hold the run.
+    QTimer dismiss;
+    QObject::connect(&dismiss, &QTimer::timeout, [] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        else if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
     int starts = 1;
     for (;; ++starts) {
+        dismiss.stop();
         monkey.play(window());
+        dismiss.start(50);
         if (HasFatalFailure() || run.elapsed() >= std::chrono::milliseconds(length).count())
             break;
         // What Exit began goes on over the turns of the event loop, which the heartbeat measures.
