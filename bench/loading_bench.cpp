@@ -10,6 +10,7 @@
 #include "support/fake_time.h"
 #include "support/temporary_store.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -78,6 +79,47 @@ void warm_open(benchmark::State& state) {
     }
 }
 BENCHMARK(warm_open)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// Eight minute charts, each with four weeks of stored days or a page, whichever is longer, opened
+// one after another as a workspace does: what each chart's first load costs the window until its
+// stored bars are on it. `longest_chart_ms` is the dearest chart, `chart_ms` the mean.
+void stored_seed(benchmark::State& state) {
+    const QStringList timeframes{"M1", "M5", "M15", "M30", "M1", "M5", "M15", "M30"};
+    constexpr int STORED_DAYS = 28;
+    Workstation station;
+    for (int slot = 0; slot < state.range(0); ++slot) {
+        const PairKey pair(full_symbol(DEFAULT_SYMBOLS[slot]), timeframes[slot]);
+        const int days = std::max(STORED_DAYS, history_days::page_days(pair.timeframe));
+        const Bars bars = bars_before(TODAY, days * history_days::expected_count(pair.timeframe),
+                                      timeframe_seconds(pair.timeframe));
+        std::ignore = station.loading.history_store()->write_historical_days(pair, bars, TODAY);
+        station.window.add(DEFAULT_SYMBOLS[slot], pair.timeframe);
+    }
+
+    double longest = 0;
+    double total = 0;
+    for (auto _ : state) {
+        station.loading.forget_panels();
+        for (int slot = 0; slot < state.range(0); ++slot) {
+            FakePanel& panel = station.window.panel_at(slot);
+            panel.view.bars.clear();
+            QElapsedTimer took;
+            took.start();
+            station.loading.load_panel_data(slot);
+            while (panel.view.candle_count() == 0 && took.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            const double chart_ms = took.nsecsElapsed() / 1e6;
+            longest = std::max(longest, chart_ms);
+            total += chart_ms;
+            if (panel.view.candle_count() != history_days::lazy_page_bar_target(panel.timeframe()))
+                state.SkipWithError("a panel did not get its stored bars");
+        }
+    }
+    state.counters["longest_chart_ms"] = longest;
+    state.counters["chart_ms"] =
+        total / static_cast<double>(state.iterations() * static_cast<std::size_t>(state.range(0)));
+}
+BENCHMARK(stored_seed)->Arg(8)->Unit(benchmark::kMillisecond);
 
 // The first answers to eight charts on a store that has none of their days, one chart at a time:
 // the window's time from each answer's arrival until it is shown, storing included where the
