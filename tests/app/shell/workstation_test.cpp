@@ -2,6 +2,7 @@
 #include "app/panel/ui/pair_selectors.h"
 #include "app/panel/ui/status_toast.h"
 #include "app/panel/ui/trade_panel.h"
+#include "app/shell/shutdown_sequence.h"
 #include "app/shell/ui/docks/edge_docks.h"
 #include "app/shell/ui/docks/edge_tab_bar.h"
 #include "app/shell/ui/status_line.h"
@@ -17,11 +18,14 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTimer>
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -230,6 +234,57 @@ TEST_F(ShellTest, ClosingWaitsForTheQueuedWritesWithoutHoldingTheEventLoop) {
         app().chart_sync.persistence().owned().load_owned_drawings("GBPUSD").list(0);
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(kept.front().id, "kept");
+}
+
+// The store's thread is held while the window closes, and lets go in the first stage: the reset's
+// count, or its deletion already agreed to, answers before the loading stops, and asks nothing over
+// the hidden window.
+TEST_F(ShellTest, AResetAnsweringWhileTheWindowClosesAsksNothing) {
+    for (const bool is_agreed : {false, true}) {
+        SCOPED_TRACE(is_agreed ? "the deletion answers" : "the count answers");
+        launch();
+        ASSERT_TRUE(charts_go_live());
+        HistoryFileStore& days = *app().loading.history_store();
+        std::promise<void> disk;
+        const auto hold_disk = [&days, busy = disk.get_future().share()] {
+            days.queue_clear_history_cache([busy](auto) { busy.wait(); });
+        };
+        int questions = 0;
+        QStringList asked_while_closing;
+        QTimer boxes;
+        QObject::connect(&boxes, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            if (app().shutdown.is_running()) {
+                asked_while_closing << box->text();
+                box->done(QMessageBox::No);
+                return;
+            }
+            ++questions;
+            hold_disk(); // before the deletion that the answer queues
+            box->done(QMessageBox::Yes);
+        });
+        boxes.start(5);
+        if (!is_agreed)
+            hold_disk();
+        window().commands().action(Command::ResetCache)->trigger();
+        ASSERT_TRUE(wait_until([&] { return questions == int(is_agreed); }));
+
+        std::atomic<bool> has_answered = false;
+        int turns_after = 0;
+        app().shutdown.add(ShutdownStage::TradeConnection, [&disk] { disk.set_value(); });
+        app().shutdown.add(ShutdownStage::Charts, [&] {
+            days.queue_count_history_cache_records([&](auto) { has_answered = true; });
+        });
+        app().shutdown.add(ShutdownStage::Feeds,
+                           WaitingStep{.is_done = [&] { return has_answered && ++turns_after > 2; },
+                                       .end = [](Millis) {},
+                                       .limit = 5s});
+        EXPECT_TRUE(close_window());
+        EXPECT_TRUE(has_answered);
+        EXPECT_EQ(asked_while_closing, QStringList());
+    }
 }
 
 TEST_F(ShellTest, ChoosingAnotherServerMovesTheCatalogTheHistoryAndTheStreams) {

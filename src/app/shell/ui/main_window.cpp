@@ -66,6 +66,7 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    _is_closing = true;
     Q_EMIT closing();
     QMainWindow::closeEvent(event);
 }

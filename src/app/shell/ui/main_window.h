@@ -33,6 +33,8 @@ public:
 
     // Leaving full screen always returns to the maximised window.
     void toggle_fullscreen();
+    // From the trader's close on, while the objects behind the hidden window stop.
+    bool is_closing() const { return _is_closing; }
 
 Q_SIGNALS:
     void shown();
@@ -53,6 +55,7 @@ private:
     StatusLine* _status_line;
     EdgeDocks _docks;
     bool _is_fullscreen = false;
+    bool _is_closing = false;
 };
 
 } // namespace morvane

@@ -1,5 +1,6 @@
 #include "app/shell/ui/message_boxes.h"
 
+#include "app/shell/ui/main_window.h"
 #include "base/platform/app_info.h"
 
 #include <QApplication>
@@ -14,8 +15,10 @@ constexpr char ABOUT_NOTICE[] =
     "authors.\n\n"
     "All market data shown comes from your configured data sources and server.";
 
-int run_box(QWidget& window, QMessageBox::Icon icon, const QString& title, const QString& text,
+int run_box(MainWindow& window, QMessageBox::Icon icon, const QString& title, const QString& text,
             QMessageBox::StandardButtons buttons = QMessageBox::Ok) {
+    if (window.is_closing())
+        return QMessageBox::NoButton;
     // A dialog's question belongs over that dialog.
     QWidget* dialog = QApplication::activeModalWidget();
     QMessageBox box(icon, title, text, buttons, dialog ? dialog : &window);

@@ -3,13 +3,16 @@
 
 #include "data/loading/loading_host.h"
 
-class QWidget;
-
 namespace morvane {
 
+class MainWindow;
+
+// Once the window has begun to close, they ask nothing: work that answers later, while the objects
+// behind the hidden window stop, would put its question over no window, in an event loop of its own
+// inside the shutdown's turns. A question then counts as answered No.
 class MessageBoxes final : public UserPrompts {
 public:
-    explicit MessageBoxes(QWidget& window) : _window(window) {}
+    explicit MessageBoxes(MainWindow& window) : _window(window) {}
 
     bool confirm(const QString& title, const QString& text) override;
     void warn(const QString& title, const QString& text) override;
@@ -20,7 +23,7 @@ public:
     void show_about();
 
 private:
-    QWidget& _window;
+    MainWindow& _window;
 };
 
 } // namespace morvane
