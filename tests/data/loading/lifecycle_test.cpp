@@ -59,6 +59,27 @@ TEST_F(LifecycleTest, APanelGetsItsBodyAtOneTurnAndItsLoadAtTheNext) {
     EXPECT_EQ(steps, (std::vector<std::string>{"body0", "load", "body1", "load"}));
 }
 
+// Panels closed between a body and its load, as by a switch of workspace: the turns still to come
+// load none of them, and the next panels' bodies and loads start again from their first.
+TEST_F(LifecycleTest, PanelsForgottenBetweenABodyAndItsLoadAreNotLoaded) {
+    for (const char* symbol : {"EURUSD", "GBPUSD"})
+        window.add(symbol, "H1").has_body = false;
+    loading->arm_startup_chart_init();
+    while (window.attached.empty() && scheduler.run_next()) {
+    }
+    ASSERT_EQ(window.attached, std::vector{0});
+
+    loading->forget_panels();
+    scheduler.advance(1s);
+    EXPECT_EQ(window.attached, std::vector{0});
+    EXPECT_THAT(feed.requests, testing::IsEmpty());
+
+    loading->load_panel_data(1);
+    scheduler.advance(1s);
+    EXPECT_EQ(window.attached, (std::vector{0, 1}));
+    EXPECT_EQ(feed.requests.size(), 1);
+}
+
 TEST_F(LifecycleTest, ARefusedReloadChangesNothingAndAnAcceptedOneRefreshesTheAlertsTwice) {
     FakePanel& panel = open_live("EURUSD", "H1", {bar_at(NOW)});
     scheduler.advance(1s);
