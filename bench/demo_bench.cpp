@@ -3,7 +3,10 @@
 #include "data/storage/symbol_repository.h"
 #include "held_write.h"
 #include "support/fake_time.h"
+#include "trading/demo/book.h"
 #include "trading/demo/demo_engine.h"
+#include "trading/demo/live_quotes.h"
+#include "trading/demo/runtime_account.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -153,10 +156,49 @@ void demo_history_summary(benchmark::State& state) {
         benchmark::DoNotOptimize(engine.history_summary("demo:1", 0, end).value());
 }
 
+// The account's open positions read again into memory, as at its first operation after a start or
+// once another instance has changed them: this many positions with both levels, every other one
+// with its stop moved twice.
+void demo_reload(benchmark::State& state) {
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("bench.sqlite");
+    const auto database = Database::open(path).value();
+    SymbolRepository(*database).seed_default_symbols().value();
+    FakeClock clock;
+    DemoEngine engine(path, clock);
+    for (int i = 0; i < 2; ++i)
+        engine.push_live_bar(":EURUSD", "M1", {.time = clock.now(), .close = 1.1});
+    for (int i = 0; i < state.range(0); ++i) {
+        const Ticket ticket =
+            engine.order_create("demo:1", {"EURUSD", OrderKind::Buy, 0.1, {}, 1.0, 1.2})
+                .value()
+                .position;
+        if (i % 2 == 0) {
+            engine.position_modify("demo:1", {.ticket = ticket, .sl = 1.05}).value();
+            engine.position_modify("demo:1", {.ticket = ticket, .sl = 1.06}).value();
+        }
+    }
+    const demo::LiveQuotes quotes;
+    const auto reload = [&] {
+        return database
+            ->read([&](Sql& sql) {
+                demo::RuntimeAccount account;
+                account.reconcile(demo::Book(sql, "1"), quotes);
+                return account;
+            })
+            .value();
+    };
+    if (reload().positions.size() != std::size_t(state.range(0)))
+        state.SkipWithError("the positions were not all open");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(reload());
+}
+
 BENCHMARK(demo_push_store_busy)->Iterations(50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(demo_spec_store_busy)->Arg(0)->Arg(1)->Iterations(30)->Unit(benchmark::kMicrosecond);
 BENCHMARK(demo_push)->Arg(1000)->Arg(500'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(demo_history_summary)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(demo_reload)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace morvane

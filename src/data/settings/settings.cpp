@@ -79,22 +79,11 @@ void Settings::Changes::set_magnet_mode(MagnetMode mode) {
 }
 
 void Settings::Changes::set_time_zone(const QString& zone_id) {
-    _time_zone = kept_zone(zone_id);
-    _texts.emplace_back(setting::TIME_ZONE.key, *_time_zone);
+    _texts.emplace_back(setting::TIME_ZONE.key, kept_zone(zone_id));
 }
 
 void Settings::queue(const Changes& changes, std::function<void(const Result<>&)> saved) {
-    if (changes._time_zone) {
-        _time_zone = changes._time_zone;
-        _time_zone_unsure->store(false);
-    }
-    _state.queue_states(changes._texts, [saved = std::move(saved), zone = changes._time_zone,
-                                         unsure = _time_zone_unsure](const Result<>& written) {
-        if (!written && zone)
-            unsure->store(true);
-        if (saved)
-            saved(written);
-    });
+    _state.queue_states(changes._texts, std::move(saved));
 }
 
 int Settings::get_chart_load_candles() const {
@@ -117,26 +106,24 @@ QString Settings::get_relay_probe_password() const {
 }
 
 QString Settings::get_time_zone() const {
-    if (_time_zone_unsure->load(std::memory_order_relaxed) && _time_zone_unsure->exchange(false))
-        _time_zone.reset();
-    if (_time_zone)
+    // The revision is taken first: a write that comes while reading is read at the next call.
+    // It moves also when a write fails, or a queued one, which reads answered until then.
+    const std::uint64_t revision = _state.revision(setting::TIME_ZONE.key);
+    if (_time_zone && _time_zone_revision == revision)
         return *_time_zone;
     const Result<QString> stored = _state.get_state(setting::TIME_ZONE.key);
-    if (!succeeded_or_traced("read the time zone", stored))
+    if (!succeeded_or_traced("read the time zone", stored)) {
+        _time_zone.reset();
         return setting::TIME_ZONE.default_value;
+    }
     _time_zone = folded_zone_id(*stored);
+    _time_zone_revision = revision;
     return *_time_zone;
 }
 
 Result<QString> Settings::set_time_zone(const QString& zone_id) {
     const QString kept = kept_zone(zone_id);
-    Result<QString> stored = _store(setting::TIME_ZONE.key, kept, kept);
-    // After a failed write the store may hold either value: the next read asks it.
-    if (stored)
-        _time_zone = kept;
-    else
-        _time_zone.reset();
-    return stored;
+    return _store(setting::TIME_ZONE.key, kept, kept);
 }
 
 QString Settings::get_broker_gateway_client_instance_id() {

@@ -8,9 +8,8 @@
 #include "data/settings/setting_keys.h"
 
 #include <QString>
-#include <atomic>
+#include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -22,8 +21,8 @@ class StateRepository;
 // A reader never fails: a missing or unreadable value is the default, and a stored one is kept
 // within its limits. A writer returns the value as it was stored. Every call goes to the store, so
 // keep what is needed per frame. Only the time zone, which every time text of the trade tables
-// asks for, is read once and kept, and follows what is written here; a change that another copy of
-// the program makes to it is not followed.
+// asks for, is read once and kept until this store writes it again (`StateRepository::revision`);
+// a change that another copy of the program makes to it is not followed.
 class Settings {
 public:
     explicit Settings(StateRepository& state,
@@ -59,7 +58,6 @@ public:
     private:
         friend class Settings;
         std::vector<std::pair<QString, QString>> _texts;
-        std::optional<QString> _time_zone;
     };
     // Has the changes written as one on the store's thread, so that the caller never waits for
     // another writer; reads answer them at once. `saved` is told how the write went, on any
@@ -82,9 +80,9 @@ private:
 
     StateRepository& _state;
     RuntimeProfile _profile;
+    // The zone as read at the store's revision of it.
     mutable std::optional<QString> _time_zone;
-    // Set when a queued write of the zone has failed: the store may then hold either value.
-    std::shared_ptr<std::atomic<bool>> _time_zone_unsure = std::make_shared<std::atomic<bool>>();
+    mutable std::uint64_t _time_zone_revision = 0;
 };
 
 } // namespace morvane

@@ -227,6 +227,13 @@ void StateRepository::_write_queued() {
         _queue->remove(state, false, settled);
         _queue->remove(kv, true, settled);
     }
+    // After a failure the store holds what it held before, not what reads of these keys answered
+    // while they were queued: their revisions move once they have left the queue, so that a reader
+    // that keeps what it read reads the store again.
+    if (!written) {
+        for (auto each = state.cbegin(); each != state.cend(); ++each)
+            _written(each.key());
+    }
     // Before a caller of `wait_for_queued` goes on, so that it has been told.
     settled.tell(written);
     {

@@ -37,8 +37,9 @@ public:
 
     Result<QString> get_state(const QString& key, const QString& fallback = {});
     Result<> set_state(const QString& key, const QString& value);
-    // How many times this repository has tried to write the `app_state` key: a reader that keeps
-    // what it read needs to read again only once this has moved.
+    // How many times this repository has tried to write the `app_state` key, or has given up a
+    // queued value of it because its write failed: a reader that keeps what it read needs to read
+    // again only once this has moved.
     std::uint64_t revision(const QString& key) const;
 
     // An `app_state` value that is stored only in protected form. A plain value is still read, and
@@ -55,8 +56,8 @@ public:
     // Write the value soon, on the repository's thread. Until it is written, reads of the key
     // answer it; a later write of the key, queued or not, wins. Whatever is queued goes out in one
     // transaction, so the store holds all the changes queued up to some moment and none after it.
-    // A failure is traced and not tried again. Not for use inside a transaction: the value would
-    // not be part of it.
+    // A failure is traced and not tried again; it moves the revision of each key that it was to
+    // write. Not for use inside a transaction: the value would not be part of it.
     void queue_state(const QString& key, const QString& value);
     void queue_kv(const QString& key, const QString& value);
     // Told how the values of one `queue_states` went.

@@ -47,6 +47,8 @@ Position read_position(const SqlRow& row) {
     return position;
 }
 
+const std::string SELECT_OPEN_POSITION = SELECT_POSITIONS + "AND ticket = ?2 AND closed = 0";
+
 const std::string SELECT_DEALS =
     "SELECT ticket, order_id, position_id, symbol, type, entry, reason, volume, price, profit, "
     "swap, commission, time_msc, magic, comment FROM demo_deals WHERE account_no = ?1 ";
@@ -72,7 +74,7 @@ DealRow read_deal(const SqlRow& row) {
 const std::string SELECT_POSITION_DEALS =
     SELECT_DEALS + "AND position_id = ?2 ORDER BY time_msc, ticket";
 
-const char* const SELECT_LEVEL_EVENTS =
+const std::string SELECT_LEVEL_EVENTS =
     "SELECT old_sl, new_sl, old_tp, new_tp, time_msc FROM demo_position_events "
     "WHERE account_no = ?1 AND position_id = ?2 AND event_type = 'modify' ORDER BY time_msc, id";
 
@@ -162,8 +164,7 @@ std::set<Ticket> Book::pending_order_tickets() const {
 }
 
 std::optional<Position> Book::open_position(Ticket ticket) const {
-    return _sql.row((SELECT_POSITIONS + "AND ticket = ?2 AND closed = 0").c_str(), read_position,
-                    _account_no, ticket);
+    return _sql.row(SELECT_OPEN_POSITION.c_str(), read_position, _account_no, ticket);
 }
 
 std::optional<PendingOrderRow> Book::pending_order(Ticket ticket) const {
@@ -185,27 +186,27 @@ std::optional<PendingOrderRow> Book::pending_order(Ticket ticket) const {
                     read_order, _account_no, ticket);
 }
 
-Book::PositionRecords::PositionRecords(const Book& book)
-    : _events(book._sql.prepare(SELECT_LEVEL_EVENTS)),
-      _deals(book._sql.prepare(SELECT_POSITION_DEALS.c_str())) {
-    _events.bind(book._account_no);
-    _deals.bind(book._account_no);
+SqlStatement& Book::PositionRecords::_prepared(std::optional<SqlStatement>& statement,
+                                               const std::string& sql) {
+    if (!statement) {
+        statement.emplace(_book._sql.prepare(sql.c_str()));
+        statement->bind(_book._account_no);
+    }
+    return *statement;
+}
+
+std::optional<Position> Book::PositionRecords::open_position(Ticket ticket) {
+    SqlStatement& statement = _prepared(_open, SELECT_OPEN_POSITION);
+    statement.reset().bind_at(2, ticket);
+    return statement.next() ? std::optional(read_position(statement)) : std::nullopt;
 }
 
 std::vector<LevelEvent> Book::PositionRecords::level_events(Ticket position) {
-    return rows_of_position(_events, position, read_event);
+    return rows_of_position(_prepared(_events, SELECT_LEVEL_EVENTS), position, read_event);
 }
 
 std::vector<DealRow> Book::PositionRecords::deals_of(Ticket position) {
-    return rows_of_position(_deals, position, read_deal);
-}
-
-std::vector<LevelEvent> Book::level_events(Ticket position) const {
-    return _sql.rows(SELECT_LEVEL_EVENTS, read_event, _account_no, position);
-}
-
-std::vector<DealRow> Book::deals_of(Ticket position) const {
-    return _sql.rows(SELECT_POSITION_DEALS.c_str(), read_deal, _account_no, position);
+    return rows_of_position(_prepared(_deals, SELECT_POSITION_DEALS), position, read_deal);
 }
 
 std::vector<DealRow> Book::deals(EpochSeconds from, EpochSeconds to, const QString& symbol) const {

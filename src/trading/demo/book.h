@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace morvane::demo {
@@ -30,18 +31,20 @@ public:
     std::set<Ticket> pending_order_tickets() const;
     std::optional<Position> open_position(Ticket ticket) const;
     std::optional<PendingOrderRow> pending_order(Ticket ticket) const;
-    std::vector<LevelEvent> level_events(Ticket position) const;
-    std::vector<DealRow> deals_of(Ticket position) const;
-    // The same for one position after another, their statements prepared once.
+    // A position's rows, for one position after another: each statement is prepared at its first
+    // use and run again for the next position.
     class PositionRecords {
     public:
-        explicit PositionRecords(const Book& book);
+        explicit PositionRecords(const Book& book) : _book(book) {}
+        std::optional<Position> open_position(Ticket ticket);
         std::vector<LevelEvent> level_events(Ticket position);
         std::vector<DealRow> deals_of(Ticket position);
 
     private:
-        SqlStatement _events;
-        SqlStatement _deals;
+        SqlStatement& _prepared(std::optional<SqlStatement>& statement, const std::string& sql);
+
+        const Book& _book;
+        std::optional<SqlStatement> _open, _events, _deals;
     };
     // An empty symbol takes all. Deals include the end of the range, closed positions do not.
     std::vector<DealRow> deals(EpochSeconds from, EpochSeconds to, const QString& symbol) const;

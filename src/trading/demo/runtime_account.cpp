@@ -13,6 +13,14 @@ bool holds_exactly(const Entries& entries, const std::set<Ticket>& tickets) {
     return std::ranges::equal(entries, tickets, {}, &Entries::value_type::first);
 }
 
+void reload(std::map<Ticket, RuntimePosition>& positions, Book::PositionRecords& records,
+            Ticket ticket) {
+    if (const auto row = records.open_position(ticket))
+        positions[ticket] = {*row, records.level_events(ticket), row->time_update_msc};
+    else
+        positions.erase(ticket);
+}
+
 } // namespace
 
 void RuntimeAccount::reconcile(const Book& book, const LiveQuotes& quotes) {
@@ -22,17 +30,17 @@ void RuntimeAccount::reconcile(const Book& book, const LiveQuotes& quotes) {
         return;
 
     *this = {};
+    // The same two statements for every position.
+    Book::PositionRecords records(book);
     for (const Ticket ticket : position_tickets)
-        reload_position(book, ticket);
+        reload(positions, records, ticket);
     for (const Ticket ticket : order_tickets)
         reload_order(book, quotes, ticket);
 }
 
 void RuntimeAccount::reload_position(const Book& book, Ticket ticket) {
-    if (const auto row = book.open_position(ticket))
-        positions[ticket] = {*row, book.level_events(ticket), row->time_update_msc};
-    else
-        positions.erase(ticket);
+    Book::PositionRecords records(book);
+    reload(positions, records, ticket);
 }
 
 void RuntimeAccount::reload_order(const Book& book, const LiveQuotes& quotes, Ticket ticket) {

@@ -2,7 +2,9 @@
 #include "base/platform/secret_protector.h"
 #include "data/settings/settings.h"
 #include "data/storage/candle_store.h"
+#include "data/storage/database.h"
 #include "support/fake_time.h"
+#include "support/held_database.h"
 #include "support/testing.h"
 
 #include <QTemporaryDir>
@@ -86,27 +88,44 @@ TEST_F(SettingsTest, ZoneAndMagnetTextsAreFolded) {
     EXPECT_EQ(state.get_state("general.magnet_mode"), "soft");
 }
 
-// Every time text of the trade tables asks for the zone: it is read from the store once.
-TEST_F(SettingsTest, TheTimeZoneIsReadOnceAndFollowsWhatIsWrittenHere) {
+// Every time text of the trade tables asks for the zone: it is read from the store once, and again
+// only once this store has written it, or has failed to.
+TEST_F(SettingsTest, TheTimeZoneIsReadOnceAndFollowsWhatThisStoreWrites) {
     put("general.time_zone", "Asia/Tokyo");
     EXPECT_EQ(settings.get_time_zone(), "Asia/Tokyo");
-    put("general.time_zone", "Europe/Paris");
+    const auto another_copy = Database::open(scratch.filePath("store.sqlite")).value();
+    ASSERT_TRUE(succeeded(another_copy->write([](Sql& sql) {
+        sql.execute(
+            "REPLACE INTO app_state (key, value) VALUES ('general.time_zone', 'Asia/Dubai')");
+    })));
     EXPECT_EQ(settings.get_time_zone(), "Asia/Tokyo");
+    put("general.time_zone", "Asia/Dubai");
+    EXPECT_EQ(settings.get_time_zone(), "Asia/Dubai");
 
     EXPECT_EQ(settings.set_time_zone(" GMT "), "utc");
     EXPECT_EQ(settings.get_time_zone(), "utc");
     EXPECT_EQ(Settings(state).get_time_zone(), "utc");
 
+    // What reads answered while a write of the zone was queued is not kept once the write failed.
+    ASSERT_TRUE(succeeded(store->database().write([](Sql& sql) {
+        sql.run_script("CREATE TRIGGER refused BEFORE INSERT ON app_state WHEN NEW.key = "
+                       "'general.time_zone' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    })));
+    {
+        // Until the queued zone has been read.
+        HeldDatabase held(store->database());
+        Settings::Changes changes;
+        changes.set_time_zone(" Europe/Paris ");
+        settings.queue(changes, {});
+        EXPECT_EQ(settings.get_time_zone(), "Europe/Paris");
+    }
+    state.wait_for_queued();
+    EXPECT_EQ(settings.get_time_zone(), "utc");
+
     store->close();
     EXPECT_EQ(settings.get_time_zone(), "utc");
-    // What a failed write left in the store is not known, nor after a queued one has failed.
+    // What a failed write left in the store is not known.
     EXPECT_FALSE(settings.set_time_zone("Asia/Tokyo"));
-    EXPECT_EQ(settings.get_time_zone(), "system");
-    Settings::Changes changes;
-    changes.set_time_zone(" Asia/Tokyo ");
-    settings.queue(changes, {});
-    EXPECT_EQ(settings.get_time_zone(), "Asia/Tokyo");
-    state.wait_for_queued();
     EXPECT_EQ(settings.get_time_zone(), "system");
 }
 

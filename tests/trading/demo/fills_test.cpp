@@ -170,6 +170,31 @@ TEST_F(DemoFills, AMovedLevelCountsFromTheNextStoredBar) {
     EXPECT_TRUE(positions().empty());
 }
 
+// A level counts from its own move, which only the position's record of level changes tells once
+// another level has moved after it; after a start each position is read again with its own.
+TEST_F(DemoFills, AfterAStartEachPositionsLevelsCountFromTheirOwnMoves) {
+    const EpochSeconds start = minute();
+    quote(1.1);
+    const Ticket stop_moved_last = buy(1, 1.09);
+    const Ticket stop_moved_first = buy(1, 1.09, 1.2);
+    clock.advance(50s);
+    ASSERT_TRUE(succeeded(engine->position_modify(SESSION, {stop_moved_first, {}, 1.098, 1.2})));
+    clock.advance(40s);
+    ASSERT_TRUE(succeeded(engine->position_modify(SESSION, {stop_moved_first, {}, 1.098, 1.19})));
+    clock.advance(1min);
+    ASSERT_TRUE(succeeded(engine->position_modify(SESSION, {stop_moved_last, {}, 1.098})));
+    restart();
+
+    // This bar began after the first move of the stop, and ends after both moves.
+    store_bars({bar(start + 60, 1.097, 1.1, 1.1)});
+    ASSERT_EQ(positions().size(), 1u);
+    EXPECT_EQ(positions()[0].ticket, stop_moved_last);
+    store_bars({bar(start + 120, 1.097, 1.1, 1.1)});
+    EXPECT_EQ(positions().size(), 1u);
+    store_bars({bar(start + 180, 1.097, 1.1, 1.1)});
+    EXPECT_TRUE(positions().empty());
+}
+
 TEST_F(DemoFills, StoredBarsCloseEitherSideAtEitherLevel) {
     const struct {
         OrderKind kind;

@@ -1,4 +1,6 @@
+#include "data/storage/state_repository.h"
 #include "support/fake_time.h"
+#include "support/held_database.h"
 #include "support/temporary_store.h"
 #include "support/testing.h"
 #include "trading/orders/money_management_settings.h"
@@ -76,6 +78,33 @@ TEST(MoneyManagementSettings, SavesBothRowsAndTheTrailTwice) {
     store->close();
     EXPECT_FALSE(load_money_management_settings(store->state()));
     EXPECT_EQ(read_money_management_payload(store->state()), MoneyManagementPayload{});
+}
+
+// The reader keeps what a read answered until the key is written again: a value that was only
+// queued, and whose write then failed, is not kept.
+TEST(MoneyManagementPayloadReader, ReadsWhatIsStoredOnceAQueuedWriteOfTheSettingsHasFailed) {
+    FakeClock clock;
+    TemporaryStore store(clock);
+    StateRepository& state = store->state();
+    const auto record = [](int risk) {
+        return QString(R"({"risk": {"fixed": {"value": %1}}})").arg(risk);
+    };
+    ASSERT_TRUE(succeeded(state.set_state(MONEY_MANAGEMENT_SETTINGS_KEY, record(10))));
+    MoneyManagementPayloadReader reader(state);
+    EXPECT_EQ(reader.read().risk_value, 10);
+    ASSERT_TRUE(succeeded(store->database().write([](Sql& sql) {
+        sql.run_script("CREATE TRIGGER refused BEFORE INSERT ON app_state WHEN NEW.key = "
+                       "'money_management.settings.v1' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    })));
+    {
+        // Until the reader has read the queued value.
+        HeldDatabase held(store->database());
+        state.queue_state(MONEY_MANAGEMENT_SETTINGS_KEY, record(20));
+        EXPECT_EQ(reader.read().risk_value, 20);
+    }
+    state.wait_for_queued();
+    EXPECT_EQ(state.get_state(MONEY_MANAGEMENT_SETTINGS_KEY), record(10));
+    EXPECT_EQ(reader.read().risk_value, 10);
 }
 
 } // namespace
