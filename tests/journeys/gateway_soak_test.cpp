@@ -27,6 +27,7 @@
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QPushButton>
@@ -273,9 +274,18 @@ public:
         std::vector<QStringList> all;
         for (const Stack& stack : stacks) {
             QStringList names;
-            for (void* frame : stack.frames) {
+            // For a stack with none of the program's own frames, as a wait inside a library that
+            // the event loop reached has, the libraries' frames that led to it, unexported ones
+            // by library and offset.
+            QStringList leading;
+            bool has_own = false;
+            // The handler's own frame and the signal's return come first.
+            constexpr std::size_t HANDLER_FRAMES = 2;
+            for (std::size_t index = 0; index < stack.frames.size(); ++index) {
+                void* frame = stack.frames[index];
                 Dl_info info{};
                 QString name;
+                bool unexported = false;
                 if (in_exe(frame, info)) {
                     name = output.value(line_of.value(offset_of(frame, info), -1));
                 } else if (info.dli_sname) {
@@ -283,17 +293,27 @@ public:
                     char* plain = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
                     name = status == 0 ? QString(plain) : QString(info.dli_sname);
                     std::free(plain);
+                } else if (info.dli_fname) {
+                    unexported = true;
+                    name = QString("%1+0x%2")
+                               .arg(QFileInfo(info.dli_fname).fileName())
+                               .arg(offset_of(frame, info), 0, 16);
                 }
-                const bool noise = name.isEmpty() || name == "??" || name.contains("StallStacks") ||
-                                   name.startsWith("QtPrivate") || name.startsWith("std::") ||
-                                   name.startsWith("void std::") || name.contains("operator()");
+                const bool noise = name.isEmpty() || name == "??" || unexported ||
+                                   name.contains("StallStacks") || name.startsWith("QtPrivate") ||
+                                   name.startsWith("std::") || name.startsWith("void std::") ||
+                                   name.contains("operator()");
                 // Where it stopped, then the program's own frames.
-                const bool own = name.startsWith("morvane::") && !name.contains("Monkey") &&
-                                 !name.contains("Test::TestBody");
+                const bool own = !noise && name.startsWith("morvane::") &&
+                                 !name.contains("Monkey") && !name.contains("Test::TestBody");
+                has_own = has_own || own;
                 if (!noise && names.size() < most && (names.size() < 2 || own))
                     names << name.left(110);
+                if (index >= HANDLER_FRAMES && (!noise || unexported) &&
+                    !name.startsWith("morvane::") && leading.size() < 3 * most)
+                    leading << name.left(110);
             }
-            all.push_back(names);
+            all.push_back(has_own ? names : leading);
         }
         return all;
     }
