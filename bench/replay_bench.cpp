@@ -610,10 +610,11 @@ void replay_snapshot_answers(benchmark::State& state) {
         auto writes = std::make_unique<ReplayBarQueue>(store->db_path());
         ReplayStores stores{store.shared_candles(), &loading.bar_guard(), loading.history_store(),
                             loading.weekends(), queued ? writes.get() : nullptr};
+        Workers workers;
         std::optional<ReplayDataProvider> provider;
         ReplayBarWriter writer(stores);
         if (queued)
-            provider.emplace(stores, &feed, scheduler);
+            provider.emplace(stores, &feed, scheduler, workers);
         else
             QObject::connect(&feed, &ChartFeed::bars_snapshot,
                              [&](const PairKey& pair, const Bars& bars) {
