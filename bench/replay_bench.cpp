@@ -468,6 +468,69 @@ BENCHMARK(replay_answer_turn)
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 
+// The window's turn at an answer to a replay's fetch of what a failed check lacked: a chart of
+// minutes whose start lies 120 days back, stored from a little after the start to now, and an old
+// stretch well before it. The page brings the hour before the start and says the server has more,
+// so whether the context is there is read from the store. With a hold in ms, another connection
+// is that far into a write when the answer comes, and the page's bars queue behind it.
+// `answer_turn_ms` is the window's turn at the answer.
+void replay_fetch_answer_turn(benchmark::State& state) {
+    const auto hold = std::chrono::milliseconds(state.range(0));
+    double longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FakeClock clock;
+        FakeScheduler scheduler{clock};
+        TemporaryStore store{clock};
+        ReplayBarQueue writes(store->db_path());
+        ScriptedFeed feed;
+        Workers workers;
+        ReplayDataProvider provider({store.shared_candles(), nullptr, nullptr, nullptr, &writes},
+                                    &feed, scheduler, workers);
+        const EpochSeconds now = clock.now() / 60 * 60;
+        const EpochSeconds start = now - 120 * SECONDS_PER_DAY;
+        const PairKey pair{":EURUSD", "M1"};
+        (void)store->candles().upsert_bars(
+            pair, minutes_between(start - 900 * 60, start - 800 * 60, 1.1));
+        (void)store->candles().upsert_bars(pair, minutes_between(start + 1800, now + 60, 1.1));
+        ReplayParticipant p;
+        p.symbol = "EURUSD";
+        p.full_symbol = ":EURUSD";
+        (void)provider.request_missing_failures(
+            {{p, "missing start candle", start, now, start + 1800, now}}, start);
+        if (feed.requests.size() != 1) {
+            state.SkipWithError("the fetch asked no page");
+            break;
+        }
+        const auto other = Database::open(store->db_path()).value();
+        std::optional<HeldWrite> held;
+        if (hold > 0ms)
+            held.emplace(*other, hold);
+        HistoryPageResponse page;
+        page.has_more = true;
+        page.bars = minutes_between(start - 3600, start + 1800, 1.1);
+        page.next_cursor = start - 3600 + BROKER_OFFSET;
+        state.ResumeTiming();
+        const auto begun = std::chrono::steady_clock::now();
+        feed.answer_page(feed.last(), page);
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - begun;
+        longest = std::max(longest, took.count());
+        const auto give_up = std::chrono::steady_clock::now() + 60s;
+        while (provider.pending() && std::chrono::steady_clock::now() < give_up) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(100us);
+        }
+        state.PauseTiming();
+        held.reset();
+        if (provider.pending() || feed.requests.size() != 1)
+            state.SkipWithError("the fetch did not end without an older page");
+        state.ResumeTiming();
+    }
+    state.counters["answer_turn_ms"] = longest;
+}
+BENCHMARK(replay_fetch_answer_turn)->Arg(0)->Arg(300)->Iterations(2)->Unit(benchmark::kMillisecond);
+
 // The end of a replay's check whose last page never comes, while charts that load have this many
 // days of minutes queued for the store: three charts of minutes, 120 days back, stored from an
 // hour before the start to now; two pages come, the third times out. `timeout_turn_ms` is the
@@ -610,10 +673,11 @@ void replay_snapshot_answers(benchmark::State& state) {
         auto writes = std::make_unique<ReplayBarQueue>(store->db_path());
         ReplayStores stores{store.shared_candles(), &loading.bar_guard(), loading.history_store(),
                             loading.weekends(), queued ? writes.get() : nullptr};
+        Workers workers;
         std::optional<ReplayDataProvider> provider;
         ReplayBarWriter writer(stores);
         if (queued)
-            provider.emplace(stores, &feed, scheduler);
+            provider.emplace(stores, &feed, scheduler, workers);
         else
             QObject::connect(&feed, &ChartFeed::bars_snapshot,
                              [&](const PairKey& pair, const Bars& bars) {

@@ -110,7 +110,7 @@ ChartReplayCoordinator::ChartReplayCoordinator(ReplayHost& host, ReplayStores st
       _scheduler(scheduler),
       _workers(workers),
       _checker(stores.candles.get()),
-      _provider(stores, feed, scheduler),
+      _provider(stores, feed, scheduler, workers),
       _materializer(stores, feed, scheduler, workers),
       _source(stores.candles.get()),
       _timer(scheduler),

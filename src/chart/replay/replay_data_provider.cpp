@@ -80,8 +80,9 @@ int request_count(const ReplayFailure& f, EpochSeconds start, EpochSeconds horiz
 
 } // namespace
 
-ReplayDataProvider::ReplayDataProvider(ReplayStores stores, ChartFeed* feed, Scheduler& scheduler)
-    : _writer(stores), _feed(feed), _timeout(scheduler) {
+ReplayDataProvider::ReplayDataProvider(ReplayStores stores, ChartFeed* feed, Scheduler& scheduler,
+                                       Workers& workers)
+    : _writer(stores), _feed(feed), _workers(workers), _timeout(scheduler) {
     if (!_feed)
         return;
     connect(_feed, &ChartFeed::history_batch, this, &ReplayDataProvider::on_history_batch);
@@ -191,10 +192,10 @@ void ReplayDataProvider::on_history_batch(const PairKey& pair, const HistoryBatc
     const Bars stored = _writer.store(target, answer.bars);
     _writer.keep_historical_days(target, stored, answer.current_day_start);
     // Older pages only where the server has them.
-    const bool more =
-        answer.has_more && _request_more(found->second, found->first, answer.next_cursor,
-                                         answer.oldest_broker_open_ts, stored);
-    _answered(answer.request_id, more);
+    if (answer.has_more)
+        _request_more(answer.request_id, answer.next_cursor, answer.oldest_broker_open_ts, stored);
+    else
+        _answered(answer.request_id, false);
 }
 
 void ReplayDataProvider::on_history_before(const PairKey& pair, const HistoryPageResponse& answer) {
@@ -204,10 +205,10 @@ void ReplayDataProvider::on_history_before(const PairKey& pair, const HistoryPag
     const PairKey target = pair.is_valid() ? pair : pair_of(found->second.participant);
     const Bars stored = _writer.store(target, answer.bars);
     _writer.keep_page_days(target, stored, answer, found->second.request_count);
-    const bool more = answer.has_more && found->second.older &&
-                      _request_more(found->second, found->first, answer.next_cursor,
-                                    answer.target_day_start, answer.bars);
-    _answered(answer.request_id, more);
+    if (answer.has_more && found->second.older)
+        _request_more(answer.request_id, answer.next_cursor, answer.target_day_start, answer.bars);
+    else
+        _answered(answer.request_id, false);
 }
 
 void ReplayDataProvider::_answered(const QString& id, bool keep) {
@@ -220,28 +221,61 @@ void ReplayDataProvider::_answered(const QString& id, bool keep) {
     _finish_if_done();
 }
 
-// Stops once the context is there, and once a page has reached the context's left edge: an older
-// page cannot fill a hole nearer the start.
-bool ReplayDataProvider::_request_more(Pending& entry, const QString& id, EpochSeconds next_cursor,
+// Stops once a page has reached the context's left edge, since an older page cannot fill a hole
+// nearer the start, and once the context is there. Whether it is there is read on a worker once
+// the bars queued before are written, which may take a while when charts that load have queued
+// theirs; the answer is settled here after, unless its batch has ended meanwhile.
+void ReplayDataProvider::_request_more(const QString& id, EpochSeconds next_cursor,
                                        EpochSeconds second_cursor, const Bars& bars) {
-    if (_context_available(entry))
-        return false;
+    const auto found = _find(id);
+    if (found == _pending.end())
+        return;
+    const Pending& entry = found->second;
+    const EpochSeconds s = entry.start_time;
+    if (s <= 0) {
+        _answered(id, false);
+        return;
+    }
     const EpochSeconds t = entry.participant.bar_seconds();
-    const EpochSeconds threshold =
-        std::max<EpochSeconds>(0, entry.start_time - t * context_bars_of(entry.participant));
+    const EpochSeconds left = std::max<EpochSeconds>(0, s - t * context_bars_of(entry.participant));
     EpochSeconds oldest_utc = 0;
     for (const CandlePayload& bar : bars)
         if (bar.time > 0 && (oldest_utc == 0 || bar.time < oldest_utc))
             oldest_utc = bar.time;
-    if (oldest_utc > 0 && oldest_utc <= threshold)
-        return false;
     EpochSeconds cursor = next_cursor > 0 ? next_cursor : second_cursor;
     if (cursor <= 0)
         for (const CandlePayload& bar : bars)
             if (bar.broker_open_ts > 0 && (cursor <= 0 || bar.broker_open_ts < cursor))
                 cursor = bar.broker_open_ts;
-    if (cursor <= 0 || entry.seen_cursors.contains(cursor))
-        return false;
+    if ((oldest_utc > 0 && oldest_utc <= left) || cursor <= 0 ||
+        entry.seen_cursors.contains(cursor)) {
+        _answered(id, false);
+        return;
+    }
+    _workers.run(
+        this,
+        [candles = _writer.stores().candles, wait_for_writes = _writer.stores().writes_waiter(),
+         pair = pair_of(entry.participant), s, t,
+         threshold = left > 0 ? left : s](std::stop_token) -> Result<bool> {
+            if (!candles)
+                return false;
+            wait_for_writes();
+            const auto before = candles->get_bars_before_page(pair, threshold + 1, 1);
+            const auto near = candles->get_bars_range(pair, s, s + near_start_window(t) + 1);
+            return before && !before->bars.empty() && before->bars.back().time > 0 && near &&
+                   !near->empty();
+        },
+        [this, id, cursor](Result<bool> available) {
+            const auto found = _find(id);
+            if (found == _pending.end())
+                return;
+            // A store that could not be read asks for nothing more.
+            const bool more = available && !*available && _send_older(found->second, id, cursor);
+            _answered(id, more);
+        });
+}
+
+bool ReplayDataProvider::_send_older(Pending& entry, const QString& id, EpochSeconds cursor) {
     const QString sent = _feed->request_history_before_broker(pair_of(entry.participant), cursor,
                                                               {entry.request_count, id});
     if (sent.isEmpty())
@@ -253,25 +287,6 @@ bool ReplayDataProvider::_request_more(Pending& entry, const QString& id, EpochS
                                   "Fetching older replay data...");
     _arm_timeout();
     return true;
-}
-
-bool ReplayDataProvider::_context_available(const Pending& entry) const {
-    const EpochSeconds s = entry.start_time;
-    if (s <= 0)
-        return true;
-    CandleRepository* candles = _writer.stores().candles.get();
-    if (!candles)
-        return false;
-    _writer.stores().wait_for_writes();
-    const PairKey pair = pair_of(entry.participant);
-    const EpochSeconds t = entry.participant.bar_seconds();
-    EpochSeconds threshold = std::max<EpochSeconds>(0, s - t * context_bars_of(entry.participant));
-    if (threshold == 0)
-        threshold = s;
-    const auto before = candles->get_bars_before_page(pair, threshold + 1, 1);
-    const auto near = candles->get_bars_range(pair, s, s + near_start_window(t) + 1);
-    return before && !before->bars.empty() && before->bars.back().time > 0 && near &&
-           !near->empty();
 }
 
 void ReplayDataProvider::on_bars_snapshot(const PairKey& pair, const Bars& bars) {

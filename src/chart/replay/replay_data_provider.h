@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/core/scheduler.h"
+#include "base/core/workers.h"
 #include "chart/replay/replay_bar_writer.h"
 #include "chart/replay/replay_records.h"
 
@@ -22,7 +23,8 @@ class ReplayDataProvider : public QObject {
 public:
     static constexpr Millis DEFAULT_TIMEOUT = 20s;
 
-    ReplayDataProvider(ReplayStores stores, ChartFeed* feed, Scheduler& scheduler);
+    ReplayDataProvider(ReplayStores stores, ChartFeed* feed, Scheduler& scheduler,
+                       Workers& workers);
 
     // Drops the previous batch. When nothing could be asked, `fetches_finished` comes before this
     // returns.
@@ -30,6 +32,8 @@ public:
                                      Millis timeout = DEFAULT_TIMEOUT);
     bool pending() const { return !_pending.empty(); }
 
+    // An answer that may be followed by an older page is settled once the store has been read on
+    // a worker, after the bars queued before it are written.
     void on_history_batch(const PairKey& pair, const HistoryBatchResponse& answer);
     void on_history_before(const PairKey& pair, const HistoryPageResponse& answer);
     void on_bars_snapshot(const PairKey& pair, const Bars& bars);
@@ -52,9 +56,9 @@ private:
 
     std::optional<Pending> _send(const ReplayFailure& failure, EpochSeconds batch_start,
                                  const QString& id, QString& sent_id);
-    bool _context_available(const Pending& entry) const;
-    bool _request_more(Pending& entry, const QString& id, EpochSeconds next_cursor,
-                       EpochSeconds target_day_start, const Bars& bars);
+    void _request_more(const QString& id, EpochSeconds next_cursor, EpochSeconds second_cursor,
+                       const Bars& bars);
+    bool _send_older(Pending& entry, const QString& id, EpochSeconds cursor);
     Entries::iterator _find(const QString& id);
     void _answered(const QString& id, bool keep);
     void _mark_done(const QString& message = {});
@@ -63,6 +67,7 @@ private:
 
     ReplayBarWriter _writer;
     ChartFeed* _feed;
+    Workers& _workers;
     Timer _timeout;
     Millis _timeout_ms = DEFAULT_TIMEOUT;
     QString _token;

@@ -388,7 +388,7 @@ TEST_F(ReplayHistoryTest, ThePageBeginsAtTheStretchThatTheCheckSawNotAtAnOlderIs
     const EpochSeconds start = DAY0 + 4 * SECONDS_PER_DAY;
     ASSERT_TRUE(store->candles().upsert_bars(EURUSD_M1, minutes(DAY0, DAY0 + 3600))); // the island
     ASSERT_TRUE(store->candles().upsert_bars(EURUSD_M1, minutes(start + 1800, start + 7200)));
-    ReplayDataProvider provider(stores, &feed, scheduler);
+    ReplayDataProvider provider(stores, &feed, scheduler, workers);
     QSignalSpy finished(&provider, &ReplayDataProvider::fetches_finished);
 
     // A chart and its companion fail on the same panel: each request has its own id.
@@ -418,7 +418,7 @@ TEST_F(ReplayHistoryTest, ThePageBeginsAtTheStretchThatTheCheckSawNotAtAnOlderIs
 TEST_F(ReplayHistoryTest, TheProviderPagesBackUntilAPageReachesTheContext) {
     const EpochSeconds start = DAY0 + 4 * SECONDS_PER_DAY;
     ASSERT_TRUE(store->candles().upsert_bars(EURUSD_M1, minutes(start + 1800, start + 7200)));
-    ReplayDataProvider provider(stores, &feed, scheduler);
+    ReplayDataProvider provider(stores, &feed, scheduler, workers);
     provider.request_missing_failures(
         {{participant(), "missing start candle", start, start + 7200, start + 1800, start + 7140}},
         start);
@@ -430,7 +430,7 @@ TEST_F(ReplayHistoryTest, TheProviderPagesBackUntilAPageReachesTheContext) {
     page.bars = minutes(start - 3600, start - 600);
     page.next_cursor = start - 3600 + OFFSET;
     feed.answer_page(feed.last(), page);
-    ASSERT_EQ(feed.requests.size(), 2u);
+    ASSERT_TRUE(wait_until([&] { return feed.requests.size() == 2; }));
     EXPECT_EQ(feed.last().cursor, start - 3600 + OFFSET);
 
     // Past the context's left edge, with the hole still near the start.
@@ -441,12 +441,50 @@ TEST_F(ReplayHistoryTest, TheProviderPagesBackUntilAPageReachesTheContext) {
     EXPECT_FALSE(provider.pending());
 }
 
+// A page's bars queue behind another connection's write: the answer returns at once, and whether
+// the context is there is read once they are in, which ends the batch without an older page.
+TEST_F(ReplayHistoryTest, AnAnswerToTheProviderBehindAHeldWriteIsCheckedElsewhere) {
+    const EpochSeconds start = DAY0 + 4 * SECONDS_PER_DAY;
+    ASSERT_TRUE(
+        store->candles().upsert_bars(EURUSD_M1, minutes(start - 900 * 60, start - 800 * 60)));
+    ASSERT_TRUE(store->candles().upsert_bars(EURUSD_M1, minutes(start + 1800, start + 7200)));
+    ReplayBarQueue writes(store->db_path());
+    ReplayStores queued = stores;
+    queued.writes = &writes;
+    ReplayDataProvider provider(queued, &feed, scheduler, workers);
+    std::vector<QString> events;
+    QObject::connect(
+        &provider, &ReplayDataProvider::fetch_progress_changed,
+        [&](int percent, const QString&) { events.push_back(QString::number(percent)); });
+    QObject::connect(&provider, &ReplayDataProvider::fetches_finished,
+                     [&] { events.push_back("finished"); });
+    provider.request_missing_failures(
+        {{participant(), "missing start candle", start, start + 7200, start + 1800, start + 7140}},
+        start);
+    ASSERT_EQ(feed.requests.size(), 1u);
+    events.clear();
+
+    HeldWriteLock lock(store->db_path(), 5s);
+    HistoryPageResponse page;
+    page.has_more = true;
+    page.bars = minutes(start - 3600, start + 1800);
+    page.next_cursor = start - 3600 + OFFSET;
+    feed.answer_page(feed.last(), page);
+    EXPECT_FALSE(lock.was_let_go());
+    EXPECT_TRUE(provider.pending());
+    EXPECT_TRUE(events.empty());
+    lock.let_go();
+    ASSERT_TRUE(wait_until([&] { return !provider.pending(); }));
+    EXPECT_EQ(events, (std::vector<QString>{"100", "100", "finished"}));
+    EXPECT_EQ(feed.requests.size(), 1u);
+}
+
 // A chart sync's answer asks for older pages only when the server says it has them.
 TEST_F(ReplayHistoryTest, ASyncAnswerPagesBackOnlyWhenTheServerHasMore) {
     const EpochSeconds start = DAY0 + 4 * SECONDS_PER_DAY;
     const EpochSeconds horizon = start + 4 * 3600;
     ASSERT_TRUE(store->candles().upsert_bars(EURUSD_M1, minutes(start - 7200, start + 7200)));
-    ReplayDataProvider provider(stores, &feed, scheduler);
+    ReplayDataProvider provider(stores, &feed, scheduler, workers);
     for (const bool has_more : {false, true}) {
         feed.requests.clear();
         provider.request_missing_failures({{participant(), "missing candles after start", start,
@@ -459,6 +497,8 @@ TEST_F(ReplayHistoryTest, ASyncAnswerPagesBackOnlyWhenTheServerHasMore) {
                                               .bars = minutes(start + 7200, horizon),
                                               .has_more = has_more,
                                               .next_cursor = start - 7200 + OFFSET});
+        if (has_more)
+            ASSERT_TRUE(wait_until([&] { return feed.requests.size() == 2; }));
         EXPECT_EQ(feed.requests.size(), has_more ? 2u : 1u) << has_more;
         EXPECT_EQ(provider.pending(), has_more);
     }
@@ -511,7 +551,7 @@ TEST_F(ReplayHistoryTest, TodayIsNoCompleteDayHoweverManyBarsItHas) {
 }
 
 TEST_F(ReplayHistoryTest, SnapshotsOfAnyChartAreKeptAndBadBarsDropped) {
-    ReplayDataProvider provider(stores, &feed, scheduler);
+    ReplayDataProvider provider(stores, &feed, scheduler, workers);
     Bars bars = minutes(DAY0, DAY0 + 600);
     bars[3].close = std::numeric_limits<double>::quiet_NaN();
     bars[5].open = 0;
@@ -532,7 +572,7 @@ TEST_F(ReplayHistoryTest, ASnapshotIsKeptWithoutWaitingForTheStoreAndAReplayAfte
     ReplayBarQueue writes(store->db_path());
     ReplayStores queued = stores;
     queued.writes = &writes;
-    ReplayDataProvider provider(queued, &feed, scheduler);
+    ReplayDataProvider provider(queued, &feed, scheduler, workers);
     {
         HeldWriteLock lock(store->db_path(), 3s);
         days->queue_complete_day(EURUSD_M1, day, broker_day(day));
@@ -554,7 +594,7 @@ TEST_F(ReplayHistoryTest, ASnapshotIsKeptWithoutWaitingForTheStoreAndAReplayAfte
 }
 
 TEST_F(ReplayHistoryTest, ASilentBatchEndsOnceAfterItsTimeOut) {
-    ReplayDataProvider provider(stores, &feed, scheduler);
+    ReplayDataProvider provider(stores, &feed, scheduler, workers);
     QSignalSpy finished(&provider, &ReplayDataProvider::fetches_finished);
     provider.request_missing_failures(
         {{participant(), "no local candles are available for replay", DAY0, DAY0, 0, 0}}, DAY0);
@@ -566,7 +606,7 @@ TEST_F(ReplayHistoryTest, ASilentBatchEndsOnceAfterItsTimeOut) {
     EXPECT_EQ(finished.size(), 1);
 
     // Without a feed the batch ends before the call returns.
-    ReplayDataProvider alone(stores, nullptr, scheduler);
+    ReplayDataProvider alone(stores, nullptr, scheduler, workers);
     QSignalSpy at_once(&alone, &ReplayDataProvider::fetches_finished);
     const QString token = alone.request_missing_failures({}, DAY0);
     ASSERT_EQ(at_once.size(), 1);
