@@ -22,6 +22,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace morvane {
 namespace {
@@ -46,6 +47,25 @@ QString ink(QWidget& widget) {
     const auto most = std::ranges::max_element(
         counts, [](const auto& a, const auto& b) { return a.second < b.second; });
     return QColor(most->first).name(QColor::HexRgb).toUpper();
+}
+
+// Each row of Live Trades as the trader sees it, the profit's painted colour included, after the
+// status and summary lines.
+std::vector<QStringList> live_cells(const LiveTradesView& shown) {
+    std::vector<QStringList> all{{shown.status_text(), shown.summary_text()}};
+    const QTableWidget& table = shown.table();
+    for (int row = 0; row < table.rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < LiveTradesView::ACTION_COLUMN; ++column)
+            cells << table.item(row, column)->text();
+        auto& label = child<QLabel>(*table.cellWidget(row, LiveTradesView::PL_COLUMN));
+        const QWidget& close = *table.cellWidget(row, LiveTradesView::ACTION_COLUMN);
+        cells << label.text() << label.property("plTone").toString() << ink(label)
+              << close.property("ticket").toString()
+              << QString::number(child<QPushButton>(close, "liveTradesCloseBtn").isEnabled());
+        all.push_back(cells);
+    }
+    return all;
 }
 
 // Counts the events of some kinds that reach a widget or any inside it.
@@ -350,22 +370,7 @@ TEST_F(ViewsTest, PositionsThatComeBackTakeTheirOwnCellsAndShowWhatAFreshViewSho
         for (int turn = 0; turn < 20; ++turn)
             QCoreApplication::processEvents();
     };
-    const auto cells = [](const LiveTradesView& shown) {
-        std::vector<QStringList> all;
-        const QTableWidget& table = shown.table();
-        for (int row = 0; row < table.rowCount(); ++row) {
-            QStringList cells;
-            for (int column = 0; column < LiveTradesView::ACTION_COLUMN; ++column)
-                cells << table.item(row, column)->text();
-            auto& label = child<QLabel>(*table.cellWidget(row, LiveTradesView::PL_COLUMN));
-            const QWidget& close = *table.cellWidget(row, LiveTradesView::ACTION_COLUMN);
-            cells << label.text() << label.property("plTone").toString() << ink(label)
-                  << close.property("ticket").toString()
-                  << QString::number(child<QPushButton>(close, "liveTradesCloseBtn").isEnabled());
-            all.push_back(cells);
-        }
-        return all;
-    };
+    const auto cells = live_cells;
     std::vector<Ticket> tickets;
     for (Ticket ticket = 1; ticket <= 40; ++ticket)
         tickets.push_back(ticket);
@@ -659,23 +664,7 @@ TEST_F(ViewsTest, ARedrawChangesOnlyTheCellsWhosePositionsMovedAndShowsWhatAFres
         for (int turn = 0; turn < 20; ++turn)
             QCoreApplication::processEvents();
     };
-    // Each row as the trader sees it, the profit's painted colour included.
-    const auto cells = [](const LiveTradesView& shown) {
-        std::vector<QStringList> all{{shown.status_text(), shown.summary_text()}};
-        const QTableWidget& table = shown.table();
-        for (int row = 0; row < table.rowCount(); ++row) {
-            QStringList cells;
-            for (int column = 0; column < LiveTradesView::ACTION_COLUMN; ++column)
-                cells << table.item(row, column)->text();
-            auto& label = child<QLabel>(*table.cellWidget(row, LiveTradesView::PL_COLUMN));
-            const QWidget& close = *table.cellWidget(row, LiveTradesView::ACTION_COLUMN);
-            cells << label.text() << label.property("plTone").toString() << ink(label)
-                  << close.property("ticket").toString()
-                  << QString::number(child<QPushButton>(close, "liveTradesCloseBtn").isEnabled());
-            all.push_back(cells);
-        }
-        return all;
-    };
+    const auto cells = live_cells;
     const auto row_of = [](Ticket ticket) { return static_cast<std::size_t>(COUNT - ticket + 1); };
     apply();
     LiveTradesView view(book, selection, ThemeMode::Dark);
