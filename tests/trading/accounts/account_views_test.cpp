@@ -22,6 +22,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace morvane {
 namespace {
@@ -46,6 +47,25 @@ QString ink(QWidget& widget) {
     const auto most = std::ranges::max_element(
         counts, [](const auto& a, const auto& b) { return a.second < b.second; });
     return QColor(most->first).name(QColor::HexRgb).toUpper();
+}
+
+// Each row of Live Trades as the trader sees it, the profit's painted colour included, after the
+// status and summary lines.
+std::vector<QStringList> live_cells(const LiveTradesView& shown) {
+    std::vector<QStringList> all{{shown.status_text(), shown.summary_text()}};
+    const QTableWidget& table = shown.table();
+    for (int row = 0; row < table.rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < LiveTradesView::ACTION_COLUMN; ++column)
+            cells << table.item(row, column)->text();
+        auto& label = child<QLabel>(*table.cellWidget(row, LiveTradesView::PL_COLUMN));
+        const QWidget& close = *table.cellWidget(row, LiveTradesView::ACTION_COLUMN);
+        cells << label.text() << label.property("plTone").toString() << ink(label)
+              << close.property("ticket").toString()
+              << QString::number(child<QPushButton>(close, "liveTradesCloseBtn").isEnabled());
+        all.push_back(cells);
+    }
+    return all;
 }
 
 // Counts the events of some kinds that reach a widget or any inside it.
@@ -324,6 +344,97 @@ TEST_F(ViewsTest, PositionsBackAfterTheBookWasEmptiedReturnInTheCellsTheyHad) {
     EXPECT_EQ(requests, std::vector<Ticket>{table.item(2, 0)->text().toLongLong()});
 }
 
+// After a reconnect the same positions come back, in another order and some closed meanwhile. Each
+// takes back the cells that showed it, which show its texts already, so that they are not laid
+// out and shaped again, and the table is that of a view drawn afresh, in both themes.
+TEST_F(ViewsTest, PositionsThatComeBackTakeTheirOwnCellsAndShowWhatAFreshViewShows) {
+    cache_demo_accounts({Json{{"account_no", "1001"}}});
+    selection.select_demo("1001");
+    const auto apply = [&](const std::vector<Ticket>& tickets) {
+        std::vector<PositionRow> rows;
+        for (const Ticket ticket : tickets)
+            rows.push_back({.ticket = ticket,
+                            .symbol = ticket % 2 ? "EURUSD" : "XAUUSD",
+                            .volume = 0.01 * static_cast<double>(ticket),
+                            .price_open = ticket % 2 ? 1.1 : 2640.5,
+                            .profit = ticket % 3 ? 4.25 * static_cast<double>(ticket) : -1.5,
+                            .time_msc = (ticket % 5) * 1000 + ticket});
+        monitor.apply_live_trades_snapshot(
+            {.account_key = selection.monitor_account_key(), .ok = true, .positions = rows});
+    };
+    std::vector<Ticket> requests;
+    const auto show = [&](LiveTradesView& shown) {
+        shown.set_close_request([&](Ticket ticket, const QString&) { requests.push_back(ticket); });
+        shown.resize(1400, 1400);
+        shown.show();
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
+    };
+    const auto cells = live_cells;
+    std::vector<Ticket> tickets;
+    for (Ticket ticket = 1; ticket <= 40; ++ticket)
+        tickets.push_back(ticket);
+    apply(tickets);
+    LiveTradesView view(book, selection, ThemeMode::Dark);
+    show(view);
+    const QTableWidget& table = view.table();
+    // The cells that showed each position.
+    std::map<Ticket, std::pair<const QWidget*, const QWidget*>> cells_of;
+    for (int row = 0; row < table.rowCount(); ++row)
+        cells_of[table.item(row, 0)->text().toLongLong()] = {
+            table.cellWidget(row, LiveTradesView::PL_COLUMN),
+            table.cellWidget(row, LiveTradesView::ACTION_COLUMN)};
+    ASSERT_EQ(cells_of.size(), 40u);
+
+    monitor.stop_live_trades_monitor();
+    view.refresh_live_trades_window();
+    ASSERT_EQ(table.rowCount(), 0);
+    QCoreApplication::processEvents();
+    // Back without the positions closed meanwhile.
+    std::erase_if(tickets, [](Ticket ticket) { return ticket % 7 == 0; });
+    monitor.start_live_trades_monitor();
+    apply(tickets);
+    // A cell given another position's texts lays out its label again, its text shaped anew.
+    struct Relaid : QObject {
+        int count = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::LayoutRequest &&
+                watched->objectName().startsWith("liveTradesPlWrap"))
+                ++count;
+            return false;
+        }
+    } relaid;
+    qApp->installEventFilter(&relaid);
+    view.refresh_live_trades_window();
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&relaid);
+    EXPECT_EQ(relaid.count, 0) << "a returning position's cell was laid out again";
+    ASSERT_EQ(table.rowCount(), static_cast<int>(tickets.size()));
+    for (int row = 0; row < table.rowCount(); ++row) {
+        const Ticket ticket = table.item(row, 0)->text().toLongLong();
+        EXPECT_EQ(table.cellWidget(row, LiveTradesView::PL_COLUMN), cells_of[ticket].first)
+            << "ticket " << ticket;
+        EXPECT_EQ(table.cellWidget(row, LiveTradesView::ACTION_COLUMN), cells_of[ticket].second)
+            << "ticket " << ticket;
+    }
+    {
+        LiveTradesView fresh(book, selection, ThemeMode::Dark);
+        show(fresh);
+        EXPECT_EQ(cells(view), cells(fresh));
+    }
+    view.apply_theme(ThemeMode::Light);
+    QCoreApplication::processEvents();
+    {
+        LiveTradesView fresh(book, selection, ThemeMode::Light);
+        show(fresh);
+        EXPECT_EQ(cells(view), cells(fresh));
+    }
+    requests.clear();
+    child<QPushButton>(*table.cellWidget(5, LiveTradesView::ACTION_COLUMN), "liveTradesCloseBtn")
+        .click();
+    EXPECT_EQ(requests, std::vector<Ticket>{table.item(5, 0)->text().toLongLong()});
+}
+
 // Polls come in bursts (a stream back after a drop, the follow-ups of an order). Each change of the
 // book redrew and refitted the table at once, 100 ms and more with a few dozen positions; a
 // burst is now drawn once, after its last change, and looks as a redraw of that book would.
@@ -553,23 +664,7 @@ TEST_F(ViewsTest, ARedrawChangesOnlyTheCellsWhosePositionsMovedAndShowsWhatAFres
         for (int turn = 0; turn < 20; ++turn)
             QCoreApplication::processEvents();
     };
-    // Each row as the trader sees it, the profit's painted colour included.
-    const auto cells = [](const LiveTradesView& shown) {
-        std::vector<QStringList> all{{shown.status_text(), shown.summary_text()}};
-        const QTableWidget& table = shown.table();
-        for (int row = 0; row < table.rowCount(); ++row) {
-            QStringList cells;
-            for (int column = 0; column < LiveTradesView::ACTION_COLUMN; ++column)
-                cells << table.item(row, column)->text();
-            auto& label = child<QLabel>(*table.cellWidget(row, LiveTradesView::PL_COLUMN));
-            const QWidget& close = *table.cellWidget(row, LiveTradesView::ACTION_COLUMN);
-            cells << label.text() << label.property("plTone").toString() << ink(label)
-                  << close.property("ticket").toString()
-                  << QString::number(child<QPushButton>(close, "liveTradesCloseBtn").isEnabled());
-            all.push_back(cells);
-        }
-        return all;
-    };
+    const auto cells = live_cells;
     const auto row_of = [](Ticket ticket) { return static_cast<std::size_t>(COUNT - ticket + 1); };
     apply();
     LiveTradesView view(book, selection, ThemeMode::Dark);

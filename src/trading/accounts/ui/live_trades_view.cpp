@@ -183,10 +183,18 @@ constexpr int CELLS_MADE_PER_TURN = 64;
 // As a table cell widget: the text centred, between margins of 6 pixels. Made in the table's
 // viewport, it is styled once, where it is shown; made apart, it was styled again when the table
 // took it in.
-// The cell widget of a row's profit.
-class PlCell final : public QWidget {
+// A row's cell widget, with the position it last showed: kept while its row is out, it goes back
+// to that position's row when the row returns, as after a reconnect, and shows what it showed.
+class RowCell : public QWidget {
 public:
     using QWidget::QWidget;
+    Ticket shown_for = 0;
+};
+
+// The cell widget of a row's profit.
+class PlCell final : public RowCell {
+public:
+    using RowCell::RowCell;
     PlLabel* label = nullptr;
 };
 
@@ -230,9 +238,9 @@ private:
 
 // The close button of a row, with the position it closes as its properties "ticket", "symbol"
 // and "inflight", and kept beside them: they are compared at every redraw.
-class CloseCell final : public QWidget {
+class CloseCell final : public RowCell {
 public:
-    using QWidget::QWidget;
+    using RowCell::RowCell;
     Ticket ticket = -1;
     QString symbol;
     std::optional<bool> in_flight;
@@ -562,7 +570,7 @@ void LiveTradesView::_write_row(int row, const PositionRow& position, const QStr
     const bool in_flight = ticket > 0 && _close_in_flight && _close_in_flight(ticket);
     QWidget* cell = shown.close_cell;
     if (!cell && !(cell = _place_cell(
-                       row, ACTION_COLUMN, _spare_close_cells,
+                       row, ACTION_COLUMN, ticket, _spare_close_cells,
                        [this] { return _make_close_cell(); }, dirty)))
         return;
     shown.close_cell = cell;
@@ -659,11 +667,13 @@ void LiveTradesView::_write_pl(int row, const PositionRow& position, bool& dirty
     if (!cell) {
         bool placed = false;
         cell = _place_cell(
-            row, PL_COLUMN, _spare_pl_cells,
+            row, PL_COLUMN, position.ticket, _spare_pl_cells,
             [&] { return make_pl_cell(text, tone, color, _table->viewport()); }, placed);
         dirty = dirty || placed;
         changed = changed || placed;
         shown.pl_cell = cell;
+        if (cell)
+            static_cast<RowCell*>(cell)->shown_for = position.ticket;
     }
     if (PlLabel* label = pl_label(cell)) {
         if (label->text() != text)
@@ -751,6 +761,8 @@ QWidget* LiveTradesView::_make_close_cell() {
 void LiveTradesView::_show_close_cell(QWidget& shown, Ticket ticket, const QString& symbol,
                                       bool in_flight) const {
     auto& cell = static_cast<CloseCell&>(shown);
+    if (ticket > 0)
+        cell.shown_for = ticket;
     if (cell.ticket != ticket) {
         cell.ticket = ticket;
         cell.setProperty("ticket", QVariant::fromValue<qlonglong>(ticket));
@@ -767,12 +779,13 @@ void LiveTradesView::_show_close_cell(QWidget& shown, Ticket ticket, const QStri
     cell.button->setEnabled(ticket > 0 && !in_flight && _close_request);
 }
 
-QWidget* LiveTradesView::_place_cell(int row, int column, std::vector<QPointer<QWidget>>& spares,
+QWidget* LiveTradesView::_place_cell(int row, int column, Ticket ticket,
+                                     std::vector<QPointer<QWidget>>& spares,
                                      const std::function<QWidget*()>& make, bool& placed) {
     QWidget* cell = _table->cellWidget(row, column);
     if (cell)
         return cell;
-    cell = _take_spare_cell(spares);
+    cell = _take_spare_cell(spares, ticket);
     if (!cell && _may_make_cell())
         cell = make();
     if (cell) {
@@ -807,7 +820,18 @@ bool LiveTradesView::_keep_spare_cell(QWidget* cell) {
     return true;
 }
 
-QWidget* LiveTradesView::_take_spare_cell(std::vector<QPointer<QWidget>>& spares) {
+QWidget* LiveTradesView::_take_spare_cell(std::vector<QPointer<QWidget>>& spares, Ticket ticket) {
+    // Its own cell shows what the row shows already: given another's, the label is laid out and
+    // its text shaped again as it is shown.
+    if (ticket > 0) {
+        for (auto at = spares.rbegin(); at != spares.rend(); ++at) {
+            if (*at && static_cast<RowCell*>(at->data())->shown_for == ticket) {
+                QWidget* cell = *at;
+                spares.erase(std::next(at).base());
+                return cell;
+            }
+        }
+    }
     while (!spares.empty()) {
         QPointer<QWidget> cell = spares.back();
         spares.pop_back();

@@ -92,10 +92,11 @@ private:
     bool _keep_spare_cell(QWidget* cell);
     // Whether this redraw may make one more cell widget; when it may not, the cell is owed.
     bool _may_make_cell();
-    static QWidget* _take_spare_cell(std::vector<QPointer<QWidget>>& spares);
+    // The spare that last showed `ticket`, else any.
+    static QWidget* _take_spare_cell(std::vector<QPointer<QWidget>>& spares, Ticket ticket);
     // The cell widget that a row shows in a column: its own, else a spare or a new one from
     // `make`, which the table is given; `placed` is set when it is. None when it is owed.
-    QWidget* _place_cell(int row, int column, std::vector<QPointer<QWidget>>& spares,
+    QWidget* _place_cell(int row, int column, Ticket ticket, std::vector<QPointer<QWidget>>& spares,
                          const std::function<QWidget*()>& make, bool& placed);
     void _style_close_button(QPushButton& button) const;
     void _refresh_layout();
