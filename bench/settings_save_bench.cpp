@@ -3,6 +3,8 @@
 // dialog's OK while another thread writes to the database.
 #include "base/core/files.h"
 #include "base/platform/secret_protector.h"
+#include "data/settings/chart_panel_overrides.h"
+#include "data/settings/chart_panel_settings.h"
 #include "data/settings/general_settings.h"
 #include "data/settings/settings_file.h"
 #include "data/storage/candle_store.h"
@@ -124,6 +126,45 @@ void general_settings_save_store_busy(benchmark::State& state) {
     }
 }
 BENCHMARK(general_settings_save_store_busy)->Iterations(50)->Unit(benchmark::kMillisecond);
+
+// The Chart Panel Settings dialog's Save and the per-chart colours' OK, while another thread is
+// 10 ms into its own write to the database. What is timed is the caller's wait; each save is
+// written before the next.
+void chart_look_save_store_busy(benchmark::State& state) {
+    const QTemporaryDir folder;
+    SystemClock clock;
+    SecretProtector secrets;
+    const auto store = CandleStore::open(folder.filePath("bench.sqlite"), clock, secrets).value();
+    ChartPanelSettings settings;
+    ChartPanelOverrides overrides(store->state());
+    const PanelColors base = base_panel_colors(settings, ThemeMode::Dark);
+    const bool colours = state.range(0) == 1;
+    int change = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<HeldWrite> held(std::in_place, store->database(), 10ms);
+        const QString color = (++change % 2) ? "#123456" : "#654321";
+        settings.dark.up_color = color;
+        state.ResumeTiming();
+        std::promise<Result<>> saved;
+        const auto told = [&saved](const Result<>& written) { saved.set_value(written); };
+        if (colours)
+            overrides.set_panel_colors(0, {color, base.up, base.down}, base, told);
+        else
+            save_chart_panel_settings(store->state(), settings, told);
+        state.PauseTiming();
+        held.reset();
+        if (!saved.get_future().get())
+            state.SkipWithError("the settings were not saved");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(chart_look_save_store_busy)
+    ->ArgName("colours")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(50)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace morvane

@@ -4,6 +4,8 @@
 #include "data/settings/color_text.h"
 #include "data/storage/state_repository.h"
 
+#include <utility>
+
 namespace morvane {
 namespace {
 
@@ -44,8 +46,9 @@ PanelColors ChartPanelOverrides::effective_panel_colors(int slot, const PanelCol
     return colors;
 }
 
-Result<> ChartPanelOverrides::set_panel_colors(int slot, const PanelColors& colors,
-                                               const PanelColors& base) {
+void ChartPanelOverrides::set_panel_colors(int slot, const PanelColors& colors,
+                                           const PanelColors& base,
+                                           std::function<void(const Result<>&)> saved) {
     Json own = entry(slot);
     for (const auto& [key, color] : COLOR_KEYS) {
         const QString chosen = norm_hex(colors.*color, base.*color);
@@ -58,7 +61,7 @@ Result<> ChartPanelOverrides::set_panel_colors(int slot, const PanelColors& colo
         _entries.erase(std::to_string(slot));
     else
         _entries[std::to_string(slot)] = own;
-    return _state.set_kv(STORE_KEY, json_text(_entries));
+    _state.queue_kv(STORE_KEY, json_text(_entries), std::move(saved));
 }
 
 } // namespace morvane

@@ -5,6 +5,8 @@
 #include "base/core/json.h"
 #include "data/settings/chart_panel_settings.h"
 
+#include <functional>
+
 namespace morvane {
 
 // Each is "#rrggbb".
@@ -27,8 +29,11 @@ public:
     Json entry(int slot) const;
     PanelColors effective_panel_colors(int slot, const PanelColors& base) const;
 
-    // Keeps those that differ from `base`. They hold for this run even when the write fails.
-    Result<> set_panel_colors(int slot, const PanelColors& colors, const PanelColors& base);
+    // Keeps those that differ from `base`. They hold for this run even when the write fails. The
+    // map is written on the store's thread, so that the caller never waits for another writer;
+    // `saved` is told how that went, on any thread (`StateRepository::queue_kv`).
+    void set_panel_colors(int slot, const PanelColors& colors, const PanelColors& base,
+                          std::function<void(const Result<>&)> saved);
 
 private:
     StateRepository& _state;

@@ -7,6 +7,8 @@
 #include "base/platform/data_folder.h"
 #include "data/storage/state_repository.h"
 
+#include <utility>
+
 namespace morvane {
 namespace {
 
@@ -118,8 +120,9 @@ ChartPanelSettings load_chart_panel_settings(StateRepository& state,
     return normalize_settings(merge_settings(defaults.to_json(), stored));
 }
 
-Result<> save_chart_panel_settings(StateRepository& state, const ChartPanelSettings& settings) {
-    return state.set_state(STATE_KEY, json_text(settings.to_json()));
+void save_chart_panel_settings(StateRepository& state, const ChartPanelSettings& settings,
+                               std::function<void(const Result<>&)> saved) {
+    state.queue_states({{STATE_KEY, json_text(settings.to_json())}}, std::move(saved));
 }
 
 QString chart_type_label(const QString& text) {

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace morvane {
 
@@ -72,7 +73,11 @@ ChartPanelSettings load_defaults();
 // The user's edits over the defaults.
 ChartPanelSettings load_chart_panel_settings(StateRepository& state,
                                              const ChartPanelSettings& defaults);
-Result<> save_chart_panel_settings(StateRepository& state, const ChartPanelSettings& settings);
+// Has the record written on the store's thread, so that the caller never waits for another writer;
+// reads answer it at once. `saved` is told how the write went, on any thread
+// (`StateRepository::queue_states`).
+void save_chart_panel_settings(StateRepository& state, const ChartPanelSettings& settings,
+                               std::function<void(const Result<>&)> saved);
 
 // The entry of CHART_TYPES that begins with the text's first word, else the default.
 QString chart_type_label(const QString& text);

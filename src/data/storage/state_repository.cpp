@@ -134,8 +134,9 @@ void StateRepository::queue_state(const QString& key, const QString& value) {
     _written(key);
 }
 
-void StateRepository::queue_kv(const QString& key, const QString& value) {
-    _enqueue(true, {{key, value}}, nullptr);
+void StateRepository::queue_kv(const QString& key, const QString& value, Written written) {
+    _enqueue(true, {{key, value}},
+             written ? std::make_shared<Report>(1, std::move(written)) : nullptr);
 }
 
 void StateRepository::queue_states(const std::vector<std::pair<QString, QString>>& values,

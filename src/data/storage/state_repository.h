@@ -59,9 +59,10 @@ public:
     // A failure is traced and not tried again; it moves the revision of each key that it was to
     // write. Not for use inside a transaction: the value would not be part of it.
     void queue_state(const QString& key, const QString& value);
-    void queue_kv(const QString& key, const QString& value);
-    // Told how the values of one `queue_states` went.
+    // Told how the values of one `queue_states` or `queue_kv` went.
     using Written = std::function<void(const Result<>&)>;
+    // `written` is told as `queue_states` tells it.
+    void queue_kv(const QString& key, const QString& value, Written written = {});
     // Queues `app_state` values as one: the repository's thread writes all of them in one
     // transaction. `written` is told once each has been written, or has had its place taken by a
     // later write of its key before it was: with the failure of the write, if one failed. It may

@@ -106,6 +106,87 @@ TEST_F(SettingsTest, ASlotsOwnColourOutlivesTheThemeAndTheProgram) {
     EXPECT_EQ(background(1), Qt::white);
 }
 
+// The Chart Panel Settings' Save and a chart's own colours' OK queue what they save: the window
+// does not wait for another writer of the store, and every reader sees the values at once. A save
+// that fails is told once its write has; the charts keep what was saved for this run.
+TEST_F(SettingsTest, TheChartsLookIsSavedWithoutWaitingAndAFailedSaveIsTold) {
+    start();
+    const auto other = Database::open(store->db_path()).value();
+    // What is stored under the key of the chart settings' table, or of the key/value one.
+    const auto stored = [&](const char* table) -> QString {
+        return *other
+                    ->read([&](Sql& sql) {
+                        return QString(table) == "app_state"
+                                   ? sql.row("SELECT value FROM app_state WHERE key = "
+                                             "'chart_panel_settings'",
+                                             text_column)
+                                   : sql.row("SELECT value FROM kv_store WHERE key = "
+                                             "'chart_panel_overrides'",
+                                             text_column);
+                    })
+                    .value();
+    };
+    // Each dialog's colour button is named by the colour that it shows. `told` is how many
+    // failures are to have been told once each dialog has saved.
+    const auto save_look = [&](const char* all_was, const QColor& all, const char* own_was,
+                               const QColor& own, int told) {
+        clock.advance(2s); // A message repeated sooner is shown once.
+        in_next_dialog([&](QDialog& dialog) {
+            pick_color(dialog, all_was, all);
+            click(dialog, "Save");
+        });
+        // Held for each dialog on its own, lest a loaded machine take the two past the hold.
+        std::optional<HeldDatabase> held;
+        if (!told)
+            held.emplace(*other);
+        run(Command::ChartPanelSettings);
+        if (held)
+            EXPECT_TRUE(held->release()) << "the settings' save waited for the store";
+        if (told)
+            ASSERT_TRUE(eventually([&] { return toasts.count() == 1; }));
+        clock.advance(2s);
+        in_next_dialog([&](QDialog& dialog) {
+            pick_color(dialog, own_was, own);
+            dialog.accept();
+        });
+        held.reset();
+        if (!told)
+            held.emplace(*other);
+        Q_EMIT panel(1).properties_requested();
+        if (held)
+            EXPECT_TRUE(held->release()) << "the colours' save waited for the store";
+        if (told)
+            ASSERT_TRUE(eventually([&] { return toasts.count() == 2; }));
+    };
+    save_look("#0B0F14", Qt::blue, "#0000FF", Qt::red, 0);
+    EXPECT_EQ(background(0), Qt::blue);
+    EXPECT_EQ(background(1), Qt::red);
+    EXPECT_TRUE(store->state().get_state("chart_panel_settings")->contains("#0000FF"));
+    EXPECT_TRUE(store->state().get_kv("chart_panel_overrides")->contains("#ff0000"));
+    store->state().wait_for_queued();
+    EXPECT_TRUE(stored("app_state").contains("#0000FF"));
+    EXPECT_TRUE(stored("kv_store").contains("#ff0000"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(toasts.isEmpty()) << toasts.join(", ").toStdString();
+
+    run_sql(*store,
+            "CREATE TRIGGER refused BEFORE INSERT ON app_state "
+            "WHEN NEW.key = 'chart_panel_settings' BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+            "CREATE TRIGGER refused_too BEFORE INSERT ON kv_store "
+            "WHEN NEW.key = 'chart_panel_overrides' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    save_look("#0000FF", Qt::green, "#FF0000", Qt::yellow, 2);
+    store->state().wait_for_queued();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(toasts, QStringList({"Failed to save settings.", "Failed to save settings."}));
+    EXPECT_EQ(background(0), Qt::green);
+    EXPECT_EQ(background(1), Qt::yellow);
+    EXPECT_TRUE(stored("app_state").contains("#0000FF"));
+    EXPECT_TRUE(stored("kv_store").contains("#ff0000"));
+    start();
+    EXPECT_EQ(background(0), Qt::blue);
+    EXPECT_EQ(background(1), Qt::red);
+}
+
 TEST_F(SettingsTest, GeneralSettingsReachOpenChartsAndLaterOnes) {
     start();
     app().settings.set(setting::UPDATE_FLUSH_MS, 700).value();
@@ -212,6 +293,7 @@ TEST_F(SettingsTest, EveryFailedSaveIsReported) {
     ASSERT_TRUE(reported(2));
     accept_next_dialog();
     run(Command::ChartPanelSettings);
+    ASSERT_TRUE(reported(3));
     accept_next_dialog();
     Q_EMIT panel(0).properties_requested();
     EXPECT_TRUE(reported(4));

@@ -92,8 +92,8 @@ TEST_F(ChartSettingsTest, ASlotKeepsOnlyTheColoursThatDifferFromTheTheme) {
     EXPECT_EQ(overrides.effective_panel_colors(0, base), base);
     EXPECT_EQ(overrides.effective_panel_colors(2, base).up, "#aabbcc");
 
-    ASSERT_TRUE(succeeded(overrides.set_panel_colors(0, {"#ff0000", "#26A69A", base.down}, base)));
-    ASSERT_TRUE(succeeded(overrides.set_panel_colors(2, base, base)));
+    overrides.set_panel_colors(0, {"#ff0000", "#26A69A", base.down}, base, {});
+    overrides.set_panel_colors(2, base, base, {});
     EXPECT_EQ(store->state().get_kv("chart_panel_overrides"),
               R"({"0":{"backgroundColor":"#ff0000"}})");
 }

@@ -44,7 +44,9 @@ void AppearanceController::open_chart_panel_settings(QWidget& window) {
         return;
     }
     _adopt(dialog.get_settings());
-    report_settings_save(_status, save_chart_panel_settings(_state, _settings));
+    // Queued, so that the window does not wait for another writer of the store. The charts keep
+    // what was saved even when it could not be stored, until the settings change again.
+    save_chart_panel_settings(_state, _settings, _told_on_gui_thread());
 }
 
 void AppearanceController::on_chart_properties(int slot, QWidget& window) {
@@ -55,8 +57,14 @@ void AppearanceController::on_chart_properties(int slot, QWidget& window) {
                                  &window);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    report_settings_save(_status, _overrides.set_panel_colors(slot, dialog.values(), base));
+    // Queued as the settings are; the chart keeps its colours for this run either way.
+    _overrides.set_panel_colors(slot, dialog.values(), base, _told_on_gui_thread());
     apply_to_panel(slot);
+}
+
+std::function<void(const Result<>&)> AppearanceController::_told_on_gui_thread() {
+    return told_on_gui_thread(
+        _alive, [this](const Result<>& saved) { report_settings_save(_status, saved); });
 }
 
 void AppearanceController::_adopt(const ChartPanelSettings& settings) {

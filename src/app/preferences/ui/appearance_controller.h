@@ -5,6 +5,9 @@
 #include "data/settings/chart_panel_overrides.h"
 #include "data/settings/chart_panel_settings.h"
 
+#include <QObject>
+#include <functional>
+
 class QWidget;
 
 namespace morvane {
@@ -27,6 +30,9 @@ public:
 
 private:
     void _adopt(const ChartPanelSettings& settings);
+    // Shows on the GUI thread, once a queued save has failed, that it could not be stored; nothing
+    // once this controller has gone.
+    std::function<void(const Result<>&)> _told_on_gui_thread();
 
     StateRepository& _state;
     const OpenPanels& _panels;
@@ -35,6 +41,8 @@ private:
     const ChartPanelSettings _defaults;
     ChartPanelSettings _settings;
     ChartPanelOverrides _overrides;
+    // Gone with the controller, so that a save told later reports nothing.
+    QObject _alive;
 };
 
 } // namespace morvane
