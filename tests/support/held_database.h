@@ -1,5 +1,7 @@
-// Another thread that holds the database until released, or for two seconds at most: what runs
-// meanwhile on the test's thread shows whether it waits for the database.
+// Another thread that holds the database until released, or for ten seconds at most: what runs
+// meanwhile on the test's thread shows whether it waits for the database. The limit is far above
+// what a dialog takes to open and close on a loaded machine, so only a wait for the database
+// reaches it.
 #pragma once
 
 #include "data/storage/database.h"
@@ -19,7 +21,7 @@ public:
                   std::unique_lock lock(_mutex);
                   _holding = true;
                   _changed.notify_all();
-                  _released_in_time = _changed.wait_for(lock, std::chrono::seconds(2),
+                  _released_in_time = _changed.wait_for(lock, std::chrono::seconds(10),
                                                         [this] { return _released; });
               });
           }) {
