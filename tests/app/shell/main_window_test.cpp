@@ -1,9 +1,14 @@
 #include "app/shell/ui/main_window.h"
 
+#include "app/shell/ui/message_boxes.h"
+
 #include "app/shell/ui/docks/edge_tab_bar.h"
 #include "app/shell/ui/top_bar.h"
+#include "base/core/files.h"
+#include "base/core/trace.h"
 #include "base/theming/current_theme.h"
 #include "support/fake_time.h"
+#include "support/sandbox.h"
 #include "support/testing.h"
 
 #include <QDockWidget>
@@ -174,6 +179,24 @@ TEST(DockPolicyTest, ASidebarKeepsItsMinimumInAnyWindow) {
         EXPECT_EQ(sidebar_clamp_width(c.wanted, c.window), c.granted) << c.window;
     EXPECT_EQ(remember_sidebar_width(360, 363, 1400), std::nullopt);
     EXPECT_EQ(remember_sidebar_width(360, 364, 1400), 364);
+}
+
+TEST_F(MainWindowTest, OnceClosedItsBoxesAskNothingAndAFailureIsStillKept) {
+    const ScopedEnvironment traces("MORVANE_ENABLE_DIAGNOSTIC_TRACES", "1");
+    MessageBoxes boxes(window);
+    window.close();
+    // A box would wait here for an answer that nobody gives.
+    EXPECT_FALSE(boxes.confirm("Reset Cache", "Delete?"));
+    boxes.inform("Reset Cache", "Deleted.");
+    boxes.warn("Reset Cache", "Failed to reset cache:\ndisk full");
+    boxes.critical("Trading", "The order was refused");
+    const QString failures =
+        QString::fromUtf8(read_file(diagnosis_file("failures.log")).value_or(""));
+    EXPECT_TRUE(
+        failures.contains(R"("event":"Reset Cache","error":"Failed to reset cache:\ndisk full")"))
+        << failures.toStdString();
+    EXPECT_TRUE(failures.contains(R"("event":"Trading","error":"The order was refused")"));
+    EXPECT_FALSE(failures.contains("Deleted."));
 }
 
 } // namespace

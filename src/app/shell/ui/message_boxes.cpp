@@ -1,6 +1,7 @@
 #include "app/shell/ui/message_boxes.h"
 
 #include "app/shell/ui/main_window.h"
+#include "base/core/trace.h"
 #include "base/platform/app_info.h"
 
 #include <QApplication>
@@ -17,8 +18,12 @@ constexpr char ABOUT_NOTICE[] =
 
 int run_box(MainWindow& window, QMessageBox::Icon icon, const QString& title, const QString& text,
             QMessageBox::StandardButtons buttons = QMessageBox::Ok) {
-    if (window.is_closing())
+    if (window.is_closing()) {
+        // Nobody sees the window any more; a failure is kept where the program keeps failures.
+        if (icon == QMessageBox::Warning || icon == QMessageBox::Critical)
+            trace_failure(title, {text});
         return QMessageBox::NoButton;
+    }
     // A dialog's question belongs over that dialog.
     QWidget* dialog = QApplication::activeModalWidget();
     QMessageBox box(icon, title, text, buttons, dialog ? dialog : &window);
