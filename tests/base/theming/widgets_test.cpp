@@ -2,16 +2,20 @@
 #include "base/theming/ui/apply_theme.h"
 #include "base/theming/ui/better_combo_box.h"
 #include "base/theming/ui/color_swatch_button.h"
+#include "base/theming/ui/form_widgets.h"
 #include "base/theming/ui/theme_toggle.h"
 #include "support/testing.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <malloc.h>
 
 namespace morvane {
@@ -118,6 +122,38 @@ TEST(ThemeToggle, FlipsOnlyWhenReleasedInside) {
     QTest::mouseClick(&toggle, Qt::LeftButton);
     EXPECT_EQ(flips.size(), 1);
     EXPECT_EQ(toggle.grab().toImage().pixelColor(13, 13).name(), "#16a34a");
+}
+
+// A digit typed into an open calendar starts a typed date; the editor may go before it is done.
+TEST(PopupDateEdit, ADateTypedIntoItsCalendarEndsUnchangedWhenTheEditorGoes) {
+    QWidget form;
+    auto* edit = new PopupDateEdit<QDateEdit>;
+    new QVBoxLayout(&form);
+    form.layout()->addWidget(edit);
+    const QDate date(2026, 3, 14);
+    edit->setDate(date);
+    form.show();
+    QTest::mouseClick(edit, Qt::LeftButton, {}, {edit->width() - 5, edit->height() / 2});
+    ASSERT_TRUE(wait_until([] { return QApplication::activePopupWidget() != nullptr; }));
+    auto* calendar = edit->findChild<QCalendarWidget*>();
+    ASSERT_NE(calendar, nullptr);
+    QTest::keyClick(calendar->findChild<QAbstractItemView*>(), Qt::Key_5);
+    const auto typing = [&] {
+        const QList<QFrame*> frames = calendar->findChildren<QFrame*>(Qt::FindDirectChildrenOnly);
+        return std::ranges::count_if(frames, [](const QFrame* frame) {
+            return frame->metaObject() == &QFrame::staticMetaObject && !frame->isHidden();
+        });
+    };
+    ASSERT_EQ(typing(), 1);
+
+    end_calendar_typing(*edit);
+    EXPECT_EQ(typing(), 0);
+    EXPECT_EQ(edit->date(), date);
+    // Typing again and going at once: what the calendar kept of it is freed, which the leak
+    // checker sees.
+    QTest::keyClick(calendar->findChild<QAbstractItemView*>(), Qt::Key_7);
+    ASSERT_EQ(typing(), 1);
+    delete edit;
 }
 
 // A form of spin boxes and editable combo boxes, shown and destroyed as a panel is when a workspace

@@ -1,10 +1,15 @@
 #include "base/theming/ui/form_widgets.h"
 
+#include <QAbstractItemView>
 #include <QBoxLayout>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 namespace morvane {
 namespace {
@@ -68,6 +73,21 @@ QPushButton* make_main_button(const QString& text) {
 void show_text(QComboBox& combo, const QString& text) {
     combo.setCurrentIndex(combo.findText(text));
     combo.setEditText(text);
+}
+
+void end_calendar_typing(QWidget& editor) {
+    for (QCalendarWidget* calendar : editor.findChildren<QCalendarWidget*>()) {
+        // While a date is typed, the calendar shows it in a plain frame of its own.
+        const QList<QFrame*> frames = calendar->findChildren<QFrame*>(Qt::FindDirectChildrenOnly);
+        const bool typing = std::ranges::any_of(frames, [](const QFrame* frame) {
+            return frame->metaObject() == &QFrame::staticMetaObject && !frame->isHidden();
+        });
+        auto* view = calendar->findChild<QAbstractItemView*>();
+        if (!typing || !view)
+            continue;
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &escape);
+    }
 }
 
 void show_modal(QDialog* dialog) {

@@ -35,6 +35,22 @@ QPushButton* make_main_button(const QString& text);
 // picked next is a change.
 void show_text(QComboBox& combo, const QString& text);
 
+// Ends a date being typed into the calendar that `editor` pops up, as Escape would, leaving the
+// editor's date as it was. Qt frees what it keeps of a typed date only when the typing ends, so a
+// calendar destroyed in the middle of it would leak that.
+void end_calendar_typing(QWidget& editor);
+
+// A date, or date and time, editor whose calendar pops up and which ends any typing into that
+// calendar before it goes.
+template <class Edit>
+class PopupDateEdit final : public Edit {
+public:
+    PopupDateEdit() { this->setCalendarPopup(true); }
+    PopupDateEdit(const PopupDateEdit&) = delete;
+    PopupDateEdit& operator=(const PopupDateEdit&) = delete;
+    ~PopupDateEdit() override { end_calendar_typing(*this); }
+};
+
 // Shows a dialog made with `new`, which deletes itself when it ends. This returns at once, so no
 // caller is left waiting on a chart that may be gone by then.
 void show_modal(QDialog* dialog);

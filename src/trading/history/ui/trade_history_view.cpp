@@ -4,6 +4,7 @@
 #include "base/core/scoped_flag.h"
 #include "base/theming/style_sheet.h"
 #include "base/theming/ui/apply_theme.h"
+#include "base/theming/ui/form_widgets.h"
 #include "trading/accounts/trade_account_selection.h"
 #include "trading/accounts/trade_texts.h"
 #include "trading/accounts/ui/trade_table_widgets.h"
@@ -217,8 +218,7 @@ QLayout* TradeHistoryView::_build_filter_bar() {
         _range->addItem(preset.label, preset.key);
     bar->addWidget(_range);
     const auto date_edit = [] {
-        auto* edit = new QDateEdit;
-        edit->setCalendarPopup(true);
+        auto* edit = new PopupDateEdit<QDateEdit>;
         edit->setDisplayFormat("yyyy-MM-dd");
         return edit;
     };

@@ -3,6 +3,7 @@
 #include "app/preferences/ui/form_parts.h"
 #include "base/core/date_text.h"
 #include "base/theming/icons.h"
+#include "base/theming/ui/form_widgets.h"
 
 #include <QButtonGroup>
 #include <QCalendarWidget>
@@ -40,10 +41,9 @@ QLabel* make_icon(const QString& name, ThemeMode theme) {
 }
 
 QDateTimeEdit* make_date_time_editor() {
-    auto* editor = new QDateTimeEdit;
+    auto* editor = new PopupDateEdit<QDateTimeEdit>;
     editor->setObjectName("replySpecificDateTime");
     editor->setDisplayFormat(REPLY_DATETIME_FORMAT);
-    editor->setCalendarPopup(true);
 
     QCalendarWidget* calendar = editor->calendarWidget();
     calendar->setObjectName("replySpecificCalendar");
