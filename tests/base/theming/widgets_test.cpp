@@ -14,6 +14,7 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <malloc.h>
@@ -154,6 +155,26 @@ TEST(PopupDateEdit, ADateTypedIntoItsCalendarEndsUnchangedWhenTheEditorGoes) {
     QTest::keyClick(calendar->findChild<QAbstractItemView*>(), Qt::Key_7);
     ASSERT_EQ(typing(), 1);
     delete edit;
+}
+
+TEST(PopupDateEdit, ItsCalendarShowsEveryWeekInFullInBothThemes) {
+    for (const ThemeMode mode : {ThemeMode::Dark, ThemeMode::Light}) {
+        apply_theme(*qApp, mode);
+        QWidget form;
+        auto* edit = new PopupDateEdit<QDateEdit>;
+        new QVBoxLayout(&form);
+        form.layout()->addWidget(edit);
+        edit->setDate({2026, 12, 30});
+        form.show();
+        QTest::mouseClick(edit, Qt::LeftButton, {}, {edit->width() - 5, edit->height() / 2});
+        ASSERT_TRUE(wait_until([] { return QApplication::activePopupWidget() != nullptr; }));
+        auto* days = edit->findChild<QCalendarWidget*>()->findChild<QTableView*>();
+        int rows_height = 0;
+        for (int row = 0; row < days->model()->rowCount(); ++row)
+            rows_height += days->rowHeight(row);
+        EXPECT_LE(rows_height, days->viewport()->height()) << static_cast<int>(mode);
+        QApplication::activePopupWidget()->close();
+    }
 }
 
 // A form of spin boxes and editable combo boxes, shown and destroyed as a panel is when a workspace
