@@ -924,20 +924,33 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
     // no window at all, and beats again from the moment the new window shows: its turns until the
     // charts are live and the account connected are judged as a start's.
     // While the monkey has let go (the close, a start, the end), a box that work still under way
-    // opens is closed as a trader would close it, or its loop would hold the run.
+    // opens is closed as a trader would close it, or its loop would hold the run. Each is counted
+    // by what the program was doing: once the close has begun the window asks nothing.
     QTimer dismiss;
-    QObject::connect(&dismiss, &QTimer::timeout, [] {
-        if (QWidget* popup = QApplication::activePopupWidget())
-            popup->close();
-        else if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+    QString let_go;
+    std::map<QString, QStringList> closed_boxes;
+    QObject::connect(&dismiss, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activePopupWidget();
+        if (!box)
+            box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        closed_boxes[let_go].push_back(QString(box->metaObject()->className()) + " \"" +
+                                       box->windowTitle() + '"');
+        if (auto* dialog = qobject_cast<QDialog*>(box))
             dialog->reject();
+        else
+            box->close();
     });
     int starts = 1;
     for (;; ++starts) {
         dismiss.stop();
         monkey.play(window());
+        const bool ended =
+            HasFatalFailure() || run.elapsed() >= std::chrono::milliseconds(length).count();
+        let_go = ended ? "at the end" : "closing";
         dismiss.start(50);
-        if (HasFatalFailure() || run.elapsed() >= std::chrono::milliseconds(length).count())
+        if (ended)
             break;
         // What Exit began goes on over the turns of the event loop, which the heartbeat measures.
         EXPECT_TRUE(in_time([&] { return !app().shutdown.is_running(); }));
@@ -948,6 +961,7 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
         workstation.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         starts_memory.push_back({closed_at, closing, heap_in_use_mb(), elsewhere->records_mb()});
+        let_go = "starting";
         start_with_gates_open([&] {
             starting = "starting: the charts go live";
             beat_again();
@@ -1122,6 +1136,12 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
     for (const auto& [kind, count] : elsewhere->fault_counts())
         std::cout << ' ' << kind.toStdString() << ' ' << count;
     std::cout << "; in " << monkey.visited().values().join(' ').toStdString() << '\n';
+    std::cout << "Boxes closed while the monkey had let go:";
+    for (const auto& [when, boxes] : closed_boxes)
+        std::cout << ' ' << when.toStdString() << ' ' << boxes.size() << " ("
+                  << boxes.join(", ").toStdString() << ')';
+    std::cout << (closed_boxes.empty() ? " none\n" : "\n");
+    EXPECT_FALSE(closed_boxes.contains("closing")) << "a box opened over the closing window";
     EXPECT_FALSE(carried.empty()) << "no order was carried out at all";
 }
 
