@@ -64,13 +64,16 @@ protected:
     MainWindow& window() { return workstation->window(); }
     ChartPanel& panel(int slot) { return *app().panels.all().at(slot); }
 
-    // Runs the event loop, and moves the clock by `step` at each look at the condition.
+    // Runs the event loop, and moves the clock by `step` at each look at the condition, for up
+    // to `limit` of the machine's time.
     template <class Condition>
-    [[nodiscard]] bool eventually(Condition condition, Millis step = 10ms) {
-        return wait_until([&] {
-            scheduler.advance(step);
-            return condition();
-        });
+    [[nodiscard]] bool eventually(Condition condition, Millis step = 10ms, Millis limit = 20s) {
+        return wait_until(
+            [&] {
+                scheduler.advance(step);
+                return condition();
+            },
+            limit);
     }
 
     static bool is_live(ChartPanel* panel) {

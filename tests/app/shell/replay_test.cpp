@@ -215,11 +215,13 @@ TEST_F(ShellReplay, AFailingAndAStalledPairEndTheCheckAndASecondArmReplays) {
     EXPECT_FALSE(pumped);
     EXPECT_EQ(replay().state(), ReplaySessionState::Checking);
     const EpochSeconds asked = clock.now();
-    ASSERT_TRUE(
-        eventually([&] { return replay().state() != ReplaySessionState::Checking; }, 250ms));
-    // Within the time-outs: a silent fetch, then the provider's for what is still missing.
+    // Within the time-outs: a silent fetch, then the provider's for what is still missing. The
+    // clock reaches them in some 320 looks, which a loaded machine under the sanitizers takes
+    // longer than the usual wait to make.
     const Millis time_outs =
         ReplayHistoryMaterializer::DEFAULT_TIMEOUT + ReplayDataProvider::DEFAULT_TIMEOUT;
+    ASSERT_TRUE(
+        eventually([&] { return replay().state() != ReplaySessionState::Checking; }, 250ms, 90s));
     EXPECT_LE(clock.now() - asked, time_outs / 1s + 1);
     EXPECT_EQ(replay().state(), ReplaySessionState::Stopped);
     ASSERT_EQ(failure_texts.size(), 1);
