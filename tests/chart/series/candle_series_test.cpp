@@ -1,10 +1,14 @@
 #include "chart/series/candle_series.h"
 
+#include "base/core/numbers.h"
 #include "chart/fixtures/bars.h"
 #include "chart/series/candle_normalization_policy.h"
 
 #include "support/testing.h"
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <limits>
 #include <span>
 
@@ -50,6 +54,37 @@ TEST(PriceFormat, SnapsToTheGridAndKeepsTrailingZeros) {
     };
     for (const auto& [format, price, text] : cases)
         EXPECT_EQ(format.text(price), text) << price;
+}
+
+// Stepping and then rounding through the decimal text, as a price was snapped before the road that
+// most prices take now; the two must agree bit for bit.
+TEST(PriceFormat, SnapsAsTheDecimalTextWould) {
+    const auto through_text = [](const PriceFormat& format, double price) {
+        return round_to(std::nearbyint(price / format.min_move) * format.min_move,
+                        format.precision) +
+               0.0;
+    };
+    std::uint64_t state = 7;
+    const auto next_unit = [&] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(state >> 11) * 0x1p-53;
+    };
+    std::vector<double> prices{0.0,     -0.0,      1.1,  -1.1,         1.123455, 1.123465, 100.375,
+                               100.125, -0.000001, 1e10, 1.1258999e10, 2e10,     1e15,     1e300};
+    for (int i = 0; i < 20000; ++i) {
+        const double magnitude = std::pow(10.0, -4.0 + 14.0 * next_unit());
+        prices.push_back((next_unit() < 0.1 ? -1.0 : 1.0) * magnitude * next_unit());
+    }
+    for (const PriceFormat& format :
+         {FIVE_DIGITS, PriceFormat{2, 0.25}, PriceFormat{2, 0.01}, PriceFormat{3, 0.005},
+          PriceFormat{0, 1.0}, PriceFormat{2, 5.0}, PriceFormat{2, 0.3333}, PriceFormat{1, 0.05},
+          PriceFormat{8, 1e-8}, PriceFormat{22, 1e-22}}) {
+        for (const double price : prices) {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(format.quantize(price)),
+                      std::bit_cast<std::uint64_t>(through_text(format, price)))
+                << format.precision << " " << format.min_move << " " << price;
+        }
+    }
 }
 
 TEST(ParseCandles, OrdersMergesAndDropsWhatIsUnusable) {
