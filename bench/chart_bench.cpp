@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
+#include <array>
+
 namespace morvane::test {
 namespace {
 
@@ -84,11 +86,14 @@ void crosshair_move(benchmark::State& state) {
 }
 BENCHMARK(crosshair_move)->Unit(benchmark::kMillisecond);
 
+// Each series is a new one: neither of the two begins with the other, so each is judged whole.
 void set_candles(benchmark::State& state) {
     ShownChart chart(0);
-    const Bars bars = wavy_bars(0, first_argument(state));
+    const std::array<Bars, 2> series{wavy_bars(0, first_argument(state)),
+                                     wavy_bars(1, first_argument(state))};
+    int turn = 0;
     for (auto _ : state) {
-        chart.view.set_candles(bars);
+        chart.view.set_candles(series.at(turn++ % 2));
         chart.finish_frame();
     }
 }

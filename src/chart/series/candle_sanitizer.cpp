@@ -1,7 +1,5 @@
 #include "chart/series/candle_sanitizer.h"
 
-#include "base/core/sorted_window.h"
-
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -113,39 +111,39 @@ CandleSanitizer::Verdict CandleSanitizer::judge(const Candle& candle,
     return {};
 }
 
-Candles sanitize_candle_sequence(CandleSpan candles, const SanitizeRules& rules) {
-    Candles accepted;
-    accepted.reserve(candles.size());
-    // Moving on by one bar costs two searches and a short shift instead of a sort.
-    SortedWindow closes;
-    SortedWindow ranges;
-    const auto accept = [&](const Candle& candle) {
-        if (accepted.size() >= REFERENCE_BARS) {
-            const Candle& leaving = accepted[accepted.size() - REFERENCE_BARS];
-            closes.replace(leaving.close, candle.close);
-            ranges.replace(range_of(leaving), range_of(candle));
-        } else {
-            closes.insert(candle.close);
-            ranges.insert(range_of(candle));
-        }
-        accepted.push_back(candle);
-    };
-
-    CandleSanitizer sanitizer;
+void SequenceSanitizer::judge_more(CandleSpan candles, const SanitizeRules& rules) {
+    _accepted.reserve(_accepted.size() + candles.size());
     for (const Candle& candle : candles) {
         std::optional<ReferenceStats> reference;
         std::optional<double> previous_close;
-        if (!accepted.empty()) {
-            reference = ReferenceStats{closes.median(), ranges.median()};
-            previous_close = accepted.back().close;
+        if (!_accepted.empty()) {
+            reference = ReferenceStats{_closes.median(), _ranges.median()};
+            previous_close = _accepted.back().close;
         }
-        const auto verdict = sanitizer.judge(candle, reference, previous_close, rules);
+        const auto verdict = _sanitizer.judge(candle, reference, previous_close, rules);
         if (verdict.reinstated)
-            accept(*verdict.reinstated);
+            _accept(*verdict.reinstated);
         if (verdict.accepted)
-            accept(*verdict.accepted);
+            _accept(*verdict.accepted);
     }
-    return accepted;
+}
+
+void SequenceSanitizer::_accept(const Candle& candle) {
+    if (_accepted.size() >= REFERENCE_BARS) {
+        const Candle& leaving = _accepted[_accepted.size() - REFERENCE_BARS];
+        _closes.replace(leaving.close, candle.close);
+        _ranges.replace(range_of(leaving), range_of(candle));
+    } else {
+        _closes.insert(candle.close);
+        _ranges.insert(range_of(candle));
+    }
+    _accepted.push_back(candle);
+}
+
+Candles sanitize_candle_sequence(CandleSpan candles, const SanitizeRules& rules) {
+    SequenceSanitizer sanitizer;
+    sanitizer.judge_more(candles, rules);
+    return std::move(sanitizer).take_accepted();
 }
 
 } // namespace morvane

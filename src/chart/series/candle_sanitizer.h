@@ -1,16 +1,20 @@
 // Keeps bad ticks off the chart: snaps prices, clips wild wicks and refuses isolated price jumps.
 #pragma once
 
+#include "base/core/sorted_window.h"
 #include "chart/series/candle.h"
 #include "chart/series/price_format.h"
 
 #include <optional>
+#include <utility>
 
 namespace morvane {
 
 struct SanitizeRules {
     PriceFormat format;
     int timeframe_seconds = 60; // longer bars may move further
+
+    friend bool operator==(const SanitizeRules&, const SanitizeRules&) = default;
 };
 
 // The median close and the median high-to-low range of the recent bars.
@@ -39,7 +43,25 @@ private:
     std::optional<Candle> _kept_aside;
 };
 
-// Judges each bar of an ordered list against the bars accepted before it.
+// Judges each bar of an ordered list against the bars accepted before it. The list may come in
+// parts, each after the one before: what is accepted is the same as for the whole list at once.
+class SequenceSanitizer {
+public:
+    void judge_more(CandleSpan candles, const SanitizeRules& rules);
+    const Candles& accepted() const { return _accepted; }
+    Candles take_accepted() && { return std::move(_accepted); }
+
+private:
+    void _accept(const Candle& candle);
+
+    Candles _accepted;
+    // Of the newest accepted bars: moving on by one bar costs two searches and a short shift
+    // instead of a sort.
+    SortedWindow _closes;
+    SortedWindow _ranges;
+    CandleSanitizer _sanitizer;
+};
+
 Candles sanitize_candle_sequence(CandleSpan candles, const SanitizeRules& rules);
 
 } // namespace morvane

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 namespace morvane {
@@ -18,6 +19,23 @@ constexpr std::size_t RECENT_BARS_HEADROOM = 4;
 
 Candles parse_candles(std::span<const CandlePayload> payloads, const SanitizeRules& rules) {
     return sanitize_candle_sequence(coalesce_candles(parse_candle_payloads(payloads)), rules);
+}
+
+Candles CandleIntake::parse(std::span<const CandlePayload> payloads, const SanitizeRules& rules) {
+    static_assert(sizeof(Candle) == sizeof(EpochSeconds) + 5 * sizeof(double), "no padding");
+    Candles ordered = coalesce_candles(parse_candle_payloads(payloads));
+    // Bit for bit, so that a negative zero is told from a plain one as the list before had it.
+    const bool continues = rules == _rules && ordered.size() >= _ordered.size() &&
+                           (_ordered.empty() || std::memcmp(ordered.data(), _ordered.data(),
+                                                            _ordered.size() * sizeof(Candle)) == 0);
+    if (!continues)
+        _sanitizer = {};
+    const CandleSpan fresh = CandleSpan(ordered).subspan(continues ? _ordered.size() : 0);
+    _sanitizer.judge_more(fresh, rules);
+    _last_judged = fresh.size();
+    _ordered = std::move(ordered);
+    _rules = rules;
+    return _sanitizer.accepted();
 }
 
 CandleSeries::CandleSeries(Candles candles, EpochSeconds fallback_spacing)

@@ -21,6 +21,22 @@ enum class SeriesChange {
 // Parses, orders and sanitises a list of bars against itself.
 Candles parse_candles(std::span<const CandlePayload> payloads, const SanitizeRules& rules);
 
+// Does what `parse_candles` does to each list in turn, but a list that begins with the one before,
+// under the same rules, has only its bars past it judged: a chart's stored days come first, and
+// the same days again with today's bars after them.
+class CandleIntake {
+public:
+    Candles parse(std::span<const CandlePayload> payloads, const SanitizeRules& rules);
+    // How many bars the last `parse` judged.
+    std::size_t last_judged() const { return _last_judged; }
+
+private:
+    Candles _ordered; // the last list, parsed and ordered
+    SanitizeRules _rules;
+    SequenceSanitizer _sanitizer;
+    std::size_t _last_judged = 0;
+};
+
 class CandleSeries {
 public:
     CandleSeries() = default;

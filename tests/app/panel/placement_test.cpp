@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QMenu>
 #include <QToolButton>
+#include <cmath>
 
 namespace morvane {
 namespace {
@@ -125,6 +126,36 @@ TEST_F(PlacementTest, TheControlsKeepClearOfAPriceScaleThatGrows) {
     const double axis_left = panel.view()->canvas().right_axis_scene_rect().left();
     EXPECT_LT(child("chartBottomBar").geometry().right(), axis_left);
     EXPECT_LT(child("tradePanel").geometry().right(), axis_left);
+}
+
+// Each move of the switches has the chart place its layers again.
+TEST_F(PlacementTest, ANewSeriesMovesTheControlsOnceToWhereTheyBelong) {
+    panel.resize(680, 660);
+    panel.ensure_chart_body();
+    panel.set_precision(2, 0.01);
+    const ChartCanvas& canvas = panel.view()->canvas();
+    int moves = 0;
+    QObject::connect(&canvas, &ChartCanvas::controls_area_changed, [&] { ++moves; });
+
+    // The newest price is short, and the window fits prices whose texts widen the scale.
+    Bars bars;
+    for (int minute = 0; minute < 150; ++minute) {
+        const double price = 1e7 * std::pow(0.9, minute);
+        bars.push_back({.time = clock.now() - 60 * (150 - minute),
+                        .open = price,
+                        .high = price,
+                        .low = price,
+                        .close = price});
+    }
+    panel.set_bars(bars);
+    EXPECT_EQ(moves, 1);
+
+    const QRect bar = child("chartBottomBar").geometry();
+    const QRect box = child("tradePanel").geometry();
+    panel.resize(681, 660);
+    panel.resize(680, 660);
+    EXPECT_EQ(child("chartBottomBar").geometry(), bar);
+    EXPECT_EQ(child("tradePanel").geometry(), box);
 }
 
 // The chart keeps its labels clear of the switches where they stand now: after the price scale

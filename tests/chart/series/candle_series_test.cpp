@@ -1,11 +1,16 @@
 #include "chart/series/candle_series.h"
 
+#include "base/core/numbers.h"
 #include "chart/fixtures/bars.h"
 #include "chart/series/candle_normalization_policy.h"
 
 #include "support/testing.h"
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <limits>
+#include <span>
 
 namespace morvane::test {
 namespace {
@@ -49,6 +54,37 @@ TEST(PriceFormat, SnapsToTheGridAndKeepsTrailingZeros) {
     };
     for (const auto& [format, price, text] : cases)
         EXPECT_EQ(format.text(price), text) << price;
+}
+
+// Stepping and then rounding through the decimal text, as a price was snapped before the road that
+// most prices take now; the two must agree bit for bit.
+TEST(PriceFormat, SnapsAsTheDecimalTextWould) {
+    const auto through_text = [](const PriceFormat& format, double price) {
+        return round_to(std::nearbyint(price / format.min_move) * format.min_move,
+                        format.precision) +
+               0.0;
+    };
+    std::uint64_t state = 7;
+    const auto next_unit = [&] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(state >> 11) * 0x1p-53;
+    };
+    std::vector<double> prices{0.0,     -0.0,      1.1,  -1.1,         1.123455, 1.123465, 100.375,
+                               100.125, -0.000001, 1e10, 1.1258999e10, 2e10,     1e15,     1e300};
+    for (int i = 0; i < 20000; ++i) {
+        const double magnitude = std::pow(10.0, -4.0 + 14.0 * next_unit());
+        prices.push_back((next_unit() < 0.1 ? -1.0 : 1.0) * magnitude * next_unit());
+    }
+    for (const PriceFormat& format :
+         {FIVE_DIGITS, PriceFormat{2, 0.25}, PriceFormat{2, 0.01}, PriceFormat{3, 0.005},
+          PriceFormat{0, 1.0}, PriceFormat{2, 5.0}, PriceFormat{2, 0.3333}, PriceFormat{1, 0.05},
+          PriceFormat{8, 1e-8}, PriceFormat{22, 1e-22}}) {
+        for (const double price : prices) {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(format.quantize(price)),
+                      std::bit_cast<std::uint64_t>(through_text(format, price)))
+                << format.precision << " " << format.min_move << " " << price;
+        }
+    }
 }
 
 TEST(ParseCandles, OrdersMergesAndDropsWhatIsUnusable) {
@@ -109,6 +145,61 @@ TEST(ParseCandles, ForgetsBarsOlderThanItsReference) {
     bars.push_back(quiet_bar(850, 1.1));
 
     EXPECT_EQ(parse_candles(bars, M1_RULES).size(), 850u);
+}
+
+// More than a reference's worth of wandering bars, with a bad tick, a bar without a price, a wild
+// wick and a jump that lasts.
+std::vector<CandlePayload> faulty_bars() {
+    auto bars = wavy_bars(0, 600);
+    bars[50].close = 2.0;
+    bars[50].high = 2.0;
+    bars[120].open = NOT_A_NUMBER;
+    bars[250].high += 0.05;
+    for (CandlePayload& bar : std::span(bars).subspan(400)) {
+        for (double* price : {&bar.open, &bar.high, &bar.low, &bar.close})
+            *price += 0.1;
+    }
+    return bars;
+}
+
+TEST(CandleIntake, JudgesOnlyTheBarsAfterTheListBeforeAndKeepsTheSameOnes) {
+    const auto bars = faulty_bars();
+    const Candles whole = parse_candles(bars, M1_RULES);
+    ASSERT_EQ(whole.size(), 598u); // without the bar lacking a price and the bad tick
+
+    // Some parts end just before a fault, some on it: the bar of the jump is kept aside at the end
+    // of the first list, and let in by the next one.
+    for (const std::size_t split : {0, 1, 50, 51, 121, 251, 300, 400, 401, 402, 600}) {
+        const std::span first = std::span(bars).first(split);
+        CandleIntake intake;
+        EXPECT_EQ(intake.parse(first, M1_RULES), parse_candles(first, M1_RULES)) << split;
+
+        EXPECT_EQ(intake.parse(bars, M1_RULES), whole) << split;
+        EXPECT_EQ(intake.last_judged(), 599 - parse_candle_payloads(first).size()) << split;
+    }
+}
+
+TEST(CandleIntake, JudgesAllOfAListThatDoesNotContinueTheOneBefore) {
+    const auto bars = faulty_bars();
+    auto edited = bars;
+    edited[10].close += 0.0001;
+    const std::span<const CandlePayload> all(bars);
+    const struct {
+        const char* name;
+        std::span<const CandlePayload> before;
+        SanitizeRules rules_before;
+        std::span<const CandlePayload> after;
+    } cases[] = {
+        {"other rules", all.first(300), {FIVE_DIGITS, 86400}, all},
+        {"another bar", std::span(edited).first(300), M1_RULES, all},
+        {"fewer bars", all.first(300), M1_RULES, all.first(200)},
+    };
+    for (const auto& [name, before, rules_before, after] : cases) {
+        CandleIntake intake;
+        intake.parse(before, rules_before);
+        EXPECT_EQ(intake.parse(after, M1_RULES), parse_candles(after, M1_RULES)) << name;
+        EXPECT_EQ(intake.last_judged(), parse_candle_payloads(after).size()) << name;
+    }
 }
 
 TEST(CandleSpacing, IsTheUpperMedianGap) {

@@ -248,6 +248,7 @@ bool ChartPanel::set_bars(const Bars& bars) {
         return false;
     if (!bars.empty())
         loading_overlay().on_bars_arrived();
+    const PanelControls::Hold placing(_parts->controls);
     view()->set_context(symbol(), timeframe());
     view()->set_candles(bars);
     return true;
@@ -266,6 +267,7 @@ void ChartPanel::set_precision(int digits, double min_move) {
 }
 
 void ChartPanel::reset_view_to_default() {
+    const PanelControls::Hold placing(_parts->controls);
     if (view())
         view()->reset_view_to_chart_end(_parts->reset_view.default_visible_bars,
                                         _parts->reset_view.right_margin_bars);

@@ -1,5 +1,7 @@
 #include "app/panel/ui/panel_controls.h"
 
+#include <utility>
+
 namespace morvane {
 namespace {
 
@@ -33,6 +35,10 @@ void PanelControls::set_price_scale_width(int width) {
 }
 
 void PanelControls::place_all() {
+    if (_holds > 0) {
+        _placing_owed = true;
+        return;
+    }
     const PanelFrame room = frame();
     header.setGeometry(0, 0, room.size.width(), PANEL_HEADER_HEIGHT);
     bottom_bar.setGeometry(bottom_bar_rect(room, bottom_bar.sizeHint()));
@@ -44,6 +50,10 @@ void PanelControls::place_all() {
 }
 
 void PanelControls::place_badges() {
+    if (_holds > 0) {
+        _placing_owed = true;
+        return;
+    }
     const BadgeColumn column = badge_column(frame(), trade_panel.geometry());
     const bool narrow = panel_room(frame()) == PanelRoom::Narrow;
     live_badge.place(column.top_left, column.width, narrow ? 0 : MIN_LIVE_BADGE_WIDTH);
@@ -58,6 +68,15 @@ void PanelControls::place_badges() {
             taken |= badge->geometry();
     }
     gateway_monitor.set_room(gateway_monitor_room(frame(), taken));
+}
+
+PanelControls::Hold::Hold(PanelControls& controls) : _controls(controls) {
+    ++_controls._holds;
+}
+
+PanelControls::Hold::~Hold() {
+    if (--_controls._holds == 0 && std::exchange(_controls._placing_owed, false))
+        _controls.place_all();
 }
 
 void PanelControls::apply_theme(ThemeMode theme) {

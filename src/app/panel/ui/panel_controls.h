@@ -23,6 +23,20 @@ public:
     void place_badges();
     void apply_theme(ThemeMode theme);
 
+    // While a hold lasts, placing waits, and is done once when the last hold ends: a new series
+    // can change the price scale's width several times, and each move of a control has the chart
+    // place its layers again.
+    class Hold {
+    public:
+        explicit Hold(PanelControls& controls);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        PanelControls& _controls;
+    };
+
     // From the lowest to the topmost.
     GatewayMonitor gateway_monitor;
     StatusBadge live_badge;
@@ -36,6 +50,8 @@ public:
 private:
     QWidget& _panel;
     int _price_scale_width = 62; // until a view has measured its own
+    int _holds = 0;
+    bool _placing_owed = false;
 };
 
 } // namespace morvane

@@ -35,6 +35,7 @@ struct NativeChartView::Parts {
     void refresh_layers();
 
     ChartCanvas canvas;
+    CandleIntake intake;
     ChartNavigator navigator;
     LiveCamera camera;
     HistoryPager history;

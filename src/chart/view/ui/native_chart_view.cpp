@@ -120,7 +120,7 @@ void NativeChartView::set_candles(const Bars& bars) {
     if (canvas().holds().candle_updates)
         return;
     canvas().swap_series(
-        {parse_candles(bars, canvas().sanitize_rules()), canvas().timeframe_seconds()});
+        {_parts->intake.parse(bars, canvas().sanitize_rules()), canvas().timeframe_seconds()});
     trace_new_series(canvas(), bars.size());
     const RenderTrace trace(canvas(), RenderTrace::View::Reset);
     _parts->history.start_over();
