@@ -309,7 +309,8 @@ TEST(ReplayControls, ShowsTheSpeedThePlayStateAndReady) {
 
 // The bar is a window of its own from the start: made one after it had worked out its size, it and
 // everything on it would be styled a second time, in the turn that builds the chart.
-TEST(ReplayControls, IsStyledOnceAsTheChartIsBuilt) {
+// Most charts never replay: the bar is made when it is first asked for, and styled once then.
+TEST(ReplayControls, IsMadeWhenFirstAskedForAndStyledOnce) {
     // Those of a widget that has been styled already.
     class Restylings : public QObject {
     public:
@@ -321,18 +322,24 @@ TEST(ReplayControls, IsStyledOnceAsTheChartIsBuilt) {
         }
         QHash<QObject*, int> counts;
     } changes;
-    qApp->installEventFilter(&changes);
+    const auto bar_window = [] {
+        const QList<QWidget*> windows = QApplication::topLevelWidgets();
+        const auto bar = std::ranges::find_if(windows, [](const QWidget* window) {
+            return qobject_cast<const ReplayControls*>(window) != nullptr;
+        });
+        return bar == windows.end() ? nullptr : *bar;
+    };
     FakeClock clock;
     FakeScheduler scheduler{clock};
-    const NativeChartView view(clock, scheduler);
-    qApp->removeEventFilter(&changes);
+    NativeChartView view(clock, scheduler);
+    EXPECT_EQ(bar_window(), nullptr);
 
-    const QList<QWidget*> windows = QApplication::topLevelWidgets();
-    const auto bar = std::ranges::find_if(windows, [](const QWidget* window) {
-        return qobject_cast<const ReplayControls*>(window) != nullptr;
-    });
-    ASSERT_NE(bar, windows.end());
-    const QList<QToolButton*> buttons = (*bar)->findChildren<QToolButton*>();
+    qApp->installEventFilter(&changes);
+    ReplayControls& bar = view.replay_layer().controls();
+    qApp->removeEventFilter(&changes);
+    EXPECT_EQ(bar_window(), &bar);
+    EXPECT_EQ(&view.replay_layer().controls(), &bar);
+    const QList<QToolButton*> buttons = bar.findChildren<QToolButton*>();
     ASSERT_EQ(buttons.size(), 7);
     for (QToolButton* button : buttons)
         EXPECT_EQ(changes.counts.value(button), 0) << qPrintable(button->text());
