@@ -14,7 +14,9 @@
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <optional>
 #include <random>
+#include <utility>
 
 namespace morvane {
 namespace {
@@ -80,21 +82,27 @@ void warm_open(benchmark::State& state) {
 }
 BENCHMARK(warm_open)->Arg(8)->Unit(benchmark::kMillisecond);
 
-// Eight minute charts, each with four weeks of stored days or a page, whichever is longer, opened
-// one after another as a workspace does: what each chart's first load costs the window until its
-// stored bars are on it. `longest_chart_ms` is the dearest chart, `chart_ms` the mean.
-void stored_seed(benchmark::State& state) {
-    const QStringList timeframes{"M1", "M5", "M15", "M30", "M1", "M5", "M15", "M30"};
+// Minute charts, M1, M5, M15 and M30 over and over, each with four weeks of stored days or its page
+// of days, whichever is longer.
+void add_stored_minute_charts(Workstation& station, int count) {
+    const QStringList timeframes{"M1", "M5", "M15", "M30"};
     constexpr int STORED_DAYS = 28;
-    Workstation station;
-    for (int slot = 0; slot < state.range(0); ++slot) {
-        const PairKey pair(full_symbol(DEFAULT_SYMBOLS[slot]), timeframes[slot]);
+    for (int slot = 0; slot < count; ++slot) {
+        const PairKey pair(full_symbol(DEFAULT_SYMBOLS[slot]), timeframes[slot % 4]);
         const int days = std::max(STORED_DAYS, history_days::page_days(pair.timeframe));
         const Bars bars = bars_before(TODAY, days * history_days::expected_count(pair.timeframe),
                                       timeframe_seconds(pair.timeframe));
         std::ignore = station.loading.history_store()->write_historical_days(pair, bars, TODAY);
         station.window.add(DEFAULT_SYMBOLS[slot], pair.timeframe);
     }
+}
+
+// Eight minute charts, each with four weeks of stored days or a page, whichever is longer, opened
+// one after another as a workspace does: what each chart's first load costs the window until its
+// stored bars are on it. `longest_chart_ms` is the dearest chart, `chart_ms` the mean.
+void stored_seed(benchmark::State& state) {
+    Workstation station;
+    add_stored_minute_charts(station, static_cast<int>(state.range(0)));
 
     double longest = 0;
     double total = 0;
@@ -120,6 +128,70 @@ void stored_seed(benchmark::State& state) {
         total / static_cast<double>(state.iterations() * static_cast<std::size_t>(state.range(0)));
 }
 BENCHMARK(stored_seed)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// The same eight charts shown, then all reloaded as a change of data source does: the window's
+// turns from the reload until every chart shows its stored bars again, each turn the event loop
+// would run one by one. `longest_turn_ms` is the dearest turn of all rounds, `chart_turns` the
+// turns of a round that gave a chart its bars.
+void stored_reload(benchmark::State& state) {
+    Workstation station;
+    add_stored_minute_charts(station, static_cast<int>(state.range(0)));
+    std::size_t answered = 0;
+    // The server has nothing newer, so that no chart waits on it at the next reload.
+    const auto settle = [&] {
+        for (; answered < station.feed.requests.size(); ++answered)
+            station.feed.fail(station.feed.requests[answered], "no-data");
+        station.scheduler.advance(5s);
+        QCoreApplication::processEvents();
+    };
+    station.loading.arm_startup_chart_init();
+    settle();
+
+    const auto timed = [](auto&& turn) {
+        QElapsedTimer took;
+        took.start();
+        turn();
+        return took.nsecsElapsed() / 1e6;
+    };
+    const auto renders = [&] {
+        int total = 0;
+        for (int slot = 0; slot < state.range(0); ++slot)
+            total += station.window.panel_at(slot).renders;
+        return total;
+    };
+    double longest = 0;
+    std::int64_t chart_turns = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        settle();
+        for (int slot = 0; slot < state.range(0); ++slot)
+            station.window.panel_at(slot).view.bars.clear();
+        state.ResumeTiming();
+
+        int rendered = renders();
+        const auto turn = [&](auto&& work) {
+            longest = std::max(longest, timed(work));
+            chart_turns += std::exchange(rendered, renders()) != rendered;
+        };
+        turn([&] {
+            station.loading.reload_all_charts(
+                {.clear_existing = false, .reason = LoadReason::SourceChange});
+        });
+        for (std::optional<Millis> due = station.scheduler.next_due();
+             due && *due <= station.clock.monotonic(); due = station.scheduler.next_due()) {
+            turn([&] { station.scheduler.run_next(); });
+            turn([] { QCoreApplication::processEvents(); });
+        }
+        for (int slot = 0; slot < state.range(0); ++slot)
+            if (const FakePanel& panel = station.window.panel_at(slot);
+                panel.view.candle_count() != history_days::lazy_page_bar_target(panel.timeframe()))
+                state.SkipWithError("a panel did not get its stored bars again");
+    }
+    state.counters["longest_turn_ms"] = longest;
+    state.counters["chart_turns"] =
+        static_cast<double>(chart_turns) / static_cast<double>(state.iterations());
+}
+BENCHMARK(stored_reload)->Arg(8)->Unit(benchmark::kMillisecond);
 
 // The first answers to eight charts on a store that has none of their days, one chart at a time:
 // the window's time from each answer's arrival until it is shown, storing included where the
