@@ -608,6 +608,7 @@ void HistoryFileStore::_write_queued() {
                                  : day.clears() ? "clear day files"
                                                 : "count day files";
         Result<HistoryCacheCounts> answer = fail("The history store could not be read.");
+        bool is_written = false;
         std::ignore = guarded_call(what, [&] {
             if (!connection) {
                 auto opened = Database::open(_queue->db_path);
@@ -623,15 +624,18 @@ void HistoryFileStore::_write_queued() {
             else if (!day.writes())
                 answer = connection->read([&](Sql& sql) { return count_records(sql, _root); });
             else
-                succeeded_or_traced("write day file",
-                                    store_day(*connection, _root, day.pair, day.day_start, day.bars,
-                                              day.source_server_time));
+                is_written = succeeded_or_traced(
+                    "write day file", store_day(*connection, _root, day.pair, day.day_start,
+                                                day.bars, day.source_server_time));
         });
         lock.lock();
         // Told once the store no longer answers as if cleared, so that what is read then is what
         // the clearing left.
         std::function<void(Result<HistoryCacheCounts>)> done =
             std::move(_queue->days.front().answer);
+        // A day that failed was answered as it would stand, and its pair's days load otherwise now.
+        if (_queue->days.front().writes() && !is_written)
+            ++_queue->changes[_queue->days.front().pair];
         _queue->days.pop_front();
         _queue->changed.notify_all();
         if (done) {

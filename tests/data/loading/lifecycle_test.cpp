@@ -248,6 +248,7 @@ TEST_F(CacheResetTest, TheStoredCandlesAreClearedOffTheWindowsThreadBeforeTheCha
     ASSERT_TRUE(reset_has_answered());
     EXPECT_LT(turn.elapsed(), 150);
     EXPECT_FALSE(lock.was_let_go());
+    settle();
     EXPECT_EQ(store->candles().count_candle_cache_records().value().total(), 0);
     ASSERT_EQ(feed.requests.size(), 4);
 }
