@@ -4,6 +4,7 @@
 #include "loading_fixture.h"
 #include "support/held_write_lock.h"
 
+#include <QDir>
 #include <QDirIterator>
 
 namespace morvane {

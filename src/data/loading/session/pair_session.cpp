@@ -17,6 +17,7 @@
 #include "data/storage/history_file_store.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace morvane {
 namespace {

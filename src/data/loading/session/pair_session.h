@@ -17,6 +17,8 @@
 #include "data/loading/session/session_services.h"
 
 #include <QObject>
+#include <cstdint>
+#include <optional>
 
 namespace morvane {
 
