@@ -28,6 +28,7 @@
 #include "support/temporary_store.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLayout>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -690,6 +691,10 @@ void replay_snapshot_answers(benchmark::State& state) {
             const Bars answer = first_answer(broker_now, timeframe);
             window.add(DEFAULT_SYMBOLS[slot], timeframe);
             loading.load_panel_data(slot);
+            // A chart that keeps day files asks once its stored days have been read elsewhere.
+            for (QDeadlineTimer waited(10s);
+                 feed.requests.size() <= std::size_t(slot) && !waited.hasExpired();)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             const auto begun = std::chrono::steady_clock::now();
             feed.answer(feed.last(), answer);
             const std::chrono::duration<double, std::milli> took =
@@ -711,6 +716,34 @@ BENCHMARK(replay_snapshot_answers)
     ->Args({8, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
+
+// A preload answer of a chart of minutes, 4,320 bars, that the replay keeps as the feed sends it
+// on as a snapshot, with its candles queued: the window's turn at the snapshot.
+void replay_snapshot_turn(benchmark::State& state) {
+    FakeClock clock;
+    FakeScheduler scheduler{clock};
+    TemporaryStore store{clock};
+    ControlReports control{clock};
+    BarGuard guard{control, clock};
+    TradingWeekends weekends{store->state(), nullptr};
+    ReplayBarQueue writes(store->db_path());
+    const ReplayStores stores{store.shared_candles(), &guard, nullptr, &weekends, &writes};
+    ScriptedFeed feed;
+    Workers workers;
+    ReplayDataProvider provider(stores, &feed, scheduler, workers);
+    const PairKey pair(":EURUSD", "M1");
+    const Bars bars = first_answer(clock.now() + 2 * SECONDS_PER_HOUR, pair.timeframe);
+    for (auto _ : state) {
+        Q_EMIT feed.bars_snapshot(pair, bars);
+        state.PauseTiming();
+        writes.waiter()();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    if (store->candles().get_bars(pair).value().size() != bars.size())
+        state.SkipWithError("the snapshot was not kept");
+}
+BENCHMARK(replay_snapshot_turn)->Unit(benchmark::kMicrosecond)->Iterations(50);
 
 } // namespace
 } // namespace morvane::test

@@ -292,8 +292,9 @@ bool ReplayDataProvider::_send_older(Pending& entry, const QString& id, EpochSec
 void ReplayDataProvider::on_bars_snapshot(const PairKey& pair, const Bars& bars) {
     const PairKey target(pair.symbol, pair.timeframe.isEmpty() ? QString("M1") : pair.timeframe);
     // The chart that asked for these bars has kept their days already, with the broker's clock at
-    // the time of asking; only the candles are the replay's to keep.
-    _writer.store(target, bars);
+    // the time of asking; only the candles are the replay's to keep, and nothing here waits for
+    // them.
+    _writer.keep(target, bars);
 }
 
 void ReplayDataProvider::on_snapshot_failed(const PairKey& pair, const QString&) {

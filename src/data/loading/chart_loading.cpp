@@ -173,6 +173,10 @@ void ChartLoading::begin_close() {
     _parts->loader->begin_close();
 }
 
+bool ChartLoading::is_reading() const {
+    return _parts->loader->is_reading();
+}
+
 bool ChartLoading::is_written() {
     return _parts->loader->is_written();
 }

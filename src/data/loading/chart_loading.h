@@ -72,6 +72,9 @@ public:
 
     // Call it before the open panels are destroyed or replaced.
     void forget_panels();
+    // Whether stored bars that a chart asked for are still being read elsewhere: each chart gets
+    // them in a later turn.
+    bool is_reading() const;
 
     // The Storage menu's "reset cache" command, which ends after this returns: `prompts` must
     // outlive it.

@@ -560,6 +560,28 @@ TEST_F(ReplayHistoryTest, SnapshotsOfAnyChartAreKeptAndBadBarsDropped) {
     EXPECT_EQ(stored(DAY0, DAY0 + 600), 8u);
 }
 
+// Where the candles are queued, a snapshot is sanitised where it is written, and what it shows of
+// the weekends is learnt here once it has been.
+TEST_F(ReplayHistoryTest, AQueuedSnapshotIsSanitisedWhereItIsWrittenAndTheWeekendsLearnOfItAfter) {
+    const EpochSeconds saturday = DAY0 + 2 * SECONDS_PER_DAY; // a broker day
+    Bars bars = minutes(saturday - OFFSET + 3600, saturday - OFFSET + 4200);
+    bars[3].close = std::numeric_limits<double>::quiet_NaN();
+    bars[5].open = 0;
+    bars.push_back(bars[1]);
+    ReplayBarQueue writes(store->db_path());
+    ReplayStores queued = stores;
+    queued.writes = &writes;
+    ReplayDataProvider provider(queued, &feed, scheduler, workers);
+    {
+        HeldWriteLock lock(store->db_path(), 3s);
+        Q_EMIT feed.bars_snapshot(EURUSD_M1, bars);
+        EXPECT_FALSE(lock.was_let_go());
+        EXPECT_TRUE(weekends.is_closed(EURUSD_M1.symbol, saturday));
+    }
+    ASSERT_TRUE(wait_until([&] { return !weekends.is_closed(EURUSD_M1.symbol, saturday); }));
+    EXPECT_EQ(stored(0, DAY0 + 10 * SECONDS_PER_DAY), 8u);
+}
+
 // A snapshot comes while charts load, with the store's write lock held elsewhere and one of its
 // days still queued to be written: the window goes on at once, and leaves the days to the chart
 // that asked. A replay that begins at once waits for the bars and sees them.

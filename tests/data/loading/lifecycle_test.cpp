@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <algorithm>
+#include <ranges>
 
 #include <thread>
 
@@ -19,22 +21,22 @@ TEST_F(LifecycleTest, ChartsGetTheirBodiesInTurnOnceTheWindowHasBeenShown) {
     for (const char* symbol : {"EURUSD", "GBPUSD", "USDJPY"})
         window.add(symbol, "H1").has_body = false;
     window.panel_at(0).can_have_body = false;
-    loading->load_panel_data(2);
-    loading->load_panel_data(2);
-    scheduler.advance(1s);
+    load(2);
+    load(2);
+    advance(1s);
     EXPECT_EQ(window.panel_at(2).overlay_text, "Preparing chart...");
     EXPECT_TRUE(window.panel_at(2).is_busy);
     EXPECT_THAT(window.attached, testing::IsEmpty());
 
     loading->arm_startup_chart_init();
-    scheduler.advance(120ms);
+    advance(120ms);
     EXPECT_TRUE(loading->is_ready_for_charts());
     EXPECT_EQ(window.attached, (std::vector{2, 1}));
     EXPECT_EQ(window.panel_at(0).error, "Chart engine failed to load");
     EXPECT_FALSE(window.panel_at(0).is_busy);
 
     loading->arm_startup_chart_init();
-    scheduler.advance(1s);
+    advance(1s);
     EXPECT_EQ(feed.requests.size(), 2);
 }
 
@@ -48,6 +50,7 @@ TEST_F(LifecycleTest, APanelGetsItsBodyAtOneTurnAndItsLoadAtTheNext) {
     std::size_t bodies = 0;
     std::size_t loads = 0;
     for (int task = 0; task < 100 && loads < 2 && scheduler.run_next(); ++task) {
+        settle();
         std::string step;
         for (; bodies < window.attached.size(); ++bodies)
             step += "body" + std::to_string(window.attached[bodies]);
@@ -70,12 +73,12 @@ TEST_F(LifecycleTest, PanelsForgottenBetweenABodyAndItsLoadAreNotLoaded) {
     ASSERT_EQ(window.attached, std::vector{0});
 
     loading->forget_panels();
-    scheduler.advance(1s);
+    advance(1s);
     EXPECT_EQ(window.attached, std::vector{0});
     EXPECT_THAT(feed.requests, testing::IsEmpty());
 
-    loading->load_panel_data(1);
-    scheduler.advance(1s);
+    load(1);
+    advance(1s);
     EXPECT_EQ(window.attached, (std::vector{0, 1}));
     EXPECT_EQ(feed.requests.size(), 1);
 }
@@ -198,18 +201,18 @@ TEST_F(ReloadAllTest, PassesOverAChartThatWasLoadedClosedOrPutInAReplayMeanwhile
 
 TEST_F(LifecycleTest, ARefusedReloadChangesNothingAndAnAcceptedOneRefreshesTheAlertsTwice) {
     FakePanel& panel = open_live("EURUSD", "H1", {bar_at(NOW)});
-    scheduler.advance(1s);
+    advance(1s);
     QStringList refreshed;
     QObject::connect(&loading->events(), &LoadingEvents::alerts_refresh_wanted,
                      [&](const QString& symbol) { refreshed << symbol; });
     window.allows_change = false;
-    loading->on_load_data(0);
+    on_load_data(0);
     EXPECT_EQ(panel.status, WAITING_FOR_LIVE);
 
     window.allows_change = true;
-    loading->on_load_data(0);
-    loading->on_load_data(7);
-    scheduler.advance(220ms);
+    on_load_data(0);
+    on_load_data(7);
+    advance(220ms);
     EXPECT_EQ(refreshed, (QStringList{"EURUSD", "EURUSD"}));
 }
 
@@ -221,7 +224,7 @@ TEST_F(LifecycleTest, TheSymbolChangeGuardReloadsANearlyEmptyChartOnce) {
         if (bars > 0)
             feed.answer(feed.last(), bars_in(NOW - bars * MINUTE, NOW));
         window.replay_questions = 0;
-        scheduler.advance(wait);
+        advance(wait);
         return window.replay_questions;
     };
     EXPECT_EQ(reloads_after_change("A", 60, 10s), 0);
@@ -234,8 +237,8 @@ TEST_F(LifecycleTest, NothingLoadsAfterClosing) {
     FakePanel& panel = open("EURUSD", "H1");
     loading->close();
     feed.answer(feed.last(), {bar_at(NOW)});
-    loading->on_load_data(0);
-    scheduler.advance(1min);
+    on_load_data(0);
+    advance(1min);
     EXPECT_TRUE(shows(panel, {}));
     EXPECT_EQ(feed.requests.size(), 1);
 }
@@ -263,6 +266,7 @@ TEST_F(CacheResetTest, DeletesEverythingAndReloadsAfterOneReplayQuestion) {
     window.replay_questions = 0;
     loading->on_reset_storage_cache(window);
     ASSERT_TRUE(reset_has_answered());
+    settle();
     EXPECT_TRUE(window.messages[0].startsWith("This will delete 2 history file cache item(s) ("));
     EXPECT_EQ(window.messages[1], "Deleted 2 history cache file(s), 2 indexed day row(s), and "
                                   "1,000 legacy candle record(s). Charts will reload now.");
@@ -271,7 +275,11 @@ TEST_F(CacheResetTest, DeletesEverythingAndReloadsAfterOneReplayQuestion) {
     EXPECT_TRUE(shows(panel, {}));
     scheduler.run_due();
     ASSERT_EQ(feed.requests.size(), 4);
-    feed.answer(feed.requests[2], bars);
+    // The daily chart, which reads no days first, may be asked for before the hourly one.
+    const auto hourly = std::ranges::find(feed.requests | std::views::drop(2), EURUSD_H1,
+                                          &ScriptedFeed::Request::pair);
+    ASSERT_NE(hourly, feed.requests.end());
+    feed.answer(*hourly, bars);
     EXPECT_TRUE(shows(panel, bars));
 }
 
@@ -357,6 +365,7 @@ TEST_F(CacheResetTest, TheStoredCandlesAreClearedOffTheWindowsThreadBeforeTheCha
     ASSERT_TRUE(reset_has_answered());
     EXPECT_LT(turn.elapsed(), 150);
     EXPECT_FALSE(lock.was_let_go());
+    settle();
     EXPECT_EQ(store->candles().count_candle_cache_records().value().total(), 0);
     scheduler.run_due();
     ASSERT_EQ(feed.requests.size(), 4);
@@ -366,6 +375,7 @@ TEST_F(CacheResetTest, TheChartsAreReloadedAfterAFailureToo) {
     store->close();
     loading->on_reset_storage_cache(window);
     ASSERT_TRUE(reset_has_answered());
+    settle();
     EXPECT_TRUE(window.messages.last().startsWith("warning: Failed to reset cache:\n"));
     scheduler.run_due();
     EXPECT_EQ(feed.requests.size(), 4);
