@@ -273,7 +273,7 @@ TEST_F(CacheResetTest, DeletesEverythingAndReloadsAfterOneReplayQuestion) {
     EXPECT_EQ(window.replay_questions, 1);
     EXPECT_THAT(stored_day(TODAY - DAY), testing::IsEmpty());
     EXPECT_TRUE(shows(panel, {}));
-    scheduler.run_due();
+    run_due();
     ASSERT_EQ(feed.requests.size(), 4);
     // The daily chart, which reads no days first, may be asked for before the hourly one.
     const auto hourly = std::ranges::find(feed.requests | std::views::drop(2), EURUSD_H1,
@@ -367,7 +367,7 @@ TEST_F(CacheResetTest, TheStoredCandlesAreClearedOffTheWindowsThreadBeforeTheCha
     EXPECT_FALSE(lock.was_let_go());
     settle();
     EXPECT_EQ(store->candles().count_candle_cache_records().value().total(), 0);
-    scheduler.run_due();
+    run_due();
     ASSERT_EQ(feed.requests.size(), 4);
 }
 
@@ -377,7 +377,7 @@ TEST_F(CacheResetTest, TheChartsAreReloadedAfterAFailureToo) {
     ASSERT_TRUE(reset_has_answered());
     settle();
     EXPECT_TRUE(window.messages.last().startsWith("warning: Failed to reset cache:\n"));
-    scheduler.run_due();
+    run_due();
     EXPECT_EQ(feed.requests.size(), 4);
 }
 
