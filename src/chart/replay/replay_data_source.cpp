@@ -211,16 +211,36 @@ Bars ReplayDataSource::read_growth(CandleRepository* store, const ReplayDatasetG
 
 ReplayDatasetPtr ReplayDataSource::grow(const ReplayDatasetGrowth& growth, Bars rows) {
     const ReplayDatasetPtr current = dataset(growth.panel_idx);
-    if (!current || rows.empty() || current->loaded_until != growth.loaded_until)
+    const ReplayDatasetPtr next = grown(current, growth, std::move(rows));
+    adopt_grown(growth.panel_idx, current, next);
+    return dataset(growth.panel_idx);
+}
+
+ReplayDatasetPtr ReplayDataSource::grown(const ReplayDatasetPtr& current,
+                                         const ReplayDatasetGrowth& growth, Bars rows) {
+    if (!current || current->loaded_until != growth.loaded_until)
         return current;
+    if (rows.empty()) {
+        ReplayPreparedDataset read = *current;
+        read.loaded_until = std::max(current->loaded_until, growth.to);
+        read.has_more = read.horizon_time > read.loaded_until;
+        return std::make_shared<const ReplayPreparedDataset>(std::move(read));
+    }
     // The bars already shown stay, context and chart bars included; the store wins on equal times.
     Bars all = current->bars;
     append(all, rows);
-    auto next = std::make_shared<const ReplayPreparedDataset>(dataset_from_rows(
+    return std::make_shared<const ReplayPreparedDataset>(dataset_from_rows(
         current->participant, std::move(all), current->timeline, current->start_time,
         current->horizon_time, current->loaded_from, growth.to));
-    _datasets[growth.panel_idx] = next;
-    return next;
+}
+
+bool ReplayDataSource::adopt_grown(int panel_idx, const ReplayDatasetPtr& current,
+                                   const ReplayDatasetPtr& next) {
+    const auto found = _datasets.find(panel_idx);
+    if (!next || found == _datasets.end() || found->second != current)
+        return false;
+    found->second = next;
+    return true;
 }
 
 ReplayDatasetPtr ReplayDataSource::ensure_cursor(int panel_idx, EpochSeconds cursor) {
