@@ -92,11 +92,13 @@ struct IntrabarRead {
     EpochSeconds right = 0;
 };
 
-std::vector<ReplayParticipant> detached(const std::vector<ReplayParticipant>& participants) {
+// With the times that the check looks at, from three bars before the start on.
+std::vector<ReplayParticipant> detached(const std::vector<ReplayParticipant>& participants,
+                                        EpochSeconds start) {
     std::vector<ReplayParticipant> copies;
     copies.reserve(participants.size());
     for (const ReplayParticipant& p : participants)
-        copies.push_back(detached_participant(p));
+        copies.push_back(detached_participant(p, start - 3 * p.bar_seconds()));
     return copies;
 }
 
@@ -468,10 +470,9 @@ std::vector<ReplayParticipant> ChartReplayCoordinator::_companions() const {
             continue;
         if (!made.insert({p.symbol_key(), p.panel_idx}).second)
             continue;
-        ReplayParticipant companion = p;
+        ReplayParticipant companion = p.untimed();
         companion.timeframe = base.code;
         companion.timeframe_seconds = base.seconds;
-        companion.local_timestamps.clear();
         companions.push_back(std::move(companion));
     }
     return companions;
@@ -481,7 +482,10 @@ void ChartReplayCoordinator::_run_preflight() {
     if (_state != ReplaySessionState::Checking)
         return;
     if (!_materialization_completed) {
-        std::vector<ReplayParticipant> all = _participants;
+        // The run asks for history by pair and span, not by the times that the charts hold.
+        std::vector<ReplayParticipant> all;
+        for (const ReplayParticipant& p : _participants)
+            all.push_back(p.untimed());
         for (ReplayParticipant& companion : _companions())
             all.push_back(std::move(companion));
         const QString token = _materializer.materialize(all, _start_time, _horizon_time);
@@ -534,8 +538,8 @@ void ChartReplayCoordinator::_on_fetched(const QString& token) {
 }
 
 void ChartReplayCoordinator::_check_elsewhere(std::function<void(CheckOutcome)> then) {
-    std::vector<ReplayParticipant> participants = detached(_participants);
-    std::vector<ReplayParticipant> companions = detached(_companions());
+    std::vector<ReplayParticipant> participants = detached(_participants, _start_time);
+    std::vector<ReplayParticipant> companions = detached(_companions(), _start_time);
     std::map<int, int> context_bars;
     for (const ReplayParticipant& p : _participants)
         context_bars[p.panel_idx] = context_bars_of(p);

@@ -61,19 +61,6 @@ EpochSeconds older_cursor_from(CandleRepository* candles, const PairKey& pair,
     return 0;
 }
 
-// The participant without the times that its chart holds: months of minutes, of no use here.
-ReplayParticipant untimed(const ReplayParticipant& p) {
-    ReplayParticipant copy;
-    copy.panel_idx = p.panel_idx;
-    copy.symbol = p.symbol;
-    copy.full_symbol = p.full_symbol;
-    copy.timeframe = p.timeframe;
-    copy.timeframe_seconds = p.timeframe_seconds;
-    copy.view = p.view;
-    copy.panel = p.panel;
-    return copy;
-}
-
 // What a failure asks of the server, by its reason and what the check saw.
 struct Needs {
     EpochSeconds start = 0;
@@ -156,7 +143,7 @@ QString ReplayDataProvider::request_missing_failures(const std::vector<ReplayFai
     kept.reserve(failures.size());
     for (const ReplayFailure& f : failures) {
         asks.push_back({pair_of(f.participant), needs_of(f, start), f.local_first_time});
-        kept.push_back({untimed(f.participant), f.reason, f.start_time, f.horizon_time,
+        kept.push_back({f.participant.untimed(), f.reason, f.start_time, f.horizon_time,
                         f.local_first_time, f.local_last_time});
     }
     _planning = true;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 
 namespace morvane {
 namespace {
@@ -21,10 +22,9 @@ Bars view_rows(const ReplayParticipant& p, EpochSeconds from, EpochSeconds to) {
     ReplayChart* chart = p.view.get();
     if (!chart)
         return rows;
-    for (EpochSeconds t : p.local_timestamps) {
-        if (t < from || t > to)
-            continue;
-        if (auto row = chart->replay_candle_payload_for_time(t); row && row->time == t)
+    const std::vector<EpochSeconds>& known = p.local_timestamps;
+    for (auto t = std::ranges::lower_bound(known, from); t != known.end() && *t <= to; ++t) {
+        if (auto row = chart->replay_candle_payload_for_time(*t); row && row->time == *t)
             rows.push_back(*row);
     }
     return normalized_rows(std::move(rows));
@@ -109,12 +109,20 @@ ReplayParticipant detached_participant(const ReplayParticipant& participant) {
     return copy;
 }
 
+ReplayParticipant detached_participant(const ReplayParticipant& participant, EpochSeconds from) {
+    ReplayParticipant copy = participant.untimed();
+    copy.view = {};
+    copy.panel = {};
+    const std::vector<EpochSeconds>& times = participant.local_timestamps;
+    copy.local_timestamps.assign(std::ranges::lower_bound(times, from), times.end());
+    return copy;
+}
+
 ReplayDatasetRequest ReplayDataSource::request_for(const ReplayParticipant& p, EpochSeconds start,
                                                    EpochSeconds horizon) {
     const ReplayBarCounts counts = counts_for(p);
     const EpochSeconds t = p.bar_seconds();
     ReplayDatasetRequest request;
-    request.participant = detached_participant(p);
     request.start = start;
     request.horizon = std::max(start, horizon > 0 ? horizon : start);
     request.left = std::max<EpochSeconds>(0, start - t * counts.context);
@@ -124,6 +132,10 @@ ReplayDatasetRequest ReplayDataSource::request_for(const ReplayParticipant& p, E
     request.context_bars = counts.context;
     request.timeline_times = view_times(p, start, request.horizon);
     request.window_rows = view_rows(p, request.left, request.right);
+    // The collected times stand in for a timeline only where the chart no longer holds its own,
+    // and only from the start: months of them are not copied for nothing.
+    request.participant = detached_participant(
+        p, request.timeline_times.empty() ? start : std::numeric_limits<EpochSeconds>::max());
     return request;
 }
 

@@ -26,7 +26,8 @@ Bars normalized_rows(Bars rows);
 // What one chart's first dataset is made of: what the chart holds, taken on the GUI thread, and
 // the ranges to read from the store, which may be read on any thread.
 struct ReplayDatasetRequest {
-    // Without its chart and panel, which the reader must not touch.
+    // Without its chart and panel, which the reader must not touch, and with its collected times
+    // only where the chart holds none of the timeline.
     ReplayParticipant participant;
     EpochSeconds start = 0;
     EpochSeconds horizon = 0;
@@ -48,6 +49,8 @@ struct ReplayDatasetGrowth {
 };
 
 ReplayParticipant detached_participant(const ReplayParticipant& participant);
+// Likewise, with only the times from `from` on.
+ReplayParticipant detached_participant(const ReplayParticipant& participant, EpochSeconds from);
 
 class ReplayDataSource {
 public:

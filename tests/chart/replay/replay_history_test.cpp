@@ -689,6 +689,16 @@ TEST_F(ReplayHistoryTest, AChartOfMonthsIsReadByTimesAndOnlyItsWindowBarByBar) {
     EXPECT_EQ(dataset->bars.front().time, start - 340 * 60);
     EXPECT_EQ(dataset->bars.back().time, start + 920 * 60);
     EXPECT_LE(chart.lookups, 340 + 920 + 1);
+    // What is read elsewhere carries the chart's timeline, not another copy of the times collected.
+    EXPECT_TRUE(
+        ReplayDataSource::request_for(p, start, horizon).participant.local_timestamps.empty());
+
+    // A chart that no longer holds its bars leaves the times collected from the start on.
+    chart.bars.clear();
+    source.prepare_session({p}, start, horizon);
+    const auto from_start = std::ranges::lower_bound(p.local_timestamps, start);
+    EXPECT_EQ(source.dataset(0)->timeline,
+              std::vector<EpochSeconds>(from_start, p.local_timestamps.end()));
 }
 
 } // namespace
