@@ -497,8 +497,9 @@ TEST_F(ReplayHistoryTest, ASyncAnswerPagesBackOnlyWhenTheServerHasMore) {
                                               .bars = minutes(start + 7200, horizon),
                                               .has_more = has_more,
                                               .next_cursor = start - 7200 + OFFSET});
-        if (has_more)
+        if (has_more) {
             ASSERT_TRUE(wait_until([&] { return feed.requests.size() == 2; }));
+        }
         EXPECT_EQ(feed.requests.size(), has_more ? 2u : 1u) << has_more;
         EXPECT_EQ(provider.pending(), has_more);
     }
