@@ -2,6 +2,8 @@
 #include "app/preferences/ui/plans/plan_managers.h"
 #include "app/preferences/ui/plans/reply_chart_rows.h"
 #include "app/preferences/ui/plans/reply_plan_form.h"
+#include "app/preferences/ui/plans/reply_plan_manager_dialog.h"
+#include "app/preferences/ui/plans/reply_plan_table.h"
 #include "app/shell/ui/top_bar.h"
 #include "base/theming/ui/apply_theme.h"
 #include "data/settings/reply_plan_store.h"
@@ -188,6 +190,21 @@ TEST_F(ReplyPlansTest, AStoreThatFailsChangesNothing) {
     EXPECT_EQ(prompts.shown,
               (QStringList{"Error: Failed to save plan.", "Error: Failed to save plan.",
                            "Error: Failed to delete plan."}));
+}
+
+// The list of plans, a table with its headers, scroll bars and viewport, was made apart and moved
+// in.
+TEST_F(ReplyPlansTest, ThePlanListIsStyledOnceAsTheManagerOpens) {
+    apply_theme(*qApp, ThemeMode::Dark);
+    test::Restyles restyles;
+    ReplyPlanManagerDialog dialog(ThemeMode::Dark, *store, clock, prompts, &window);
+    dialog.show();
+    const auto& list = child<ReplyPlanTable>(dialog);
+    QList<QWidget*> parts = list.findChildren<QWidget*>();
+    parts << const_cast<ReplyPlanTable*>(&list);
+    ASSERT_GT(parts.size(), 5);
+    for (const QWidget* part : parts)
+        EXPECT_EQ(restyles.counts[part], 1) << part->metaObject()->className();
 }
 
 TEST(ReplyPlanForm, LaterChartsFollowTheFirstUntilTheyAreSetByHand) {
