@@ -4,6 +4,7 @@
 
 #include "base/theming/theme_mode.h"
 #include "trading/accounts/trade_texts.h"
+#include "trading/accounts/ui/trade_table_widgets.h"
 #include "trading/model/trade_rows.h"
 
 #include <QFontMetrics>
@@ -146,6 +147,8 @@ private:
         QString symbol;
     };
     std::vector<RowShown> _row_shown;
+    // What the column fit measured of the cells not written since.
+    TableFitMemo _fit_memo;
     ThemeMode _theme;
     std::optional<QFontMetricsF> _plain_metrics;
     std::optional<QFontMetricsF> _bold_metrics;
