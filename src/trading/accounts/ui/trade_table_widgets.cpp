@@ -398,9 +398,12 @@ void fit_rows(QTableWidget& table, const std::vector<std::vector<CellMeasure>>& 
     }
 }
 
-// A cell's widget is a child of the viewport: without any, no cell needs looking up for one.
+// A cell's widget is a child of the viewport: without any, no cell needs looking up for one. The
+// first child found answers; a list of them all would cost a table of many cell widgets at every
+// fit.
 bool has_cell_widgets(const QTableWidget& table) {
-    return !table.viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty();
+    return std::ranges::any_of(table.viewport()->children(),
+                               [](const QObject* child) { return child->isWidgetType(); });
 }
 
 // Measures the cells of the row that the memo does not know.
