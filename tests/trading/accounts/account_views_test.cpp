@@ -743,8 +743,8 @@ std::vector<int> fitted_sizes(const QTableWidget& table) {
 }
 
 // Hidden while positions open and close, a wide symbol among them, one moves its stop and the
-// theme switches: the show puts the new rows in at once, measures only the cells that are new or
-// changed, and fits the table as a fresh view fits it.
+// theme switches: the show puts the new rows and their items in at once, measures only the cells
+// that are new or changed, and fits the table as a fresh view fits it.
 TEST_F(ViewsTest, ALiveTradesShowMeasuresOnlyWhatChangedWhileHiddenAndFitsAsAFreshView) {
     cache_demo_accounts({Json{{"account_no", "1001"}}});
     selection.select_demo("1001");
@@ -789,15 +789,18 @@ TEST_F(ViewsTest, ALiveTradesShowMeasuresOnlyWhatChangedWhileHiddenAndFitsAsAFre
         positions.erase(switched ? 17 : 30);
         for (int added = 0; added < 5; ++added, ++next)
             open(next, switched && added == 2 ? "EURUSD.WIDE.PRO" : "GBPUSD");
-        positions[20].sl = 1.0512;
+        positions[20].sl = switched ? 1.25 : 1.0512;
         apply();
         if (switched)
             view.apply_theme(theme);
         QSignalSpy inserted(table.model(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(table.model(), &QAbstractItemModel::dataChanged);
         const std::uint64_t measured_before = measured_table_cells();
         show(view);
         const std::uint64_t measured = measured_table_cells() - measured_before;
         EXPECT_EQ(inserted.count(), 1) << "the new positions on top came row by row";
+        // The new rows' items at once, and the stop.
+        EXPECT_EQ(changed.count(), 2);
         // The new rows' cells and the stop's; after a switch, the restyled cell widgets too.
         const auto rows = static_cast<std::uint64_t>(table.rowCount());
         EXPECT_LE(measured, 5 * LiveTradesView::COLUMN_COUNT + 1 + (switched ? 2 * rows : 0));

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 namespace morvane {
 namespace {
@@ -485,6 +486,7 @@ void LiveTradesView::refresh_live_trades_window() {
         guarded_call("write a live trade", [&] { _write_row(row, rows[row], zone, dirty); });
     }
     _cells_left = 0;
+    _announce_new_items();
     // While the cells of a first showing are still coming, the fit waits for the last of them.
     if (dirty && !(filling && _cells_owed))
         _refresh_layout();
@@ -649,7 +651,9 @@ void LiveTradesView::_write_texts(int row, const PositionRow& position, const QS
         if (!item) {
             item = new TableItem(text);
             item->setTextAlignment(Qt::AlignCenter);
-            _table->setItem(row, column, item);
+            if (column == 0)
+                item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(ticket));
+            _put_new_item(row, column, item);
             _fit_memo.forget_cell(row, column);
             _set_cell_width(row, column, text_width(*_plain_metrics, text) + 22);
             dirty = true;
@@ -683,7 +687,7 @@ void LiveTradesView::_write_pl(int row, const PositionRow& position, bool& dirty
             item->setFont(font);
             // The cell's label shows the text in its colour; the item's own would show through it.
             item->setForeground(QColor(Qt::transparent));
-            _table->setItem(row, PL_COLUMN, item);
+            _put_new_item(row, PL_COLUMN, item);
             dirty = changed = true;
         } else if (item->text() != text) {
             // The item's text is never painted, the label shows it: the view need not hear of it.
@@ -719,6 +723,26 @@ void LiveTradesView::_write_pl(int row, const PositionRow& position, bool& dirty
     if (changed && measure && _bold_metrics &&
         _set_cell_width(row, PL_COLUMN, text_width(*_bold_metrics, text) + 24))
         dirty = true;
+}
+
+void LiveTradesView::_put_new_item(int row, int column, QTableWidgetItem* item) {
+    {
+        const QSignalBlocker quiet(_table->model());
+        _table->setItem(row, column, item);
+    }
+    _new_items_first = _new_items_first < 0 ? row : std::min(_new_items_first, row);
+    _new_items_last = std::max(_new_items_last, row);
+}
+
+void LiveTradesView::_announce_new_items() {
+    if (_new_items_first < 0)
+        return;
+    const int first = std::exchange(_new_items_first, -1);
+    const int last = std::min(std::exchange(_new_items_last, -1), _table->rowCount() - 1);
+    if (first > last)
+        return;
+    QAbstractItemModel& model = *_table->model();
+    Q_EMIT model.dataChanged(model.index(first, 0), model.index(last, COLUMN_COUNT - 1));
 }
 
 bool LiveTradesView::_set_cell_width(int row, int column, int width) {
@@ -761,6 +785,7 @@ void LiveTradesView::refresh_live_trades_quote_pl_cells() {
         // Profits alone never refit the columns: the next full redraw does when it must.
         _write_pl(row, position, dirty, false);
     }
+    _announce_new_items();
     if (const QString line = build_live_trades_summary_line(_book, _zone()); !line.isEmpty())
         _hint->setText(line);
 }
