@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 namespace morvane {
 namespace {
@@ -462,6 +463,7 @@ void LiveTradesView::refresh_live_trades_window() {
     if (count > 0)
         _keep_rows_of(rows, dirty);
     if (_table->rowCount() != count) {
+        _fit_memo.resize_rows(*_table, count);
         _table->setRowCount(count);
         dirty = true;
     }
@@ -484,6 +486,7 @@ void LiveTradesView::refresh_live_trades_window() {
         guarded_call("write a live trade", [&] { _write_row(row, rows[row], zone, dirty); });
     }
     _cells_left = 0;
+    _announce_new_items();
     // While the cells of a first showing are still coming, the fit waits for the last of them.
     if (dirty && !(filling && _cells_owed))
         _refresh_layout();
@@ -507,26 +510,52 @@ void LiveTradesView::_keep_rows_of(const std::vector<PositionRow>& rows, bool& d
     for (const PositionRow& position : rows)
         if (position.ticket > 0)
             wanted.insert(position.ticket);
-    for (int row = _table->rowCount() - 1; row >= 0; --row) {
-        if (wanted.contains(ticket_of_row(row)))
+    // A run of rows goes or comes in one step: the table lays out and places every cell widget
+    // again at each, so row by row a reconnect's score of new positions cost a score of layouts.
+    QAbstractItemModel& model = *_table->model();
+    for (int end = _table->rowCount(); end > 0;) {
+        if (wanted.contains(ticket_of_row(end - 1))) {
+            --end;
             continue;
-        _table->removeRow(row);
-        _drop_row_records(row);
+        }
+        int first = end - 1;
+        while (first > 0 && !wanted.contains(ticket_of_row(first - 1)))
+            --first;
+        model.removeRows(first, end - first);
+        for (int row = end - 1; row >= first; --row) {
+            _drop_row_records(row);
+            _fit_memo.remove_row(row);
+        }
         dirty = true;
+        end = first;
     }
     std::set<Ticket> shown;
     for (int row = 0; row < _table->rowCount(); ++row)
         shown.insert(ticket_of_row(row));
-    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
-        const Ticket ticket = rows[static_cast<std::size_t>(row)].ticket;
-        if (row < _table->rowCount() && ticket_of_row(row) == ticket)
+    const int count = static_cast<int>(rows.size());
+    for (int row = 0; row < count;) {
+        const auto is_shown_at = [&](int at) {
+            return at < _table->rowCount() &&
+                   ticket_of_row(at) == rows[static_cast<std::size_t>(at)].ticket;
+        };
+        if (is_shown_at(row)) {
+            ++row;
             continue;
+        }
         // Shown further down, the order itself has changed: the rows are written where they fall.
-        if (shown.contains(ticket))
+        if (shown.contains(rows[static_cast<std::size_t>(row)].ticket))
             return;
-        _table->insertRow(row);
-        _add_row_records(row);
+        // The new rows up to the next that is shown where it falls, or shown at all.
+        int end = row + 1;
+        while (end < count && !shown.contains(rows[static_cast<std::size_t>(end)].ticket))
+            ++end;
+        model.insertRows(row, end - row);
+        for (int added = row; added < end; ++added) {
+            _add_row_records(added);
+            _fit_memo.insert_row(added);
+        }
         dirty = true;
+        row = end;
     }
 }
 
@@ -574,6 +603,9 @@ void LiveTradesView::_write_row(int row, const PositionRow& position, const QStr
                        [this] { return _make_close_cell(); }, dirty)))
         return;
     shown.close_cell = cell;
+    // The button's text follows the close.
+    if (static_cast<CloseCell*>(cell)->in_flight != in_flight)
+        _fit_memo.forget_cell(row, ACTION_COLUMN);
     // Another position, or one whose close began or failed, takes the cell over as it stands.
     _show_close_cell(*cell, ticket, symbol, in_flight);
 }
@@ -619,11 +651,15 @@ void LiveTradesView::_write_texts(int row, const PositionRow& position, const QS
         if (!item) {
             item = new TableItem(text);
             item->setTextAlignment(Qt::AlignCenter);
-            _table->setItem(row, column, item);
+            if (column == 0)
+                item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(ticket));
+            _put_new_item(row, column, item);
+            _fit_memo.forget_cell(row, column);
             _set_cell_width(row, column, text_width(*_plain_metrics, text) + 22);
             dirty = true;
         } else if (item->text() != text) {
             item->setText(text);
+            _fit_memo.forget_cell(row, column);
             // A new ticket is a new row; another text only matters when it may move the fit.
             if (_set_cell_width(row, column, text_width(*_plain_metrics, text) + 22) || column == 0)
                 dirty = true;
@@ -651,7 +687,7 @@ void LiveTradesView::_write_pl(int row, const PositionRow& position, bool& dirty
             item->setFont(font);
             // The cell's label shows the text in its colour; the item's own would show through it.
             item->setForeground(QColor(Qt::transparent));
-            _table->setItem(row, PL_COLUMN, item);
+            _put_new_item(row, PL_COLUMN, item);
             dirty = changed = true;
         } else if (item->text() != text) {
             // The item's text is never painted, the label shows it: the view need not hear of it.
@@ -680,10 +716,33 @@ void LiveTradesView::_write_pl(int row, const PositionRow& position, bool& dirty
             changed = true;
         label->show_profit(text, tone, color);
     }
+    // A cell placed, or whose label is as wide as another text, is measured again.
+    if (changed)
+        _fit_memo.forget_cell(row, PL_COLUMN);
     // The fit takes the label, as wide as the item's bold text and its margins.
     if (changed && measure && _bold_metrics &&
         _set_cell_width(row, PL_COLUMN, text_width(*_bold_metrics, text) + 24))
         dirty = true;
+}
+
+void LiveTradesView::_put_new_item(int row, int column, QTableWidgetItem* item) {
+    {
+        const QSignalBlocker quiet(_table->model());
+        _table->setItem(row, column, item);
+    }
+    _new_items_first = _new_items_first < 0 ? row : std::min(_new_items_first, row);
+    _new_items_last = std::max(_new_items_last, row);
+}
+
+void LiveTradesView::_announce_new_items() {
+    if (_new_items_first < 0)
+        return;
+    const int first = std::exchange(_new_items_first, -1);
+    const int last = std::min(std::exchange(_new_items_last, -1), _table->rowCount() - 1);
+    if (first > last)
+        return;
+    QAbstractItemModel& model = *_table->model();
+    Q_EMIT model.dataChanged(model.index(first, 0), model.index(last, COLUMN_COUNT - 1));
 }
 
 bool LiveTradesView::_set_cell_width(int row, int column, int width) {
@@ -726,6 +785,7 @@ void LiveTradesView::refresh_live_trades_quote_pl_cells() {
         // Profits alone never refit the columns: the next full redraw does when it must.
         _write_pl(row, position, dirty, false);
     }
+    _announce_new_items();
     if (const QString line = build_live_trades_summary_line(_book, _zone()); !line.isEmpty())
         _hint->setText(line);
 }
@@ -790,6 +850,7 @@ QWidget* LiveTradesView::_place_cell(int row, int column, Ticket ticket,
         cell = make();
     if (cell) {
         _table->setCellWidget(row, column, cell);
+        _fit_memo.forget_cell(row, column);
         placed = true;
     }
     return cell;
@@ -855,7 +916,7 @@ void LiveTradesView::_refresh_layout() {
     std::map<int, int> min_widths;
     for (int column = 0; column < ACTION_COLUMN; ++column)
         min_widths[column] = INITIAL_WIDTHS[column];
-    best_fit_table_columns(_table, {{ACTION_COLUMN, 54}}, min_widths, MAX_WIDTHS);
+    best_fit_table_columns(_table, {{ACTION_COLUMN, 54}}, min_widths, MAX_WIDTHS, _fit_memo);
     _table->verticalHeader()->setDefaultSectionSize(
         std::max(32, _table->verticalHeader()->defaultSectionSize()));
     setMinimumSize(360, 210);
@@ -878,6 +939,9 @@ void LiveTradesView::apply_theme(ThemeMode theme) {
     set_sheet_for_both_modes(*this, sheet, theme);
     if (theme != _theme) {
         _theme = theme;
+        // Restyled, the cell widgets may want other sizes.
+        _fit_memo.forget_column(PL_COLUMN);
+        _fit_memo.forget_column(ACTION_COLUMN);
         for (const RowShown& shown : _row_shown)
             if (PlLabel* label = pl_label(shown.pl_cell))
                 label->set_color(pl_tone_color(shown.profit, theme));
