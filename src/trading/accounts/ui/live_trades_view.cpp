@@ -7,19 +7,16 @@
 #include "base/theming/ui/apply_theme.h"
 #include "trading/accounts/live_book.h"
 #include "trading/accounts/trade_account_selection.h"
+#include "trading/accounts/ui/live_trades_cells.h"
 #include "trading/accounts/ui/trade_table_widgets.h"
 
 #include <QColor>
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QStyle>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -30,6 +27,21 @@
 namespace morvane {
 namespace {
 
+using live_trades::cell_style_sheet;
+using live_trades::CellKeepingDelegate;
+using live_trades::CLOSE_WRAP;
+using live_trades::CloseCell;
+using live_trades::make_pl_cell;
+using live_trades::pl_label;
+using live_trades::pl_tone;
+using live_trades::pl_tone_color;
+using live_trades::PL_WRAP;
+using live_trades::PlCell;
+using live_trades::PlLabel;
+using live_trades::profit_sign;
+using live_trades::RowCell;
+using live_trades::TableItem;
+
 constexpr QSize DOCK_MINIMUM_SIZE(320, 180);
 constexpr QSize DOCK_INITIAL_SIZE(980, 260);
 
@@ -39,16 +51,6 @@ const QStringList HEADERS{"ID",          "Symbol", "Side", "Volume", "Entry",
 constexpr int INITIAL_WIDTHS[] = {54, 74, 48, 64, 86, 86, 86, 62, 78, 92, 96, 82, 72, 128, 54};
 const std::map<int, int> MAX_WIDTHS{{1, 132}, {9, 116}, {10, 122}, {11, 104}, {12, 92}, {13, 162}};
 const char* const SEPARATOR = "   |   ";
-
-bool is_light(ThemeMode theme) {
-    return theme == ThemeMode::Light;
-}
-
-std::optional<bool> profit_sign(double profit) {
-    if (!std::isfinite(profit) || profit == 0)
-        return std::nullopt;
-    return profit > 0;
-}
 
 QString volume_text(double volume) {
     if (!std::isfinite(volume) || volume == 0)
@@ -84,188 +86,12 @@ std::optional<double> account_value(const TradeAccountInfo& info,
     return first_number(info.fields, keys);
 }
 
-// The sign of the profit that a P/L label shows: "gain", "loss" or "" for none.
-const char* const PL_TONE = "plTone";
-
-const char* pl_tone(double profit) {
-    const auto sign = profit_sign(profit);
-    return !sign ? "" : *sign ? "gain" : "loss";
-}
-
-// The close buttons and the P/L labels, styled once for the whole view.
-QString cell_style_sheet(ThemeMode theme) {
-    const bool light = is_light(theme);
-    QString sheet =
-        QString("QPushButton#liveTradesCloseBtn { padding: 0px 0px 1px 0px; margin: 0px; "
-                "border-radius: 4px; border: 1px solid %1; background: rgba(239,68,68,20); "
-                "color: %2; font-weight: 800; font-size: 13px; text-align: center; }"
-                "QPushButton#liveTradesCloseBtn:hover { background: %3; }"
-                "QPushButton#liveTradesCloseBtn:pressed { background: %4; }"
-                "QPushButton#liveTradesCloseBtn:disabled { border-color: %5; background: %6; "
-                "color: %7; }")
-            .arg(light ? "rgba(185,28,28,132)" : "rgba(248,113,113,148)",
-                 light ? "#B91C1C" : "#FFFFFF", light ? "rgba(239,68,68,30)" : "rgba(239,68,68,32)",
-                 light ? "rgba(239,68,68,42)" : "rgba(239,68,68,44)",
-                 light ? "rgba(0,0,0,20)" : "rgba(255,255,255,18)",
-                 light ? "rgba(0,0,0,8)" : "rgba(255,255,255,7)",
-                 light ? "rgba(0,0,0,90)" : "rgba(255,255,255,95)");
-    sheet += "QLabel#liveTradesPl { background: transparent; font-weight: 700; }";
-    return sheet;
-}
-
-// The colour of a profit of that sign in the theme; invalid for none.
-QColor pl_tone_color(double profit, ThemeMode theme) {
-    const auto color = trade_pl_cell_color(profit_sign(profit), is_light(theme));
-    return color ? QColor(*color) : QColor();
-}
-
-// A P/L label paints its text in its sign's colour itself. As a rule of the sheet chosen by a
-// property, the colour took a restyle of the label, matched against the whole application's
-// sheet, each time a profit changed its sign: a few dozen such rows in one redraw held the window
-// for close to 100 ms. Without a sign it is drawn as any label of the sheet.
-class PlLabel final : public QLabel {
-public:
-    using QLabel::QLabel;
-
-    // What the label shows, set only where it differs from what it shows already.
-    void show_profit(const QString& text, const char* tone, const QColor& color) {
-        if (text != _text) {
-            _text = text;
-            setText(text);
-        }
-        if (qstrcmp(tone, _tone) != 0) {
-            _tone = tone;
-            setProperty(PL_TONE, tone);
-        }
-        set_color(color);
-    }
-    void set_color(const QColor& color) {
-        if (color == _color)
-            return;
-        _color = color;
-        update();
-    }
-
-protected:
-    // As a label draws plain text, in the sign's colour.
-    void paintEvent(QPaintEvent* event) override {
-        if (!_color.isValid()) {
-            QLabel::paintEvent(event);
-            return;
-        }
-        QPainter painter(this);
-        drawFrame(&painter);
-        QRect area = contentsRect();
-        area.adjust(margin(), margin(), -margin(), -margin());
-        const Qt::LayoutDirection direction =
-            _text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
-        const int flags =
-            QStyle::visualAlignment(direction, alignment()) |
-            (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
-        painter.setPen(_color);
-        painter.drawText(area, flags, _text);
-    }
-
-private:
-    QString _text;
-    const char* _tone = "";
-    QColor _color;
-};
-
-const char* const PL_WRAP = "liveTradesPlWrap";
-const char* const CLOSE_WRAP = "liveTradesCloseWrap";
 // Enough for the books that traders keep; past it a cell taken out is destroyed.
 constexpr std::size_t SPARE_CELLS = 500;
 // Cell widgets made in one redraw, more than the tallest dock shows. A book shown for the first
 // time gets the rest in the turns that follow, so that a few hundred positions, each cell styled
 // against the application's sheet, do not stop the window for as long as they all take.
 constexpr int CELLS_MADE_PER_TURN = 64;
-
-// As a table cell widget: the text centred, between margins of 6 pixels. Made in the table's
-// viewport, it is styled once, where it is shown; made apart, it was styled again when the table
-// took it in.
-// A row's cell widget, with the position it last showed: kept while its row is out, it goes back
-// to that position's row when the row returns, as after a reconnect, and shows what it showed.
-class RowCell : public QWidget {
-public:
-    using QWidget::QWidget;
-    Ticket shown_for = 0;
-};
-
-// The cell widget of a row's profit.
-class PlCell final : public RowCell {
-public:
-    using RowCell::RowCell;
-    PlLabel* label = nullptr;
-};
-
-QWidget* make_pl_cell(const QString& text, const char* tone, const QColor& color,
-                      QWidget* viewport) {
-    auto* wrapper = new PlCell(viewport);
-    wrapper->setObjectName(PL_WRAP);
-    auto* layout = new QHBoxLayout(wrapper);
-    layout->setContentsMargins(6, 0, 6, 0);
-    layout->setSpacing(0);
-    auto* label = new PlLabel(wrapper);
-    wrapper->label = label;
-    label->setObjectName("liveTradesPl");
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->show_profit(text, tone, color);
-    layout->addWidget(label);
-    return wrapper;
-}
-
-PlLabel* pl_label(QWidget* cell) {
-    return cell ? static_cast<PlCell*>(cell)->label : nullptr;
-}
-
-// A cell whose tool tip is its own text unless it is given another. The tip is only made when
-// asked for: it is rarely shown and the texts change twice a second.
-class TableItem : public QTableWidgetItem {
-public:
-    explicit TableItem(const QString& text) : QTableWidgetItem(text) {}
-
-    QVariant data(int role) const override {
-        if (role == Qt::ToolTipRole)
-            return plain_tooltip(_tip.isEmpty() ? text() : _tip);
-        return QTableWidgetItem::data(role);
-    }
-    void set_tip(const QString& tip) { _tip = tip; }
-
-private:
-    QString _tip;
-};
-
-// The close button of a row, with the position it closes as its properties "ticket", "symbol"
-// and "inflight", and kept beside them: they are compared at every redraw.
-class CloseCell final : public RowCell {
-public:
-    using RowCell::RowCell;
-    Ticket ticket = -1;
-    QString symbol;
-    std::optional<bool> in_flight;
-    QPushButton* button = nullptr;
-};
-
-// The table hands the cell widgets of the rows it takes out to its delegate to be destroyed. The
-// view keeps those it may use again: a cell widget made anew is styled against the whole
-// application's sheet, which for a book of a few hundred positions that returns after a dropped
-// stream cost well over a hundred milliseconds.
-class CellKeepingDelegate final : public QStyledItemDelegate {
-public:
-    using Keep = std::function<bool(QWidget*)>;
-    CellKeepingDelegate(Keep keep, QObject* parent)
-        : QStyledItemDelegate(parent), _keep(std::move(keep)) {}
-
-    void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
-        if (!_keep(editor))
-            QStyledItemDelegate::destroyEditor(editor, index);
-    }
-
-private:
-    Keep _keep;
-};
 
 // Close to the shaped width, at a fraction of its cost: the glyphs' advances are cached.
 int text_width(const QFontMetricsF& metrics, const QString& text) {
