@@ -78,11 +78,16 @@ void ChartLifecycleController::_reload_next_chart() {
         return;
     const auto waiting = _waiting_reloads.extract(_waiting_reloads.begin());
     const int slot = waiting.key();
+    // The next turn is asked for first, so that a load that fails leaves the others to come.
+    const auto next_turn = [this] {
+        if (!_waiting_reloads.empty() && !_next_reload.is_active())
+            _next_reload.start(0ms, [this] { _reload_next_chart(); });
+    };
+    next_turn();
     // A replay that began after the question is not for this reload to end.
     if (const LoadableView* view = _slots.view(slot); !view || !view->is_in_replay())
         _load(slot, waiting.mapped());
-    if (!_waiting_reloads.empty() && !_next_reload.is_active())
-        _next_reload.start(0ms, [this] { _reload_next_chart(); });
+    next_turn();
 }
 
 void ChartLifecycleController::reload_without_asking(int slot, const LoadRequest& request) {
