@@ -250,6 +250,45 @@ void live_nothing_changed(benchmark::State& state) {
 }
 BENCHMARK(live_nothing_changed)->Arg(300)->Unit(benchmark::kMillisecond);
 
+// A styled window shown again after being hidden while the book moved on: a score of positions
+// opened and as many closed, and with the second argument the theme switched meanwhile too. What
+// is timed is the showing, which writes what changed and fits the columns.
+void live_show_after_hidden(benchmark::State& state) {
+    apply_theme(*qApp, ThemeMode::Dark);
+    {
+        LiveDesk desk;
+        const int count = static_cast<int>(state.range(0));
+        const bool switch_theme = state.range(1) != 0;
+        constexpr int TURNOVER = 20;
+        int opened = 0;
+        // The newest `count` of the positions opened so far.
+        const auto book_rows = [&] {
+            std::vector<PositionRow> rows = desk.rows(count + opened, 1);
+            rows.erase(rows.begin(), rows.begin() + opened);
+            return rows;
+        };
+        desk.book.set_positions(book_rows());
+        desk.fill();
+        bool light = false;
+        for (auto _ : state) {
+            state.PauseTiming();
+            desk.view.hide();
+            opened += TURNOVER;
+            desk.book.set_positions(book_rows());
+            if (switch_theme) {
+                light = !light;
+                const ThemeMode mode = light ? ThemeMode::Light : ThemeMode::Dark;
+                apply_theme(*qApp, mode, [&] { desk.view.apply_theme(mode); });
+            }
+            state.ResumeTiming();
+            desk.view.show();
+        }
+        apply_theme(*qApp, ThemeMode::Dark, [&] { desk.view.apply_theme(ThemeMode::Dark); });
+    }
+    qApp->setStyleSheet({});
+}
+BENCHMARK(live_show_after_hidden)->Args({300, 0})->Args({300, 1})->Unit(benchmark::kMillisecond);
+
 std::vector<PendingOrderRow> pending_orders(int count) {
     std::vector<PendingOrderRow> orders;
     for (int i = 0; i < count; ++i)

@@ -1,9 +1,13 @@
-// The opening of each dialog a trader can open, in the whole window with two live charts under the
-// dark theme: from the click until the dialog has been shown and painted. The target: about 60 ms,
-// so that a loaded machine stays under 100 ms.
+// The opening of each dialog a trader can open, in the whole window with two live charts, under
+// each theme: from the click until the dialog has been shown and painted. The store holds what a
+// trader's would: a few display plans and replay plans, the active one of eight charts. The
+// target: about 60 ms, so that a loaded machine stays under 100 ms.
 #include "app/shell/ui/symbols/symbol_list_dialog.h"
 #include "app/shell/ui/window_commands.h"
 #include "base/core/time_units.h"
+#include "base/theming/current_theme.h"
+#include "base/theming/ui/apply_theme.h"
+#include "data/settings/reply_plan_store.h"
 #include "data/storage/database.h"
 #include "live_window.h"
 #include "standin/standin.h"
@@ -38,13 +42,60 @@ struct TwoLiveCharts {
         const auto plan = store->plans().create_plan("Two", "HC2").value();
         std::ignore = store->plans().set_plan_chart(plan, 0, "EURUSD", "M5");
         std::ignore = store->plans().set_plan_chart(plan, 1, "XAUUSD", "H1");
-        if (!test::show_window(workstation, clock, scheduler, store, server.base_url(),
-                               server.token()))
+        const std::optional<std::int64_t> practice = add_replay_plans();
+        if (!practice || !test::show_window(workstation, clock, scheduler, store, server.base_url(),
+                                            server.token()))
             return false;
+        workstation->services().reply_plan.set_active_reply_plan(*practice);
         const OpenPanels& panels = workstation->services().panels;
         return test::run_until(scheduler, [&] { return test::charts_live(panels, 2); });
     }
+
+    // More display plans, and replay plans on them; returns the one of eight charts over three
+    // symbols and four timeframes.
+    std::optional<std::int64_t> add_replay_plans() {
+        ReplyPlanStore replays(store->state());
+        std::optional<std::int64_t> eight;
+        for (const char* layout : {"HC3", "GRID2X2", "GRID3X2", "GRID4X2"}) {
+            const auto display = store->plans().create_plan(layout, layout);
+            if (!display)
+                return std::nullopt;
+            ReplyPlanSetup setup{.name = QString("Practice %1").arg(layout),
+                                 .zell_plan_id = *display,
+                                 .zell_plan_name = layout,
+                                 .zell_layout_code = layout};
+            const int count = QString(layout) == "GRID4X2" ? 8 : 4;
+            for (int chart = 0; chart < count; ++chart) {
+                const char* symbols[] = {"EURUSD", "XAUUSD", "GBPUSD"};
+                const char* timeframes[] = {"M5", "M15", "H1", "H4"};
+                setup.charts.push_back({symbols[chart % 3], timeframes[chart % 4]});
+            }
+            setup.chart_count = count;
+            const auto saved = replays.save({}, setup, clock.now());
+            if (!saved)
+                return std::nullopt;
+            if (count == 8)
+                eight = *saved;
+        }
+        return eight;
+    }
+
+    void use_theme(ThemeMode mode) {
+        CurrentTheme& theme = workstation->services().theme;
+        if (theme.mode() == mode)
+            return;
+        theme.set_mode(mode);
+        do {
+            QApplication::sendPostedEvents();
+            QApplication::processEvents();
+        } while (theme_switch_in_progress());
+    }
 };
+
+// The benchmarks' argument: 0 for the dark theme, 1 for the light.
+ThemeMode theme_of(const benchmark::State& state) {
+    return state.range(0) == 0 ? ThemeMode::Dark : ThemeMode::Light;
+}
 
 // Notes the first paint of a dialog other than those open when it was made.
 class FirstDialogPaint final : public QObject {
@@ -109,6 +160,7 @@ void run_opening(benchmark::State& state, const std::function<void(TwoLiveCharts
         state.SkipWithError("the chart did not go live");
         return;
     }
+    chart->use_theme(theme_of(state));
     for (auto _ : state) {
         QObject* outer = before ? before(*chart) : nullptr;
         const double ms = time_opening([&] { open(*chart); }, outer);
@@ -133,8 +185,17 @@ void command(benchmark::State& state, Command which) {
     void name(benchmark::State& state) {                                                           \
         command(state, Command::which);                                                            \
     }                                                                                              \
-    BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+    BENCHMARK(name)                                                                                \
+        ->ArgName("light")                                                                         \
+        ->DenseRange(0, 1)                                                                         \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->UseManualTime()                                                                          \
+        ->Iterations(10);
 
+DIALOG_OPEN(about_open, About)
+DIALOG_OPEN(authentication_open, Authentication)
+DIALOG_OPEN(bug_report_open, BugReport)
+DIALOG_OPEN(trade_tools_report_open, TradeToolsReport)
 DIALOG_OPEN(general_settings_open, GeneralSettings)
 DIALOG_OPEN(chart_panel_settings_open, ChartPanelSettings)
 DIALOG_OPEN(sessions_settings_open, SessionsSettings)
@@ -157,7 +218,12 @@ void symbol_catalog_open(benchmark::State& state) {
             return list;
         });
 }
-BENCHMARK(symbol_catalog_open)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(symbol_catalog_open)
+    ->ArgName("light")
+    ->DenseRange(0, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
 
 // Another thread writes on the store's connection for 300 ms, as a slow disk can make it, and the
 // Symbol List opens meanwhile.
@@ -198,7 +264,12 @@ void price_alerts_open(benchmark::State& state) {
         Q_EMIT chart.workstation->services().panels.all().front()->alerts_requested();
     });
 }
-BENCHMARK(price_alerts_open)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(price_alerts_open)
+    ->ArgName("light")
+    ->DenseRange(0, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
 
 } // namespace
 } // namespace morvane

@@ -358,6 +358,49 @@ void history_show_after_hidden_turns(benchmark::State& state) {
 }
 BENCHMARK(history_show_after_hidden_turns)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+// The theme switched while the window is hidden, under the application's sheet, after the same
+// reconnect: the turns that follow write the rows in the new colours, and what is timed is the
+// showing after them, which fits the columns.
+void history_show_after_theme_switch(benchmark::State& state) {
+    apply_theme(*qApp, ThemeMode::Dark);
+    {
+        HistoryDesk desk;
+        desk.close_trades(static_cast<int>(state.range(0)));
+        desk.selection.select_demo("1001");
+        desk.view.show();
+        desk.history.set_preset("7d", true, false);
+        desk.settle();
+        if (desk.history.rows().size() != std::size_t(state.range(0))) {
+            state.SkipWithError("the closed trades did not load");
+            return;
+        }
+        bool light = false;
+        for (auto _ : state) {
+            state.PauseTiming();
+            desk.history.reset();
+            desk.view.refresh_window(false);
+            desk.view.hide();
+            light = !light;
+            const ThemeMode mode = light ? ThemeMode::Light : ThemeMode::Dark;
+            apply_theme(*qApp, mode, [&] { desk.view.apply_theme(mode); });
+            desk.history.refresh();
+            desk.settle();
+            desk.scheduler.advance(TradeHistoryView::REDRAW_DELAY);
+            while (desk.view.writing_hidden())
+                QCoreApplication::processEvents();
+            if (desk.view.table().rowCount() != state.range(0)) {
+                state.SkipWithError("the hidden table did not follow the trades");
+                return;
+            }
+            state.ResumeTiming();
+            desk.view.show();
+        }
+        apply_theme(*qApp, ThemeMode::Dark, [&] { desk.view.apply_theme(ThemeMode::Dark); });
+    }
+    qApp->setStyleSheet({});
+}
+BENCHMARK(history_show_after_theme_switch)->Arg(2000)->Unit(benchmark::kMillisecond);
+
 // The theme switched back and forth: every row is written again in the other colours.
 void history_theme(benchmark::State& state) {
     HistoryDesk desk;

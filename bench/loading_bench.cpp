@@ -10,11 +10,17 @@
 #include "support/fake_time.h"
 #include "support/temporary_store.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <random>
+#include <thread>
+#include <utility>
 
 namespace morvane {
 namespace {
@@ -55,6 +61,15 @@ struct Workstation {
                          settings, clock, scheduler, {.history_root = store.file_path("hist")}};
 };
 
+// Until the feed has been asked `count` times in all: a chart that keeps day files asks once its
+// stored days have been read elsewhere and shown.
+void wait_for_requests(const ScriptedFeed& feed, std::size_t count) {
+    QElapsedTimer waited;
+    waited.start();
+    while (feed.requests.size() < count && waited.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
 // Every timeframe that has day files, each with a full first picture.
 void warm_open(benchmark::State& state) {
     const QStringList timeframes{"M1", "M5", "M15", "M30", "H1", "H2", "H4", "M1"};
@@ -73,6 +88,10 @@ void warm_open(benchmark::State& state) {
             FakePanel& panel = station.window.panel_at(slot);
             panel.view.bars.clear();
             station.loading.load_panel_data(slot);
+            QElapsedTimer waited;
+            waited.start();
+            while (panel.view.candle_count() == 0 && waited.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             if (panel.view.candle_count() != history_days::lazy_page_bar_target(panel.timeframe()))
                 state.SkipWithError("a panel did not get its stored bars");
         }
@@ -80,21 +99,27 @@ void warm_open(benchmark::State& state) {
 }
 BENCHMARK(warm_open)->Arg(8)->Unit(benchmark::kMillisecond);
 
-// Eight minute charts, each with four weeks of stored days or a page, whichever is longer, opened
-// one after another as a workspace does: what each chart's first load costs the window until its
-// stored bars are on it. `longest_chart_ms` is the dearest chart, `chart_ms` the mean.
-void stored_seed(benchmark::State& state) {
-    const QStringList timeframes{"M1", "M5", "M15", "M30", "M1", "M5", "M15", "M30"};
+// Minute charts, M1, M5, M15 and M30 over and over, each with four weeks of stored days or its page
+// of days, whichever is longer.
+void add_stored_minute_charts(Workstation& station, int count) {
+    const QStringList timeframes{"M1", "M5", "M15", "M30"};
     constexpr int STORED_DAYS = 28;
-    Workstation station;
-    for (int slot = 0; slot < state.range(0); ++slot) {
-        const PairKey pair(full_symbol(DEFAULT_SYMBOLS[slot]), timeframes[slot]);
+    for (int slot = 0; slot < count; ++slot) {
+        const PairKey pair(full_symbol(DEFAULT_SYMBOLS[slot]), timeframes[slot % 4]);
         const int days = std::max(STORED_DAYS, history_days::page_days(pair.timeframe));
         const Bars bars = bars_before(TODAY, days * history_days::expected_count(pair.timeframe),
                                       timeframe_seconds(pair.timeframe));
         std::ignore = station.loading.history_store()->write_historical_days(pair, bars, TODAY);
         station.window.add(DEFAULT_SYMBOLS[slot], pair.timeframe);
     }
+}
+
+// Eight minute charts, each with four weeks of stored days or a page, whichever is longer, opened
+// one after another as a workspace does: what each chart's first load costs the window until its
+// stored bars are on it. `longest_chart_ms` is the dearest chart, `chart_ms` the mean.
+void stored_seed(benchmark::State& state) {
+    Workstation station;
+    add_stored_minute_charts(station, static_cast<int>(state.range(0)));
 
     double longest = 0;
     double total = 0;
@@ -121,6 +146,70 @@ void stored_seed(benchmark::State& state) {
 }
 BENCHMARK(stored_seed)->Arg(8)->Unit(benchmark::kMillisecond);
 
+// The same eight charts shown, then all reloaded as a change of data source does: the window's
+// turns from the reload until every chart shows its stored bars again, each turn the event loop
+// would run one by one. `longest_turn_ms` is the dearest turn of all rounds, `chart_turns` the
+// turns of a round that gave a chart its bars.
+void stored_reload(benchmark::State& state) {
+    Workstation station;
+    add_stored_minute_charts(station, static_cast<int>(state.range(0)));
+    std::size_t answered = 0;
+    // The server has nothing newer, so that no chart waits on it at the next reload.
+    const auto settle = [&] {
+        for (; answered < station.feed.requests.size(); ++answered)
+            station.feed.fail(station.feed.requests[answered], "no-data");
+        station.scheduler.advance(5s);
+        QCoreApplication::processEvents();
+    };
+    station.loading.arm_startup_chart_init();
+    settle();
+
+    const auto timed = [](auto&& turn) {
+        QElapsedTimer took;
+        took.start();
+        turn();
+        return took.nsecsElapsed() / 1e6;
+    };
+    const auto renders = [&] {
+        int total = 0;
+        for (int slot = 0; slot < state.range(0); ++slot)
+            total += station.window.panel_at(slot).renders;
+        return total;
+    };
+    double longest = 0;
+    std::int64_t chart_turns = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        settle();
+        for (int slot = 0; slot < state.range(0); ++slot)
+            station.window.panel_at(slot).view.bars.clear();
+        state.ResumeTiming();
+
+        int rendered = renders();
+        const auto turn = [&](auto&& work) {
+            longest = std::max(longest, timed(work));
+            chart_turns += std::exchange(rendered, renders()) != rendered;
+        };
+        turn([&] {
+            station.loading.reload_all_charts(
+                {.clear_existing = false, .reason = LoadReason::SourceChange});
+        });
+        for (std::optional<Millis> due = station.scheduler.next_due();
+             due && *due <= station.clock.monotonic(); due = station.scheduler.next_due()) {
+            turn([&] { station.scheduler.run_next(); });
+            turn([] { QCoreApplication::processEvents(); });
+        }
+        for (int slot = 0; slot < state.range(0); ++slot)
+            if (const FakePanel& panel = station.window.panel_at(slot);
+                panel.view.candle_count() != history_days::lazy_page_bar_target(panel.timeframe()))
+                state.SkipWithError("a panel did not get its stored bars again");
+    }
+    state.counters["longest_turn_ms"] = longest;
+    state.counters["chart_turns"] =
+        static_cast<double>(chart_turns) / static_cast<double>(state.iterations());
+}
+BENCHMARK(stored_reload)->Arg(8)->Unit(benchmark::kMillisecond);
+
 // The first answers to eight charts on a store that has none of their days, one chart at a time:
 // the window's time from each answer's arrival until it is shown, storing included where the
 // window does that itself. `longest_answer_ms` is the longest of the eight.
@@ -138,6 +227,7 @@ void cold_answers(benchmark::State& state) {
                             timeframe_seconds(timeframe));
             station->window.add(DEFAULT_SYMBOLS[slot], timeframe);
             station->loading.load_panel_data(slot);
+            wait_for_requests(station->feed, static_cast<std::size_t>(slot) + 1);
             QElapsedTimer took;
             took.start();
             station->feed.answer(station->feed.last(), answer);
@@ -177,6 +267,7 @@ void first_bars(benchmark::State& state) {
         auto station = std::make_unique<Workstation>();
         FakePanel& panel = station->window.add("EURUSD", "M1");
         station->loading.load_panel_data(0);
+        wait_for_requests(station->feed, 1);
         state.ResumeTiming();
         timed(cold_answer, [&] { station->feed.answer(station->feed.last(), answer); });
 
@@ -190,6 +281,7 @@ void first_bars(benchmark::State& state) {
         panel.view.bars.clear();
         state.ResumeTiming();
         timed(stored_seed, [&] { station->loading.load_panel_data(0); });
+        wait_for_requests(station->feed, 2);
         timed(warm_answer, [&] { station->feed.answer(station->feed.last(), answer); });
 
         state.PauseTiming();
@@ -205,6 +297,102 @@ void first_bars(benchmark::State& state) {
     state.counters["warm_answer_ms"] = mean(warm_answer);
 }
 BENCHMARK(first_bars)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Eight charts over three symbols, M1 to H4, each over months of stored days (the second
+// argument), loaded in one turn as a start or a reload of every chart does, and then answered by a
+// server that has the same bars: the window's turns from the loads until every chart is live.
+// `load_ms` is the turn of the loads, `seed_ms` the longest turn in which stored days arrive (none
+// where the loads read them), `answer_ms` the longest answer and `longest_turn_ms` the longest of
+// all. A turn here is one pass over the events that are waiting, so it may hold more than one.
+void start_stored_days(benchmark::State& state) {
+    const QStringList symbols{"EURUSD", "GBPUSD", "XAUUSD"};
+    const QStringList timeframes{"M1", "M5", "M15", "M30", "H1", "H2", "H4", "M1"};
+    const auto stored_days = static_cast<int>(state.range(1));
+    Workstation station;
+    std::vector<PairKey> pairs;
+    std::vector<Bars> answers;
+    for (int slot = 0; slot < state.range(0); ++slot) {
+        const QString symbol = symbols[slot % symbols.size()];
+        const PairKey& pair = pairs.emplace_back(full_symbol(symbol), timeframes[slot]);
+        const EpochSeconds step = timeframe_seconds(pair.timeframe);
+        const std::int64_t today = (BROKER_NOW - TODAY) / step;
+        const Bars bars =
+            bars_before(TODAY + today * step,
+                        stored_days * history_days::expected_count(pair.timeframe) + today, step);
+        std::ignore = station.loading.history_store()->write_historical_days(pair, bars, TODAY);
+        const auto asked = static_cast<std::size_t>(std::min<std::int64_t>(
+            history_days::lazy_page_bar_target(pair.timeframe), std::ssize(bars)));
+        answers.emplace_back(bars.end() - static_cast<std::ptrdiff_t>(asked), bars.end());
+        station.window.add(symbol, pair.timeframe);
+    }
+
+    const auto timed = [](double& longest, auto&& turn) {
+        QElapsedTimer took;
+        took.start();
+        const bool did = turn();
+        longest = std::max(longest, took.nsecsElapsed() / 1e6);
+        return did;
+    };
+    const auto pass = [] {
+        return QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
+    };
+    double load = 0;
+    double seed = 0;
+    double answer = 0;
+    for (auto _ : state) {
+        station.loading.forget_panels();
+        const std::size_t asked_before = station.feed.requests.size();
+        for (int slot = 0; slot < state.range(0); ++slot)
+            station.window.panel_at(slot).view.bars.clear();
+        timed(load, [&] {
+            for (int slot = 0; slot < state.range(0); ++slot)
+                station.loading.load_panel_data(slot);
+            return true;
+        });
+
+        const auto all_shown = [&] {
+            for (int slot = 0; slot < state.range(0); ++slot)
+                if (station.window.panel_at(slot).view.candle_count() == 0)
+                    return false;
+            return true;
+        };
+        QElapsedTimer waited;
+        waited.start();
+        while (!all_shown() && waited.elapsed() < 10'000) {
+            if (!timed(seed, pass))
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+
+        std::size_t answered = asked_before;
+        int live = 0;
+        waited.restart();
+        while (live < state.range(0) && waited.elapsed() < 10'000) {
+            if (answered < station.feed.requests.size()) {
+                const ScriptedFeed::Request request = station.feed.requests[answered++];
+                const auto slot = std::ranges::find(pairs, request.pair) - pairs.begin();
+                timed(answer, [&] {
+                    station.feed.answer(request, answers[static_cast<std::size_t>(slot)]);
+                    return true;
+                });
+                ++live;
+            } else if (!timed(seed, pass)) {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+        }
+        if (live < state.range(0))
+            state.SkipWithError("a chart was not asked for");
+        for (int slot = 0; slot < state.range(0); ++slot) {
+            if (station.window.panel_at(slot).view.candle_count() <
+                std::ssize(answers[static_cast<std::size_t>(slot)]))
+                state.SkipWithError("a chart did not get its bars");
+        }
+    }
+    state.counters["load_ms"] = load;
+    state.counters["seed_ms"] = seed;
+    state.counters["answer_ms"] = answer;
+    state.counters["longest_turn_ms"] = std::max({load, seed, answer});
+}
+BENCHMARK(start_stored_days)->Args({8, 90})->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // What the bar guard does to a series before a chart shows it: repairs of times and wicks against
 // the median range of the bars before each.
@@ -224,6 +412,7 @@ void session_tail(benchmark::State& state) {
     Workstation station;
     FakePanel& panel = station.window.add("EURUSD", "M1");
     station.loading.load_panel_data(0);
+    wait_for_requests(station.feed, 1);
     station.feed.answer(station.feed.last(), {preload, bars.end()});
     station.loading.on_lazy_load_requested(0, {"EURUSD", "M1", preload->time, 0, "older"});
     HistoryPageResponse page{.bars = {bars.begin(), preload}};

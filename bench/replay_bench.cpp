@@ -28,12 +28,15 @@
 #include "support/temporary_store.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLayout>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace morvane::test {
@@ -233,9 +236,16 @@ struct ReplayDesk {
 
     // Arms, clicks the first chart at the start and lets the check run. Empty when ready.
     QString start_at(EpochSeconds start, const std::function<void()>& turn) {
-        replay.start_requested();
+        const auto timed = [this](const std::function<void()>& click) {
+            const auto begun = std::chrono::steady_clock::now();
+            click();
+            const std::chrono::duration<double, std::milli> took =
+                std::chrono::steady_clock::now() - begun;
+            click_ms = std::max(click_ms, took.count());
+        };
+        timed([&] { replay.start_requested(); });
         ReplayChart& clicked = *host.panels.front()->replay_chart();
-        replay.select_replay_start_from_view(clicked, start);
+        timed([&] { replay.select_replay_start_from_view(clicked, start); });
         const auto until = std::chrono::steady_clock::now() + 60s;
         while (replay.state() == ReplaySessionState::Checking &&
                std::chrono::steady_clock::now() < until) {
@@ -265,9 +275,15 @@ struct ReplayDesk {
     FakeReplayHost host;
     std::vector<std::unique_ptr<ReplayedPanel>> panels;
     Workers workers;
-    ChartReplayCoordinator replay{
-        host, {store.shared_candles(), &guard, days, &weekends}, &feed, scheduler, workers};
+    ReplayBarQueue writes{store->db_path()};
+    ChartReplayCoordinator replay{host,
+                                  {store.shared_candles(), &guard, days, &weekends, &writes},
+                                  &feed,
+                                  scheduler,
+                                  workers};
     QString error;
+    // The longest of the turns at the arming and at the click, of every start so far.
+    double click_ms = 0;
 };
 
 // The start is two days back.
@@ -343,6 +359,7 @@ void replay_longest_turn(benchmark::State& state) {
     state.counters["check_turn_ms"] = check;
     state.counters["step_turn_ms"] = step;
     state.counters["close_turn_ms"] = close;
+    state.counters["click_turn_ms"] = desk.click_ms;
 }
 BENCHMARK(replay_longest_turn)
     ->Args({8, 20, DAYS})
@@ -350,6 +367,65 @@ BENCHMARK(replay_longest_turn)
     ->Args({8, 120, 210})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
+
+// The longest turn of a replay's steps by hand on eight charts, twenty days back, across the end of
+// the bars first loaded. With 1, another connection is in a long write from 700 steps before the
+// nearest loaded end, with bars queued behind it, as the chart cache is at times; the steps go 50
+// past it. `step_turn_ms` is the longest step, `steps` how many there were.
+void replay_step_turn(benchmark::State& state) {
+    const bool held = state.range(0) != 0;
+    ReplayDesk desk(8);
+    const EpochSeconds start = (desk.clock.now() - 20 * SECONDS_PER_DAY) / 60 * 60;
+    double longest = 0;
+    int steps = 0;
+    const auto step = [&] {
+        const auto begun = std::chrono::steady_clock::now();
+        const bool stepped = desk.replay.step_forward_from_view();
+        QApplication::processEvents();
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - begun;
+        longest = std::max(longest, took.count());
+        ++steps;
+        return stepped;
+    };
+    for (auto _ : state) {
+        const QString why = desk.start_at(start, [&] {
+            desk.scheduler.run_due();
+            QApplication::processEvents();
+        });
+        if (!why.isEmpty()) {
+            state.SkipWithError(why.toStdString().c_str());
+            break;
+        }
+        EpochSeconds end = std::numeric_limits<EpochSeconds>::max();
+        for (const ReplayParticipant& p : desk.replay.participants())
+            if (const ReplayDatasetPtr d = desk.replay.dataset(p.panel_idx); d && d->has_more)
+                end = std::min(end, d->loaded_until);
+        while (desk.replay.clock().current_time() < end - 700 * 60 && step()) {
+        }
+        {
+            const auto other = Database::open(desk.store->db_path()).value();
+            std::optional<HeldWrite> hold;
+            if (held) {
+                hold.emplace(*other, 4000ms);
+                desk.writes.queue_upsert({":USDJPY", "M1"}, minutes_of_day(end, 150.0),
+                                         desk.clock.now_ms());
+            }
+            while (desk.replay.clock().current_time() < end + 50 * 60 && step()) {
+            }
+        }
+        const auto give_up = std::chrono::steady_clock::now() + 60s;
+        while (!desk.workers.is_idle() && std::chrono::steady_clock::now() < give_up)
+            QApplication::processEvents();
+        state.PauseTiming();
+        desk.replay.request_stop_from_view();
+        desk.scheduler.run_due();
+        state.ResumeTiming();
+    }
+    state.counters["step_turn_ms"] = longest;
+    state.counters["steps"] = steps;
+}
+BENCHMARK(replay_step_turn)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Every minute from one time to another, a pair's prices of their own.
 Bars minutes_between(EpochSeconds from, EpochSeconds to, double base) {
@@ -498,6 +574,11 @@ void replay_fetch_answer_turn(benchmark::State& state) {
         p.full_symbol = ":EURUSD";
         (void)provider.request_missing_failures(
             {{p, "missing start candle", start, now, start + 1800, now}}, start);
+        const auto asked_by = std::chrono::steady_clock::now() + 60s;
+        while (feed.requests.empty() && std::chrono::steady_clock::now() < asked_by) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(100us);
+        }
         if (feed.requests.size() != 1) {
             state.SkipWithError("the fetch asked no page");
             break;
@@ -530,6 +611,71 @@ void replay_fetch_answer_turn(benchmark::State& state) {
     state.counters["answer_turn_ms"] = longest;
 }
 BENCHMARK(replay_fetch_answer_turn)->Arg(0)->Arg(300)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// The window's turn at a replay's fetch of what a failed check lacked: a chart of minutes whose
+// start lies 120 days back, stored from eight days after the start to now, whose check saw its
+// first bar half an hour after the start, a bar that the store does not hold. With a hold in ms,
+// another connection is that far into a write, with a snapshot's bars queued behind it.
+// `request_turn_ms` is the window's turn at the call, `until_sent_ms` the time until the request
+// has gone out.
+void replay_fetch_request_turn(benchmark::State& state) {
+    const auto hold = std::chrono::milliseconds(state.range(0));
+    double longest = 0;
+    double until_sent = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FakeClock clock;
+        FakeScheduler scheduler{clock};
+        TemporaryStore store{clock};
+        ReplayBarQueue writes(store->db_path());
+        ScriptedFeed feed;
+        Workers workers;
+        ReplayDataProvider provider({store.shared_candles(), nullptr, nullptr, nullptr, &writes},
+                                    &feed, scheduler, workers);
+        const EpochSeconds now = clock.now() / 60 * 60;
+        const EpochSeconds start = now - 120 * SECONDS_PER_DAY;
+        const PairKey pair{":EURUSD", "M1"};
+        (void)store->candles().upsert_bars(
+            pair, minutes_between(start + 8 * SECONDS_PER_DAY, now + 60, 1.1));
+        ReplayParticipant p;
+        p.symbol = "EURUSD";
+        p.full_symbol = ":EURUSD";
+        const auto other = Database::open(store->db_path()).value();
+        std::optional<HeldWrite> held;
+        if (hold > 0ms) {
+            held.emplace(*other, hold);
+            writes.queue_upsert(pair, minutes_between(now - 600, now + 60, 1.1), clock.now_ms());
+        }
+        state.ResumeTiming();
+        const auto begun = std::chrono::steady_clock::now();
+        (void)provider.request_missing_failures(
+            {{p, "missing start candle", start, now, start + 1800, now}}, start);
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - begun;
+        longest = std::max(longest, took.count());
+        const auto give_up = std::chrono::steady_clock::now() + 60s;
+        while (feed.requests.empty() && std::chrono::steady_clock::now() < give_up) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(100us);
+        }
+        const std::chrono::duration<double, std::milli> sent =
+            std::chrono::steady_clock::now() - begun;
+        until_sent = std::max(until_sent, sent.count());
+        state.PauseTiming();
+        held.reset();
+        if (feed.requests.size() != 1 ||
+            feed.last().cursor != start + 8 * SECONDS_PER_DAY + BROKER_OFFSET)
+            state.SkipWithError("the fetch did not ask from the oldest stored minute");
+        state.ResumeTiming();
+    }
+    state.counters["request_turn_ms"] = longest;
+    state.counters["until_sent_ms"] = until_sent;
+}
+BENCHMARK(replay_fetch_request_turn)
+    ->Arg(0)
+    ->Arg(300)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 // The end of a replay's check whose last page never comes, while charts that load have this many
 // days of minutes queued for the store: three charts of minutes, 120 days back, stored from an
@@ -690,6 +836,10 @@ void replay_snapshot_answers(benchmark::State& state) {
             const Bars answer = first_answer(broker_now, timeframe);
             window.add(DEFAULT_SYMBOLS[slot], timeframe);
             loading.load_panel_data(slot);
+            // A chart that keeps day files asks once its stored days have been read elsewhere.
+            for (QDeadlineTimer waited(10s);
+                 feed.requests.size() <= std::size_t(slot) && !waited.hasExpired();)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             const auto begun = std::chrono::steady_clock::now();
             feed.answer(feed.last(), answer);
             const std::chrono::duration<double, std::milli> took =
@@ -711,6 +861,34 @@ BENCHMARK(replay_snapshot_answers)
     ->Args({8, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
+
+// A preload answer of a chart of minutes, 4,320 bars, that the replay keeps as the feed sends it
+// on as a snapshot, with its candles queued: the window's turn at the snapshot.
+void replay_snapshot_turn(benchmark::State& state) {
+    FakeClock clock;
+    FakeScheduler scheduler{clock};
+    TemporaryStore store{clock};
+    ControlReports control{clock};
+    BarGuard guard{control, clock};
+    TradingWeekends weekends{store->state(), nullptr};
+    ReplayBarQueue writes(store->db_path());
+    const ReplayStores stores{store.shared_candles(), &guard, nullptr, &weekends, &writes};
+    ScriptedFeed feed;
+    Workers workers;
+    ReplayDataProvider provider(stores, &feed, scheduler, workers);
+    const PairKey pair(":EURUSD", "M1");
+    const Bars bars = first_answer(clock.now() + 2 * SECONDS_PER_HOUR, pair.timeframe);
+    for (auto _ : state) {
+        Q_EMIT feed.bars_snapshot(pair, bars);
+        state.PauseTiming();
+        writes.waiter()();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    if (store->candles().get_bars(pair).value().size() != bars.size())
+        state.SkipWithError("the snapshot was not kept");
+}
+BENCHMARK(replay_snapshot_turn)->Unit(benchmark::kMicrosecond)->Iterations(50);
 
 } // namespace
 } // namespace morvane::test

@@ -32,9 +32,12 @@ struct ReplayBarQueue::Queue {
         PairKey pair;
         Bars bars;
         EpochMillis now_ms = 0;
+        Prepare prepare;
+        Written written;
     };
 
     QString db_path;
+    QObject* mailbox = nullptr;
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     std::deque<Job> jobs; // the job being written stays in front until it is done
@@ -44,6 +47,7 @@ struct ReplayBarQueue::Queue {
 
 ReplayBarQueue::ReplayBarQueue(const QString& db_path) : _queue(std::make_shared<Queue>()) {
     _queue->db_path = db_path;
+    _queue->mailbox = &_mailbox;
 }
 
 ReplayBarQueue::~ReplayBarQueue() {
@@ -61,12 +65,14 @@ ReplayBarQueue::~ReplayBarQueue() {
     _queue->changed.notify_all();
 }
 
-void ReplayBarQueue::queue_upsert(const PairKey& pair, Bars bars, EpochMillis now_ms) {
+void ReplayBarQueue::queue_upsert(const PairKey& pair, Bars bars, EpochMillis now_ms,
+                                  Prepare prepare, Written written) {
     if (bars.empty())
         return;
     {
         const std::scoped_lock lock(_queue->mutex);
-        _queue->jobs.push_back({pair, std::move(bars), now_ms});
+        _queue->jobs.push_back(
+            {pair, std::move(bars), now_ms, std::move(prepare), std::move(written)});
         if (!_thread.joinable())
             _thread = std::thread([queue = _queue] { _work(*queue); });
     }
@@ -89,10 +95,15 @@ void ReplayBarQueue::_work(Queue& queue) {
         queue.changed.wait(lock, [&] { return !queue.jobs.empty() || queue.is_closed; });
         if (queue.jobs.empty())
             return;
-        // Only this thread takes jobs out, and adding to a deque keeps references valid.
-        const Queue::Job& job = queue.jobs.front();
+        // Only this thread takes jobs out or changes them, and adding to a deque keeps references
+        // valid.
+        Queue::Job& job = queue.jobs.front();
         lock.unlock();
         std::ignore = guarded_call("store replay bars", [&] {
+            if (job.prepare)
+                job.bars = job.prepare(std::move(job.bars));
+            if (job.bars.empty())
+                return;
             if (!connection) {
                 auto opened = Database::open(queue.db_path);
                 if (!succeeded_or_traced("open the database for replay bars", opened))
@@ -104,6 +115,12 @@ void ReplayBarQueue::_work(Queue& queue) {
                 "store replay bars",
                 CandleRepository(*connection, clock).upsert_bars(job.pair, job.bars));
         });
+        // The mailbox outlives this thread.
+        if (job.written && !job.bars.empty())
+            QMetaObject::invokeMethod(
+                queue.mailbox,
+                [written = std::move(job.written), bars = std::move(job.bars)] { written(bars); },
+                Qt::QueuedConnection);
         lock.lock();
         queue.jobs.pop_front();
         queue.changed.notify_all();

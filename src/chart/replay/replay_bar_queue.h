@@ -5,6 +5,9 @@
 #include "data/market/candle_payload.h"
 #include "data/market/pair_key.h"
 
+#include <QObject>
+
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -36,13 +39,22 @@ public:
     // Waits for the last queued bars.
     ~ReplayBarQueue();
 
+    // Makes the bars to write of those given, on the queue's thread.
+    using Prepare = std::function<Bars(Bars)>;
+    // Told the bars written, on the thread that made the queue, unless the queue is gone by then.
+    using Written = std::function<void(const Bars&)>;
+
     // Written as `CandleRepository::upsert_bars` would at `now_ms`; a failure goes to the trace.
-    void queue_upsert(const PairKey& pair, Bars bars, EpochMillis now_ms);
+    // With `prepare`, the bars are what it makes of those given, and `written` has them.
+    void queue_upsert(const PairKey& pair, Bars bars, EpochMillis now_ms, Prepare prepare = {},
+                      Written written = {});
     Wait waiter() const { return Wait(_queue); }
 
 private:
     static void _work(Queue& queue);
 
+    // Where `written` is told; it goes after the thread has ended.
+    QObject _mailbox;
     std::shared_ptr<Queue> _queue;
     std::thread _thread;
 };

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace morvane {
 namespace {
@@ -65,6 +66,30 @@ Bars ReplayBarWriter::store(const PairKey& pair, Bars bars) {
     else
         succeeded_or_traced("store replay bars", _stores.candles->upsert_bars(pair, bars));
     return bars;
+}
+
+void ReplayBarWriter::keep(const PairKey& pair, Bars bars) {
+    if (bars.empty())
+        return;
+    if (!_stores.writes || !_stores.candles) {
+        store(pair, std::move(bars));
+        return;
+    }
+    // What the guard reads of the control channel is taken here, as `store` would read it.
+    std::optional<BarGuardMoment> moment;
+    if (_stores.guard)
+        moment = _stores.guard->moment();
+    ReplayBarQueue::Written written;
+    if (TradingWeekends* weekends = _stores.weekends)
+        written = [weekends, pair](const Bars& kept) { weekends->note_bars(pair, kept); };
+    _stores.writes->queue_upsert(
+        pair, std::move(bars), _stores.candles->clock().now_ms(),
+        [timeframe = pair.timeframe, moment](Bars given) {
+            if (moment)
+                given = sanitize_bar_series(timeframe, std::move(given), *moment);
+            return clean_replay_bars(std::move(given));
+        },
+        std::move(written));
 }
 
 void ReplayBarWriter::keep_page_days(const PairKey& pair, const Bars& bars,

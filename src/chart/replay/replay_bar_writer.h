@@ -45,6 +45,9 @@ public:
 
     // Sanitises and stores the bars, or queues them to be, and answers what was stored.
     Bars store(const PairKey& pair, Bars bars);
+    // The same for bars whose answer nobody waits for: where the candles are queued, the bars are
+    // sanitised there too, and the weekends are told of them once they are written.
+    void keep(const PairKey& pair, Bars bars);
     // The days that the page lists, or else its target day. A day that the page reaches into only
     // part of the way is merged with its file but not called whole.
     void keep_page_days(const PairKey& pair, const Bars& bars, const HistoryPageResponse& page,

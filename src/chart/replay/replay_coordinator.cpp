@@ -92,11 +92,13 @@ struct IntrabarRead {
     EpochSeconds right = 0;
 };
 
-std::vector<ReplayParticipant> detached(const std::vector<ReplayParticipant>& participants) {
+// With the times that the check looks at, from three bars before the start on.
+std::vector<ReplayParticipant> detached(const std::vector<ReplayParticipant>& participants,
+                                        EpochSeconds start) {
     std::vector<ReplayParticipant> copies;
     copies.reserve(participants.size());
     for (const ReplayParticipant& p : participants)
-        copies.push_back(detached_participant(p));
+        copies.push_back(detached_participant(p, start - 3 * p.bar_seconds()));
     return copies;
 }
 
@@ -272,6 +274,7 @@ void ChartReplayCoordinator::stop(bool emit_to_views) {
     _materialization_completed = false;
     _hydrate_panel_idxs.clear();
     _growing_panel_idxs.clear();
+    _awaiting_bars = false;
     _materializer.cancel();
     ++_check_generation;
     if (was_running)
@@ -324,6 +327,9 @@ void ChartReplayCoordinator::_on_timer() {
         _timer.stop();
         return;
     }
+    // Play goes on once the bars that the charts wait for are in.
+    if (_awaiting_bars)
+        return;
     if (!_clock.step_forward()) {
         _state = ReplaySessionState::Paused;
         _timer.stop();
@@ -343,57 +349,69 @@ void ChartReplayCoordinator::_sync_to_clock() {
     const EpochSeconds cursor = _clock.current_time();
     if (cursor <= 0)
         return;
-    _ensure_datasets_for_cursor(cursor);
+    // Past what a chart has loaded, every chart waits for its bars and then moves to where the
+    // clock has come by then.
+    _awaiting_bars = _ensure_datasets_for_cursor(cursor);
+    if (_awaiting_bars)
+        return;
     for (const ReplayParticipant& p : _participants)
         if (ReplayChart* chart = p.view.get())
             chart->sync_chart_replay_to_time(cursor, _partial_candle(p, cursor));
 }
 
-void ChartReplayCoordinator::_ensure_datasets_for_cursor(EpochSeconds cursor) {
+bool ChartReplayCoordinator::_ensure_datasets_for_cursor(EpochSeconds cursor) {
+    bool short_of_bars = false;
     for (const ReplayParticipant& p : _participants) {
         const std::optional<ReplayDatasetGrowth> growth = _source.growth_for(p.panel_idx, cursor);
         if (!growth)
             continue;
-        // The cursor has reached bars not yet read, which the chart must show now.
-        if (cursor >= growth->loaded_until) {
-            _stores.wait_for_writes();
-            _grow_dataset(*growth, ReplayDataSource::read_growth(_stores.candles.get(), *growth),
-                          cursor);
-            continue;
-        }
-        // Otherwise the bars ahead are read elsewhere while the replay goes on.
+        // The cursor has reached bars not yet read, which the chart must show before it moves.
+        if (cursor >= growth->loaded_until)
+            short_of_bars = true;
+        // The bars ahead are read elsewhere, once for each stretch.
         if (!_growing_panel_idxs.insert(p.panel_idx).second)
             continue;
         const int generation = _check_generation;
+        const ReplayDatasetPtr current = _source.dataset(p.panel_idx);
         _workers.run(
             this,
-            [store = _stores.candles, wait_for_writes = _stores.writes_waiter(),
-             growth = *growth](std::stop_token) -> Result<Bars> {
+            [store = _stores.candles, wait_for_writes = _stores.writes_waiter(), growth = *growth,
+             current](std::stop_token) -> Result<ReplayDatasetPtr> {
                 wait_for_writes();
-                return ReplayDataSource::read_growth(store.get(), growth);
+                return ReplayDataSource::grown(current, growth,
+                                               ReplayDataSource::read_growth(store.get(), growth));
             },
-            [this, generation, growth = *growth](Result<Bars> rows) {
+            [this, generation, growth = *growth, current](Result<ReplayDatasetPtr> next) {
                 if (generation != _check_generation || !is_running(_state))
                     return;
                 _growing_panel_idxs.erase(growth.panel_idx);
-                if (rows)
-                    _grow_dataset(growth, std::move(*rows), _clock.current_time());
+                // Bars that could not be read count as none, and are not waited for again.
+                _grow_dataset(growth.panel_idx, current,
+                              next ? *next : ReplayDataSource::grown(current, growth, {}));
+                if (_awaiting_bars)
+                    _sync_to_clock();
             });
     }
+    return short_of_bars;
 }
 
-void ChartReplayCoordinator::_grow_dataset(const ReplayDatasetGrowth& growth, Bars rows,
-                                           EpochSeconds cursor) {
-    const ReplayDatasetPtr current = dataset(growth.panel_idx);
-    const ReplayDatasetPtr next = _source.grow(growth, std::move(rows));
-    if (!next || next == current)
+void ChartReplayCoordinator::_grow_dataset(int panel_idx, const ReplayDatasetPtr& current,
+                                           const ReplayDatasetPtr& next) {
+    // A dataset that has changed meanwhile keeps what it has become.
+    if (!next || next == current || !_source.adopt_grown(panel_idx, current, next))
         return;
-    _prepared_datasets_by_panel[growth.panel_idx] = next;
+    _prepared_datasets_by_panel[panel_idx] = next;
     if (current && next->bars.size() <= current->bars.size())
         return;
     for (const ReplayParticipant& p : _participants)
-        if (p.panel_idx == growth.panel_idx)
+        if (p.panel_idx == panel_idx)
             if (ReplayChart* chart = p.view.get()) {
+                // The charts that wait for bars move together once all are in.
+                if (_awaiting_bars) {
+                    chart->update_chart_replay_dataset(next->bars, std::nullopt);
+                    continue;
+                }
+                const EpochSeconds cursor = _clock.current_time();
                 chart->update_chart_replay_dataset(next->bars, cursor);
                 chart->sync_chart_replay_to_time(cursor, _partial_candle(p, cursor));
             }
@@ -405,17 +423,10 @@ std::optional<CandlePayload> ChartReplayCoordinator::_partial_candle(const Repla
     if (series == _intrabar_series_by_panel.end() || series->second.empty())
         return std::nullopt;
     const int seconds = p.bar_seconds();
+    // A chart without bars has no bar in progress to show.
     std::optional<CandlePayload> target;
     if (ReplayChart* chart = p.view.get())
         target = chart->replay_candle_payload_for_time(cursor);
-    if (!target && _stores.candles) {
-        _stores.wait_for_writes();
-        if (auto rows = _stores.candles->get_bars_range({p.symbol_key(), p.timeframe},
-                                                        cursor - 2 * seconds, cursor + seconds))
-            for (const CandlePayload& row : *rows)
-                if (row.time > 0 && row.time <= cursor)
-                    target = row;
-    }
     if (!target)
         return std::nullopt;
     return series->second.partial_candle(*target, cursor, seconds);
@@ -459,10 +470,9 @@ std::vector<ReplayParticipant> ChartReplayCoordinator::_companions() const {
             continue;
         if (!made.insert({p.symbol_key(), p.panel_idx}).second)
             continue;
-        ReplayParticipant companion = p;
+        ReplayParticipant companion = p.untimed();
         companion.timeframe = base.code;
         companion.timeframe_seconds = base.seconds;
-        companion.local_timestamps.clear();
         companions.push_back(std::move(companion));
     }
     return companions;
@@ -472,7 +482,10 @@ void ChartReplayCoordinator::_run_preflight() {
     if (_state != ReplaySessionState::Checking)
         return;
     if (!_materialization_completed) {
-        std::vector<ReplayParticipant> all = _participants;
+        // The run asks for history by pair and span, not by the times that the charts hold.
+        std::vector<ReplayParticipant> all;
+        for (const ReplayParticipant& p : _participants)
+            all.push_back(p.untimed());
         for (ReplayParticipant& companion : _companions())
             all.push_back(std::move(companion));
         const QString token = _materializer.materialize(all, _start_time, _horizon_time);
@@ -525,8 +538,8 @@ void ChartReplayCoordinator::_on_fetched(const QString& token) {
 }
 
 void ChartReplayCoordinator::_check_elsewhere(std::function<void(CheckOutcome)> then) {
-    std::vector<ReplayParticipant> participants = detached(_participants);
-    std::vector<ReplayParticipant> companions = detached(_companions());
+    std::vector<ReplayParticipant> participants = detached(_participants, _start_time);
+    std::vector<ReplayParticipant> companions = detached(_companions(), _start_time);
     std::map<int, int> context_bars;
     for (const ReplayParticipant& p : _participants)
         context_bars[p.panel_idx] = context_bars_of(p);

@@ -102,8 +102,11 @@ private:
     void _enter_view_dataset(const ReplayParticipant& p, EpochSeconds replay_time);
     void _on_timer();
     void _sync_to_clock();
-    void _ensure_datasets_for_cursor(EpochSeconds cursor);
-    void _grow_dataset(const ReplayDatasetGrowth& growth, Bars rows, EpochSeconds cursor);
+    // Reads the bars ahead where a dataset nears its loaded end. True when the cursor has passed
+    // what a chart has loaded.
+    bool _ensure_datasets_for_cursor(EpochSeconds cursor);
+    void _grow_dataset(int panel_idx, const ReplayDatasetPtr& current,
+                       const ReplayDatasetPtr& next);
     std::optional<CandlePayload> _partial_candle(const ReplayParticipant& p,
                                                  EpochSeconds cursor) const;
     void _update_controls();
@@ -138,6 +141,9 @@ private:
     std::set<int> _hydrate_panel_idxs;
     // Panels whose dataset is being grown elsewhere.
     std::set<int> _growing_panel_idxs;
+    // The clock has passed what a chart has loaded: the charts stay where they are until its bars
+    // are in, and play waits.
+    bool _awaiting_bars = false;
     // Changes with every check and every stop: what was read for an earlier one is dropped.
     int _check_generation = 0;
 };

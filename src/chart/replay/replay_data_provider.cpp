@@ -6,6 +6,7 @@
 
 #include <QUuid>
 #include <algorithm>
+#include <tuple>
 
 namespace morvane {
 namespace {
@@ -60,6 +61,35 @@ EpochSeconds older_cursor_from(CandleRepository* candles, const PairKey& pair,
     return 0;
 }
 
+// What a failure asks of the server, by its reason and what the check saw.
+struct Needs {
+    EpochSeconds start = 0;
+    EpochSeconds horizon = 0;
+    bool older = false;
+    bool utc = false;
+    bool after = false; // to bridge to the first stored bar after the start
+};
+
+Needs needs_of(const ReplayFailure& f, EpochSeconds batch_start) {
+    Needs needs;
+    needs.start = f.start_time > 0 ? f.start_time : batch_start;
+    needs.horizon = f.horizon_time > 0 ? f.horizon_time : needs.start;
+    const QString reason = f.reason.trimmed().toLower();
+    needs.older = reason.startsWith("missing start") || reason.startsWith(MISSING_REPLAY_CONTEXT) ||
+                  (needs.start > 0 && f.local_first_time > needs.start);
+    needs.utc = reason.startsWith("no local candles") ||
+                (f.local_first_time <= 0 && f.local_last_time <= 0);
+    needs.after = reason.startsWith("missing candles after start");
+    return needs;
+}
+
+// What the store is asked for one failure, without its chart.
+struct StoreAsk {
+    PairKey pair;
+    Needs needs;
+    EpochSeconds local_first = 0;
+};
+
 int request_count(const ReplayFailure& f, EpochSeconds start, EpochSeconds horizon, bool needs_utc,
                   bool needs_older, bool needs_bridge, EpochSeconds first_after) {
     const ReplayParticipant& p = f.participant;
@@ -94,63 +124,105 @@ ReplayDataProvider::ReplayDataProvider(ReplayStores stores, ChartFeed* feed, Sch
 QString ReplayDataProvider::request_missing_failures(const std::vector<ReplayFailure>& failures,
                                                      EpochSeconds start, Millis timeout) {
     _pending.clear();
+    _planning = false;
     _timeout.stop();
     _token = QUuid::createUuid().toString(QUuid::Id128);
     _total = 0;
     _done = 0;
     _timeout_ms = timeout > 0ms ? timeout : DEFAULT_TIMEOUT;
-    if (_feed) {
-        for (const ReplayFailure& failure : failures) {
-            // Each request has an id of its own, so that a chart and its companion cannot take
-            // each other's answer.
-            const QString id = QString("replay_%1_%2_%3")
-                                   .arg(_token)
-                                   .arg(failure.participant.panel_idx)
-                                   .arg(++_sequence);
-            QString sent;
-            if (auto entry = _send(failure, start, id, sent))
-                _pending.emplace_back(sent, std::move(*entry));
-        }
-    }
-    if (_pending.empty()) {
-        const QString token = _token;
+    const QString token = _token;
+    if (!_feed || failures.empty()) {
         Q_EMIT fetch_progress_changed(100, COMPLETED);
         Q_EMIT fetches_finished(token);
         return token;
     }
+    std::vector<StoreAsk> asks;
+    asks.reserve(failures.size());
+    // The batch keeps its charts, not the times that they hold, which it has no use for.
+    std::vector<ReplayFailure> kept;
+    kept.reserve(failures.size());
+    for (const ReplayFailure& f : failures) {
+        asks.push_back({pair_of(f.participant), needs_of(f, start), f.local_first_time});
+        kept.push_back({f.participant.untimed(), f.reason, f.start_time, f.horizon_time,
+                        f.local_first_time, f.local_last_time});
+    }
+    _planning = true;
+    // A store that never answers ends the batch as a silent server would.
+    _arm_timeout();
+    _workers.run(
+        this,
+        [candles = _writer.stores().candles, wait_for_writes = _writer.stores().writes_waiter(),
+         asks = std::move(asks)](std::stop_token) -> Result<std::vector<Plan>> {
+            // The bars queued before the batch are part of what its requests begin from.
+            wait_for_writes();
+            std::vector<Plan> plans;
+            for (const StoreAsk& ask : asks) {
+                Plan& plan = plans.emplace_back();
+                if (!candles)
+                    continue;
+                if (ask.needs.after)
+                    std::tie(plan.after_utc, plan.after_broker) =
+                        first_bar_after(candles.get(), ask.pair, ask.needs.start);
+                if (ask.needs.older)
+                    plan.older_cursor = older_cursor_from(candles.get(), ask.pair, ask.local_first);
+                plan.last_broker =
+                    candles->get_last_broker_open_ts(ask.pair).value_or(std::nullopt).value_or(0);
+            }
+            return plans;
+        },
+        [this, token, failures = std::move(kept), start](Result<std::vector<Plan>> plans) {
+            if (!_planning || token != _token)
+                return;
+            _planning = false;
+            // A store that could not be read tells no cursor.
+            _send_all(failures, start, plans ? *plans : std::vector<Plan>(failures.size()));
+        });
+    return token;
+}
+
+void ReplayDataProvider::_send_all(const std::vector<ReplayFailure>& failures,
+                                   EpochSeconds batch_start, const std::vector<Plan>& plans) {
+    for (std::size_t i = 0; i < failures.size() && i < plans.size(); ++i) {
+        const ReplayFailure& failure = failures[i];
+        // Each request has an id of its own, so that a chart and its companion cannot take each
+        // other's answer.
+        const QString id = QString("replay_%1_%2_%3")
+                               .arg(_token)
+                               .arg(failure.participant.panel_idx)
+                               .arg(++_sequence);
+        QString sent;
+        if (auto entry = _send(failure, batch_start, plans[i], id, sent))
+            _pending.emplace_back(sent, std::move(*entry));
+    }
+    if (_pending.empty()) {
+        _timeout.stop();
+        Q_EMIT fetch_progress_changed(100, COMPLETED);
+        Q_EMIT fetches_finished(_token);
+        return;
+    }
     _total = static_cast<int>(_pending.size());
     Q_EMIT fetch_progress_changed(0, FETCHING);
     _arm_timeout();
-    return _token;
 }
 
-std::optional<ReplayDataProvider::Pending> ReplayDataProvider::_send(const ReplayFailure& f,
-                                                                     EpochSeconds batch_start,
-                                                                     const QString& id,
-                                                                     QString& sent) {
+std::optional<ReplayDataProvider::Pending>
+ReplayDataProvider::_send(const ReplayFailure& f, EpochSeconds batch_start, const Plan& plan,
+                          const QString& id, QString& sent) {
     const ReplayParticipant& p = f.participant;
     const PairKey pair = pair_of(p);
-    _writer.stores().wait_for_writes();
-    CandleRepository* candles = _writer.stores().candles.get();
     const EpochSeconds t = p.bar_seconds();
-    const EpochSeconds s = f.start_time > 0 ? f.start_time : batch_start;
-    const EpochSeconds h = f.horizon_time > 0 ? f.horizon_time : s;
-    const QString reason = f.reason.trimmed().toLower();
-
-    const bool needs_older = reason.startsWith("missing start") ||
-                             reason.startsWith(MISSING_REPLAY_CONTEXT) ||
-                             (s > 0 && f.local_first_time > s);
-    const bool needs_utc = reason.startsWith("no local candles") ||
-                           (f.local_first_time <= 0 && f.local_last_time <= 0);
-    const auto [after_utc, after_broker] = reason.startsWith("missing candles after start")
-                                               ? first_bar_after(candles, pair, s)
-                                               : std::pair<EpochSeconds, EpochSeconds>{};
+    const Needs needs = needs_of(f, batch_start);
+    const EpochSeconds s = needs.start;
+    const EpochSeconds h = needs.horizon;
+    const bool needs_older = needs.older;
+    const bool needs_utc = needs.utc;
+    const EpochSeconds after_utc = plan.after_utc;
     const bool needs_bridge = after_utc > 0 && after_utc > s + near_start_window(t);
     const int count = request_count(f, s, h, needs_utc, needs_older, needs_bridge, after_utc);
 
     Pending entry{p, s, f.horizon_time, count, false, {}};
-    const EpochSeconds older = needs_older    ? older_cursor_from(candles, pair, f.local_first_time)
-                               : needs_bridge ? after_broker
+    const EpochSeconds older = needs_older    ? plan.older_cursor
+                               : needs_bridge ? plan.after_broker
                                               : 0;
     if (older > 0) {
         sent = _feed->request_history_before_broker(pair, older, {count, id});
@@ -168,10 +240,8 @@ std::optional<ReplayDataProvider::Pending> ReplayDataProvider::_send(const Repla
             return entry;
         }
     }
-    const EpochSeconds last_broker =
-        candles ? candles->get_last_broker_open_ts(pair).value_or(std::nullopt).value_or(0) : 0;
-    if (last_broker > 0)
-        sent = _feed->request_chart_sync_broker(pair, last_broker, {count, id});
+    if (plan.last_broker > 0)
+        sent = _feed->request_chart_sync_broker(pair, plan.last_broker, {count, id});
     else
         sent = _feed->request_chart_sync(pair, batch_start, batch_start, {count, id});
     // An empty id means that nothing was sent and no answer will come.
@@ -292,8 +362,9 @@ bool ReplayDataProvider::_send_older(Pending& entry, const QString& id, EpochSec
 void ReplayDataProvider::on_bars_snapshot(const PairKey& pair, const Bars& bars) {
     const PairKey target(pair.symbol, pair.timeframe.isEmpty() ? QString("M1") : pair.timeframe);
     // The chart that asked for these bars has kept their days already, with the broker's clock at
-    // the time of asking; only the candles are the replay's to keep.
-    _writer.store(target, bars);
+    // the time of asking; only the candles are the replay's to keep, and nothing here waits for
+    // them.
+    _writer.keep(target, bars);
 }
 
 void ReplayDataProvider::on_snapshot_failed(const PairKey& pair, const QString&) {
@@ -322,9 +393,10 @@ void ReplayDataProvider::_finish_if_done() {
 
 void ReplayDataProvider::_arm_timeout() {
     _timeout.start(_timeout_ms, [this] {
-        if (_pending.empty())
+        if (_pending.empty() && !_planning)
             return;
         _pending.clear();
+        _planning = false;
         Q_EMIT fetch_progress_changed(100, COMPLETED);
         Q_EMIT fetches_finished(_token);
     });

@@ -26,11 +26,13 @@ public:
     ReplayDataProvider(ReplayStores stores, ChartFeed* feed, Scheduler& scheduler,
                        Workers& workers);
 
-    // Drops the previous batch. When nothing could be asked, `fetches_finished` comes before this
-    // returns.
+    // Drops the previous batch. Where each request begins is read from the store on a worker,
+    // once the bars queued before are written, and the requests go out after, on this thread.
+    // Without a feed or failures, `fetches_finished` comes before this returns.
     QString request_missing_failures(const std::vector<ReplayFailure>& failures, EpochSeconds start,
                                      Millis timeout = DEFAULT_TIMEOUT);
-    bool pending() const { return !_pending.empty(); }
+    // From the call until the batch has ended, the reading of the store included.
+    bool pending() const { return _planning || !_pending.empty(); }
 
     // An answer that may be followed by an older page is settled once the store has been read on
     // a worker, after the bars queued before it are written.
@@ -53,9 +55,18 @@ private:
         std::set<EpochSeconds> seen_cursors;
     };
     using Entries = std::vector<std::pair<QString, Pending>>;
+    // What the store says of one failure: where its requests may begin.
+    struct Plan {
+        EpochSeconds after_utc = 0;
+        EpochSeconds after_broker = 0;
+        EpochSeconds older_cursor = 0;
+        EpochSeconds last_broker = 0;
+    };
 
+    void _send_all(const std::vector<ReplayFailure>& failures, EpochSeconds batch_start,
+                   const std::vector<Plan>& plans);
     std::optional<Pending> _send(const ReplayFailure& failure, EpochSeconds batch_start,
-                                 const QString& id, QString& sent_id);
+                                 const Plan& plan, const QString& id, QString& sent_id);
     void _request_more(const QString& id, EpochSeconds next_cursor, EpochSeconds second_cursor,
                        const Bars& bars);
     bool _send_older(Pending& entry, const QString& id, EpochSeconds cursor);
@@ -72,6 +83,8 @@ private:
     Millis _timeout_ms = DEFAULT_TIMEOUT;
     QString _token;
     Entries _pending;
+    // The store is being read for the batch's requests.
+    bool _planning = false;
     int _total = 0;
     int _done = 0;
     int _sequence = 0;

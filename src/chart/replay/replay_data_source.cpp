@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 
 namespace morvane {
 namespace {
@@ -21,10 +22,9 @@ Bars view_rows(const ReplayParticipant& p, EpochSeconds from, EpochSeconds to) {
     ReplayChart* chart = p.view.get();
     if (!chart)
         return rows;
-    for (EpochSeconds t : p.local_timestamps) {
-        if (t < from || t > to)
-            continue;
-        if (auto row = chart->replay_candle_payload_for_time(t); row && row->time == t)
+    const std::vector<EpochSeconds>& known = p.local_timestamps;
+    for (auto t = std::ranges::lower_bound(known, from); t != known.end() && *t <= to; ++t) {
+        if (auto row = chart->replay_candle_payload_for_time(*t); row && row->time == *t)
             rows.push_back(*row);
     }
     return normalized_rows(std::move(rows));
@@ -109,12 +109,20 @@ ReplayParticipant detached_participant(const ReplayParticipant& participant) {
     return copy;
 }
 
+ReplayParticipant detached_participant(const ReplayParticipant& participant, EpochSeconds from) {
+    ReplayParticipant copy = participant.untimed();
+    copy.view = {};
+    copy.panel = {};
+    const std::vector<EpochSeconds>& times = participant.local_timestamps;
+    copy.local_timestamps.assign(std::ranges::lower_bound(times, from), times.end());
+    return copy;
+}
+
 ReplayDatasetRequest ReplayDataSource::request_for(const ReplayParticipant& p, EpochSeconds start,
                                                    EpochSeconds horizon) {
     const ReplayBarCounts counts = counts_for(p);
     const EpochSeconds t = p.bar_seconds();
     ReplayDatasetRequest request;
-    request.participant = detached_participant(p);
     request.start = start;
     request.horizon = std::max(start, horizon > 0 ? horizon : start);
     request.left = std::max<EpochSeconds>(0, start - t * counts.context);
@@ -124,6 +132,10 @@ ReplayDatasetRequest ReplayDataSource::request_for(const ReplayParticipant& p, E
     request.context_bars = counts.context;
     request.timeline_times = view_times(p, start, request.horizon);
     request.window_rows = view_rows(p, request.left, request.right);
+    // The collected times stand in for a timeline only where the chart no longer holds its own,
+    // and only from the start: months of them are not copied for nothing.
+    request.participant = detached_participant(
+        p, request.timeline_times.empty() ? start : std::numeric_limits<EpochSeconds>::max());
     return request;
 }
 
@@ -211,16 +223,36 @@ Bars ReplayDataSource::read_growth(CandleRepository* store, const ReplayDatasetG
 
 ReplayDatasetPtr ReplayDataSource::grow(const ReplayDatasetGrowth& growth, Bars rows) {
     const ReplayDatasetPtr current = dataset(growth.panel_idx);
-    if (!current || rows.empty() || current->loaded_until != growth.loaded_until)
+    const ReplayDatasetPtr next = grown(current, growth, std::move(rows));
+    adopt_grown(growth.panel_idx, current, next);
+    return dataset(growth.panel_idx);
+}
+
+ReplayDatasetPtr ReplayDataSource::grown(const ReplayDatasetPtr& current,
+                                         const ReplayDatasetGrowth& growth, Bars rows) {
+    if (!current || current->loaded_until != growth.loaded_until)
         return current;
+    if (rows.empty()) {
+        ReplayPreparedDataset read = *current;
+        read.loaded_until = std::max(current->loaded_until, growth.to);
+        read.has_more = read.horizon_time > read.loaded_until;
+        return std::make_shared<const ReplayPreparedDataset>(std::move(read));
+    }
     // The bars already shown stay, context and chart bars included; the store wins on equal times.
     Bars all = current->bars;
     append(all, rows);
-    auto next = std::make_shared<const ReplayPreparedDataset>(dataset_from_rows(
+    return std::make_shared<const ReplayPreparedDataset>(dataset_from_rows(
         current->participant, std::move(all), current->timeline, current->start_time,
         current->horizon_time, current->loaded_from, growth.to));
-    _datasets[growth.panel_idx] = next;
-    return next;
+}
+
+bool ReplayDataSource::adopt_grown(int panel_idx, const ReplayDatasetPtr& current,
+                                   const ReplayDatasetPtr& next) {
+    const auto found = _datasets.find(panel_idx);
+    if (!next || found == _datasets.end() || found->second != current)
+        return false;
+    found->second = next;
+    return true;
 }
 
 ReplayDatasetPtr ReplayDataSource::ensure_cursor(int panel_idx, EpochSeconds cursor) {

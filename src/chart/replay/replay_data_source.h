@@ -26,7 +26,8 @@ Bars normalized_rows(Bars rows);
 // What one chart's first dataset is made of: what the chart holds, taken on the GUI thread, and
 // the ranges to read from the store, which may be read on any thread.
 struct ReplayDatasetRequest {
-    // Without its chart and panel, which the reader must not touch.
+    // Without its chart and panel, which the reader must not touch, and with its collected times
+    // only where the chart holds none of the timeline.
     ReplayParticipant participant;
     EpochSeconds start = 0;
     EpochSeconds horizon = 0;
@@ -48,6 +49,8 @@ struct ReplayDatasetGrowth {
 };
 
 ReplayParticipant detached_participant(const ReplayParticipant& participant);
+// Likewise, with only the times from `from` on.
+ReplayParticipant detached_participant(const ReplayParticipant& participant, EpochSeconds from);
 
 class ReplayDataSource {
 public:
@@ -65,13 +68,19 @@ public:
     // The times that the dataset's chart replays by. Long for a chart of months of minutes, so
     // made where the dataset is read.
     static std::vector<EpochSeconds> timeline_of(const ReplayPreparedDataset& dataset);
-    // The same dataset when nothing was added, a new one when it grew, none without one.
+    // The same dataset when nothing was read, a new one when it was, none without one.
     ReplayDatasetPtr ensure_cursor(int panel_idx, EpochSeconds cursor);
     // The three steps of `ensure_cursor`, likewise. `grow` answers the panel's dataset, grown
-    // when the rows add to what it had loaded when the growth was decided.
+    // when it has loaded no further since the growth was decided; a read that brought nothing
+    // still moves its loaded end, so that it is not read again.
     std::optional<ReplayDatasetGrowth> growth_for(int panel_idx, EpochSeconds cursor) const;
     static Bars read_growth(CandleRepository* store, const ReplayDatasetGrowth& growth);
     ReplayDatasetPtr grow(const ReplayDatasetGrowth& growth, Bars rows);
+    // `grow` in two steps: the dataset grown by the rows, on any thread, then taken for the panel
+    // unless its dataset is no longer `current`.
+    static ReplayDatasetPtr grown(const ReplayDatasetPtr& current,
+                                  const ReplayDatasetGrowth& growth, Bars rows);
+    bool adopt_grown(int panel_idx, const ReplayDatasetPtr& current, const ReplayDatasetPtr& next);
     ReplayDatasetPtr dataset(int panel_idx) const;
     void reset() { _datasets.clear(); }
 

@@ -3,6 +3,7 @@
 #include "data/market/timeframe.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace morvane {
 
@@ -27,6 +28,18 @@ QString ReplayParticipant::symbol_key() const {
     return (full_symbol.isEmpty() ? symbol : full_symbol).trimmed().toUpper();
 }
 
+ReplayParticipant ReplayParticipant::untimed() const {
+    ReplayParticipant copy;
+    copy.panel_idx = panel_idx;
+    copy.symbol = symbol;
+    copy.full_symbol = full_symbol;
+    copy.timeframe = timeframe;
+    copy.timeframe_seconds = timeframe_seconds;
+    copy.view = view;
+    copy.panel = panel;
+    return copy;
+}
+
 std::vector<EpochSeconds> ReplayPreparedDataset::timestamps() const {
     std::vector<EpochSeconds> times;
     times.reserve(bars.size());
@@ -45,6 +58,11 @@ int replay_context_bars(const ReplayParticipant& participant, int cap, int extra
 }
 
 std::vector<EpochSeconds> clean_times(std::vector<EpochSeconds> times) {
+    // Charts and the store hand their times over in order already: months of minutes are only
+    // looked over, not sorted again.
+    if ((times.empty() || times.front() > 0) &&
+        std::ranges::adjacent_find(times, std::greater_equal<>()) == times.end())
+        return times;
     std::erase_if(times, [](EpochSeconds t) { return t <= 0; });
     std::ranges::sort(times);
     times.erase(std::unique(times.begin(), times.end()), times.end());

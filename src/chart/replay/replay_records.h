@@ -34,6 +34,8 @@ struct ReplayParticipant {
     // Of the full symbol, else of the symbol.
     QString symbol_key() const;
     int bar_seconds() const { return timeframe_seconds > 0 ? timeframe_seconds : 60; }
+    // A copy without the times, which are months of minutes on a long chart.
+    ReplayParticipant untimed() const;
 };
 
 struct ReplayFailure {

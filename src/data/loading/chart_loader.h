@@ -49,6 +49,8 @@ public:
 
     // Ends all work and unbinds all panels without touching them. Late answers are dropped.
     virtual void forget_panels() = 0;
+    // Whether stored bars that a chart asked for are still being read elsewhere.
+    virtual bool is_reading() const { return false; }
     // The same, and then empties the day files: `done` has their counts from before, on any
     // thread, once nothing that was loaded before will reach a store.
     virtual void clear_history_file_cache(std::function<void(Result<HistoryCacheCounts>)> done) = 0;

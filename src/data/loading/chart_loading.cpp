@@ -110,6 +110,11 @@ void ChartLoading::reload_all_charts(const LoadRequest& request) {
     _parts->lifecycle.reload_all_charts(request);
 }
 
+void ChartLoading::reload_charts_without_asking(
+    const LoadRequest& request, const std::function<bool(LoadablePanel& panel)>& is_wanted) {
+    _parts->lifecycle.reload_charts_without_asking(request, is_wanted);
+}
+
 void ChartLoading::on_load_data(int slot) {
     _parts->lifecycle.on_load_data(slot);
 }
@@ -166,6 +171,10 @@ void ChartLoading::begin_close() {
     _parts->cache_reset.close();
     _parts->lifecycle.close();
     _parts->loader->begin_close();
+}
+
+bool ChartLoading::is_reading() const {
+    return _parts->loader->is_reading();
 }
 
 bool ChartLoading::is_written() {

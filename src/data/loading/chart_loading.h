@@ -5,6 +5,7 @@
 #include "data/loading/loading_settings.h"
 #include "data/market/pair_key.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -17,6 +18,7 @@ class ChartFeed;
 class Clock;
 class ControlReports;
 class HistoryFileStore;
+class LoadablePanel;
 class LoadingEvents;
 class LoadingHost;
 class Scheduler;
@@ -42,8 +44,15 @@ public:
     // Both ask the host whether the chart may change, and give the panel its chart body if needed.
     void load_panel_data(int slot, LoadReason reason = LoadReason::Load);
     void reload_chart_data(int slot, const LoadRequest& request = {});
-    // Asks once for all of them. Does nothing before the first load, which is still to come then.
+    // These two load one chart a turn of the event loop, in slot order; a chart that waits for its
+    // turn takes the newest request, and by its turn one loaded otherwise or in a replay is passed
+    // over. This one asks once for all of them, and does nothing before the first load, which is
+    // still to come then.
     void reload_all_charts(const LoadRequest& request);
+    // For a reload that nobody asked for, which ends no replay: the caller leaves out the charts in
+    // one. Null: every panel.
+    void reload_charts_without_asking(const LoadRequest& request,
+                                      const std::function<bool(LoadablePanel& panel)>& is_wanted);
     // The panel's Reload Data button.
     void on_load_data(int slot);
     // After a replay let the panel's chart alone: it is shown its pair's bars again, as a panel
@@ -63,6 +72,9 @@ public:
 
     // Call it before the open panels are destroyed or replaced.
     void forget_panels();
+    // Whether stored bars that a chart asked for are still being read elsewhere: each chart gets
+    // them in a later turn.
+    bool is_reading() const;
 
     // The Storage menu's "reset cache" command, which ends after this returns: `prompts` must
     // outlive it.

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -175,6 +176,9 @@ struct HistoryFileStore::Queue {
     std::deque<QueuedDay> days; // the day being written stays in front until it is done
     bool is_closed = false;
     std::thread thread;
+    // A pair's revision is the sum of the two, so that a clearing moves every pair's.
+    std::uint64_t clearings = 0;
+    std::map<PairKey, std::uint64_t> changes;
 };
 
 HistoryFileStore::HistoryFileStore(std::unique_ptr<Database> database, QString root)
@@ -212,28 +216,49 @@ Result<bool> HistoryFileStore::write_complete_day(const PairKey& pair, EpochSeco
     _wait_for_queued_writes([&](const QueuedDay& queued) {
         return queued.pair == pair && queued.day_start == day_start;
     });
-    return store_day(*_database, _root, pair, day_start, bars, source_server_time);
+    Result<bool> stored = store_day(*_database, _root, pair, day_start, bars, source_server_time);
+    // After the write, so that a read made during it is not taken for current.
+    _move_revision(pair);
+    return stored;
 }
 
-void HistoryFileStore::queue_complete_day(const PairKey& pair, EpochSeconds day_start, Bars bars,
-                                          EpochSeconds source_server_time) {
+std::uint64_t HistoryFileStore::queue_complete_day(const PairKey& pair, EpochSeconds day_start,
+                                                   Bars bars, EpochSeconds source_server_time) {
+    std::uint64_t revision = 0;
     {
         const std::scoped_lock lock(_queue->mutex);
         if (_queue->is_closed) {
             trace_failure("write day file",
                           fail("The history store is closed.", DATABASE_CLOSED).error());
-            return;
+            return _queue->clearings + _queue->changes[pair];
         }
         _queue->days.push_back({pair, day_start, std::move(bars), source_server_time});
+        revision = _queue->clearings + ++_queue->changes[pair];
         if (!_queue->thread.joinable())
             _queue->thread = std::thread([this] { _write_queued(); });
     }
     _queue->changed.notify_all();
+    return revision;
+}
+
+std::uint64_t HistoryFileStore::revision(const PairKey& pair) const {
+    const std::scoped_lock lock(_queue->mutex);
+    const auto changes = _queue->changes.find(pair);
+    return _queue->clearings + (changes != _queue->changes.end() ? changes->second : 0);
+}
+
+std::uint64_t HistoryFileStore::_move_revision(const std::optional<PairKey>& pair) {
+    const std::scoped_lock lock(_queue->mutex);
+    if (!pair)
+        return ++_queue->clearings;
+    return _queue->clearings + ++_queue->changes[*pair];
 }
 
 void HistoryFileStore::queue_clear_history_cache(
     std::function<void(Result<HistoryCacheCounts>)> done) {
     _queue_answer({.kind = QueuedDay::Kind::clearing, .answer = std::move(done)});
+    // The store answers as empty from now on.
+    _move_revision(std::nullopt);
 }
 
 void HistoryFileStore::queue_count_history_cache_records(
@@ -468,7 +493,9 @@ Result<HistoryCacheCounts> HistoryFileStore::count_history_cache_records() {
 
 Result<HistoryCacheCounts> HistoryFileStore::clear_history_cache() {
     _wait_for_queued_writes([](const QueuedDay&) { return true; });
-    return clear_records(*_database, _root);
+    Result<HistoryCacheCounts> counts = clear_records(*_database, _root);
+    _move_revision(std::nullopt);
+    return counts;
 }
 
 Result<std::vector<EpochSeconds>>
@@ -581,6 +608,7 @@ void HistoryFileStore::_write_queued() {
                                  : day.clears() ? "clear day files"
                                                 : "count day files";
         Result<HistoryCacheCounts> answer = fail("The history store could not be read.");
+        bool is_written = false;
         std::ignore = guarded_call(what, [&] {
             if (!connection) {
                 auto opened = Database::open(_queue->db_path);
@@ -596,15 +624,18 @@ void HistoryFileStore::_write_queued() {
             else if (!day.writes())
                 answer = connection->read([&](Sql& sql) { return count_records(sql, _root); });
             else
-                succeeded_or_traced("write day file",
-                                    store_day(*connection, _root, day.pair, day.day_start, day.bars,
-                                              day.source_server_time));
+                is_written = succeeded_or_traced(
+                    "write day file", store_day(*connection, _root, day.pair, day.day_start,
+                                                day.bars, day.source_server_time));
         });
         lock.lock();
         // Told once the store no longer answers as if cleared, so that what is read then is what
         // the clearing left.
         std::function<void(Result<HistoryCacheCounts>)> done =
             std::move(_queue->days.front().answer);
+        // A day that failed was answered as it would stand, and its pair's days load otherwise now.
+        if (_queue->days.front().writes() && !is_written)
+            ++_queue->changes[_queue->days.front().pair];
         _queue->days.pop_front();
         _queue->changed.notify_all();
         if (done) {

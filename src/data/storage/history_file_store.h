@@ -7,6 +7,7 @@
 #include "data/market/pair_key.h"
 #include "data/storage/history_days.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -68,13 +69,18 @@ public:
     Result<bool> write_complete_day(const PairKey& pair, EpochSeconds day_start, const Bars& bars,
                                     EpochSeconds source_server_time = 0);
     // Writes the day as `write_complete_day` does, later and on the store's thread, with a
-    // connection of its own; a failure goes to the trace. Usable from any thread.
-    void queue_complete_day(const PairKey& pair, EpochSeconds day_start, Bars bars,
-                            EpochSeconds source_server_time = 0);
+    // connection of its own; a failure goes to the trace. Usable from any thread. Answers the
+    // pair's revision that it moved the store to.
+    std::uint64_t queue_complete_day(const PairKey& pair, EpochSeconds day_start, Bars bars,
+                                     EpochSeconds source_server_time = 0);
     // Writes the days before the current one (all of them for 0) and counts the complete ones.
     Result<int> write_historical_days(const PairKey& pair, const Bars& bars,
                                       EpochSeconds current_day_start,
                                       EpochSeconds source_server_time = 0);
+
+    // Moves whenever what the pair's days load may have changed: a day written or queued, the store
+    // cleared or a clearing queued. What was read at one revision still holds while it stands.
+    std::uint64_t revision(const PairKey& pair) const;
 
     // No bars unless the day is complete and intact. A damaged day is marked unreadable. Neither
     // waits for the queued days.
@@ -128,6 +134,8 @@ private:
     static const PendingDay* _day_written_last(const std::vector<PendingDay>& days,
                                                EpochSeconds day_start, std::size_t stored_bars);
     void _queue_answer(QueuedDay job);
+    // Moves the pair's revision, or every pair's for none, under the queue's lock.
+    std::uint64_t _move_revision(const std::optional<PairKey>& pair);
     void _write_queued();
 
     // The day as stored, whatever is queued for it. See `load_day_if_complete`.

@@ -2,11 +2,17 @@
 #include "app/preferences/ui/plans/plan_managers.h"
 #include "app/preferences/ui/plans/reply_chart_rows.h"
 #include "app/preferences/ui/plans/reply_plan_form.h"
+#include "app/preferences/ui/plans/reply_plan_manager_dialog.h"
+#include "app/preferences/ui/plans/reply_plan_table.h"
 #include "app/shell/ui/top_bar.h"
+#include "base/theming/ui/apply_theme.h"
 #include "data/settings/reply_plan_store.h"
 #include "dialog_driver.h"
+#include "support/restyles.h"
 #include "support/workstation_fixture.h"
 
+#include <QAbstractItemView>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QInputDialog>
 #include <QListWidget>
@@ -186,6 +192,21 @@ TEST_F(ReplyPlansTest, AStoreThatFailsChangesNothing) {
                            "Error: Failed to delete plan."}));
 }
 
+// The list of plans, a table with its headers, scroll bars and viewport, was made apart and moved
+// in.
+TEST_F(ReplyPlansTest, ThePlanListIsStyledOnceAsTheManagerOpens) {
+    apply_theme(*qApp, ThemeMode::Dark);
+    test::Restyles restyles;
+    ReplyPlanManagerDialog dialog(ThemeMode::Dark, *store, clock, prompts, &window);
+    dialog.show();
+    const auto& list = child<ReplyPlanTable>(dialog);
+    QList<QWidget*> parts = list.findChildren<QWidget*>();
+    parts << const_cast<ReplyPlanTable*>(&list);
+    ASSERT_GT(parts.size(), 5);
+    for (const QWidget* part : parts)
+        EXPECT_EQ(restyles.counts[part], 1) << part->metaObject()->className();
+}
+
 TEST(ReplyPlanForm, LaterChartsFollowTheFirstUntilTheyAreSetByHand) {
     ReplyPlanForm form(ThemeMode::Dark, {{1, "Four", "HC4"}}, {"XAUUSD", "EURUSD", "BTCUSD"});
     const auto combos = child<ReplyChartRows>(form).findChildren<QComboBox*>();
@@ -254,6 +275,22 @@ TEST(ReplyPlanForm, AStoredPlanIsShownInTheRowsAlreadyBuilt) {
     ASSERT_EQ(kept.size(), 4u);
     EXPECT_TRUE(std::equal(kept.begin(), kept.end(), built.begin()));
     EXPECT_EQ(form.setup().charts, (std::vector<PlanChart>{{"EURUSD", "D1"}, {"EURUSD", "W1"}}));
+}
+
+// A part made apart and then moved into the form is styled again, with all that it holds, against
+// the application's whole sheet; so is a drop-down's list, which Qt builds when the box is made
+// editable and the form never shows. Together they cost the manager's opening half its time.
+TEST(ReplyPlanForm, EachControlIsStyledOnceAndNoListIsBuiltUntilItOpens) {
+    apply_theme(*qApp, ThemeMode::Dark);
+    test::Restyles restyles;
+    QWidget window;
+    ReplyPlanForm form(ThemeMode::Dark, {{1, "Eight", "GRID4X2"}}, {"XAUUSD", "EURUSD"}, &window);
+    form.show_setup({.zell_plan_id = 1, .charts = {{"EURUSD", "H1"}}});
+    window.show();
+    ASSERT_EQ(form.findChildren<QComboBox*>().size(), 17);
+    EXPECT_EQ(restyles.most(), 1);
+    EXPECT_TRUE(form.findChildren<QAbstractItemView*>().isEmpty());
+    EXPECT_TRUE(form.findChildren<QCalendarWidget*>().isEmpty());
 }
 
 TEST(ReplyPlanForm, AStoredPlanOpensOnTheNearestDisplayPlan) {

@@ -83,6 +83,31 @@ TEST_F(BetterComboBoxTest, TypingChangesNothingButArrowKeysStillPick) {
     EXPECT_EQ(combo.currentText(), "XAUUSD");
 }
 
+// Qt builds the list's popup as soon as a box becomes editable, styled against the application's
+// whole sheet, though most boxes of a form are never opened. Built when the list first opens, it
+// must be the popup that Qt would have built.
+TEST(BetterComboBox, BuildsItsListWhenItFirstOpensAsQtWouldHave) {
+    apply_theme(*qApp, ThemeMode::Dark);
+    BetterComboBox combo;
+    QComboBox plain;
+    for (QComboBox* box : {static_cast<QComboBox*>(&combo), &plain})
+        box->addItems({"EURUSD", "XAUUSD"});
+    combo.setEditable(true);
+    plain.setEditable(true);
+    combo.show();
+    EXPECT_TRUE(combo.findChildren<QAbstractItemView*>().isEmpty());
+
+    combo.showPopup();
+    ASSERT_TRUE(combo.view()->isVisible());
+    EXPECT_EQ(combo.itemDelegate()->metaObject()->className(),
+              plain.itemDelegate()->metaObject()->className());
+    EXPECT_EQ(combo.view()->hasMouseTracking(), plain.view()->hasMouseTracking());
+    EXPECT_EQ(combo.view()->verticalScrollBarPolicy(), plain.view()->verticalScrollBarPolicy());
+    EXPECT_EQ(combo.view()->textElideMode(), plain.view()->textElideMode());
+    EXPECT_EQ(combo.lineEdit()->palette(), plain.lineEdit()->palette());
+    combo.hidePopup();
+}
+
 TEST(ColorSwatchButton, ShowsItsColorUnderItsNameOrLabel) {
     ColorSwatchButton swatch("#22c55e");
     EXPECT_EQ(swatch.text(), "#22C55E");

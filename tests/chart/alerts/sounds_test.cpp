@@ -1,10 +1,12 @@
 #include "base/core/files.h"
 #include "chart/alerts/alert_clips.h"
 #include "chart/alerts/alert_ringer.h"
+#include "chart/alerts/ui/alert_sound_player.h"
 #include "chart/fixtures/recorded_sounds.h"
 #include "support/fake_time.h"
 #include "support/testing.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <set>
@@ -79,6 +81,81 @@ TEST(AlertRinger, RingsForTenSecondsAfterTheLatestAlert) {
     std::vector<int> expected(5, 2);
     expected.insert(expected.end(), 12, 5);
     EXPECT_EQ(sounds.played, expected);
+}
+
+// Outputs that note each clip loaded, and what happens to it.
+struct LoadedClips {
+    struct Clip {
+        QByteArray output;
+        QString file;
+        int plays = 0;
+        int stops = 0;
+        bool failed = false;
+        bool released = false;
+    };
+
+    class Effect final : public AlertSoundPlayer::Effect {
+    public:
+        explicit Effect(Clip& clip) : _clip(clip) {}
+        ~Effect() override { _clip.released = true; }
+        void play() override { ++_clip.plays; }
+        void stop() override { ++_clip.stops; }
+        bool failed() const override { return _clip.failed; }
+
+    private:
+        Clip& _clip;
+    };
+
+    class Outputs final : public AlertSoundPlayer::Outputs {
+    public:
+        explicit Outputs(LoadedClips& clips) : _clips(clips) {}
+        QByteArray default_output() const override { return _clips.output; }
+        std::unique_ptr<AlertSoundPlayer::Effect> load(const QByteArray& output,
+                                                       const QUrl& file) override {
+            _clips.loaded.push_back(std::make_unique<Clip>(
+                Clip{.output = output, .file = QFileInfo(file.toLocalFile()).fileName()}));
+            return std::make_unique<Effect>(*_clips.loaded.back());
+        }
+
+    private:
+        LoadedClips& _clips;
+    };
+
+    QByteArray output = "speakers";
+    std::vector<std::unique_ptr<Clip>> loaded;
+};
+
+// An alert plays its clip every 850 ms for ten seconds, and loading a clip connects to the sound
+// server on the GUI thread.
+TEST(AlertSoundPlayer, KeepsTheClipLoadedUntilTheClipOrTheOutputChanges) {
+    LoadedClips clips;
+    AlertSoundPlayer player(std::make_unique<LoadedClips::Outputs>(clips));
+    for (int play = 0; play < 12; ++play)
+        player.play_alert_sound(2);
+    player.stop_alert_sound();
+    ASSERT_EQ(clips.loaded.size(), 1u);
+    const LoadedClips::Clip& first = *clips.loaded[0];
+    EXPECT_EQ(first.output + " " + first.file.toUtf8(), "speakers alert_2.wav");
+    EXPECT_EQ(first.plays, 12);
+    EXPECT_EQ(first.stops, 12) << "each later play cuts off the one before, as stopping does";
+    EXPECT_FALSE(first.released);
+
+    player.play_alert_sound(5);
+    clips.output = "headphones";
+    player.play_alert_sound(5);
+    clips.loaded.back()->failed = true;
+    player.play_alert_sound(5);
+    QStringList loaded;
+    for (const auto& clip : clips.loaded)
+        loaded << clip->output + " " + clip->file + (clip->released ? " released" : "");
+    EXPECT_EQ(loaded, (QStringList{"speakers alert_2.wav released", "speakers alert_5.wav released",
+                                   "headphones alert_5.wav released", "headphones alert_5.wav"}));
+
+    // Without an output, it beeps.
+    clips.output.clear();
+    player.play_alert_sound(5);
+    EXPECT_TRUE(clips.loaded.back()->released);
+    EXPECT_EQ(clips.loaded.size(), 4u);
 }
 
 } // namespace

@@ -39,6 +39,21 @@ TEST(ReplayParticipantLabel, FallsBackOnTheFullSymbolAndM1) {
     EXPECT_EQ(participant(0, "H1", 3600).label(), "EURUSD H1");
 }
 
+// Times already in order are kept as they are; any others are cleaned.
+TEST(ReplayTimes, AreCleanedOnlyWhereTheyNeedIt) {
+    const std::vector<std::pair<std::vector<EpochSeconds>, std::vector<EpochSeconds>>> cases{
+        {{}, {}},
+        {{60, 120, 180}, {60, 120, 180}},
+        {{60, 120, 120, 180}, {60, 120, 180}},
+        {{0, 60, 120}, {60, 120}},
+        {{-60, 60}, {60}},
+        {{180, 60, 120, 60}, {60, 120, 180}},
+        {{60, 0, 120}, {60, 120}},
+    };
+    for (const auto& [given, clean] : cases)
+        EXPECT_EQ(clean_times(given), clean) << testing::PrintToString(given);
+}
+
 TEST(ReplayClock, BaseIsTheShortestTimeframeOnTheLowestPanel) {
     const std::vector ps{participant(0, "M5", 300), participant(2, "M1", 60),
                          participant(1, "M1", 60)};

@@ -1,9 +1,11 @@
 #include "chart/replay/replay_coordinator.h"
 
+#include "chart/replay/replay_bar_queue.h"
 #include "chart/replay/replay_fakes.h"
 #include "data/loading/scripted_feed.h"
 #include "data/storage/candle_repository.h"
 #include "support/fake_time.h"
+#include "support/held_write_lock.h"
 #include "support/temporary_store.h"
 #include "support/testing.h"
 
@@ -208,6 +210,59 @@ TEST_F(ReplayCoordinatorTest, TheWindowGoesOnWhileTheStoreIsRead) {
     EXPECT_GT(replay.dataset(0)->loaded_until, first_end);
     EXPECT_EQ(minutes_chart.cursor_bar()->time, start + 650 * 60);
     EXPECT_TRUE(held.empty());
+}
+
+// Bars queued behind another connection's write while the replay steps: no step waits for them.
+// Past the bars loaded, the charts stay where they are and play holds until the next bars are in;
+// then every chart goes to where the clock has come meanwhile. A chart without bars of its own
+// has no bar in progress, and the store is not asked for one.
+TEST_F(ReplayCoordinatorTest, StepsPastTheLoadedBarsWaitForThemWithoutHoldingTheWindow) {
+    ReplayBarQueue writes(store->db_path());
+    ChartReplayCoordinator queued{host,
+                                  {store.shared_candles(), nullptr, nullptr, nullptr, &writes},
+                                  &feed,
+                                  scheduler,
+                                  workers};
+    hours_chart.bars.clear();
+    hours_chart.refuses_datasets = true;
+    const EpochSeconds start = T0 + 40 * 3600;
+    ASSERT_TRUE(queued.start_requested());
+    ASSERT_TRUE(minutes_chart.delegate->select_replay_start_from_view(minutes_chart, start));
+    settle();
+    ASSERT_EQ(queued.state(), ReplaySessionState::Ready);
+    const EpochSeconds loaded_until = queued.dataset(0)->loaded_until;
+    const int last_loaded = static_cast<int>((loaded_until - start) / 60);
+
+    HeldWriteLock lock(store->db_path(), 10s);
+    writes.queue_upsert({":GBPUSD", "M1"}, minute_bars(0, 10), clock.now_ms());
+    for (int step = 1; step < last_loaded; ++step) {
+        ASSERT_TRUE(queued.step_forward_from_view());
+        ASSERT_EQ(minutes_chart.cursor_bar()->time, start + 60 * step);
+        ASSERT_EQ(hours_chart.cursor, start + 60 * step);
+    }
+    EXPECT_FALSE(hours_chart.partial);
+    // The loaded end and one step past it.
+    ASSERT_TRUE(queued.step_forward_from_view());
+    ASSERT_TRUE(queued.step_forward_from_view());
+    EXPECT_FALSE(lock.was_let_go());
+    const EpochSeconds shown = start + 60 * (last_loaded - 1);
+    EXPECT_EQ(minutes_chart.cursor, shown);
+    EXPECT_EQ(hours_chart.cursor, shown);
+    queued.toggle_play_from_view();
+    scheduler.advance(700ms * 5);
+    EXPECT_EQ(queued.clock().current_time(), start + 60 * (last_loaded + 1));
+    queued.toggle_play_from_view();
+    EXPECT_EQ(minutes_chart.updates, 0);
+
+    lock.let_go();
+    ASSERT_TRUE(wait_until([&] { return minutes_chart.cursor != shown; }));
+    EXPECT_EQ(minutes_chart.updates, 1);
+    EXPECT_GT(queued.dataset(0)->loaded_until, loaded_until);
+    EXPECT_EQ(minutes_chart.cursor_bar()->time, start + 60 * (last_loaded + 1));
+    EXPECT_EQ(hours_chart.cursor, start + 60 * (last_loaded + 1));
+    ASSERT_TRUE(queued.step_forward_from_view());
+    EXPECT_EQ(minutes_chart.cursor_bar()->time, start + 60 * (last_loaded + 2));
+    queued.stop();
 }
 
 TEST_F(ReplayCoordinatorTest, PlaysAtItsSpeedAndPausesAtTheHorizon) {

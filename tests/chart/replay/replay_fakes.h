@@ -17,6 +17,8 @@ public:
     void enter_chart_replay_select_mode() override { selecting = true; }
     bool enter_chart_replay_dataset(const Bars& replay, EpochSeconds time, bool controls, bool,
                                     bool) override {
+        if (refuses_datasets)
+            return false;
         dataset = replay;
         shows_controls = controls;
         selecting = false;
@@ -25,6 +27,8 @@ public:
         return true;
     }
     bool update_chart_replay_dataset(const Bars& replay, std::optional<EpochSeconds>) override {
+        if (refuses_datasets)
+            return false;
         dataset = replay;
         ++updates;
         return true;
@@ -89,6 +93,7 @@ public:
     bool selecting = false;
     bool active = false;
     bool shows_controls = false;
+    bool refuses_datasets = false; // as a chart whose bars its rules all drop
     bool playing = false;
     int speed = 1;
     int stops = 0;

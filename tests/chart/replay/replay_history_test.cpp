@@ -400,7 +400,7 @@ TEST_F(ReplayHistoryTest, ThePageBeginsAtTheStretchThatTheCheckSawNotAtAnOlderIs
          {hours, "no local candles are available for replay", start, start + 7200, 0, 0}},
         start);
     ASSERT_TRUE(provider.pending());
-    ASSERT_EQ(feed.requests.size(), 2u);
+    ASSERT_TRUE(wait_until([&] { return feed.requests.size() == 2; }));
     EXPECT_EQ(feed.requests[0].cursor, start + 1800 + OFFSET);
     EXPECT_NE(feed.requests[0].id, feed.requests[1].id);
     EXPECT_EQ(feed.requests[1].pair, PairKey(":EURUSD", "H1"));
@@ -422,7 +422,7 @@ TEST_F(ReplayHistoryTest, TheProviderPagesBackUntilAPageReachesTheContext) {
     provider.request_missing_failures(
         {{participant(), "missing start candle", start, start + 7200, start + 1800, start + 7140}},
         start);
-    ASSERT_EQ(feed.requests.size(), 1u);
+    ASSERT_TRUE(wait_until([&] { return feed.requests.size() == 1; }));
 
     HistoryPageResponse page;
     page.has_more = true;
@@ -461,7 +461,7 @@ TEST_F(ReplayHistoryTest, AnAnswerToTheProviderBehindAHeldWriteIsCheckedElsewher
     provider.request_missing_failures(
         {{participant(), "missing start candle", start, start + 7200, start + 1800, start + 7140}},
         start);
-    ASSERT_EQ(feed.requests.size(), 1u);
+    ASSERT_TRUE(wait_until([&] { return feed.requests.size() == 1; }));
     events.clear();
 
     HeldWriteLock lock(store->db_path(), 5s);
@@ -490,15 +490,16 @@ TEST_F(ReplayHistoryTest, ASyncAnswerPagesBackOnlyWhenTheServerHasMore) {
         provider.request_missing_failures({{participant(), "missing candles after start", start,
                                             horizon, start - 7200, start + 7140}},
                                           start);
-        ASSERT_EQ(feed.requests.size(), 1u);
+        ASSERT_TRUE(wait_until([&] { return feed.requests.size() == 1; }));
         ASSERT_EQ(feed.last().kind, ScriptedFeed::Kind::Recover);
         Q_EMIT feed.history_batch(EURUSD_M1, {.request_id = feed.last().id,
                                               .mode = HistoryMode::Recover,
                                               .bars = minutes(start + 7200, horizon),
                                               .has_more = has_more,
                                               .next_cursor = start - 7200 + OFFSET});
-        if (has_more)
+        if (has_more) {
             ASSERT_TRUE(wait_until([&] { return feed.requests.size() == 2; }));
+        }
         EXPECT_EQ(feed.requests.size(), has_more ? 2u : 1u) << has_more;
         EXPECT_EQ(provider.pending(), has_more);
     }
@@ -560,9 +561,32 @@ TEST_F(ReplayHistoryTest, SnapshotsOfAnyChartAreKeptAndBadBarsDropped) {
     EXPECT_EQ(stored(DAY0, DAY0 + 600), 8u);
 }
 
+// Where the candles are queued, a snapshot is sanitised where it is written, and what it shows of
+// the weekends is learnt here once it has been.
+TEST_F(ReplayHistoryTest, AQueuedSnapshotIsSanitisedWhereItIsWrittenAndTheWeekendsLearnOfItAfter) {
+    const EpochSeconds saturday = DAY0 + 2 * SECONDS_PER_DAY; // a broker day
+    Bars bars = minutes(saturday - OFFSET + 3600, saturday - OFFSET + 4200);
+    bars[3].close = std::numeric_limits<double>::quiet_NaN();
+    bars[5].open = 0;
+    bars.push_back(bars[1]);
+    ReplayBarQueue writes(store->db_path());
+    ReplayStores queued = stores;
+    queued.writes = &writes;
+    ReplayDataProvider provider(queued, &feed, scheduler, workers);
+    {
+        HeldWriteLock lock(store->db_path(), 3s);
+        Q_EMIT feed.bars_snapshot(EURUSD_M1, bars);
+        EXPECT_FALSE(lock.was_let_go());
+        EXPECT_TRUE(weekends.is_closed(EURUSD_M1.symbol, saturday));
+    }
+    ASSERT_TRUE(wait_until([&] { return !weekends.is_closed(EURUSD_M1.symbol, saturday); }));
+    EXPECT_EQ(stored(0, DAY0 + 10 * SECONDS_PER_DAY), 8u);
+}
+
 // A snapshot comes while charts load, with the store's write lock held elsewhere and one of its
 // days still queued to be written: the window goes on at once, and leaves the days to the chart
-// that asked. A replay that begins at once waits for the bars and sees them.
+// that asked. A replay's fetch that begins at once returns at once too, and its request goes out
+// once the bars are in, from where they begin. Of two batches asked meanwhile, the later is sent.
 TEST_F(ReplayHistoryTest, ASnapshotIsKeptWithoutWaitingForTheStoreAndAReplayAfterItSeesIt) {
     const EpochSeconds day = DAY0 + 2 * SECONDS_PER_DAY; // a broker day
     Bars bars = broker_day(day);
@@ -573,6 +597,12 @@ TEST_F(ReplayHistoryTest, ASnapshotIsKeptWithoutWaitingForTheStoreAndAReplayAfte
     ReplayStores queued = stores;
     queued.writes = &writes;
     ReplayDataProvider provider(queued, &feed, scheduler, workers);
+    std::vector<QString> events;
+    QObject::connect(
+        &provider, &ReplayDataProvider::fetch_progress_changed,
+        [&](int percent, const QString&) { events.push_back(QString::number(percent)); });
+    QObject::connect(&provider, &ReplayDataProvider::fetches_finished,
+                     [&](const QString& token) { events.push_back(token); });
     {
         HeldWriteLock lock(store->db_path(), 3s);
         days->queue_complete_day(EURUSD_M1, day, broker_day(day));
@@ -580,13 +610,25 @@ TEST_F(ReplayHistoryTest, ASnapshotIsKeptWithoutWaitingForTheStoreAndAReplayAfte
         EXPECT_FALSE(lock.was_let_go());
 
         const EpochSeconds start = bars.front().time - 600;
-        provider.request_missing_failures({{participant(), "missing start candle", start,
-                                            start + 7200, bars.front().time, start + 7140}},
-                                          start);
-        EXPECT_TRUE(lock.was_let_go());
+        const ReplayFailure failure{participant(), "missing start candle", start,
+                                    start + 7200,  bars.front().time,      start + 7140};
+        const QString dropped = provider.request_missing_failures({failure}, start);
+        const QString token = provider.request_missing_failures({failure}, start);
+        EXPECT_FALSE(lock.was_let_go());
+        EXPECT_TRUE(provider.pending());
+        EXPECT_TRUE(feed.requests.empty());
+        EXPECT_TRUE(events.empty());
+        lock.let_go();
+        ASSERT_TRUE(wait_until([&] { return !feed.requests.empty(); }));
+        QTest::qWait(50);
         ASSERT_EQ(feed.requests.size(), 1u);
+        EXPECT_TRUE(feed.last().id.contains(token));
         EXPECT_EQ(feed.last().kind, ScriptedFeed::Kind::Page);
         EXPECT_EQ(feed.last().cursor, bars.front().broker_open_ts);
+        EXPECT_EQ(events, (std::vector<QString>{"0"}));
+        feed.answer_page(feed.last(), {});
+        EXPECT_EQ(events, (std::vector<QString>{"0", "100", "100", token}));
+        EXPECT_NE(dropped, token);
     }
     EXPECT_EQ(stored(0, DAY0 + 10 * SECONDS_PER_DAY), bars.size());
     // The day is the one that was queued; the replay wrote none of its own.
@@ -599,6 +641,7 @@ TEST_F(ReplayHistoryTest, ASilentBatchEndsOnceAfterItsTimeOut) {
     provider.request_missing_failures(
         {{participant(), "no local candles are available for replay", DAY0, DAY0, 0, 0}}, DAY0);
     ASSERT_TRUE(provider.pending());
+    ASSERT_TRUE(wait_until([&] { return !feed.requests.empty(); }));
     scheduler.advance(20s);
     EXPECT_EQ(finished.size(), 1);
     EXPECT_FALSE(provider.pending());
@@ -669,6 +712,16 @@ TEST_F(ReplayHistoryTest, AChartOfMonthsIsReadByTimesAndOnlyItsWindowBarByBar) {
     EXPECT_EQ(dataset->bars.front().time, start - 340 * 60);
     EXPECT_EQ(dataset->bars.back().time, start + 920 * 60);
     EXPECT_LE(chart.lookups, 340 + 920 + 1);
+    // What is read elsewhere carries the chart's timeline, not another copy of the times collected.
+    EXPECT_TRUE(
+        ReplayDataSource::request_for(p, start, horizon).participant.local_timestamps.empty());
+
+    // A chart that no longer holds its bars leaves the times collected from the start on.
+    chart.bars.clear();
+    source.prepare_session({p}, start, horizon);
+    const auto from_start = std::ranges::lower_bound(p.local_timestamps, start);
+    EXPECT_EQ(source.dataset(0)->timeline,
+              std::vector<EpochSeconds>(from_start, p.local_timestamps.end()));
 }
 
 } // namespace

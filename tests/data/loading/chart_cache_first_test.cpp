@@ -71,7 +71,7 @@ TEST_F(ChartCacheFirstTest, ARecoveryDoesNotTakeAPreloadForItsAnswer) {
     ScriptedFeed::Request substitute = feed.last();
     substitute.kind = Kind::Preload;
     feed.answer(substitute, minutes_behind(0));
-    scheduler.advance(24s);
+    advance(24s);
     EXPECT_EQ(panel.status, "Server bootstrap timed out. Reload to retry.");
     EXPECT_TRUE(shows(panel, minutes_behind(5)));
 }

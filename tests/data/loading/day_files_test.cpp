@@ -4,6 +4,7 @@
 #include "loading_fixture.h"
 #include "support/held_write_lock.h"
 
+#include <QDir>
 #include <QDirIterator>
 
 namespace morvane {
@@ -77,6 +78,75 @@ TEST_F(DayFilesTest, StoredDaysShowAtOnceAndAreJoinedByTheAnswerWhoseValuesWin) 
     EXPECT_EQ(panel.view.bars[33].close, 1.1009);
 }
 
+// The days are read and decoded elsewhere: the load returns before they are on the chart, and each
+// chart asks the server once they are shown, in the order in which the charts loaded.
+TEST_F(DayFilesTest, StoredDaysAreReadElsewhereAndEachChartAsksInTurnOnceTheyAreShown) {
+    const PairKey pound_pair(":GBPUSD", "H1");
+    store_days(MONDAY, TODAY);
+    ASSERT_TRUE(
+        loading->history_store()->write_historical_days(pound_pair, hours_in(MONDAY, TODAY), 0));
+    FakePanel& euro = window.add("EURUSD", "H1");
+    FakePanel& pound = window.add("GBPUSD", "H1");
+    loading->load_panel_data(0);
+    loading->load_panel_data(1);
+    EXPECT_EQ(euro.view.candle_count(), 0);
+    EXPECT_EQ(pound.view.candle_count(), 0);
+    EXPECT_THAT(feed.requests, testing::IsEmpty());
+
+    settle();
+    EXPECT_TRUE(shows(euro, hours_in(MONDAY, TODAY)));
+    EXPECT_TRUE(shows(pound, hours_in(MONDAY, TODAY)));
+    ASSERT_EQ(feed.requests.size(), 2);
+    EXPECT_EQ(feed.requests[0].pair, EURUSD_H1);
+    EXPECT_EQ(feed.requests[1].pair, pound_pair);
+}
+
+// A chart that is switched to another pair, or closed, while its days are read takes nothing of
+// them, and its pair is not asked for.
+TEST_F(DayFilesTest, AChartSwitchedOrClosedBeforeItsDaysArriveTakesNothing) {
+    store_days(MONDAY, TODAY);
+    FakePanel& switched = window.add("EURUSD", "H1");
+    loading->load_panel_data(0);
+    change(0, "GBPUSD", "H1");
+    EXPECT_TRUE(shows(switched, {}));
+    ASSERT_EQ(feed.requests.size(), 1);
+    EXPECT_EQ(feed.last().pair, PairKey(":GBPUSD", "H1"));
+
+    FakePanel& closed = window.add("EURUSD", "H1");
+    loading->load_panel_data(1);
+    loading->forget_panels();
+    settle();
+    EXPECT_TRUE(shows(closed, {}));
+    EXPECT_EQ(feed.requests.size(), 1);
+}
+
+// The answer joins the days as they were read for the first picture, without reading them again,
+// unless one of them has been written since.
+TEST_F(DayFilesTest, TheAnswerJoinsTheDaysAsReadForTheFirstPictureUnlessOneChangedSince) {
+    for (const bool tuesday_changes : {true, false}) {
+        SCOPED_TRACE(tuesday_changes ? "Tuesday written again" : "the files gone");
+        loading->forget_panels();
+        window.panels.clear();
+        store_days(MONDAY, TODAY);
+        FakePanel& panel = open("EURUSD", "H1");
+        ASSERT_TRUE(shows(panel, hours_in(MONDAY, TODAY)));
+
+        Bars tuesday = hours_in(MONDAY + DAY, TODAY);
+        tuesday[6].close = tuesday[6].high = 1.2;
+        if (tuesday_changes)
+            ASSERT_TRUE(
+                loading->history_store()->write_complete_day(EURUSD_H1, MONDAY + DAY, tuesday));
+        else
+            ASSERT_TRUE(QDir(store.file_path("hist")).removeRecursively());
+
+        Bars answer = hours_in(MONDAY + 20 * HOUR, NOW + HOUR);
+        answer.erase(answer.begin() + 10); // Tuesday 06:00, which only the file has
+        feed.answer(feed.last(), answer);
+        ASSERT_TRUE(shows(panel, hours_in(MONDAY, NOW + HOUR)));
+        EXPECT_EQ(panel.view.bars[30].close == 1.2, tuesday_changes);
+    }
+}
+
 TEST_F(DayFilesTest, StoredDaysAreNotJoinedAcrossAMissingOne) {
     store_days(MONDAY - 7 * DAY, SATURDAY);
     const Bars answer = hours_in(MONDAY + DAY, NOW + HOUR);
@@ -95,7 +165,7 @@ TEST_F(DayFilesTest, AWeekendIsPassedOverUntilTheSymbolIsSeenToTradeThen) {
     open_live("EURUSD", "D1", {bar_at(SATURDAY)});
     loading.emplace(window, feed, control, *store, settings, clock, scheduler,
                     LoadingSettings{.history_root = store.file_path("hist")});
-    loading->load_panel_data(0);
+    load(0);
     feed.answer(feed.last(), answer);
     EXPECT_TRUE(shows(panel, answer));
 }
@@ -110,17 +180,17 @@ TEST_F(DayFilesTest, ASaturdayStoredOnAnotherTimeframeShowsThatTheWeekendIsMissi
 }
 
 TEST_F(DayFilesTest, AnAnswerThatArrivesAfterMidnightDoesNotStoreItsHalfFormedDay) {
-    scheduler.advance(10h - 5s);
+    advance(10h - 5s);
     report_time();
     open("EURUSD", "H1");
-    scheduler.advance(10s);
+    advance(10s);
     report_time();
     feed.answer(feed.last(), hours_in(TODAY, TODAY + DAY));
     EXPECT_THAT(stored_day(TODAY), testing::IsEmpty());
 
-    scheduler.advance(2h);
+    advance(2h);
     report_time();
-    loading->on_load_data(0);
+    on_load_data(0);
     feed.answer(feed.last(), hours_in(TODAY, TODAY + DAY + HOUR));
     EXPECT_EQ(stored_day(TODAY).size(), 24);
 }

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <algorithm>
+#include <ranges>
 
 #include <thread>
 
@@ -19,22 +21,22 @@ TEST_F(LifecycleTest, ChartsGetTheirBodiesInTurnOnceTheWindowHasBeenShown) {
     for (const char* symbol : {"EURUSD", "GBPUSD", "USDJPY"})
         window.add(symbol, "H1").has_body = false;
     window.panel_at(0).can_have_body = false;
-    loading->load_panel_data(2);
-    loading->load_panel_data(2);
-    scheduler.advance(1s);
+    load(2);
+    load(2);
+    advance(1s);
     EXPECT_EQ(window.panel_at(2).overlay_text, "Preparing chart...");
     EXPECT_TRUE(window.panel_at(2).is_busy);
     EXPECT_THAT(window.attached, testing::IsEmpty());
 
     loading->arm_startup_chart_init();
-    scheduler.advance(120ms);
+    advance(120ms);
     EXPECT_TRUE(loading->is_ready_for_charts());
     EXPECT_EQ(window.attached, (std::vector{2, 1}));
     EXPECT_EQ(window.panel_at(0).error, "Chart engine failed to load");
     EXPECT_FALSE(window.panel_at(0).is_busy);
 
     loading->arm_startup_chart_init();
-    scheduler.advance(1s);
+    advance(1s);
     EXPECT_EQ(feed.requests.size(), 2);
 }
 
@@ -48,6 +50,7 @@ TEST_F(LifecycleTest, APanelGetsItsBodyAtOneTurnAndItsLoadAtTheNext) {
     std::size_t bodies = 0;
     std::size_t loads = 0;
     for (int task = 0; task < 100 && loads < 2 && scheduler.run_next(); ++task) {
+        settle();
         std::string step;
         for (; bodies < window.attached.size(); ++bodies)
             step += "body" + std::to_string(window.attached[bodies]);
@@ -70,30 +73,146 @@ TEST_F(LifecycleTest, PanelsForgottenBetweenABodyAndItsLoadAreNotLoaded) {
     ASSERT_EQ(window.attached, std::vector{0});
 
     loading->forget_panels();
-    scheduler.advance(1s);
+    advance(1s);
     EXPECT_EQ(window.attached, std::vector{0});
     EXPECT_THAT(feed.requests, testing::IsEmpty());
 
-    loading->load_panel_data(1);
-    scheduler.advance(1s);
+    load(1);
+    advance(1s);
     EXPECT_EQ(window.attached, (std::vector{0, 1}));
     EXPECT_EQ(feed.requests.size(), 1);
 }
 
+// Three live daily charts, which load straight from the server, in a window shown already.
+struct ReloadAllTest : LoadingTest {
+    ReloadAllTest() {
+        loading->arm_startup_chart_init();
+        scheduler.advance(120ms);
+        for (const char* symbol : {"EURUSD", "GBPUSD", "USDJPY"})
+            open_live(symbol, "D1", bars_in(TODAY - 10 * DAY, TODAY + DAY, DAY));
+        scheduler.run_due();
+        QObject::connect(&loading->events(), &LoadingEvents::alerts_refresh_wanted,
+                         [this](const QString& symbol) { loaded << symbol; });
+        window.replay_questions = 0;
+    }
+
+    // What each turn of the event loop loaded, from the one that asks for the reload on, until no
+    // turn is due; a turn that loads nothing is left out.
+    std::vector<QStringList> turns(const std::function<void()>& first = [] {}) {
+        std::vector<QStringList> turns;
+        const auto turn = [&](const std::function<void()>& work) {
+            work();
+            if (!loaded.isEmpty())
+                turns.push_back(std::exchange(loaded, {}));
+        };
+        turn(first);
+        for (auto due = scheduler.next_due(); due && *due <= clock.monotonic();
+             due = scheduler.next_due())
+            turn([&] { scheduler.run_next(); });
+        return turns;
+    }
+
+    void reload_all(LoadReason reason = LoadReason::SourceChange) {
+        loading->reload_all_charts({.clear_existing = false, .reason = reason});
+    }
+
+    // Until the first chart's turn has passed.
+    void reload_first_of_all() {
+        reload_all();
+        ASSERT_TRUE(loaded.isEmpty());
+        ASSERT_TRUE(scheduler.run_next());
+        ASSERT_EQ(std::exchange(loaded, {}), QStringList{"EURUSD"});
+    }
+
+    // The alerts of a loaded chart are refreshed at once and again a little later: only the first
+    // counts here.
+    QStringList loaded;
+    const std::vector<QStringList> one_a_turn{{"EURUSD"}, {"GBPUSD"}, {"USDJPY"}};
+};
+
+// The question comes first, in the turn that asks; then each chart has a turn of its own, in slot
+// order, and is covered until its answer as a change of source has it.
+TEST_F(ReloadAllTest, TakesOneChartATurnInSlotOrderAfterOneQuestion) {
+    bool is_first_covered_at_once = true;
+    const std::vector<QStringList> taken = turns([&] {
+        reload_all();
+        EXPECT_EQ(window.replay_questions, 1);
+        is_first_covered_at_once = window.panel_at(0).is_covered;
+    });
+    EXPECT_EQ(taken, one_a_turn);
+    EXPECT_FALSE(is_first_covered_at_once);
+    EXPECT_EQ(window.replay_questions, 1);
+    for (int slot = 0; slot < 3; ++slot)
+        EXPECT_TRUE(window.panel_at(slot).is_covered) << slot;
+
+    window.allows_change = false;
+    EXPECT_THAT(turns([&] { reload_all(); }), testing::IsEmpty());
+
+    // A reload that nobody asked for asks nothing, and takes only the charts it wants.
+    window.replay_questions = 0;
+    EXPECT_EQ(turns([&] {
+                  loading->reload_charts_without_asking(
+                      {}, [&](LoadablePanel& panel) { return &panel != &window.panel_at(1); });
+              }),
+              (std::vector<QStringList>{{"EURUSD"}, {"USDJPY"}}));
+    EXPECT_EQ(window.replay_questions, 0);
+}
+
+// A second reload while the first is under way: the charts that wait take the newer request, those
+// that were reloaded already are reloaded again from the first, and none is reloaded twice for one
+// request.
+TEST_F(ReloadAllTest, ASecondReloadMeanwhileStartsAgainFromTheFirstChart) {
+    reload_first_of_all();
+    // A non-blocking reload leaves the charts that show bars uncovered.
+    EXPECT_EQ(turns([&] { reload_all(LoadReason::Reload); }), one_a_turn);
+    EXPECT_FALSE(window.panel_at(1).is_covered);
+    EXPECT_FALSE(window.panel_at(2).is_covered);
+}
+
+// What happens to a chart before its turn decides whether the reload still loads it.
+TEST_F(ReloadAllTest, PassesOverAChartThatWasLoadedClosedOrPutInAReplayMeanwhile) {
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+        std::vector<QStringList> then;
+    };
+    const Case cases[] = {
+        {"the third chart's Reload Data pressed",
+         [&] { loading->on_load_data(2); },
+         {{"USDJPY"}, {"GBPUSD"}}},
+        {"the third chart switched to another pair",
+         [&] { change(2, "AUDUSD", "D1"); },
+         {{"AUDUSD"}, {"GBPUSD"}}},
+        {"the third chart in a replay",
+         [&] { window.panel_at(2).view.in_replay = true; },
+         {{"GBPUSD"}}},
+        {"the workspace replaced", [&] { loading->forget_panels(); }, {}},
+        {"the window closed", [&] { loading->close(); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reload_first_of_all();
+        EXPECT_EQ(turns(c.meanwhile), c.then);
+    }
+    // Nor later, with the window closed.
+    scheduler.advance(1min);
+    EXPECT_THAT(loaded, testing::IsEmpty());
+}
+
 TEST_F(LifecycleTest, ARefusedReloadChangesNothingAndAnAcceptedOneRefreshesTheAlertsTwice) {
     FakePanel& panel = open_live("EURUSD", "H1", {bar_at(NOW)});
-    scheduler.advance(1s);
+    advance(1s);
     QStringList refreshed;
     QObject::connect(&loading->events(), &LoadingEvents::alerts_refresh_wanted,
                      [&](const QString& symbol) { refreshed << symbol; });
     window.allows_change = false;
-    loading->on_load_data(0);
+    on_load_data(0);
     EXPECT_EQ(panel.status, WAITING_FOR_LIVE);
 
     window.allows_change = true;
-    loading->on_load_data(0);
-    loading->on_load_data(7);
-    scheduler.advance(220ms);
+    on_load_data(0);
+    on_load_data(7);
+    advance(220ms);
     EXPECT_EQ(refreshed, (QStringList{"EURUSD", "EURUSD"}));
 }
 
@@ -105,7 +224,7 @@ TEST_F(LifecycleTest, TheSymbolChangeGuardReloadsANearlyEmptyChartOnce) {
         if (bars > 0)
             feed.answer(feed.last(), bars_in(NOW - bars * MINUTE, NOW));
         window.replay_questions = 0;
-        scheduler.advance(wait);
+        advance(wait);
         return window.replay_questions;
     };
     EXPECT_EQ(reloads_after_change("A", 60, 10s), 0);
@@ -118,8 +237,8 @@ TEST_F(LifecycleTest, NothingLoadsAfterClosing) {
     FakePanel& panel = open("EURUSD", "H1");
     loading->close();
     feed.answer(feed.last(), {bar_at(NOW)});
-    loading->on_load_data(0);
-    scheduler.advance(1min);
+    on_load_data(0);
+    advance(1min);
     EXPECT_TRUE(shows(panel, {}));
     EXPECT_EQ(feed.requests.size(), 1);
 }
@@ -147,14 +266,20 @@ TEST_F(CacheResetTest, DeletesEverythingAndReloadsAfterOneReplayQuestion) {
     window.replay_questions = 0;
     loading->on_reset_storage_cache(window);
     ASSERT_TRUE(reset_has_answered());
+    settle();
     EXPECT_TRUE(window.messages[0].startsWith("This will delete 2 history file cache item(s) ("));
     EXPECT_EQ(window.messages[1], "Deleted 2 history cache file(s), 2 indexed day row(s), and "
                                   "1,000 legacy candle record(s). Charts will reload now.");
     EXPECT_EQ(window.replay_questions, 1);
     EXPECT_THAT(stored_day(TODAY - DAY), testing::IsEmpty());
     EXPECT_TRUE(shows(panel, {}));
+    run_due();
     ASSERT_EQ(feed.requests.size(), 4);
-    feed.answer(feed.requests[2], bars);
+    // The daily chart, which reads no days first, may be asked for before the hourly one.
+    const auto hourly = std::ranges::find(feed.requests | std::views::drop(2), EURUSD_H1,
+                                          &ScriptedFeed::Request::pair);
+    ASSERT_NE(hourly, feed.requests.end());
+    feed.answer(*hourly, bars);
     EXPECT_TRUE(shows(panel, bars));
 }
 
@@ -240,7 +365,9 @@ TEST_F(CacheResetTest, TheStoredCandlesAreClearedOffTheWindowsThreadBeforeTheCha
     ASSERT_TRUE(reset_has_answered());
     EXPECT_LT(turn.elapsed(), 150);
     EXPECT_FALSE(lock.was_let_go());
+    settle();
     EXPECT_EQ(store->candles().count_candle_cache_records().value().total(), 0);
+    run_due();
     ASSERT_EQ(feed.requests.size(), 4);
 }
 
@@ -248,7 +375,9 @@ TEST_F(CacheResetTest, TheChartsAreReloadedAfterAFailureToo) {
     store->close();
     loading->on_reset_storage_cache(window);
     ASSERT_TRUE(reset_has_answered());
+    settle();
     EXPECT_TRUE(window.messages.last().startsWith("warning: Failed to reset cache:\n"));
+    run_due();
     EXPECT_EQ(feed.requests.size(), 4);
 }
 

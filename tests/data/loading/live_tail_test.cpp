@@ -100,7 +100,7 @@ TEST_F(LiveTailTest, AGapIsAskedForAgainUntilTheServerHasAnswered) {
     tail(EURUSD_M1, minutes(3, 4));
     EXPECT_EQ(feed.requests.size(), 2);
 
-    scheduler.advance(10s + 24s); // asked again without a tail, and both attempts time out
+    advance(10s + 24s); // asked again without a tail, and both attempts time out
     tail(EURUSD_M1, minutes(3, 4));
     ASSERT_EQ(feed.requests.size(), 5);
     EXPECT_EQ(feed.last().cursor, LAST);
@@ -110,7 +110,7 @@ TEST_F(LiveTailTest, AGapIsAskedForAgainUntilTheServerHasAnswered) {
     tail(EURUSD_M1, minutes(9, 9));
     EXPECT_EQ(feed.last().cursor, LAST + 4 * MINUTE);
     feed.answer(feed.last(), minutes(4, 9));
-    scheduler.advance(1min);
+    advance(1min);
     tail(EURUSD_M1, minutes(9, 10));
     EXPECT_EQ(feed.requests.size(), 6);
 }

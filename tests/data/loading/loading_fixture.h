@@ -47,9 +47,40 @@ protected:
     FakePanel& open(const QString& symbol, const QString& timeframe,
                     LoadReason reason = LoadReason::Load) {
         FakePanel& panel = window.add(symbol, timeframe);
-        loading->load_panel_data(window.panel_count() - 1, reason);
+        load(window.panel_count() - 1, reason);
         return panel;
     }
+
+    // Loads the panel, and waits for the stored days that it reads elsewhere.
+    void load(int slot, LoadReason reason = LoadReason::Load) {
+        loading->load_panel_data(slot, reason);
+        settle();
+    }
+    void settle() {
+        ASSERT_TRUE(wait_until([this] { return !loading->is_reading(); }));
+    }
+    // The same for the other ways in which panels load, and for loads that come with time.
+    void on_load_data(int slot) {
+        loading->on_load_data(slot);
+        settle();
+    }
+    void reload_chart_data(int slot, const LoadRequest& request = {}) {
+        loading->reload_chart_data(slot, request);
+        settle();
+    }
+    void reload_all_charts(const LoadRequest& request) {
+        loading->reload_all_charts(request);
+        settle();
+    }
+    void serve_panel_again(int slot) {
+        loading->serve_panel_again(slot);
+        settle();
+    }
+    void advance(Millis duration) {
+        scheduler.advance(duration);
+        settle();
+    }
+    void run_due() { advance(0ms); }
 
     FakePanel& open_live(const QString& symbol, const QString& timeframe, const Bars& bars) {
         FakePanel& panel = open(symbol, timeframe);
@@ -60,7 +91,7 @@ protected:
     void change(int slot, const QString& symbol, const QString& timeframe) {
         window.panel_at(slot).shown_symbol = symbol;
         window.panel_at(slot).shown_timeframe = timeframe;
-        loading->load_panel_data(slot, LoadReason::ContextChange);
+        load(slot, LoadReason::ContextChange);
     }
 
     void scroll_back(int slot, const QString& request_id = "scroll") {

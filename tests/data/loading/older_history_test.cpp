@@ -32,7 +32,7 @@ TEST_F(DayPagesTest, StoredDaysComeWithoutTheServerWhichIsAskedWhenTheyRunOut) {
     EXPECT_EQ(feed.last().cursor, YESTERDAY);
     EXPECT_TRUE(panel.is_covered);
     EXPECT_EQ(panel.overlay_text, "Loading History...");
-    scheduler.advance(900ms);
+    advance(900ms);
     EXPECT_EQ(panel.overlay_text, "Loading Server History...");
 
     feed.answer_page(feed.last(), whole_day(YESTERDAY - DAY, false));
@@ -115,7 +115,7 @@ TEST_F(DayPagesTest, TheEndOfHistoryIsToldForTwoSeconds) {
     feed.answer_page(feed.last(), {.reason = "no-data"});
     EXPECT_TRUE(panel.view.is_exhausted && panel.is_covered);
     EXPECT_EQ(panel.overlay_text, "No More Data ...");
-    scheduler.advance(2s);
+    advance(2s);
     EXPECT_FALSE(panel.is_covered);
 }
 
@@ -124,7 +124,7 @@ TEST_F(DayPagesTest, AFailureIsNotTheEndOfHistoryAndFreesTheQueue) {
         [&] { feed.answer_page(feed.last(), {.reason = "http-500"}); },
         [&] { feed.answer_page(feed.last(), {.reason = "request-error"}); },
         [&] {
-            scheduler.advance(12s);
+            advance(12s);
             feed.answer_page(feed.last(), whole_day(YESTERDAY));
         },
         [&] {
@@ -158,7 +158,7 @@ TEST_F(DayPagesTest, APageForAChartThatHasSinceBeenReloadedLeavesNoHole) {
     feed.answer_page(feed.last(), day_page(YESTERDAY, hours_in(YESTERDAY + 5 * HOUR, TODAY)));
     scroll_back(0);
     const ScriptedFeed::Request overtaken = feed.last();
-    loading->on_load_data(0);
+    on_load_data(0);
     feed.answer(feed.last(), since(TODAY));
 
     feed.answer_page(overtaken, day_page(YESTERDAY, hours_in(YESTERDAY, YESTERDAY + 5 * HOUR)));

@@ -56,7 +56,7 @@ TEST_F(PairSessionTest, WithoutAResetTheViewIsKeptUnlessItIsSkippedOnce) {
     QObject::connect(&loading->events(), &LoadingEvents::shown_view_wanted, [&] { ++restored; });
     loading->force_reset_view_once(0);
     for (const int expected : {0, 1}) {
-        loading->reload_chart_data(0, {.reset_view = false});
+        reload_chart_data(0, {.reset_view = false});
         feed.answer(feed.last(), TODAYS_HOURS);
         EXPECT_EQ(restored, expected);
     }
@@ -107,10 +107,10 @@ TEST_F(PairSessionTest, TwoPairsLoadAtATimeAndADroppedOnePassesItsPlaceOn) {
 
 TEST_F(PairSessionTest, ASuccessorTakesNeitherTheAnswerNorTheTimeOutOfAForgottenSession) {
     FakePanel& panel = open("EURUSD", "H1");
-    scheduler.advance(11s);
+    advance(11s);
     change(0, "GBPUSD", "H1");
     change(0, "EURUSD", "H1");
-    scheduler.advance(11s);
+    advance(11s);
     feed.answer(feed.requests[0], TODAYS_HOURS);
     EXPECT_EQ(feed.requests.size(), 3);
     EXPECT_TRUE(shows(panel, {}));
@@ -136,18 +136,18 @@ TEST_F(PairSessionTest, APanelThatChangesTimeframeInMidLoadGetsOnlyTheNewOnesBar
 
 TEST_F(PairSessionTest, ASilentServerIsAskedTwiceAndThenLeftToTheUser) {
     FakePanel& panel = open("EURUSD", "H1");
-    scheduler.advance(12s);
+    advance(12s);
     ASSERT_EQ(feed.requests.size(), 2);
     feed.answer(feed.requests[0], TODAYS_HOURS);
     EXPECT_TRUE(shows(panel, {}));
 
-    scheduler.advance(12s);
+    advance(12s);
     EXPECT_EQ(feed.requests.size(), 2);
     EXPECT_EQ(panel.status, "Server bootstrap timed out. Reload to retry.");
     EXPECT_FALSE(panel.is_covered || panel.is_busy);
 
-    loading->on_load_data(0);
-    scheduler.advance(12s);
+    on_load_data(0);
+    advance(12s);
     ASSERT_EQ(feed.requests.size(), 4);
     feed.answer(feed.last(), TODAYS_HOURS);
     EXPECT_TRUE(shows(panel, TODAYS_HOURS));
@@ -167,19 +167,19 @@ TEST_F(PairSessionTest, EveryFailureIsNamedAndTheNextAttemptWorks) {
          "History render failed. Reload to retry."},
     };
     for (const auto& [fail, status] : failures) {
-        loading->on_load_data(0);
+        on_load_data(0);
         fail();
         EXPECT_EQ(panel.status, status);
         EXPECT_FALSE(panel.is_busy);
     }
 
     feed.takes_requests = false;
-    loading->on_load_data(0);
+    on_load_data(0);
     EXPECT_EQ(panel.status, "History load failed.");
     EXPECT_FALSE(panel.is_covered || panel.is_busy);
 
     feed.takes_requests = true;
-    loading->on_load_data(0);
+    on_load_data(0);
     feed.answer(feed.last(), TODAYS_HOURS);
     EXPECT_TRUE(shows(panel, TODAYS_HOURS));
 }
@@ -187,7 +187,7 @@ TEST_F(PairSessionTest, EveryFailureIsNamedAndTheNextAttemptWorks) {
 TEST_F(PairSessionTest, ReloadKeepsALiveChartUncoveredAndLiveEvenWhenItFails) {
     const Bars bars = hours_in(TODAY - 2 * DAY, NOW + HOUR);
     FakePanel& panel = open_live("EURUSD", "H1", bars);
-    loading->on_load_data(0);
+    on_load_data(0);
     EXPECT_TRUE(shows(panel, bars)); // not the stored days, which end yesterday
     EXPECT_FALSE(panel.is_covered);
     EXPECT_EQ(feed.seeded.back().broker_open_ts, NOW);
@@ -212,7 +212,7 @@ TEST_F(PairSessionTest, BarsTakenBackFromAViewStayInPlaceAndNeverSeedTheFeed) {
     const Bars days = bars_in(TODAY - 5 * DAY, TODAY + DAY, DAY);
     FakePanel& panel = window.add("EURUSD", "D1");
     panel.view.set_candles(days);
-    loading->on_load_data(0);
+    on_load_data(0);
     FakePanel& joined = open("EURUSD", "D1");
     feed.fail(feed.last(), "no-data");
     EXPECT_TRUE(shows(joined, days));
@@ -242,7 +242,7 @@ TEST_F(PairSessionTest, PanelsMayBeDestroyedInMidLoadWithOrWithoutNotice) {
         window.panels.clear();
         feed.answer(feed.requests[0], TODAYS_HOURS);
         tail(EURUSD_H1, TODAYS_HOURS);
-        scheduler.advance(1min);
+        advance(1min);
         EXPECT_EQ(feed.requests.size(), 2);
     }
     EXPECT_TRUE(shows(open_live("USDJPY", "H1", TODAYS_HOURS), TODAYS_HOURS));

@@ -6,6 +6,7 @@
 #include "trading/accounts/ui/accounts_dock_view.h"
 #include "trading/accounts/ui/live_trades_view.h"
 #include "trading/accounts/ui/trade_accounts_dialog.h"
+#include "trading/accounts/ui/trade_table_widgets.h"
 
 #include <QDockWidget>
 #include <QImage>
@@ -729,6 +730,91 @@ TEST_F(ViewsTest, ARedrawChangesOnlyTheCellsWhosePositionsMovedAndShowsWhatAFres
     EXPECT_EQ(light, cells(fresh));
     EXPECT_EQ(light[row_of(9)][LiveTradesView::ACTION_COLUMN + 2], "#15803D");
     EXPECT_EQ(light[row_of(2)][LiveTradesView::ACTION_COLUMN + 2], "#B91C1C");
+}
+
+// The column widths and row heights of a table.
+std::vector<int> fitted_sizes(const QTableWidget& table) {
+    std::vector<int> sizes;
+    for (int column = 0; column < table.columnCount(); ++column)
+        sizes.push_back(table.columnWidth(column));
+    for (int row = 0; row < table.rowCount(); ++row)
+        sizes.push_back(table.rowHeight(row));
+    return sizes;
+}
+
+// Hidden while positions open and close, a wide symbol among them, one moves its stop and the
+// theme switches: the show puts the new rows and their items in at once, measures only the cells
+// that are new or changed, and fits the table as a fresh view fits it.
+TEST_F(ViewsTest, ALiveTradesShowMeasuresOnlyWhatChangedWhileHiddenAndFitsAsAFreshView) {
+    cache_demo_accounts({Json{{"account_no", "1001"}}});
+    selection.select_demo("1001");
+    std::map<Ticket, PositionRow> positions;
+    const auto open = [&](Ticket ticket, const QString& symbol) {
+        positions[ticket] = {.ticket = ticket,
+                             .symbol = symbol,
+                             .volume = 0.01 * static_cast<double>(ticket),
+                             .price_open = ticket % 2 ? 1.1 : 2640.5,
+                             .profit = ticket % 3 ? 4.25 * static_cast<double>(ticket) : -1.5,
+                             .time_msc = ticket * 1000};
+    };
+    const auto apply = [&] {
+        std::vector<PositionRow> rows;
+        for (const auto& [ticket, position] : positions)
+            rows.push_back(position);
+        monitor.apply_live_trades_snapshot(
+            {.account_key = selection.monitor_account_key(), .ok = true, .positions = rows});
+    };
+    const auto show = [&](LiveTradesView& shown) {
+        shown.set_close_request([](Ticket, const QString&) {});
+        shown.resize(1400, 1400);
+        shown.show();
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
+    };
+    for (Ticket ticket = 1; ticket <= 40; ++ticket)
+        open(ticket, ticket == 12 ? "EURUSD.WIDE.PRO" : ticket % 2 ? "EURUSD" : "XAUUSD");
+    apply();
+    LiveTradesView view(book, selection, ThemeMode::Dark);
+    show(view);
+    const QTableWidget& table = view.table();
+    const int symbol_width = table.columnWidth(1);
+
+    Ticket next = 41;
+    for (const ThemeMode theme : {ThemeMode::Dark, ThemeMode::Light}) {
+        const bool switched = theme == ThemeMode::Light;
+        SCOPED_TRACE(switched ? "with a theme switch" : "in the same theme");
+        view.hide();
+        // The widest symbol goes first, then comes back on a new position.
+        positions.erase(switched ? 3 : 12);
+        positions.erase(switched ? 17 : 30);
+        for (int added = 0; added < 5; ++added, ++next)
+            open(next, switched && added == 2 ? "EURUSD.WIDE.PRO" : "GBPUSD");
+        positions[20].sl = switched ? 1.25 : 1.0512;
+        apply();
+        if (switched)
+            view.apply_theme(theme);
+        QSignalSpy inserted(table.model(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(table.model(), &QAbstractItemModel::dataChanged);
+        const std::uint64_t measured_before = measured_table_cells();
+        show(view);
+        const std::uint64_t measured = measured_table_cells() - measured_before;
+        EXPECT_EQ(inserted.count(), 1) << "the new positions on top came row by row";
+        // The new rows' items at once, and the stop.
+        EXPECT_EQ(changed.count(), 2);
+        // The new rows' cells and the stop's; after a switch, the restyled cell widgets too.
+        const auto rows = static_cast<std::uint64_t>(table.rowCount());
+        EXPECT_LE(measured, 5 * LiveTradesView::COLUMN_COUNT + 1 + (switched ? 2 * rows : 0));
+        EXPECT_LT(measured, rows * LiveTradesView::COLUMN_COUNT);
+        if (switched)
+            EXPECT_EQ(table.columnWidth(1), symbol_width);
+        else
+            EXPECT_LT(table.columnWidth(1), symbol_width);
+
+        LiveTradesView fresh(book, selection, theme);
+        show(fresh);
+        EXPECT_EQ(fitted_sizes(table), fitted_sizes(fresh.table()));
+        EXPECT_EQ(live_cells(view), live_cells(fresh));
+    }
 }
 
 // Docked at the bottom, the window opens at its own height and keeps it while the texts above and

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <thread>
 
 namespace morvane {
 namespace {
@@ -438,6 +439,53 @@ TEST_F(TradeHistoryViewTest, ChangesMadeWhileHiddenAreWrittenInTurnsBeforeTheSho
         EXPECT_EQ(view.status_text(), fresh.status_text());
         EXPECT_EQ(view.hint_text(), fresh.hint_text());
     }
+}
+
+// A reconnect's trades written while hidden, a few a turn, and a poll without an older trade that
+// comes before the last of them is written: the rows not yet written are not known by their trades,
+// so the table loses its last row, and the rows written keep their trades. What the turns measured
+// is kept, the show measures nothing, and the table is fitted as a new one is.
+TEST_F(TradeHistoryViewTest, ATradeGoneWhileHiddenRowsAreWrittenLeavesTheShowNothingToMeasure) {
+    trade(1.2, {1.15});
+    for (const double close_at : {1.0, 1.3, 1.05, 1.15, 1.25})
+        trade(close_at);
+    show_loaded();
+    ASSERT_EQ(view.table().rowCount(), 6);
+    view.set_hidden_rows_a_turn(1);
+    view.hide();
+    history.reset();
+    scheduler.advance(100ms);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view.table().rowCount(), 0);
+    // The answers are let in without turns of the event loop, which would write the rows.
+    const auto load_without_turns = [&] {
+        history.refresh();
+        scheduler.advance(100ms);
+        for (int wait = 0; history.in_flight() && wait < 20'000; ++wait) {
+            QCoreApplication::sendPostedEvents();
+            std::this_thread::sleep_for(1ms);
+        }
+        ASSERT_FALSE(history.in_flight());
+        scheduler.advance(100ms);
+    };
+    load_without_turns();
+    for (int turn = 0; turn < 2; ++turn)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(view.writing_hidden());
+    ASSERT_TRUE(succeeded(store->database().write(
+        [](Sql& sql) { sql.run_script("DELETE FROM demo_positions WHERE close_price > 1.28"); })));
+    load_without_turns();
+    for (int turns = 0; view.writing_hidden() && turns < 100; ++turns)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(view.table().rowCount(), 5);
+
+    const std::uint64_t measured = measured_table_cells();
+    view.show();
+    EXPECT_EQ(measured_table_cells(), measured);
+    TradeHistoryView fresh{history, selection, scheduler, ThemeMode::Light};
+    fresh.resize(view.size());
+    fresh.show();
+    EXPECT_EQ(table_picture(view.table()), table_picture(fresh.table()));
 }
 
 TEST_F(TradeHistoryViewTest, ASortMarkWidensItsColumnThoughNoRowChanged) {

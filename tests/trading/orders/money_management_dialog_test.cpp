@@ -2,6 +2,7 @@
 #include "base/theming/palette.h"
 #include "base/theming/style_sheet.h"
 #include "support/fake_time.h"
+#include "support/restyles.h"
 #include "support/temporary_store.h"
 #include "support/testing.h"
 #include "trading/orders/ui/money_management_dialog.h"
@@ -186,6 +187,29 @@ TEST_F(MoneyManagementDialogTest, TheRiskRowInUseStandsOutInBothThemes) {
     }
     qApp->setStyleSheet({});
     QApplication::setPalette(before);
+}
+
+// A sheet set over widgets already made, or a widget moved into another, styles them again with all
+// they hold, against the application's whole sheet: the dialog took about twice as long to open.
+TEST_F(MoneyManagementDialogTest, EachWidgetIsStyledOnceAsItOpensAndHintsFollowTheirFont) {
+    qApp->setStyleSheet(style_sheet_for(ThemeMode::Dark));
+    test::Restyles restyles;
+    MoneyManagementDialog dialog({}, store->state(), status);
+    dialog.show();
+    // The dialog itself is styled again by its own sheet, before anything is put in it.
+    restyles.counts.erase(&dialog);
+    ASSERT_GT(restyles.counts.size(), 40u);
+    EXPECT_EQ(restyles.most(), 1);
+
+    // A hint works out its height for a width once, until what the height depends on changes.
+    auto* hint = dialog.findChild<QLabel*>("mmSectionHint");
+    ASSERT_TRUE(hint);
+    const int height = hint->heightForWidth(300);
+    QFont larger = hint->font();
+    larger.setPixelSize(hint->fontInfo().pixelSize() * 2);
+    hint->setFont(larger);
+    EXPECT_GT(hint->heightForWidth(300), height * 3 / 2);
+    qApp->setStyleSheet({});
 }
 
 } // namespace

@@ -30,8 +30,8 @@ QLabel* make_heading(const QString& text, int pixel_size) {
     return heading;
 }
 
-QSpinBox* make_spin_box(const setting::Whole& setting, int width) {
-    auto* box = new QSpinBox;
+QSpinBox* make_spin_box(const setting::Whole& setting, int width, QWidget* parent) {
+    auto* box = new QSpinBox(parent);
     box->setObjectName(setting.key);
     box->setRange(setting.minimum, setting.maximum);
     box->setValue(setting.default_value);

@@ -10,6 +10,7 @@ class QDoubleSpinBox;
 class QFormLayout;
 class QLabel;
 class QSpinBox;
+class QWidget;
 
 namespace morvane {
 
@@ -18,7 +19,7 @@ QFormLayout* make_form(int row_spacing);
 
 QLabel* make_heading(const QString& text, int pixel_size = 14);
 
-QSpinBox* make_spin_box(const setting::Whole& setting, int width);
+QSpinBox* make_spin_box(const setting::Whole& setting, int width, QWidget* parent = nullptr);
 QDoubleSpinBox* make_spin_box(const setting::Decimal& setting, int width, int decimals,
                               double step);
 QDoubleSpinBox* make_opacity_box();

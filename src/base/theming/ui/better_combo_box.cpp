@@ -38,10 +38,20 @@ bool is_left_button(const QEvent* event) {
 BetterComboBox::BetterComboBox(QWidget* parent) : QComboBox(parent) {}
 
 void BetterComboBox::setEditable(bool editable) {
-    QComboBox::setEditable(editable);
-    QLineEdit* edit = lineEdit();
-    if (!edit)
+    if (editable == isEditable())
         return;
+    if (!editable) {
+        QComboBox::setEditable(false);
+        return;
+    }
+    // QComboBox would build the list's popup here, a window with its view and scroll bars, each
+    // styled against the application's whole sheet: the costliest part of a form's drop-downs. The
+    // popup is built for the box as it then is, editable, when the list first opens.
+    auto* edit = new QLineEdit(this);
+    edit->setPalette(palette());
+    setLineEdit(edit);
+    if (!testAttribute(Qt::WA_Resized))
+        adjustSize();
     edit->setReadOnly(true);
     // A focus policy is passed on to the focus proxy, this box, which must stay reachable by
     // keyboard.

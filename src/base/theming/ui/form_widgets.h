@@ -43,9 +43,11 @@ void end_calendar_typing(QWidget& editor);
 // A date, or date and time, editor whose calendar pops up and which ends any typing into that
 // calendar before it goes.
 template <class Edit>
-class PopupDateEdit final : public Edit {
+class PopupDateEdit : public Edit {
 public:
-    PopupDateEdit() { this->setCalendarPopup(true); }
+    explicit PopupDateEdit(QWidget* parent = nullptr) : Edit(parent) {
+        this->setCalendarPopup(true);
+    }
     PopupDateEdit(const PopupDateEdit&) = delete;
     PopupDateEdit& operator=(const PopupDateEdit&) = delete;
     ~PopupDateEdit() override { end_calendar_typing(*this); }

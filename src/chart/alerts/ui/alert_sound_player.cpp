@@ -6,35 +6,80 @@
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QSoundEffect>
-#include <QUrl>
 
 namespace morvane {
+namespace {
 
-AlertSoundPlayer::AlertSoundPlayer() = default;
+class SystemEffect final : public AlertSoundPlayer::Effect {
+public:
+    SystemEffect(const QAudioDevice& device, const QUrl& clip) : _effect(device) {
+        QObject::connect(&_effect, &QSoundEffect::statusChanged, [this] {
+            if (failed())
+                QApplication::beep();
+        });
+        _effect.setSource(clip);
+    }
+
+    void play() override {
+        _effect.stop();
+        _effect.play();
+    }
+    void stop() override { _effect.stop(); }
+    bool failed() const override { return _effect.status() == QSoundEffect::Error; }
+
+private:
+    QSoundEffect _effect;
+};
+
+class SystemOutputs final : public AlertSoundPlayer::Outputs {
+public:
+    QByteArray default_output() const override { return QMediaDevices::defaultAudioOutput().id(); }
+
+    std::unique_ptr<AlertSoundPlayer::Effect> load(const QByteArray& output,
+                                                   const QUrl& clip) override {
+        QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        if (device.id() != output) {
+            for (const QAudioDevice& other : QMediaDevices::audioOutputs()) {
+                if (other.id() == output)
+                    device = other;
+            }
+        }
+        return std::make_unique<SystemEffect>(device, clip);
+    }
+};
+
+} // namespace
+
+AlertSoundPlayer::AlertSoundPlayer() : AlertSoundPlayer(std::make_unique<SystemOutputs>()) {}
+
+AlertSoundPlayer::AlertSoundPlayer(std::unique_ptr<Outputs> outputs)
+    : _outputs(std::move(outputs)) {}
+
 AlertSoundPlayer::~AlertSoundPlayer() = default;
 
 void AlertSoundPlayer::play_alert_sound(int sound_id) {
     const QUrl clip = QUrl::fromLocalFile(ensure_sound_file(sound_id));
     stop_alert_sound();
 
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull()) {
+    // The default output may have changed since the last sound.
+    const QByteArray output = _outputs->default_output();
+    if (output.isEmpty()) {
+        _effect.reset();
         QApplication::beep();
         return;
     }
-
-    // An effect stays with the device that it was made for, and the default may have changed.
-    _effect = std::make_unique<QSoundEffect>(device);
-    QObject::connect(_effect.get(), &QSoundEffect::statusChanged, [effect = _effect.get()] {
-        if (effect->status() == QSoundEffect::Error)
-            QApplication::beep();
-    });
-    _effect->setSource(clip);
+    if (!_effect || _effect->failed() || output != _output || clip != _clip) {
+        _effect.reset();
+        _effect = _outputs->load(output, clip);
+        _output = output;
+        _clip = clip;
+    }
     _effect->play();
 }
 
 void AlertSoundPlayer::stop_alert_sound() {
-    _effect.reset();
+    if (_effect)
+        _effect->stop();
 }
 
 } // namespace morvane

@@ -465,8 +465,10 @@ void ChartReplayLayer::_put_live_back() {
 }
 
 std::vector<EpochSeconds> ChartReplayLayer::replay_available_times() const {
+    const CandleSpan bars = _canvas.series().stored();
     std::vector<EpochSeconds> times;
-    for (const Candle& candle : _canvas.series().stored())
+    times.reserve(bars.size());
+    for (const Candle& candle : bars)
         if (candle.time > 0)
             times.push_back(candle.time);
     return times;

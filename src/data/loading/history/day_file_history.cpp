@@ -14,6 +14,8 @@ namespace {
 
 constexpr int MIN_BOOTSTRAP_COUNT = 60;
 constexpr EpochSeconds END_OF_TIME = 253'402'214'400; // the last day of the year 9999
+// Days without bars read ahead in a row before the reading gives up: a week of them is no weekend.
+constexpr int EMPTY_DAYS_READ_AHEAD = 7;
 
 } // namespace
 
@@ -38,11 +40,53 @@ int DayFileHistory::bars_per_day() const {
     return history_days::expected_count(_pair.timeframe);
 }
 
-Bars DayFileHistory::load_local_seed() {
+int DayFileHistory::seed_count() const {
+    return std::min(bootstrap_count(), _max_bars);
+}
+
+Result<StoredDays> DayFileHistory::read_seed_days(HistoryFileStore& store, const PairKey& pair,
+                                                  int count) {
+    // Taken first, so that a day written while they are read makes them stale.
+    StoredDays read{.revision = store.revision(pair)};
+    Result<StoredDay> newest = store.newest_complete_day_before(pair, END_OF_TIME);
+    if (!newest)
+        return fail(newest.error());
+    read.newest = newest->day_start;
+    if (read.newest <= 0)
+        return read;
+    auto total = newest->bars.size();
+    read.days.emplace(read.newest, std::move(newest->bars));
+    // The seed stops earlier at a missing weekday, which only the trading weekends can tell; the
+    // days it then leaves unread cost nothing.
+    int empty_days = 0;
+    for (EpochSeconds day_start = read.newest - SECONDS_PER_DAY;
+         day_start > 0 && total < static_cast<std::size_t>(count) &&
+         empty_days < EMPTY_DAYS_READ_AHEAD;
+         day_start -= SECONDS_PER_DAY) {
+        Result<Bars> bars = store.load_day_if_complete(pair, day_start);
+        if (!bars)
+            break; // read again where it is needed, which reports it
+        empty_days = bars->empty() ? empty_days + 1 : 0;
+        total += bars->size();
+        read.days.emplace(day_start, std::move(*bars));
+    }
+    return read;
+}
+
+Bars DayFileHistory::load_local_seed(std::optional<StoredDays> read) {
+    _read = std::move(read);
+    if (_read && _read->revision != _store.revision(_pair))
+        _read.reset();
+    const auto count = static_cast<std::size_t>(bootstrap_count());
+    if (_read) {
+        if (_read->newest <= 0)
+            return {};
+        return newest_bars(_stored_run_before(_read->newest + SECONDS_PER_DAY, count, END_OF_TIME),
+                           count);
+    }
     Result<StoredDay> newest = _store.newest_complete_day_before(_pair, END_OF_TIME);
     if (!newest || newest->day_start <= 0)
         return {};
-    const auto count = static_cast<std::size_t>(bootstrap_count());
     return newest_bars(
         _stored_run_before(newest->day_start + SECONDS_PER_DAY, count, END_OF_TIME, &*newest),
         count);
@@ -106,6 +150,8 @@ Bars DayFileHistory::prepare_initial_snapshot(const Bars& answer, EpochSeconds a
     const std::size_t kept_count = std::min(
         {std::max(count, shown_count), static_cast<std::size_t>(_max_bars), picture.size()});
     picture.erase(picture.begin(), picture.end() - static_cast<std::ptrdiff_t>(kept_count));
+    // The days read ahead for the first picture have served.
+    _read.reset();
     return picture;
 }
 
@@ -113,8 +159,15 @@ Bars DayFileHistory::keep_day(EpochSeconds day_start, BarSpan bars, DayCoverage 
     const Bars stored = _load_day(day_start);
     Bars merged = merge_series(stored, bars);
     // Written later, on the store's thread: an answer can bring many days.
-    if (coverage == DayCoverage::Whole && !same_live_window(merged, stored))
-        _store.queue_complete_day(_pair, day_start, merged, _guard.broker_time_seconds());
+    if (coverage == DayCoverage::Whole && !same_live_window(merged, stored)) {
+        const std::uint64_t revision =
+            _store.queue_complete_day(_pair, day_start, merged, _guard.broker_time_seconds());
+        // Only this day has moved, unless another day was queued meanwhile.
+        if (_read && revision == _read->revision + 1) {
+            _read->revision = revision;
+            _read->days.erase(day_start);
+        }
+    }
     return merged;
 }
 
@@ -123,11 +176,28 @@ bool DayFileHistory::has_complete_day_before(EpochSeconds day_start) {
 }
 
 Bars DayFileHistory::_load_day(EpochSeconds day_start) {
-    Result<Bars> day = _store.load_day_if_complete(_pair, day_start);
-    if (!succeeded_or_traced("read day file", day))
-        return {};
+    std::optional<Bars> day = _read_ahead(day_start);
+    if (!day) {
+        Result<Bars> stored = _store.load_day_if_complete(_pair, day_start);
+        if (!succeeded_or_traced("read day file", stored))
+            return {};
+        day = std::move(*stored);
+    }
     _weekends.note_bars(_pair, *day);
     return std::move(*day);
+}
+
+std::optional<Bars> DayFileHistory::_read_ahead(EpochSeconds day_start) {
+    if (!_read)
+        return std::nullopt;
+    if (_read->revision != _store.revision(_pair)) {
+        _read.reset();
+        return std::nullopt;
+    }
+    const auto found = _read->days.find(day_start);
+    if (found == _read->days.end())
+        return std::nullopt;
+    return found->second;
 }
 
 Bars DayFileHistory::_stored_run_before(EpochSeconds cursor, std::size_t count, EpochSeconds reach,

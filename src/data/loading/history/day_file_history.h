@@ -1,8 +1,13 @@
 // One pair's day files: the first picture, the days that answers complete, and pages of older bars.
 #pragma once
 
+#include "base/core/result.h"
 #include "data/market/candle_payload.h"
 #include "data/market/pair_key.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
 
 namespace morvane {
 
@@ -17,6 +22,13 @@ bool has_day_files(const QString& timeframe);
 // Whether an answer holds all that the server has of a day.
 enum class DayCoverage { Whole, Cut };
 
+// Days of one pair as the store answered them at one revision, read ahead of a chart's need.
+struct StoredDays {
+    std::uint64_t revision = 0;
+    EpochSeconds newest = 0;           // the newest complete day, 0 for none
+    std::map<EpochSeconds, Bars> days; // empty for a day that had no bars
+};
+
 // Stored days are only ever joined to each other, or to an answer, where no trading day is missing
 // between them: a hole in the middle of a chart would never be asked for. Times are the broker's.
 class DayFileHistory {
@@ -28,7 +40,15 @@ public:
     int bootstrap_count() const;
     int bars_per_day() const;
 
-    Bars load_local_seed();
+    // The stored days that the first picture reads, read on any thread, as `load_local_seed`
+    // would read them back from the newest complete day.
+    static Result<StoredDays> read_seed_days(HistoryFileStore& store, const PairKey& pair,
+                                             int count);
+    int seed_count() const;
+
+    // The first picture. Days `read` ahead are taken as they are while the store still stands
+    // where they were read, and are kept for the answer that follows; other days are read here.
+    Bars load_local_seed(std::optional<StoredDays> read = std::nullopt);
     Bars page_before(EpochSeconds cursor);
 
     // Stores the past days that a preload or recovery holds whole, and gives its bars together with
@@ -47,6 +67,8 @@ public:
 
 private:
     Bars _load_day(EpochSeconds day_start);
+    // The day as read ahead, unless the store has moved since.
+    std::optional<Bars> _read_ahead(EpochSeconds day_start);
     // At least `count` bars and back to `reach`, unless a day is missing first. A day that was
     // `read` just before is taken as it is.
     Bars _stored_run_before(EpochSeconds cursor, std::size_t count, EpochSeconds reach,
@@ -57,6 +79,7 @@ private:
     const BarGuard& _guard;
     TradingWeekends& _weekends;
     int _max_bars;
+    std::optional<StoredDays> _read;
 };
 
 } // namespace morvane

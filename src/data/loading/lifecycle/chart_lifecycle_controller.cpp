@@ -30,7 +30,8 @@ ChartLifecycleController::ChartLifecycleController(LoadingHost& host, PanelSlots
       _symbol_change_guard(
           slots, scheduler,
           [this](int slot) { reload_chart_data(slot, {.reason = LoadReason::SymbolChangeGuard}); }),
-      _startup(scheduler) {}
+      _startup(scheduler),
+      _next_reload(scheduler) {}
 
 void ChartLifecycleController::arm_startup_chart_init() {
     if (!_is_ready && !_is_closed && !_startup.is_active())
@@ -56,13 +57,45 @@ void ChartLifecycleController::reload_chart_data(int slot, const LoadRequest& re
 }
 
 void ChartLifecycleController::reload_all_charts(const LoadRequest& request) {
-    if (!_is_ready || _is_closed || !confirm_reload())
+    if (_is_ready && !_is_closed && confirm_reload())
+        reload_charts_without_asking(request, nullptr);
+}
+
+void ChartLifecycleController::reload_charts_without_asking(const LoadRequest& request,
+                                                            const WantedPanel& is_wanted) {
+    if (_is_closed)
         return;
     for (int slot = 0; slot < _slots.count(); ++slot)
-        reload_without_asking(slot, request);
+        if (LoadablePanel* panel = _slots.panel(slot); panel && (!is_wanted || is_wanted(*panel)))
+            _waiting_reloads.insert_or_assign(slot, request);
+    // The first chart too comes at a turn of its own, after whatever asked for the reload.
+    if (!_waiting_reloads.empty() && !_next_reload.is_active())
+        _next_reload.start(0ms, [this] { _reload_next_chart(); });
+}
+
+void ChartLifecycleController::_reload_next_chart() {
+    if (_waiting_reloads.empty())
+        return;
+    const auto waiting = _waiting_reloads.extract(_waiting_reloads.begin());
+    const int slot = waiting.key();
+    // The next turn is asked for first, so that a load that fails leaves the others to come.
+    const auto next_turn = [this] {
+        if (!_waiting_reloads.empty() && !_next_reload.is_active())
+            _next_reload.start(0ms, [this] { _reload_next_chart(); });
+    };
+    next_turn();
+    // A replay that began after the question is not for this reload to end.
+    if (const LoadableView* view = _slots.view(slot); !view || !view->is_in_replay())
+        _load(slot, waiting.mapped());
+    next_turn();
 }
 
 void ChartLifecycleController::reload_without_asking(int slot, const LoadRequest& request) {
+    _waiting_reloads.erase(slot);
+    _load(slot, request);
+}
+
+void ChartLifecycleController::_load(int slot, const LoadRequest& request) {
     if (_is_closed)
         return;
     LoadablePanel* panel = _slots.panel(slot);
@@ -102,6 +135,8 @@ void ChartLifecycleController::schedule_symbol_change_reload_guard(int slot) {
 }
 
 void ChartLifecycleController::forget_panels() {
+    _waiting_reloads.clear();
+    _next_reload.stop();
     _body_attach_queue.clear();
     _symbol_change_guard.disarm_all();
     _loader.forget_panels();

@@ -172,8 +172,8 @@ void StorageCacheReset::_reload_charts_after_storage_reset() {
         if (panel.loadable_view())
             panel.set_bars({});
         show_live_status(panel, "Cache reset. Reloading history...");
-        _lifecycle.reload_without_asking(slot, {.reason = LoadReason::ResetCache});
     }
+    _lifecycle.reload_charts_without_asking({.reason = LoadReason::ResetCache}, nullptr);
 }
 
 } // namespace morvane

@@ -28,6 +28,8 @@ public:
 
     // When the queue has given the pair its place. False when the feed took no request.
     bool send(int count);
+    // Keeps the place that the queue has given, for a request that is sent later.
+    void hold_place() { _holds_place = true; }
     bool matches_remote_payload(const HistoryBatchResponse& answer) const;
 
     // Gives the queue place back.

@@ -1,6 +1,8 @@
 // Keeps one session for each pair that a panel shows, and rations their requests to the server.
 #pragma once
 
+#include "base/core/job_thread.h"
+#include "base/core/workers.h"
 #include "data/loading/chart_loader.h"
 #include "data/loading/history/trading_weekends.h"
 #include "data/loading/loader_tools.h"
@@ -44,6 +46,7 @@ public:
     void handle_live_tail(const PairKey& pair, const Bars& bars) override;
 
     void forget_panels() override;
+    bool is_reading() const override { return !_readers.is_idle(); }
     void clear_history_file_cache(std::function<void(Result<HistoryCacheCounts>)> done) override;
     std::shared_ptr<HistoryFileStore> history_store() override { return _history_store; }
     TradingWeekends* weekends() override { return &_weekends; }
@@ -76,6 +79,10 @@ private:
     WorkLine _lazy_line;
     std::vector<SessionPtr> _sessions; // oldest first
     std::map<int, PairKey> _panel_pairs;
+    // The stored days that charts read first, one chart after another in the order asked, so that
+    // their answers come in that order too. Last, so that none arrives once the rest is gone.
+    JobThreadOnDemand _read_thread{"chart days"};
+    Workers _readers{[this](std::function<void()> read) { return _read_thread.start(read); }};
 };
 
 } // namespace morvane

@@ -3,6 +3,7 @@
 #include "base/core/clock.h"
 #include "base/core/text.h"
 #include "base/core/trace.h"
+#include "base/core/workers.h"
 #include "data/feeds/chart_feed.h"
 #include "data/loading/chart_diagnostics.h"
 #include "data/loading/history/cache_page_source.h"
@@ -13,8 +14,10 @@
 #include "data/loading/rules/bar_guard.h"
 #include "data/loading/rules/queue_policy.h"
 #include "data/settings/settings.h"
+#include "data/storage/history_file_store.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace morvane {
 namespace {
@@ -139,9 +142,42 @@ Bars PairSession::_bars_kept_on_screen() const {
 void PairSession::_load_day_files_first(LoadReason reason) {
     _bootstrap_seed_count = _day_files->bootstrap_count();
     _live.mark_stream_pending();
+    _held_position.reset();
 
     // Stored days end yesterday, so they must not take the place of a live chart.
-    Bars seed = _live.is_ready() ? Bars{} : _day_files->load_local_seed();
+    if (_live.is_ready()) {
+        _show_seed_or_wait(reason, {});
+        _ask_server(SessionState::PreloadNeeded, {.message = BRIDGE_HISTORY_STATUS});
+        return;
+    }
+    // The days are read and decoded elsewhere. The chart takes its place in the queue now, so that
+    // charts are asked for in the order in which they load, but its request waits for the days.
+    const std::uint64_t read = ++_seed_reads;
+    _awaits_seed = true;
+    _services.readers.run(
+        &_answers,
+        [store = _services.history_store, pair = _pair,
+         count = _day_files->seed_count()](std::stop_token stop) -> Result<StoredDays> {
+            if (stop.stop_requested())
+                return fail("Chart loading has ended.");
+            return DayFileHistory::read_seed_days(*store, pair, count);
+        },
+        [this, read, reason](Result<StoredDays> days) {
+            if (read != _seed_reads || !std::exchange(_awaits_seed, false))
+                return;
+            // A load that ended meanwhile has given its place back.
+            if (!_bootstrap.pending())
+                return;
+            // Read again here when the reading failed, which reports it.
+            _show_seed_or_wait(reason, _day_files->load_local_seed(
+                                           days ? std::optional(std::move(*days)) : std::nullopt));
+            if (const std::optional<int> position = std::exchange(_held_position, std::nullopt))
+                start_bootstrap(*position);
+        });
+    _ask_server(SessionState::PreloadNeeded, {.message = BRIDGE_HISTORY_STATUS});
+}
+
+void PairSession::_show_seed_or_wait(LoadReason reason, Bars seed) {
     trace_reload("request_load_phase1_seed", _pair,
                  {{"reason", reason_text(reason)}, {"seed", summarize_bars(seed)}});
     if (!seed.empty()) {
@@ -150,12 +186,10 @@ void PairSession::_load_day_files_first(LoadReason reason) {
             _show_local_bars(std::move(seed), "Loading local history cache...",
                              "Refreshing today and bridge history from server...");
         trace_reload("request_load_phase1_local_render", _pair, {{"rendered", is_shown}});
-        if (is_shown) {
-            _ask_server(SessionState::PreloadNeeded, {.message = BRIDGE_HISTORY_STATUS});
+        if (is_shown)
             return;
-        }
     }
-    _await_preload(BRIDGE_HISTORY_STATUS);
+    _show_awaiting_server(BRIDGE_HISTORY_STATUS);
 }
 
 void PairSession::_load_straight_from_server() {
@@ -202,12 +236,16 @@ bool PairSession::_show_local_bars(Bars bars, const QString& overlay_text, const
 }
 
 void PairSession::_await_preload(const QString& message) {
+    _show_awaiting_server(message);
+    _ask_server(SessionState::PreloadNeeded, {.message = message});
+}
+
+void PairSession::_show_awaiting_server(const QString& message) {
     _panels.show_overlay();
     // Should the preload fail, every panel goes live on the bars that were kept.
     if (_has_shown_base())
         _panels.render_to_empty_panels(_series.base_snapshot());
     _panels.set_live_status(message);
-    _ask_server(SessionState::PreloadNeeded, {.message = message});
 }
 
 void PairSession::_ask_server(SessionState state, BootstrapPlan plan) {
@@ -219,6 +257,11 @@ bool PairSession::start_bootstrap(int position) {
     if (!_bootstrap.pending()) {
         trace_reload("start_bootstrap_release_bad_mode", _pair, {{"state", state_name(_state)}});
         return false;
+    }
+    if (_awaits_seed) {
+        _bootstrap.hold_place();
+        _held_position = position;
+        return true;
     }
     const BootstrapPlan plan = *_bootstrap.pending();
     _panels.set_live_status(format_text("{} Queued {}...", plan.message, position));
@@ -418,6 +461,8 @@ void PairSession::on_history_before(HistoryPageResponse answer) {
 }
 
 void PairSession::retire() {
+    _awaits_seed = false;
+    _held_position.reset();
     _panels.clear();
     _live.withdraw();
     _bootstrap.abandon();

@@ -16,6 +16,10 @@
 #include "data/loading/session/session_series.h"
 #include "data/loading/session/session_services.h"
 
+#include <QObject>
+#include <cstdint>
+#include <optional>
+
 namespace morvane {
 
 class PairSession {
@@ -50,10 +54,12 @@ private:
     void _join_pending_load();
     Bars _bars_kept_on_screen() const;
     void _load_day_files_first(LoadReason reason);
+    void _show_seed_or_wait(LoadReason reason, Bars seed);
     void _load_straight_from_server();
     void _load_chart_cache_first();
     bool _show_local_bars(Bars bars, const QString& overlay_text, const QString& status);
     void _await_preload(const QString& message);
+    void _show_awaiting_server(const QString& message);
     void _ask_server(SessionState state, BootstrapPlan plan);
 
     void _on_preload_response(const HistoryBatchResponse& answer);
@@ -82,6 +88,14 @@ private:
     EpochSeconds _asked_at = 0; // the broker's time when the running request was sent
 
     std::optional<DayFileHistory> _day_files;
+    // The stored days of the first picture are read elsewhere; this counts the reads, and a
+    // read's answer is taken only while it is the one pending.
+    std::uint64_t _seed_reads = 0;
+    bool _awaits_seed = false;
+    // The queue's place given while the days were read, taken up once they are shown.
+    std::optional<int> _held_position;
+    // Gone with the session, and with it any answer still to come.
+    QObject _answers;
     ChartCacheHistory _chart_cache;
     BootstrapRequest _bootstrap;
     LiveFollower _live;

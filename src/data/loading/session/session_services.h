@@ -1,6 +1,8 @@
 // What the load coordinator lends to each of its pair sessions.
 #pragma once
 
+#include <memory>
+
 namespace morvane {
 
 class BarGuard;
@@ -16,6 +18,7 @@ class Scheduler;
 class Settings;
 class TradingWeekends;
 class WorkLine;
+class Workers;
 struct LoadingSettings;
 
 struct SessionServices {
@@ -25,8 +28,10 @@ struct SessionServices {
 
     ChartCacheStoreV2& cache;
     ChartCacheWriterV2& writer;
-    HistoryFileStore* history_store; // null when day files are off
+    // Null when day files are off; shared with the reads of its days elsewhere.
+    std::shared_ptr<HistoryFileStore> history_store;
     TradingWeekends& weekends;
+    Workers& readers;
 
     const BarGuard& guard;
     PanelRenderer& renderer;

@@ -7,27 +7,40 @@
 #include "base/theming/ui/apply_theme.h"
 #include "trading/accounts/live_book.h"
 #include "trading/accounts/trade_account_selection.h"
+#include "trading/accounts/ui/live_trades_cells.h"
 #include "trading/accounts/ui/trade_table_widgets.h"
 
 #include <QColor>
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QStyle>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 namespace morvane {
 namespace {
+
+using live_trades::cell_style_sheet;
+using live_trades::CellKeepingDelegate;
+using live_trades::CLOSE_WRAP;
+using live_trades::CloseCell;
+using live_trades::make_pl_cell;
+using live_trades::pl_label;
+using live_trades::pl_tone;
+using live_trades::pl_tone_color;
+using live_trades::PL_WRAP;
+using live_trades::PlCell;
+using live_trades::PlLabel;
+using live_trades::profit_sign;
+using live_trades::RowCell;
+using live_trades::TableItem;
 
 constexpr QSize DOCK_MINIMUM_SIZE(320, 180);
 constexpr QSize DOCK_INITIAL_SIZE(980, 260);
@@ -38,16 +51,6 @@ const QStringList HEADERS{"ID",          "Symbol", "Side", "Volume", "Entry",
 constexpr int INITIAL_WIDTHS[] = {54, 74, 48, 64, 86, 86, 86, 62, 78, 92, 96, 82, 72, 128, 54};
 const std::map<int, int> MAX_WIDTHS{{1, 132}, {9, 116}, {10, 122}, {11, 104}, {12, 92}, {13, 162}};
 const char* const SEPARATOR = "   |   ";
-
-bool is_light(ThemeMode theme) {
-    return theme == ThemeMode::Light;
-}
-
-std::optional<bool> profit_sign(double profit) {
-    if (!std::isfinite(profit) || profit == 0)
-        return std::nullopt;
-    return profit > 0;
-}
 
 QString volume_text(double volume) {
     if (!std::isfinite(volume) || volume == 0)
@@ -83,188 +86,12 @@ std::optional<double> account_value(const TradeAccountInfo& info,
     return first_number(info.fields, keys);
 }
 
-// The sign of the profit that a P/L label shows: "gain", "loss" or "" for none.
-const char* const PL_TONE = "plTone";
-
-const char* pl_tone(double profit) {
-    const auto sign = profit_sign(profit);
-    return !sign ? "" : *sign ? "gain" : "loss";
-}
-
-// The close buttons and the P/L labels, styled once for the whole view.
-QString cell_style_sheet(ThemeMode theme) {
-    const bool light = is_light(theme);
-    QString sheet =
-        QString("QPushButton#liveTradesCloseBtn { padding: 0px 0px 1px 0px; margin: 0px; "
-                "border-radius: 4px; border: 1px solid %1; background: rgba(239,68,68,20); "
-                "color: %2; font-weight: 800; font-size: 13px; text-align: center; }"
-                "QPushButton#liveTradesCloseBtn:hover { background: %3; }"
-                "QPushButton#liveTradesCloseBtn:pressed { background: %4; }"
-                "QPushButton#liveTradesCloseBtn:disabled { border-color: %5; background: %6; "
-                "color: %7; }")
-            .arg(light ? "rgba(185,28,28,132)" : "rgba(248,113,113,148)",
-                 light ? "#B91C1C" : "#FFFFFF", light ? "rgba(239,68,68,30)" : "rgba(239,68,68,32)",
-                 light ? "rgba(239,68,68,42)" : "rgba(239,68,68,44)",
-                 light ? "rgba(0,0,0,20)" : "rgba(255,255,255,18)",
-                 light ? "rgba(0,0,0,8)" : "rgba(255,255,255,7)",
-                 light ? "rgba(0,0,0,90)" : "rgba(255,255,255,95)");
-    sheet += "QLabel#liveTradesPl { background: transparent; font-weight: 700; }";
-    return sheet;
-}
-
-// The colour of a profit of that sign in the theme; invalid for none.
-QColor pl_tone_color(double profit, ThemeMode theme) {
-    const auto color = trade_pl_cell_color(profit_sign(profit), is_light(theme));
-    return color ? QColor(*color) : QColor();
-}
-
-// A P/L label paints its text in its sign's colour itself. As a rule of the sheet chosen by a
-// property, the colour took a restyle of the label, matched against the whole application's
-// sheet, each time a profit changed its sign: a few dozen such rows in one redraw held the window
-// for close to 100 ms. Without a sign it is drawn as any label of the sheet.
-class PlLabel final : public QLabel {
-public:
-    using QLabel::QLabel;
-
-    // What the label shows, set only where it differs from what it shows already.
-    void show_profit(const QString& text, const char* tone, const QColor& color) {
-        if (text != _text) {
-            _text = text;
-            setText(text);
-        }
-        if (qstrcmp(tone, _tone) != 0) {
-            _tone = tone;
-            setProperty(PL_TONE, tone);
-        }
-        set_color(color);
-    }
-    void set_color(const QColor& color) {
-        if (color == _color)
-            return;
-        _color = color;
-        update();
-    }
-
-protected:
-    // As a label draws plain text, in the sign's colour.
-    void paintEvent(QPaintEvent* event) override {
-        if (!_color.isValid()) {
-            QLabel::paintEvent(event);
-            return;
-        }
-        QPainter painter(this);
-        drawFrame(&painter);
-        QRect area = contentsRect();
-        area.adjust(margin(), margin(), -margin(), -margin());
-        const Qt::LayoutDirection direction =
-            _text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
-        const int flags =
-            QStyle::visualAlignment(direction, alignment()) |
-            (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
-        painter.setPen(_color);
-        painter.drawText(area, flags, _text);
-    }
-
-private:
-    QString _text;
-    const char* _tone = "";
-    QColor _color;
-};
-
-const char* const PL_WRAP = "liveTradesPlWrap";
-const char* const CLOSE_WRAP = "liveTradesCloseWrap";
 // Enough for the books that traders keep; past it a cell taken out is destroyed.
 constexpr std::size_t SPARE_CELLS = 500;
 // Cell widgets made in one redraw, more than the tallest dock shows. A book shown for the first
 // time gets the rest in the turns that follow, so that a few hundred positions, each cell styled
 // against the application's sheet, do not stop the window for as long as they all take.
 constexpr int CELLS_MADE_PER_TURN = 64;
-
-// As a table cell widget: the text centred, between margins of 6 pixels. Made in the table's
-// viewport, it is styled once, where it is shown; made apart, it was styled again when the table
-// took it in.
-// A row's cell widget, with the position it last showed: kept while its row is out, it goes back
-// to that position's row when the row returns, as after a reconnect, and shows what it showed.
-class RowCell : public QWidget {
-public:
-    using QWidget::QWidget;
-    Ticket shown_for = 0;
-};
-
-// The cell widget of a row's profit.
-class PlCell final : public RowCell {
-public:
-    using RowCell::RowCell;
-    PlLabel* label = nullptr;
-};
-
-QWidget* make_pl_cell(const QString& text, const char* tone, const QColor& color,
-                      QWidget* viewport) {
-    auto* wrapper = new PlCell(viewport);
-    wrapper->setObjectName(PL_WRAP);
-    auto* layout = new QHBoxLayout(wrapper);
-    layout->setContentsMargins(6, 0, 6, 0);
-    layout->setSpacing(0);
-    auto* label = new PlLabel(wrapper);
-    wrapper->label = label;
-    label->setObjectName("liveTradesPl");
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->show_profit(text, tone, color);
-    layout->addWidget(label);
-    return wrapper;
-}
-
-PlLabel* pl_label(QWidget* cell) {
-    return cell ? static_cast<PlCell*>(cell)->label : nullptr;
-}
-
-// A cell whose tool tip is its own text unless it is given another. The tip is only made when
-// asked for: it is rarely shown and the texts change twice a second.
-class TableItem : public QTableWidgetItem {
-public:
-    explicit TableItem(const QString& text) : QTableWidgetItem(text) {}
-
-    QVariant data(int role) const override {
-        if (role == Qt::ToolTipRole)
-            return plain_tooltip(_tip.isEmpty() ? text() : _tip);
-        return QTableWidgetItem::data(role);
-    }
-    void set_tip(const QString& tip) { _tip = tip; }
-
-private:
-    QString _tip;
-};
-
-// The close button of a row, with the position it closes as its properties "ticket", "symbol"
-// and "inflight", and kept beside them: they are compared at every redraw.
-class CloseCell final : public RowCell {
-public:
-    using RowCell::RowCell;
-    Ticket ticket = -1;
-    QString symbol;
-    std::optional<bool> in_flight;
-    QPushButton* button = nullptr;
-};
-
-// The table hands the cell widgets of the rows it takes out to its delegate to be destroyed. The
-// view keeps those it may use again: a cell widget made anew is styled against the whole
-// application's sheet, which for a book of a few hundred positions that returns after a dropped
-// stream cost well over a hundred milliseconds.
-class CellKeepingDelegate final : public QStyledItemDelegate {
-public:
-    using Keep = std::function<bool(QWidget*)>;
-    CellKeepingDelegate(Keep keep, QObject* parent)
-        : QStyledItemDelegate(parent), _keep(std::move(keep)) {}
-
-    void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
-        if (!_keep(editor))
-            QStyledItemDelegate::destroyEditor(editor, index);
-    }
-
-private:
-    Keep _keep;
-};
 
 // Close to the shaped width, at a fraction of its cost: the glyphs' advances are cached.
 int text_width(const QFontMetricsF& metrics, const QString& text) {
@@ -462,6 +289,7 @@ void LiveTradesView::refresh_live_trades_window() {
     if (count > 0)
         _keep_rows_of(rows, dirty);
     if (_table->rowCount() != count) {
+        _fit_memo.resize_rows(*_table, count);
         _table->setRowCount(count);
         dirty = true;
     }
@@ -484,6 +312,7 @@ void LiveTradesView::refresh_live_trades_window() {
         guarded_call("write a live trade", [&] { _write_row(row, rows[row], zone, dirty); });
     }
     _cells_left = 0;
+    _announce_new_items();
     // While the cells of a first showing are still coming, the fit waits for the last of them.
     if (dirty && !(filling && _cells_owed))
         _refresh_layout();
@@ -507,26 +336,52 @@ void LiveTradesView::_keep_rows_of(const std::vector<PositionRow>& rows, bool& d
     for (const PositionRow& position : rows)
         if (position.ticket > 0)
             wanted.insert(position.ticket);
-    for (int row = _table->rowCount() - 1; row >= 0; --row) {
-        if (wanted.contains(ticket_of_row(row)))
+    // A run of rows goes or comes in one step: the table lays out and places every cell widget
+    // again at each, so row by row a reconnect's score of new positions cost a score of layouts.
+    QAbstractItemModel& model = *_table->model();
+    for (int end = _table->rowCount(); end > 0;) {
+        if (wanted.contains(ticket_of_row(end - 1))) {
+            --end;
             continue;
-        _table->removeRow(row);
-        _drop_row_records(row);
+        }
+        int first = end - 1;
+        while (first > 0 && !wanted.contains(ticket_of_row(first - 1)))
+            --first;
+        model.removeRows(first, end - first);
+        for (int row = end - 1; row >= first; --row) {
+            _drop_row_records(row);
+            _fit_memo.remove_row(row);
+        }
         dirty = true;
+        end = first;
     }
     std::set<Ticket> shown;
     for (int row = 0; row < _table->rowCount(); ++row)
         shown.insert(ticket_of_row(row));
-    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
-        const Ticket ticket = rows[static_cast<std::size_t>(row)].ticket;
-        if (row < _table->rowCount() && ticket_of_row(row) == ticket)
+    const int count = static_cast<int>(rows.size());
+    for (int row = 0; row < count;) {
+        const auto is_shown_at = [&](int at) {
+            return at < _table->rowCount() &&
+                   ticket_of_row(at) == rows[static_cast<std::size_t>(at)].ticket;
+        };
+        if (is_shown_at(row)) {
+            ++row;
             continue;
+        }
         // Shown further down, the order itself has changed: the rows are written where they fall.
-        if (shown.contains(ticket))
+        if (shown.contains(rows[static_cast<std::size_t>(row)].ticket))
             return;
-        _table->insertRow(row);
-        _add_row_records(row);
+        // The new rows up to the next that is shown where it falls, or shown at all.
+        int end = row + 1;
+        while (end < count && !shown.contains(rows[static_cast<std::size_t>(end)].ticket))
+            ++end;
+        model.insertRows(row, end - row);
+        for (int added = row; added < end; ++added) {
+            _add_row_records(added);
+            _fit_memo.insert_row(added);
+        }
         dirty = true;
+        row = end;
     }
 }
 
@@ -574,6 +429,9 @@ void LiveTradesView::_write_row(int row, const PositionRow& position, const QStr
                        [this] { return _make_close_cell(); }, dirty)))
         return;
     shown.close_cell = cell;
+    // The button's text follows the close.
+    if (static_cast<CloseCell*>(cell)->in_flight != in_flight)
+        _fit_memo.forget_cell(row, ACTION_COLUMN);
     // Another position, or one whose close began or failed, takes the cell over as it stands.
     _show_close_cell(*cell, ticket, symbol, in_flight);
 }
@@ -619,11 +477,15 @@ void LiveTradesView::_write_texts(int row, const PositionRow& position, const QS
         if (!item) {
             item = new TableItem(text);
             item->setTextAlignment(Qt::AlignCenter);
-            _table->setItem(row, column, item);
+            if (column == 0)
+                item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(ticket));
+            _put_new_item(row, column, item);
+            _fit_memo.forget_cell(row, column);
             _set_cell_width(row, column, text_width(*_plain_metrics, text) + 22);
             dirty = true;
         } else if (item->text() != text) {
             item->setText(text);
+            _fit_memo.forget_cell(row, column);
             // A new ticket is a new row; another text only matters when it may move the fit.
             if (_set_cell_width(row, column, text_width(*_plain_metrics, text) + 22) || column == 0)
                 dirty = true;
@@ -651,7 +513,7 @@ void LiveTradesView::_write_pl(int row, const PositionRow& position, bool& dirty
             item->setFont(font);
             // The cell's label shows the text in its colour; the item's own would show through it.
             item->setForeground(QColor(Qt::transparent));
-            _table->setItem(row, PL_COLUMN, item);
+            _put_new_item(row, PL_COLUMN, item);
             dirty = changed = true;
         } else if (item->text() != text) {
             // The item's text is never painted, the label shows it: the view need not hear of it.
@@ -680,10 +542,33 @@ void LiveTradesView::_write_pl(int row, const PositionRow& position, bool& dirty
             changed = true;
         label->show_profit(text, tone, color);
     }
+    // A cell placed, or whose label is as wide as another text, is measured again.
+    if (changed)
+        _fit_memo.forget_cell(row, PL_COLUMN);
     // The fit takes the label, as wide as the item's bold text and its margins.
     if (changed && measure && _bold_metrics &&
         _set_cell_width(row, PL_COLUMN, text_width(*_bold_metrics, text) + 24))
         dirty = true;
+}
+
+void LiveTradesView::_put_new_item(int row, int column, QTableWidgetItem* item) {
+    {
+        const QSignalBlocker quiet(_table->model());
+        _table->setItem(row, column, item);
+    }
+    _new_items_first = _new_items_first < 0 ? row : std::min(_new_items_first, row);
+    _new_items_last = std::max(_new_items_last, row);
+}
+
+void LiveTradesView::_announce_new_items() {
+    if (_new_items_first < 0)
+        return;
+    const int first = std::exchange(_new_items_first, -1);
+    const int last = std::min(std::exchange(_new_items_last, -1), _table->rowCount() - 1);
+    if (first > last)
+        return;
+    QAbstractItemModel& model = *_table->model();
+    Q_EMIT model.dataChanged(model.index(first, 0), model.index(last, COLUMN_COUNT - 1));
 }
 
 bool LiveTradesView::_set_cell_width(int row, int column, int width) {
@@ -726,6 +611,7 @@ void LiveTradesView::refresh_live_trades_quote_pl_cells() {
         // Profits alone never refit the columns: the next full redraw does when it must.
         _write_pl(row, position, dirty, false);
     }
+    _announce_new_items();
     if (const QString line = build_live_trades_summary_line(_book, _zone()); !line.isEmpty())
         _hint->setText(line);
 }
@@ -790,6 +676,7 @@ QWidget* LiveTradesView::_place_cell(int row, int column, Ticket ticket,
         cell = make();
     if (cell) {
         _table->setCellWidget(row, column, cell);
+        _fit_memo.forget_cell(row, column);
         placed = true;
     }
     return cell;
@@ -855,7 +742,7 @@ void LiveTradesView::_refresh_layout() {
     std::map<int, int> min_widths;
     for (int column = 0; column < ACTION_COLUMN; ++column)
         min_widths[column] = INITIAL_WIDTHS[column];
-    best_fit_table_columns(_table, {{ACTION_COLUMN, 54}}, min_widths, MAX_WIDTHS);
+    best_fit_table_columns(_table, {{ACTION_COLUMN, 54}}, min_widths, MAX_WIDTHS, _fit_memo);
     _table->verticalHeader()->setDefaultSectionSize(
         std::max(32, _table->verticalHeader()->defaultSectionSize()));
     setMinimumSize(360, 210);
@@ -878,6 +765,9 @@ void LiveTradesView::apply_theme(ThemeMode theme) {
     set_sheet_for_both_modes(*this, sheet, theme);
     if (theme != _theme) {
         _theme = theme;
+        // Restyled, the cell widgets may want other sizes.
+        _fit_memo.forget_column(PL_COLUMN);
+        _fit_memo.forget_column(ACTION_COLUMN);
         for (const RowShown& shown : _row_shown)
             if (PlLabel* label = pl_label(shown.pl_cell))
                 label->set_color(pl_tone_color(shown.profit, theme));

@@ -4,6 +4,7 @@
 
 #include "base/theming/theme_mode.h"
 #include "trading/accounts/trade_texts.h"
+#include "trading/accounts/ui/trade_table_widgets.h"
 #include "trading/model/trade_rows.h"
 
 #include <QFontMetrics>
@@ -19,6 +20,7 @@
 class QLabel;
 class QPushButton;
 class QTableWidget;
+class QTableWidgetItem;
 
 namespace morvane {
 
@@ -81,6 +83,9 @@ private:
     void _add_row_records(int row);
     void _write_row(int row, const PositionRow& position, const QString& zone, bool& dirty);
     void _write_texts(int row, const PositionRow& position, const QString& zone, bool& dirty);
+    // A new item goes in unannounced; the redraw announces the rows of its new items at once.
+    void _put_new_item(int row, int column, QTableWidgetItem* item);
+    void _announce_new_items();
     // `measure` records the text's width for the column fit.
     void _write_pl(int row, const PositionRow& position, bool& dirty, bool measure);
     // What the lookup of trade math gives for a symbol in this redraw; null without a lookup.
@@ -146,6 +151,8 @@ private:
         QString symbol;
     };
     std::vector<RowShown> _row_shown;
+    // What the column fit measured of the cells not written since.
+    TableFitMemo _fit_memo;
     ThemeMode _theme;
     std::optional<QFontMetricsF> _plain_metrics;
     std::optional<QFontMetricsF> _bold_metrics;
@@ -156,6 +163,9 @@ private:
     // The cell widgets that this redraw may still make, and whether a row went without.
     int _cells_left = 0;
     bool _cells_owed = false;
+    // The rows that this redraw gave new items, not yet announced.
+    int _new_items_first = -1;
+    int _new_items_last = -1;
 };
 
 } // namespace morvane

@@ -305,9 +305,12 @@ constexpr int WIDGET_MARGIN = 12;
 
 using CellMeasure = TableFitMemo::Cell;
 
+std::uint64_t cells_measured = 0;
+
 // `widgets` tells whether the table may hold cell widgets at all.
 CellMeasure measure_cell(QTableWidget& table, int row, int column, MeasuredFonts& fonts,
                          bool widgets) {
+    ++cells_measured;
     CellMeasure cell;
     if (const QTableWidgetItem* item = table.item(row, column)) {
         const auto measure = [&](const QString& text, const QVariant& own_font) {
@@ -395,9 +398,12 @@ void fit_rows(QTableWidget& table, const std::vector<std::vector<CellMeasure>>& 
     }
 }
 
-// A cell's widget is a child of the viewport: without any, no cell needs looking up for one.
+// A cell's widget is a child of the viewport: without any, no cell needs looking up for one. The
+// first child found answers; a list of them all would cost a table of many cell widgets at every
+// fit.
 bool has_cell_widgets(const QTableWidget& table) {
-    return !table.viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty();
+    return std::ranges::any_of(table.viewport()->children(),
+                               [](const QObject* child) { return child->isWidgetType(); });
 }
 
 // Measures the cells of the row that the memo does not know.
@@ -463,6 +469,20 @@ void TableFitMemo::forget_cell(int row, int column) {
     std::vector<Cell>& cells = _rows[std::size_t(row)];
     if (column >= 0 && static_cast<std::size_t>(column) < cells.size())
         cells[std::size_t(column)].measured = false;
+}
+
+void TableFitMemo::forget_column(int column) {
+    for (std::vector<Cell>& cells : _rows) {
+        if (column >= 0 && static_cast<std::size_t>(column) < cells.size())
+            cells[std::size_t(column)].measured = false;
+    }
+}
+
+void TableFitMemo::resize_rows(const QTableWidget& table, int rows) {
+    if (_rows.size() != static_cast<std::size_t>(table.rowCount()) || rows < 0)
+        forget();
+    else
+        _rows.resize(static_cast<std::size_t>(rows));
 }
 
 void TableFitMemo::reorder(const std::vector<int>& from) {
@@ -549,6 +569,10 @@ void best_fit_table_columns(QTableWidget* table, const std::map<int, int>& fixed
             table->setColumnWidth(column, width);
     }
     fit_rows(*table, memo._rows);
+}
+
+std::uint64_t measured_table_cells() {
+    return cells_measured;
 }
 
 void configure_trade_table(QTableWidget& table, int row_height) {

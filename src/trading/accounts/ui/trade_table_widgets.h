@@ -103,6 +103,11 @@ public:
     void remove_row(int row);
     void forget_row(int row);
     void forget_cell(int row, int column);
+    // The cells of a column in every row, as when what its cell widgets look like may change.
+    void forget_column(int column);
+    // The table's row count is to become `rows`, as `QTableWidget::setRowCount` makes it: the
+    // rows stay where they are, those added at the end are not known and those past it go.
+    void resize_rows(const QTableWidget& table, int rows);
     // Row `i` now holds what row `from[i]` held; a row from -1 is not known.
     void reorder(const std::vector<int>& from);
     void forget();
@@ -141,5 +146,9 @@ private:
 void best_fit_table_columns(QTableWidget* table, const std::map<int, int>& fixed_widths,
                             const std::map<int, int>& min_widths,
                             const std::map<int, int>& max_widths, TableFitMemo& memo);
+
+// The cells that the column fits of this process have measured so far: a fit that finds its
+// measures kept adds none.
+std::uint64_t measured_table_cells();
 
 } // namespace morvane

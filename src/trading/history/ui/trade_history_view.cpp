@@ -446,6 +446,9 @@ bool TradeHistoryView::_rebuild_table(const std::vector<const HistoryRow*>& rows
     }
     if (connected)
         written.any |= _keep_rows_of(rows);
+    // Rows that could not be kept by their trades, as while some are still to be written after
+    // a reconnect, stay where they are, and so do their measures.
+    _fit_memo.resize_rows(*_table, static_cast<int>(count));
     _table->setRowCount(static_cast<int>(count));
     _shown.resize(count);
     bool done = true;

@@ -7,6 +7,7 @@
 
 #include <QButtonGroup>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -16,14 +17,16 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <unordered_map>
+
 namespace morvane {
 namespace {
 
 constexpr QSize FULL_SIZE{940, 760};
 constexpr QSize SMALLEST_FULL_SIZE{900, 720};
 
-QDoubleSpinBox* number_field(double maximum, const QString& suffix = {}) {
-    auto* field = new QDoubleSpinBox;
+QDoubleSpinBox* number_field(QWidget& parent, double maximum, const QString& suffix = {}) {
+    auto* field = new QDoubleSpinBox(&parent);
     field->setButtonSymbols(QAbstractSpinBox::NoButtons);
     field->setRange(0, maximum);
     field->setDecimals(2);
@@ -31,46 +34,84 @@ QDoubleSpinBox* number_field(double maximum, const QString& suffix = {}) {
     return field;
 }
 
-QLabel* label(const QString& text, int weight = 0) {
-    auto* shown = new QLabel(text);
+QLabel* label(QWidget& parent, const QString& text, int weight = 0) {
+    auto* shown = new QLabel(text, &parent);
     if (weight > 0)
         shown->setStyleSheet(QString("font-weight: %1;").arg(weight));
     return shown;
 }
 
-ThemeToggle* make_switch() {
-    return new ThemeToggle(nullptr, {.show_icons = false, .scale = 0.56});
+// A wrapped hint that works out its height for a width once. The body's nested layouts ask for it
+// hundreds of times as the dialog opens, and each asking lays out and shapes the whole text again.
+class Hint final : public QLabel {
+public:
+    Hint(const QString& text, QWidget* parent) : QLabel(text, parent) { setWordWrap(true); }
+
+    int heightForWidth(int width) const override {
+        const auto [known, added] = _heights.try_emplace(width, 0);
+        if (added)
+            known->second = QLabel::heightForWidth(width);
+        return known->second;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        // What the text's height depends on, besides the text, which is set once.
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+            event->type() == QEvent::ContentsRectChange)
+            _heights.clear();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    mutable std::unordered_map<int, int> _heights;
+};
+
+ThemeToggle* make_switch(QWidget& parent) {
+    return new ThemeToggle(&parent, {.show_icons = false, .scale = 0.56});
 }
 
-QFrame* section(const QString& title, const QString& hint, QGridLayout* grid) {
-    auto* frame = new QFrame;
+// A framed part of the body with its title and hint, above the grid of its rows. The rows' widgets
+// are made inside the frame, where they stay.
+struct Section {
+    QFrame* frame;
+    QGridLayout* grid;
+};
+
+Section section(QWidget& parent, const QString& title, const QString& hint) {
+    auto* frame = new QFrame(&parent);
     frame->setObjectName("mmSectionFrame");
     frame->setFrameShape(QFrame::StyledPanel);
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(10);
-    auto* heading = new QLabel(title);
+    auto* heading = new QLabel(title, frame);
     heading->setStyleSheet("font-weight: 700; font-size: 13px;");
     column->addWidget(heading);
-    auto* subtitle = new QLabel(hint);
+    auto* subtitle = new Hint(hint, frame);
     subtitle->setObjectName("mmSectionHint");
-    subtitle->setWordWrap(true);
     column->addWidget(subtitle);
+    auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(8);
-    // The rows share the height that the section gets, each field centred in its row, rather than
-    // leaving it empty below.
+    column->addLayout(grid, 1);
+    // Below its natural height the fields would overlap; a low screen scrolls the dialog's body
+    // instead.
+    frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    return {frame, grid};
+}
+
+// Once the rows are in: they share the height that the section gets, each field centred in its
+// row, rather than leaving it empty below.
+QFrame* share_height(const Section& section) {
+    QGridLayout* grid = section.grid;
     for (int i = 0; i < grid->count(); ++i) {
         QLayoutItem* item = grid->itemAt(i);
         item->setAlignment(item->alignment() | Qt::AlignVCenter);
     }
     for (int row = 0; row < grid->rowCount(); ++row)
         grid->setRowStretch(row, 1);
-    column->addLayout(grid, 1);
-    // Below its natural height the fields would overlap; a low screen scrolls the dialog's body
-    // instead.
-    frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    return frame;
+    return section.frame;
 }
 
 } // namespace
@@ -86,27 +127,31 @@ MoneyManagementDialog::MoneyManagementDialog(const MoneyManagementSettings& load
                    Qt::WindowCloseButtonHint);
     resize(FULL_SIZE);
     setMinimumSize(SMALLEST_FULL_SIZE);
+    // The sheet comes first, and each widget is made inside the one where it stays: a sheet set
+    // over widgets, or a widget moved into another, styles them again with all they hold, against
+    // the application's whole sheet.
+    _apply_style();
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
     // The body scrolls above the buttons when the screen is too low for it, so that Save and
     // Cancel stay in sight.
-    auto* body = new QWidget;
-    body->setObjectName("mmBody");
-    auto* sections = new QVBoxLayout(body);
-    sections->setContentsMargins(0, 0, 0, 0);
-    sections->setSpacing(12);
-    auto* title = new QLabel("Money Management Setting");
-    title->setStyleSheet("font-weight: 800; font-size: 14px;");
-    sections->addWidget(title);
-    sections->addWidget(_risk_section(), 1);
-    sections->addWidget(_automation_section(), 1);
-    auto* scroll = new QScrollArea;
+    auto* scroll = new QScrollArea(this);
     scroll->setObjectName("mmBodyScroll");
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
+    auto* body = new QWidget(scroll->viewport());
+    body->setObjectName("mmBody");
+    auto* sections = new QVBoxLayout(body);
+    sections->setContentsMargins(0, 0, 0, 0);
+    sections->setSpacing(12);
+    auto* title = new QLabel("Money Management Setting", body);
+    title->setStyleSheet("font-weight: 800; font-size: 14px;");
+    sections->addWidget(title);
+    sections->addWidget(_risk_section(*body), 1);
+    sections->addWidget(_automation_section(*body), 1);
     scroll->setWidget(body);
     scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
@@ -120,7 +165,6 @@ MoneyManagementDialog::MoneyManagementDialog(const MoneyManagementSettings& load
     column->addLayout(footer);
 
     _show(loaded);
-    _apply_style();
 }
 
 void MoneyManagementDialog::fit_within(const QRect& area) {
@@ -131,71 +175,75 @@ void MoneyManagementDialog::fit_within(const QRect& area) {
     resize(size);
 }
 
-QWidget* MoneyManagementDialog::_risk_section() {
-    auto* grid = new QGridLayout;
+QWidget* MoneyManagementDialog::_risk_section(QWidget& body) {
+    const Section risk = section(body, "Risk Setting",
+                                 "Choose one risk model. Each row stores 0.01-lot risk and extra "
+                                 "boost for commission / better sizing.");
+    QFrame& frame = *risk.frame;
+    QGridLayout* grid = risk.grid;
     int column = 0;
     for (const char* heading : {"Use", "Mode", "Value", "0.01 lot risk", "Boost %"})
-        grid->addWidget(label(heading, 700), 0, column++);
+        grid->addWidget(label(frame, heading, 700), 0, column++);
     _risk_modes = new QButtonGroup(this);
     _risk_modes->setExclusive(true);
-    _add_risk_row(*grid, 1, "Fixed risk", " $", _fixed);
-    _add_risk_row(*grid, 2, "Percent risk", " %", _percent);
+    _add_risk_row(frame, *grid, 1, "Fixed risk", " $", _fixed);
+    _add_risk_row(frame, *grid, 2, "Percent risk", " %", _percent);
 
-    _min_lot_cap = number_field(1000, " %");
-    _upgrade_cap = number_field(1000, " %");
-    grid->addWidget(label("0.01 lot max loss exception"), 3, 1);
+    _min_lot_cap = number_field(frame, 1000, " %");
+    _upgrade_cap = number_field(frame, 1000, " %");
+    grid->addWidget(label(frame, "0.01 lot max loss exception"), 3, 1);
     grid->addWidget(_min_lot_cap, 3, 2);
-    grid->addWidget(label("Used only when risk is below minimum lot"), 3, 3, 1, 2);
-    grid->addWidget(label("0.01 -> 0.02 max loss upgrade"), 4, 1);
+    grid->addWidget(label(frame, "Used only when risk is below minimum lot"), 3, 3, 1, 2);
+    grid->addWidget(label(frame, "0.01 -> 0.02 max loss upgrade"), 4, 1);
     grid->addWidget(_upgrade_cap, 4, 2);
-    grid->addWidget(label("Allows opening 0.02 when it stays inside this cap"), 4, 3, 1, 2);
-    return section("Risk Setting",
-                   "Choose one risk model. Each row stores 0.01-lot risk and extra boost for "
-                   "commission / better sizing.",
-                   grid);
+    grid->addWidget(label(frame, "Allows opening 0.02 when it stays inside this cap"), 4, 3, 1, 2);
+    return share_height(risk);
 }
 
-void MoneyManagementDialog::_add_risk_row(QGridLayout& grid, int row, const QString& mode,
-                                          const QString& suffix, RiskFields& fields) {
-    fields.use = new QRadioButton;
+void MoneyManagementDialog::_add_risk_row(QWidget& frame, QGridLayout& grid, int row,
+                                          const QString& mode, const QString& suffix,
+                                          RiskFields& fields) {
+    fields.use = new QRadioButton(&frame);
     _risk_modes->addButton(fields.use);
-    fields.value = number_field(1'000'000, suffix);
-    fields.lot_risk = number_field(1'000'000);
-    fields.boost = number_field(100, " %");
+    fields.value = number_field(frame, 1'000'000, suffix);
+    fields.lot_risk = number_field(frame, 1'000'000);
+    fields.boost = number_field(frame, 100, " %");
     grid.addWidget(fields.use, row, 0, Qt::AlignCenter);
-    grid.addWidget(label(mode), row, 1);
+    grid.addWidget(label(frame, mode), row, 1);
     grid.addWidget(fields.value, row, 2);
     grid.addWidget(fields.lot_risk, row, 3);
     grid.addWidget(fields.boost, row, 4);
 }
 
-QWidget* MoneyManagementDialog::_automation_section() {
-    auto* grid = new QGridLayout;
+QWidget* MoneyManagementDialog::_automation_section(QWidget& body) {
+    const Section automation =
+        section(body, "Trail / TP / Auto RR",
+                "These options are applied automatically when a new position is opened with a "
+                "valid stop loss.");
+    QFrame& frame = *automation.frame;
+    QGridLayout* grid = automation.grid;
     int column = 0;
     for (const char* heading : {"Enable", "Feature", "Value", "Extra"})
-        grid->addWidget(label(heading), 0, column++);
-    _auto_rr = make_switch();
-    _candles = new QSpinBox;
+        grid->addWidget(label(frame, heading), 0, column++);
+    _auto_rr = make_switch(frame);
+    _candles = new QSpinBox(&frame);
     _candles->setButtonSymbols(QAbstractSpinBox::NoButtons);
     _candles->setRange(1, 500);
-    _trail = make_switch();
-    _trail_value = number_field(100);
-    _default_tp = make_switch();
-    _default_tp_value = number_field(100);
+    _trail = make_switch(frame);
+    _trail_value = number_field(frame, 100);
+    _default_tp = make_switch(frame);
+    _default_tp_value = number_field(frame, 100);
     const auto add = [&](int row, QWidget* toggle, const QString& feature, QWidget* value,
                          const QString& extra) {
         grid->addWidget(toggle, row, 0, Qt::AlignCenter);
-        grid->addWidget(label(feature), row, 1);
+        grid->addWidget(label(frame, feature), row, 1);
         grid->addWidget(value, row, 2);
-        grid->addWidget(label(extra), row, 3);
+        grid->addWidget(label(frame, extra), row, 3);
     };
     add(1, _auto_rr, "Auto place RR after position opens", _candles, "Candles to extend");
     add(2, _trail, "Trail", _trail_value, "Step / trigger in R");
     add(3, _default_tp, "Default TP", _default_tp_value, "Target in R");
-    return section("Trail / TP / Auto RR",
-                   "These options are applied automatically when a new position is opened with a "
-                   "valid stop loss.",
-                   grid);
+    return share_height(automation);
 }
 
 void MoneyManagementDialog::_show(const MoneyManagementSettings& settings) {

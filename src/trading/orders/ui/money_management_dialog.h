@@ -44,10 +44,11 @@ private:
         QDoubleSpinBox* boost = nullptr;
     };
 
-    QWidget* _risk_section();
-    QWidget* _automation_section();
-    void _add_risk_row(QGridLayout& grid, int row, const QString& mode, const QString& suffix,
-                       RiskFields& fields);
+    // Each made inside `body`.
+    QWidget* _risk_section(QWidget& body);
+    QWidget* _automation_section(QWidget& body);
+    void _add_risk_row(QWidget& frame, QGridLayout& grid, int row, const QString& mode,
+                       const QString& suffix, RiskFields& fields);
     void _show(const MoneyManagementSettings& settings);
     void _apply_style();
 

@@ -24,7 +24,7 @@ enum Column { Number, Symbol, Timeframe };
 
 } // namespace
 
-ReplyChartRows::ReplyChartRows() {
+ReplyChartRows::ReplyChartRows(QWidget* parent) : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);

@@ -16,7 +16,7 @@ class ReplyChartRows : public QScrollArea {
     Q_OBJECT
 
 public:
-    ReplyChartRows();
+    explicit ReplyChartRows(QWidget* parent = nullptr);
 
     // The given charts count as set by the user; those beyond `count` are dropped.
     void rebuild_chart_rows(int count, const QStringList& symbols,

@@ -7,29 +7,24 @@
 #include "app/preferences/ui/plans/reply_start_box.h"
 #include "base/core/text.h"
 
+#include <QBoxLayout>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 
 namespace morvane {
 
 ReplyPlanForm::ReplyPlanForm(ThemeMode theme, std::vector<DisplayPlan> display_plans,
                              QStringList symbols, QWidget* parent)
-    : QWidget(parent),
-      _display_plans(std::move(display_plans)),
-      _symbols(std::move(symbols)),
-      _name_edit(new QLineEdit),
-      _zell_plan_combo(make_fixed_list_combo()),
-      _chart_rows(new ReplyChartRows),
-      _start(new ReplyStartBox(theme)) {
-    _name_edit->setObjectName("replyPlanName");
-    _name_edit->setMaxLength(MAX_REPLY_PLAN_NAME_LENGTH);
-    _name_edit->setPlaceholderText("Name (max 100 chars)");
-    _fill_display_plans();
-
+    : QWidget(parent), _display_plans(std::move(display_plans)), _symbols(std::move(symbols)) {
+    // Each part is made inside the widget where it stays: one made apart and moved in is styled
+    // again, with all it holds, against the application's whole sheet.
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(DIALOG_SPACING);
     row->addWidget(_build_plan_group(), 3);
+    _start = new ReplyStartBox(theme, this);
     row->addWidget(_start, 2);
 
     _rebuild_chart_rows();
@@ -70,15 +65,22 @@ void ReplyPlanForm::clear(EpochSeconds now) {
 }
 
 QWidget* ReplyPlanForm::_build_plan_group() {
+    auto* group = new QGroupBox("Replay Plan", this);
+    _name_edit = new QLineEdit(group);
+    _name_edit->setObjectName("replyPlanName");
+    _name_edit->setMaxLength(MAX_REPLY_PLAN_NAME_LENGTH);
+    _name_edit->setPlaceholderText("Name (max 100 chars)");
+    _zell_plan_combo = make_fixed_list_combo(Qt::AlignCenter, group);
+    _fill_display_plans();
+    auto* heading = new QLabel("Charts", group);
+    heading->setProperty("role", "sectionTitle");
+    _chart_rows = new ReplyChartRows(group);
+
+    QVBoxLayout* column = make_column(*group, DIALOG_SPACING, BUTTON_SPACING);
     QFormLayout* fields = make_form(BUTTON_SPACING);
+    column->addLayout(fields);
     fields->addRow("Plan name:", _name_edit);
     fields->addRow("Display plan:", _zell_plan_combo);
-    auto* heading = new QLabel("Charts");
-    heading->setProperty("role", "sectionTitle");
-
-    auto* group = new QGroupBox("Replay Plan");
-    QVBoxLayout* column = make_column(*group, DIALOG_SPACING, BUTTON_SPACING);
-    column->addLayout(fields);
     column->addWidget(heading);
     column->addWidget(_chart_rows, 1);
     column->addStretch();

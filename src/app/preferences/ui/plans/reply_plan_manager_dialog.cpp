@@ -39,8 +39,7 @@ ReplyPlanManagerDialog::ReplyPlanManagerDialog(ThemeMode theme, CandleStore& sto
       _plans(store.state()),
       _clock(clock),
       _prompts(prompts),
-      _save(make_button("Create")),
-      _table(new ReplyPlanTable) {
+      _save(make_button("Create")) {
     setWindowTitle("Replay Project");
     setModal(true);
     resize(INITIAL_SIZE);
@@ -89,9 +88,13 @@ void ReplyPlanManagerDialog::_build_editor(QWidget& editor) {
 }
 
 void ReplyPlanManagerDialog::_build_list(QGroupBox& group) {
-    auto* filter = new QLineEdit;
+    QVBoxLayout* column = make_column(group, DIALOG_SPACING, BUTTON_SPACING);
+    auto* filter = new QLineEdit(&group);
     filter->setObjectName("replyPlanFilter");
     filter->setPlaceholderText("Search...");
+    column->addLayout(make_row({new QLabel("Filter:"), filter}));
+    // Made in the group, where it stays, and after the filter, which Tab reaches first.
+    _table = new ReplyPlanTable(&group);
     connect(filter, &QLineEdit::textChanged, _table, &ReplyPlanTable::set_filter);
 
     connect(_table, &ReplyPlanTable::plan_picked, this, [this](const ReplyPlan& plan) {
@@ -108,8 +111,6 @@ void ReplyPlanManagerDialog::_build_list(QGroupBox& group) {
     connect(select, &QPushButton::clicked, this, &ReplyPlanManagerDialog::_on_select_clicked);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
-    QVBoxLayout* column = make_column(group, DIALOG_SPACING, BUTTON_SPACING);
-    column->addLayout(make_row({new QLabel("Filter:"), filter}));
     column->addWidget(_table, 1);
     column->addLayout(make_row({remove, select, nullptr, close}));
 }

@@ -49,7 +49,7 @@ private:
 
     ReplyPlanForm* _form = nullptr;
     QPushButton* _save;
-    ReplyPlanTable* _table;
+    ReplyPlanTable* _table = nullptr;
 };
 
 } // namespace morvane

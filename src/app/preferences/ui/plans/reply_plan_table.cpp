@@ -23,7 +23,7 @@ QStringList cells_of(const ReplyPlan& plan) {
 
 } // namespace
 
-ReplyPlanTable::ReplyPlanTable() {
+ReplyPlanTable::ReplyPlanTable(QWidget* parent) : QTableWidget(parent) {
     const QStringList headers{"Name", "Charts", "Start", "Updated"};
     setColumnCount(static_cast<int>(headers.size()));
     setHorizontalHeaderLabels(headers);

@@ -11,7 +11,7 @@ class ReplyPlanTable : public QTableWidget {
     Q_OBJECT
 
 public:
-    ReplyPlanTable();
+    explicit ReplyPlanTable(QWidget* parent = nullptr);
 
     void set_plans(std::vector<ReplyPlan> plans);
     // Keeps the rows that have the text in some column, in any case.

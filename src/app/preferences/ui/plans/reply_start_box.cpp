@@ -9,6 +9,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QRadioButton>
@@ -34,49 +35,70 @@ constexpr CountChoice COUNT_CHOICES[] = {
     {ReplyStartMode::MonthsBefore, "reply_months", "N month(s) before", {"months", 1, 1, 240}},
 };
 
-QLabel* make_icon(const QString& name, ThemeMode theme) {
-    auto* label = new QLabel;
+QLabel* make_icon(const QString& name, ThemeMode theme, QWidget* parent) {
+    auto* label = new QLabel(parent);
     label->setPixmap(themed_icon(name, theme).pixmap(ICON_SIZE));
     return label;
 }
 
-QDateTimeEdit* make_date_time_editor() {
-    auto* editor = new PopupDateEdit<QDateTimeEdit>;
-    editor->setObjectName("replySpecificDateTime");
-    editor->setDisplayFormat(REPLY_DATETIME_FORMAT);
+// The calendar that drops down is made, and set up, when the field is first pressed: most openings
+// of the dialog never show it, and it is one of the costliest widgets to style.
+class DateTimeEditor final : public PopupDateEdit<QDateTimeEdit> {
+public:
+    explicit DateTimeEditor(QWidget* parent) : PopupDateEdit(parent) {
+        setObjectName("replySpecificDateTime");
+        setDisplayFormat(REPLY_DATETIME_FORMAT);
+    }
 
-    QCalendarWidget* calendar = editor->calendarWidget();
-    calendar->setObjectName("replySpecificCalendar");
-    calendar->setContentsMargins(CALENDAR_MARGINS);
-    // A calendar's own size hint leaves its margins out, which would cut off the last week.
-    calendar->setMinimumSize(calendar->sizeHint().grownBy(CALENDAR_MARGINS * 2));
-    calendar->setStyleSheet("QCalendarWidget { padding: 10px; }");
-    return editor;
-}
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        _set_up_calendar();
+        QDateTimeEdit::mousePressEvent(event);
+    }
+
+private:
+    void _set_up_calendar() {
+        if (_calendar_set_up)
+            return;
+        _calendar_set_up = true;
+        QCalendarWidget* calendar = calendarWidget();
+        calendar->setObjectName("replySpecificCalendar");
+        calendar->setContentsMargins(CALENDAR_MARGINS);
+        // A calendar's own size hint leaves its margins out, which would cut off the last week.
+        calendar->setMinimumSize(calendar->sizeHint().grownBy(CALENDAR_MARGINS * 2));
+        calendar->setStyleSheet("QCalendarWidget { padding: 10px; }");
+    }
+
+    bool _calendar_set_up = false;
+};
 
 } // namespace
 
-ReplyStartBox::ReplyStartBox(ThemeMode theme)
-    : QGroupBox("Start From"),
+// Each control is made inside the box, where it stays: one made apart and moved in is styled again,
+// with all it holds, against the application's whole sheet.
+ReplyStartBox::ReplyStartBox(ThemeMode theme, QWidget* parent)
+    : QGroupBox("Start From", parent),
       _grid(new QGridLayout(this)),
-      _all_data(new QCheckBox("All available server data")),
-      _choices(new QButtonGroup(this)),
-      _date_time(make_date_time_editor()) {
-    auto* rule = new QFrame;
+      _all_data(new QCheckBox("All available server data", this)),
+      _choices(new QButtonGroup(this)) {
+    auto* rule = new QFrame(this);
     rule->setFrameShape(QFrame::HLine);
     _grid->setHorizontalSpacing(BUTTON_SPACING);
     _grid->setVerticalSpacing(DIALOG_SPACING);
-    _grid->addWidget(make_icon("reply_all_data", theme), 0, 0);
+    _grid->addWidget(make_icon("reply_all_data", theme, this), 0, 0);
     _grid->addWidget(_all_data, 0, 1, 1, 2);
     _grid->addWidget(rule, 1, 0, 1, 3);
 
-    _add_choice(make_icon("reply_dt", theme), ReplyStartMode::DateTime, "Specific date && time",
-                _date_time);
+    // Each editor comes after its choice, in the order that Tab goes through them.
+    int row = _add_choice(theme, "reply_dt", ReplyStartMode::DateTime, "Specific date && time");
+    _date_time = new DateTimeEditor(this);
+    _add_editor(row, _date_time);
     for (const CountChoice& choice : COUNT_CHOICES) {
-        QSpinBox* count = make_spin_box(choice.range, COUNT_WIDTH);
+        row = _add_choice(theme, choice.icon, choice.mode, choice.label);
+        QSpinBox* count = make_spin_box(choice.range, COUNT_WIDTH, this);
         count->setAlignment(Qt::AlignCenter);
         _counts[choice.mode] = count;
-        _add_choice(make_icon(choice.icon, theme), choice.mode, choice.label, count);
+        _add_editor(row, count);
     }
     _grid->setColumnStretch(1, 1);
     _grid->setRowStretch(_grid->rowCount(), 1);
@@ -110,17 +132,23 @@ void ReplyStartBox::clear(EpochSeconds now) {
     show_start({});
 }
 
-void ReplyStartBox::_add_choice(QWidget* icon, ReplyStartMode mode, const QString& label,
-                                QWidget* editor) {
-    auto* choice = new QRadioButton(label);
+int ReplyStartBox::_add_choice(ThemeMode theme, const QString& icon, ReplyStartMode mode,
+                               const QString& label) {
+    QLabel* shown_icon = make_icon(icon, theme, this);
+    auto* choice = new QRadioButton(label, this);
     _choices->addButton(choice, std::to_underlying(mode));
 
     const int row = _grid->rowCount();
-    _grid->addWidget(icon, row, 0);
+    _grid->addWidget(shown_icon, row, 0);
     _grid->addWidget(choice, row, 1);
-    _grid->addWidget(editor, row, 2, Qt::AlignRight);
-    for (QWidget* widget : std::initializer_list<QWidget*>{icon, choice, editor})
+    for (QWidget* widget : std::initializer_list<QWidget*>{shown_icon, choice})
         connect(_all_data, &QCheckBox::toggled, widget, &QWidget::setDisabled);
+    return row;
+}
+
+void ReplyStartBox::_add_editor(int row, QWidget* editor) {
+    _grid->addWidget(editor, row, 2, Qt::AlignRight);
+    connect(_all_data, &QCheckBox::toggled, editor, &QWidget::setDisabled);
 }
 
 } // namespace morvane

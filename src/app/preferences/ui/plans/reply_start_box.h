@@ -19,7 +19,7 @@ class ReplyStartBox : public QGroupBox {
     Q_OBJECT
 
 public:
-    explicit ReplyStartBox(ThemeMode theme);
+    explicit ReplyStartBox(ThemeMode theme, QWidget* parent = nullptr);
 
     ReplyStart start_cfg() const;
     // The editors of the other modes keep their values.
@@ -27,7 +27,11 @@ public:
     void clear(EpochSeconds now);
 
 private:
-    void _add_choice(QWidget* icon, ReplyStartMode mode, const QString& label, QWidget* editor);
+    // The icon and button of a mode, on a new row; returns the row.
+    int _add_choice(ThemeMode theme, const QString& icon, ReplyStartMode mode,
+                    const QString& label);
+    // The mode's editor, beside its button.
+    void _add_editor(int row, QWidget* editor);
 
     QGridLayout* _grid;
     QCheckBox* _all_data;

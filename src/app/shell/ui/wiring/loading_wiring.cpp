@@ -9,15 +9,13 @@
 namespace morvane {
 namespace {
 
-// Nobody asked for these reloads, so they must not end a replay.
+// Nobody asked for these reloads, so they neither ask nor end a replay.
 void reload_charts(Services& s, const LoadRequest& request,
-                   const std::function<bool(const ChartPanel&)>& is_wanted) {
-    for (int slot = 0; slot < s.panels.count(); ++slot) {
-        ChartPanel& panel = *s.panels.at(slot);
+                   const std::function<bool(const LoadablePanel&)>& is_wanted) {
+    s.loading.reload_charts_without_asking(request, [is_wanted](LoadablePanel& panel) {
         const LoadableView* view = panel.loadable_view();
-        if (view && !view->is_in_replay() && is_wanted(panel))
-            s.loading.reload_chart_data(slot, request);
-    }
+        return view && !view->is_in_replay() && is_wanted(panel);
+    });
 }
 
 void wire_reloads(Services& s) {
@@ -28,11 +26,12 @@ void wire_reloads(Services& s) {
     constexpr LoadRequest in_place{.reset_view = false, .clear_existing = false};
     // A live chart's stream resumes by itself; one whose load failed meanwhile would stay empty.
     QObject::connect(&s.data_server, &DataServerLink::reconnected, &s.panels, [&s, in_place] {
-        reload_charts(s, in_place,
-                      [](const ChartPanel& panel) { return !panel.accepts_live_feed_packets(); });
+        reload_charts(s, in_place, [](const LoadablePanel& panel) {
+            return !panel.accepts_live_feed_packets();
+        });
     });
     QObject::connect(&s.data_server, &DataServerLink::history_preloaded, &s.panels, [&s, in_place] {
-        reload_charts(s, in_place, [](const ChartPanel&) { return true; });
+        reload_charts(s, in_place, [](const LoadablePanel&) { return true; });
     });
 }
 

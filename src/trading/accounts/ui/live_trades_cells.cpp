@@ -1,0 +1,107 @@
+#include "trading/accounts/ui/live_trades_cells.h"
+
+#include "trading/accounts/trade_texts.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QStyle>
+#include <cmath>
+
+namespace morvane::live_trades {
+
+std::optional<bool> profit_sign(double profit) {
+    if (!std::isfinite(profit) || profit == 0)
+        return std::nullopt;
+    return profit > 0;
+}
+
+const char* pl_tone(double profit) {
+    const auto sign = profit_sign(profit);
+    return !sign ? "" : *sign ? "gain" : "loss";
+}
+
+// The colour of a profit of that sign in the theme; invalid for none.
+QColor pl_tone_color(double profit, ThemeMode theme) {
+    const auto color = trade_pl_cell_color(profit_sign(profit), theme == ThemeMode::Light);
+    return color ? QColor(*color) : QColor();
+}
+
+// The close buttons and the P/L labels, styled once for the whole view.
+QString cell_style_sheet(ThemeMode theme) {
+    const bool light = theme == ThemeMode::Light;
+    QString sheet =
+        QString("QPushButton#liveTradesCloseBtn { padding: 0px 0px 1px 0px; margin: 0px; "
+                "border-radius: 4px; border: 1px solid %1; background: rgba(239,68,68,20); "
+                "color: %2; font-weight: 800; font-size: 13px; text-align: center; }"
+                "QPushButton#liveTradesCloseBtn:hover { background: %3; }"
+                "QPushButton#liveTradesCloseBtn:pressed { background: %4; }"
+                "QPushButton#liveTradesCloseBtn:disabled { border-color: %5; background: %6; "
+                "color: %7; }")
+            .arg(light ? "rgba(185,28,28,132)" : "rgba(248,113,113,148)",
+                 light ? "#B91C1C" : "#FFFFFF", light ? "rgba(239,68,68,30)" : "rgba(239,68,68,32)",
+                 light ? "rgba(239,68,68,42)" : "rgba(239,68,68,44)",
+                 light ? "rgba(0,0,0,20)" : "rgba(255,255,255,18)",
+                 light ? "rgba(0,0,0,8)" : "rgba(255,255,255,7)",
+                 light ? "rgba(0,0,0,90)" : "rgba(255,255,255,95)");
+    sheet += "QLabel#liveTradesPl { background: transparent; font-weight: 700; }";
+    return sheet;
+}
+
+void PlLabel::show_profit(const QString& text, const char* tone, const QColor& color) {
+    if (text != _text) {
+        _text = text;
+        setText(text);
+    }
+    if (qstrcmp(tone, _tone) != 0) {
+        _tone = tone;
+        setProperty(PL_TONE, tone);
+    }
+    set_color(color);
+}
+
+void PlLabel::set_color(const QColor& color) {
+    if (color == _color)
+        return;
+    _color = color;
+    update();
+}
+
+void PlLabel::paintEvent(QPaintEvent* event) {
+    if (!_color.isValid()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    drawFrame(&painter);
+    QRect area = contentsRect();
+    area.adjust(margin(), margin(), -margin(), -margin());
+    const Qt::LayoutDirection direction = _text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    const int flags =
+        QStyle::visualAlignment(direction, alignment()) |
+        (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
+    painter.setPen(_color);
+    painter.drawText(area, flags, _text);
+}
+
+QWidget* make_pl_cell(const QString& text, const char* tone, const QColor& color,
+                      QWidget* viewport) {
+    auto* wrapper = new PlCell(viewport);
+    wrapper->setObjectName(PL_WRAP);
+    auto* layout = new QHBoxLayout(wrapper);
+    layout->setContentsMargins(6, 0, 6, 0);
+    layout->setSpacing(0);
+    auto* label = new PlLabel(wrapper);
+    wrapper->label = label;
+    label->setObjectName("liveTradesPl");
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->show_profit(text, tone, color);
+    layout->addWidget(label);
+    return wrapper;
+}
+
+PlLabel* pl_label(QWidget* cell) {
+    return cell ? static_cast<PlCell*>(cell)->label : nullptr;
+}
+
+} // namespace morvane::live_trades

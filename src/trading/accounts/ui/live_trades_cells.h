@@ -1,0 +1,128 @@
+// The cell widgets and items of Live Trades' table.
+#pragma once
+
+#include "base/theming/plain_tooltip.h"
+#include "base/theming/theme_mode.h"
+#include "trading/model/trade_codes.h"
+
+#include <QColor>
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+#include <QStyledItemDelegate>
+#include <QTableWidgetItem>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace morvane::live_trades {
+
+// The sign of a profit: none for zero or for no number.
+std::optional<bool> profit_sign(double profit);
+
+// The property that holds the sign of the profit that a P/L label shows: "gain", "loss" or "" for
+// none.
+inline const char* const PL_TONE = "plTone";
+const char* pl_tone(double profit);
+// The colour of a profit of that sign in the theme; invalid for none.
+QColor pl_tone_color(double profit, ThemeMode theme);
+
+// The close buttons and the P/L labels, styled once for the whole view.
+QString cell_style_sheet(ThemeMode theme);
+
+// A P/L label paints its text in its sign's colour itself. As a rule of the sheet chosen by a
+// property, the colour took a restyle of the label, matched against the whole application's
+// sheet, each time a profit changed its sign: a few dozen such rows in one redraw held the window
+// for close to 100 ms. Without a sign it is drawn as any label of the sheet.
+class PlLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    // What the label shows, set only where it differs from what it shows already.
+    void show_profit(const QString& text, const char* tone, const QColor& color);
+    void set_color(const QColor& color);
+
+protected:
+    // As a label draws plain text, in the sign's colour.
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString _text;
+    const char* _tone = "";
+    QColor _color;
+};
+
+inline const char* const PL_WRAP = "liveTradesPlWrap";
+inline const char* const CLOSE_WRAP = "liveTradesCloseWrap";
+
+// As a table cell widget: the text centred, between margins of 6 pixels. Made in the table's
+// viewport, it is styled once, where it is shown; made apart, it was styled again when the table
+// took it in.
+// A row's cell widget, with the position it last showed: kept while its row is out, it goes back
+// to that position's row when the row returns, as after a reconnect, and shows what it showed.
+class RowCell : public QWidget {
+public:
+    using QWidget::QWidget;
+    Ticket shown_for = 0;
+};
+
+// The cell widget of a row's profit.
+class PlCell final : public RowCell {
+public:
+    using RowCell::RowCell;
+    PlLabel* label = nullptr;
+};
+
+QWidget* make_pl_cell(const QString& text, const char* tone, const QColor& color,
+                      QWidget* viewport);
+PlLabel* pl_label(QWidget* cell);
+
+// A cell whose tool tip is its own text unless it is given another. The tip is only made when
+// asked for: it is rarely shown and the texts change twice a second.
+class TableItem : public QTableWidgetItem {
+public:
+    explicit TableItem(const QString& text) : QTableWidgetItem(text) {}
+
+    QVariant data(int role) const override {
+        if (role == Qt::ToolTipRole)
+            return plain_tooltip(_tip.isEmpty() ? text() : _tip);
+        return QTableWidgetItem::data(role);
+    }
+    void set_tip(const QString& tip) { _tip = tip; }
+
+private:
+    QString _tip;
+};
+
+// The close button of a row, with the position it closes as its properties "ticket", "symbol"
+// and "inflight", and kept beside them: they are compared at every redraw.
+class CloseCell final : public RowCell {
+public:
+    using RowCell::RowCell;
+    Ticket ticket = -1;
+    QString symbol;
+    std::optional<bool> in_flight;
+    QPushButton* button = nullptr;
+};
+
+// The table hands the cell widgets of the rows it takes out to its delegate to be destroyed. The
+// view keeps those it may use again: a cell widget made anew is styled against the whole
+// application's sheet, which for a book of a few hundred positions that returns after a dropped
+// stream cost well over a hundred milliseconds.
+class CellKeepingDelegate final : public QStyledItemDelegate {
+public:
+    using Keep = std::function<bool(QWidget*)>;
+    CellKeepingDelegate(Keep keep, QObject* parent)
+        : QStyledItemDelegate(parent), _keep(std::move(keep)) {}
+
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
+        if (!_keep(editor))
+            QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
+private:
+    Keep _keep;
+};
+
+} // namespace morvane::live_trades
