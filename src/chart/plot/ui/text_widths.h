@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 namespace morvane::plot {
 
@@ -21,10 +22,12 @@ public:
 
 private:
     struct Measures;
-    static Measures& _measures_of(const QFont& font);
+    static std::shared_ptr<Measures> _measures_of(const QFont& font, double dpi);
 
     QFont _font;
-    Measures* _measures = nullptr;
+    double _dpi = 0.0;
+    // Shared with the process's table, which may let go of it first.
+    std::shared_ptr<Measures> _measures;
 };
 
 } // namespace morvane::plot
