@@ -107,5 +107,42 @@ BENCHMARK(chart_goes_live)
     ->ArgsProduct({{1440, 4320, 10000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
+// A chart's first series, in a panel made after others: what sizing its price scale and its last
+// price's badge to the series' texts adds to its turn, with the fonts that other charts measured
+// in before.
+void first_series(benchmark::State& state) {
+    apply_theme(*qApp, ThemeMode::Dark);
+    FakeClock clock;
+    FakeScheduler scheduler{clock};
+    FileWriter settings_writer;
+    SessionTimesSource session_times{clock, settings_writer, {}};
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins({});
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    window.resize(PANEL_SIZE);
+    window.show();
+    const Bars bars = test::wavy_bars(0, 1440);
+
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto panel = std::make_unique<ChartPanel>(QStringList{"EURUSD", "XAUUSD"}, ThemeMode::Dark,
+                                                  clock, scheduler, session_times);
+        layout->addWidget(panel.get());
+        panel->ensure_chart_body();
+        panel->set_precision(test::FIVE_DIGITS.precision, test::FIVE_DIGITS.min_move);
+        QApplication::processEvents();
+        state.ResumeTiming();
+
+        panel->set_bars(bars);
+
+        state.PauseTiming();
+        panel.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(first_series)->Iterations(40)->Unit(benchmark::kMillisecond);
+
 } // namespace
 } // namespace morvane

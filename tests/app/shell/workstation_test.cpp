@@ -367,6 +367,9 @@ TEST_F(ShellTest, AWindowSwitchedToAThemeLooksAsOneStartedInIt) {
             QCoreApplication::sendPostedEvents();
             // A start lays the docks out as the one before left them: each is seen at one size.
             QDockWidget& dock = *window().docks().dock(key);
+            // A paint gives the widgets of the window that have not taken their size yet theirs,
+            // and the dock then lays out what it holds at the size below, whatever painted before.
+            dock.widget()->grab();
             dock.widget()->resize(360, 300);
             parts.emplace_back(dock.objectName(), dock.widget()->grab().toImage());
         }

@@ -1,5 +1,6 @@
 #include "chart/drawing_controls/widget_helpers.h"
 #include "chart/drawings/ui/drawings_layer.h"
+#include "chart/drawings/ui/toolbox/kept_picture_effect.h"
 #include "chart/drawings/ui/toolbox/magnet_button.h"
 #include "chart/drawings/ui/toolbox/tool_table.h"
 #include "chart/drawings/ui/toolbox/tools_panel.h"
@@ -44,6 +45,36 @@ TEST_F(ToolsPanelTest, ItsKeptPictureIsNeverStale) {
         change();
         EXPECT_NE(view.grab(panel.geometry()).toImage(), before);
     }
+}
+
+// A chart made after another shows the picture of the other's panel while the two look the same,
+// and paints its own once they differ.
+TEST_F(ToolsPanelTest, ShowsThePictureOfAPanelThatLooksTheSame) {
+    const QImage first = view.grab(panel.geometry()).toImage();
+    NativeChartView other{clock, scheduler};
+    other.resize(VIEW_SIZE);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    const auto& other_panel = child<ToolsPanel>(other);
+    const std::uint64_t before = KeptPictureEffect::painted();
+    EXPECT_EQ(other.grab(other_panel.geometry()).toImage(), first);
+    EXPECT_EQ(KeptPictureEffect::painted(), before);
+
+    other.canvas().set_tool_mode(ToolMode::Box);
+    const QImage boxed = other.grab(other_panel.geometry()).toImage();
+    EXPECT_NE(boxed, first);
+    EXPECT_EQ(view.grab(panel.geometry()).toImage(), first);
+    canvas.set_tool_mode(ToolMode::Box);
+    EXPECT_EQ(view.grab(panel.geometry()).toImage(), boxed);
+
+    // A look that no panel had yet is painted, once.
+    const std::uint64_t shared = KeptPictureEffect::painted();
+    for (NativeChartView* chart : {&other, &view})
+        chart->set_tools_panel_anchor(12, 72, 42, 211);
+    const QImage shorter = other.grab(other_panel.geometry()).toImage();
+    EXPECT_EQ(shorter.height(), 211);
+    EXPECT_EQ(view.grab(panel.geometry()).toImage(), shorter);
+    EXPECT_EQ(KeptPictureEffect::painted(), shared + 1);
 }
 
 TEST_F(ToolsPanelTest, EveryButtonHasAnIconAndPicksItsToolAlone) {

@@ -6,6 +6,7 @@
 #include "chart/overlays/ui/crosshair_badge_item.h"
 #include "chart/plot/ui/guide_line_item.h"
 #include "chart/plot/ui/hair_line.h"
+#include "chart/plot/ui/text_widths.h"
 
 #include <QApplication>
 #include <QBackingStore>
@@ -110,6 +111,31 @@ TEST_F(Overlays, AnOverrideStandsInForTheCloseAndWidensTheAxis) {
     view.set_last_price_line_override(0, "Bid", "red");
     EXPECT_EQ(badge().state(), own);
     EXPECT_EQ(canvas.right_axis_scene_rect().width(), width);
+}
+
+// A chart opened after another one, and given a series whose prices it already measured, lays
+// no text out again to size its price scale and its last price's badge.
+TEST_F(Overlays, AChartLikeAnotherMeasuresNoTextAgain) {
+    NativeChartView other{clock, scheduler};
+    other.resize(VIEW_SIZE);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    const std::uint64_t before = plot::TextWidths::laid_out();
+    other.set_context("EURUSD", "M1");
+    other.set_price_precision(FIVE_DIGITS.precision, FIVE_DIGITS.min_move);
+    other.set_candles(wavy_bars(0, 300));
+    scheduler.run_due();
+    EXPECT_EQ(plot::TextWidths::laid_out(), before);
+    EXPECT_EQ(other.canvas().right_axis_scene_rect(), canvas.right_axis_scene_rect());
+
+    // A text not measured yet is measured once.
+    other.set_last_price_line_override(1.2, "Mid 1.20000", "");
+    EXPECT_GT(plot::TextWidths::laid_out(), before);
+    const std::uint64_t once = plot::TextWidths::laid_out();
+    view.set_last_price_line_override(1.2, "Mid 1.20000", "");
+    EXPECT_EQ(plot::TextWidths::laid_out(), once);
+    EXPECT_EQ(other.canvas().right_axis_scene_rect().width(),
+              canvas.right_axis_scene_rect().width());
 }
 
 TEST_F(Overlays, TheAskLineKeepsItsColourAcrossAClear) {

@@ -295,6 +295,78 @@ TEST_F(ChartReplayLayerTest, TheBarOpensWholeInsideTheChartsWindow) {
     EXPECT_EQ(bar.pos(), view.mapToGlobal(QPoint(100, 120)));
 }
 
+// The bar is made as the replay first shows it, and shows as one made with the chart would: the
+// same texts, place, playing state and speed, and its buttons steer the replay.
+TEST_F(ChartReplayLayerTest, ABarMadeAsItFirstShowsIsTheOneMadeWithTheChart) {
+    NativeChartView early{clock, scheduler};
+    ReplayControls& made_at_once = early.replay_layer().controls();
+    early.resize(VIEW_SIZE);
+    early.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&early));
+    early.set_context("EURUSD", "M1");
+    early.set_price_precision(FIVE_DIGITS.precision, FIVE_DIGITS.min_move);
+    early.set_candles(quiet_bars(0, 100));
+    load(quiet_bars(0, 100));
+
+    const auto same_as_early = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const ReplayControls& bar = replay.controls();
+        ASSERT_NE(&bar, &made_at_once);
+        EXPECT_EQ(bar.isVisible(), made_at_once.isVisible());
+        EXPECT_EQ(bar.status_text(), made_at_once.status_text());
+        EXPECT_EQ(bar.is_playing_shown(), made_at_once.is_playing_shown());
+        EXPECT_EQ(bar.checked_speed(), made_at_once.checked_speed());
+        EXPECT_EQ(bar.size(), made_at_once.size());
+        EXPECT_EQ(bar.mapFromGlobal(view.mapToGlobal(QPoint())),
+                  made_at_once.mapFromGlobal(early.mapToGlobal(QPoint())));
+    };
+    // As a replay does to each chart: it starts them where they are, without their bars, and then
+    // hands them its playing state and speed.
+    for (NativeChartView* chart : {&early, &view}) {
+        chart->replay_layer().set_replay_controls_default_position({100, 120});
+        chart->replay_layer().start_chart_replay_at_index(40, false);
+        chart->replay_layer().set_chart_replay_playback_state(true, 3);
+    }
+    EXPECT_FALSE(made_at_once.isVisible());
+    // Its bar made now, by the start that shows it on a chart where the replay is running.
+    for (NativeChartView* chart : {&early, &view}) {
+        chart->replay_layer().start_chart_replay_at_index(50, true);
+        chart->replay_layer().set_chart_replay_playback_state(true, 10);
+        chart->replay_layer().sync_chart_replay_to_time(minute(55) + 20, std::nullopt);
+    }
+    ASSERT_TRUE(made_at_once.isVisible());
+    same_as_early("shown");
+    for (NativeChartView* chart : {&early, &view})
+        chart->replay_layer().stop_chart_replay();
+    same_as_early("stopped");
+
+    // Its buttons steer the replay.
+    replay.start_chart_replay_at_index(50, true);
+    const auto button = [&](const QString& text) {
+        for (QToolButton* found : replay.controls().findChildren<QToolButton*>())
+            if (found->text() == text)
+                return found;
+        ADD_FAILURE() << qPrintable(text);
+        return static_cast<QToolButton*>(nullptr);
+    };
+    button("3x")->click();
+    EXPECT_EQ(replay.state().speed, 3);
+    EXPECT_EQ(replay.controls().checked_speed(), 3);
+    button("Play")->click();
+    EXPECT_TRUE(replay.state().playing);
+    EXPECT_TRUE(replay.controls().is_playing_shown());
+    button("Pause")->click();
+    EXPECT_FALSE(replay.state().playing);
+    const int index = replay.state().current_index;
+    button(QString::fromUtf8("\u25B6"))->click();
+    EXPECT_EQ(replay.state().current_index, index + 1);
+    button(QString::fromUtf8("\u25C0"))->click();
+    EXPECT_EQ(replay.state().current_index, index);
+    button("Close")->click();
+    EXPECT_FALSE(replay.state().active);
+    EXPECT_FALSE(replay.controls().isVisible());
+}
+
 TEST(ReplayControls, ShowsTheSpeedThePlayStateAndReady) {
     ReplayControls controls;
     controls.set_speed(2);
@@ -309,7 +381,8 @@ TEST(ReplayControls, ShowsTheSpeedThePlayStateAndReady) {
 
 // The bar is a window of its own from the start: made one after it had worked out its size, it and
 // everything on it would be styled a second time, in the turn that builds the chart.
-TEST(ReplayControls, IsStyledOnceAsTheChartIsBuilt) {
+// Most charts never replay: the bar is made when it is first asked for, and styled once then.
+TEST(ReplayControls, IsMadeWhenFirstAskedForAndStyledOnce) {
     // Those of a widget that has been styled already.
     class Restylings : public QObject {
     public:
@@ -321,18 +394,24 @@ TEST(ReplayControls, IsStyledOnceAsTheChartIsBuilt) {
         }
         QHash<QObject*, int> counts;
     } changes;
-    qApp->installEventFilter(&changes);
+    const auto bar_window = [] {
+        const QList<QWidget*> windows = QApplication::topLevelWidgets();
+        const auto bar = std::ranges::find_if(windows, [](const QWidget* window) {
+            return qobject_cast<const ReplayControls*>(window) != nullptr;
+        });
+        return bar == windows.end() ? nullptr : *bar;
+    };
     FakeClock clock;
     FakeScheduler scheduler{clock};
-    const NativeChartView view(clock, scheduler);
-    qApp->removeEventFilter(&changes);
+    NativeChartView view(clock, scheduler);
+    EXPECT_EQ(bar_window(), nullptr);
 
-    const QList<QWidget*> windows = QApplication::topLevelWidgets();
-    const auto bar = std::ranges::find_if(windows, [](const QWidget* window) {
-        return qobject_cast<const ReplayControls*>(window) != nullptr;
-    });
-    ASSERT_NE(bar, windows.end());
-    const QList<QToolButton*> buttons = (*bar)->findChildren<QToolButton*>();
+    qApp->installEventFilter(&changes);
+    ReplayControls& bar = view.replay_layer().controls();
+    qApp->removeEventFilter(&changes);
+    EXPECT_EQ(bar_window(), &bar);
+    EXPECT_EQ(&view.replay_layer().controls(), &bar);
+    const QList<QToolButton*> buttons = bar.findChildren<QToolButton*>();
     ASSERT_EQ(buttons.size(), 7);
     for (QToolButton* button : buttons)
         EXPECT_EQ(changes.counts.value(button), 0) << qPrintable(button->text());

@@ -77,24 +77,10 @@ ChartReplayLayer::ChartReplayLayer(ChartCanvas& canvas, ChartNavigator& navigato
       _navigator(navigator),
       _clock(clock),
       _host(host),
-      // A window of its own that never takes the keyboard from the chart.
-      _controls(new ReplayControls(&host, Qt::Tool | Qt::FramelessWindowHint |
-                                              Qt::WindowDoesNotAcceptFocus)),
       _line(new ReplaySelectionLine(canvas)),
       _badge(new TimeAxisOverlayItem(canvas, OutsidePlot::Hide)),
       _play_timer(scheduler),
       _frame_timer(scheduler) {
-    _controls->setAttribute(Qt::WA_ShowWithoutActivating);
-    // The rounded corners show the chart behind, not a square of black.
-    _controls->setAttribute(Qt::WA_TranslucentBackground);
-    _controls->hide();
-
-    connect(_controls, &ReplayControls::prev_requested, this, &ChartReplayLayer::step_back);
-    connect(_controls, &ReplayControls::next_requested, this, [this] { step_forward(); });
-    connect(_controls, &ReplayControls::play_pause_requested, this, &ChartReplayLayer::toggle_play);
-    connect(_controls, &ReplayControls::close_requested, this, &ChartReplayLayer::request_close);
-    connect(_controls, &ReplayControls::speed_requested, this, &ChartReplayLayer::set_speed);
-
     connect(&_canvas, &ChartCanvas::appearance_changed, this, &ChartReplayLayer::_recolor);
     connect(&_canvas, &ChartCanvas::time_zone_changed, this, [this] { _update_replay_ui(); });
     connect(&_canvas.interaction(), &InteractionState::marked_active, this, [this] {
@@ -109,6 +95,32 @@ ChartReplayLayer::ChartReplayLayer(ChartCanvas& canvas, ChartNavigator& navigato
 
 ChartReplayLayer::~ChartReplayLayer() {
     delete _controls;
+}
+
+ReplayControls& ChartReplayLayer::controls() {
+    if (_controls != nullptr)
+        return *_controls;
+    // A window of its own that never takes the keyboard from the chart.
+    _controls = new ReplayControls(&_host, Qt::Tool | Qt::FramelessWindowHint |
+                                               Qt::WindowDoesNotAcceptFocus);
+    _controls->setAttribute(Qt::WA_ShowWithoutActivating);
+    // The rounded corners show the chart behind, not a square of black.
+    _controls->setAttribute(Qt::WA_TranslucentBackground);
+    _controls->hide();
+
+    connect(_controls, &ReplayControls::prev_requested, this, &ChartReplayLayer::step_back);
+    connect(_controls, &ReplayControls::next_requested, this, [this] { step_forward(); });
+    connect(_controls, &ReplayControls::play_pause_requested, this, &ChartReplayLayer::toggle_play);
+    connect(_controls, &ReplayControls::close_requested, this, &ChartReplayLayer::request_close);
+    connect(_controls, &ReplayControls::speed_requested, this, &ChartReplayLayer::set_speed);
+    _controls->set_playing(_replay.playing);
+    _controls->set_speed(_replay.speed);
+    return *_controls;
+}
+
+void ChartReplayLayer::_hide_controls() {
+    if (_controls != nullptr)
+        _controls->hide();
 }
 
 int ChartReplayLayer::_bar_count() const {
@@ -140,7 +152,7 @@ void ChartReplayLayer::enter_chart_replay_select_mode() {
     _replay = ReplayState{.selecting = true, .speed = _replay.speed};
     _apply_holds();
     _clear_preview();
-    _controls->hide();
+    _hide_controls();
     const std::optional<double> x = _pointer_plot_x();
     _preview_index = x ? _index_for_plot_x(*x) : -1;
     _preview_time = _preview_index >= 0 ? _canvas.series().stored()[_preview_index].time : 0;
@@ -399,11 +411,13 @@ void ChartReplayLayer::set_chart_replay_playback_state(std::optional<bool> playi
         _replay.playing = *playing;
         if (*playing)
             _follow_suppressed_until = 0ms;
-        _controls->set_playing(*playing);
+        if (_controls != nullptr)
+            _controls->set_playing(*playing);
     }
     if (speed) {
         _replay.speed = std::max(1, *speed);
-        _controls->set_speed(_replay.speed);
+        if (_controls != nullptr)
+            _controls->set_speed(_replay.speed);
     }
 }
 
@@ -429,7 +443,7 @@ void ChartReplayLayer::stop_chart_replay(bool restore_full_view, bool emit_event
     _last_frame.reset();
     _clear_preview();
     _apply_holds();
-    _controls->hide();
+    _hide_controls();
     _hide_replay_live_candle_item(true);
     if (_canvas.series().is_cut())
         _canvas.uncut_series();
@@ -528,7 +542,8 @@ void ChartReplayLayer::toggle_play() {
     if (!_replay.active)
         return;
     _replay.playing = !_replay.playing;
-    _controls->set_playing(_replay.playing);
+    if (_controls != nullptr)
+        _controls->set_playing(_replay.playing);
     if (_replay.playing) {
         _follow_suppressed_until = 0ms;
         _arm_play_timer();
@@ -543,7 +558,8 @@ void ChartReplayLayer::set_speed(int speed) {
         return;
     }
     _replay.speed = std::max(1, speed);
-    _controls->set_speed(_replay.speed);
+    if (_controls != nullptr)
+        _controls->set_speed(_replay.speed);
     if (_replay.playing)
         _arm_play_timer();
 }
@@ -567,7 +583,8 @@ void ChartReplayLayer::_on_play_timer() {
     }
     if (!step_forward()) {
         _replay.playing = false;
-        _controls->set_playing(false);
+        if (_controls != nullptr)
+            _controls->set_playing(false);
         _play_timer.stop();
     }
 }
@@ -742,12 +759,14 @@ QPoint ChartReplayLayer::_controls_target(std::optional<QPoint> point) const {
 
 void ChartReplayLayer::set_replay_controls_default_position(QPoint position) {
     _controls_default_position = position;
-    if (_controls->isHidden())
+    if (_controls != nullptr && _controls->isHidden())
         _controls->move(_controls_target(position));
 }
 
 // A shown bar keeps the place that the trader gave it.
 void ChartReplayLayer::position_replay_controls() {
+    if (_controls == nullptr)
+        return;
     if (_controls->isHidden()) {
         if (_controls_default_position)
             _controls->move(_controls_target(_controls_default_position));
@@ -760,9 +779,12 @@ void ChartReplayLayer::position_replay_controls() {
 void ChartReplayLayer::_update_replay_ui(std::optional<bool> show_controls) {
     const int count = _bar_count();
     if (!_replay.active || _replay.current_index < 0 || _replay.current_index >= count) {
-        _controls->hide();
+        _hide_controls();
         return;
     }
+    if (_controls == nullptr && !show_controls.value_or(false))
+        return;
+    controls();
     const EpochSeconds time =
         _cursor_time > 0 ? _cursor_time : _canvas.series().stored()[_replay.current_index].time;
     _controls->set_playing(_replay.playing);

@@ -69,7 +69,8 @@ public:
     const ReplayState& state() const { return _replay; }
     EpochSeconds cursor_time() const { return _cursor_time; }
     int preview_index() const { return _preview_index; }
-    ReplayControls& controls() { return *_controls; }
+    // Made when first shown, or asked for.
+    ReplayControls& controls();
     bool holds_live_snapshot() const { return _live_snapshot.has_value(); }
     const std::optional<ReplayStaticRenderKey>& static_render_key() const {
         return _static_render_key;
@@ -153,6 +154,7 @@ private:
     void _restore_view_after_cut(int index, const ViewRange& remembered);
     void _update_replay_ui(std::optional<bool> show_controls = std::nullopt);
     QPoint _controls_target(std::optional<QPoint> point) const;
+    void _hide_controls();
     void _arm_play_timer();
     void _on_play_timer();
     void _recolor();
@@ -162,7 +164,8 @@ private:
     ChartNavigator& _navigator;
     const Clock& _clock;
     QWidget& _host;
-    ReplayControls* _controls;
+    // None until the bar is first shown: most charts never replay.
+    ReplayControls* _controls = nullptr;
     ReplaySelectionLine* _line;
     TimeAxisOverlayItem* _badge;
     Timer _play_timer;
