@@ -108,5 +108,25 @@ TEST(Workers, StuckWorkNeitherBlocksTheStopNorAnswersAfterIt) {
     EXPECT_FALSE(answered);
 }
 
+// The tests drive servers on threads of their own this way. Under the thread sanitizer this also
+// shows that the wait for the call is seen: the caller reads the answer and frees the call.
+TEST(BlockingCall, HandsWhatTheCallDidBackToTheCaller) {
+    QThread thread;
+    auto* there = new QObject;
+    there->moveToThread(&thread);
+    QObject::connect(&thread, &QThread::finished, there, &QObject::deleteLater);
+    thread.start();
+    for (int round = 0; round < 3; ++round) {
+        QString answer;
+        const std::function<void()> call = [&answer, round, name = QString("round %1")] {
+            answer = name.arg(round);
+        };
+        ASSERT_TRUE(QMetaObject::invokeMethod(there, call, Qt::BlockingQueuedConnection));
+        EXPECT_EQ(answer, QString("round %1").arg(round));
+    }
+    thread.quit();
+    thread.wait();
+}
+
 } // namespace
 } // namespace morvane
