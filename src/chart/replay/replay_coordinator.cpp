@@ -404,13 +404,16 @@ void ChartReplayCoordinator::_grow_dataset(int panel_idx, const ReplayDatasetPtr
     _prepared_datasets_by_panel[panel_idx] = next;
     if (current && next->bars.size() <= current->bars.size())
         return;
-    // The chart parses again only the bars after those it was given before.
+    // The chart parses again only the bars after those it was given before: those that the
+    // growth kept, or where it was not given the dataset grown from, those that are the same.
     std::size_t unchanged = 0;
     if (const auto charted = _charted_datasets_by_panel.find(panel_idx);
         charted != _charted_datasets_by_panel.end()) {
         const Bars& before = charted->second->bars;
-        unchanged = static_cast<std::size_t>(std::ranges::mismatch(before, next->bars).in1 -
-                                             before.begin());
+        unchanged = charted->second == current
+                        ? next->kept_bars
+                        : static_cast<std::size_t>(std::ranges::mismatch(before, next->bars).in1 -
+                                                   before.begin());
         charted->second = next;
     }
     for (const ReplayParticipant& p : _participants)

@@ -247,6 +247,7 @@ ReplayDatasetPtr ReplayDataSource::grown(const ReplayDatasetPtr& current,
         ReplayPreparedDataset read = *current;
         read.loaded_until = std::max(current->loaded_until, growth.to);
         read.has_more = read.horizon_time > read.loaded_until;
+        read.kept_bars = read.bars.size();
         return std::make_shared<const ReplayPreparedDataset>(std::move(read));
     }
     // The bars already shown stay, context and chart bars included; the store wins on equal times.
@@ -261,9 +262,11 @@ ReplayDatasetPtr ReplayDataSource::grown(const ReplayDatasetPtr& current,
     all.insert(all.end(), current->bars.begin(), kept);
     std::ranges::set_union(rows, std::ranges::subrange(kept, current->bars.end()),
                            std::back_inserter(all), {}, &CandlePayload::time, &CandlePayload::time);
-    return std::make_shared<const ReplayPreparedDataset>(dataset_from_bars(
+    ReplayPreparedDataset next = dataset_from_bars(
         current->participant, std::move(all), current->timeline, current->start_time,
-        current->horizon_time, current->loaded_from, growth.to));
+        current->horizon_time, current->loaded_from, growth.to);
+    next.kept_bars = static_cast<std::size_t>(kept - current->bars.begin());
+    return std::make_shared<const ReplayPreparedDataset>(std::move(next));
 }
 
 bool ReplayDataSource::adopt_grown(int panel_idx, const ReplayDatasetPtr& current,

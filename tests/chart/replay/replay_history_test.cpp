@@ -19,6 +19,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <limits>
 #include <thread>
 
 namespace morvane::test {
@@ -775,6 +776,14 @@ TEST(ReplayGrowth, MergesTheStretchReadAsAWholeReadWould) {
             const ReplayDatasetPtr grown = ReplayDataSource::grown(pointer, growth, rows);
             ASSERT_TRUE(grown) << name;
             expect_same_dataset(*grown, read_whole(current, rows, growth.to), name);
+            // The bars held before the first row read stay first, as they were.
+            EpochSeconds first_row = std::numeric_limits<EpochSeconds>::max();
+            for (const CandlePayload& row : rows)
+                if (row.time > 0)
+                    first_row = std::min(first_row, row.time);
+            const auto kept = std::ranges::count_if(
+                current.bars, [&](const CandlePayload& bar) { return bar.time < first_row; });
+            EXPECT_EQ(grown->kept_bars, static_cast<std::size_t>(kept)) << name;
         }
     }
 }
