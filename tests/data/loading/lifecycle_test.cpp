@@ -350,6 +350,29 @@ TEST_F(CacheResetTest, AChartOpenedWhileTheDaysAreBeingDeletedNeitherWaitsNorLos
     EXPECT_EQ(stored_day(TODAY - 2 * DAY).size(), 24);
 }
 
+// A replay begun while the days are deleted keeps its chart as it is, neither covered nor emptied:
+// the chart loads again once the replay hands it back.
+TEST_F(CacheResetTest, AChartPutInAReplayWhileTheDaysAreDeletedIsLeftToItUntilItEnds) {
+    ASSERT_TRUE(loading->history_store()->count_history_cache_records());
+    std::optional<HeldWriteLock> lock(std::in_place, store->db_path(), 20s);
+    loading->on_reset_storage_cache(window);
+    ASSERT_TRUE(reset_has_asked());
+    panel.view.in_replay = true;
+    lock.reset();
+    ASSERT_TRUE(reset_has_answered());
+    run_due();
+    EXPECT_FALSE(panel.is_covered);
+    EXPECT_NE(panel.status, "Cache reset. Reloading history...");
+    EXPECT_TRUE(shows(panel, bars));
+    EXPECT_TRUE(daily.is_covered);
+    const auto requests = feed.requests.size();
+
+    panel.view.in_replay = false;
+    serve_panel_again(0);
+    ASSERT_EQ(feed.requests.size(), requests + 1);
+    EXPECT_EQ(feed.last().pair, EURUSD_H1);
+}
+
 // The candles are cleared where the days were deleted: once the answer is back, another writer
 // holding the database keeps the window waiting for nothing, and the charts reload into empty
 // tables.

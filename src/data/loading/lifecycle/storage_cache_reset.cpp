@@ -167,6 +167,9 @@ StorageCacheReset::_reset_storage_cache_records(CandleRepository& repository,
 void StorageCacheReset::_reload_charts_after_storage_reset() {
     for (int slot = 0; slot < _slots.count(); ++slot) {
         LoadablePanel& panel = *_slots.panel(slot);
+        // A replay begun since the question keeps its chart, which loads again when it ends.
+        if (const LoadableView* view = panel.loadable_view(); view && view->is_in_replay())
+            continue;
         panel.set_loading_message("Loading ...");
         panel.set_loading(true);
         if (panel.loadable_view())
