@@ -35,9 +35,12 @@
 #include <chrono>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace morvane::test {
 namespace {
@@ -426,6 +429,66 @@ void replay_step_turn(benchmark::State& state) {
     state.counters["steps"] = steps;
 }
 BENCHMARK(replay_step_turn)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The window's turn at each growth of a long replay: eight charts, ten days back, stepped by hand
+// until the first chart of minutes has read the bars ahead ten times, each read let in before the
+// next step. `growth_N_ms` is the turn that gave that chart its Nth stretch, `longest_growth_ms`
+// the dearest turn that gave any chart one.
+void replay_growth_turn(benchmark::State& state) {
+    constexpr int GROWTHS = 10;
+    ReplayDesk desk(8);
+    const EpochSeconds start = (desk.clock.now() - 10 * SECONDS_PER_DAY) / 60 * 60;
+    std::vector<double> turns(GROWTHS, 0.0);
+    double longest = 0;
+    for (auto _ : state) {
+        const QString why = desk.start_at(start, [&] {
+            desk.scheduler.run_due();
+            QApplication::processEvents();
+        });
+        if (!why.isEmpty()) {
+            state.SkipWithError(why.toStdString().c_str());
+            break;
+        }
+        std::map<int, ReplayDatasetPtr> held;
+        for (const ReplayParticipant& p : desk.replay.participants())
+            held[p.panel_idx] = desk.replay.dataset(p.panel_idx);
+        int growths = 0;
+        const auto give_up = std::chrono::steady_clock::now() + 120s;
+        while (growths < GROWTHS && std::chrono::steady_clock::now() < give_up) {
+            if (!desk.replay.step_forward_from_view())
+                break;
+            do {
+                const auto begun = std::chrono::steady_clock::now();
+                QApplication::processEvents();
+                const std::chrono::duration<double, std::milli> took =
+                    std::chrono::steady_clock::now() - begun;
+                for (auto& [panel_idx, dataset] : held) {
+                    const ReplayDatasetPtr now = desk.replay.dataset(panel_idx);
+                    if (now == dataset)
+                        continue;
+                    dataset = now;
+                    longest = std::max(longest, took.count());
+                    if (panel_idx == 0 && growths < GROWTHS) {
+                        turns[static_cast<std::size_t>(growths)] =
+                            std::max(turns[static_cast<std::size_t>(growths)], took.count());
+                        ++growths;
+                    }
+                }
+            } while (!desk.workers.is_idle());
+        }
+        if (growths < GROWTHS)
+            state.SkipWithError("the replay did not grow ten times");
+        state.PauseTiming();
+        desk.replay.request_stop_from_view();
+        desk.scheduler.run_due();
+        state.ResumeTiming();
+    }
+    for (int i = 0; i < GROWTHS; ++i)
+        state.counters["growth_" + std::to_string(i + 1) + "_ms"] =
+            turns[static_cast<std::size_t>(i)];
+    state.counters["longest_growth_ms"] = longest;
+}
+BENCHMARK(replay_growth_turn)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Every minute from one time to another, a pair's prices of their own.
 Bars minutes_between(EpochSeconds from, EpochSeconds to, double base) {

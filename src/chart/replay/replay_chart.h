@@ -41,8 +41,10 @@ public:
     virtual bool enter_chart_replay_dataset(const Bars& bars, EpochSeconds replay_time,
                                             bool show_controls, bool preserve_view,
                                             bool emit_event) = 0;
+    // The first `unchanged` bars are those of the list the chart was given last.
     virtual bool update_chart_replay_dataset(const Bars& bars,
-                                             std::optional<EpochSeconds> replay_time) = 0;
+                                             std::optional<EpochSeconds> replay_time,
+                                             std::size_t unchanged) = 0;
     virtual void start_chart_replay_at_time(EpochSeconds time, bool show_controls,
                                             bool preserve_view, bool emit_event) = 0;
     virtual void sync_chart_replay_to_time(EpochSeconds time,

@@ -268,6 +268,7 @@ void ChartReplayCoordinator::stop(bool emit_to_views) {
     _base = {};
     _intrabar_series_by_panel.clear();
     _prepared_datasets_by_panel.clear();
+    _charted_datasets_by_panel.clear();
     _source.reset();
     _pending_fetch_token.clear();
     _pending_materialization_token.clear();
@@ -403,16 +404,28 @@ void ChartReplayCoordinator::_grow_dataset(int panel_idx, const ReplayDatasetPtr
     _prepared_datasets_by_panel[panel_idx] = next;
     if (current && next->bars.size() <= current->bars.size())
         return;
+    // The chart parses again only the bars after those it was given before: those that the
+    // growth kept, or where it was not given the dataset grown from, those that are the same.
+    std::size_t unchanged = 0;
+    if (const auto charted = _charted_datasets_by_panel.find(panel_idx);
+        charted != _charted_datasets_by_panel.end()) {
+        const Bars& before = charted->second->bars;
+        unchanged = charted->second == current
+                        ? next->kept_bars
+                        : static_cast<std::size_t>(std::ranges::mismatch(before, next->bars).in1 -
+                                                   before.begin());
+        charted->second = next;
+    }
     for (const ReplayParticipant& p : _participants)
         if (p.panel_idx == panel_idx)
             if (ReplayChart* chart = p.view.get()) {
                 // The charts that wait for bars move together once all are in.
                 if (_awaiting_bars) {
-                    chart->update_chart_replay_dataset(next->bars, std::nullopt);
+                    chart->update_chart_replay_dataset(next->bars, std::nullopt, unchanged);
                     continue;
                 }
                 const EpochSeconds cursor = _clock.current_time();
-                chart->update_chart_replay_dataset(next->bars, cursor);
+                chart->update_chart_replay_dataset(next->bars, cursor, unchanged);
                 chart->sync_chart_replay_to_time(cursor, _partial_candle(p, cursor));
             }
 }
@@ -712,6 +725,7 @@ void ChartReplayCoordinator::_enter_ready_session(const ReplayAvailabilityResult
     _host.hide_checking();
     _source.reset();
     _prepared_datasets_by_panel.clear();
+    _charted_datasets_by_panel.clear();
     for (std::size_t i = 0; i < _participants.size() && i < loaded.datasets.size(); ++i) {
         ReplayParticipant& p = _participants[i];
         p.local_timestamps = std::move(loaded.timelines[i]);
@@ -750,8 +764,12 @@ void ChartReplayCoordinator::_enter_view_dataset(const ReplayParticipant& p,
     const bool show_controls = p.panel_idx == _control_panel_idx;
     const ReplayDatasetPtr prepared = dataset(p.panel_idx);
     if (prepared && !prepared->bars.empty() &&
-        chart->enter_chart_replay_dataset(prepared->bars, replay_time, show_controls, false, false))
+        chart->enter_chart_replay_dataset(prepared->bars, replay_time, show_controls, false,
+                                          false)) {
+        _charted_datasets_by_panel[p.panel_idx] = prepared;
         return;
+    }
+    _charted_datasets_by_panel.erase(p.panel_idx);
     chart->start_chart_replay_at_time(replay_time, show_controls, false, false);
 }
 

@@ -134,6 +134,8 @@ private:
     BaseTimeframe _base;
     std::map<int, IntrabarSeries> _intrabar_series_by_panel;
     std::map<int, ReplayDatasetPtr> _prepared_datasets_by_panel;
+    // The dataset whose bars each chart was given last.
+    std::map<int, ReplayDatasetPtr> _charted_datasets_by_panel;
     QString _pending_fetch_token;
     QString _pending_materialization_token;
     bool _materialization_completed = false;

@@ -46,13 +46,14 @@ std::vector<EpochSeconds> view_times(const ReplayParticipant& p, EpochSeconds fr
     return times;
 }
 
-ReplayPreparedDataset dataset_from_rows(const ReplayParticipant& p, Bars rows,
+// From bars as `normalized_rows` gives them.
+ReplayPreparedDataset dataset_from_bars(const ReplayParticipant& p, Bars bars,
                                         std::vector<EpochSeconds> timeline, EpochSeconds start,
                                         EpochSeconds horizon, EpochSeconds loaded_from,
                                         EpochSeconds loaded_until) {
     ReplayPreparedDataset dataset;
     dataset.participant = p;
-    dataset.bars = normalized_rows(std::move(rows));
+    dataset.bars = std::move(bars);
     if (timeline.empty())
         for (const CandlePayload& bar : dataset.bars)
             if (bar.time >= start)
@@ -65,6 +66,14 @@ ReplayPreparedDataset dataset_from_rows(const ReplayParticipant& p, Bars rows,
     dataset.has_more = horizon > std::max(loaded_until, newest);
     dataset.loaded_until = std::max(loaded_until, newest);
     return dataset;
+}
+
+ReplayPreparedDataset dataset_from_rows(const ReplayParticipant& p, Bars rows,
+                                        std::vector<EpochSeconds> timeline, EpochSeconds start,
+                                        EpochSeconds horizon, EpochSeconds loaded_from,
+                                        EpochSeconds loaded_until) {
+    return dataset_from_bars(p, normalized_rows(std::move(rows)), std::move(timeline), start,
+                             horizon, loaded_from, loaded_until);
 }
 
 Bars store_range(CandleRepository* store, const PairKey& pair, EpochSeconds from, EpochSeconds to) {
@@ -210,11 +219,13 @@ std::optional<ReplayDatasetGrowth> ReplayDataSource::growth_for(int panel_idx,
         std::max(horizon, cursor), std::max(current->loaded_until, cursor) + t * counts.forward);
     if (next_right <= current->loaded_until)
         return std::nullopt;
-    return ReplayDatasetGrowth{panel_idx,
-                               {p.symbol_key(), p.timeframe},
-                               current->loaded_from,
-                               next_right,
-                               current->loaded_until};
+    // Only the stretch ahead is read, from the newest bar held: that one may have been in
+    // progress when it was read, and what lies before it has been read already.
+    EpochSeconds from = current->loaded_from;
+    if (!current->bars.empty())
+        from = std::max(from, std::min(current->bars.back().time, current->loaded_until));
+    return ReplayDatasetGrowth{
+        panel_idx, {p.symbol_key(), p.timeframe}, from, next_right, current->loaded_until};
 }
 
 Bars ReplayDataSource::read_growth(CandleRepository* store, const ReplayDatasetGrowth& growth) {
@@ -236,14 +247,26 @@ ReplayDatasetPtr ReplayDataSource::grown(const ReplayDatasetPtr& current,
         ReplayPreparedDataset read = *current;
         read.loaded_until = std::max(current->loaded_until, growth.to);
         read.has_more = read.horizon_time > read.loaded_until;
+        read.kept_bars = read.bars.size();
         return std::make_shared<const ReplayPreparedDataset>(std::move(read));
     }
     // The bars already shown stay, context and chart bars included; the store wins on equal times.
-    Bars all = current->bars;
-    append(all, rows);
-    return std::make_shared<const ReplayPreparedDataset>(dataset_from_rows(
+    // Both lists are ordered, so the bars before the stretch are kept as they are and only those
+    // from its first bar on are merged.
+    rows = normalized_rows(std::move(rows));
+    const auto kept = rows.empty() ? current->bars.end()
+                                   : std::ranges::lower_bound(current->bars, rows.front().time, {},
+                                                              &CandlePayload::time);
+    Bars all;
+    all.reserve(current->bars.size() + rows.size());
+    all.insert(all.end(), current->bars.begin(), kept);
+    std::ranges::set_union(rows, std::ranges::subrange(kept, current->bars.end()),
+                           std::back_inserter(all), {}, &CandlePayload::time, &CandlePayload::time);
+    ReplayPreparedDataset next = dataset_from_bars(
         current->participant, std::move(all), current->timeline, current->start_time,
-        current->horizon_time, current->loaded_from, growth.to));
+        current->horizon_time, current->loaded_from, growth.to);
+    next.kept_bars = static_cast<std::size_t>(kept - current->bars.begin());
+    return std::make_shared<const ReplayPreparedDataset>(std::move(next));
 }
 
 bool ReplayDataSource::adopt_grown(int panel_idx, const ReplayDatasetPtr& current,

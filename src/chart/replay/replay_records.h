@@ -63,6 +63,8 @@ struct ReplayPreparedDataset {
     EpochSeconds loaded_from = 0;
     EpochSeconds loaded_until = 0;
     bool has_more = false;
+    // Of a dataset grown from another: how many of its first bars are that one's, as they were.
+    std::size_t kept_bars = 0;
 
     std::vector<EpochSeconds> timestamps() const;
 };

@@ -33,6 +33,12 @@ Candles parse_candle_payloads(std::span<const CandlePayload> payloads) {
     return candles;
 }
 
+Candle covering_body(Candle candle) {
+    candle.high = std::max({candle.high, candle.open, candle.close});
+    candle.low = std::min({candle.low, candle.open, candle.close});
+    return candle;
+}
+
 Candles coalesce_candles(Candles candles) {
     if (!std::ranges::is_sorted(candles, {}, &Candle::time))
         std::ranges::stable_sort(candles, {}, &Candle::time);
@@ -40,8 +46,7 @@ Candles coalesce_candles(Candles candles) {
     Candles unique;
     unique.reserve(candles.size());
     for (Candle candle : candles) {
-        candle.high = std::max({candle.high, candle.open, candle.close});
-        candle.low = std::min({candle.low, candle.open, candle.close});
+        candle = covering_body(candle);
         if (!unique.empty() && unique.back().time == candle.time)
             unique.back() = candle;
         else

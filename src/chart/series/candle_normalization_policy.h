@@ -14,7 +14,9 @@ Candles parse_candle_payloads(std::span<const CandlePayload> payloads);
 // The bar as a payload of its time, prices and volume.
 CandlePayload payload_of(const Candle& candle);
 
-// Sorted by time with one bar per time (the later one wins), high and low covering the body.
+// With its high and low covering its body.
+Candle covering_body(Candle candle);
+// Sorted by time with one bar per time (the later one wins), each covering its body.
 Candles coalesce_candles(Candles candles);
 
 // The median time between neighbouring bars.

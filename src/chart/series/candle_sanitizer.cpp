@@ -140,6 +140,13 @@ void SequenceSanitizer::_accept(const Candle& candle) {
     _accepted.push_back(candle);
 }
 
+void SequenceSanitizer::go_back(const Mark& mark) {
+    _accepted.resize(std::min(mark.accepted, _accepted.size()));
+    _closes = mark.closes;
+    _ranges = mark.ranges;
+    _sanitizer = mark.sanitizer;
+}
+
 Candles sanitize_candle_sequence(CandleSpan candles, const SanitizeRules& rules) {
     SequenceSanitizer sanitizer;
     sanitizer.judge_more(candles, rules);

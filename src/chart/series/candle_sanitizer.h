@@ -47,9 +47,21 @@ private:
 // parts, each after the one before: what is accepted is the same as for the whole list at once.
 class SequenceSanitizer {
 public:
+    // Where the judging stood after some bars, to judge other bars from there instead.
+    struct Mark {
+        std::size_t accepted = 0;
+        SortedWindow closes;
+        SortedWindow ranges;
+        CandleSanitizer sanitizer;
+    };
+
     void judge_more(CandleSpan candles, const SanitizeRules& rules);
     const Candles& accepted() const { return _accepted; }
     Candles take_accepted() && { return std::move(_accepted); }
+
+    Mark mark() const { return {_accepted.size(), _closes, _ranges, _sanitizer}; }
+    // Forgets what was judged since the mark was taken.
+    void go_back(const Mark& mark);
 
 private:
     void _accept(const Candle& candle);

@@ -38,8 +38,131 @@ Candles CandleIntake::parse(std::span<const CandlePayload> payloads, const Sanit
     return _sanitizer.accepted();
 }
 
+const Candles& GrowingCandleIntake::parse(BarSpan payloads, const SanitizeRules& rules) {
+    *this = {};
+    _rules = rules;
+    if (const std::optional<Stretch> all = _in_order(payloads, 0)) {
+        _ordered = true;
+        _take(*all, payloads, 0);
+        return candles();
+    }
+    // Out of order: sorted and coalesced first, and grown again only as a whole.
+    _sanitizer.judge_more(coalesce_candles(parse_candle_payloads(payloads)), rules);
+    _count_gaps(0);
+    _payloads = payloads.size();
+    _last_judged = payloads.size();
+    return candles();
+}
+
+std::size_t GrowingCandleIntake::grow(BarSpan payloads, std::size_t unchanged,
+                                      const SanitizeRules& rules) {
+    const std::size_t held = _payloads;
+    if (_ordered && rules == _rules && held > 0 && payloads.size() >= held) {
+        if (unchanged >= held && payloads[held - 1].time == _last_payload_time) {
+            if (const std::optional<Stretch> more = _in_order(payloads.subspan(held), _last_time)) {
+                const std::size_t kept = candles().size();
+                _take(*more, payloads, held);
+                return kept;
+            }
+        } else if (unchanged + 1 == held && _before_last &&
+                   (unchanged == 0 || payloads[unchanged - 1].time == _previous_payload_time)) {
+            // The last bar read again, and what came after it.
+            if (const std::optional<Stretch> more =
+                    _in_order(payloads.subspan(unchanged), _before_last_time)) {
+                _uncount_gaps(_before_last->accepted);
+                _sanitizer.go_back(*_before_last);
+                _last_time = _before_last_time;
+                const std::size_t kept = candles().size();
+                _take(*more, payloads, unchanged);
+                return kept;
+            }
+        }
+    }
+    parse(payloads, rules);
+    return 0;
+}
+
+std::optional<GrowingCandleIntake::Stretch> GrowingCandleIntake::_in_order(BarSpan payloads,
+                                                                           EpochSeconds after) {
+    Stretch stretch;
+    stretch.candles.reserve(payloads.size());
+    for (const CandlePayload& payload : payloads) {
+        const std::optional<Candle> candle = parse_candle(payload);
+        stretch.ends_with_last_bar = candle.has_value();
+        if (!candle)
+            continue;
+        if (candle->time <= after)
+            return std::nullopt;
+        after = candle->time;
+        stretch.candles.push_back(covering_body(*candle));
+    }
+    return stretch;
+}
+
+void GrowingCandleIntake::_take(const Stretch& stretch, BarSpan payloads, std::size_t first) {
+    _last_judged = payloads.size() - first;
+    if (_last_judged == 0)
+        return;
+    const std::size_t from = candles().size();
+    const CandleSpan fresh = stretch.candles;
+    // The mark stands before the last bar's candle, or after all where the last bar gave none.
+    const std::size_t before_last = fresh.size() - (stretch.ends_with_last_bar ? 1 : 0);
+    _sanitizer.judge_more(fresh.first(before_last), _rules);
+    if (before_last > 0)
+        _last_time = fresh[before_last - 1].time;
+    _before_last = _sanitizer.mark();
+    _before_last_time = _last_time;
+    _sanitizer.judge_more(fresh.subspan(before_last), _rules);
+    if (!fresh.empty())
+        _last_time = fresh.back().time;
+    _count_gaps(from);
+    _payloads = payloads.size();
+    _last_payload_time = payloads.back().time;
+    _previous_payload_time = payloads.size() > 1 ? payloads[payloads.size() - 2].time : 0;
+}
+
+void GrowingCandleIntake::_count_gaps(std::size_t from) {
+    const Candles& all = candles();
+    for (std::size_t i = std::max<std::size_t>(from, 1); i < all.size(); ++i)
+        if (all[i].time > all[i - 1].time) {
+            ++_gaps[all[i].time - all[i - 1].time];
+            ++_gap_count;
+        }
+}
+
+void GrowingCandleIntake::_uncount_gaps(std::size_t from) {
+    const Candles& all = candles();
+    for (std::size_t i = std::max<std::size_t>(from, 1); i < all.size(); ++i)
+        if (all[i].time > all[i - 1].time) {
+            const auto gap = _gaps.find(all[i].time - all[i - 1].time);
+            --_gap_count;
+            if (--gap->second == 0)
+                _gaps.erase(gap);
+        }
+}
+
+EpochSeconds GrowingCandleIntake::spacing(EpochSeconds fallback) const {
+    if (_gap_count == 0)
+        return fallback;
+    // The gap that sorting them all would put in the middle.
+    std::size_t below = _gap_count / 2;
+    for (const auto& [gap, count] : _gaps) {
+        if (below < count)
+            return gap;
+        below -= count;
+    }
+    return fallback;
+}
+
 CandleSeries::CandleSeries(Candles candles, EpochSeconds fallback_spacing)
     : _stored(std::move(candles)), _spacing(infer_candle_spacing(_stored, fallback_spacing)) {}
+
+CandleSeries CandleSeries::spaced(Candles candles, EpochSeconds spacing) {
+    CandleSeries series;
+    series._stored = std::move(candles);
+    series._spacing = spacing;
+    return series;
+}
 
 SeriesChange CandleSeries::update(std::span<const CandlePayload> payloads,
                                   const SanitizeRules& rules) {

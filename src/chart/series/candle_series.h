@@ -6,6 +6,7 @@
 #include "chart/series/time_index.h"
 #include "data/market/candle_payload.h"
 
+#include <map>
 #include <optional>
 
 namespace morvane {
@@ -37,11 +38,58 @@ private:
     std::size_t _last_judged = 0;
 };
 
+// Parses a list of bars as `parse_candles` does, and then that list grown at its end. Where the
+// grown list keeps all the bars parsed before, or all but the last of them (a bar that was in
+// progress when it was read), and goes on in order after them, only the bars from there on are
+// parsed and judged. The candles are always those that `parse_candles` gives for the whole list.
+class GrowingCandleIntake {
+public:
+    const Candles& parse(BarSpan payloads, const SanitizeRules& rules);
+    // The list again, its first `unchanged` bars those of the list parsed last. Answers how many
+    // of the candles before stay first in `candles()` as they were: 0 when the whole list had to
+    // be parsed.
+    std::size_t grow(BarSpan payloads, std::size_t unchanged, const SanitizeRules& rules);
+    const Candles& candles() const { return _sanitizer.accepted(); }
+    // As `infer_candle_spacing` gives it for the candles.
+    EpochSeconds spacing(EpochSeconds fallback) const;
+    // How many bars the last `parse` or `grow` judged.
+    std::size_t last_judged() const { return _last_judged; }
+
+private:
+    struct Stretch {
+        Candles candles;
+        bool ends_with_last_bar = false; // the last bar gave the last candle
+    };
+    // The candles of the bars when each comes after the one before, the first after `after`.
+    static std::optional<Stretch> _in_order(BarSpan payloads, EpochSeconds after);
+    // Judges the candles of the bars from `first` on, after those taken so far.
+    void _take(const Stretch& stretch, BarSpan payloads, std::size_t first);
+    void _count_gaps(std::size_t from);
+    void _uncount_gaps(std::size_t from);
+
+    SanitizeRules _rules;
+    SequenceSanitizer _sanitizer;
+    bool _ordered = false; // every candle so far came after the one before
+    std::size_t _payloads = 0;
+    EpochSeconds _last_payload_time = 0;
+    EpochSeconds _previous_payload_time = 0;
+    EpochSeconds _last_time = 0; // of the newest candle parsed
+    // Before the last bar was judged, with the newest candle parsed before it.
+    std::optional<SequenceSanitizer::Mark> _before_last;
+    EpochSeconds _before_last_time = 0;
+    // How often each time between neighbouring candles occurs.
+    std::map<EpochSeconds, std::size_t> _gaps;
+    std::size_t _gap_count = 0;
+    std::size_t _last_judged = 0;
+};
+
 class CandleSeries {
 public:
     CandleSeries() = default;
     // Takes the result of `parse_candles`; the spacing is measured, else `fallback_spacing`.
     CandleSeries(Candles candles, EpochSeconds fallback_spacing);
+    // Of candles whose spacing is known already.
+    static CandleSeries spaced(Candles candles, EpochSeconds spacing);
 
     CandleSpan stored() const { return _stored; }
     CandleSpan shown() const { return _cut ? *_cut : _stored; }

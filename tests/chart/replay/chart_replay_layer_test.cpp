@@ -2,6 +2,7 @@
 #include "chart/replay/ui/chart_replay_layer.h"
 #include "chart/replay/ui/replay_controls.h"
 #include "chart/replay/ui/replay_status_label.h"
+#include "chart/series/candle_normalization_policy.h"
 
 #include "chart/fixtures/chart_view_fixture.h"
 
@@ -112,6 +113,32 @@ TEST_F(ChartReplayLayerTest, ADatasetReplacesTheLiveBarsUntilTheStop) {
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events[0][2].toString(), "stopped");
     EXPECT_EQ(events[0][3].value<EpochSeconds>(), minute(31));
+}
+
+// The bars that a session's dataset grew by, and those of another session after a stop, give the
+// chart what a dataset of all of them at once gives.
+TEST_F(ChartReplayLayerTest, AGrownDatasetShowsWhatTheWholeOneWould) {
+    load(quiet_bars(0, 50));
+    const auto expect_whole = [&](const Bars& bars, const char* name) {
+        const Candles whole = parse_candles(bars, canvas.sanitize_rules());
+        EXPECT_TRUE(std::ranges::equal(view.all_candles(), whole)) << name;
+        EXPECT_EQ(canvas.series().spacing(), infer_candle_spacing(whole, 60)) << name;
+    };
+    Bars bars = wavy_bars(0, 300);
+    bars.back().close = bars.back().open; // in progress
+    ASSERT_TRUE(replay.enter_chart_replay_dataset(bars, minute(100), true, false, false));
+    Bars grown = wavy_bars(0, 600);
+    ASSERT_TRUE(replay.update_chart_replay_dataset(grown, minute(100), 299));
+    expect_whole(grown, "grown");
+    EXPECT_EQ(replay.cursor_time(), minute(100));
+
+    replay.stop_chart_replay(true, false);
+    bars = quiet_bars(0, 200, 1.3);
+    ASSERT_TRUE(replay.enter_chart_replay_dataset(bars, minute(20), true, false, false));
+    for (const CandlePayload& bar : quiet_bars(205, 100, 1.3))
+        bars.push_back(bar);
+    ASSERT_TRUE(replay.update_chart_replay_dataset(bars, std::nullopt, 200));
+    expect_whole(bars, "another session, after a gap");
 }
 
 TEST_F(ChartReplayLayerTest, AnUnusableDatasetLeavesTheSelectionAndTheLiveBars) {

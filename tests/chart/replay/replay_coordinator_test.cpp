@@ -205,9 +205,16 @@ TEST_F(ReplayCoordinatorTest, TheWindowGoesOnWhileTheStoreIsRead) {
     }
     EXPECT_EQ(held.size(), 1u);
     EXPECT_EQ(minutes_chart.updates, 0);
+    const Bars entered = minutes_chart.dataset;
     run_held();
     ASSERT_TRUE(wait_until([&] { return minutes_chart.updates == 1; }));
     EXPECT_GT(replay.dataset(0)->loaded_until, first_end);
+    // The chart is told which bars it had already: all but at most the last, read again.
+    EXPECT_GE(minutes_chart.unchanged + 1, entered.size());
+    EXPECT_LE(minutes_chart.unchanged, entered.size());
+    EXPECT_TRUE(std::equal(entered.begin(),
+                           entered.begin() + static_cast<std::ptrdiff_t>(minutes_chart.unchanged),
+                           minutes_chart.dataset.begin()));
     EXPECT_EQ(minutes_chart.cursor_bar()->time, start + 650 * 60);
     EXPECT_TRUE(held.empty());
 }

@@ -26,10 +26,12 @@ public:
         cursor = time;
         return true;
     }
-    bool update_chart_replay_dataset(const Bars& replay, std::optional<EpochSeconds>) override {
+    bool update_chart_replay_dataset(const Bars& replay, std::optional<EpochSeconds>,
+                                     std::size_t same) override {
         if (refuses_datasets)
             return false;
         dataset = replay;
+        unchanged = same;
         ++updates;
         return true;
     }
@@ -98,7 +100,8 @@ public:
     int speed = 1;
     int stops = 0;
     int updates = 0;
-    mutable int lookups = 0; // of one bar by its time
+    std::size_t unchanged = 0; // of the bars before the last update
+    mutable int lookups = 0;   // of one bar by its time
     EpochSeconds cursor = 0;
     std::optional<CandlePayload> partial;
 };

@@ -19,6 +19,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <limits>
 #include <thread>
 
 namespace morvane::test {
@@ -51,6 +52,11 @@ Bars minutes(EpochSeconds from, EpochSeconds to) {
     for (EpochSeconds t = from; t < to; t += 60)
         bars.push_back(minute(t));
     return bars;
+}
+
+Bars joined_rows(Bars first, const Bars& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
 }
 
 class ReplayHistoryTest : public testing::Test {
@@ -684,6 +690,137 @@ TEST_F(ReplayHistoryTest, AGrownDatasetKeepsTheBarsItShowed) {
         })) << t;
     source.reset();
     EXPECT_EQ(source.ensure_cursor(0, start), nullptr);
+}
+
+// What a growth gave when it read every bar from the dataset's loaded start again: all the bars,
+// the held ones first, ordered again with the rows winning on equal times.
+ReplayPreparedDataset read_whole(const ReplayPreparedDataset& current, const Bars& rows,
+                                 EpochSeconds to) {
+    ReplayPreparedDataset whole = current;
+    if (rows.empty()) {
+        whole.loaded_until = std::max(current.loaded_until, to);
+        whole.has_more = whole.horizon_time > whole.loaded_until;
+        return whole;
+    }
+    Bars all = current.bars;
+    all.insert(all.end(), rows.begin(), rows.end());
+    whole.bars = normalized_rows(std::move(all));
+    if (whole.timeline.empty())
+        for (const CandlePayload& bar : whole.bars)
+            if (bar.time >= whole.start_time)
+                whole.timeline.push_back(bar.time);
+    whole.loaded_until = std::max(to, whole.bars.back().time);
+    whole.has_more = whole.horizon_time > whole.loaded_until;
+    return whole;
+}
+
+void expect_same_dataset(const ReplayPreparedDataset& got, const ReplayPreparedDataset& expected,
+                         const std::string& name) {
+    EXPECT_EQ(got.bars, expected.bars) << name;
+    EXPECT_EQ(got.timeline, expected.timeline) << name;
+    EXPECT_EQ(got.start_time, expected.start_time) << name;
+    EXPECT_EQ(got.horizon_time, expected.horizon_time) << name;
+    EXPECT_EQ(got.loaded_from, expected.loaded_from) << name;
+    EXPECT_EQ(got.loaded_until, expected.loaded_until) << name;
+    EXPECT_EQ(got.has_more, expected.has_more) << name;
+}
+
+TEST(ReplayGrowth, MergesTheStretchReadAsAWholeReadWould) {
+    const EpochSeconds t0 = DAY0;
+    const auto at = [&](int i) { return t0 + 60 * i; };
+    const auto repriced = [&](int i, double shift) {
+        CandlePayload bar = minute(at(i));
+        bar.close += shift;
+        bar.high += shift;
+        return bar;
+    };
+    ReplayPreparedDataset held;
+    held.bars = minutes(at(0), at(21)); // the last one was in progress when it was read
+    held.start_time = at(5);
+    held.horizon_time = at(60);
+    held.loaded_from = at(0);
+    held.loaded_until = at(20);
+    held.has_more = true;
+    const ReplayDatasetGrowth growth{0, EURUSD_M1, at(20), at(50), at(20)};
+
+    const auto ahead = [&](int from, int to, double shift) {
+        Bars rows;
+        for (int i = from; i < to; ++i)
+            rows.push_back(repriced(i, shift));
+        return rows;
+    };
+    const struct {
+        const char* name;
+        Bars rows;
+    } cases[] = {
+        {"grown at the end, the last bar changed", ahead(20, 50, 1e-4)},
+        {"only the last bar, changed", ahead(20, 21, 1e-4)},
+        {"overlapping the bars held", ahead(15, 40, 2e-4)},
+        {"after a gap", ahead(30, 40, 0)},
+        {"beyond the horizon", ahead(20, 70, 0)},
+        {"out of order and twice",
+         {repriced(25, 0), repriced(22, 0), repriced(22, 3e-4), repriced(23, 0), repriced(21, 0)}},
+        {"reaching before the bars held",
+         joined_rows(minutes(t0 - 180, t0 + 60), ahead(20, 30, 0))},
+        {"without a usable time", {minute(0), minute(-60)}},
+        {"empty", {}},
+    };
+    for (const bool with_timeline : {true, false}) {
+        ReplayPreparedDataset current = held;
+        if (with_timeline)
+            for (int i = 5; i < 60; i += 2)
+                current.timeline.push_back(at(i));
+        const auto pointer = std::make_shared<const ReplayPreparedDataset>(current);
+        for (const auto& [what, rows] : cases) {
+            const std::string name = std::string(what) + (with_timeline ? "" : ", no timeline");
+            const ReplayDatasetPtr grown = ReplayDataSource::grown(pointer, growth, rows);
+            ASSERT_TRUE(grown) << name;
+            expect_same_dataset(*grown, read_whole(current, rows, growth.to), name);
+            // The bars held before the first row read stay first, as they were.
+            EpochSeconds first_row = std::numeric_limits<EpochSeconds>::max();
+            for (const CandlePayload& row : rows)
+                if (row.time > 0)
+                    first_row = std::min(first_row, row.time);
+            const auto kept = std::ranges::count_if(
+                current.bars, [&](const CandlePayload& bar) { return bar.time < first_row; });
+            EXPECT_EQ(grown->kept_bars, static_cast<std::size_t>(kept)) << name;
+        }
+    }
+}
+
+TEST_F(ReplayHistoryTest, AGrowthReadsFromTheNewestBarHeldAndTakesItsNewerReading) {
+    const EpochSeconds start = DAY0 + 2 * SECONDS_PER_DAY;
+    const EpochSeconds horizon = start + 2 * SECONDS_PER_DAY;
+    const EpochSeconds last = start + 499 * 60;
+    ASSERT_TRUE(store->candles().upsert_bars(EURUSD_M1, minutes(start - 400 * 60, last)));
+    CandlePayload forming = minute(last);
+    forming.close = forming.low;
+    ASSERT_TRUE(store->candles().upsert_bars(EURUSD_M1, {forming}));
+    ReplayDataSource source(&store->candles());
+    source.prepare_session({participant()}, start, horizon);
+    const ReplayDatasetPtr first = source.dataset(0);
+    ASSERT_EQ(first->bars.back().time, last);
+    ASSERT_EQ(first->bars.back().close, forming.close);
+    ASSERT_EQ(first->loaded_until, start + 920 * 60);
+
+    // The bar in progress is done, and the store has the bars after it.
+    ASSERT_TRUE(store->candles().upsert_bars(EURUSD_M1, minutes(last, horizon)));
+    const EpochSeconds cursor = start + 800 * 60;
+    const std::optional<ReplayDatasetGrowth> growth = source.growth_for(0, cursor);
+    ASSERT_TRUE(growth);
+    EXPECT_EQ(growth->from, last);
+    const Bars stretch = ReplayDataSource::read_growth(&store->candles(), *growth);
+    ASSERT_FALSE(stretch.empty());
+    EXPECT_EQ(stretch.front().time, last);
+    EXPECT_LE(stretch.size(), static_cast<std::size_t>((growth->to - last) / 60 + 1));
+
+    const ReplayDatasetPtr grown = source.ensure_cursor(0, cursor);
+    ASSERT_NE(grown, first);
+    const Bars everything =
+        store->candles().get_bars_range(EURUSD_M1, first->loaded_from, growth->to).value();
+    expect_same_dataset(*grown, read_whole(*first, everything, growth->to), "grown");
+    EXPECT_EQ(std::ranges::find(grown->bars, last, &CandlePayload::time)->close,
+              minute(last).close);
 }
 
 TEST_F(ReplayHistoryTest, AChartOfMonthsIsReadByTimesAndOnlyItsWindowBarByBar) {

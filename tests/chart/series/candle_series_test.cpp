@@ -6,11 +6,13 @@
 
 #include "support/testing.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <string>
 
 namespace morvane::test {
 namespace {
@@ -200,6 +202,153 @@ TEST(CandleIntake, JudgesAllOfAListThatDoesNotContinueTheOneBefore) {
         EXPECT_EQ(intake.parse(after, M1_RULES), parse_candles(after, M1_RULES)) << name;
         EXPECT_EQ(intake.last_judged(), parse_candle_payloads(after).size()) << name;
     }
+}
+
+// The bar as it stood while it was in progress: it closed halfway and reached less far.
+CandlePayload in_progress(CandlePayload bar) {
+    bar.close = (bar.open + bar.close) / 2;
+    bar.high = std::max(bar.open, bar.close);
+    bar.low = std::min(bar.open, bar.close);
+    return bar;
+}
+
+Bars joined(std::initializer_list<std::span<const CandlePayload>> parts) {
+    Bars bars;
+    for (const std::span<const CandlePayload> part : parts)
+        bars.insert(bars.end(), part.begin(), part.end());
+    return bars;
+}
+
+// Whatever the intake judged, it holds what parsing the whole list gives.
+void expect_as_whole(const GrowingCandleIntake& intake, BarSpan bars, const std::string& name) {
+    const Candles whole = parse_candles(bars, M1_RULES);
+    EXPECT_EQ(intake.candles(), whole) << name;
+    EXPECT_EQ(intake.spacing(7), infer_candle_spacing(whole, 7)) << name;
+}
+
+TEST(GrowingCandleIntake, JudgesOnlyTheGrownEndAndGivesWhatTheWholeListGives) {
+    const auto bars = faulty_bars();
+    const std::span<const CandlePayload> all(bars);
+    // Some old ends lie just before a fault, some on it: the bar of the jump at 400 is kept aside
+    // at the end of the first list, and let in by the next one.
+    for (const std::size_t split : {1, 2, 50, 51, 121, 249, 250, 251, 300, 400, 401, 402, 599}) {
+        const auto first = all.first(split);
+        const CandlePayload forming = in_progress(bars[split - 1]);
+        const Bars early = joined({all.first(split - 1), BarSpan(&forming, 1)});
+        const struct {
+            std::string name;
+            Bars before;
+            Bars after;
+            std::size_t unchanged;
+            std::size_t judged;
+        } cases[] = {
+            {"grown at the end", Bars(first.begin(), first.end()), bars, split, 600 - split},
+            {"the last bar in progress read again", early, bars, split - 1, 601 - split},
+            {"the last bar unchanged but read again", Bars(first.begin(), first.end()), bars,
+             split - 1, 601 - split},
+            {"after a gap", Bars(first.begin(), first.end()),
+             joined({first, all.subspan(std::min<std::size_t>(split + 30, 600))}), split,
+             600 - std::min<std::size_t>(split + 30, 600)},
+            {"nothing new", Bars(first.begin(), first.end()), Bars(first.begin(), first.end()),
+             split, 0},
+        };
+        for (const auto& [what, before, after, unchanged, judged] : cases) {
+            const std::string name = what + " at " + std::to_string(split);
+            GrowingCandleIntake intake;
+            const Candles parsed = intake.parse(before, M1_RULES);
+            expect_as_whole(intake, before, name);
+            EXPECT_EQ(intake.last_judged(), before.size()) << name;
+
+            const std::size_t kept = intake.grow(after, unchanged, M1_RULES);
+            expect_as_whole(intake, after, name);
+            EXPECT_EQ(intake.last_judged(), judged) << name;
+            ASSERT_LE(kept, parsed.size()) << name;
+            EXPECT_GE(kept + 2, parsed.size()) << name;
+            EXPECT_TRUE(std::equal(parsed.begin(),
+                                   parsed.begin() + static_cast<std::ptrdiff_t>(kept),
+                                   intake.candles().begin()))
+                << name;
+        }
+    }
+
+    // Over a few bars the spacing turns on each gap: the one before the bar read again counts once.
+    GrowingCandleIntake intake;
+    intake.parse(Bars{quiet_bar(0), quiet_bar(1), quiet_bar(10)}, M1_RULES);
+    const Bars sparse{quiet_bar(0), quiet_bar(1), quiet_bar(10), quiet_bar(11)};
+    intake.grow(sparse, 2, M1_RULES);
+    expect_as_whole(intake, sparse, "sparse");
+    EXPECT_EQ(intake.last_judged(), 2u);
+
+    // Nor does the price it had: against it, the jump after it would pass.
+    intake.parse(Bars{quiet_bar(0, 1.0), quiet_bar(1, 1.05), quiet_bar(2, 1.1)}, M1_RULES);
+    const Bars settled{quiet_bar(0, 1.0), quiet_bar(1, 1.05), quiet_bar(2, 1.0), quiet_bar(3, 1.1)};
+    intake.grow(settled, 2, M1_RULES);
+    expect_as_whole(intake, settled, "settled");
+    EXPECT_EQ(intake.candles().size(), 3u);
+}
+
+TEST(GrowingCandleIntake, GrowsReadAfterReadEachEndingInABarInProgress) {
+    const auto bars = faulty_bars();
+    const std::span<const CandlePayload> all(bars);
+    GrowingCandleIntake intake;
+    Bars read;
+    std::size_t held = 0;
+    for (const std::size_t end :
+         {40, 51, 52, 120, 121, 122, 249, 250, 251, 260, 399, 400, 401, 402, 480, 600}) {
+        // The bar in progress at the end of the last read is read again, whole this time.
+        const CandlePayload forming = in_progress(bars[end - 1]);
+        read = joined({all.first(end - 1), BarSpan(&forming, 1)});
+        if (held == 0)
+            intake.parse(read, M1_RULES);
+        else
+            intake.grow(read, held - 1, M1_RULES);
+        expect_as_whole(intake, read, std::to_string(end));
+        EXPECT_EQ(intake.last_judged(), held == 0 ? end : end - held + 1) << end;
+        held = end;
+    }
+}
+
+TEST(GrowingCandleIntake, JudgesAllOfAListThatDoesNotGrowInOrder) {
+    const auto bars = faulty_bars();
+    const std::span<const CandlePayload> all(bars);
+    const auto first = all.first(300);
+    auto edited = bars;
+    edited[10].close += 0.0001;
+    auto again = bars[305];
+    again.close += 0.0002;
+    const struct {
+        const char* name;
+        std::span<const CandlePayload> before;
+        SanitizeRules rules_before;
+        Bars after;
+        std::size_t unchanged;
+    } cases[] = {
+        {"a time out of order", first, M1_RULES,
+         joined({first, all.subspan(305, 1), all.subspan(302, 3), all.subspan(306)}), 300},
+        {"a time twice", first, M1_RULES,
+         joined({first, all.subspan(300, 6), BarSpan(&again, 1), all.subspan(306)}), 300},
+        {"a bar older than the last held", first, M1_RULES,
+         joined({first, all.subspan(250, 1), all.subspan(300)}), 300},
+        {"more than the last bar changed", std::span(edited).first(300), M1_RULES, bars, 10},
+        {"other rules", first, {FIVE_DIGITS, 86400}, bars, 300},
+        {"fewer bars", first, M1_RULES, Bars(bars.begin(), bars.begin() + 200), 200},
+    };
+    for (const auto& [name, before, rules_before, after, unchanged] : cases) {
+        GrowingCandleIntake intake;
+        intake.parse(before, rules_before);
+        EXPECT_EQ(intake.grow(after, unchanged, M1_RULES), 0u) << name;
+        expect_as_whole(intake, after, name);
+        EXPECT_EQ(intake.last_judged(), after.size()) << name;
+    }
+    // A list out of order from the first is parsed whole at each growth.
+    GrowingCandleIntake intake;
+    const Bars shuffled = joined({all.subspan(1, 299), all.first(1)});
+    intake.parse(shuffled, M1_RULES);
+    expect_as_whole(intake, shuffled, "shuffled");
+    const Bars grown = joined({shuffled, all.subspan(300)});
+    intake.grow(grown, 300, M1_RULES);
+    expect_as_whole(intake, grown, "shuffled and grown");
+    EXPECT_EQ(intake.last_judged(), 600u);
 }
 
 TEST(CandleSpacing, IsTheUpperMedianGap) {

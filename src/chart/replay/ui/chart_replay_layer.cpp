@@ -260,10 +260,11 @@ bool ChartReplayLayer::enter_chart_replay_dataset(const Bars& bars, EpochSeconds
                                                   bool emit_event) {
     if (bars.empty())
         return false;
-    Candles parsed = parse_candles(bars, _canvas.sanitize_rules());
+    const Candles& parsed = _intake.parse(bars, _canvas.sanitize_rules());
     if (parsed.empty())
         return false;
-    CandleSeries replay(std::move(parsed), _canvas.timeframe_seconds());
+    CandleSeries replay =
+        CandleSeries::spaced(parsed, _intake.spacing(_canvas.timeframe_seconds()));
     CandleSeries live = _canvas.swap_series(std::move(replay));
     if (!_live_snapshot)
         _live_snapshot = std::move(live);
@@ -272,14 +273,19 @@ bool ChartReplayLayer::enter_chart_replay_dataset(const Bars& bars, EpochSeconds
 }
 
 bool ChartReplayLayer::update_chart_replay_dataset(const Bars& bars,
-                                                   std::optional<EpochSeconds> replay_time) {
-    if (!_replay.active || bars.empty())
+                                                   std::optional<EpochSeconds> replay_time,
+                                                   std::size_t unchanged) {
+    if (!_replay.active || bars.empty()) {
+        // A list not taken is not the one that the next grows from.
+        _intake = {};
         return false;
-    Candles parsed = parse_candles(bars, _canvas.sanitize_rules());
+    }
+    _intake.grow(bars, unchanged, _canvas.sanitize_rules());
+    const Candles& parsed = _intake.candles();
     if (parsed.empty())
         return false;
     const EpochSeconds cursor = replay_time.value_or(_cursor_time);
-    _canvas.swap_series(CandleSeries(std::move(parsed), _canvas.series().spacing()));
+    _canvas.swap_series(CandleSeries::spaced(parsed, _intake.spacing(_canvas.series().spacing())));
     _replay.current_index = std::max(0, replay_index_for_time(cursor));
     _cursor_time = cursor > 0 ? cursor : _canvas.series().stored()[_replay.current_index].time;
     _static_render_key.reset();
@@ -433,6 +439,7 @@ void ChartReplayLayer::stop_chart_replay(bool restore_full_view, bool emit_event
     const bool reset_view = restore_full_view && was_active;
     const bool put_back = _live_snapshot.has_value();
     _put_live_back();
+    _intake = {};
     _live_render_suspended = false;
     _replay = ReplayState{};
     _cursor_time = 0;

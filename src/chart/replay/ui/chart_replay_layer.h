@@ -83,8 +83,8 @@ public:
     void enter_chart_replay_select_mode() override;
     bool enter_chart_replay_dataset(const Bars& bars, EpochSeconds replay_time, bool show_controls,
                                     bool preserve_view, bool emit_event) override;
-    bool update_chart_replay_dataset(const Bars& bars,
-                                     std::optional<EpochSeconds> replay_time) override;
+    bool update_chart_replay_dataset(const Bars& bars, std::optional<EpochSeconds> replay_time,
+                                     std::size_t unchanged) override;
     void start_chart_replay_at_time(EpochSeconds time, bool show_controls, bool preserve_view,
                                     bool emit_event) override;
     void sync_chart_replay_to_time(EpochSeconds time,
@@ -177,6 +177,9 @@ private:
     ChartReplayDelegate* _delegate = nullptr;
     bool _live_render_suspended = false;
     std::optional<CandleSeries> _live_snapshot;
+    // The session's bars as they were parsed, so that a dataset grown at its end is parsed only
+    // there.
+    GrowingCandleIntake _intake;
     int _preview_index = -1;
     EpochSeconds _preview_time = 0;
     std::optional<QPointF> _last_pointer;
