@@ -202,6 +202,73 @@ void live_rows_return(benchmark::State& state) {
 }
 BENCHMARK(live_rows_return)->Arg(12)->Arg(300)->Unit(benchmark::kMillisecond);
 
+// Counts the widgets that a style change reached.
+class StyleChanges : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::StyleChange)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+// As `live_rows_return`, with the theme switched while the book was empty, as when the trader
+// switches it while the gateway is away: the cells kept from the rows taken out were hidden when
+// the theme changed. The counters are the widgets that each redraw restyled, the rows left
+// without their cells for the turns that follow, and the longest of those turns.
+void live_rows_return_restyled(benchmark::State& state) {
+    apply_theme(*qApp, ThemeMode::Dark);
+    {
+        LiveDesk desk;
+        const int count = static_cast<int>(state.range(0));
+        desk.book.set_positions(desk.rows(count, 1));
+        desk.fill();
+        StyleChanges changes;
+        bool light = false;
+        double restyled = 0;
+        double owed = 0;
+        double longest_next = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            desk.book.set_positions({});
+            desk.view.refresh_live_trades_window();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            light = !light;
+            const ThemeMode mode = light ? ThemeMode::Light : ThemeMode::Dark;
+            apply_theme(*qApp, mode, [&] { desk.view.apply_theme(mode); });
+            std::vector<PositionRow> rows = desk.rows(count, 1);
+            qApp->installEventFilter(&changes);
+            changes.count = 0;
+            state.ResumeTiming();
+            desk.book.set_positions(std::move(rows));
+            desk.view.refresh_live_trades_window();
+            state.PauseTiming();
+            qApp->removeEventFilter(&changes);
+            restyled += changes.count;
+            const QTableWidget& table = desk.view.table();
+            for (int row = 0; row < table.rowCount(); ++row)
+                owed += !table.cellWidget(row, LiveTradesView::PL_COLUMN) ||
+                        !table.cellWidget(row, LiveTradesView::ACTION_COLUMN);
+            for (int turn = 0; turn < 100; ++turn) {
+                QElapsedTimer spent;
+                spent.start();
+                QCoreApplication::sendPostedEvents();
+                longest_next =
+                    std::max(longest_next, static_cast<double>(spent.nsecsElapsed()) / 1e6);
+            }
+            state.ResumeTiming();
+        }
+        state.counters["next_turn_ms"] = longest_next;
+        state.counters["restyled"] =
+            benchmark::Counter(restyled, benchmark::Counter::kAvgIterations);
+        state.counters["rows_owed"] = benchmark::Counter(owed, benchmark::Counter::kAvgIterations);
+        apply_theme(*qApp, ThemeMode::Dark, [&] { desk.view.apply_theme(ThemeMode::Dark); });
+    }
+    qApp->setStyleSheet({});
+}
+BENCHMARK(live_rows_return_restyled)->Arg(300)->Unit(benchmark::kMillisecond);
+
 // A poll of a styled window on a few hundred positions whose prices all moved since the last: every
 // profit changes, and those near nothing change their sign and colour.
 void live_prices_move(benchmark::State& state) {

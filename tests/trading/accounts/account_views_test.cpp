@@ -1,6 +1,7 @@
 // The Accounts dock, the Live Trades view and the manager, as the trader sees and uses them.
 #include "accounts_fixture.h"
 #include "base/theming/plain_tooltip.h"
+#include "base/theming/ui/apply_theme.h"
 #include "support/child_widget.h"
 #include "trading/accounts/ui/account_message_box.h"
 #include "trading/accounts/ui/accounts_dock_view.h"
@@ -434,6 +435,88 @@ TEST_F(ViewsTest, PositionsThatComeBackTakeTheirOwnCellsAndShowWhatAFreshViewSho
     child<QPushButton>(*table.cellWidget(5, LiveTradesView::ACTION_COLUMN), "liveTradesCloseBtn")
         .click();
     EXPECT_EQ(requests, std::vector<Ticket>{table.item(5, 0)->text().toLongLong()});
+}
+
+// A theme switched while the gateway was away leaves the kept cells of the rows taken out hidden,
+// and each is restyled against the application's sheet as the table shows it again: a few hundred
+// positions back at once held the window for over 100 ms. The redraw restyles no more of them than
+// it would make new cells, those in sight first, and the rest follow in the turns after; the
+// table ends as a fresh view draws it, each position in its own cells.
+TEST_F(ViewsTest, PositionsBackAfterAThemeSwitchTakeTheirRestyledCellsOverTurns) {
+    cache_demo_accounts({Json{{"account_no", "1001"}}});
+    selection.select_demo("1001");
+    const auto apply = [&] {
+        std::vector<PositionRow> rows;
+        for (Ticket ticket = 1; ticket <= 200; ++ticket)
+            rows.push_back({.ticket = ticket,
+                            .symbol = ticket % 2 ? "EURUSD" : "XAUUSD",
+                            .volume = 0.1,
+                            .price_open = 1.1,
+                            .profit = ticket % 3 ? 2.5 * static_cast<double>(ticket) : -1.5,
+                            .time_msc = ticket * 1000});
+        monitor.apply_live_trades_snapshot(
+            {.account_key = selection.monitor_account_key(), .ok = true, .positions = rows});
+    };
+    const auto show = [](LiveTradesView& shown) {
+        shown.set_close_request([](Ticket, const QString&) {});
+        shown.resize(1400, 600);
+        shown.show();
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
+    };
+    // The other tests measure texts in the application's own font.
+    const QFont font = QApplication::font();
+    const QPalette palette = QApplication::palette();
+    apply_theme(*qApp, ThemeMode::Dark);
+    apply();
+    LiveTradesView view(book, selection, ThemeMode::Dark);
+    show(view);
+    const QTableWidget& table = view.table();
+    std::map<Ticket, std::pair<const QWidget*, const QWidget*>> cells_of;
+    for (int row = 0; row < table.rowCount(); ++row)
+        cells_of[table.item(row, 0)->text().toLongLong()] = {
+            table.cellWidget(row, LiveTradesView::PL_COLUMN),
+            table.cellWidget(row, LiveTradesView::ACTION_COLUMN)};
+    ASSERT_EQ(cells_of.size(), 200u);
+
+    monitor.stop_live_trades_monitor();
+    view.refresh_live_trades_window();
+    ASSERT_EQ(table.rowCount(), 0);
+    QCoreApplication::processEvents();
+    apply_theme(*qApp, ThemeMode::Light, [&] { view.apply_theme(ThemeMode::Light); });
+    monitor.start_live_trades_monitor();
+    apply();
+    {
+        const EventCounter restyled(view, {QEvent::StyleChange});
+        view.refresh_live_trades_window();
+        // Each cell is two widgets: its frame and its label or button.
+        EXPECT_LE(restyled.count, 2 * 64) << "the cells of every row were restyled at once";
+    }
+    ASSERT_EQ(table.rowCount(), 200);
+    const int in_sight = table.rowAt(table.viewport()->height() - 1);
+    ASSERT_GT(in_sight, 8);
+    for (int row = 0; row <= in_sight; ++row) {
+        EXPECT_TRUE(table.cellWidget(row, LiveTradesView::PL_COLUMN)) << "row " << row;
+        EXPECT_TRUE(table.cellWidget(row, LiveTradesView::ACTION_COLUMN)) << "row " << row;
+    }
+    for (int turn = 0; turn < 40; ++turn)
+        QCoreApplication::processEvents();
+    for (int row = 0; row < table.rowCount(); ++row) {
+        const Ticket ticket = table.item(row, 0)->text().toLongLong();
+        EXPECT_EQ(table.cellWidget(row, LiveTradesView::PL_COLUMN), cells_of[ticket].first)
+            << "ticket " << ticket;
+        EXPECT_EQ(table.cellWidget(row, LiveTradesView::ACTION_COLUMN), cells_of[ticket].second)
+            << "ticket " << ticket;
+    }
+    {
+        LiveTradesView fresh(book, selection, ThemeMode::Light);
+        show(fresh);
+        EXPECT_EQ(live_cells(view), live_cells(fresh));
+        EXPECT_EQ(view.grab().toImage(), fresh.grab().toImage());
+    }
+    qApp->setStyleSheet({});
+    QApplication::setFont(font);
+    QApplication::setPalette(palette);
 }
 
 // Polls come in bursts (a stream back after a drop, the follow-ups of an order). Each change of the

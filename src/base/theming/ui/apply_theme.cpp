@@ -265,6 +265,11 @@ bool theme_switch_in_progress() {
     return shown_restyles().busy();
 }
 
+bool restyle_waits_for_show(const QWidget& widget) {
+    const QSet<QObject*>& stale = restyles().stale;
+    return !stale.isEmpty() && stale.contains(const_cast<QWidget*>(&widget));
+}
+
 void set_sheet_for_both_modes(QWidget& widget, const QString& sheet, ThemeMode mode) {
     const QString name = theme_mode_name(mode);
     const bool new_mode = widget.property(SHEET_MODE_PROPERTY).toString() != name;

@@ -35,6 +35,10 @@ void switch_theme_in_steps(QApplication& application, ThemeMode mode,
 // paint.
 bool theme_switch_in_progress();
 
+// Whether `widget` was left behind hidden by a switch and is restyled when it is next shown, at
+// about the cost of styling a new widget.
+bool restyle_waits_for_show(const QWidget& widget);
+
 // Gives `widget` a sheet made by `sheet_for_both_modes` and the mode that applies to it. A switch
 // gives every such widget its new mode before anything is restyled, so its sheet, the same in both
 // modes, is not set again; given here a mode other than its own, the widget is restyled at once.

@@ -88,9 +88,10 @@ std::optional<double> account_value(const TradeAccountInfo& info,
 
 // Enough for the books that traders keep; past it a cell taken out is destroyed.
 constexpr std::size_t SPARE_CELLS = 500;
-// Cell widgets made in one redraw, more than the tallest dock shows. A book shown for the first
-// time gets the rest in the turns that follow, so that a few hundred positions, each cell styled
-// against the application's sheet, do not stop the window for as long as they all take.
+// Cell widgets made, or kept ones restyled, in one redraw: more than the tallest dock shows. A book
+// shown for the first time, or one that returns after a theme switch while it was away, gets the
+// rest in the turns that follow, so that a few hundred positions, each cell styled against the
+// application's sheet, do not stop the window for as long as they all take.
 constexpr int CELLS_MADE_PER_TURN = 64;
 
 // Close to the shaped width, at a fraction of its cost: the glyphs' advances are cached.
@@ -708,24 +709,28 @@ bool LiveTradesView::_keep_spare_cell(QWidget* cell) {
 }
 
 QWidget* LiveTradesView::_take_spare_cell(std::vector<QPointer<QWidget>>& spares, Ticket ticket) {
+    const bool may_restyle = _cells_left > 0;
+    const auto usable = [&](const QPointer<QWidget>& cell) {
+        return cell && (may_restyle || !restyle_waits_for_show(*cell));
+    };
     // Its own cell shows what the row shows already: given another's, the label is laid out and
     // its text shaped again as it is shown.
-    if (ticket > 0) {
-        for (auto at = spares.rbegin(); at != spares.rend(); ++at) {
-            if (*at && static_cast<RowCell*>(at->data())->shown_for == ticket) {
-                QWidget* cell = *at;
-                spares.erase(std::next(at).base());
-                return cell;
-            }
-        }
+    auto found = spares.rend();
+    if (ticket > 0)
+        found = std::find_if(spares.rbegin(), spares.rend(), [&](const QPointer<QWidget>& cell) {
+            return usable(cell) && static_cast<RowCell*>(cell.data())->shown_for == ticket;
+        });
+    if (found == spares.rend()) {
+        std::erase_if(spares, [](const QPointer<QWidget>& cell) { return !cell; });
+        found = std::find_if(spares.rbegin(), spares.rend(), usable);
     }
-    while (!spares.empty()) {
-        QPointer<QWidget> cell = spares.back();
-        spares.pop_back();
-        if (cell)
-            return cell;
-    }
-    return nullptr;
+    if (found == spares.rend())
+        return nullptr;
+    QWidget* cell = *found;
+    spares.erase(std::next(found).base());
+    if (restyle_waits_for_show(*cell))
+        --_cells_left;
+    return cell;
 }
 
 void LiveTradesView::_style_close_button(QPushButton& button) const {

@@ -97,8 +97,10 @@ private:
     bool _keep_spare_cell(QWidget* cell);
     // Whether this redraw may make one more cell widget; when it may not, the cell is owed.
     bool _may_make_cell();
-    // The spare that last showed `ticket`, else any.
-    static QWidget* _take_spare_cell(std::vector<QPointer<QWidget>>& spares, Ticket ticket);
+    // The spare that last showed `ticket`, else any. A spare left hidden by a theme switch is
+    // restyled as it is shown, which costs as much as a new cell: it is taken only while this
+    // redraw may make one, and counts as one.
+    QWidget* _take_spare_cell(std::vector<QPointer<QWidget>>& spares, Ticket ticket);
     // The cell widget that a row shows in a column: its own, else a spare or a new one from
     // `make`, which the table is given; `placed` is set when it is. None when it is owed.
     QWidget* _place_cell(int row, int column, Ticket ticket, std::vector<QPointer<QWidget>>& spares,
@@ -160,7 +162,8 @@ private:
     std::vector<QPointer<QWidget>> _spare_close_cells;
     bool _dock_sized = false;
     bool _refresh_due = false;
-    // The cell widgets that this redraw may still make, and whether a row went without.
+    // The cell widgets that this redraw may still make or restyle, and whether a row went
+    // without.
     int _cells_left = 0;
     bool _cells_owed = false;
     // The rows that this redraw gave new items, not yet announced.
