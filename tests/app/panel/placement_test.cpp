@@ -83,6 +83,26 @@ TEST_F(PlacementTest, ANarrowPanelPutsItsToolsAwayUntilAskedAndThenKeepsThemOffT
     EXPECT_EQ(reported, 0);
 }
 
+// Settings applied again, as when the theme switches, leave the tools as the trader put them.
+TEST_F(PlacementTest, TheToolsFollowTheSettingOnlyWhenItChanges) {
+    panel.ensure_chart_body();
+    go_live();
+    const Json open = {{"shared", {{"toolsOpen", true}}}};
+    panel.resize(1000, 600);
+    panel.apply_chart_panel_settings(open, ThemeMode::Dark);
+    click("Toggle Tools");
+    panel.apply_chart_panel_settings(open, ThemeMode::Light);
+    EXPECT_FALSE(panel.view()->tools_shown());
+
+    panel.resize(panel.minimumSizeHint().width(), 335);
+    click("Collapse / Expand");
+    click("Toggle Tools");
+    panel.apply_chart_panel_settings(open, ThemeMode::Dark);
+    EXPECT_TRUE(panel.view()->tools_shown());
+    panel.apply_chart_panel_settings({{"shared", {{"toolsOpen", false}}}}, ThemeMode::Dark);
+    EXPECT_FALSE(panel.view()->tools_shown());
+}
+
 TEST_F(PlacementTest, TheOrderTypesReadInFullAlsoInTheTightlyPackedBox) {
     QList<QAbstractButton*> types;
     for (QAbstractButton* candidate : panel.trade_panel().findChildren<QAbstractButton*>()) {

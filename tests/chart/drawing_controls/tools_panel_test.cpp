@@ -8,6 +8,8 @@
 
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace morvane::test {
 namespace {
@@ -133,6 +135,24 @@ TEST_F(ToolsPanelTest, TheChevronCutsNoButtonInHalf) {
                     << height << " " << page << " " << button->objectName().toStdString();
             }
             QTest::mouseClick(more, Qt::LeftButton);
+        }
+    }
+}
+
+// A panel made shorter while scrolled a little, as when the trade panel above it grows.
+TEST_F(ToolsPanelTest, AShorterPanelCutsNoButtonInHalf) {
+    view.resize(600, 900);
+    QScrollBar& bar = *panel.findChild<QScrollArea*>()->verticalScrollBar();
+    for (int height = 120; height < 300; height += 7) {
+        for (int scrolled = 1; scrolled < 12; scrolled += 5) {
+            view.set_tools_panel_anchor(0, 40, 42, height + 50);
+            bar.setValue(scrolled);
+            view.set_tools_panel_anchor(0, 40, 42, height);
+            for (const QToolButton* button : panel.findChildren<QToolButton*>()) {
+                const QRect seen = button->visibleRegion().boundingRect();
+                EXPECT_TRUE(seen.isEmpty() || seen.bottom() == button->rect().bottom())
+                    << height << " " << scrolled << " " << button->objectName().toStdString();
+            }
         }
     }
 }

@@ -181,13 +181,13 @@ void ChartPanel::apply_theme(ThemeMode theme) {
 void ChartPanel::apply_chart_panel_settings(const Json& settings, ThemeMode theme) {
     const auto appearance =
         PanelAppearance::from_json(merged_settings(settings, theme, _parts->overrides));
-    if (view())
-        view()->apply_chart_panel_settings(appearance);
+    const bool tools_said = !view() || view()->apply_chart_panel_settings(appearance);
     // A panel's own choice reaches its view, but the switch shows what all charts share.
     if (const Json& shared = field(settings, "shared"); shared.contains("showPriceTimeBar"))
         _parts->controls.bottom_bar.show_price_scale(is_truthy(field(shared, "showPriceTimeBar")));
-    // The settings have just said whether the drawing tools are shown.
-    _parts->tools_shown_when_wide.reset();
+    // The settings may have just said whether the drawing tools are shown.
+    if (tools_said)
+        _parts->tools_shown_when_wide.reset();
     _arrange();
 }
 

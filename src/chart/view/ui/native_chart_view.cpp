@@ -71,11 +71,15 @@ void NativeChartView::set_theme(ThemeMode theme) {
     canvas().set_theme(theme);
 }
 
-void NativeChartView::apply_chart_panel_settings(const PanelAppearance& settings) {
+bool NativeChartView::apply_chart_panel_settings(const PanelAppearance& settings) {
     if (settings.show_price_scale)
         set_price_scale_visible(*settings.show_price_scale);
     canvas().set_panel_appearance(settings);
+    if (_tools_open_setting == settings.tools_open)
+        return false;
+    _tools_open_setting = settings.tools_open;
     _parts->drawing_controls.tools_panel.setVisible(settings.tools_open);
+    return true;
 }
 
 bool NativeChartView::tools_shown() const {

@@ -15,6 +15,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 namespace morvane {
 
@@ -58,7 +59,9 @@ public:
     void set_price_precision(int precision, double min_move);
     void set_time_zone(const QString& zone_id);
     void set_theme(ThemeMode theme);
-    void apply_chart_panel_settings(const PanelAppearance& settings);
+    // The settings say whether the tools are shown when they first come and when that choice
+    // changes, not whenever they are applied again, as for a theme: returns whether they said it.
+    bool apply_chart_panel_settings(const PanelAppearance& settings);
     void set_price_scale_visible(bool visible);
     void set_perf_tuning(int crosshair_sync_rate);
     void apply_perf_config(const PerfConfig& config);
@@ -192,6 +195,7 @@ private:
 
     std::unique_ptr<Parts> _parts;
     int _chart_id = 1;
+    std::optional<bool> _tools_open_setting;
 };
 
 } // namespace morvane

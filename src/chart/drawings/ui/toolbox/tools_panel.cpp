@@ -238,6 +238,13 @@ void ToolsPanel::_position_tools_panel() {
     if (scrolls)
         shown.setHeight(_whole_buttons_height(inside.height() - MORE_BUTTON_HEIGHT));
     _scroll_area->setGeometry(shown);
+    if (scrolls) {
+        // Scrolled a little, the panel would now end in the middle of a button: it ends on the last
+        // one in sight that shows whole instead, as a page further on does.
+        QScrollBar& bar = *_scroll_area->verticalScrollBar();
+        const int end = _whole_buttons_height(bar.value() + shown.height());
+        bar.setValue(std::max(0, end - shown.height()));
+    }
     _more->setGeometry(inside.adjusted(0, inside.height() - MORE_BUTTON_HEIGHT, 0, 0));
     _more->setVisible(scrolls);
 }
