@@ -151,6 +151,12 @@ struct HistoryDesk {
         scheduler.advance(100ms);
     }
 
+    // Lets a redraw that writes its rows over several turns finish them.
+    void finish_writing() {
+        while (view.writing_in_turns())
+            QCoreApplication::processEvents();
+    }
+
     void close_trades(int count) {
         const TradeSessionId session = make_demo_session("1001");
         for (int i = 0; i < count; ++i) {
@@ -199,6 +205,7 @@ void history_redraw(benchmark::State& state) {
     for (auto _ : state) {
         utc = !utc;
         desk.view.refresh_window(false);
+        desk.finish_writing();
     }
 }
 BENCHMARK(history_redraw)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
@@ -245,6 +252,7 @@ void history_resort(benchmark::State& state) {
     for (auto _ : state) {
         Q_EMIT table.horizontalHeader()->sectionClicked(open_time);
         desk.scheduler.advance(TradeHistoryView::REDRAW_DELAY);
+        desk.finish_writing();
     }
 }
 BENCHMARK(history_resort)->Arg(2000)->Unit(benchmark::kMillisecond);
@@ -311,9 +319,10 @@ void history_full_rebuild(benchmark::State& state) {
         }
         state.ResumeTiming();
         desk.view.show();
+        desk.finish_writing();
     }
 }
-BENCHMARK(history_full_rebuild)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(history_full_rebuild)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 // The same reconnect, with the turns of the event loop that follow it while the window is still
 // hidden: each writes a share of the rows. What is timed is the showing after them, and the
@@ -339,7 +348,7 @@ void history_show_after_hidden_turns(benchmark::State& state) {
         desk.history.refresh();
         desk.settle();
         desk.scheduler.advance(TradeHistoryView::REDRAW_DELAY);
-        while (desk.view.writing_hidden()) {
+        while (desk.view.writing_in_turns()) {
             QElapsedTimer turn;
             turn.start();
             QCoreApplication::processEvents();
@@ -386,7 +395,7 @@ void history_show_after_theme_switch(benchmark::State& state) {
             desk.history.refresh();
             desk.settle();
             desk.scheduler.advance(TradeHistoryView::REDRAW_DELAY);
-            while (desk.view.writing_hidden())
+            while (desk.view.writing_in_turns())
                 QCoreApplication::processEvents();
             if (desk.view.table().rowCount() != state.range(0)) {
                 state.SkipWithError("the hidden table did not follow the trades");
@@ -400,6 +409,63 @@ void history_show_after_theme_switch(benchmark::State& state) {
     qApp->setStyleSheet({});
 }
 BENCHMARK(history_show_after_theme_switch)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// A Trade History that has never measured its texts, as after a start, shown over a list of this
+// many closed trades that arrived while it was hidden and was not yet written: with an argument
+// of 0 the list is in before the show, with 1 it arrives while the window is shown. What is timed
+// is the show and the turns that follow until the table holds every trade; `longest_turn_ms` is
+// the longest of them, the show's own turn included.
+void history_first_show(benchmark::State& state) {
+    double longest_turn = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto desk = std::make_unique<HistoryDesk>();
+        desk->close_trades(static_cast<int>(state.range(0)));
+        desk->selection.select_demo("1001");
+        desk->history.set_preset("7d", false, false);
+        const bool arrives_shown = state.range(1) == 1;
+        if (!arrives_shown) {
+            desk->history.refresh();
+            desk->settle();
+        }
+        state.ResumeTiming();
+        const auto turn = [&](const auto& run) {
+            QElapsedTimer timer;
+            timer.start();
+            run();
+            longest_turn = std::max(longest_turn, double(timer.nsecsElapsed()) / 1e6);
+        };
+        turn([&] { desk->view.show(); });
+        if (arrives_shown) {
+            desk->history.refresh();
+            while (desk->history.in_flight())
+                turn([&] { QCoreApplication::processEvents(); });
+        }
+        for (int step = 0; step < 400; ++step) {
+            turn([&] { desk->scheduler.run_due(); });
+            turn([&] { QCoreApplication::processEvents(); });
+            if (step > 20 && desk->view.table().rowCount() == state.range(0) &&
+                !desk->view.writing_in_turns())
+                break;
+            desk->clock.advance(5ms);
+        }
+        if (desk->view.table().rowCount() != state.range(0)) {
+            state.SkipWithError("the table did not show the trades");
+            return;
+        }
+        state.PauseTiming();
+        desk.reset();
+        state.ResumeTiming();
+    }
+    state.counters["longest_turn_ms"] = longest_turn;
+}
+BENCHMARK(history_first_show)
+    ->Args({2000, 0})
+    ->Args({2000, 1})
+    ->Args({5000, 0})
+    ->Args({5000, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // The theme switched back and forth: every row is written again in the other colours.
 void history_theme(benchmark::State& state) {
@@ -418,6 +484,7 @@ void history_theme(benchmark::State& state) {
         light = !light;
         desk.view.apply_theme(light ? ThemeMode::Light : ThemeMode::Dark);
         desk.view.refresh_window(false);
+        desk.finish_writing();
     }
 }
 BENCHMARK(history_theme)->Arg(2000)->Unit(benchmark::kMillisecond);
@@ -448,6 +515,7 @@ void history_new_trade_and_theme(benchmark::State& state) {
         light = !light;
         desk.view.apply_theme(light ? ThemeMode::Light : ThemeMode::Dark);
         desk.view.refresh_window(false);
+        desk.finish_writing();
     }
 }
 BENCHMARK(history_new_trade_and_theme)->Arg(2000)->Iterations(30)->Unit(benchmark::kMillisecond);

@@ -412,14 +412,14 @@ TEST_F(TradeHistoryViewTest, ChangesMadeWhileHiddenAreWrittenInTurnsBeforeTheSho
         view.apply_theme(theme);
         scheduler.advance(100ms);
         int turns = 0;
-        while (turns_first && view.writing_hidden() && turns < 100) {
+        while (turns_first && view.writing_in_turns() && turns < 100) {
             QCoreApplication::processEvents();
             ++turns;
         }
         if (turns_first) {
             // Six trades in the other colours, two a turn.
             EXPECT_EQ(turns, 3);
-            EXPECT_FALSE(view.writing_hidden());
+            EXPECT_FALSE(view.writing_in_turns());
         }
         QSignalSpy inserted(view.table().model(), &QAbstractItemModel::rowsInserted);
         QSignalSpy removed(view.table().model(), &QAbstractItemModel::rowsRemoved);
@@ -427,7 +427,7 @@ TEST_F(TradeHistoryViewTest, ChangesMadeWhileHiddenAreWrittenInTurnsBeforeTheSho
         view.show();
         if (turns_first)
             EXPECT_EQ(inserted.count() + removed.count() + changed.count(), 0);
-        EXPECT_FALSE(view.writing_hidden());
+        EXPECT_FALSE(view.writing_in_turns());
         EXPECT_LT(view.table().columnWidth(symbol), wide);
 
         TradeHistoryView fresh{history, selection, scheduler, theme};
@@ -471,11 +471,11 @@ TEST_F(TradeHistoryViewTest, ATradeGoneWhileHiddenRowsAreWrittenLeavesTheShowNot
     load_without_turns();
     for (int turn = 0; turn < 2; ++turn)
         QCoreApplication::processEvents();
-    ASSERT_TRUE(view.writing_hidden());
+    ASSERT_TRUE(view.writing_in_turns());
     ASSERT_TRUE(succeeded(store->database().write(
         [](Sql& sql) { sql.run_script("DELETE FROM demo_positions WHERE close_price > 1.28"); })));
     load_without_turns();
-    for (int turns = 0; view.writing_hidden() && turns < 100; ++turns)
+    for (int turns = 0; view.writing_in_turns() && turns < 100; ++turns)
         QCoreApplication::processEvents();
     ASSERT_EQ(view.table().rowCount(), 5);
 
@@ -486,6 +486,60 @@ TEST_F(TradeHistoryViewTest, ATradeGoneWhileHiddenRowsAreWrittenLeavesTheShowNot
     fresh.resize(view.size());
     fresh.show();
     EXPECT_EQ(table_picture(view.table()), table_picture(fresh.table()));
+}
+
+// A window that has measured nothing yet, shown over more trades than a turn writes, and a new
+// theme while shown: the table is held while the rows are written a few a turn, each turn
+// measuring only its own, and then shows what a window that wrote them in one turn shows.
+TEST_F(TradeHistoryViewTest, ARedrawOfMoreRowsThanATurnWritesHoldsTheTableTillTheyAreFitted) {
+    trade(1.2, {1.15});
+    for (const double close_at : {1.0, 1.3, 1.05, 1.15, 1.25, 1.12})
+        trade(close_at);
+    ASSERT_TRUE(succeeded(store->database().write([](Sql& sql) {
+        sql.run_script("UPDATE demo_positions SET symbol = 'EURUSD.WIDE.WIDE' "
+                       "WHERE close_price < 1.01");
+    })));
+    show_loaded();
+    ASSERT_EQ(view.table().rowCount(), 7);
+    const int columns = view.table().columnCount();
+
+    TradeHistoryView later{history, selection, scheduler, ThemeMode::Light};
+    later.resize(view.size());
+    later.set_shown_rows_a_turn(2);
+    const auto write_in_turns = [&](const char* step, const auto& start) {
+        SCOPED_TRACE(step);
+        const std::uint64_t measured = measured_table_cells();
+        const QString status = later.status_text();
+        start();
+        EXPECT_LE(measured_table_cells() - measured, std::uint64_t(2 * columns));
+        EXPECT_TRUE(later.writing_in_turns());
+        // Shown already, the table keeps what it showed; only now shown, it shows no rows.
+        const bool held = !later.table().updatesEnabled() || later.table().viewport()->isHidden();
+        EXPECT_TRUE(held);
+        EXPECT_EQ(later.status_text(), status);
+        int turns = 0;
+        while (later.writing_in_turns() && turns < 100) {
+            const std::uint64_t before = measured_table_cells();
+            QCoreApplication::processEvents();
+            EXPECT_LE(measured_table_cells() - before, std::uint64_t(2 * columns));
+            ++turns;
+        }
+        // Seven trades, two a turn; the first two were written before the loop.
+        EXPECT_EQ(turns, 3);
+        EXPECT_TRUE(later.table().updatesEnabled());
+        EXPECT_TRUE(later.table().viewport()->isVisible());
+        EXPECT_EQ(table_picture(later.table()), table_picture(view.table()));
+        EXPECT_EQ(later.status_text(), view.status_text());
+        EXPECT_EQ(later.hint_text(), view.hint_text());
+    };
+    write_in_turns("the first show", [&] { later.show(); });
+    write_in_turns("a new theme", [&] {
+        for (TradeHistoryView* shown : {&view, &later})
+            shown->apply_theme(ThemeMode::Dark);
+        view.refresh_window(false);
+        ASSERT_FALSE(view.writing_in_turns());
+        later.refresh_window(false);
+    });
 }
 
 TEST_F(TradeHistoryViewTest, ASortMarkWidensItsColumnThoughNoRowChanged) {

@@ -194,10 +194,10 @@ TradeHistoryView::TradeHistoryView(TradeHistory& history, const AccountSelection
     connect(&_history, &TradeHistory::expanded_cleared, this, [this] { _expanded.clear(); });
 
     // Turns of the event loop itself, not waits: each writes its rows and lets the loop go on.
-    _hidden_turns = new QTimer(this);
-    _hidden_turns->setSingleShot(true);
-    _hidden_turns->setInterval(0);
-    connect(_hidden_turns, &QTimer::timeout, this, [this] { _write_hidden_turn(); });
+    _write_turns = new QTimer(this);
+    _write_turns->setSingleShot(true);
+    _write_turns->setInterval(0);
+    connect(_write_turns, &QTimer::timeout, this, [this] { _write_turn(); });
 
     _history.apply_saved_pref(false);
     _show_range();
@@ -331,7 +331,10 @@ void TradeHistoryView::showEvent(QShowEvent* event) {
     QFrame::showEvent(event);
     if (!_dock_sized)
         _size_dock();
-    _redraw_now();
+    {
+        const ScopedFlag showing(_showing);
+        _redraw_now();
+    }
     if (!_history.in_flight() && (_history.rows().empty() || !_history.last_error().isEmpty()))
         _visible_refresh.start(0ms, [this] { _history.refresh(); });
 }
@@ -370,13 +373,27 @@ void TradeHistoryView::_redraw_now() {
     if (!isVisible()) {
         if (_show_on_chart_enabled)
             Q_EMIT chart_overlays_changed();
-        _hidden_turns->start();
+        _write_turns->start();
         return;
     }
-    _hidden_turns->stop();
+    _write_turns->stop();
     const bool connected = _history.is_connected();
     _columns = trade_history_columns(_selection.selection().is_broker());
     const std::vector<const HistoryRow*> rows = sorted_trade_history_rows(_history.rows(), _sorts);
+    bool done = true;
+    guarded_call("rebuild the trade history",
+                 [&] { done = _rebuild_table(rows, connected, _shown_rows_a_turn); });
+    if (!done) {
+        _write_turns->start();
+        return;
+    }
+    _finish_redraw(rows, connected);
+}
+
+void TradeHistoryView::_finish_redraw(const std::vector<const HistoryRow*>& rows, bool connected) {
+    // A rebuild that failed half-way leaves the table held.
+    _table->setUpdatesEnabled(true);
+    _table->viewport()->show();
     if (!connected)
         _status->setText("Not connected to a Trade Account.");
     else if (_history.in_flight())
@@ -385,28 +402,31 @@ void TradeHistoryView::_redraw_now() {
         _status->setText("Refresh failed: " + _history.last_error());
     else
         _status->setText(QString("Showing %1 closed trade(s).").arg(rows.size()));
-    guarded_call("rebuild the trade history", [&] { _rebuild_table(rows, connected); });
     _update_hint(rows, connected);
     Q_EMIT chart_overlays_changed();
 }
 
-bool TradeHistoryView::writing_hidden() const {
-    return _hidden_turns->isActive();
+bool TradeHistoryView::writing_in_turns() const {
+    return _write_turns->isActive();
 }
 
-// Nothing of the window but its table: the status, the hint and the overlays are the show's.
-void TradeHistoryView::_write_hidden_turn() {
-    if (isVisible())
-        return;
+// Hidden, nothing of the window but its table: the status, the hint and the overlays are the
+// show's. Shown, the last turn gives them with the table.
+void TradeHistoryView::_write_turn() {
+    const bool shown = isVisible();
     bool done = true;
-    guarded_call("write the hidden trade history", [&] {
+    bool connected = false;
+    std::vector<const HistoryRow*> rows;
+    guarded_call("write the trade history", [&] {
         _columns = trade_history_columns(_selection.selection().is_broker());
-        const std::vector<const HistoryRow*> rows =
-            sorted_trade_history_rows(_history.rows(), _sorts);
-        done = _rebuild_table(rows, _history.is_connected(), _hidden_rows_a_turn);
+        rows = sorted_trade_history_rows(_history.rows(), _sorts);
+        connected = _history.is_connected();
+        done = _rebuild_table(rows, connected, shown ? _shown_rows_a_turn : _hidden_rows_a_turn);
     });
     if (!done)
-        _hidden_turns->start();
+        _write_turns->start();
+    else if (shown)
+        _finish_redraw(rows, connected);
 }
 
 bool TradeHistoryView::_rebuild_table(const std::vector<const HistoryRow*>& rows, bool connected,
@@ -493,15 +513,23 @@ bool TradeHistoryView::_rebuild_table(const std::vector<const HistoryRow*>& rows
     // widths it gives what it gave.
     const bool fit_due = written.measured || _table->rowCount() != rows_before ||
                          labels != _fitted_labels || _column_widths() != _fitted_widths;
-    if (trades) {
-        // Hidden: the rows written are measured with them, and the fit, which sizes the columns
-        // and rows to all the cells in sight, waits for the show.
+    const bool shown = isVisible();
+    if (trades && !(done && shown)) {
+        // The rows written are measured with them, and the fit, which sizes the columns and rows
+        // to all the cells in sight, waits for the show, or while shown for the last row: till
+        // then the shown table keeps the picture it had, never one half written or fitted.
         if (first_written >= 0)
             _fit_memo.measure_rows(*_table, first_written, end_written);
         _fit_owed = _fit_owed || fit_due;
-        _table->setUpdatesEnabled(true);
+        // A table that is only now shown has no picture to keep, and shows its rows only once
+        // they are all in; its header and frame show from the start.
+        if (shown && _showing)
+            _table->viewport()->hide();
+        _table->setUpdatesEnabled(!shown || _showing);
         return done;
     }
+    if (_table->viewport()->isHidden())
+        _table->viewport()->show();
     _table->set_outline_row(outlined);
     if (fit_due || _fit_owed) {
         _refresh_layout();

@@ -38,6 +38,9 @@ public:
     // While hidden, the table follows the trades a few hundred rows a turn of the event loop, so
     // that showing it again has little or nothing left to write.
     static constexpr std::size_t HIDDEN_ROWS_A_TURN = 200;
+    // Shown, a redraw that has more trades' rows to write than this writes them over several
+    // turns, and the table keeps its picture until they are all written and fitted.
+    static constexpr std::size_t SHOWN_ROWS_A_TURN = 600;
 
     TradeHistoryView(TradeHistory& history, const AccountSelection& selection, Scheduler& scheduler,
                      ThemeMode theme, QWidget* parent = nullptr);
@@ -56,11 +59,15 @@ public:
     bool show_on_chart() const { return _show_on_chart_enabled; }
     void set_show_on_chart(bool shown);
 
-    // Whether rows wait for the next turn to be written while the window is hidden.
-    bool writing_hidden() const;
+    // Whether rows wait for a later turn to be written, the window hidden or shown.
+    bool writing_in_turns() const;
     // How many trades' rows a turn writes while the window is hidden; at least one.
     void set_hidden_rows_a_turn(std::size_t rows) {
         _hidden_rows_a_turn = std::max<std::size_t>(rows, 1);
+    }
+    // How many a redraw of the shown window writes in one turn; at least one.
+    void set_shown_rows_a_turn(std::size_t rows) {
+        _shown_rows_a_turn = std::max<std::size_t>(rows, 1);
     }
 
     RowOutlineTableWidget& table() const { return *_table; }
@@ -84,9 +91,12 @@ private:
     void _schedule_redraw(Millis delay);
     void _drain_redraw();
     void _redraw_now();
-    void _write_hidden_turn();
-    // Writes every row, or while hidden at most `trades` trades' rows, leaving the rest and the
-    // column fit to later turns. Answers whether the table shows the rows.
+    void _write_turn();
+    // What a redraw shows beside the table, once the table shows the rows.
+    void _finish_redraw(const std::vector<const HistoryRow*>& rows, bool connected);
+    // Writes every row, or at most `trades` trades' rows, leaving the rest to later turns: the
+    // column fit waits for the show while hidden, and for the last row while shown, when the
+    // table holds its picture till then. Answers whether the table shows the rows.
     bool _rebuild_table(const std::vector<const HistoryRow*>& rows, bool connected,
                         std::optional<std::size_t> trades = std::nullopt);
     bool _keep_rows_of(const std::vector<const HistoryRow*>& rows);
@@ -123,10 +133,12 @@ private:
     Timer _redraw_timer;
     Timer _rr_apply_timer;
     Timer _visible_refresh;
-    QTimer* _hidden_turns; // The next turn that writes rows while hidden.
+    QTimer* _write_turns; // The next turn that writes rows.
     std::size_t _hidden_rows_a_turn = HIDDEN_ROWS_A_TURN;
+    std::size_t _shown_rows_a_turn = SHOWN_ROWS_A_TURN;
     bool _redraw_pending = false;
     bool _showing_range = false;
+    bool _showing = false; // In the redraw of the show.
     bool _dock_sized = false;
     bool _show_on_chart_enabled = false;
 
