@@ -11,9 +11,12 @@
 #include "support/sandbox.h"
 #include "support/testing.h"
 
+#include <QDialog>
 #include <QDockWidget>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <stdexcept>
 
 namespace morvane {
@@ -197,6 +200,22 @@ TEST_F(MainWindowTest, OnceClosedItsBoxesAskNothingAndAFailureIsStillKept) {
         << failures.toStdString();
     EXPECT_TRUE(failures.contains(R"("event":"Trading","error":"The order was refused")"));
     EXPECT_FALSE(failures.contains("Deleted."));
+}
+
+TEST_F(MainWindowTest, ABoxOverADialogThatGoesMeanwhileGoesWithIt) {
+    MessageBoxes boxes(window);
+    QPointer<QDialog> dialog = new QDialog(&window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    ASSERT_EQ(QApplication::activeModalWidget(), dialog.data());
+    // The dialog is closed by work that ends while the box over it waits for an answer.
+    QTimer::singleShot(0, dialog, [&] {
+        ASSERT_TRUE(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+        dialog->close();
+    });
+    EXPECT_FALSE(boxes.confirm("Reset Cache", "Delete?"));
+    EXPECT_TRUE(dialog.isNull());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 } // namespace

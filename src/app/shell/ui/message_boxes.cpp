@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace morvane {
 namespace {
@@ -24,13 +25,19 @@ int run_box(MainWindow& window, QMessageBox::Icon icon, const QString& title, co
             trace_failure(title, {text});
         return QMessageBox::NoButton;
     }
-    // A dialog's question belongs over that dialog.
+    // A dialog's question belongs over that dialog. On the heap and held by a guard: that dialog
+    // may close and be deleted while the box's own loop runs, and take the box with it.
     QWidget* dialog = QApplication::activeModalWidget();
-    QMessageBox box(icon, title, text, buttons, dialog ? dialog : &window);
-    box.setTextFormat(Qt::PlainText);
+    QPointer<QMessageBox> box =
+        new QMessageBox(icon, title, text, buttons, dialog ? dialog : &window);
+    box->setTextFormat(Qt::PlainText);
     if (buttons.testFlag(QMessageBox::No))
-        box.setDefaultButton(QMessageBox::No);
-    return box.exec();
+        box->setDefaultButton(QMessageBox::No);
+    const int answer = box->exec();
+    if (!box)
+        return QMessageBox::NoButton;
+    delete box;
+    return answer;
 }
 
 } // namespace
