@@ -157,6 +157,25 @@ TEST_F(ToolsPanelTest, AShorterPanelCutsNoButtonInHalf) {
     }
 }
 
+// Brought to its last button, the panel stays there through a resize of the chart, and the chevron
+// goes on offering the way back to the first.
+TEST_F(ToolsPanelTest, AResizeLeavesAPanelScrolledToItsEndThere) {
+    view.resize(600, 900);
+    view.set_tools_panel_anchor(0, 40, 42, 400);
+    auto* more = panel.findChild<QPushButton*>();
+    QScrollBar& bar = *panel.findChild<QScrollArea*>()->verticalScrollBar();
+    for (int page = 0; page < 8 && bar.value() < bar.maximum(); ++page)
+        QTest::mouseClick(more, Qt::LeftButton);
+    ASSERT_EQ(bar.value(), bar.maximum());
+    for (const int height : {400, 380, 430}) {
+        view.resize(600, 880);
+        view.set_tools_panel_anchor(0, 40, 42, height);
+        EXPECT_EQ(bar.value(), bar.maximum()) << height;
+    }
+    QTest::mouseClick(more, Qt::LeftButton);
+    EXPECT_EQ(bar.value(), 0);
+}
+
 TEST_F(ToolsPanelTest, TheToggleAndTheSettingHideItWithoutChangingTheTool) {
     canvas.set_tool_mode(ToolMode::Pen);
     view.toggle_tools();

@@ -240,10 +240,12 @@ void ToolsPanel::_position_tools_panel() {
     _scroll_area->setGeometry(shown);
     if (scrolls) {
         // Scrolled a little, the panel would now end in the middle of a button: it ends on the last
-        // one in sight that shows whole instead, as a page further on does.
+        // one in sight that shows whole instead, as a page further on does. Scrolled to the end, it
+        // shows the last button whole and stays there.
         QScrollBar& bar = *_scroll_area->verticalScrollBar();
-        const int end = _whole_buttons_height(bar.value() + shown.height());
-        bar.setValue(std::max(0, end - shown.height()));
+        const int bottom = bar.value() + shown.height();
+        if (bottom < column.height())
+            bar.setValue(std::max(0, _whole_buttons_height(bottom) - shown.height()));
     }
     _more->setGeometry(inside.adjusted(0, inside.height() - MORE_BUTTON_HEIGHT, 0, 0));
     _more->setVisible(scrolls);
