@@ -208,10 +208,8 @@ void HttpExchange::_finish(const HttpResult& result) {
 void HttpExchange::_drop_reply() {
     if (_reply) {
         _reply->disconnect(this);
-        // A reply that has failed is over, though it may end only in a later turn; aborting it
-        // then would raise a second error. Deleting it ends what is left.
-        if (_reply->error() == QNetworkReply::NoError)
-            _reply->abort();
+        // Deleting the reply ends its request. Aborting it would raise a second error when its
+        // failure has been raised already, or is still on its way from Qt's network thread.
         _reply->deleteLater();
         _reply = nullptr;
     }

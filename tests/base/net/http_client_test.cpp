@@ -166,6 +166,25 @@ TEST_F(HttpClientTest, AnExchangeEndedAfterItsReplyFailedQuietlyDropsIt) {
     EXPECT_EQ(ended, 0);
 }
 
+// The failure may also be on its way from Qt's own thread when the exchange ends.
+TEST_F(HttpClientTest, AnExchangeEndedWhileItsReplysFailureIsOnItsWayQuietlyDropsIt) {
+    server.shut_down();
+    QNetworkAccessManager network;
+    int ended = 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        HttpExchange exchange(network, get(), nullptr);
+        QObject::connect(&exchange, &HttpExchange::finished, [&](const HttpResult&) { ++ended; });
+        ASSERT_TRUE(wait_until([&] { return network.findChild<QNetworkReply*>() != nullptr; }));
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(100ms);
+
+        exchange.abort();
+        QTest::qWait(20);
+    }
+
+    EXPECT_EQ(ended, 0);
+}
+
 TEST_F(HttpClientTest, TheBodyLimitCountsInflatedBytes) {
     const QByteArray plain(2'000'000, 'a');
     const QByteArray deflated = qCompress(plain).mid(4);
