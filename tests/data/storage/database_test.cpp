@@ -280,27 +280,33 @@ TEST(Database, ACommitLeavesTheCopyOfALongLogToAThreadOfTheDatabasesOwn) {
     }
     EXPECT_EQ(syncs.on_this_thread, synced_at_creation);
 
-    // The database file alone, without its log, ends up holding every row.
+    // The database file alone, without its log, ends up holding every row: looked at after each
+    // copy that took the whole log, as such a copy syncs the file.
     const QString alone = folder.filePath("alone.sqlite");
-    std::int64_t found = -1;
-    for (int attempt = 0; attempt < 500 && found != ROWS; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto rows_alone = [&]() -> std::int64_t {
         QFile::remove(alone);
-        QFile::copy(path, alone);
+        if (!QFile::copy(path, alone))
+            return -1;
         const auto copy = Database::open(alone);
         if (!copy)
-            continue;
-        found = (*copy)
-                    ->read([&](Sql& sql) {
-                        std::int64_t right = 0;
-                        for (int row = 0; row < ROWS; ++row)
-                            right += sql.scalar("SELECT count(*) FROM big WHERE id = ? AND "
-                                                "length(v) = ? AND substr(v, -1) = ?",
-                                                row, size_of(row), QString(QChar('a' + row % 26)))
-                                         .value_or(0);
-                        return right;
-                    })
-                    .value_or(-1);
+            return -1;
+        return (*copy)
+            ->read([&](Sql& sql) {
+                std::int64_t right = 0;
+                for (int row = 0; row < ROWS; ++row)
+                    right += sql.scalar("SELECT count(*) FROM big WHERE id = ? AND "
+                                        "length(v) = ? AND substr(v, -1) = ?",
+                                        row, size_of(row), QString(QChar('a' + row % 26)))
+                                 .value_or(0);
+                return right;
+            })
+            .value_or(-1);
+    };
+    std::int64_t found = -1;
+    for (int seen = 0;
+         found != ROWS && syncs.wait_until([&] { return syncs.elsewhere > seen; }, 60s);) {
+        seen = syncs.elsewhere;
+        found = rows_alone();
     }
     EXPECT_EQ(found, ROWS);
     EXPECT_GT(syncs.elsewhere, 0);
