@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <map>
+#include <optional>
 #include <stop_token>
 #include <thread>
 #include <utility>
@@ -100,7 +101,8 @@ void leave_memory_uncounted() {
 
 // Copies the log into the database file, with every sync that takes, on a thread of its own. A
 // passive copy takes no lock that a writer waits for, and stops short of the frames that a reader
-// still needs; the next long log asks again.
+// still needs, or of the whole log while another connection copies it: what is left is tried again
+// a little later, after pauses that double, until it is all in the file or a new commit asks.
 class WalCheckpointer {
 public:
     explicit WalCheckpointer(const QString& path) : _path(path.toStdString()) {}
@@ -114,25 +116,53 @@ public:
     }
 
 private:
+    // A reader lets go within moments; one that holds on for longer leaves the rest to the next
+    // long log, some twenty seconds after the copy it held back.
+    static constexpr auto FIRST_PAUSE = std::chrono::milliseconds(20);
+    static constexpr int RETRIES = 10;
+
     void _run(const std::stop_token& stop) {
         std::unique_ptr<SQLite::Database> connection;
+        const auto asked = [this] { return _asked; };
+        // The tries since the last ask, while some of the log is still to be copied.
+        std::optional<int> retried;
         std::unique_lock lock(_mutex);
-        while (_wake.wait(lock, stop, [this] { return _asked; })) {
+        while (true) {
+            if (!retried)
+                _wake.wait(lock, stop, asked);
+            else
+                _wake.wait_for(lock, stop, FIRST_PAUSE * (1 << *retried), asked);
+            // What was asked for before the close is still copied.
+            if (stop.stop_requested() && !_asked)
+                return;
+            retried = _asked ? 0 : *retried + 1;
             _asked = false;
             lock.unlock();
-            try {
-                if (!connection) {
-                    connection = std::make_unique<SQLite::Database>(_path, SQLITE_OPEN_READWRITE |
-                                                                               SQLITE_OPEN_NOMUTEX);
-                    // Until it has read, a connection has not found the log.
-                    connection->exec("SELECT count(*) FROM sqlite_master");
-                }
-                sqlite3_wal_checkpoint_v2(connection->getHandle(), "main",
-                                          SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-            } catch (const SQLite::Exception&) {
-                // The next long log tries again.
-            }
+            const bool whole = _copy(connection);
             lock.lock();
+            if (whole || *retried == RETRIES)
+                retried.reset();
+        }
+    }
+
+    // Whether the whole log is in the file.
+    bool _copy(std::unique_ptr<SQLite::Database>& connection) const {
+        try {
+            if (!connection) {
+                auto opened = std::make_unique<SQLite::Database>(_path, SQLITE_OPEN_READWRITE |
+                                                                            SQLITE_OPEN_NOMUTEX);
+                // Until it has read, a connection has not found the log.
+                opened->exec("SELECT count(*) FROM sqlite_master");
+                connection = std::move(opened);
+            }
+            int frames = 0;
+            int copied = 0;
+            return sqlite3_wal_checkpoint_v2(connection->getHandle(), "main",
+                                             SQLITE_CHECKPOINT_PASSIVE, &frames,
+                                             &copied) == SQLITE_OK &&
+                   copied == frames;
+        } catch (const SQLite::Exception&) {
+            return false;
         }
     }
 

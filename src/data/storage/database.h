@@ -52,8 +52,9 @@ public:
     // Creates the folder and the file where missing, switches on write-ahead logging and foreign
     // keys, and brings the schema up to date. A commit never copies the log into the file: a
     // thread of the database's own does, with a connection of its own, once a commit has left the
-    // log long, so that the thread that commits never waits for those syncs. A file that is
-    // corrupt, read-only or from a newer version is an error and is left as it is.
+    // log long, and again a little later for what a reader kept it from copying, so that the
+    // thread that commits never waits for those syncs. A file that is corrupt, read-only or from a
+    // newer version is an error and is left as it is.
     static Result<std::unique_ptr<Database>> open(const QString& path,
                                                   DatabaseOptions options = {});
     ~Database();

@@ -4,12 +4,15 @@
 #include "support/held_write_lock.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <latch>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -17,7 +20,8 @@ namespace morvane {
 namespace {
 
 // While it lives, every new connection counts the syncs of its database file (never of the log):
-// only a copy of the log into the file syncs that.
+// only a copy of the log into the file syncs that, and only once it has copied the whole log. It
+// also counts the copies that end on other threads, whether whole or not.
 class FileSyncCount {
 public:
     FileSyncCount() : _real(sqlite3_vfs_find(nullptr)) {
@@ -36,6 +40,14 @@ public:
 
     std::atomic<int> on_this_thread = 0;
     std::atomic<int> elsewhere = 0;
+    std::atomic<int> copies_ended_elsewhere = 0;
+
+    // Whether `done` came true within `patience`; asked again at each sync and each copy's end.
+    template <class Done>
+    bool wait_until(Done done, std::chrono::milliseconds patience) {
+        std::unique_lock lock(_mutex);
+        return _changed.wait_for(lock, patience, done);
+    }
 
 private:
     using Extra = const sqlite3_io_methods*;
@@ -52,6 +64,7 @@ private:
         if (!_self->_methods.xSync) {
             _self->_methods = *file->pMethods;
             _self->_methods.xSync = &FileSyncCount::_sync;
+            _self->_methods.xShmLock = &FileSyncCount::_shm_lock;
         }
         _extra(file) = file->pMethods;
         file->pMethods = &_self->_methods;
@@ -60,7 +73,29 @@ private:
 
     static int _sync(sqlite3_file* file, int flags) {
         ++(std::this_thread::get_id() == _self->_thread ? _self->on_this_thread : _self->elsewhere);
+        _self->_notify();
         return _extra(file)->xSync(file, flags);
+    }
+
+    // A copy of the log holds this lock of the log's index throughout.
+    static constexpr int COPY_LOCK = 1;
+
+    static int _shm_lock(sqlite3_file* file, int offset, int n, int flags) {
+        const int code = _extra(file)->xShmLock(file, offset, n, flags);
+        if (code == SQLITE_OK && offset == COPY_LOCK && n == 1 &&
+            flags == (SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE) &&
+            std::this_thread::get_id() != _self->_thread) {
+            ++_self->copies_ended_elsewhere;
+            _self->_notify();
+        }
+        return code;
+    }
+
+    void _notify() {
+        {
+            const std::scoped_lock lock(_mutex);
+        }
+        _changed.notify_all();
     }
 
     static inline FileSyncCount* _self = nullptr;
@@ -68,6 +103,8 @@ private:
     const std::thread::id _thread = std::this_thread::get_id();
     sqlite3_vfs _vfs{};
     sqlite3_io_methods _methods{};
+    std::mutex _mutex;
+    std::condition_variable _changed;
 };
 
 // While it lives, the connections opened count the sleeps of SQLite's busy handler.
@@ -243,30 +280,66 @@ TEST(Database, ACommitLeavesTheCopyOfALongLogToAThreadOfTheDatabasesOwn) {
     }
     EXPECT_EQ(syncs.on_this_thread, synced_at_creation);
 
-    // The database file alone, without its log, ends up holding every row.
+    // The database file alone, without its log, ends up holding every row: looked at after each
+    // copy that took the whole log, as such a copy syncs the file.
     const QString alone = folder.filePath("alone.sqlite");
-    std::int64_t found = -1;
-    for (int attempt = 0; attempt < 500 && found != ROWS; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto rows_alone = [&]() -> std::int64_t {
         QFile::remove(alone);
-        QFile::copy(path, alone);
+        if (!QFile::copy(path, alone))
+            return -1;
         const auto copy = Database::open(alone);
         if (!copy)
-            continue;
-        found = (*copy)
-                    ->read([&](Sql& sql) {
-                        std::int64_t right = 0;
-                        for (int row = 0; row < ROWS; ++row)
-                            right += sql.scalar("SELECT count(*) FROM big WHERE id = ? AND "
-                                                "length(v) = ? AND substr(v, -1) = ?",
-                                                row, size_of(row), QString(QChar('a' + row % 26)))
-                                         .value_or(0);
-                        return right;
-                    })
-                    .value_or(-1);
+            return -1;
+        return (*copy)
+            ->read([&](Sql& sql) {
+                std::int64_t right = 0;
+                for (int row = 0; row < ROWS; ++row)
+                    right += sql.scalar("SELECT count(*) FROM big WHERE id = ? AND "
+                                        "length(v) = ? AND substr(v, -1) = ?",
+                                        row, size_of(row), QString(QChar('a' + row % 26)))
+                                 .value_or(0);
+                return right;
+            })
+            .value_or(-1);
+    };
+    std::int64_t found = -1;
+    for (int seen = 0;
+         found != ROWS && syncs.wait_until([&] { return syncs.elsewhere > seen; }, 60s);) {
+        seen = syncs.elsewhere;
+        found = rows_alone();
     }
     EXPECT_EQ(found, ROWS);
     EXPECT_GT(syncs.elsewhere, 0);
+}
+
+// The copy stops short of what a reader on another connection still needs, and goes on once the
+// reader has let go, without waiting for another commit.
+TEST(Database, TheLogThatAReaderHeldBackIsCopiedOnceItLetsGo) {
+    FileSyncCount syncs;
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("store.sqlite");
+    auto database = Database::open(path).value();
+    ASSERT_TRUE(database->write([](Sql& sql) { sql.execute("CREATE TABLE big(v TEXT)"); }));
+    sqlite3* reader = nullptr;
+    const auto close_reader = qScopeGuard([&] { sqlite3_close(reader); });
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM big", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+
+    constexpr int SIZE = 4'600'000; // alone makes the log long
+    ASSERT_TRUE(database->write(
+        [&](Sql& sql) { sql.execute("INSERT INTO big VALUES (?)", QString(SIZE, 'a')); }));
+    ASSERT_TRUE(syncs.wait_until([&] { return syncs.copies_ended_elsewhere > 0; }, 10s));
+    ASSERT_EQ(syncs.elsewhere, 0) << "the copy did not stop short";
+    ASSERT_EQ(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    EXPECT_TRUE(syncs.wait_until([&] { return syncs.elsewhere > 0; }, 10s));
+    const QString alone = folder.filePath("alone.sqlite");
+    ASSERT_TRUE(QFile::copy(path, alone));
+    const auto length = Database::open(alone).value()->read(
+        [](Sql& sql) { return sql.scalar("SELECT sum(length(v)) FROM big").value_or(0); });
+    ASSERT_TRUE(succeeded(length));
+    EXPECT_EQ(*length, SIZE);
 }
 
 TEST_F(DatabaseTest, AFailedWriteUndoesItselfAndWhatIsNestedInIt) {
