@@ -402,19 +402,28 @@ void ChartReplayCoordinator::_grow_dataset(int panel_idx, const ReplayDatasetPtr
     if (!next || next == current || !_source.adopt_grown(panel_idx, current, next))
         return;
     _prepared_datasets_by_panel[panel_idx] = next;
-    if (current && next->bars.size() <= current->bars.size())
-        return;
-    // The chart parses again only the bars after those it was given before: those that the
-    // growth kept, or where it was not given the dataset grown from, those that are the same.
+    // What the chart holds is compared with the new bars from where they may differ: past those
+    // that the growth kept, where the chart was given the dataset grown from. A growth may keep the
+    // count of bars and change the last one, read again now that it is whole; one that changed
+    // nothing is not handed over. The chart parses again only the bars after those that are the
+    // same; one that was given no dataset, all of them.
+    const auto charted = _charted_datasets_by_panel.find(panel_idx);
+    const bool was_charted = charted != _charted_datasets_by_panel.end();
+    const ReplayDatasetPtr before = was_charted ? charted->second : current;
     std::size_t unchanged = 0;
-    if (const auto charted = _charted_datasets_by_panel.find(panel_idx);
-        charted != _charted_datasets_by_panel.end()) {
-        const Bars& before = charted->second->bars;
-        unchanged = charted->second == current
-                        ? next->kept_bars
-                        : static_cast<std::size_t>(std::ranges::mismatch(before, next->bars).in1 -
-                                                   before.begin());
-        charted->second = next;
+    if (before) {
+        const std::size_t kept =
+            before == current ? std::min({next->kept_bars, before->bars.size(), next->bars.size()})
+                              : 0;
+        const auto same = std::mismatch(
+            before->bars.begin() + static_cast<std::ptrdiff_t>(kept), before->bars.end(),
+            next->bars.begin() + static_cast<std::ptrdiff_t>(kept), next->bars.end());
+        const bool changed = same.first != before->bars.end() || same.second != next->bars.end();
+        if (was_charted)
+            charted->second = next;
+        if (!changed)
+            return;
+        unchanged = was_charted ? static_cast<std::size_t>(same.first - before->bars.begin()) : 0;
     }
     for (const ReplayParticipant& p : _participants)
         if (p.panel_idx == panel_idx)

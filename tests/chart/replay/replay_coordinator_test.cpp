@@ -1,7 +1,10 @@
 #include "chart/replay/replay_coordinator.h"
 
+#include "chart/canvas/ui/chart_canvas.h"
 #include "chart/replay/replay_bar_queue.h"
 #include "chart/replay/replay_fakes.h"
+#include "chart/replay/ui/chart_replay_layer.h"
+#include "chart/view/ui/native_chart_view.h"
 #include "data/loading/scripted_feed.h"
 #include "data/storage/candle_repository.h"
 #include "support/fake_time.h"
@@ -364,6 +367,108 @@ TEST_F(ReplayCoordinatorTest, FetchesWhatIsMissingAndOffersTheEarliestStart) {
     settle();
     EXPECT_EQ(replay.state(), ReplaySessionState::Ready);
     EXPECT_EQ(replay.start_time(), T0 + 24 * 3600);
+}
+
+// A chart of minutes on screen, in a replay with a chart of another pair that trades through the
+// first one's weekend. Its last bar before the break was in progress when the replay began, and
+// was not stored yet; it has been stored whole since.
+class ReplayOfAViewTest : public ReplayCoordinatorTest {
+protected:
+    // The first minute of the break and the first after it: the bars read ahead grow twice across
+    // the break, each time by nothing but its last bar before.
+    static constexpr int CLOSE = 1000;
+    static constexpr int OPEN = 3800;
+    static constexpr int VIEW = 1; // the view's panel; the clock walks the other one's minutes
+
+    void SetUp() override {
+        ReplayCoordinatorTest::SetUp();
+        const PairKey eurusd{":EURUSD", "M1"};
+        ASSERT_TRUE(store->candles().clear_symbol_timeframe_history(eurusd));
+        ASSERT_TRUE(store->candles().upsert_bars(eurusd, minute_bars(0, CLOSE - 1)));
+        ASSERT_TRUE(store->candles().upsert_bars(eurusd, minute_bars(OPEN, MINUTES)));
+        ASSERT_TRUE(store->candles().upsert_bars({":GBPUSD", "M1"}, all_minutes));
+        view.resize(800, 600);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.set_context("EURUSD", "M1");
+        view.set_price_precision(5, 0.00001);
+        Bars held = minute_bars(CLOSE - 200, CLOSE);
+        held.back().close = held.back().open;
+        held.back().high = held.back().open + 0.0001;
+        held.back().low = held.back().open - 0.0001;
+        view.set_candles(held);
+        scheduler.run_due();
+        host.panels = {&pounds_panel, &view_panel};
+    }
+
+    // Steps until the view's dataset is another, and lets it reach the chart.
+    void step_until_grown() {
+        const ReplayDatasetPtr before = replay.dataset(VIEW);
+        for (int step = 0; step < 3000 && replay.dataset(VIEW) == before; ++step) {
+            ASSERT_TRUE(replay.step_forward_from_view());
+            if (!workers.is_idle())
+                settle();
+        }
+        ASSERT_NE(replay.dataset(VIEW), before);
+        scheduler.advance(ChartReplayLayer::IDLE_FRAME_INTERVAL);
+    }
+
+    // The view holds what parsing all of its dataset gives, and shows it up to the clock.
+    void expect_whole_dataset(const char* when) {
+        const Bars& bars = replay.dataset(VIEW)->bars;
+        const Candles whole = parse_candles(bars, view.canvas().sanitize_rules());
+        EXPECT_TRUE(std::ranges::equal(view.all_candles(), whole)) << when;
+        const auto after =
+            std::ranges::upper_bound(whole, replay.clock().current_time(), {}, &Candle::time);
+        ASSERT_NE(after, whole.begin()) << when;
+        EXPECT_EQ(view.canvas().candles().back(), *std::prev(after)) << when;
+    }
+
+    NativeChartView view{clock, scheduler};
+    FakeChart pounds_chart{minute_bars(MINUTES - 200, MINUTES)};
+    FakePanel view_panel{"EURUSD", "M1", &view.replay_layer()};
+    FakePanel pounds_panel{"GBPUSD", "M1", &pounds_chart};
+};
+
+TEST_F(ReplayOfAViewTest, TheNewerReadingOfTheLastBarReachesTheChartWithoutANewBar) {
+    const EpochSeconds start = T0 + 60 * (CLOSE - 60);
+    ASSERT_TRUE(replay.start_requested());
+    ASSERT_TRUE(replay.select_replay_start_from_view(view.replay_layer(), start));
+    settle();
+    ASSERT_EQ(replay.state(), ReplaySessionState::Ready);
+    const ReplayDatasetPtr first = replay.dataset(VIEW);
+    ASSERT_TRUE(first->has_more);
+    ASSERT_EQ(first->bars.back().time, T0 + 60 * (CLOSE - 1));
+    const CandlePayload stored = minute_bar(CLOSE - 1);
+    ASSERT_NE(first->bars.back().close, stored.close);
+    ASSERT_TRUE(store->candles().upsert_bars({":EURUSD", "M1"}, {stored}));
+
+    // Across the break the growth reads the last bar again and nothing after it.
+    ASSERT_NO_FATAL_FAILURE(step_until_grown());
+    ASSERT_EQ(replay.dataset(VIEW)->bars.size(), first->bars.size());
+    ASSERT_EQ(replay.dataset(VIEW)->bars.back().time, stored.time);
+    ASSERT_EQ(replay.dataset(VIEW)->bars.back().close, stored.close);
+    ASSERT_GT(replay.clock().current_time(), stored.time);
+    expect_whole_dataset("the last bar read again");
+    const Candle& shown = view.canvas().candles().back();
+    EXPECT_EQ(shown.time, stored.time);
+    EXPECT_DOUBLE_EQ(shown.open, stored.open);
+    EXPECT_DOUBLE_EQ(shown.high, stored.high);
+    EXPECT_DOUBLE_EQ(shown.low, stored.low);
+    EXPECT_DOUBLE_EQ(shown.close, stored.close);
+
+    // Read again as it was, it does not make the chart take its bars again.
+    const Candle* held = view.all_candles().data();
+    ASSERT_NO_FATAL_FAILURE(step_until_grown());
+    ASSERT_EQ(replay.dataset(VIEW)->bars.size(), first->bars.size());
+    EXPECT_EQ(view.all_candles().data(), held);
+    expect_whole_dataset("the last bar read again as it was");
+
+    // The bars after the break come, with the chart's bars before them as they were.
+    ASSERT_NO_FATAL_FAILURE(step_until_grown());
+    ASSERT_GT(replay.dataset(VIEW)->bars.back().time, T0 + 60 * OPEN);
+    expect_whole_dataset("the bars after the break");
+    replay.stop();
 }
 
 TEST_F(ReplayCoordinatorTest, AMissingCompanionNamesItself) {

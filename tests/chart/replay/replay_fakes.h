@@ -108,7 +108,7 @@ public:
 
 class FakePanel : public QObject, public ReplayPanel {
 public:
-    FakePanel(QString symbol, QString timeframe, FakeChart* chart)
+    FakePanel(QString symbol, QString timeframe, ReplayChart* chart)
         : _symbol(std::move(symbol)), _timeframe(std::move(timeframe)), chart(chart) {}
 
     QObject* life() override { return this; }
@@ -119,7 +119,7 @@ public:
 
     QString _symbol;
     QString _timeframe;
-    FakeChart* chart;
+    ReplayChart* chart;
     int placed = 0;
 };
 
