@@ -55,6 +55,25 @@ TEST(LevelLayout, LabelsOfLevelsCloseTogetherMakeRoomForEachOther) {
     EXPECT_NEAR(labels, lines, 1e-6);
 }
 
+TEST(LevelLayout, ANarrowBoxLeavesOutTheLabelsThatWouldCoverOthers) {
+    // Levels 6 px apart, labels 10 px high.
+    const auto narrow = [](int bars) {
+        return rr_level_band_layout(spanning(RiskReward, {bar(10), 100}, {bar(10 + bars), 100.6}),
+                                    sample_frame(), LOOK);
+    };
+    const auto texts = [](const LevelBandLayout& layout) {
+        QStringList texts;
+        for (const LevelBandLabel& label : layout.labels)
+            texts << label.text + '@' + QString::number(label.box.center().y());
+        return texts.join(' ');
+    };
+    const auto thin = narrow(2);
+    EXPECT_EQ(thin.lines.size(), 5);
+    EXPECT_EQ(texts(thin), "SL@294 1@306 3@318");
+    // Wide enough to tell the levels apart, every label shows, moved off its line if need be.
+    EXPECT_EQ(narrow(3).labels.size(), 5);
+}
+
 TEST(LevelLayout, LevelsAreCutToThePlotAndLabelsPulledInside) {
     const auto layout = fib_level_band_layout(
         spanning(Fib, {bar(-20), 130}, {bar(95), 100}, R"({"fibLevels": [1, 1.1]})"),

@@ -101,6 +101,39 @@ TEST_F(Plot, LabelsNeverOverlapOrLeaveTheirAxis) {
     }
 }
 
+TEST_F(Plot, ALabelUnderAWidgetOverThePlotIsLeftOutWhole) {
+    AxisItem& axis = plot.bottom_axis();
+    axis.set_label_source([](const std::vector<double>& values) {
+        return QStringList(std::ssize(values), "31 Dec 01:21");
+    });
+    plot.set_background(Qt::black);
+    axis.set_color(Qt::white);
+    const std::vector<AxisItem::Label> labels = axis.labels();
+    ASSERT_GE(labels.size(), 2U);
+    const QRectF first = labels[0].rect;
+    // Over the first label's left half, as a panel of buttons at the plot's left edge.
+    QWidget panel(&plot);
+    axis.add_cover(panel);
+    panel.setGeometry(0, 300, qRound(first.center().x()), 230);
+    const auto inked = [&](const QRectF& rect) {
+        QImage image(plot.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        plot.viewport()->render(&image);
+        const QRect pixels = rect.toAlignedRect();
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                if (image.pixel(x, y) != QColor(Qt::black).rgb())
+                    return true;
+            }
+        }
+        return false;
+    };
+    panel.hide();
+    EXPECT_TRUE(inked(first));
+    panel.show();
+    EXPECT_FALSE(inked(first));
+    EXPECT_TRUE(inked(labels[1].rect));
+}
+
 // On an image of the window's kind the axes copy the pixels that they keep of each label and lay
 // their rule on the background as one colour; on any other they draw. Both must look the same.
 TEST_F(Plot, AxesKeepingTheirLabelsPaintWhatDrawingThemWould) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace morvane::drawings {
@@ -99,6 +100,21 @@ void spread_labels(QList<LevelBandLabel>& labels, const QRectF& clip) {
     }
 }
 
+// Beside levels shorter than their labels are wide, a stack of labels moved off their lines no
+// longer tells which level each names. There a label that would cover one already placed, the
+// stop's and the entry's first, is left out.
+void drop_crowded_labels(QList<LevelBandLabel>& labels) {
+    QList<LevelBandLabel> kept;
+    for (const LevelBandLabel& label : std::as_const(labels)) {
+        const auto covers = [&](const LevelBandLabel& other) {
+            return label.box.top() < other.box.bottom() && other.box.top() < label.box.bottom();
+        };
+        if (std::ranges::none_of(kept, covers))
+            kept.append(label);
+    }
+    labels = std::move(kept);
+}
+
 struct Level {
     double price = 0.0;
     QString label; // Empty for none.
@@ -108,6 +124,7 @@ struct Level {
 LevelBandLayout lay_out(const QList<Level>& levels, plot::Range x, int font_size, QPen pen,
                         const plot::Mapping& pixels, const LevelBandLook& look) {
     LevelBandLayout layout{.pen = std::move(pen), .font_size = font_size};
+    double widest_label = 0.0;
     for (const Level& level : levels) {
         const auto line = clamp_level_band_scene_line(x, level.price, pixels);
         if (!line)
@@ -119,7 +136,10 @@ LevelBandLayout lay_out(const QList<Level>& levels, plot::Range x, int font_size
         layout.labels.append({level.label,
                               clamp_level_band_label_position(line->p2(), size, pixels.area),
                               level.color});
+        widest_label = std::max(widest_label, layout.labels.back().box.width());
     }
+    if (!layout.lines.isEmpty() && layout.lines.front().line.length() < widest_label)
+        drop_crowded_labels(layout.labels);
     spread_labels(layout.labels, pixels.area);
     return layout;
 }

@@ -4,6 +4,7 @@
 #include "chart/plot/ui/device_pixels.h"
 #include "chart/plot/ui/plot_widget.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPaintEngine>
 #include <QPainter>
@@ -113,6 +114,19 @@ void AxisItem::add_cover(const PlotItem* cover) {
     connect(cover, &PlotItem::bounds_changed, this, [this, cover](const QRectF& previous) {
         _repaint_labels_uncovered(previous, cover->boundingRect());
     });
+}
+
+void AxisItem::add_cover(QWidget& cover) {
+    _widget_covers.append(&cover);
+    cover.installEventFilter(this);
+}
+
+bool AxisItem::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show ||
+        type == QEvent::Hide)
+        update();
+    return PlotItem::eventFilter(watched, event);
 }
 
 // A label under a cover is left out whole, so one that was under it before and is still under it
@@ -228,6 +242,13 @@ void AxisItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
     for (const PlotItem* cover : std::as_const(_covers)) {
         if (cover->isVisible() && !cover->boundingRect().isEmpty())
             covered.push_back(cover->boundingRect());
+    }
+    // Scene coordinates are the viewport's pixels.
+    const QWidget& viewport = *plot().viewport();
+    for (const QPointer<QWidget>& cover : std::as_const(_widget_covers)) {
+        if (cover && cover->isVisible())
+            covered.emplace_back(viewport.mapFromGlobal(cover->mapToGlobal(QPoint())),
+                                 QSizeF(cover->size()));
     }
     std::vector<const Label*> shown;
     for (const Label& label : labels()) {

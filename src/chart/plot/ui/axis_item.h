@@ -7,6 +7,8 @@
 #include <QFont>
 #include <QHash>
 #include <QImage>
+#include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QStaticText>
 #include <QStringList>
@@ -60,12 +62,17 @@ public:
 
     // A label that such an item overlaps is left out, so that no half of it shows beside a badge.
     void add_cover(const PlotItem* cover);
+    // So does a widget floating over the plot, such as a panel of buttons.
+    void add_cover(QWidget& cover);
 
     void sync_geometry() override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
 
 Q_SIGNALS:
     void thickness_changed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool _horizontal() const { return _orientation == Qt::Horizontal; }
@@ -143,6 +150,7 @@ private:
     };
     CopyCheck _copy_checked{.placement = ~std::uint64_t{0}};
     QSet<const PlotItem*> _covers;
+    QList<QPointer<QWidget>> _widget_covers;
 };
 
 } // namespace morvane::plot

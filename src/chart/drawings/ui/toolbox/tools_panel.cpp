@@ -7,6 +7,7 @@
 #include "chart/drawings/ui/toolbox/kept_picture_effect.h"
 #include "chart/drawings/ui/toolbox/magnet_button.h"
 #include "chart/drawings/ui/toolbox/tool_table.h"
+#include "chart/plot/ui/plot_widget.h"
 
 #include <QEvent>
 #include <QPushButton>
@@ -124,6 +125,7 @@ ToolsPanel::ToolsPanel(ChartCanvas& canvas, QWidget& view)
     connect(&canvas, &ChartCanvas::tool_mode_changed, this, &ToolsPanel::_show_tool);
     connect(&canvas, &ChartCanvas::appearance_changed, this, &ToolsPanel::_apply_theme);
     view.installEventFilter(this);
+    canvas.plot().bottom_axis().add_cover(*this);
     _apply_theme();
     _position_tools_panel();
     _show_tool(canvas.tool_mode());
