@@ -319,7 +319,8 @@ BENCHMARK(live_nothing_changed)->Arg(300)->Unit(benchmark::kMillisecond);
 
 // A styled window shown again after being hidden while the book moved on: a score of positions
 // opened and as many closed, and with the second argument the theme switched meanwhile too. What
-// is timed is the showing, which writes what changed and fits the columns.
+// is timed is the showing, which writes what changed and fits the columns. The counters are the
+// widgets that the showing restyled and the longest of the turns that follow it.
 void live_show_after_hidden(benchmark::State& state) {
     apply_theme(*qApp, ThemeMode::Dark);
     {
@@ -336,7 +337,10 @@ void live_show_after_hidden(benchmark::State& state) {
         };
         desk.book.set_positions(book_rows());
         desk.fill();
+        StyleChanges changes;
         bool light = false;
+        double restyled = 0;
+        double longest_next = 0;
         for (auto _ : state) {
             state.PauseTiming();
             desk.view.hide();
@@ -347,9 +351,25 @@ void live_show_after_hidden(benchmark::State& state) {
                 const ThemeMode mode = light ? ThemeMode::Light : ThemeMode::Dark;
                 apply_theme(*qApp, mode, [&] { desk.view.apply_theme(mode); });
             }
+            qApp->installEventFilter(&changes);
+            changes.count = 0;
             state.ResumeTiming();
             desk.view.show();
+            state.PauseTiming();
+            qApp->removeEventFilter(&changes);
+            restyled += changes.count;
+            for (int turn = 0; turn < 100; ++turn) {
+                QElapsedTimer spent;
+                spent.start();
+                QCoreApplication::sendPostedEvents();
+                longest_next =
+                    std::max(longest_next, static_cast<double>(spent.nsecsElapsed()) / 1e6);
+            }
+            state.ResumeTiming();
         }
+        state.counters["next_turn_ms"] = longest_next;
+        state.counters["restyled"] =
+            benchmark::Counter(restyled, benchmark::Counter::kAvgIterations);
         apply_theme(*qApp, ThemeMode::Dark, [&] { desk.view.apply_theme(ThemeMode::Dark); });
     }
     qApp->setStyleSheet({});

@@ -229,6 +229,32 @@ TEST(Theme, ASheetHeldByEachStylesAWidgetByTheModeItHolds) {
     EXPECT_NE(color_at(*other, {1, 1}), "#c0ffc0");
 }
 
+// A view that holds far more rows than it shows restyles itself, a few at a time, the widgets that
+// a switch left behind hidden, rather than have them all restyled in the turn that shows it.
+TEST(Theme, AWidgetLeftToItsOwnerIsRestyledByItsOwnerAndNotAsItIsShown) {
+    apply_theme(*qApp, ThemeMode::Dark);
+    QWidget window;
+    window.resize(200, 40);
+    auto* owned = new QWidget(&window);
+    auto* inner = new QLabel("owned", owned);
+    auto* other = new QLabel("other", &window);
+    other->move(100, 0);
+    leave_restyle_to_owner(*owned);
+    window.show();
+    window.hide();
+    apply_theme(*qApp, ThemeMode::Light);
+    window.show();
+    const QColor text = tokens_for(ThemeMode::Light).text;
+    EXPECT_EQ(other->palette().color(QPalette::WindowText), text);
+    EXPECT_TRUE(restyle_waits_for_show(*owned));
+    EXPECT_TRUE(restyle_waits_for_show(*inner));
+    EXPECT_NE(inner->palette().color(QPalette::WindowText), text);
+    EXPECT_TRUE(restyle_left_behind(*owned));
+    EXPECT_FALSE(restyle_waits_for_show(*inner));
+    EXPECT_EQ(inner->palette().color(QPalette::WindowText), text);
+    EXPECT_FALSE(restyle_left_behind(*owned));
+}
+
 TEST(Theme, TheDataFolderShowsTheThemeAppliedLast) {
     ASSERT_TRUE(succeeded(ensure_data_dir()));
     apply_theme(*qApp, ThemeMode::Dark);

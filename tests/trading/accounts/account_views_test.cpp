@@ -519,6 +519,135 @@ TEST_F(ViewsTest, PositionsBackAfterAThemeSwitchTakeTheirRestyledCellsOverTurns)
     QApplication::setPalette(palette);
 }
 
+// A theme switched while Live Trades was hidden left every cell widget of its rows as it was, and
+// showing the view restyled them all against the application's sheet in the turn of the show: 56
+// to 77 ms with 300 positions. The rows in sight are restyled as the view appears, the others over
+// the turns that follow and a row scrolled into sight before its turn as it comes; every row ends
+// as a view built in the new theme draws it, and each close button closes its position throughout.
+TEST_F(ViewsTest, AViewShownAfterAHiddenThemeSwitchRestylesTheRowsInSightFirstAndTheRestOverTurns) {
+    cache_demo_accounts({Json{{"account_no", "1001"}}});
+    selection.select_demo("1001");
+    std::map<Ticket, PositionRow> positions;
+    const auto open = [&](Ticket ticket) {
+        // Without a sign the profit takes the colour of the sheet's labels.
+        positions[ticket] = {.ticket = ticket,
+                             .symbol = ticket % 2 ? "EURUSD" : "XAUUSD",
+                             .volume = 0.1,
+                             .price_open = 1.1,
+                             .profit = ticket % 4 ? 2.5 * static_cast<double>(ticket) : 0,
+                             .time_msc = ticket * 1000};
+    };
+    const auto apply = [&] {
+        std::vector<PositionRow> rows;
+        for (const auto& [ticket, position] : positions)
+            rows.push_back(position);
+        monitor.apply_live_trades_snapshot(
+            {.account_key = selection.monitor_account_key(), .ok = true, .positions = rows});
+    };
+    std::vector<Ticket> requests;
+    const auto turns = [](int count) {
+        for (int turn = 0; turn < count; ++turn)
+            QCoreApplication::processEvents();
+    };
+    const auto show = [&](LiveTradesView& shown) {
+        shown.set_close_request([&](Ticket ticket, const QString&) { requests.push_back(ticket); });
+        shown.resize(1400, 600);
+        shown.show();
+    };
+    // What the cells of a row look like.
+    const auto look = [](const QTableWidget& table, int row) {
+        return std::pair{table.cellWidget(row, LiveTradesView::PL_COLUMN)->grab().toImage(),
+                         table.cellWidget(row, LiveTradesView::ACTION_COLUMN)->grab().toImage()};
+    };
+    const auto waits = [](const QTableWidget& table, int row) {
+        return restyle_waits_for_show(*table.cellWidget(row, LiveTradesView::PL_COLUMN)) ||
+               restyle_waits_for_show(*table.cellWidget(row, LiveTradesView::ACTION_COLUMN));
+    };
+    const QFont font = QApplication::font();
+    const QPalette palette = QApplication::palette();
+    apply_theme(*qApp, ThemeMode::Dark);
+    for (Ticket ticket = 1; ticket <= 200; ++ticket)
+        open(ticket);
+    apply();
+    LiveTradesView view(book, selection, ThemeMode::Dark);
+    show(view);
+    turns(40);
+    QTableWidget& table = view.table();
+    ASSERT_EQ(table.rowCount(), 200);
+
+    enum class Then { Wait, ScrollToTheEnd, OpenAndClose };
+    ThemeMode theme = ThemeMode::Dark;
+    for (const Then then : {Then::Wait, Then::ScrollToTheEnd, Then::OpenAndClose}) {
+        SCOPED_TRACE(static_cast<int>(then));
+        view.hide();
+        theme = theme == ThemeMode::Dark ? ThemeMode::Light : ThemeMode::Dark;
+        apply_theme(*qApp, theme, [&] { view.apply_theme(theme); });
+        view.show();
+        ASSERT_EQ(table.rowCount(), 200);
+        int waiting = 0;
+        for (int row = 0; row < table.rowCount(); ++row)
+            waiting += waits(table, row);
+        EXPECT_GT(waiting, 100) << "the show restyled the cells of every row";
+        // The rows in sight now, and how they look once laid out, as they are before a paint.
+        std::map<Ticket, std::pair<QImage, QImage>> seen;
+        const auto note_in_sight = [&] {
+            table.doItemsLayout();
+            const int below = table.rowAt(table.viewport()->height() - 1);
+            const int last = below < 0 ? table.rowCount() - 1 : below;
+            ASSERT_GT(last, table.rowAt(0) + 8);
+            for (int row = table.rowAt(0); row <= last; ++row) {
+                EXPECT_FALSE(waits(table, row)) << "row " << row << " in sight";
+                seen[table.item(row, 0)->text().toLongLong()] = look(table, row);
+            }
+        };
+        note_in_sight();
+        // The last row, out of sight and waiting, and the first, in sight.
+        requests.clear();
+        child<QPushButton>(*table.cellWidget(199, LiveTradesView::ACTION_COLUMN),
+                           "liveTradesCloseBtn")
+            .click();
+        child<QPushButton>(*table.cellWidget(0, LiveTradesView::ACTION_COLUMN),
+                           "liveTradesCloseBtn")
+            .click();
+        EXPECT_EQ(requests, (std::vector<Ticket>{table.item(199, 0)->text().toLongLong(),
+                                                 table.item(0, 0)->text().toLongLong()}));
+        if (then == Then::ScrollToTheEnd) {
+            table.scrollToBottom();
+            ASSERT_GT(table.rowAt(0), 150);
+            note_in_sight();
+            table.scrollToTop();
+        } else if (then == Then::OpenAndClose) {
+            turns(1);
+            // Rows in sight and out of it end, and new ones push the rest down.
+            for (const Ticket ticket : {Ticket(195), Ticket(120), Ticket(40), Ticket(2)})
+                positions.erase(ticket);
+            for (Ticket ticket = 1000; ticket < 1006; ++ticket)
+                open(ticket);
+            apply();
+            view.refresh_live_trades_window();
+            seen.clear();
+            note_in_sight();
+        }
+        turns(40);
+        LiveTradesView fresh(book, selection, theme);
+        show(fresh);
+        turns(40);
+        ASSERT_EQ(fresh.table().rowCount(), table.rowCount());
+        for (int row = 0; row < table.rowCount(); ++row) {
+            const Ticket ticket = table.item(row, 0)->text().toLongLong();
+            ASSERT_EQ(fresh.table().item(row, 0)->text().toLongLong(), ticket);
+            EXPECT_FALSE(waits(table, row)) << "ticket " << ticket;
+            const auto drawn = look(fresh.table(), row);
+            EXPECT_TRUE(look(table, row) == drawn) << "ticket " << ticket;
+            if (const auto at_once = seen.find(ticket); at_once != seen.end())
+                EXPECT_TRUE(at_once->second == drawn) << "ticket " << ticket << " in sight";
+        }
+    }
+    qApp->setStyleSheet({});
+    QApplication::setFont(font);
+    QApplication::setPalette(palette);
+}
+
 // Polls come in bursts (a stream back after a drop, the follow-ups of an order). Each change of the
 // book redrew and refitted the table at once, 100 ms and more with a few dozen positions; a
 // burst is now drawn once, after its last change, and looks as a redraw of that book would.

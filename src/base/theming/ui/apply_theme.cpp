@@ -24,6 +24,7 @@ namespace morvane {
 namespace {
 
 constexpr const char* THEME_PROPERTY = "theme";
+constexpr const char* OWNER_RESTYLES_PROPERTY = "restyledByOwner";
 
 // A label takes the colour of its links from the palette only when it is given its text.
 void recolor_links(QLabel& label) {
@@ -51,15 +52,23 @@ public:
         if (event->type() == QEvent::StyleChange) {
             if (noting)
                 done.insert(watched);
-        } else if (event->type() == QEvent::Show && stale.remove(watched)) {
+        } else if (event->type() == QEvent::Show && stale.contains(watched)) {
+            // Its owner restyles it when it comes into sight.
+            if (watched->property(OWNER_RESTYLES_PROPERTY).toBool())
+                return false;
+            stale.remove(watched);
             // A widget noted here may have been deleted since, and its address taken by another
             // object: only a widget is restyled, and restyling another is harmless.
             if (watched->isWidgetType())
                 restyle(*static_cast<QWidget*>(watched));
-            if (stale.isEmpty())
-                QCoreApplication::instance()->removeEventFilter(this);
+            stop_if_done();
         }
         return false;
+    }
+
+    void stop_if_done() {
+        if (stale.isEmpty())
+            QCoreApplication::instance()->removeEventFilter(this);
     }
 
     // While others restyle for a switch.
@@ -268,6 +277,33 @@ bool theme_switch_in_progress() {
 bool restyle_waits_for_show(const QWidget& widget) {
     const QSet<QObject*>& stale = restyles().stale;
     return !stale.isEmpty() && stale.contains(const_cast<QWidget*>(&widget));
+}
+
+void leave_restyle_to_owner(QWidget& widget) {
+    widget.setProperty(OWNER_RESTYLES_PROPERTY, true);
+    for (QWidget* inside : widget.findChildren<QWidget*>())
+        inside->setProperty(OWNER_RESTYLES_PROPERTY, true);
+}
+
+bool restyle_left_behind(QWidget& widget) {
+    Restyles& watch = restyles();
+    if (watch.stale.isEmpty())
+        return false;
+    bool restyled = false;
+    // Parents first, as a switch restyles them.
+    const auto visit = [&](QWidget& each, const auto& self) -> void {
+        if (watch.stale.remove(&each)) {
+            restyle(each);
+            restyled = true;
+        }
+        for (QObject* child : each.children()) {
+            if (child->isWidgetType())
+                self(*static_cast<QWidget*>(child), self);
+        }
+    };
+    visit(widget, visit);
+    watch.stop_if_done();
+    return restyled;
 }
 
 void set_sheet_for_both_modes(QWidget& widget, const QString& sheet, ThemeMode mode) {

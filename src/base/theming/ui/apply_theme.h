@@ -35,9 +35,19 @@ void switch_theme_in_steps(QApplication& application, ThemeMode mode,
 // paint.
 bool theme_switch_in_progress();
 
-// Whether `widget` was left behind hidden by a switch and is restyled when it is next shown, at
-// about the cost of styling a new widget.
+// Whether `widget` was left behind hidden by a switch and is restyled when it is next shown, or by
+// its owner, at about the cost of styling a new widget.
 bool restyle_waits_for_show(const QWidget& widget);
+
+// For a view that holds more widgets than it shows at once: a switch that leaves `widget`, or a
+// widget inside it now, behind hidden no longer has it restyled as it is shown, all in the turn
+// that shows the view. Its owner restyles it with `restyle_left_behind` before it comes into
+// sight, and may spread the rest over turns.
+void leave_restyle_to_owner(QWidget& widget);
+
+// Restyles `widget` and the widgets inside it that a switch left behind hidden and that have not
+// been restyled since; true when there was any.
+bool restyle_left_behind(QWidget& widget);
 
 // Gives `widget` a sheet made by `sheet_for_both_modes` and the mode that applies to it. A switch
 // gives every such widget its new mode before anything is restyled, so its sheet, the same in both

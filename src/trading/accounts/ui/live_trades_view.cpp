@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -90,8 +91,9 @@ std::optional<double> account_value(const TradeAccountInfo& info,
 constexpr std::size_t SPARE_CELLS = 500;
 // Cell widgets made, or kept ones restyled, in one redraw: more than the tallest dock shows. A book
 // shown for the first time, or one that returns after a theme switch while it was away, gets the
-// rest in the turns that follow, so that a few hundred positions, each cell styled against the
-// application's sheet, do not stop the window for as long as they all take.
+// rest in the turns that follow, as does a view shown again after a theme switch while it was
+// hidden, so that a few hundred positions, each cell styled against the application's sheet, do
+// not stop the window for as long as they all take.
 constexpr int CELLS_MADE_PER_TURN = 64;
 
 // Close to the shaped width, at a fraction of its cost: the glyphs' advances are cached.
@@ -177,6 +179,11 @@ LiveTradesView::LiveTradesView(const LiveBook& book, const AccountSelection& sel
         _table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Fixed);
         _table->setColumnWidth(column, INITIAL_WIDTHS[column]);
     }
+    // Rows scrolled into sight, or uncovered by a taller dock, are restyled before they are
+    // painted.
+    connect(_table->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { _restyle_rows_in_sight(); });
+    _table->viewport()->installEventFilter(this);
     layout->addWidget(_table, 1);
 
     _hint = make_trade_dock_label("liveTradesHint", this);
@@ -229,6 +236,12 @@ const Json& LiveTradesView::_symbol_math(const QString& symbol) {
 void LiveTradesView::set_close_in_flight(CloseInFlight in_flight) {
     _close_in_flight = std::move(in_flight);
     refresh_live_trades_window();
+}
+
+bool LiveTradesView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && watched == _table->viewport())
+        _restyle_rows_in_sight();
+    return QFrame::eventFilter(watched, event);
 }
 
 void LiveTradesView::showEvent(QShowEvent* event) {
@@ -304,20 +317,24 @@ void LiveTradesView::refresh_live_trades_window() {
     bold.setBold(true);
     _bold_metrics.emplace(bold);
     // The rows in sight get their cells first.
-    const int first = std::clamp(_table->rowAt(0), 0, std::max(count - 1, 0));
+    const auto [first, last] = _rows_in_sight();
     const bool filling = _cells_owed;
     _cells_left = CELLS_MADE_PER_TURN;
     _cells_owed = false;
+    _restyles_owed = false;
     for (int at = 0; at < count; ++at) {
         const int row = (first + at) % count;
-        guarded_call("write a live trade", [&] { _write_row(row, rows[row], zone, dirty); });
+        guarded_call("write a live trade", [&] {
+            _restyle_cells_left_behind(row, at <= last - first);
+            _write_row(row, rows[row], zone, dirty);
+        });
     }
     _cells_left = 0;
     _announce_new_items();
     // While the cells of a first showing are still coming, the fit waits for the last of them.
     if (dirty && !(filling && _cells_owed))
         _refresh_layout();
-    if (_cells_owed)
+    if (_cells_owed || _restyles_owed)
         refresh_live_trades_window_soon();
 
     _hint->setText(connected ? build_live_trades_summary_line(_book, zone)
@@ -384,6 +401,46 @@ void LiveTradesView::_keep_rows_of(const std::vector<PositionRow>& rows, bool& d
         dirty = true;
         row = end;
     }
+}
+
+std::pair<int, int> LiveTradesView::_rows_in_sight() const {
+    const int count = _table->rowCount();
+    if (count == 0)
+        return {0, -1};
+    const int first = std::clamp(_table->rowAt(0), 0, count - 1);
+    const int height = _table->viewport()->height();
+    if (height <= 0)
+        return {first, first - 1};
+    const int below = _table->rowAt(height - 1);
+    return {first, below < first ? count - 1 : below};
+}
+
+void LiveTradesView::_restyle_cells_left_behind(int row, bool in_sight) {
+    const RowShown& shown = _row_shown[static_cast<std::size_t>(row)];
+    for (QWidget* cell : {shown.pl_cell.data(), shown.close_cell.data()}) {
+        if (!cell || !restyle_waits_for_show(*cell))
+            continue;
+        // A row in sight never shows the theme before; the others wait for their turn. Restyled,
+        // a cell keeps its size: the column fit need not wait for them.
+        if (!in_sight && _cells_left <= 0) {
+            _restyles_owed = true;
+            continue;
+        }
+        --_cells_left;
+        restyle_left_behind(*cell);
+    }
+}
+
+void LiveTradesView::_restyle_rows_in_sight() {
+    if (!isVisible())
+        return;
+    // A scroll that a redraw causes leaves the redraw's count as it was.
+    const int cells_left = _cells_left;
+    const int shown = std::min(_table->rowCount(), static_cast<int>(_row_shown.size()));
+    const auto [first, last] = _rows_in_sight();
+    for (int row = first; row <= std::min(last, shown - 1); ++row)
+        _restyle_cells_left_behind(row, true);
+    _cells_left = cells_left;
 }
 
 void LiveTradesView::_drop_row_records(int row) {
@@ -673,8 +730,12 @@ QWidget* LiveTradesView::_place_cell(int row, int column, Ticket ticket,
     if (cell)
         return cell;
     cell = _take_spare_cell(spares, ticket);
-    if (!cell && _may_make_cell())
+    if (cell) {
+        restyle_left_behind(*cell);
+    } else if (_may_make_cell()) {
         cell = make();
+        leave_restyle_to_owner(*cell);
+    }
     if (cell) {
         _table->setCellWidget(row, column, cell);
         _fit_memo.forget_cell(row, column);

@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -73,12 +74,21 @@ Q_SIGNALS:
     void layout_refreshed();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     std::vector<PositionRow> _shown_rows() const;
     // Takes out and puts in rows so that each position shown before keeps its row and cells.
     void _keep_rows_of(const std::vector<PositionRow>& rows, bool& dirty);
+    // The first and last rows that the table shows; the last is before the first when none.
+    std::pair<int, int> _rows_in_sight() const;
+    // A theme switch made while the view was hidden leaves its cell widgets as they were: showing
+    // them all restyled would stop the window for as long as a few hundred rows take. A row's
+    // cells are restyled when it is in sight, else while this redraw may make cells, each
+    // counting as one made.
+    void _restyle_cells_left_behind(int row, bool in_sight);
+    void _restyle_rows_in_sight();
     void _drop_row_records(int row);
     void _add_row_records(int row);
     void _write_row(int row, const PositionRow& position, const QString& zone, bool& dirty);
@@ -98,11 +108,12 @@ private:
     // Whether this redraw may make one more cell widget; when it may not, the cell is owed.
     bool _may_make_cell();
     // The spare that last showed `ticket`, else any. A spare left hidden by a theme switch is
-    // restyled as it is shown, which costs as much as a new cell: it is taken only while this
+    // restyled as it is placed, which costs as much as a new cell: it is taken only while this
     // redraw may make one, and counts as one.
     QWidget* _take_spare_cell(std::vector<QPointer<QWidget>>& spares, Ticket ticket);
     // The cell widget that a row shows in a column: its own, else a spare or a new one from
-    // `make`, which the table is given; `placed` is set when it is. None when it is owed.
+    // `make`, which the table is given; `placed` is set when it is. None when it is owed. The
+    // view restyles its cells itself after a theme switch that left them hidden.
     QWidget* _place_cell(int row, int column, Ticket ticket, std::vector<QPointer<QWidget>>& spares,
                          const std::function<QWidget*()>& make, bool& placed);
     void _style_close_button(QPushButton& button) const;
@@ -166,6 +177,8 @@ private:
     // without.
     int _cells_left = 0;
     bool _cells_owed = false;
+    // Whether cell widgets that a theme switch left behind wait for a redraw to come.
+    bool _restyles_owed = false;
     // The rows that this redraw gave new items, not yet announced.
     int _new_items_first = -1;
     int _new_items_last = -1;
