@@ -51,6 +51,13 @@
 #include <thread>
 #include <unistd.h>
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SOAK_UNDER_THREAD_SANITIZER
+#include <sanitizer/common_interface_defs.h>
+#endif
+#endif
+
 namespace morvane::test {
 namespace {
 
@@ -230,7 +237,9 @@ public:
     }
 
     // Where the thread stopped and the program's own frames under it, without the signal's own.
-    // One run of addr2line names the program's frames of all the stacks.
+    // One run of addr2line names the program's frames of all the stacks. The thread sanitizer
+    // does not survive the clone by which a process starts, so there its own symbolizer, which
+    // names the frames of its reports, names them instead.
     static std::vector<QStringList> named(const std::vector<Stack>& stacks, int most) {
         Dl_info exe{};
         dladdr(reinterpret_cast<void*>(&StallStacks::_record), &exe);
@@ -244,6 +253,7 @@ public:
         };
         QHash<quintptr, int> line_of;
         QStringList offsets;
+        std::vector<void*> firsts; // A frame at each offset.
         for (const Stack& stack : stacks)
             for (void* frame : stack.frames) {
                 Dl_info info{};
@@ -253,9 +263,19 @@ public:
                 if (!line_of.contains(offset)) {
                     line_of.insert(offset, static_cast<int>(offsets.size()) * 2);
                     offsets << QString::number(offset, 16);
+                    firsts.push_back(frame);
                 }
             }
+        // As addr2line prints them: each frame's function, then its place.
         QStringList output;
+#ifdef SOAK_UNDER_THREAD_SANITIZER
+        for (void* frame : firsts) {
+            char function[512]{};
+            __sanitizer_symbolize_pc(frame, "%f", function, sizeof function);
+            const QString name = QString::fromUtf8(function);
+            output << (name == "<null>" ? QString("??") : name) << QString();
+        }
+#else
         // Given no address, addr2line would read them from its input and wait there for good.
         if (!offsets.isEmpty()) {
             QProcess lines;
@@ -271,6 +291,7 @@ public:
             }
             output = QString::fromUtf8(lines.readAllStandardOutput()).split('\n');
         }
+#endif
         std::vector<QStringList> all;
         for (const Stack& stack : stacks) {
             QStringList names;
@@ -299,10 +320,13 @@ public:
                                .arg(QFileInfo(info.dli_fname).fileName())
                                .arg(offset_of(frame, info), 0, 16);
                 }
+                // The thread sanitizer's own frames lie in the program: those of its taking of
+                // the stack and of its delivering the signal at the next call that it watches.
                 const bool noise = name.isEmpty() || name == "??" || unexported ||
                                    name.contains("StallStacks") || name.startsWith("QtPrivate") ||
                                    name.startsWith("std::") || name.startsWith("void std::") ||
-                                   name.contains("operator()");
+                                   name.contains("operator()") || name == "backtrace" ||
+                                   name.startsWith("__tsan") || name.startsWith("__sanitizer");
                 // Where it stopped, then the program's own frames.
                 const bool own = !noise && name.startsWith("morvane::") &&
                                  !name.contains("Monkey") && !name.contains("Test::TestBody");
