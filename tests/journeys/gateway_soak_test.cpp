@@ -68,6 +68,15 @@ constexpr auto SHORT_RUN = std::chrono::seconds(60);
 // is judged without the time the GUI thread was ready to run and waited for a processor.
 constexpr Millis STALL_LIMIT = 100ms;
 constexpr Millis SHORT_RUN_STALL_LIMIT = 1000ms;
+// Under the thread sanitizer, which is there for the races, the stalls are reported but not
+// judged. It makes each turn several times longer, and not by one factor: its cost lies in each
+// access to memory and each lock, so a turn that locks or copies much slows most. A limit scaled
+// to pass the slowest would judge nothing, and one scaled less would judge the sanitizer.
+#ifdef SOAK_UNDER_THREAD_SANITIZER
+constexpr bool JUDGES_STALLS = false;
+#else
+constexpr bool JUDGES_STALLS = true;
+#endif
 constexpr Millis HEARTBEAT = 10ms;
 constexpr Millis REPORTED_STALL = 50ms;
 // A stall this long has the GUI thread's stack taken.
@@ -1089,10 +1098,15 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
         std::cout << "  " << kind.toStdString() << ": " << figures.count << ", "
                   << figures.over_limit << " over " << STALL_LIMIT.count() << " ms, the longest "
                   << figures.longest << " ms, judged " << figures.judged << " ms\n";
-    EXPECT_LE(kinds["trading road"].judged, (is_soak ? STALL_LIMIT : SHORT_RUN_STALL_LIMIT).count())
-        << "the window waited on the trading road";
-    for (const char* kind : {"other", "no stack kept", "start"})
-        EXPECT_LE(kinds[kind].judged, SHORT_RUN_STALL_LIMIT.count()) << kind;
+    if (JUDGES_STALLS) {
+        EXPECT_LE(kinds["trading road"].judged,
+                  (is_soak ? STALL_LIMIT : SHORT_RUN_STALL_LIMIT).count())
+            << "the window waited on the trading road";
+        for (const char* kind : {"other", "no stack kept", "start"})
+            EXPECT_LE(kinds[kind].judged, SHORT_RUN_STALL_LIMIT.count()) << kind;
+    } else {
+        std::cout << "  (not judged under the thread sanitizer)\n";
+    }
 
     // (c) Memory, each sample, and how much the heap in use grew over the last ten minutes.
     const auto print = [&](const char* title, auto figure) {
