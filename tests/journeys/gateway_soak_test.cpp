@@ -3,6 +3,9 @@
 // thread may not stop for long, and memory must stay flat. A short run by default; the long one:
 //   GATEWAY_SOAK_SECONDS=1800 GATEWAY_SOAK_SEED=3 build/dev/bin/journeys_tests
 //       --gtest_filter='GatewaySoak.*'
+// and under the thread sanitizer, which reports its races:
+//   GATEWAY_SOAK_SECONDS=600 TSAN_OPTIONS=suppressions=tests/support/tsan.supp
+//       build/tsan/bin/journeys_tests --gtest_filter='GatewaySoak.*'
 // The stand-in, its gateway included, runs on a thread of its own, as it would on other machines,
 // so that the time it takes to serve is not counted as the window's.
 #include "app/panel/ui/loading_overlay.h"
@@ -95,6 +98,8 @@ constexpr const char* TRADING_ROAD = "Gateway|Broker|StreamRun|StreamFold|TradeC
 // which the checks below need. The resident size is printed beside it but not judged either: each
 // start of the program here is one more set of threads in the same process, and the free blocks
 // that the allocator keeps in their pools add to the resident size without being held by anyone.
+// Under the thread sanitizer the heap is the sanitizer's, and the C library's figures read nothing:
+// there only the resident size tells.
 constexpr auto WARM_UP = std::chrono::minutes(5);
 constexpr auto FLAT_SPAN = std::chrono::minutes(10);
 constexpr double FLAT_GROWTH_MB = 10;
@@ -330,12 +335,13 @@ public:
                                .arg(offset_of(frame, info), 0, 16);
                 }
                 // The thread sanitizer's own frames lie in the program: those of its taking of
-                // the stack and of its delivering the signal at the next call that it watches.
+                // the stack and of its delivering the signal, at once in a call that blocks and
+                // otherwise at the next call that it watches.
                 const bool noise = name.isEmpty() || name == "??" || unexported ||
                                    name.contains("StallStacks") || name.startsWith("QtPrivate") ||
                                    name.startsWith("std::") || name.startsWith("void std::") ||
                                    name.contains("operator()") || name == "backtrace" ||
-                                   name.startsWith("__tsan") || name.startsWith("__sanitizer");
+                                   name.startsWith("__tsan") || name.contains("__sanitizer");
                 // Where it stopped, then the program's own frames.
                 const bool own = !noise && name.startsWith("morvane::") &&
                                  !name.contains("Monkey") && !name.contains("Test::TestBody");
