@@ -3,7 +3,7 @@
 // thread may not stop for long, and memory must stay flat. A short run by default; the long one:
 //   GATEWAY_SOAK_SECONDS=1800 GATEWAY_SOAK_SEED=3 build/dev/bin/journeys_tests
 //       --gtest_filter='GatewaySoak.*'
-// and under the thread sanitizer, which reports its races:
+// and under the thread sanitizer, whose tests run the short one, to find races:
 //   GATEWAY_SOAK_SECONDS=600 TSAN_OPTIONS=suppressions=tests/support/tsan.supp
 //       build/tsan/bin/journeys_tests --gtest_filter='GatewaySoak.*'
 // The stand-in, its gateway included, runs on a thread of its own, as it would on other machines,
