@@ -3,6 +3,9 @@
 // thread may not stop for long, and memory must stay flat. A short run by default; the long one:
 //   GATEWAY_SOAK_SECONDS=1800 GATEWAY_SOAK_SEED=3 build/dev/bin/journeys_tests
 //       --gtest_filter='GatewaySoak.*'
+// and under the thread sanitizer, whose tests run the short one, to find races:
+//   GATEWAY_SOAK_SECONDS=600 TSAN_OPTIONS=suppressions=tests/support/tsan.supp
+//       build/tsan/bin/journeys_tests --gtest_filter='GatewaySoak.*'
 // The stand-in, its gateway included, runs on a thread of its own, as it would on other machines,
 // so that the time it takes to serve is not counted as the window's.
 #include "app/panel/ui/loading_overlay.h"
@@ -51,6 +54,13 @@
 #include <thread>
 #include <unistd.h>
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SOAK_UNDER_THREAD_SANITIZER
+#include <sanitizer/common_interface_defs.h>
+#endif
+#endif
+
 namespace morvane::test {
 namespace {
 
@@ -61,6 +71,15 @@ constexpr auto SHORT_RUN = std::chrono::seconds(60);
 // is judged without the time the GUI thread was ready to run and waited for a processor.
 constexpr Millis STALL_LIMIT = 100ms;
 constexpr Millis SHORT_RUN_STALL_LIMIT = 1000ms;
+// Under the thread sanitizer, which is there for the races, the stalls are reported but not
+// judged. It makes each turn several times longer, and not by one factor: its cost lies in each
+// access to memory and each lock, so a turn that locks or copies much slows most. A limit scaled
+// to pass the slowest would judge nothing, and one scaled less would judge the sanitizer.
+#ifdef SOAK_UNDER_THREAD_SANITIZER
+constexpr bool JUDGES_STALLS = false;
+#else
+constexpr bool JUDGES_STALLS = true;
+#endif
 constexpr Millis HEARTBEAT = 10ms;
 constexpr Millis REPORTED_STALL = 50ms;
 // A stall this long has the GUI thread's stack taken.
@@ -79,6 +98,8 @@ constexpr const char* TRADING_ROAD = "Gateway|Broker|StreamRun|StreamFold|TradeC
 // which the checks below need. The resident size is printed beside it but not judged either: each
 // start of the program here is one more set of threads in the same process, and the free blocks
 // that the allocator keeps in their pools add to the resident size without being held by anyone.
+// Under the thread sanitizer the heap is the sanitizer's, and the C library's figures read nothing:
+// there only the resident size tells.
 constexpr auto WARM_UP = std::chrono::minutes(5);
 constexpr auto FLAT_SPAN = std::chrono::minutes(10);
 constexpr double FLAT_GROWTH_MB = 10;
@@ -230,7 +251,9 @@ public:
     }
 
     // Where the thread stopped and the program's own frames under it, without the signal's own.
-    // One run of addr2line names the program's frames of all the stacks.
+    // One run of addr2line names the program's frames of all the stacks. The thread sanitizer
+    // does not survive the clone by which a process starts, so there its own symbolizer, which
+    // names the frames of its reports, names them instead.
     static std::vector<QStringList> named(const std::vector<Stack>& stacks, int most) {
         Dl_info exe{};
         dladdr(reinterpret_cast<void*>(&StallStacks::_record), &exe);
@@ -244,6 +267,7 @@ public:
         };
         QHash<quintptr, int> line_of;
         QStringList offsets;
+        std::vector<void*> firsts; // A frame at each offset.
         for (const Stack& stack : stacks)
             for (void* frame : stack.frames) {
                 Dl_info info{};
@@ -253,9 +277,19 @@ public:
                 if (!line_of.contains(offset)) {
                     line_of.insert(offset, static_cast<int>(offsets.size()) * 2);
                     offsets << QString::number(offset, 16);
+                    firsts.push_back(frame);
                 }
             }
+        // As addr2line prints them: each frame's function, then its place.
         QStringList output;
+#ifdef SOAK_UNDER_THREAD_SANITIZER
+        for (void* frame : firsts) {
+            char function[512]{};
+            __sanitizer_symbolize_pc(frame, "%f", function, sizeof function);
+            const QString name = QString::fromUtf8(function);
+            output << (name == "<null>" ? QString("??") : name) << QString();
+        }
+#else
         // Given no address, addr2line would read them from its input and wait there for good.
         if (!offsets.isEmpty()) {
             QProcess lines;
@@ -271,6 +305,7 @@ public:
             }
             output = QString::fromUtf8(lines.readAllStandardOutput()).split('\n');
         }
+#endif
         std::vector<QStringList> all;
         for (const Stack& stack : stacks) {
             QStringList names;
@@ -299,10 +334,14 @@ public:
                                .arg(QFileInfo(info.dli_fname).fileName())
                                .arg(offset_of(frame, info), 0, 16);
                 }
+                // The thread sanitizer's own frames lie in the program: those of its taking of
+                // the stack and of its delivering the signal, at once in a call that blocks and
+                // otherwise at the next call that it watches.
                 const bool noise = name.isEmpty() || name == "??" || unexported ||
                                    name.contains("StallStacks") || name.startsWith("QtPrivate") ||
                                    name.startsWith("std::") || name.startsWith("void std::") ||
-                                   name.contains("operator()");
+                                   name.contains("operator()") || name == "backtrace" ||
+                                   name.startsWith("__tsan") || name.contains("__sanitizer");
                 // Where it stopped, then the program's own frames.
                 const bool own = !noise && name.startsWith("morvane::") &&
                                  !name.contains("Monkey") && !name.contains("Test::TestBody");
@@ -1065,10 +1104,15 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
         std::cout << "  " << kind.toStdString() << ": " << figures.count << ", "
                   << figures.over_limit << " over " << STALL_LIMIT.count() << " ms, the longest "
                   << figures.longest << " ms, judged " << figures.judged << " ms\n";
-    EXPECT_LE(kinds["trading road"].judged, (is_soak ? STALL_LIMIT : SHORT_RUN_STALL_LIMIT).count())
-        << "the window waited on the trading road";
-    for (const char* kind : {"other", "no stack kept", "start"})
-        EXPECT_LE(kinds[kind].judged, SHORT_RUN_STALL_LIMIT.count()) << kind;
+    if (JUDGES_STALLS) {
+        EXPECT_LE(kinds["trading road"].judged,
+                  (is_soak ? STALL_LIMIT : SHORT_RUN_STALL_LIMIT).count())
+            << "the window waited on the trading road";
+        for (const char* kind : {"other", "no stack kept", "start"})
+            EXPECT_LE(kinds[kind].judged, SHORT_RUN_STALL_LIMIT.count()) << kind;
+    } else {
+        std::cout << "  (not judged under the thread sanitizer)\n";
+    }
 
     // (c) Memory, each sample, and how much the heap in use grew over the last ten minutes.
     const auto print = [&](const char* title, auto figure) {
