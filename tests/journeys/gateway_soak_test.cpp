@@ -5,6 +5,8 @@
 //       --gtest_filter='GatewaySoak.*'
 // The stand-in, its gateway included, runs on a thread of its own, as it would on other machines,
 // so that the time it takes to serve is not counted as the window's.
+// GATEWAY_SOAK_TRIM reads the resident size again at each sample once the heap has given the system
+// back the free pages it keeps.
 #include "app/panel/ui/loading_overlay.h"
 #include "app/panel/ui/trade_panel.h"
 #include "app/shell/ui/docks/edge_tab_bar.h"
@@ -121,8 +123,50 @@ double resident_mb() {
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
 }
 
+// The allocator's pools: the main one and one for each group of threads that it has given one.
+// Each holds memory from the system, of which some is free, in so many free blocks.
+struct Arena {
+    int number = 0;
+    double held_mb = 0;
+    double free_mb = 0;
+    qint64 free_blocks = 0;
+};
+
+std::vector<Arena> heap_arenas() {
+    char* text = nullptr;
+    std::size_t size = 0;
+    FILE* report = open_memstream(&text, &size);
+    if (!report)
+        return {};
+    malloc_info(0, report);
+    std::fclose(report);
+    const QString all = QString::fromUtf8(text, static_cast<qsizetype>(size));
+    std::free(text);
+    static const QRegularExpression heap_start("<heap nr=\"(\\d+)\">");
+    static const QRegularExpression free_total(
+        "<total type=\"(?:fast|rest)\" count=\"(\\d+)\" size=\"(\\d+)\"/>");
+    static const QRegularExpression current("<system type=\"current\" size=\"(\\d+)\"/>");
+    std::vector<Arena> arenas;
+    for (auto heaps = heap_start.globalMatch(all); heaps.hasNext();) {
+        const auto heap = heaps.next();
+        const qsizetype end = all.indexOf("</heap>", heap.capturedEnd());
+        const QString body = all.mid(heap.capturedEnd(), end - heap.capturedEnd());
+        Arena arena{.number = heap.captured(1).toInt()};
+        for (auto totals = free_total.globalMatch(body); totals.hasNext();) {
+            const auto total = totals.next();
+            arena.free_blocks += total.captured(1).toLongLong();
+            arena.free_mb += total.captured(2).toDouble() / 1048576.0;
+        }
+        arena.held_mb = current.match(body).captured(1).toDouble() / 1048576.0;
+        arenas.push_back(arena);
+    }
+    return arenas;
+}
+
 // What the resident size is made of: pages of files (code, fonts) and of memory, the heap's
-// blocks in use and what the heap holds from the system, and the process's threads.
+// blocks in use and what the heap holds from the system, its pools, and the process's threads.
+// With GATEWAY_SOAK_TRIM set, the heap then gives the system back the free pages it keeps, and the
+// resident size is read again: what it falls by was held by no one.
 struct MemorySample {
     double at = 0;
     double resident_mb = 0;
@@ -130,6 +174,8 @@ struct MemorySample {
     double heap_in_use_mb = 0;
     double heap_held_mb = 0;
     int threads = 0;
+    int arenas = 0;
+    double trimmed_resident_mb = 0;
 
     static MemorySample now(double at) {
         const struct mallinfo2 heap = mallinfo2();
@@ -137,13 +183,18 @@ struct MemorySample {
             .at = at,
             .resident_mb = morvane::test::resident_mb(),
             .heap_in_use_mb = static_cast<double>(heap.uordblks + heap.hblkhd) / 1048576.0,
-            .heap_held_mb = static_cast<double>(heap.arena + heap.hblkhd) / 1048576.0};
+            .heap_held_mb = static_cast<double>(heap.arena + heap.hblkhd) / 1048576.0,
+            .arenas = static_cast<int>(heap_arenas().size())};
         std::ifstream status("/proc/self/status");
         for (std::string line; std::getline(status, line);) {
             if (line.starts_with("Threads:"))
                 sample.threads = std::stoi(line.substr(8));
             if (line.starts_with("RssFile:"))
                 sample.file_mb = std::stod(line.substr(8)) / 1024;
+        }
+        if (qEnvironmentVariableIsSet("GATEWAY_SOAK_TRIM")) {
+            malloc_trim(0);
+            sample.trimmed_resident_mb = morvane::test::resident_mb();
         }
         return sample;
     }
@@ -1082,6 +1133,15 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
     print("Heap in use MB", [](const MemorySample& sample) { return sample.heap_in_use_mb; });
     print("Heap held MB", [](const MemorySample& sample) { return sample.heap_held_mb; });
     print("Threads", [](const MemorySample& sample) { return sample.threads; });
+    print("Heap arenas", [](const MemorySample& sample) { return sample.arenas; });
+    std::cout << "Heap arenas at the end, held MB / free MB / free blocks:";
+    for (const Arena& arena : heap_arenas())
+        std::cout << ' ' << arena.number << ':' << std::lround(arena.held_mb) << '/'
+                  << std::lround(arena.free_mb) << '/' << arena.free_blocks;
+    std::cout << '\n';
+    if (qEnvironmentVariableIsSet("GATEWAY_SOAK_TRIM"))
+        print("Resident once trimmed MB",
+              [](const MemorySample& sample) { return sample.trimmed_resident_mb; });
     std::cout << "At each close, by second: heap in use MB between starts / of it the stand-in's "
                  "records / held by the program:";
     for (const StartMemory& sample : starts_memory)
