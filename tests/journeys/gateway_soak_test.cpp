@@ -4,7 +4,8 @@
 //   GATEWAY_SOAK_SECONDS=1800 GATEWAY_SOAK_SEED=3 build/dev/bin/journeys_tests
 //       --gtest_filter='GatewaySoak.*'
 // The stand-in, its gateway included, runs on a thread of its own, as it would on other machines,
-// so that the time it takes to serve is not counted as the window's.
+// so that the time it takes to serve is not counted as the window's. GATEWAY_SOAK_ONE_WINDOW keeps
+// the one window open for the whole run, as a trader does all day: Exit is not there to find.
 // GATEWAY_SOAK_TRIM reads the resident size again at each sample once the heap has given the system
 // back the free pages it keeps.
 #include "app/panel/ui/loading_overlay.h"
@@ -176,6 +177,7 @@ struct MemorySample {
     int threads = 0;
     int arenas = 0;
     double trimmed_resident_mb = 0;
+    double records_mb = 0; // The stand-in's, of the heap in use; taken in the one window's run.
 
     static MemorySample now(double at) {
         const struct mallinfo2 heap = mallinfo2();
@@ -736,6 +738,9 @@ protected:
         activate_window();
         // That dialog calls the real site, and can start this program a second time.
         window().commands().action(Command::Authentication)->setEnabled(false);
+        // As a trader's day: the one window, never closed.
+        if (one_window)
+            window().commands().action(Command::Exit)->setEnabled(false);
     }
 
     QTreeWidget& accounts_tree() {
@@ -868,6 +873,7 @@ protected:
     }
 
     std::optional<ServicesElsewhere> elsewhere;
+    const bool one_window = qEnvironmentVariableIsSet("GATEWAY_SOAK_ONE_WINDOW");
     QRandomGenerator random{
         static_cast<quint32>(qEnvironmentVariableIntValue("GATEWAY_SOAK_SEED"))};
 };
@@ -949,7 +955,13 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
         heartbeat.start(HEARTBEAT);
     };
 
-    std::vector<MemorySample> memory{MemorySample::now(0)};
+    std::vector<MemorySample> memory;
+    const auto sample_memory = [&](double at) {
+        memory.push_back(MemorySample::now(at));
+        if (one_window)
+            memory.back().records_mb = elsewhere->records_mb();
+    };
+    sample_memory(0);
     std::vector<StartMemory> starts_memory;
     const auto sample_every = is_soak ? std::chrono::seconds(60) : std::chrono::seconds(10);
     QElapsedTimer since_advance;
@@ -962,7 +974,7 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
         scheduler.advance(std::min<Millis>(Millis(since_advance.restart()), 250ms));
         const double at = seconds_since(run);
         if (at - memory.back().at >= static_cast<double>(sample_every.count()))
-            memory.push_back(MemorySample::now(at));
+            sample_memory(at);
         return !HasFatalFailure() && run.elapsed() < std::chrono::milliseconds(length).count();
     });
     monkey.aim_at(AIMED_PERCENT, [&] { return aim(); });
@@ -1032,7 +1044,7 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
     stacks.pause();
     playing = nullptr;
     // Before the figures below are gathered, which take memory of their own.
-    memory.push_back(MemorySample::now(seconds_since(run)));
+    sample_memory(seconds_since(run));
     elsewhere->end_faults();
     // What was held or under way has time to arrive.
     QElapsedTimer settling;
@@ -1131,6 +1143,9 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
     print("Resident MB", [](const MemorySample& sample) { return sample.resident_mb; });
     print("Of files MB", [](const MemorySample& sample) { return sample.file_mb; });
     print("Heap in use MB", [](const MemorySample& sample) { return sample.heap_in_use_mb; });
+    if (one_window)
+        print("Of it the stand-in's records MB",
+              [](const MemorySample& sample) { return sample.records_mb; });
     print("Heap held MB", [](const MemorySample& sample) { return sample.heap_held_mb; });
     print("Threads", [](const MemorySample& sample) { return sample.threads; });
     print("Heap arenas", [](const MemorySample& sample) { return sample.arenas; });
@@ -1151,12 +1166,17 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
     std::cout << '\n';
     const double run_s = memory.back().at;
     const auto flat_from = static_cast<double>(std::chrono::seconds(FLAT_SPAN).count());
-    if (run_s >= static_cast<double>(std::chrono::seconds(WARM_UP + FLAT_SPAN).count())) {
+    const bool long_enough =
+        run_s >= static_cast<double>(std::chrono::seconds(WARM_UP + FLAT_SPAN).count());
+    if (long_enough) {
         const auto start = std::ranges::find_if(
             memory, [&](const MemorySample& sample) { return sample.at >= run_s - flat_from; });
         std::cout << "Growth over the last ten minutes: heap in use, sampled each minute "
                   << memory.back().heap_in_use_mb - start->heap_in_use_mb << " MB, resident "
                   << memory.back().resident_mb - start->resident_mb << " MB\n";
+    }
+    // The one window's run has no closes to judge.
+    if (long_enough && !one_window) {
         // The closes of the first and of the last three minutes of those ten.
         const double third = flat_from * 0.3;
         std::vector<StartMemory> first;
