@@ -177,7 +177,8 @@ struct MemorySample {
     int threads = 0;
     int arenas = 0;
     double trimmed_resident_mb = 0;
-    double records_mb = 0; // The stand-in's, of the heap in use; taken in the one window's run.
+    double records_mb = 0;  // The stand-in's, of the heap in use; taken in the one window's run.
+    bool on_broker = false; // The window was connected to the broker account.
 
     static MemorySample now(double at) {
         const struct mallinfo2 heap = mallinfo2();
@@ -958,6 +959,8 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
     std::vector<MemorySample> memory;
     const auto sample_memory = [&](double at) {
         memory.push_back(MemorySample::now(at));
+        memory.back().on_broker = app().trade_account.selection().is_broker() &&
+                                  window().windowTitle().contains("Connected");
         if (one_window)
             memory.back().records_mb = elsewhere->records_mb();
     };
@@ -1148,6 +1151,7 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
               [](const MemorySample& sample) { return sample.records_mb; });
     print("Heap held MB", [](const MemorySample& sample) { return sample.heap_held_mb; });
     print("Threads", [](const MemorySample& sample) { return sample.threads; });
+    print("On the broker", [](const MemorySample& sample) { return sample.on_broker ? 1 : 0; });
     print("Heap arenas", [](const MemorySample& sample) { return sample.arenas; });
     std::cout << "Heap arenas at the end, held MB / free MB / free blocks:";
     for (const Arena& arena : heap_arenas())
