@@ -7,7 +7,10 @@
 //   GATEWAY_SOAK_SECONDS=600 TSAN_OPTIONS=suppressions=tests/support/tsan.supp
 //       build/tsan/bin/journeys_tests --gtest_filter='GatewaySoak.*'
 // The stand-in, its gateway included, runs on a thread of its own, as it would on other machines,
-// so that the time it takes to serve is not counted as the window's.
+// so that the time it takes to serve is not counted as the window's. GATEWAY_SOAK_ONE_WINDOW keeps
+// the one window open for the whole run, as a trader does all day: Exit is not there to find.
+// GATEWAY_SOAK_TRIM reads the resident size again at each sample once the heap has given the system
+// back the free pages it keeps.
 #include "app/panel/ui/loading_overlay.h"
 #include "app/panel/ui/trade_panel.h"
 #include "app/shell/ui/docks/edge_tab_bar.h"
@@ -142,8 +145,50 @@ double resident_mb() {
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
 }
 
+// The allocator's pools: the main one and one for each group of threads that it has given one.
+// Each holds memory from the system, of which some is free, in so many free blocks.
+struct Arena {
+    int number = 0;
+    double held_mb = 0;
+    double free_mb = 0;
+    qint64 free_blocks = 0;
+};
+
+std::vector<Arena> heap_arenas() {
+    char* text = nullptr;
+    std::size_t size = 0;
+    FILE* report = open_memstream(&text, &size);
+    if (!report)
+        return {};
+    malloc_info(0, report);
+    std::fclose(report);
+    const QString all = QString::fromUtf8(text, static_cast<qsizetype>(size));
+    std::free(text);
+    static const QRegularExpression heap_start("<heap nr=\"(\\d+)\">");
+    static const QRegularExpression free_total(
+        "<total type=\"(?:fast|rest)\" count=\"(\\d+)\" size=\"(\\d+)\"/>");
+    static const QRegularExpression current("<system type=\"current\" size=\"(\\d+)\"/>");
+    std::vector<Arena> arenas;
+    for (auto heaps = heap_start.globalMatch(all); heaps.hasNext();) {
+        const auto heap = heaps.next();
+        const qsizetype end = all.indexOf("</heap>", heap.capturedEnd());
+        const QString body = all.mid(heap.capturedEnd(), end - heap.capturedEnd());
+        Arena arena{.number = heap.captured(1).toInt()};
+        for (auto totals = free_total.globalMatch(body); totals.hasNext();) {
+            const auto total = totals.next();
+            arena.free_blocks += total.captured(1).toLongLong();
+            arena.free_mb += total.captured(2).toDouble() / 1048576.0;
+        }
+        arena.held_mb = current.match(body).captured(1).toDouble() / 1048576.0;
+        arenas.push_back(arena);
+    }
+    return arenas;
+}
+
 // What the resident size is made of: pages of files (code, fonts) and of memory, the heap's
-// blocks in use and what the heap holds from the system, and the process's threads.
+// blocks in use and what the heap holds from the system, its pools, and the process's threads.
+// With GATEWAY_SOAK_TRIM set, the heap then gives the system back the free pages it keeps, and the
+// resident size is read again: what it falls by was held by no one.
 struct MemorySample {
     double at = 0;
     double resident_mb = 0;
@@ -151,6 +196,10 @@ struct MemorySample {
     double heap_in_use_mb = 0;
     double heap_held_mb = 0;
     int threads = 0;
+    int arenas = 0;
+    double trimmed_resident_mb = 0;
+    double records_mb = 0;  // The stand-in's, of the heap in use; taken in the one window's run.
+    bool on_broker = false; // The window was connected to the broker account.
 
     static MemorySample now(double at) {
         const struct mallinfo2 heap = mallinfo2();
@@ -158,13 +207,18 @@ struct MemorySample {
             .at = at,
             .resident_mb = morvane::test::resident_mb(),
             .heap_in_use_mb = static_cast<double>(heap.uordblks + heap.hblkhd) / 1048576.0,
-            .heap_held_mb = static_cast<double>(heap.arena + heap.hblkhd) / 1048576.0};
+            .heap_held_mb = static_cast<double>(heap.arena + heap.hblkhd) / 1048576.0,
+            .arenas = static_cast<int>(heap_arenas().size())};
         std::ifstream status("/proc/self/status");
         for (std::string line; std::getline(status, line);) {
             if (line.starts_with("Threads:"))
                 sample.threads = std::stoi(line.substr(8));
             if (line.starts_with("RssFile:"))
                 sample.file_mb = std::stod(line.substr(8)) / 1024;
+        }
+        if (qEnvironmentVariableIsSet("GATEWAY_SOAK_TRIM")) {
+            malloc_trim(0);
+            sample.trimmed_resident_mb = morvane::test::resident_mb();
         }
         return sample;
     }
@@ -724,6 +778,9 @@ protected:
         activate_window();
         // That dialog calls the real site, and can start this program a second time.
         window().commands().action(Command::Authentication)->setEnabled(false);
+        // As a trader's day: the one window, never closed.
+        if (one_window)
+            window().commands().action(Command::Exit)->setEnabled(false);
     }
 
     QTreeWidget& accounts_tree() {
@@ -856,6 +913,7 @@ protected:
     }
 
     std::optional<ServicesElsewhere> elsewhere;
+    const bool one_window = qEnvironmentVariableIsSet("GATEWAY_SOAK_ONE_WINDOW");
     QRandomGenerator random{
         static_cast<quint32>(qEnvironmentVariableIntValue("GATEWAY_SOAK_SEED"))};
 };
@@ -937,7 +995,15 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
         heartbeat.start(HEARTBEAT);
     };
 
-    std::vector<MemorySample> memory{MemorySample::now(0)};
+    std::vector<MemorySample> memory;
+    const auto sample_memory = [&](double at) {
+        memory.push_back(MemorySample::now(at));
+        memory.back().on_broker = app().trade_account.selection().is_broker() &&
+                                  window().windowTitle().contains("Connected");
+        if (one_window)
+            memory.back().records_mb = elsewhere->records_mb();
+    };
+    sample_memory(0);
     std::vector<StartMemory> starts_memory;
     const auto sample_every = is_soak ? std::chrono::seconds(60) : std::chrono::seconds(10);
     QElapsedTimer since_advance;
@@ -950,7 +1016,7 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
         scheduler.advance(std::min<Millis>(Millis(since_advance.restart()), 250ms));
         const double at = seconds_since(run);
         if (at - memory.back().at >= static_cast<double>(sample_every.count()))
-            memory.push_back(MemorySample::now(at));
+            sample_memory(at);
         return !HasFatalFailure() && run.elapsed() < std::chrono::milliseconds(length).count();
     });
     monkey.aim_at(AIMED_PERCENT, [&] { return aim(); });
@@ -1020,7 +1086,7 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
     stacks.pause();
     playing = nullptr;
     // Before the figures below are gathered, which take memory of their own.
-    memory.push_back(MemorySample::now(seconds_since(run)));
+    sample_memory(seconds_since(run));
     elsewhere->end_faults();
     // What was held or under way has time to arrive.
     QElapsedTimer settling;
@@ -1124,8 +1190,21 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
     print("Resident MB", [](const MemorySample& sample) { return sample.resident_mb; });
     print("Of files MB", [](const MemorySample& sample) { return sample.file_mb; });
     print("Heap in use MB", [](const MemorySample& sample) { return sample.heap_in_use_mb; });
+    if (one_window)
+        print("Of it the stand-in's records MB",
+              [](const MemorySample& sample) { return sample.records_mb; });
     print("Heap held MB", [](const MemorySample& sample) { return sample.heap_held_mb; });
     print("Threads", [](const MemorySample& sample) { return sample.threads; });
+    print("On the broker", [](const MemorySample& sample) { return sample.on_broker ? 1 : 0; });
+    print("Heap arenas", [](const MemorySample& sample) { return sample.arenas; });
+    std::cout << "Heap arenas at the end, held MB / free MB / free blocks:";
+    for (const Arena& arena : heap_arenas())
+        std::cout << ' ' << arena.number << ':' << std::lround(arena.held_mb) << '/'
+                  << std::lround(arena.free_mb) << '/' << arena.free_blocks;
+    std::cout << '\n';
+    if (qEnvironmentVariableIsSet("GATEWAY_SOAK_TRIM"))
+        print("Resident once trimmed MB",
+              [](const MemorySample& sample) { return sample.trimmed_resident_mb; });
     std::cout << "At each close, by second: heap in use MB between starts / of it the stand-in's "
                  "records / held by the program:";
     for (const StartMemory& sample : starts_memory)
@@ -1135,12 +1214,17 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
     std::cout << '\n';
     const double run_s = memory.back().at;
     const auto flat_from = static_cast<double>(std::chrono::seconds(FLAT_SPAN).count());
-    if (run_s >= static_cast<double>(std::chrono::seconds(WARM_UP + FLAT_SPAN).count())) {
+    const bool long_enough =
+        run_s >= static_cast<double>(std::chrono::seconds(WARM_UP + FLAT_SPAN).count());
+    if (long_enough) {
         const auto start = std::ranges::find_if(
             memory, [&](const MemorySample& sample) { return sample.at >= run_s - flat_from; });
         std::cout << "Growth over the last ten minutes: heap in use, sampled each minute "
                   << memory.back().heap_in_use_mb - start->heap_in_use_mb << " MB, resident "
                   << memory.back().resident_mb - start->resident_mb << " MB\n";
+    }
+    // The one window's run has no closes to judge.
+    if (long_enough && !one_window) {
         // The closes of the first and of the last three minutes of those ten.
         const double third = flat_from * 0.3;
         std::vector<StartMemory> first;
