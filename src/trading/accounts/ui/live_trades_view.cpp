@@ -12,6 +12,7 @@
 
 #include <QColor>
 #include <QDockWidget>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPointer>
