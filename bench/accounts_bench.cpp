@@ -202,6 +202,48 @@ void live_rows_return(benchmark::State& state) {
 }
 BENCHMARK(live_rows_return)->Arg(12)->Arg(300)->Unit(benchmark::kMillisecond);
 
+// A shown book of a few hundred positions that the broker's next poll holds none of, or only a
+// few, as when its gateway comes back with the book emptied: every other row goes at once, with
+// its cell widgets. The second argument is the positions kept, spread through the book.
+void live_rows_gone(benchmark::State& state) {
+    apply_theme(*qApp, ThemeMode::Dark);
+    {
+        LiveDesk desk;
+        const int count = static_cast<int>(state.range(0));
+        const int kept = static_cast<int>(state.range(1));
+        // The longest of the turns after, in which the cells that the table gave up are deleted.
+        double deleted_ms = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            std::vector<PositionRow> rows = desk.rows(count, 1);
+            desk.book.set_positions(rows);
+            desk.view.refresh_live_trades_window();
+            desk.fill();
+            if (desk.view.table().rowCount() != count)
+                state.SkipWithError("the book was not shown");
+            std::vector<PositionRow> left;
+            for (int i = 0; i < kept; ++i)
+                left.push_back(rows[static_cast<std::size_t>((i + 1) * count / (kept + 1))]);
+            state.ResumeTiming();
+            desk.book.set_positions(std::move(left));
+            desk.view.refresh_live_trades_window();
+            state.PauseTiming();
+            QElapsedTimer spent;
+            spent.start();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            deleted_ms = std::max(deleted_ms, static_cast<double>(spent.nsecsElapsed()) / 1e6);
+            state.ResumeTiming();
+        }
+        state.counters["deleted_ms"] = deleted_ms;
+    }
+    qApp->setStyleSheet({});
+}
+BENCHMARK(live_rows_gone)
+    ->Args({300, 0})
+    ->Args({300, 3})
+    ->Args({800, 0})
+    ->Unit(benchmark::kMillisecond);
+
 // Counts the widgets that a style change reached.
 class StyleChanges : public QObject {
 public:

@@ -346,6 +346,65 @@ TEST_F(ViewsTest, PositionsBackAfterTheBookWasEmptiedReturnInTheCellsTheyHad) {
     EXPECT_EQ(requests, std::vector<Ticket>{table.item(2, 0)->text().toLongLong()});
 }
 
+// More rows than the view keeps spares for all go in one poll: none of their cells is destroyed in
+// that turn, the spares past the number kept go over the turns after, and the positions that come
+// next show their own texts and close their own tickets.
+TEST_F(ViewsTest, ABookEmptiedOfMoreRowsThanSparesKeepsItsCellsInTheTurnAndTrimsThemAfter) {
+    cache_demo_accounts({Json{{"account_no", "1001"}}});
+    selection.select_demo("1001");
+    LiveTradesView view(book, selection, ThemeMode::Dark);
+    std::vector<Ticket> requests;
+    view.set_close_request([&](Ticket ticket, const QString&) { requests.push_back(ticket); });
+    view.show();
+    const QTableWidget& table = view.table();
+    const auto show = [&](Ticket first, int count) {
+        std::vector<PositionRow> rows;
+        for (Ticket ticket = first; ticket < first + count; ++ticket)
+            rows.push_back({.ticket = ticket,
+                            .symbol = "EURUSD",
+                            .profit = 1.5 - static_cast<double>(ticket % 3),
+                            .time_msc = ticket * 1000});
+        monitor.apply_live_trades_snapshot(
+            {.account_key = selection.monitor_account_key(), .ok = true, .positions = rows});
+        view.refresh_live_trades_window();
+        for (int turn = 0; turn < 40; ++turn)
+            QCoreApplication::sendPostedEvents();
+    };
+    show(1, 520);
+    std::vector<QPointer<const QWidget>> made;
+    for (int row = 0; row < table.rowCount(); ++row)
+        for (const int column : {LiveTradesView::PL_COLUMN, LiveTradesView::ACTION_COLUMN})
+            made.emplace_back(table.cellWidget(row, column));
+    ASSERT_EQ(std::ranges::count_if(made, [](const auto& cell) { return !cell; }), 0);
+    const auto alive = [&] {
+        return std::ranges::count_if(made, [](const auto& cell) { return !cell.isNull(); });
+    };
+
+    monitor.stop_live_trades_monitor();
+    view.refresh_live_trades_window();
+    ASSERT_EQ(table.rowCount(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(alive(), 1040);
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(alive(), 1000);
+    for (QPushButton* button : view.findChildren<QPushButton*>("liveTradesCloseBtn"))
+        EXPECT_FALSE(button->isVisible() && button->isEnabled());
+
+    show(2000, 30);
+    ASSERT_EQ(table.rowCount(), 30);
+    for (int row = 0; row < table.rowCount(); ++row) {
+        const Ticket ticket = table.item(row, 0)->text().toLongLong();
+        const QWidget& close = *table.cellWidget(row, LiveTradesView::ACTION_COLUMN);
+        EXPECT_EQ(close.property("ticket").toLongLong(), ticket) << "row " << row;
+        EXPECT_EQ(child<QLabel>(*table.cellWidget(row, LiveTradesView::PL_COLUMN)).text(),
+                  table.item(row, LiveTradesView::PL_COLUMN)->text());
+    }
+    child<QPushButton>(*table.cellWidget(7, LiveTradesView::ACTION_COLUMN), "liveTradesCloseBtn")
+        .click();
+    EXPECT_EQ(requests, std::vector<Ticket>{table.item(7, 0)->text().toLongLong()});
+}
+
 // After a reconnect the same positions come back, in another order and some closed meanwhile. Each
 // takes back the cells that showed it, which show its texts already, so that they are not laid
 // out and shaped again, and the table is that of a view drawn afresh, in both themes.

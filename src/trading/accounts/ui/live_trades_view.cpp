@@ -88,8 +88,10 @@ std::optional<double> account_value(const TradeAccountInfo& info,
     return first_number(info.fields, keys);
 }
 
-// Enough for the books that traders keep; past it a cell taken out is destroyed.
+// Enough for the books that traders keep; past it the spares are destroyed over the turns that
+// follow, a few a turn.
 constexpr std::size_t SPARE_CELLS = 500;
+constexpr std::size_t SPARES_DESTROYED_PER_TURN = 64;
 // Cell widgets made, or kept ones restyled, in one redraw: more than the tallest dock shows. A book
 // shown for the first time, or one that returns after a theme switch while it was away, gets the
 // rest in the turns that follow, as does a view shown again after a theme switch while it was
@@ -760,14 +762,40 @@ bool LiveTradesView::_keep_spare_cell(QWidget* cell) {
         spares = &_spare_pl_cells;
     else if (cell && cell->objectName() == QLatin1String(CLOSE_WRAP))
         spares = &_spare_close_cells;
-    if (!spares || spares->size() >= SPARE_CELLS)
+    if (!spares)
         return false;
     cell->hide();
     // A spare button closes nothing, whoever clicks it.
     if (cell->objectName() == QLatin1String(CLOSE_WRAP))
         _show_close_cell(*cell, 0, {}, false);
     spares->emplace_back(cell);
+    // Every cell of the rows taken out is kept in the turn: each one destroyed there would cost
+    // a deferred delete, and a few hundred of them stop the window.
+    if (spares->size() > SPARE_CELLS && !_trim_due) {
+        _trim_due = true;
+        QMetaObject::invokeMethod(this, [this] { _trim_spares(); }, Qt::QueuedConnection);
+    }
     return true;
+}
+
+void LiveTradesView::_trim_spares() {
+    _trim_due = false;
+    bool more = false;
+    for (auto* spares : {&_spare_pl_cells, &_spare_close_cells}) {
+        std::erase_if(*spares, [](const QPointer<QWidget>& cell) { return !cell; });
+        std::size_t destroyed = 0;
+        // The oldest go first: the newest showed the positions likeliest to come back.
+        while (spares->size() > SPARE_CELLS && destroyed < SPARES_DESTROYED_PER_TURN) {
+            delete spares->front().data();
+            spares->erase(spares->begin());
+            ++destroyed;
+        }
+        more = more || spares->size() > SPARE_CELLS;
+    }
+    if (more) {
+        _trim_due = true;
+        QMetaObject::invokeMethod(this, [this] { _trim_spares(); }, Qt::QueuedConnection);
+    }
 }
 
 QWidget* LiveTradesView::_take_spare_cell(std::vector<QPointer<QWidget>>& spares, Ticket ticket) {

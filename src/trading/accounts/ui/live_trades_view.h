@@ -105,6 +105,8 @@ private:
                           bool in_flight) const;
     // The cells of rows taken out, kept to be shown again; true when `cell` is kept.
     bool _keep_spare_cell(QWidget* cell);
+    // Destroys a few of the spares past the number kept, and asks for another turn while any are.
+    void _trim_spares();
     // Whether this redraw may make one more cell widget; when it may not, the cell is owed.
     bool _may_make_cell();
     // The spare that last showed `ticket`, else any. A spare left hidden by a theme switch is
@@ -173,6 +175,7 @@ private:
     std::vector<QPointer<QWidget>> _spare_close_cells;
     bool _dock_sized = false;
     bool _refresh_due = false;
+    bool _trim_due = false;
     // The cell widgets that this redraw may still make or restyle, and whether a row went
     // without.
     int _cells_left = 0;
