@@ -2,6 +2,7 @@
 // public messages and the bug report desk.
 #include "app/shell/ui/public_message_bar.h"
 #include "app/update/ui/update_dialog.h"
+#include "app/update/update_steps.h"
 #include "base/core/files.h"
 #include "chart/fixtures/modal_dialogs.h"
 #include "journeys/child_process.h"
@@ -170,6 +171,7 @@ TEST_F(SiteJourney, help_offers_the_update_refuses_a_false_package_and_installs_
     EXPECT_TRUE(window().isVisible());
     EXPECT_EQ(installed_app(), "old app");
     EXPECT_FALSE(QFile::exists(install.path() + "/lib/new.txt"));
+    EXPECT_FALSE(QFileInfo::exists(stage_path(data_dir(), NEWER))) << "the false package is staged";
     EXPECT_THAT(started_from_install(), testing::IsEmpty());
 
     // The true one is installed, and the program is started again from the install folder. The

@@ -359,23 +359,16 @@ void LiveTradesView::_keep_rows_of(const std::vector<PositionRow>& rows, bool& d
             wanted.insert(position.ticket);
     // A run of rows goes or comes in one step: the table lays out and places every cell widget
     // again at each, so row by row a reconnect's score of new positions cost a score of layouts.
+    const bool took = take_out_rows(
+        *_table, [&](int row) { return wanted.contains(ticket_of_row(row)); },
+        [&](int first, int end) {
+            for (int row = end - 1; row >= first; --row) {
+                _drop_row_records(row);
+                _fit_memo.remove_row(row);
+            }
+        });
+    dirty = dirty || took;
     QAbstractItemModel& model = *_table->model();
-    for (int end = _table->rowCount(); end > 0;) {
-        if (wanted.contains(ticket_of_row(end - 1))) {
-            --end;
-            continue;
-        }
-        int first = end - 1;
-        while (first > 0 && !wanted.contains(ticket_of_row(first - 1)))
-            --first;
-        model.removeRows(first, end - first);
-        for (int row = end - 1; row >= first; --row) {
-            _drop_row_records(row);
-            _fit_memo.remove_row(row);
-        }
-        dirty = true;
-        end = first;
-    }
     std::set<Ticket> shown;
     for (int row = 0; row < _table->rowCount(); ++row)
         shown.insert(ticket_of_row(row));

@@ -500,6 +500,26 @@ void TableFitMemo::forget() {
     _view_font.reset();
 }
 
+bool take_out_rows(QTableWidget& table, const std::function<bool(int row)>& keep,
+                   const std::function<void(int first, int end)>& taken) {
+    QAbstractItemModel& model = *table.model();
+    bool took = false;
+    for (int end = table.rowCount(); end > 0;) {
+        if (keep(end - 1)) {
+            --end;
+            continue;
+        }
+        int first = end - 1;
+        while (first > 0 && !keep(first - 1))
+            --first;
+        model.removeRows(first, end - first);
+        taken(first, end);
+        took = true;
+        end = first;
+    }
+    return took;
+}
+
 void best_fit_table_columns(QTableWidget* table, const std::map<int, int>& fixed_widths,
                             const std::map<int, int>& min_widths,
                             const std::map<int, int>& max_widths) {

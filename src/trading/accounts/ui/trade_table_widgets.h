@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -86,6 +87,13 @@ public:
     // What the font role answers: none for the default font.
     virtual const QVariant& fitted_font() const = 0;
 };
+
+// Takes out every row that `keep` refuses, from the last up, each run of such rows in one step:
+// the table lays out and places every cell widget again at each removal, so that row by row a
+// reconnect's score of rows gone would cost a score of layouts. `taken` hears each run, from
+// `first` to before `end`, once the table has let it go. Answers whether any row went.
+bool take_out_rows(QTableWidget& table, const std::function<bool(int row)>& keep,
+                   const std::function<void(int first, int end)>& taken);
 
 // Column widths from the contents; the maps go from column to pixels.
 void best_fit_table_columns(QTableWidget* table, const std::map<int, int>& fixed_widths,

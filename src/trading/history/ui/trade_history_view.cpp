@@ -587,21 +587,14 @@ bool TradeHistoryView::_keep_rows_of(const std::vector<const HistoryRow*>& rows)
     }
     // Runs of rows go and come in one step each, not row by row: after a reconnect or a switch of
     // account every row does.
+    take_out_rows(
+        *_table, [&](int row) { return wanted_keys.contains(key_of(row)); },
+        [&](int first, int end) {
+            _shown.erase(_shown.begin() + first, _shown.begin() + end);
+            for (int row = end - 1; row >= first; --row)
+                _fit_memo.remove_row(row);
+        });
     QAbstractItemModel& model = *_table->model();
-    for (int end = _table->rowCount(); end > 0;) {
-        if (wanted_keys.contains(key_of(end - 1))) {
-            --end;
-            continue;
-        }
-        int first = end - 1;
-        while (first > 0 && !wanted_keys.contains(key_of(first - 1)))
-            --first;
-        model.removeRows(first, end - first);
-        _shown.erase(_shown.begin() + first, _shown.begin() + end);
-        for (int row = end - 1; row >= first; --row)
-            _fit_memo.remove_row(row);
-        end = first;
-    }
     for (std::size_t at = 0; at < wanted.size();) {
         const int row = static_cast<int>(at);
         if (row < _table->rowCount() && key_of(row) == wanted[at]) {
