@@ -70,6 +70,15 @@ bool pin_beside_primary(StripLayout& layout, const QString& self,
            std::abs(layout.body().right() - desired_right) <= PIN_SLACK;
 }
 
+bool covers_an_entry(const StripLayout& layout, const QString& self,
+                     const std::vector<StripNeighbour>& others) {
+    const QRectF body = layout.body();
+    return std::ranges::any_of(others, [&](const StripNeighbour& other) {
+        return other.rank == 0 && other.shape_id != self && !other.body.isEmpty() &&
+               overlap_vertically(other.body, body) && overlap_horizontally(other.body, body, 0.0);
+    });
+}
+
 } // namespace
 
 QRectF StripLayout::body() const {
@@ -194,7 +203,10 @@ void resolve_label_collisions(StripLayout& layout, const QString& shape_id, cons
     // opened at one price would otherwise show one strip, and the other's close out of reach.
     if (layout.label.isEmpty())
         return;
-    if ((role == "sl" || role == "tp") && pin_beside_primary(layout, shape_id, others))
+    // A stop moved to its entry pins beside the rightmost entry at its height; when entries there
+    // have made room for each other, that can land it on another one, which it then clears.
+    if ((role == "sl" || role == "tp") && pin_beside_primary(layout, shape_id, others) &&
+        !covers_an_entry(layout, shape_id, others))
         return;
 
     for (int round = 0; round < 4; ++round) {

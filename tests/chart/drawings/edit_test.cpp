@@ -1,3 +1,4 @@
+#include "chart/drawings/edit/drawings_document.h"
 #include "chart/drawings/edit/drawings_history.h"
 #include "chart/drawings/edit/duplicate_policy.h"
 #include "chart/drawings/edit/equivalence.h"
@@ -49,6 +50,23 @@ TEST(History, NeverMovesATradeLine) {
     const DrawingsPayload now{{level("a", 5), stop_line("sl", 9)}};
     EXPECT_EQ(history.undo(now)->payload.shapes, ShapeList{stop_line("sl", 9)});
     EXPECT_EQ(history.redo(now)->payload, now);
+}
+
+// Trading sends a chart's order lines anew after a Clear All took them off: that must not cost the
+// step that undoes it. A document with other drawings still ends the steps.
+TEST(History, TradeLinesSentAnewKeepTheSteps) {
+    DrawingsDocument document;
+    document.install({{level("a", 5), stop_line("sl", 2)}});
+    document.clear_all_drawings();
+    ASSERT_TRUE(document.payload().shapes.isEmpty());
+
+    document.install({{stop_line("sl", 2)}}, TradeLines::Replace);
+    document.install({{stop_line("sl", 3)}}, TradeLines::Replace);
+    ASSERT_TRUE(document.undo());
+    EXPECT_EQ(document.payload().shapes, (ShapeList{level("a", 5), stop_line("sl", 3)}));
+
+    document.install({{level("b", 1), stop_line("sl", 3)}});
+    EXPECT_FALSE(document.undo());
 }
 
 TEST(Equivalence, PricesHaveAToleranceAndStylesHardlyAny) {

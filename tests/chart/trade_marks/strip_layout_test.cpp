@@ -106,6 +106,27 @@ TEST(StripCollisions, AStopIsPinnedBesideItsEntry) {
     EXPECT_DOUBLE_EQ(stop.body().right(), entry.body().left() - 5);
 }
 
+// After its stop went to the entry, a stop sits at the height of every entry near that price; the
+// entries have made room for each other, and it must hide none of them.
+TEST(StripCollisions, AStopAtItsEntryClearsEveryEntryBesideIt) {
+    StripLayout first = laid_out(entry_state(), 200);
+    StripLayout second = laid_out(entry_state(), 210);
+    resolve_label_collisions(second, "p-b", "entry", {{"p-a", "entry", first.label, first.body()}});
+    ASSERT_LT(second.body().right(), first.label.left());
+
+    StripLayout stop =
+        laid_out(trade_line_strip_state(position_line("p-b-sl", 1.1, "sl", "'text': 'sl0'"),
+                                        std::nullopt, ThemeMode::Dark),
+                 210);
+    resolve_label_collisions(stop, "p-b-sl", "sl",
+                             {{"p-a", "entry", first.label, first.body()},
+                              {"p-b", "entry", second.label, second.body()}});
+    for (const StripLayout* entry : {&first, &second}) {
+        EXPECT_FALSE(stop.body().intersects(entry->body()));
+    }
+    EXPECT_LE(stop.body().right(), second.body().left() - 5);
+}
+
 // Two positions opened at nearly one price have their entry strips at one height: the later one
 // must not hide the other and its close button.
 TEST(StripCollisions, TheLoserMovesJustLeftOfTheWinnerOnce) {

@@ -10,11 +10,17 @@ void DrawingsDocument::install(const DrawingsPayload& incoming, TradeLines trade
     if (has_same_drawings(plan.payload, _payload))
         return;
 
+    // Trading sends its lines anew whenever they change, and after a Clear All took them off too;
+    // the undo steps leave trade lines out, so such a document keeps them.
+    const bool only_trade_lines_differ =
+        has_same_drawings(strip_managed_trade_overlays_from_payload(plan.payload),
+                          strip_managed_trade_overlays_from_payload(_payload));
     _payload = std::move(plan.payload);
     _focus.selected_id.clear();
     if (!plan.preserve_pending_drag)
         _focus.moving_id.clear();
-    _history.clear();
+    if (!only_trade_lines_differ)
+        _history.clear();
     Q_EMIT installed();
     Q_EMIT changed();
 }

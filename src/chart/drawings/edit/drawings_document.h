@@ -24,7 +24,8 @@ public:
     const DrawingShape* selected_shape() const { return _payload.find(_focus.selected_id); }
 
     // Takes a document from outside, which is not reported back. Unless it is the one already held,
-    // this ends the selection, the undo steps and the drag of an ordinary drawing.
+    // this ends the selection and the drag of an ordinary drawing, and the undo steps unless only
+    // trade lines are different.
     void install(const DrawingsPayload& incoming,
                  TradeLines trade_lines = TradeLines::KeepUnlessBrought);
 
