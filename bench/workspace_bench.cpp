@@ -2,8 +2,10 @@
 // against the stand-in: from the pick of a layout until each of its charts is live and painted. The
 // window answers input only between turns of its event loop, so the target is that no turn of a
 // switch lasts over 100 ms (`longest_turn_ms`); `turns_over_50ms` counts those that come close.
+// A start of the window again, over what the last one left, is judged the same way.
 #include "base/core/clock.h"
 #include "base/core/scheduler.h"
+#include "base/theming/current_theme.h"
 #include "live_window.h"
 #include "standin/standin.h"
 
@@ -107,6 +109,17 @@ struct Layouts {
     // Nothing if the charts did not all go live in 60 s.
     std::optional<Turns> switch_to(int charts) {
         Workspace& workspace = workstation->services().workspace;
+        return turns_until_live(charts, [&] {
+            if (charts == 1)
+                workspace.activate_single();
+            else
+                workspace.activate_plan(charts == 4 ? four : eight);
+        });
+    }
+
+    // `first` runs in the first turn.
+    template <class First>
+    std::optional<Turns> turns_until_live(int charts, First first) {
         const OpenPanels& panels = workstation->services().panels;
         // A timer of no interval fires at every turn of the loop: from one firing to the next is a
         // turn, the switch itself in the first.
@@ -125,10 +138,7 @@ struct Layouts {
             turns.over_50ms += turn > 50 ? 1 : 0;
             if (!started) {
                 started = true;
-                if (charts == 1)
-                    workspace.activate_single();
-                else
-                    workspace.activate_plan(charts == 4 ? four : eight);
+                first();
             } else if (limit.elapsed() > 60'000) {
                 loop.exit(1);
             } else if (!settled.isValid() && test::charts_live(panels, charts)) {
@@ -180,6 +190,75 @@ BENCHMARK(plan_switch)
     ->Args({4, 8})
     ->Args({8, 4})
     ->Args({1, 4})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(8);
+
+// The window started again over the store that the last one left, as after Exit, with `charts`
+// charts open in the dark (0) or light (1) theme, from its showing until each chart is live and
+// painted. Neither the first start nor the first start again is timed. `show_ms` is the show
+// itself, which polishes and lays out the window before its first turn; `longest_turn_ms` the
+// longest turn after it, the figure that a trader's start must keep under 100 ms;
+// `turns_over_50ms` those that come close.
+void window_start(benchmark::State& state) {
+    const int charts = static_cast<int>(state.range(0));
+    const bool light = state.range(1) != 0;
+    Layouts layouts;
+    if (!layouts.open() || !layouts.switch_to(charts)) {
+        state.SkipWithError("the charts did not go live");
+        return;
+    }
+    layouts.workstation->services().theme.set_mode(light ? ThemeMode::Light : ThemeMode::Dark);
+    double longest = 0;
+    double show = 0;
+    int over_50ms = 0;
+    const auto start = [&] {
+        layouts.workstation.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QElapsedTimer shown;
+        shown.start();
+        layouts.workstation.emplace(Environment{.clock = layouts.clock,
+                                                .scheduler = layouts.scheduler,
+                                                .store = layouts.store.shared(),
+                                                .site = Site(layouts.server.base_url())});
+        MainWindow& window = layouts.workstation->window();
+        window.show();
+        const double show_ms = shown.nsecsElapsed() / 1e6;
+        // Shown at the size it was built with, then made as large as the screen allows, as a
+        // window manager does with a window shown maximized.
+        std::optional<Layouts::Turns> turns =
+            layouts.turns_until_live(charts, [&] { window.resize(1920, 1080); });
+        if (layouts.workstation->services().theme.mode() !=
+            (light ? ThemeMode::Light : ThemeMode::Dark))
+            return std::optional<Layouts::Turns>();
+        if (turns)
+            show = std::max(show, show_ms);
+        return turns;
+    };
+    // The first start again, whose process has not painted this window's charts yet.
+    if (!start()) {
+        state.SkipWithError("the charts did not go live");
+        return;
+    }
+    show = 0;
+    for (auto _ : state) {
+        const std::optional<Layouts::Turns> turns = start();
+        if (!turns) {
+            state.SkipWithError("the charts did not go live");
+            return;
+        }
+        longest = std::max(longest, turns->longest_ms);
+        over_50ms += turns->over_50ms;
+    }
+    state.counters["show_ms"] = show;
+    state.counters["longest_turn_ms"] = longest;
+    state.counters["turns_over_50ms"] = over_50ms;
+}
+BENCHMARK(window_start)
+    ->ArgNames({"charts", "light"})
+    ->Args({1, 0})
+    ->Args({8, 0})
+    ->Args({8, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(8);

@@ -1068,7 +1068,12 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
         starts_memory.push_back({closed_at, closing, heap_in_use_mb(), elsewhere->records_mb()});
         let_go = "starting";
         start_with_gates_open([&] {
-            starting = "starting: the charts go live";
+            // What the trader left, which tells one start from another.
+            const bool light = app().theme.mode() == ThemeMode::Light;
+            const bool on_broker = app().trade_account.selection().is_broker();
+            starting = QString("starting: the charts go live (%1 charts, %2 theme%3)")
+                           .arg(app().panels.count())
+                           .arg(light ? "light" : "dark", on_broker ? ", on the broker" : "");
             beat_again();
         });
         // A start that fails ends the run, but what was measured up to it is still reported.
