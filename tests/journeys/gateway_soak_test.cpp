@@ -8,7 +8,8 @@
 //       build/tsan/bin/journeys_tests --gtest_filter='GatewaySoak.*'
 // The stand-in, its gateway included, runs on a thread of its own, as it would on other machines,
 // so that the time it takes to serve is not counted as the window's. GATEWAY_SOAK_ONE_WINDOW keeps
-// the one window open for the whole run, as a trader does all day: Exit is not there to find.
+// the one window open for the whole run, as a trader does all day: Exit is not there to find, and
+// the window goes back to the broker account whenever a stray gesture took it elsewhere.
 // GATEWAY_SOAK_TRIM reads the resident size again at each sample once the heap has given the system
 // back the free pages it keeps.
 #include "app/panel/ui/loading_overlay.h"
@@ -787,6 +788,15 @@ protected:
         return child<QTreeWidget>(open_dock(EdgeDock::Accounts), "tradeAccountsDockTree");
     }
 
+    static bool connect_under_way(const QString& title) {
+        return title.contains("Opening broker session") || title.contains("Warming up");
+    }
+
+    bool on_broker() {
+        return app().trade_account.selection().is_broker() &&
+               window().windowTitle().contains("Connected");
+    }
+
     // As a trader would, picks the account again when a connect has failed, as it may while the
     // gateway is down.
     void connect_broker_account() {
@@ -808,10 +818,8 @@ protected:
             // The dock acts on a change of its selection, and a click on the row already
             // selected changes none. Unless the connect is still under way, the trader picks
             // the data-only source first, then the broker account again, which connects it.
-            const bool under_way =
-                title.contains("Opening broker session") || title.contains("Warming up");
             if (const auto rows = rows_with(broker);
-                !under_way && !rows.isEmpty() && rows.front()->isSelected()) {
+                !connect_under_way(title) && !rows.isEmpty() && rows.front()->isSelected()) {
                 if (const auto data_only = rows_with("Only data from morVane servers");
                     !data_only.isEmpty())
                     click_at(*tree.viewport(), tree.visualItemRect(data_only.front()).center());
@@ -827,6 +835,9 @@ protected:
     // The trader's favourite places: Buy and Sell, the close buttons of Live Trades, the lines of
     // the positions on the chart, and the rows of the Accounts dock, the broker's most of all.
     std::optional<Monkey::Aim> aim() {
+        if (one_window)
+            if (auto back = back_to_broker())
+                return back;
         const int pick = static_cast<int>(random.bounded(100));
         // A switch of plan builds its panels over several turns, and the monkey may aim in
         // between, when the first chart is not there yet.
@@ -857,12 +868,48 @@ protected:
         QTreeWidget& tree = accounts_tree();
         QList<QTreeWidgetItem*> rows = tree.findItems(standin::TradeDesk::ACCOUNT_NUMBER,
                                                       Qt::MatchContains | Qt::MatchRecursive);
-        if (random.bounded(100) < 30)
+        if (!one_window && random.bounded(100) < 30)
             rows = tree.findItems("", Qt::MatchContains | Qt::MatchRecursive);
         if (rows.isEmpty())
             return std::nullopt;
         QTreeWidgetItem* row = rows[static_cast<int>(random.bounded(rows.size()))];
         return Monkey::Aim{tree.viewport(), tree.visualItemRect(row).center(), {}};
+    }
+
+    // The one window's trader works the broker account all day, as the restarts of the other run
+    // have it at each start. The picks in the dock are the broker's; a stray click or key that
+    // took the window to another account is undone at the next aimed gesture, before anything
+    // else; and a connect that failed while the gateway was down, and that the program has not
+    // taken up again within the time a trader waits, is picked afresh through the data-only
+    // source, as at the start. The random clicks still reach the dock and the other accounts.
+    std::optional<Monkey::Aim> back_to_broker() {
+        const bool is_broker = app().trade_account.selection().is_broker();
+        const QString title = window().windowTitle();
+        if (is_broker && title.contains("Connected")) {
+            off_broker.invalidate();
+            return std::nullopt;
+        }
+        if (!off_broker.isValid())
+            off_broker.start();
+        if (is_broker && (connect_under_way(title) || off_broker.elapsed() <= RECONNECT_PICK_MS))
+            return std::nullopt;
+        if (!window().docks().is_shown(EdgeDock::Accounts))
+            return dock_tab(EdgeDock::Accounts);
+        QTreeWidget& tree = accounts_tree();
+        const auto rows = tree.findItems(is_broker ? QString("Only data from morVane servers")
+                                                   : QString(standin::TradeDesk::ACCOUNT_NUMBER),
+                                         Qt::MatchContains | Qt::MatchRecursive);
+        // The monkey removed the account in the accounts dialog: the trader adds it again as it
+        // was, as each start of the other run has it, and picks it at the next aimed gesture.
+        if (rows.isEmpty() && !is_broker) {
+            remember_accounts();
+            app().trade_accounts_menu.refresh_trade_accounts_menu();
+        }
+        if (rows.isEmpty())
+            return std::nullopt;
+        if (is_broker)
+            off_broker.restart();
+        return Monkey::Aim{tree.viewport(), tree.visualItemRect(rows.front()).center(), {}};
     }
 
     // Each chart, whether it is live, and what its loading overlay says when it shows.
@@ -914,6 +961,7 @@ protected:
 
     std::optional<ServicesElsewhere> elsewhere;
     const bool one_window = qEnvironmentVariableIsSet("GATEWAY_SOAK_ONE_WINDOW");
+    QElapsedTimer off_broker; // Since the window was last on the broker account, connected.
     QRandomGenerator random{
         static_cast<quint32>(qEnvironmentVariableIntValue("GATEWAY_SOAK_SEED"))};
 };
@@ -998,8 +1046,7 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
     std::vector<MemorySample> memory;
     const auto sample_memory = [&](double at) {
         memory.push_back(MemorySample::now(at));
-        memory.back().on_broker = app().trade_account.selection().is_broker() &&
-                                  window().windowTitle().contains("Connected");
+        memory.back().on_broker = on_broker();
         if (one_window)
             memory.back().records_mb = elsewhere->records_mb();
     };
@@ -1009,9 +1056,11 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
     QElapsedTimer since_advance;
     since_advance.start();
     int gestures = 0;
+    int gestures_on_broker = 0;
     const FreshLots lots;
     Monkey monkey(static_cast<quint32>(qEnvironmentVariableIntValue("GATEWAY_SOAK_SEED")), [&] {
         ++gestures;
+        gestures_on_broker += on_broker() ? 1 : 0;
         // The program's clock keeps pace with the gateway's, which is the machine's.
         scheduler.advance(std::min<Millis>(Millis(since_advance.restart()), 250ms));
         const double at = seconds_since(run);
@@ -1261,8 +1310,10 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
         EXPECT_LE(held, FLAT_GROWTH_MB) << "what the program holds grew";
     }
 
-    std::cout << gestures << " gestures, " << lots.presses() << " presses of Buy or Sell, "
-              << starts << " starts, " << frames.size() << " command frames; carried out:";
+    std::cout << gestures << " gestures, " << gestures_on_broker
+              << " of them on the broker account, connected; " << lots.presses()
+              << " presses of Buy or Sell, " << starts << " starts, " << frames.size()
+              << " command frames; carried out:";
     for (const auto& [kind, count] : by_kind)
         std::cout << ' ' << kind.toStdString() << ' ' << count;
     std::cout << "; faults:";
