@@ -1063,8 +1063,9 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
     Monkey monkey(static_cast<quint32>(qEnvironmentVariableIntValue("GATEWAY_SOAK_SEED")), [&] {
         ++gestures;
         gestures_on_broker += on_broker() ? 1 : 0;
-        // The program's clock keeps pace with the gateway's, which is the machine's.
-        scheduler.advance(std::min<Millis>(Millis(since_advance.restart()), 250ms));
+        // The program's clock keeps pace with the gateway's, which is the machine's, a turn of its
+        // tasks at each gesture.
+        scheduler.advance_a_turn(std::min<Millis>(Millis(since_advance.restart()), 250ms));
         const double at = seconds_since(run);
         if (at - memory.back().at >= static_cast<double>(sample_every.count()))
             sample_memory(at);
