@@ -69,10 +69,12 @@ namespace morvane::test {
 namespace {
 
 constexpr auto SHORT_RUN = std::chrono::seconds(60);
-// In the soak proper, on a quiet machine, no stall with the trading road on its stack may pass the
-// first. A short run shares a crowded machine, so there, as for the stalls of other causes, only a
-// window that stops for a second, as one that waits on the network does, fails; and there a stall
-// is judged without the time the GUI thread was ready to run and waited for a processor.
+// In the soak proper, on a quiet machine, no stall may pass the first, whatever the window was
+// doing: starting, closing and restyling for the other theme included. A short run shares a
+// crowded machine, so there only a window that stops for a second, as one that waits on the
+// network does, fails, and only on the trading road and in the kinds of the random use and the
+// starts; and there a stall is judged without the time the GUI thread was ready to run and waited
+// for a processor.
 constexpr Millis STALL_LIMIT = 100ms;
 constexpr Millis SHORT_RUN_STALL_LIMIT = 1000ms;
 // Under the thread sanitizer, which is there for the races, the stalls are reported but not
@@ -1061,8 +1063,9 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
     Monkey monkey(static_cast<quint32>(qEnvironmentVariableIntValue("GATEWAY_SOAK_SEED")), [&] {
         ++gestures;
         gestures_on_broker += on_broker() ? 1 : 0;
-        // The program's clock keeps pace with the gateway's, which is the machine's.
-        scheduler.advance(std::min<Millis>(Millis(since_advance.restart()), 250ms));
+        // The program's clock keeps pace with the gateway's, which is the machine's, a turn of its
+        // tasks at each gesture.
+        scheduler.advance_a_turn(std::min<Millis>(Millis(since_advance.restart()), 250ms));
         const double at = seconds_since(run);
         if (at - memory.back().at >= static_cast<double>(sample_every.count()))
             sample_memory(at);
@@ -1224,11 +1227,12 @@ TEST_F(GatewaySoak, NoOrderIsCarriedOutTwiceTheWindowKeepsUpAndMemoryStaysFlat) 
         std::cout << "  " << kind.toStdString() << ": " << figures.count << ", "
                   << figures.over_limit << " over " << STALL_LIMIT.count() << " ms, the longest "
                   << figures.longest << " ms, judged " << figures.judged << " ms\n";
-    if (JUDGES_STALLS) {
-        EXPECT_LE(kinds["trading road"].judged,
-                  (is_soak ? STALL_LIMIT : SHORT_RUN_STALL_LIMIT).count())
-            << "the window waited on the trading road";
-        for (const char* kind : {"other", "no stack kept", "start"})
+    if (JUDGES_STALLS && is_soak) {
+        for (const auto& [kind, figures] : kinds)
+            EXPECT_LE(figures.judged, STALL_LIMIT.count())
+                << "the window waited, " << kind.toStdString();
+    } else if (JUDGES_STALLS) {
+        for (const char* kind : {"trading road", "other", "no stack kept", "start"})
             EXPECT_LE(kinds[kind].judged, SHORT_RUN_STALL_LIMIT.count()) << kind;
     } else {
         std::cout << "  (not judged under the thread sanitizer)\n";

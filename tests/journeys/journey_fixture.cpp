@@ -126,7 +126,7 @@ void in_dialog(const QString& title, const std::function<void()>& open,
 bool Journey::in_time(const std::function<bool()>& condition, Millis step) {
     return wait_until(
         [&] {
-            scheduler.advance(step);
+            scheduler.advance_a_turn(step);
             return condition();
         },
         PATIENCE);

@@ -27,7 +27,9 @@ void in_dialog(const QString& title, const std::function<void()>& open,
 
 class Journey : public WorkstationTest {
 protected:
-    // Like `eventually`, with the patience that a whole window needs.
+    // Like `eventually`, with the patience that a whole window needs. The program's clock moves a
+    // step between looks, and each step is one turn of its tasks, as on the real event loop: what a
+    // task posts runs at the next look, so that a chain of tasks is not timed as one turn.
     [[nodiscard]] bool in_time(const std::function<bool()>& condition, Millis step = 10ms);
     [[nodiscard]] bool all_go_live();
 

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <optional>
 
@@ -43,6 +44,10 @@ public:
 
     // Moves the clock, running each task at the time that it falls due.
     void advance(Millis duration);
+    // Moves the clock as `advance` does, but as one turn of an event loop: what falls due meanwhile
+    // and was posted before the call runs; what those tasks post waits for the next turn, even when
+    // it is due already.
+    void advance_a_turn(Millis duration);
     // Runs what was posted, and what that posts in turn.
     void run_due() { advance(0ms); }
     // Moves the clock to the first task that waits and runs that one alone, as a turn of an event
@@ -55,10 +60,12 @@ private:
     struct Entry {
         QPointer<QObject> owner;
         Task task;
+        std::uint64_t posted = 0; // The order of posting.
     };
 
     FakeClock& _clock;
     std::multimap<Millis, Entry> _entries;
+    std::uint64_t _posted = 0;
 };
 
 } // namespace morvane

@@ -6,6 +6,7 @@
 #include <QThread>
 #include <latch>
 #include <stdexcept>
+#include <vector>
 
 namespace morvane {
 namespace {
@@ -43,6 +44,39 @@ TEST(Timer, MayBeDestroyedByItsOwnTaskOnTheEventLoop) {
     });
     ASSERT_TRUE(wait_until([&] { return !timer; }));
     EXPECT_EQ(fired, 3);
+}
+
+// As an event loop's turn, a step of the clock runs what was waiting when it began, and leaves what
+// those tasks post for the next step, which a whole advance runs at once.
+TEST(FakeScheduler, ATurnLeavesWhatItsTasksPostForTheNext) {
+    FakeClock clock;
+    FakeScheduler scheduler(clock);
+    QObject owner;
+    std::vector<QString> ran;
+    const auto chain = [&](const QString& name) {
+        scheduler.post(&owner, [&, name] {
+            ran.push_back(name);
+            scheduler.post(&owner, [&, name] {
+                ran.push_back(name + " then");
+                scheduler.after(5ms, &owner, [&, name] { ran.push_back(name + " later"); });
+            });
+        });
+    };
+    chain("a");
+    scheduler.after(8ms, &owner, [&] { ran.push_back("b"); });
+
+    scheduler.advance_a_turn(10ms);
+    EXPECT_EQ(ran, (std::vector<QString>{"a", "b"}));
+    EXPECT_EQ(clock.monotonic(), 10ms);
+    scheduler.advance_a_turn(0ms);
+    EXPECT_EQ(ran, (std::vector<QString>{"a", "b", "a then"}));
+    scheduler.advance_a_turn(10ms);
+    EXPECT_EQ(ran, (std::vector<QString>{"a", "b", "a then", "a later"}));
+
+    ran.clear();
+    chain("c");
+    scheduler.advance(10ms);
+    EXPECT_EQ(ran, (std::vector<QString>{"c", "c then", "c later"}));
 }
 
 TEST(Workers, AnswerOnTheCallingThreadEvenWhenTheWorkThrows) {
