@@ -65,9 +65,10 @@ TEST(FakeScheduler, ATurnLeavesWhatItsTasksPostForTheNext) {
     chain("a");
     scheduler.after(8ms, &owner, [&] { ran.push_back("b"); });
 
+    const Millis began = clock.monotonic();
     scheduler.advance_a_turn(10ms);
     EXPECT_EQ(ran, (std::vector<QString>{"a", "b"}));
-    EXPECT_EQ(clock.monotonic(), 10ms);
+    EXPECT_EQ(clock.monotonic(), began + 10ms);
     scheduler.advance_a_turn(0ms);
     EXPECT_EQ(ran, (std::vector<QString>{"a", "b", "a then"}));
     scheduler.advance_a_turn(10ms);
