@@ -91,8 +91,10 @@ Result<> remove_contents(const QDir& folder) {
 
 // Empties the index and the folder on the connection given. See `clear_history_cache`.
 Result<HistoryCacheCounts> clear_records(Database& database, const QString& root) {
-    if (QDir(root).canonicalPath() == QDir::rootPath())
-        return fail("The history folder " + root + " is the root of the file system.");
+    // Any drive's root, not only the system's: a data folder may be set on another drive.
+    if (const QString resolved = QDir(root).canonicalPath();
+        !resolved.isEmpty() && QDir(resolved).isRoot())
+        return fail("The history folder " + root + " is the root of a file system.");
     return database.write([&](Sql& sql) -> Result<HistoryCacheCounts> {
         const HistoryCacheCounts counts = count_records(sql, root);
         sql.execute("DELETE FROM history_day_status");
