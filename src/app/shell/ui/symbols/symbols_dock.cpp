@@ -168,6 +168,9 @@ void SymbolsDock::_on_selection_changed() {
 }
 
 QString SymbolsDock::_hint_text() const {
+    // The default symbols stand in for an empty catalog, so this is a list gone wrong.
+    if (_list->count() == 0)
+        return "No Morvane symbols are available.";
     if (_symbols.favorites().isEmpty())
         return format_text("{} Morvane symbols available. Favorites are empty.", _list->count());
     return format_text("{} favorite Morvane symbols.", _list->count());
