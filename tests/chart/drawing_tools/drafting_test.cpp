@@ -6,7 +6,7 @@ namespace {
 
 using Drafting = DrawingFixture;
 
-TEST_F(Drafting, ShowsAPreviewInTheStyleToComeAndOutlastsEscapeAndAChangeOfTool) {
+TEST_F(Drafting, ShowsAPreviewInTheStyleToComeAndOutlastsEscapeAChangeOfToolAndTheWindow) {
     layer.draft.set_style_source(
         [](ShapeKind, ThemeMode) { return style_of(R"({"fibLevels": [0, 1]})"); });
     canvas.set_tool_mode(ToolMode::Fib);
@@ -17,6 +17,9 @@ TEST_F(Drafting, ShowsAPreviewInTheStyleToComeAndOutlastsEscapeAndAChangeOfTool)
 
     press_key(Qt::Key_Escape);
     canvas.set_tool_mode(ToolMode::Box);
+    lose_window_focus();
+    EXPECT_TRUE(layer.draft.active());
+    EXPECT_TRUE(view.has_blocking_chart_interaction());
     release(TO);
 
     ASSERT_EQ(shapes().size(), 1);
@@ -24,19 +27,15 @@ TEST_F(Drafting, ShowsAPreviewInTheStyleToComeAndOutlastsEscapeAndAChangeOfTool)
     EXPECT_EQ(scene_items<LevelBandOverlayItem>().size(), 1);
 }
 
-TEST_F(Drafting, ADraftThatIsCutOffLeavesNothing) {
+TEST_F(Drafting, ADraftCutOffByAnotherSymbolLeavesNothing) {
     const qsizetype bare_count = scene_item_count();
-    const std::function<void()> interruptions[] = {[&] { lose_window_focus(); },
-                                                   [&] { view.set_context("GBPUSD", "M1"); }};
-    for (const auto& interrupt : interruptions) {
-        canvas.set_tool_mode(ToolMode::Box);
-        begin_drag(FROM, TO - FROM);
-        ASSERT_TRUE(layer.draft.active());
-        interrupt();
-        release(TO);
-        EXPECT_FALSE(view.has_blocking_chart_interaction());
-        EXPECT_EQ(scene_item_count(), bare_count);
-    }
+    canvas.set_tool_mode(ToolMode::Box);
+    begin_drag(FROM, TO - FROM);
+    ASSERT_TRUE(layer.draft.active());
+    view.set_context("GBPUSD", "M1");
+    release(TO);
+    EXPECT_FALSE(view.has_blocking_chart_interaction());
+    EXPECT_EQ(scene_item_count(), bare_count);
     // The bars in sight are still those of the previous symbol.
     draw(ToolMode::HLine);
     EXPECT_TRUE(reports.isEmpty());

@@ -71,12 +71,6 @@ bool DraftGesture::release(const PointerEvent& event) {
     return true;
 }
 
-// A path waits between its presses anyway, so it can wait for the window to come back.
-void DraftGesture::interrupt() {
-    if (_draft && !_is_drafting_path())
-        _set_draft(std::nullopt);
-}
-
 bool DraftGesture::_press_for_path(const PointerEvent& event) {
     if (event.is_left()) {
         if (_is_drafting_path())

@@ -15,7 +15,8 @@ class DrawingsDocument;
 class Magnet;
 
 // A line, a ray and a text are made by one press, a path by a press for each vertex and a right
-// press, and the rest by a drag. A change of tool does not end a draft.
+// press, and the rest by a drag. Neither a change of tool nor the window going to the background
+// ends a draft: a drag's draft is made at its next release in the chart, wherever that comes.
 class DraftGesture : public QObject, public InputHandler {
     Q_OBJECT
 
@@ -32,7 +33,6 @@ public:
     bool press(const PointerEvent& event) override;
     bool move(const PointerEvent& event) override;
     bool release(const PointerEvent& event) override;
-    void interrupt() override;
 
 Q_SIGNALS:
     void active_changed();
