@@ -304,6 +304,7 @@ void PositionActions::_close_whole(Ticket ticket, const QString& symbol, const Q
     if (_closing.contains(ticket))
         return;
     _closing.insert(ticket);
+    Q_EMIT close_in_flight_changed(ticket);
     const QString name = symbol.trimmed().toUpper();
     const QString key = _account_key();
     const QString volume =
@@ -324,6 +325,7 @@ void PositionActions::_close_whole(Ticket ticket, const QString& symbol, const Q
         },
         [this, ticket, key](Result<OrderResult> result) {
             _closing.remove(ticket);
+            Q_EMIT close_in_flight_changed(ticket);
             const bool gone = !result && error_says_position_gone(result.error().message);
             if (result || gone) {
                 if (_follow_up)

@@ -112,6 +112,9 @@ Q_SIGNALS:
     // sent for, which may no longer be the selected one when the answer comes.
     void levels_modified(morvane::Ticket ticket, const QString& symbol, std::optional<double> sl,
                          std::optional<double> tp, const QString& account_key);
+    // A close of the whole position began or ended: the Live Trades window shows its button busy
+    // only meanwhile.
+    void close_in_flight_changed(morvane::Ticket ticket);
 
 private:
     struct Modify;

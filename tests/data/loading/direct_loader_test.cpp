@@ -188,6 +188,17 @@ TEST_F(DirectLoaderTest, LiveBarsAreStoredOnlyForAChartThatTakesThem) {
     EXPECT_TRUE(shows(panel, cached()));
 }
 
+TEST_F(DirectLoaderTest, TheDemoEngineHearsARepeatedLiveBarOnce) {
+    open("EURUSD", "M1");
+    feed.answer(feed.last(), {bar_at(NOW - 5 * MINUTE)});
+    tail(EURUSD_M1, {bar_at(NOW, 1.1001)});
+    tail(EURUSD_M1, {bar_at(NOW - MINUTE), bar_at(NOW, 1.1001)});
+    tail(EURUSD_M1, {bar_at(NOW, 1.1002)});
+    tail(EURUSD_M1, {bar_at(NOW, 1.1001)});
+    EXPECT_EQ(prices, (std::vector{1.1001, 1.1001, 1.1002, 1.1001}));
+    EXPECT_EQ(quotes, (std::vector{1.1001, 1.1002, 1.1001}));
+}
+
 TEST_F(DirectLoaderTest, OlderBarsAreFetchedOneRequestAtATime) {
     for (const char* symbol : {"A", "B", "C"})
         open_live(symbol, "M1", last_minutes(10));

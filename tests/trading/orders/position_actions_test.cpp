@@ -3,6 +3,8 @@
 #include "trading/accounts/partial_close_holds.h"
 #include "trading/orders/position_close_policy.h"
 
+#include <QSignalSpy>
+
 namespace morvane {
 namespace {
 
@@ -122,10 +124,15 @@ TEST_F(Positions, CancellingOneLevelKeepsTheOther) {
 
 TEST_F(Positions, ADoubleCloseSendsOneCommand) {
     const Ticket ticket = open(Side::Sell, 0.2, 1.1);
+    QSignalSpy in_flight(&actions, &PositionActions::close_in_flight_changed);
     actions.request_position_close(ticket, "EURUSD", "chart");
     EXPECT_TRUE(actions.close_in_flight(ticket));
     actions.request_position_close(ticket, "EURUSD", "chart");
+    EXPECT_EQ(in_flight.count(), 1) << "the second request changes nothing";
     settle();
+    EXPECT_FALSE(actions.close_in_flight(ticket));
+    ASSERT_EQ(in_flight.count(), 2) << "the end of the close is announced too";
+    EXPECT_EQ(in_flight.at(1).at(0).value<Ticket>(), ticket);
     EXPECT_TRUE(positions().empty());
     EXPECT_EQ(lines.closed, std::vector<Ticket>{ticket});
     EXPECT_EQ(last_message(), QString("Position closed (ticket=%1).").arg(ticket));
@@ -133,6 +140,8 @@ TEST_F(Positions, ADoubleCloseSendsOneCommand) {
     actions.request_position_close(ticket, "EURUSD", "chart");
     settle();
     EXPECT_EQ(last_message(), QString("Position already closed (ticket=%1).").arg(ticket));
+    EXPECT_EQ(in_flight.count(), 4);
+    EXPECT_FALSE(actions.close_in_flight(ticket));
 }
 
 TEST_F(Positions, PartialClosesLeaveNothingOrAtLeastTheMinimum) {

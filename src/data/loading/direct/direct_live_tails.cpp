@@ -75,7 +75,11 @@ void DirectLiveTails::_repair_future_candle(const PairKey& pair, LoadablePanel& 
 }
 
 void DirectLiveTails::_announce(const PairKey& pair, const CandlePayload& latest) {
-    Q_EMIT _tools.events.demo_quote(pair, latest);
+    const auto last = _last_quote.find(pair);
+    if (last == _last_quote.end() || !same_trade_quote(last->second, latest)) {
+        _last_quote.insert_or_assign(pair, latest);
+        Q_EMIT _tools.events.demo_quote(pair, latest);
+    }
     Q_EMIT _tools.events.live_price(display_symbol_from_full(pair.symbol), latest);
 }
 

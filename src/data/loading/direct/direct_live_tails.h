@@ -18,8 +18,14 @@ public:
 
     void apply_live_tail_bars(const PairKey& pair, Bars bars);
 
-    void forget(const PairKey& pair) { _newest_live_time.erase(pair); }
-    void clear() { _newest_live_time.clear(); }
+    void forget(const PairKey& pair) {
+        _newest_live_time.erase(pair);
+        _last_quote.erase(pair);
+    }
+    void clear() {
+        _newest_live_time.clear();
+        _last_quote.clear();
+    }
 
 private:
     void _drop_stale_bars(const PairKey& pair, Bars& bars, EpochSeconds future_cutoff);
@@ -30,6 +36,9 @@ private:
     LoaderTools _tools;
     StoredCandles& _stored;
     std::map<PairKey, EpochSeconds> _newest_live_time;
+    // The demo engine counts pushes before it trades a symbol, so a bar it already has is not
+    // sent again.
+    std::map<PairKey, CandlePayload> _last_quote;
 };
 
 } // namespace morvane

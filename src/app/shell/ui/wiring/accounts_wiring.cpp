@@ -85,6 +85,9 @@ QWidget* build_live_trades_dock(Services& s) {
     view->set_close_request([&s](Ticket ticket, const QString& symbol) {
         s.position_actions.request_position_close(ticket, symbol, "live");
     });
+    // A close from a chart's line shows on this button as well, and a failed one frees it again.
+    QObject::connect(&s.position_actions, &PositionActions::close_in_flight_changed, view,
+                     &LiveTradesView::refresh_live_trades_window_soon);
     QObject::connect(&s.theme, &CurrentTheme::changed, view, &LiveTradesView::apply_theme);
     QObject::connect(&s.live_book, &LiveBook::changed, view,
                      &LiveTradesView::refresh_live_trades_window_soon);
