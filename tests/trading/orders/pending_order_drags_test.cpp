@@ -5,6 +5,8 @@
 #include "trading/orders/pending/pending_order_drags.h"
 #include "trading/orders/pending/pending_order_sync.h"
 
+#include <cmath>
+
 namespace morvane {
 namespace {
 
@@ -285,9 +287,17 @@ TEST_F(Drags, ADragReleasedWhileTheLastIsUnansweredGoesOutAfterItsAnswer) {
 }
 
 TEST_F(Drags, SetControlsAreRefused) {
-    drags.request_place_from_chart(TAG, 1.09);
-    EXPECT_EQ(last_message(), "Chart SET controls for pending orders are disabled. Use the Magic "
-                              "tool to place pending orders.");
+    const QString refusal = "Chart SET controls for pending orders are disabled. Use the Magic "
+                            "tool to place pending orders.";
+    const struct {
+        double price;
+        bool refused;
+    } cases[] = {{0.0, false}, {-1.09, false}, {std::nan(""), false}, {1.09, true}};
+    for (const auto& c : cases) {
+        toasts.clear();
+        drags.request_place_from_chart(TAG, c.price);
+        EXPECT_EQ(last_message(), c.refused ? refusal : QString()) << c.price;
+    }
     EXPECT_EQ(orders().size(), 1u);
 }
 

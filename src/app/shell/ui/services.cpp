@@ -61,7 +61,7 @@ Services::Services(const Environment& environment)
       tradable_symbols(store->state(), workers),
       symbol_mapping(status),
       window(theme, scheduler, gates),
-      tray(window),
+      tray(window, make_red_dot_icon()),
       panel_host(panels),
       chart_sync(store, panels, scheduler),
       loading(panel_host, feed, control, *store, settings, clock, scheduler),

@@ -35,7 +35,8 @@ bool messages_are_read_as_markup() {
 
 } // namespace
 
-TrayIcon::TrayIcon(const QWidget& window) : _window(window) {}
+TrayIcon::TrayIcon(const QWidget& window, QIcon fallback)
+    : _window(window), _fallback(std::move(fallback)) {}
 
 TrayIcon::~TrayIcon() = default;
 
@@ -51,7 +52,8 @@ bool TrayIcon::show_message(const QString& title, const QString& text, Millis du
 void TrayIcon::_ensure_tray() {
     if (_tray)
         return;
-    _tray = std::make_unique<QSystemTrayIcon>(_window.windowIcon());
+    const QIcon icon = _window.windowIcon();
+    _tray = std::make_unique<QSystemTrayIcon>(icon.isNull() ? _fallback : icon);
     _tray->show();
     _escapes_text = messages_are_read_as_markup();
 }

@@ -4,6 +4,7 @@
 
 #include "base/core/time_units.h"
 
+#include <QIcon>
 #include <QString>
 #include <memory>
 
@@ -14,8 +15,9 @@ namespace morvane {
 
 class TrayIcon {
 public:
-    // The tray shows the window's icon.
-    explicit TrayIcon(const QWidget& window);
+    // The tray shows the window's icon, or the fallback when the window has none: a tray entry
+    // without an icon is not shown at all.
+    explicit TrayIcon(const QWidget& window, QIcon fallback = {});
     ~TrayIcon();
 
     // The text is shown as it is, never as markup.
@@ -26,6 +28,7 @@ private:
     void _ensure_tray();
 
     const QWidget& _window;
+    QIcon _fallback;
     std::unique_ptr<QSystemTrayIcon> _tray;
     bool _escapes_text = false;
 };

@@ -10,6 +10,7 @@
 #include "trading/orders/pending/pending_order_volume.h"
 #include "trading/orders/risk_sizing_policy.h"
 
+#include <cmath>
 #include <map>
 
 namespace morvane {
@@ -41,7 +42,10 @@ void PendingOrderDrags::_draw(const PendingOrderState& state, Millis delay) {
         _lines->draw(state, delay);
 }
 
-void PendingOrderDrags::request_place_from_chart(const QString&, double) {
+void PendingOrderDrags::request_place_from_chart(const QString&, double price) {
+    // A SET that carries no price is no request at all.
+    if (!(std::isfinite(price) && price > 0))
+        return;
     _parts.status.show("Chart SET controls for pending orders are disabled. Use the Magic tool "
                        "to place pending orders.",
                        StatusKind::Error, REFUSAL_SHOWN);
