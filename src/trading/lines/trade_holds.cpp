@@ -16,9 +16,25 @@ bool TradeHolds::active(std::map<Key, Millis>& holds, const Key& key) {
     return true;
 }
 
+// A hold that ran out is taken off only when its row is asked about again, and most rows never are:
+// a closed position, a cancelled order and an open that reports caught up with are not seen again.
+// Each new hold takes those of its kind that ran out with it, so that a day's trading keeps no more
+// than the holds of the last few seconds.
+template <class Key>
+void TradeHolds::_forget_ended(std::map<Key, Millis>& holds) const {
+    const Millis now = _clock.monotonic();
+    std::erase_if(holds, [now](const auto& hold) { return hold.second <= now; });
+}
+
+std::size_t TradeHolds::held() const {
+    return _closed.size() + _canceled.size() + _opened.size();
+}
+
 void TradeHolds::mark_recently_closed(Ticket ticket, Millis hold) {
-    if (ticket > 0)
-        _closed[ticket] = _clock.monotonic() + std::max(hold, 250ms);
+    if (ticket <= 0)
+        return;
+    _forget_ended(_closed);
+    _closed[ticket] = _clock.monotonic() + std::max(hold, 250ms);
 }
 
 bool TradeHolds::position_close_hold_active(Ticket ticket) {
@@ -48,6 +64,7 @@ std::vector<TradeHolds::CancelKey> TradeHolds::cancel_keys(const QString& client
 void TradeHolds::mark_recently_canceled(const QString& client_tag, Ticket ticket,
                                         const QString& symbol, const QString& account_key,
                                         Millis hold) {
+    _forget_ended(_canceled);
     const Millis until = _clock.monotonic() + std::max(hold, 1000ms);
     for (const CancelKey& key : cancel_keys(client_tag, ticket, symbol, account_key))
         _canceled[key] = until;
@@ -98,6 +115,7 @@ TradeHolds::filter_recently_canceled_pending_orders(std::vector<PendingOrderRow>
 
 void TradeHolds::remember_visual_open_hold(const MonitorAccountKey& key,
                                            const std::vector<Ticket>& tickets, Millis duration) {
+    _forget_ended(_opened);
     const Millis until = _clock.monotonic() + std::max(duration, 1500ms);
     for (const Ticket ticket : tickets) {
         if (ticket <= 0)

@@ -50,12 +50,18 @@ public:
     void remember_visual_open_hold(const MonitorAccountKey& key, const std::vector<Ticket>& tickets,
                                    Millis duration) override;
 
+    // How many holds of every kind are kept, those that ran out and were not yet taken off among
+    // them.
+    std::size_t held() const;
+
 private:
     using CancelKey = std::tuple<QString, QString, QString>; // Kind, account, ticket/tag/symbol.
     static std::vector<CancelKey> cancel_keys(const QString& client_tag, Ticket ticket,
                                               const QString& symbol, const QString& account_key);
     template <class Key>
     bool active(std::map<Key, Millis>& holds, const Key& key);
+    template <class Key>
+    void _forget_ended(std::map<Key, Millis>& holds) const;
 
     const Clock& _clock;
     std::function<QString(const QString&)> _comment_tag;

@@ -64,5 +64,23 @@ TEST(TradeHolds, AnEmptyReportIsDistrustedOnlyWhileAPositionItDropsIsNew) {
     EXPECT_FALSE(holds.should_hold_empty_position_snapshot("a", {row(1), row(2)}, {}));
 }
 
+TEST(TradeHolds, ADayOfTradingKeepsOnlyTheHoldsOfTheLastFewSeconds) {
+    FakeClock clock;
+    TradeHolds holds(clock);
+    // Each position opens, closes and is never reported again, and each order is cancelled once.
+    for (Ticket ticket = 1; ticket <= 2000; ++ticket) {
+        holds.remember_visual_open_hold("a", {ticket}, TradeHolds::VISUAL_OPEN_HOLD);
+        holds.mark_recently_closed(ticket);
+        holds.mark_recently_canceled(QString("tag-%1").arg(ticket), ticket + 5000, "EURUSD", "a");
+        clock.advance(2s);
+    }
+    // What is left is the holds of the last twelve seconds, one of each every two: six opens
+    // under two keys each, four closes and six cancels under four keys each.
+    EXPECT_LE(holds.held(), 6u * 2 + 4 + 6 * 4);
+    EXPECT_TRUE(holds.visual_open_hold_active("a", 2000));
+    EXPECT_TRUE(holds.position_close_hold_active(2000));
+    EXPECT_TRUE(holds.pending_cancel_hold_active("tag-2000", 7000, "EURUSD", "a"));
+}
+
 } // namespace
 } // namespace morvane
