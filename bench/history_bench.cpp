@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <thread>
+#include <time.h>
 
 namespace morvane {
 namespace {
@@ -157,13 +158,18 @@ struct HistoryDesk {
             QCoreApplication::processEvents();
     }
 
-    void close_trades(int count) {
+    // With `unique_texts`, each trade has prices, a volume and so a profit of its own, as a
+    // day's trades over several symbols have: most of its cells' texts are new to the fit.
+    void close_trades(int count, bool unique_texts = false) {
         const TradeSessionId session = make_demo_session("1001");
         for (int i = 0; i < count; ++i) {
-            quote(1.1);
-            OrderRequest order{.symbol = "EURUSD", .kind = OrderKind::Buy, .volume = 0.2};
+            const double entry = unique_texts ? 1.1 + 0.00001 * i : 1.1;
+            quote(entry);
+            OrderRequest order{.symbol = "EURUSD",
+                               .kind = OrderKind::Buy,
+                               .volume = unique_texts ? 0.2 + 0.01 * (i % 37) : 0.2};
             const Ticket ticket = demo->order_create(session, order).value().position;
-            quote(1.1 + 0.0001 * (i % 40 - 20));
+            quote(unique_texts ? entry + 0.00003 * (i % 101 - 50) : 1.1 + 0.0001 * (i % 40 - 20));
             if (i % 3 == 0)
                 demo->position_close(session, {.ticket = ticket, .volume = 0.1}).value();
             demo->position_close(session, {.ticket = ticket}).value();
@@ -194,6 +200,7 @@ void history_redraw(benchmark::State& state) {
     desk.view.show();
     desk.history.set_preset("7d", true, false);
     desk.settle();
+    desk.finish_writing();
     if (desk.history.rows().size() != std::size_t(state.range(0))) {
         state.SkipWithError("the closed trades did not load");
         return;
@@ -218,6 +225,7 @@ void history_redraw_unchanged(benchmark::State& state) {
     desk.view.show();
     desk.history.set_preset("7d", true, false);
     desk.settle();
+    desk.finish_writing();
     if (desk.history.rows().size() != std::size_t(state.range(0))) {
         state.SkipWithError("the closed trades did not load");
         return;
@@ -236,6 +244,7 @@ void history_resort(benchmark::State& state) {
     desk.view.show();
     desk.history.set_preset("7d", true, false);
     desk.settle();
+    desk.finish_writing();
     if (desk.history.rows().size() != std::size_t(state.range(0))) {
         state.SkipWithError("the closed trades did not load");
         return;
@@ -267,6 +276,7 @@ void history_one_new_trade(benchmark::State& state) {
     desk.view.show();
     desk.history.set_preset("7d", true, false);
     desk.settle();
+    desk.finish_writing();
     if (desk.history.rows().size() != std::size_t(state.range(0))) {
         state.SkipWithError("the closed trades did not load");
         return;
@@ -301,6 +311,7 @@ void history_full_rebuild(benchmark::State& state) {
     desk.view.show();
     desk.history.set_preset("7d", true, false);
     desk.settle();
+    desk.finish_writing();
     if (desk.history.rows().size() != std::size_t(state.range(0))) {
         state.SkipWithError("the closed trades did not load");
         return;
@@ -334,6 +345,7 @@ void history_show_after_hidden_turns(benchmark::State& state) {
     desk.view.show();
     desk.history.set_preset("7d", true, false);
     desk.settle();
+    desk.finish_writing();
     if (desk.history.rows().size() != std::size_t(state.range(0))) {
         state.SkipWithError("the closed trades did not load");
         return;
@@ -410,17 +422,27 @@ void history_show_after_theme_switch(benchmark::State& state) {
 }
 BENCHMARK(history_show_after_theme_switch)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+// The GUI thread's own time, which the other loads of a shared machine change less than the
+// turn's time on the wall.
+double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // A Trade History that has never measured its texts, as after a start, shown over a list of this
 // many closed trades that arrived while it was hidden and was not yet written: with an argument
 // of 0 the list is in before the show, with 1 it arrives while the window is shown. What is timed
 // is the show and the turns that follow until the table holds every trade; `longest_turn_ms` is
-// the longest of them, the show's own turn included.
-void history_first_show(benchmark::State& state) {
+// the longest of them, the show's own turn included, and `longest_turn_cpu_ms` the GUI thread's
+// own time in the longest.
+void first_show(benchmark::State& state, bool unique_texts) {
     double longest_turn = 0;
+    double longest_turn_cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto desk = std::make_unique<HistoryDesk>();
-        desk->close_trades(static_cast<int>(state.range(0)));
+        desk->close_trades(static_cast<int>(state.range(0)), unique_texts);
         desk->selection.select_demo("1001");
         desk->history.set_preset("7d", false, false);
         const bool arrives_shown = state.range(1) == 1;
@@ -432,8 +454,10 @@ void history_first_show(benchmark::State& state) {
         const auto turn = [&](const auto& run) {
             QElapsedTimer timer;
             timer.start();
+            const double cpu = thread_cpu_ms();
             run();
             longest_turn = std::max(longest_turn, double(timer.nsecsElapsed()) / 1e6);
+            longest_turn_cpu = std::max(longest_turn_cpu, thread_cpu_ms() - cpu);
         };
         turn([&] { desk->view.show(); });
         if (arrives_shown) {
@@ -458,10 +482,26 @@ void history_first_show(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["longest_turn_ms"] = longest_turn;
+    state.counters["longest_turn_cpu_ms"] = longest_turn_cpu;
+}
+
+void history_first_show(benchmark::State& state) {
+    first_show(state, false);
 }
 BENCHMARK(history_first_show)
     ->Args({2000, 0})
     ->Args({2000, 1})
+    ->Args({5000, 0})
+    ->Args({5000, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// The same over trades whose prices, volumes and profits are each their own, so that nearly every
+// text is shaped for the first time, as it is over a real account's day.
+void history_first_show_unique_texts(benchmark::State& state) {
+    first_show(state, true);
+}
+BENCHMARK(history_first_show_unique_texts)
     ->Args({5000, 0})
     ->Args({5000, 1})
     ->Iterations(3)
@@ -475,6 +515,7 @@ void history_theme(benchmark::State& state) {
     desk.view.show();
     desk.history.set_preset("7d", true, false);
     desk.settle();
+    desk.finish_writing();
     if (desk.history.rows().size() != std::size_t(state.range(0))) {
         state.SkipWithError("the closed trades did not load");
         return;
@@ -497,6 +538,7 @@ void history_new_trade_and_theme(benchmark::State& state) {
     desk.view.show();
     desk.history.set_preset("7d", true, false);
     desk.settle();
+    desk.finish_writing();
     if (desk.history.rows().size() != std::size_t(state.range(0))) {
         state.SkipWithError("the closed trades did not load");
         return;
@@ -550,6 +592,7 @@ void history_show(benchmark::State& state) {
     desk.view.show();
     desk.history.set_preset("7d", true, false);
     desk.settle();
+    desk.finish_writing();
     if (desk.history.rows().size() != std::size_t(state.range(0))) {
         state.SkipWithError("the closed trades did not load");
         return;

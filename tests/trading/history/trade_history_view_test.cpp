@@ -542,6 +542,54 @@ TEST_F(TradeHistoryViewTest, ARedrawOfMoreRowsThanATurnWritesHoldsTheTableTillTh
     });
 }
 
+// Over texts never measured, as after a start, a turn ends by the cells it measured as well as by
+// its trades, shown or hidden, and the turn that fits the columns measures nothing new: the fit
+// that ends a long write has a turn of its own. The table shows what one fit over every cell gives.
+TEST_F(TradeHistoryViewTest, ATurnMeasuresNoMoreThanItsCellsAndTheFitMeasuresNothingNew) {
+    trade(1.2, {1.15});
+    for (const double close_at : {1.0, 1.3, 1.05, 1.15, 1.25, 1.12})
+        trade(close_at);
+    show_loaded();
+    ASSERT_EQ(view.table().rowCount(), 7);
+    const auto columns = static_cast<std::uint64_t>(view.table().columnCount());
+
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        TradeHistoryView later{history, selection, scheduler, ThemeMode::Light};
+        later.resize(view.size());
+        // Two trades' cells, less one: a turn ends after two trades, and the last turn's one
+        // trade is more than half of that.
+        later.set_measured_cells_a_turn(2 * columns - 1);
+        std::uint64_t measured = measured_table_cells();
+        if (shown)
+            later.show();
+        else
+            later.refresh_window(false);
+        EXPECT_LE(measured_table_cells() - measured, 2 * columns);
+        std::vector<std::uint64_t> turns;
+        while (later.writing_in_turns() && turns.size() < 100) {
+            measured = measured_table_cells();
+            QCoreApplication::processEvents();
+            turns.push_back(measured_table_cells() - measured);
+        }
+        for (const std::uint64_t cells : turns)
+            EXPECT_LE(cells, 2 * columns);
+        if (shown) {
+            // Two trades, then two, two, one, and the fit.
+            ASSERT_EQ(turns.size(), 4u);
+            EXPECT_EQ(turns.back(), 0u);
+        } else {
+            measured = measured_table_cells();
+            later.show();
+            EXPECT_EQ(measured_table_cells(), measured);
+            EXPECT_FALSE(later.writing_in_turns());
+        }
+        EXPECT_TRUE(later.table().updatesEnabled());
+        EXPECT_EQ(table_picture(later.table()), table_picture(view.table()));
+        EXPECT_EQ(later.status_text(), view.status_text());
+    }
+}
+
 TEST_F(TradeHistoryViewTest, ASortMarkWidensItsColumnThoughNoRowChanged) {
     trade(1.2);
     show_loaded();

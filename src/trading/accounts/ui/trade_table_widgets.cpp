@@ -406,22 +406,26 @@ bool has_cell_widgets(const QTableWidget& table) {
                                [](const QObject* child) { return child->isWidgetType(); });
 }
 
-// Measures the cells of the row that the memo does not know.
-void measure_row(QTableWidget& table, int row, std::vector<CellMeasure>& known,
-                 MeasuredFonts& fonts, bool widgets) {
+// Measures the cells of the row that the memo does not know; answers how many.
+std::size_t measure_row(QTableWidget& table, int row, std::vector<CellMeasure>& known,
+                        MeasuredFonts& fonts, bool widgets) {
     const int columns = table.columnCount();
     if (known.size() != static_cast<std::size_t>(columns)) {
         known.clear();
         known.reserve(static_cast<std::size_t>(columns));
         for (int column = 0; column < columns; ++column)
             known.push_back(measure_cell(table, row, column, fonts, widgets));
-        return;
+        return known.size();
     }
+    std::size_t measured = 0;
     for (int column = 0; column < columns; ++column) {
         CellMeasure& cell = known[std::size_t(column)];
-        if (!cell.measured)
+        if (!cell.measured) {
             cell = measure_cell(table, row, column, fonts, widgets);
+            ++measured;
+        }
     }
+    return measured;
 }
 
 } // namespace
@@ -435,13 +439,24 @@ void TableFitMemo::_follow(const QTableWidget& table) {
     _view_font = table.font();
 }
 
-void TableFitMemo::measure_rows(QTableWidget& table, int first, int end) {
+std::size_t TableFitMemo::measure_rows(QTableWidget& table, int first, int end) {
     _follow(table);
     MeasuredFonts fonts(table, _fonts);
     const bool widgets = has_cell_widgets(table);
+    std::size_t measured = 0;
     for (int row = std::max(first, 0); row < std::min(end, table.rowCount()); ++row)
-        measure_row(table, row, _rows[std::size_t(row)], fonts, widgets);
+        measured += measure_row(table, row, _rows[std::size_t(row)], fonts, widgets);
     _fonts = fonts.fonts();
+    return measured;
+}
+
+bool TableFitMemo::knows_rows(int first, int end) const {
+    if (first < 0 || end < first || static_cast<std::size_t>(end) > _rows.size())
+        return false;
+    return std::all_of(_rows.begin() + first, _rows.begin() + end, [&](const auto& cells) {
+        return cells.size() == static_cast<std::size_t>(_columns) &&
+               std::ranges::all_of(cells, &Cell::measured);
+    });
 }
 
 void TableFitMemo::insert_row(int row) {

@@ -120,8 +120,10 @@ public:
     void reorder(const std::vector<int>& from);
     void forget();
     // Measures now what the next fit would measure of rows `first` up to `end`, so that a table
-    // written over several turns is measured over them too.
-    void measure_rows(QTableWidget& table, int first, int end);
+    // written over several turns is measured over them too. Answers how many cells it measured.
+    std::size_t measure_rows(QTableWidget& table, int first, int end);
+    // Whether every cell of rows `first` up to `end` is known, as far as the memo was told.
+    bool knows_rows(int first, int end) const;
 
     // What a fit needs of one cell.
     struct Cell {

@@ -376,6 +376,11 @@ void TradeHistoryView::_redraw_now() {
         _write_turns->start();
         return;
     }
+    // Rows are being written a turn at a time: the next turn writes from what is there now, and a
+    // redraw asked for meanwhile, as by a second answer delivered in the same turn, waits for it
+    // rather than writing a turn's rows more.
+    if (_write_turns->isActive() && !_showing)
+        return;
     _write_turns->stop();
     const bool connected = _history.is_connected();
     _columns = trade_history_columns(_selection.selection().is_broker());
@@ -472,9 +477,9 @@ bool TradeHistoryView::_rebuild_table(const std::vector<const HistoryRow*>& rows
     _table->setRowCount(static_cast<int>(count));
     _shown.resize(count);
     bool done = true;
-    // The rows that this call wrote lie between these.
-    int first_written = -1;
-    int end_written = -1;
+    // The cells of the rows written that the fit does not know, measured as each trade's rows
+    // are written, so that the turn ends by what it measured and the fit measures nothing new.
+    std::size_t measured_cells = 0;
     if (connected) {
         // The cells are announced once, as a block, not one by one.
         const QSignalBlocker quiet(_table->model());
@@ -482,7 +487,7 @@ bool TradeHistoryView::_rebuild_table(const std::vector<const HistoryRow*>& rows
         int row = 0;
         for (const HistoryRow* trade : rows) {
             // A trade's partial closes are written with it.
-            if (trades_left == 0) {
+            if (trades_left == 0 || (trades && measured_cells >= _measured_cells_a_turn)) {
                 done = false;
                 break;
             }
@@ -500,9 +505,8 @@ bool TradeHistoryView::_rebuild_table(const std::vector<const HistoryRow*>& rows
             if (!trade_written.row)
                 continue;
             --trades_left;
-            if (first_written < 0)
-                first_written = trade_row;
-            end_written = row;
+            if (trade_written.measured || !_fit_memo.knows_rows(trade_row, row))
+                measured_cells += _fit_memo.measure_rows(*_table, trade_row, row);
         }
     }
     if (QAbstractItemModel* model = _table->model(); written.any && model->rowCount() > 0) {
@@ -514,19 +518,20 @@ bool TradeHistoryView::_rebuild_table(const std::vector<const HistoryRow*>& rows
     const bool fit_due = written.measured || _table->rowCount() != rows_before ||
                          labels != _fitted_labels || _column_widths() != _fitted_widths;
     const bool shown = isVisible();
-    if (trades && !(done && shown)) {
-        // The rows written are measured with them, and the fit, which sizes the columns and rows
-        // to all the cells in sight, waits for the show, or while shown for the last row: till
-        // then the shown table keeps the picture it had, never one half written or fitted.
-        if (first_written >= 0)
-            _fit_memo.measure_rows(*_table, first_written, end_written);
+    // After a turn that measured much, the fit, which then measures nothing, has one of its own.
+    const bool fit_waits = trades && done && shown && (fit_due || _fit_owed) &&
+                           measured_cells * 2 > _measured_cells_a_turn;
+    if (trades && (!(done && shown) || fit_waits)) {
+        // The fit, which sizes the columns and rows to all the cells in sight, waits for the
+        // show, or while shown for the last row: till then the shown table keeps the picture it
+        // had, never one half written or fitted.
         _fit_owed = _fit_owed || fit_due;
         // A table that is only now shown has no picture to keep, and shows its rows only once
         // they are all in; its header and frame show from the start.
         if (shown && _showing)
             _table->viewport()->hide();
         _table->setUpdatesEnabled(!shown || _showing);
-        return done;
+        return done && !fit_waits;
     }
     if (_table->viewport()->isHidden())
         _table->viewport()->show();

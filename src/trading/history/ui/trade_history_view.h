@@ -41,6 +41,11 @@ public:
     // Shown, a redraw that has more trades' rows to write than this writes them over several
     // turns, and the table keeps its picture until they are all written and fitted.
     static constexpr std::size_t SHOWN_ROWS_A_TURN = 600;
+    // Shown or hidden, a turn also stops writing once the rows that it wrote held this many cells
+    // that the column fit had not measured: over texts never shaped before, as after a start,
+    // measuring them is most of a turn's cost. A turn that measured more than half as many leaves
+    // the fit a turn of its own.
+    static constexpr std::size_t MEASURED_CELLS_A_TURN = 4000;
 
     TradeHistoryView(TradeHistory& history, const AccountSelection& selection, Scheduler& scheduler,
                      ThemeMode theme, QWidget* parent = nullptr);
@@ -69,6 +74,10 @@ public:
     void set_shown_rows_a_turn(std::size_t rows) {
         _shown_rows_a_turn = std::max<std::size_t>(rows, 1);
     }
+    // How many newly measured cells end a turn's writing; a turn writes at least one trade.
+    void set_measured_cells_a_turn(std::size_t cells) {
+        _measured_cells_a_turn = std::max<std::size_t>(cells, 1);
+    }
 
     RowOutlineTableWidget& table() const { return *_table; }
     QString status_text() const;
@@ -94,9 +103,10 @@ private:
     void _write_turn();
     // What a redraw shows beside the table, once the table shows the rows.
     void _finish_redraw(const std::vector<const HistoryRow*>& rows, bool connected);
-    // Writes every row, or at most `trades` trades' rows, leaving the rest to later turns: the
-    // column fit waits for the show while hidden, and for the last row while shown, when the
-    // table holds its picture till then. Answers whether the table shows the rows.
+    // Writes every row, or at most `trades` trades' rows and about a turn's cells to measure,
+    // leaving the rest to later turns: the column fit waits for the show while hidden, and for
+    // the last row while shown, or for the turn after it when that measured much, and the table
+    // holds its picture till then. Answers whether the table shows the rows.
     bool _rebuild_table(const std::vector<const HistoryRow*>& rows, bool connected,
                         std::optional<std::size_t> trades = std::nullopt);
     bool _keep_rows_of(const std::vector<const HistoryRow*>& rows);
@@ -136,6 +146,7 @@ private:
     QTimer* _write_turns; // The next turn that writes rows.
     std::size_t _hidden_rows_a_turn = HIDDEN_ROWS_A_TURN;
     std::size_t _shown_rows_a_turn = SHOWN_ROWS_A_TURN;
+    std::size_t _measured_cells_a_turn = MEASURED_CELLS_A_TURN;
     bool _redraw_pending = false;
     bool _showing_range = false;
     bool _showing = false; // In the redraw of the show.
