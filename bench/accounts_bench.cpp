@@ -138,7 +138,7 @@ void live_refresh(benchmark::State& state) {
              .positions = desk.rows(count, profit)});
     }
 }
-BENCHMARK(live_refresh)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(live_refresh)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 // Only the quotes moved: the profit cells and the summary.
 void live_quote_pl(benchmark::State& state) {
@@ -311,8 +311,9 @@ void live_rows_return_restyled(benchmark::State& state) {
 }
 BENCHMARK(live_rows_return_restyled)->Arg(300)->Unit(benchmark::kMillisecond);
 
-// A poll of a styled window on a few hundred positions whose prices all moved since the last: every
-// profit changes, and those near nothing change their sign and colour.
+// A poll of a styled window on a book whose prices all moved since the last: every
+// profit changes, and those near nothing change their sign and colour. The counter is the longest
+// poll.
 void live_prices_move(benchmark::State& state) {
     apply_theme(*qApp, ThemeMode::Dark);
     {
@@ -328,17 +329,23 @@ void live_prices_move(benchmark::State& state) {
             {.account_key = desk.selection.monitor_account_key(), .ok = true, .positions = rows});
         desk.fill();
         int step = 0;
+        // The longest of the polls.
+        double longest = 0;
         for (auto _ : state) {
             move(++step);
+            QElapsedTimer spent;
+            spent.start();
             desk.monitor.apply_live_trades_snapshot(
                 {.account_key = desk.selection.monitor_account_key(),
                  .ok = true,
                  .positions = rows});
+            longest = std::max(longest, static_cast<double>(spent.nsecsElapsed()) / 1e6);
         }
+        state.counters["longest_ms"] = longest;
     }
     qApp->setStyleSheet({});
 }
-BENCHMARK(live_prices_move)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(live_prices_move)->Arg(300)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 // A poll of a styled window on a few hundred positions that brings nothing new.
 void live_nothing_changed(benchmark::State& state) {
@@ -416,7 +423,11 @@ void live_show_after_hidden(benchmark::State& state) {
     }
     qApp->setStyleSheet({});
 }
-BENCHMARK(live_show_after_hidden)->Args({300, 0})->Args({300, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(live_show_after_hidden)
+    ->Args({300, 0})
+    ->Args({300, 1})
+    ->Args({2000, 0})
+    ->Unit(benchmark::kMillisecond);
 
 std::vector<PendingOrderRow> pending_orders(int count) {
     std::vector<PendingOrderRow> orders;
@@ -520,7 +531,12 @@ void live_dock_shown(benchmark::State& state) {
     turns.report(state);
     qApp->setStyleSheet({});
 }
-BENCHMARK(live_dock_shown)->Arg(24)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(live_dock_shown)
+    ->Arg(24)
+    ->Arg(200)
+    ->Arg(2000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The Pendings dock shown for the first time in a run on a book of pending orders, under the dark
 // theme's application sheet; its refresh is what the dock's showing asks for.

@@ -10,6 +10,7 @@
 #include "trading/accounts/ui/trade_table_widgets.h"
 
 #include <QDockWidget>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -18,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <algorithm>
@@ -286,6 +288,74 @@ TEST_F(ViewsTest, OtherLiveTradesKeepTheirRowsWhenAPositionComesOrGoes) {
     show({3});
     EXPECT_EQ(tickets(), "3");
     EXPECT_EQ(table.cellWidget(0, close)->property("ticket").toLongLong(), 3);
+}
+
+// A layout places every cell widget of the table, in sight or not, and the style laid out each
+// cell's text to find where: a few thousand positions stopped the window for that alone. The
+// places found once for a look of the cells stand for every cell of that look, and stand where
+// the style itself puts them after rows come above, in the other theme and in taller rows.
+TEST_F(ViewsTest, LiveTradesCellsStandWhereTheStylePlacesThemAsRowsThemesAndSizesChange) {
+    cache_demo_accounts({Json{{"account_no", "1001"}}});
+    selection.select_demo("1001");
+    LiveTradesView view(book, selection, ThemeMode::Dark);
+    view.set_close_request([](Ticket, const QString&) {});
+    view.resize(1200, 500);
+    view.show();
+    QTableWidget& table = view.table();
+    const auto show = [&](int first, int count) {
+        std::vector<PositionRow> rows;
+        for (int ticket = first; ticket < first + count; ++ticket)
+            rows.push_back({.ticket = ticket,
+                            .symbol = ticket % 2 ? "EURUSD" : "XAUUSD",
+                            .profit = ticket % 3 ? -1.5 * ticket : 1e4 * ticket,
+                            .time_msc = ticket * 1000});
+        monitor.apply_live_trades_snapshot(
+            {.account_key = selection.monitor_account_key(), .ok = true, .positions = rows});
+        view.refresh_live_trades_window();
+        // The cells owed come in posted turns, the table's layout at its timer.
+        for (int turn = 0; turn < 20; ++turn) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    };
+    const auto places = [&] {
+        QStringList all;
+        for (int row = 0; row < table.rowCount(); ++row)
+            for (const int column : {LiveTradesView::PL_COLUMN, LiveTradesView::ACTION_COLUMN}) {
+                const QRect place = table.cellWidget(row, column)->geometry();
+                all << QString("%1,%2: %3,%4 %5x%6")
+                           .arg(row)
+                           .arg(column)
+                           .arg(place.x())
+                           .arg(place.y())
+                           .arg(place.width())
+                           .arg(place.height());
+            }
+        return all.join('\n');
+    };
+    // The places the style gives, each cell's own text laid out.
+    QStyledItemDelegate plain;
+    const auto style_places = [&] {
+        QAbstractItemDelegate* kept = table.itemDelegate();
+        table.setItemDelegate(&plain);
+        QMetaObject::invokeMethod(&table, "updateEditorGeometries");
+        const QString all = places();
+        table.setItemDelegate(kept);
+        QMetaObject::invokeMethod(&table, "updateEditorGeometries");
+        return all;
+    };
+    show(10, 30);
+    EXPECT_EQ(places(), style_places());
+    show(10, 40); // Ten more above the others.
+    EXPECT_EQ(places(), style_places());
+    view.apply_theme(ThemeMode::Light);
+    show(5, 40);
+    EXPECT_EQ(places(), style_places());
+    table.verticalHeader()->setDefaultSectionSize(44);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(places(), style_places());
+    EXPECT_EQ(table.cellWidget(3, LiveTradesView::ACTION_COLUMN)->height(),
+              table.cellWidget(30, LiveTradesView::ACTION_COLUMN)->height());
 }
 
 // A dropped stream empties the book until the session is back; the positions then return in the

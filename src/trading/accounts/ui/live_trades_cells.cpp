@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <cmath>
+#include <tuple>
 
 namespace morvane::live_trades {
 
@@ -102,6 +103,40 @@ QWidget* make_pl_cell(const QString& text, const char* tone, const QColor& color
 
 PlLabel* pl_label(QWidget* cell) {
     return cell ? static_cast<PlCell*>(cell)->label : nullptr;
+}
+
+void CellKeepingDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                               const QModelIndex& index) const {
+    if (!editor)
+        return;
+    const QWidget* view = option.widget;
+    const Look look{.column = index.column(),
+                    .size = option.rect.size(),
+                    .state = static_cast<int>(option.state),
+                    .direction = option.direction,
+                    .text = !index.data(Qt::DisplayRole).toString().isEmpty(),
+                    .font = option.font.key(),
+                    .style = view ? view->style() : nullptr};
+    auto found = _places.find(look);
+    if (found == _places.end()) {
+        QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+        const QRect placed = editor->geometry();
+        const QRect& cell = option.rect;
+        found = _places
+                    .emplace(look, QMargins(placed.left() - cell.left(), placed.top() - cell.top(),
+                                            cell.right() - placed.right(),
+                                            cell.bottom() - placed.bottom()))
+                    .first;
+        return;
+    }
+    editor->setGeometry(option.rect.marginsRemoved(found->second));
+}
+
+bool CellKeepingDelegate::LookLess::operator()(const Look& a, const Look& b) const {
+    return std::forward_as_tuple(a.column, a.size.width(), a.size.height(), a.state, a.direction,
+                                 a.text, a.font, a.style) <
+           std::forward_as_tuple(b.column, b.size.width(), b.size.height(), b.state, b.direction,
+                                 b.text, b.font, b.style);
 }
 
 } // namespace morvane::live_trades

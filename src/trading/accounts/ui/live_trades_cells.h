@@ -13,6 +13,7 @@
 #include <QTableWidgetItem>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -121,8 +122,32 @@ public:
             QStyledItemDelegate::destroyEditor(editor, index);
     }
 
+    // Where a cell widget goes in its cell depends on the cell's size and look, not on the
+    // item's text, yet the style lays the text out to find it: every layout of the table places
+    // every cell widget, in sight or not, and a book of a few thousand positions paid for as
+    // many texts laid out. Each look is found once, as the style places it.
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
+    // The style or the fonts changed: the places are found again.
+    void forget_places() { _places.clear(); }
+
 private:
+    struct Look {
+        int column;
+        QSize size;
+        int state;
+        Qt::LayoutDirection direction;
+        bool text;
+        QString font;
+        const QStyle* style;
+    };
+    // QSize has no ordering of its own.
+    struct LookLess {
+        bool operator()(const Look& a, const Look& b) const;
+    };
+
     Keep _keep;
+    mutable std::map<Look, QMargins, LookLess> _places;
 };
 
 } // namespace morvane::live_trades

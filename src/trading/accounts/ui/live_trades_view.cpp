@@ -851,6 +851,7 @@ void LiveTradesView::apply_theme(ThemeMode theme) {
         trade_dock_style_sheet(ThemeMode::Light, "liveTrades") +
             cell_style_sheet(ThemeMode::Light));
     set_sheet_for_both_modes(*this, sheet, theme);
+    static_cast<CellKeepingDelegate*>(_table->itemDelegate())->forget_places();
     if (theme != _theme) {
         _theme = theme;
         // Restyled, the cell widgets may want other sizes.
