@@ -80,6 +80,7 @@ TEST_F(FarFigures, PaintQuicklyAndLookAsTheWholeFigure) {
     const QPen solid(Qt::darkBlue, 2.0);
     const QPen dashed(Qt::darkGreen, 2.0, Qt::DashLine);
     const QPen round(QColor(200, 40, 40, 120), 6.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    const QPen wide(Qt::darkBlue, 9.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     const auto slanted = [&](double far) {
         const double units = far / 10.0;
         return QPolygonF{mid() + QPointF(-units / 40.0, -units),
@@ -143,6 +144,17 @@ TEST_F(FarFigures, PaintQuicklyAndLookAsTheWholeFigure) {
          },
          [&](QPainter& painter, double far) {
              painter.setPen(solid);
+             painter.drawPolyline(scene(zigzag(far)));
+         }},
+        // Its many lines in sight are outlined and filled rather than stroked by Qt.
+        {"wide polyline",
+         [&](double far) {
+             auto* item = new plot::PolylineRegion(plot, zigzag(far));
+             item->set_pen(wide);
+             return item;
+         },
+         [&](QPainter& painter, double far) {
+             painter.setPen(wide);
              painter.drawPolyline(scene(zigzag(far)));
          }},
         {"ellipse around the plot",
