@@ -244,5 +244,52 @@ BENCHMARK(paint_zoomed_line)
     ->Args({1000, 1, 5})
     ->Unit(benchmark::kMillisecond);
 
+// A path of corners clicked at random over the plot, as a tool left on collects them, zoomed about
+// the plot's centre so that its lines cross it in every direction, drawn as a path is drawn: its
+// cosmetic pen 3 pixels wide, and its glow, moved by 1.3 pixels each frame.
+void paint_zoomed_path(benchmark::State& state) {
+    plot::PlotWidget plot;
+    plot.resize(FRAME_SIZE);
+    plot.show();
+    auto* glow = new SelectionGlowItem(plot);
+    constexpr double WIDTH = 3.0;
+    glow->set_look(QColor(40, 120, 255), WIDTH);
+    const QRectF area = plot.mapping().area;
+    const double zoom = static_cast<double>(state.range(1));
+    QPolygonF path;
+    // A fixed sequence, the same in every run.
+    unsigned seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245U + 12345U;
+        return ((seed >> 8) & 0xffffU) / 65535.0;
+    };
+    for (int corner = 0; corner < state.range(0); ++corner)
+        path.append(area.center() +
+                    zoom * QPointF((next() - 0.5) * area.width(), (next() - 0.5) * area.height()));
+    QPen pen(Qt::black, WIDTH);
+    pen.setCosmetic(true);
+    plot::KeptStroke stroke;
+    QImage image(plot.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    int frame = 0;
+    for (auto _ : state) {
+        const double step = frame++ / SWEEP_BARS % 2 == 0 ? 1.3 : -1.3;
+        const QPolygonF moved = path.translated((frame % SWEEP_BARS) * step, 0.0);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath outline;
+        outline.addPolygon(moved);
+        glow->set_outline(outline);
+        glow->paint(&painter, nullptr, nullptr);
+        stroke.stroke(painter, pen, moved, area);
+    }
+}
+BENCHMARK(paint_zoomed_path)
+    ->ArgNames({"corners", "zoom"})
+    ->Args({100, 1})
+    ->Args({100, 8})
+    ->Args({400, 8})
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 } // namespace morvane::test
