@@ -81,6 +81,9 @@ TEST_F(FarFigures, PaintQuicklyAndLookAsTheWholeFigure) {
     const QPen dashed(Qt::darkGreen, 2.0, Qt::DashLine);
     const QPen round(QColor(200, 40, 40, 120), 6.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     const QPen wide(Qt::darkBlue, 9.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    // As a path's.
+    QPen cosmetic(Qt::darkRed, 3.0);
+    cosmetic.setCosmetic(true);
     const auto slanted = [&](double far) {
         const double units = far / 10.0;
         return QPolygonF{mid() + QPointF(-units / 40.0, -units),
@@ -155,6 +158,16 @@ TEST_F(FarFigures, PaintQuicklyAndLookAsTheWholeFigure) {
          },
          [&](QPainter& painter, double far) {
              painter.setPen(wide);
+             painter.drawPolyline(scene(zigzag(far)));
+         }},
+        {"cosmetic polyline",
+         [&](double far) {
+             auto* item = new plot::PolylineRegion(plot, zigzag(far));
+             item->set_pen(cosmetic);
+             return item;
+         },
+         [&](QPainter& painter, double far) {
+             painter.setPen(cosmetic);
              painter.drawPolyline(scene(zigzag(far)));
          }},
         {"ellipse around the plot",

@@ -74,11 +74,18 @@ bool KeptStroke::fills_cut(const QPen& with, const QPolygonF& line) {
            with.style() == Qt::SolidLine && with.widthF() > 1.0;
 }
 
-// Thinner pens, and the caps that Qt adds to a line which ends where it began, are its own. At a
-// deep zoom the line can reach a million pixels past the plot; only what shows is outlined then,
-// and filled as here, anew at each frame, since the cut moves with the line.
-void KeptStroke::stroke(QPainter& painter, const QPen& with, const QPolygonF& line,
+// Thinner pens, cosmetic ones on a turned or scaled painter, and the caps that Qt adds to a line
+// which ends where it began, are its own. At a deep zoom the line can reach a million pixels past
+// the plot; only what shows is outlined then, and filled as here, anew at each frame, since the cut
+// moves with the line.
+void KeptStroke::stroke(QPainter& painter, const QPen& pen, const QPolygonF& line,
                         const QRectF& area) {
+    // On a painter that only moves, a cosmetic pen is as wide as the same pen in the painter's own
+    // units, and is outlined as that one: a path clicked across the plot crosses it a hundred times
+    // in as many corners, which Qt's stroke walks again for each few rows.
+    QPen with = pen;
+    if (with.isCosmetic() && painter.deviceTransform().type() <= QTransform::TxTranslate)
+        with.setCosmetic(false);
     if (!fills(with, line, area)) {
         painter.setPen(with);
         if (line.size() < 2 || uncut_reach(area, with).contains(line.boundingRect())) {

@@ -34,8 +34,8 @@ public:
     static bool fills(const QPen& with, const QPolygonF& line, const QRectF& area);
     // Whether the part of `line` in sight is, where the line reaches too far to be kept whole.
     static bool fills_cut(const QPen& with, const QPolygonF& line);
-    // Draws `line` as the painter would draw it with `with`. `area` is what can show of it.
-    void stroke(QPainter& painter, const QPen& with, const QPolygonF& line, const QRectF& area);
+    // Draws `line` as the painter would draw it with `pen`. `area` is what can show of it.
+    void stroke(QPainter& painter, const QPen& pen, const QPolygonF& line, const QRectF& area);
 
 private:
     QPen _pen;
