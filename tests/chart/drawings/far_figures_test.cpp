@@ -242,5 +242,34 @@ TEST_F(FarFigures, PaintQuicklyAndLookAsTheWholeFigure) {
     }
 }
 
+// A path's cosmetic line whose corners were clicked all over the plot, kept whole and filled rather
+// than stroked by Qt, looks as Qt strokes it: as closely as the same pen not cosmetic, which was
+// filled so before, a channel differing by up to six.
+TEST_F(FarFigures, APathAcrossThePlotLooksAsQtStrokesIt) {
+    QPen cosmetic(Qt::darkRed, 3.0);
+    cosmetic.setCosmetic(true);
+    QPolygonF corners;
+    unsigned seed = 7;
+    const auto next = [&seed] {
+        seed = seed * 1103515245U + 12345U;
+        return ((seed >> 8) & 0xffffU) / 65535.0;
+    };
+    // Ten pixels a unit, as `mid`.
+    for (int corner = 0; corner < 60; ++corner)
+        corners.append({next() * 2.0 * mid().x(), next() * 2.0 * mid().y()});
+    auto* item = new plot::PolylineRegion(plot, corners);
+    item->set_pen(cosmetic);
+    const QImage image = painted(*item);
+    EXPECT_NE(image, blank());
+    EXPECT_LE(difference(image, whole(
+                                    [&](QPainter& painter, double) {
+                                        painter.setPen(cosmetic);
+                                        painter.drawPolyline(
+                                            plot::to_scene(plot.mapping(), corners));
+                                    },
+                                    0.0)),
+              6);
+}
+
 } // namespace
 } // namespace morvane::drawings
