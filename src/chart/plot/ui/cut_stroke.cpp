@@ -87,7 +87,7 @@ void KeptStroke::stroke(QPainter& painter, const QPen& pen, const QPolygonF& lin
     if (with.isCosmetic() && painter.deviceTransform().type() <= QTransform::TxTranslate)
         with.setCosmetic(false);
     if (!fills(with, line, area)) {
-        painter.setPen(with);
+        painter.setPen(pen);
         if (line.size() < 2 || uncut_reach(area, with).contains(line.boundingRect())) {
             painter.drawPolyline(line);
             return;
