@@ -5,6 +5,7 @@
 #include "chart/drawings/ui/canvas_frame.h"
 #include "chart/drawings/ui/drawings_layer.h"
 #include "chart/drawings/ui/items/selection_glow_item.h"
+#include "chart/plot/ui/cut_stroke.h"
 #include "chart/plot/ui/plot_widget.h"
 #include "shown_chart.h"
 
@@ -185,6 +186,109 @@ BENCHMARK(paint_glow_changing)
     ->Args({0, 1})
     ->Args({1, 0})
     ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// A line drawn by hand and then zoomed far in, so that it reaches past what the plot can show and
+// is cut to it: `zoom` times the size, in 2,000 points or in the few of a quick drag, of the line
+// in `glow_outline`, about the plot's centre. Each frame the line moves by 1.3 pixels, to and fro,
+// as in a pan by the pointer, and the glow and the line itself (9 pixels wide, the widest that can
+// be chosen, selected) are drawn anew.
+QPolygonF zoomed_line(const QRectF& area, double zoom, int points) {
+    const QPointF mid = area.center();
+    QPolygonF line;
+    for (int point = 0; point < points; ++point) {
+        const double index = point * 2000.0 / points;
+        line.append(mid +
+                    zoom * QPointF(std::sin(index * 0.1) * area.width() / 4, (index - 1000) * 0.2));
+    }
+    return line;
+}
+
+void paint_zoomed_line(benchmark::State& state) {
+    plot::PlotWidget plot;
+    plot.resize(FRAME_SIZE);
+    plot.show();
+    auto* glow = new SelectionGlowItem(plot);
+    constexpr double WIDTH = 9.0;
+    glow->set_look(QColor(40, 120, 255), WIDTH);
+    const QRectF area = plot.mapping().area;
+    const QPolygonF line =
+        zoomed_line(area, static_cast<double>(state.range(0)), static_cast<int>(state.range(2)));
+    const QPen pen(Qt::black, WIDTH, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    const bool with_glow = state.range(1) != 0;
+    plot::KeptStroke stroke;
+    QImage image(plot.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    int frame = 0;
+    for (auto _ : state) {
+        const double step = frame++ / SWEEP_BARS % 2 == 0 ? 1.3 : -1.3;
+        const QPolygonF moved = line.translated((frame % SWEEP_BARS) * step, 0.0);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (with_glow) {
+            QPainterPath outline;
+            outline.addPolygon(moved);
+            glow->set_outline(outline);
+            glow->paint(&painter, nullptr, nullptr);
+        }
+        stroke.stroke(painter, pen, moved, area);
+    }
+}
+BENCHMARK(paint_zoomed_line)
+    ->ArgNames({"zoom", "glow", "points"})
+    ->Args({1, 1, 2000})
+    ->Args({8, 0, 2000})
+    ->Args({8, 1, 2000})
+    ->Args({64, 1, 2000})
+    ->Args({1000, 1, 2000})
+    ->Args({1000, 1, 5})
+    ->Unit(benchmark::kMillisecond);
+
+// A path of corners clicked at random over the plot, as a tool left on collects them, zoomed about
+// the plot's centre so that its lines cross it in every direction, drawn as a path is drawn: its
+// cosmetic pen 3 pixels wide, and its glow, moved by 1.3 pixels each frame.
+void paint_zoomed_path(benchmark::State& state) {
+    plot::PlotWidget plot;
+    plot.resize(FRAME_SIZE);
+    plot.show();
+    auto* glow = new SelectionGlowItem(plot);
+    constexpr double WIDTH = 3.0;
+    glow->set_look(QColor(40, 120, 255), WIDTH);
+    const QRectF area = plot.mapping().area;
+    const double zoom = static_cast<double>(state.range(1));
+    QPolygonF path;
+    // A fixed sequence, the same in every run.
+    unsigned seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245U + 12345U;
+        return ((seed >> 8) & 0xffffU) / 65535.0;
+    };
+    for (int corner = 0; corner < state.range(0); ++corner)
+        path.append(area.center() +
+                    zoom * QPointF((next() - 0.5) * area.width(), (next() - 0.5) * area.height()));
+    QPen pen(Qt::black, WIDTH);
+    pen.setCosmetic(true);
+    plot::KeptStroke stroke;
+    QImage image(plot.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    int frame = 0;
+    for (auto _ : state) {
+        const double step = frame++ / SWEEP_BARS % 2 == 0 ? 1.3 : -1.3;
+        const QPolygonF moved = path.translated((frame % SWEEP_BARS) * step, 0.0);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath outline;
+        outline.addPolygon(moved);
+        glow->set_outline(outline);
+        glow->paint(&painter, nullptr, nullptr);
+        stroke.stroke(painter, pen, moved, area);
+    }
+}
+BENCHMARK(paint_zoomed_path)
+    ->ArgNames({"corners", "zoom"})
+    ->Args({100, 1})
+    ->Args({100, 8})
+    ->Args({400, 8})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

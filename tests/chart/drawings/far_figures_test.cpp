@@ -80,6 +80,10 @@ TEST_F(FarFigures, PaintQuicklyAndLookAsTheWholeFigure) {
     const QPen solid(Qt::darkBlue, 2.0);
     const QPen dashed(Qt::darkGreen, 2.0, Qt::DashLine);
     const QPen round(QColor(200, 40, 40, 120), 6.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    const QPen wide(Qt::darkBlue, 9.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    // As a path's.
+    QPen cosmetic(Qt::darkRed, 3.0);
+    cosmetic.setCosmetic(true);
     const auto slanted = [&](double far) {
         const double units = far / 10.0;
         return QPolygonF{mid() + QPointF(-units / 40.0, -units),
@@ -143,6 +147,27 @@ TEST_F(FarFigures, PaintQuicklyAndLookAsTheWholeFigure) {
          },
          [&](QPainter& painter, double far) {
              painter.setPen(solid);
+             painter.drawPolyline(scene(zigzag(far)));
+         }},
+        // Its many lines in sight are outlined and filled rather than stroked by Qt.
+        {"wide polyline",
+         [&](double far) {
+             auto* item = new plot::PolylineRegion(plot, zigzag(far));
+             item->set_pen(wide);
+             return item;
+         },
+         [&](QPainter& painter, double far) {
+             painter.setPen(wide);
+             painter.drawPolyline(scene(zigzag(far)));
+         }},
+        {"cosmetic polyline",
+         [&](double far) {
+             auto* item = new plot::PolylineRegion(plot, zigzag(far));
+             item->set_pen(cosmetic);
+             return item;
+         },
+         [&](QPainter& painter, double far) {
+             painter.setPen(cosmetic);
              painter.drawPolyline(scene(zigzag(far)));
          }},
         {"ellipse around the plot",
@@ -215,6 +240,35 @@ TEST_F(FarFigures, PaintQuicklyAndLookAsTheWholeFigure) {
             item->discard();
         }
     }
+}
+
+// A path's cosmetic line whose corners were clicked all over the plot, kept whole and filled rather
+// than stroked by Qt, looks as Qt strokes it: as closely as the same pen not cosmetic, which was
+// filled so before, a channel differing by up to six.
+TEST_F(FarFigures, APathAcrossThePlotLooksAsQtStrokesIt) {
+    QPen cosmetic(Qt::darkRed, 3.0);
+    cosmetic.setCosmetic(true);
+    QPolygonF corners;
+    unsigned seed = 7;
+    const auto next = [&seed] {
+        seed = seed * 1103515245U + 12345U;
+        return ((seed >> 8) & 0xffffU) / 65535.0;
+    };
+    // Ten pixels a unit, as `mid`.
+    for (int corner = 0; corner < 60; ++corner)
+        corners.append({next() * 2.0 * mid().x(), next() * 2.0 * mid().y()});
+    auto* item = new plot::PolylineRegion(plot, corners);
+    item->set_pen(cosmetic);
+    const QImage image = painted(*item);
+    EXPECT_NE(image, blank());
+    EXPECT_LE(difference(image, whole(
+                                    [&](QPainter& painter, double) {
+                                        painter.setPen(cosmetic);
+                                        painter.drawPolyline(
+                                            plot::to_scene(plot.mapping(), corners));
+                                    },
+                                    0.0)),
+              6);
 }
 
 } // namespace

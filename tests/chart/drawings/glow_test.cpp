@@ -137,8 +137,14 @@ TEST_F(Glow, LooksAsQtStrokesItAfterEveryChange) {
     far_ellipse.addEllipse(QRectF(mid.x() - 1e6, area().top() + 40, 2e6, 1e6));
     QPainterPath dot(mid);
     dot.lineTo(mid + QPointF(0.01, 0.0));
+    // Zoomed in eight times, the hundreds of lines in sight are filled rather than stroked by Qt.
+    const QPainterPath zoomed_scribble =
+        (QTransform::fromTranslate(-mid.x(), -mid.y()) * QTransform::fromScale(8.0, 8.0) *
+         QTransform::fromTranslate(mid.x(), mid.y()))
+            .map(scribble);
     const std::vector<std::pair<const char*, QPainterPath>> cases{
         {"scribble", scribble},
+        {"scribble zoomed far past the plot", zoomed_scribble},
         {"scribble past the plot's corner", scribble.translated(area().bottomRight() - mid)},
         {"box", box},
         {"ellipse", ellipse},

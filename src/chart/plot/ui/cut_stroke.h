@@ -19,6 +19,12 @@ void draw_polyline_within(QPainter& painter, const QPolygonF& line, const QRectF
 // so that a figure of the usual size is painted exactly as before.
 QRectF uncut_reach(const QRectF& area, const QPen& pen);
 
+// Whether a stroke of `shown`, lines already cut to about what can show of them, is filled in
+// one pass over its outline quicker than Qt strokes it. The one pass costs about the length of the
+// lines; Qt's stroke walks all of them again for each few rows. Measured on hand-drawn lines zoomed
+// far in, and on long lines across the plot, which Qt strokes quicker.
+bool fills_quicker_than_qt(const QPainterPath& shown);
+
 // The outline of a polyline under one pen, kept while the line only moves: Qt would outline it
 // again for every frame of a pan, at more cost than filling it, and a line of thousands of
 // corners takes it tens of milliseconds.
@@ -26,8 +32,10 @@ class KeptStroke {
 public:
     // Whether the line is drawn by filling its outline.
     static bool fills(const QPen& with, const QPolygonF& line, const QRectF& area);
-    // Draws `line` as the painter would draw it with `with`. `area` is what can show of it.
-    void stroke(QPainter& painter, const QPen& with, const QPolygonF& line, const QRectF& area);
+    // Whether the part of `line` in sight is, where the line reaches too far to be kept whole.
+    static bool fills_cut(const QPen& with, const QPolygonF& line);
+    // Draws `line` as the painter would draw it with `pen`. `area` is what can show of it.
+    void stroke(QPainter& painter, const QPen& pen, const QPolygonF& line, const QRectF& area);
 
 private:
     QPen _pen;

@@ -126,8 +126,7 @@ void SelectionGlowItem::_keep_rings() {
 
 // An outline within a plot's size of the plot has each ring filled once, however it crosses
 // itself: Qt's stroke of a hand-drawn line walks all of it again for each few rows, at sixty
-// times the cost of the line. One beyond is cut to the layer and stroked by Qt, which is quicker
-// for the few long lines that are left.
+// times the cost of the line. One beyond is cut to the layer first.
 void SelectionGlowItem::_draw_layer(Layer& layer, QPoint whole) {
     ++_times_drawn;
     layer.image = QImage(layer.rect.size(), QImage::Format_ARGB32_Premultiplied);
@@ -149,6 +148,19 @@ void SelectionGlowItem::_draw_layer(Layer& layer, QPoint whole) {
     }
     const QRectF drawn(QPointF(corner) / layer.ratio, QSizeF(layer.rect.size()) / layer.ratio);
     const QPainterPath shown = plot::stroked_within(_outline, plot::grown(drawn, _reach()));
+    // The part in sight of a hand-drawn line zoomed far in can still cross the layer hundreds of
+    // times: it is outlined and filled in one pass then, anew for each layer, since the cut moves
+    // with the line.
+    if (plot::can_fill_covered(on_layer) && plot::fills_quicker_than_qt(shown)) {
+        for (std::size_t ring = 0; ring < RINGS.size(); ++ring) {
+            color.setAlphaF(blended_strength(ring));
+            plot::fill_covered(
+                on_layer,
+                as_qt_flattens(QPainterPathStroker(_ring_pen(ring, Qt::black)).createStroke(shown)),
+                color);
+        }
+        return;
+    }
     // Replacing is much quicker than blending.
     on_layer.setCompositionMode(QPainter::CompositionMode_Source);
     for (std::size_t ring = 0; ring < RINGS.size(); ++ring)
