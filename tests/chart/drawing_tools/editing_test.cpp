@@ -82,6 +82,89 @@ TEST_F(Editing, AShiftEditBroughtBackWhereItBeganIsNoEdit) {
     EXPECT_TRUE(shapes().isEmpty());
 }
 
+// The trader may hold the button through a notice that takes the focus, and go on when it has gone.
+TEST_F(Editing, AShiftEditOutlastsTheWindowGoingToTheBackground) {
+    const auto come_back = [&] {
+        view.showNormal();
+        view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+        scheduler.run_due();
+    };
+    const std::pair<const char*, std::function<void()>> transitions[] = {
+        {"none", [] {}},
+        {"deactivated",
+         [&] {
+             lose_window_focus();
+             come_back();
+         }},
+        {"minimised",
+         [&] {
+             view.showMinimized();
+             come_back();
+         }},
+    };
+    std::optional<Geometry> edited;
+    for (const auto& [name, transition] : transitions) {
+        view.set_drawings_state({});
+        const DrawingShape made = draw(ToolMode::Trend);
+        const qsizetype reported = reports.size();
+        const QPoint end = pixel_of(made.ends().first);
+        begin_drag(end, {-60, 45}, Qt::ShiftModifier);
+        ASSERT_NE(layer.drag.moving_shape(), nullptr) << name;
+        const Geometry before = layer.drag.moving_shape()->geometry;
+
+        transition();
+        ASSERT_NE(layer.drag.moving_shape(), nullptr) << name;
+        EXPECT_EQ(layer.drag.moving_shape()->geometry, before) << name;
+        EXPECT_TRUE(view.has_blocking_chart_interaction()) << name;
+        move_to(end + QPoint(-100, -120), Qt::ShiftModifier);
+        release(end + QPoint(-100, -120), Qt::ShiftModifier);
+        scheduler.advance(1s);
+
+        ASSERT_EQ(shapes().size(), 1) << name;
+        const DrawingShape line = shapes()[0];
+        EXPECT_EQ(line.ends().second, made.ends().second) << name;
+        EXPECT_NE(line.geometry, before) << name;
+        if (!edited)
+            edited = line.geometry;
+        EXPECT_EQ(line.geometry, *edited) << name;
+        EXPECT_EQ(reports.size(), reported + 1) << name;
+        EXPECT_EQ(selected_id(), made.id) << name;
+        EXPECT_FALSE(view.has_active_chart_interaction()) << name;
+        EXPECT_EQ(layer.document.history().undo_count(), 2U) << name;
+        undo();
+        EXPECT_EQ(shapes(), ShapeList{made}) << name;
+    }
+}
+
+TEST_F(Editing, AShiftEditLetGoOfInTheBackgroundEndsWhereItWas) {
+    const auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, EMPTY_SPOT, EMPTY_SPOT,
+                          buttons.testFlag(Qt::LeftButton) ? Qt::LeftButton : Qt::NoButton, buttons,
+                          {});
+        QApplication::sendEvent(canvas.plot().viewport(), &event);
+    };
+    for (const bool next_is_press : {false, true}) {
+        view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+        view.set_drawings_state({});
+        const DrawingShape made = draw(ToolMode::Trend);
+        begin_drag(pixel_of(made.ends().first), {-60, 45}, Qt::ShiftModifier);
+        ASSERT_NE(layer.drag.moving_shape(), nullptr);
+        const Geometry before = layer.drag.moving_shape()->geometry;
+        lose_window_focus();
+
+        if (next_is_press)
+            send(QEvent::MouseButtonPress, Qt::LeftButton);
+        else
+            send(QEvent::MouseMove, Qt::NoButton);
+        EXPECT_EQ(layer.drag.moving_shape(), nullptr) << next_is_press;
+        EXPECT_EQ(shapes()[0].geometry, before) << next_is_press;
+        EXPECT_EQ(layer.document.history().undo_count(), 2U) << next_is_press;
+        release(EMPTY_SPOT);
+    }
+}
+
 TEST_F(Editing, ControlInsertsAVertexAndItsMenuRemovesIt) {
     const DrawingShape made = draw(ToolMode::Path);
     drag(BETWEEN, {}, Qt::ControlModifier);

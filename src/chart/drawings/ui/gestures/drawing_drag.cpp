@@ -25,8 +25,12 @@ DrawingDrag::DrawingDrag(ChartCanvas& canvas, DrawingsDocument& document, Drawin
 }
 
 bool DrawingDrag::press(const PointerEvent& event) {
-    if (event.is_left())
+    if (event.is_left()) {
+        // The button was let go of while the window was in the background.
+        if (_session && !_session->item_drags)
+            _on_drawing_changed(_session->live.id);
         _press_pos = event.scene_pos;
+    }
     _pointer = event;
     return false;
 }
@@ -38,22 +42,34 @@ bool DrawingDrag::move(const PointerEvent& event) {
         const QString id = _session->live.id;
         _release_item(id);
         _on_drawing_changed(id);
+    } else if (_session && !_session->item_drags) {
+        _follow(_session->live.geometry);
     }
     return false;
 }
 
 bool DrawingDrag::release(const PointerEvent& event) {
     _pointer = event;
+    if (_session && !_session->item_drags && event.is_left()) {
+        _follow(_session->live.geometry);
+        _on_drawing_changed(_session->live.id);
+    }
     return false;
 }
 
+// The scene has already ended the item's drag and put the item back where it was at the press. An
+// end being redrafted goes on from here, as a draft does; a copy is dropped with every other drag.
 void DrawingDrag::interrupt() {
     // A line that was only pressed holds the mouse too.
     _renderer.reserve_press_for({});
     if (!_session)
         return;
-    _release_item(_session->live.id);
-    _end_drawing_move();
+    if (_session->shift_edit && !_session->duplicates) {
+        _session->item_drags = false;
+        _renderer.show_live(_session->live);
+        return;
+    }
+    _cancel();
 }
 
 void DrawingDrag::_begin_drawing_move(const QString& id, bool by_drag) {
@@ -77,15 +93,8 @@ void DrawingDrag::_begin_drawing_move(const QString& id, bool by_drag) {
 }
 
 void DrawingDrag::_on_drawing_position_changed(const QString& id) {
-    if (!_is_dragging(id))
-        return;
-    _canvas.interaction().mark_active();
-
-    DrawingShape live = _session->at_press;
-    live.geometry = _with_shift_edit(_renderer.item(id)->live_geometry());
-    if (is_finite(live.geometry))
-        _session->live = _filtered(std::move(live), Stage::Moving);
-    _renderer.show_live(_session->live);
+    if (_is_dragging(id))
+        _follow(_renderer.item(id)->live_geometry());
 }
 
 void DrawingDrag::_on_drawing_changed(const QString& id) {
@@ -101,7 +110,16 @@ void DrawingDrag::_on_document_changed() {
     const QString& id = _session->live.id;
     const DrawingShape* stored = _document.payload().find(id);
     if (!stored || stored->locked || !_document.focus().is_moving(id) || !_renderer.item(id))
-        interrupt();
+        _cancel();
+}
+
+void DrawingDrag::_follow(const Geometry& dragged) {
+    _canvas.interaction().mark_active();
+    DrawingShape live = _session->at_press;
+    live.geometry = _with_shift_edit(dragged);
+    if (is_finite(live.geometry))
+        _session->live = _filtered(std::move(live), Stage::Moving);
+    _renderer.show_live(_session->live);
 }
 
 Geometry DrawingDrag::_with_shift_edit(const Geometry& dragged) {
@@ -157,6 +175,11 @@ void DrawingDrag::_store(const Session& session) {
         _document.update_shape(_filtered(std::move(shape), Stage::Released), EditOp::Update);
     else if (moved)
         _document.append_shape(clone_shape_with_offsets(std::move(shape), home_of(_canvas)));
+}
+
+void DrawingDrag::_cancel() {
+    _release_item(_session->live.id);
+    _end_drawing_move();
 }
 
 void DrawingDrag::_release_item(const QString& id) {

@@ -18,7 +18,8 @@ class Magnet;
 // The items take the mouse; this follows what they report. The document changes only at the
 // release, so cancelling is showing the stored shape again. With Control held at the first move a
 // copy is dragged, and with Shift an end of a trend line follows the magnet and steps of 45
-// degrees.
+// degrees. The window going to the background cancels every drag but that of such an end, which
+// this then moves itself until the button comes up.
 class DrawingDrag : public QObject, public InputHandler {
 public:
     enum class Stage { Moving, Released };
@@ -44,6 +45,8 @@ private:
         DrawingShape live;
         bool by_drag = true;
         bool duplicates = false;
+        // Until the window goes to the background, which takes the drag from the item.
+        bool item_drags = true;
         std::optional<TrendShiftEditSession> shift_edit;
     };
 
@@ -53,9 +56,11 @@ private:
     void _on_document_changed();
 
     bool _is_dragging(const QString& id) const { return _session && _session->live.id == id; }
+    void _follow(const Geometry& dragged);
     Geometry _with_shift_edit(const Geometry& dragged);
     DrawingShape _filtered(DrawingShape shape, Stage stage) const;
     void _store(const Session& session);
+    void _cancel();
     void _release_item(const QString& id);
     Session _end_drawing_move();
 
