@@ -148,27 +148,52 @@ BENCHMARK(stored_seed)->Arg(8)->Unit(benchmark::kMillisecond);
 
 // The same eight charts shown, then all reloaded as a change of data source does: the window's
 // turns from the reload until every chart shows its stored bars again, each turn the event loop
-// would run one by one. `longest_turn_ms` is the dearest turn of all rounds, `chart_turns` the
-// turns of a round that gave a chart its bars.
+// would run one by one, the passes that take the days read elsewhere included. A pass is one over
+// the events that are waiting, so it may hold more than one; a pass that finds none, while the
+// days are still being read, is no turn. `longest_turn_ms` is the dearest turn of all rounds,
+// `chart_turns` the turns of a round that gave a chart its bars.
 void stored_reload(benchmark::State& state) {
     Workstation station;
     add_stored_minute_charts(station, static_cast<int>(state.range(0)));
+    const auto pass = [] {
+        return QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
+    };
+    const auto is_due = [&] {
+        const std::optional<Millis> due = station.scheduler.next_due();
+        return due && *due <= station.clock.monotonic();
+    };
+    const auto all_shown = [&] {
+        for (int slot = 0; slot < state.range(0); ++slot)
+            if (station.window.panel_at(slot).view.candle_count() == 0)
+                return false;
+        return true;
+    };
     std::size_t answered = 0;
-    // The server has nothing newer, so that no chart waits on it at the next reload.
+    // The server has nothing newer, so that no chart waits on it at the next reload. A chart asks
+    // once its days have been read, so the reading is waited for first.
     const auto settle = [&] {
-        for (; answered < station.feed.requests.size(); ++answered)
-            station.feed.fail(station.feed.requests[answered], "no-data");
-        station.scheduler.advance(5s);
-        QCoreApplication::processEvents();
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            while (station.loading.is_reading() && waited.elapsed() < 10'000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            for (; answered < station.feed.requests.size(); ++answered)
+                station.feed.fail(station.feed.requests[answered], "no-data");
+            station.scheduler.advance(5s);
+            QCoreApplication::processEvents();
+        } while ((station.loading.is_reading() || answered < station.feed.requests.size()) &&
+                 waited.elapsed() < 10'000);
     };
     station.loading.arm_startup_chart_init();
     settle();
+    if (!all_shown())
+        return state.SkipWithError("a panel did not get its stored bars");
 
     const auto timed = [](auto&& turn) {
         QElapsedTimer took;
         took.start();
-        turn();
-        return took.nsecsElapsed() / 1e6;
+        const bool did = turn();
+        return std::pair(did, took.nsecsElapsed() / 1e6);
     };
     const auto renders = [&] {
         int total = 0;
@@ -187,17 +212,25 @@ void stored_reload(benchmark::State& state) {
 
         int rendered = renders();
         const auto turn = [&](auto&& work) {
-            longest = std::max(longest, timed(work));
+            const auto [did, ms] = timed(work);
+            if (did)
+                longest = std::max(longest, ms);
             chart_turns += std::exchange(rendered, renders()) != rendered;
+            return did;
         };
         turn([&] {
             station.loading.reload_all_charts(
                 {.clear_existing = false, .reason = LoadReason::SourceChange});
+            return true;
         });
-        for (std::optional<Millis> due = station.scheduler.next_due();
-             due && *due <= station.clock.monotonic(); due = station.scheduler.next_due()) {
-            turn([&] { station.scheduler.run_next(); });
-            turn([] { QCoreApplication::processEvents(); });
+        QElapsedTimer waited;
+        waited.start();
+        while ((is_due() || station.loading.is_reading() || !all_shown()) &&
+               waited.elapsed() < 10'000) {
+            if (is_due())
+                turn([&] { return station.scheduler.run_next(); });
+            if (!turn(pass) && !is_due())
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
         for (int slot = 0; slot < state.range(0); ++slot)
             if (const FakePanel& panel = station.window.panel_at(slot);

@@ -1,6 +1,7 @@
 #include "data/loading/history/day_file_history.h"
 #include "data/loading/history/trading_weekends.h"
 #include "data/loading/rules/bar_guard.h"
+#include "data/storage/history_days.h"
 #include "loading_fixture.h"
 #include "support/held_write_lock.h"
 
@@ -208,6 +209,43 @@ TEST_F(DayFilesTest, AChartLeftOnStoredDaysSeedsNothingAndCatchesUpWithTheFirstT
     EXPECT_TRUE(shows(panel, hours_in(MONDAY - DAY, NOW + HOUR)));
     for (const EpochSeconds day : {MONDAY - DAY, MONDAY, MONDAY + DAY})
         EXPECT_EQ(stored_day(day).size(), 24);
+}
+
+// A change of data source reloads the charts a turn each: each reads its days again elsewhere,
+// shows them as it did, page and all, and only then asks the new server.
+TEST_F(DayFilesTest, AChangeOfSourceShowsEachChartItsStoredDaysAgainBeforeAskingTheServer) {
+    const PairKey pound_pair(":GBPUSD", "M1");
+    store_days(MONDAY, TODAY);
+    // More minutes than a page, which is all that a chart shows of them.
+    const Bars minutes = bars_in(TODAY - 5 * DAY, TODAY, MINUTE);
+    ASSERT_TRUE(loading->history_store()->write_historical_days(pound_pair, minutes, 0));
+    loading->arm_startup_chart_init();
+    advance(120ms);
+    FakePanel& euro = open("EURUSD", "H1");
+    FakePanel& pound = open("GBPUSD", "M1");
+    // The server has nothing newer.
+    for (const ScriptedFeed::Request& request : std::vector(feed.requests))
+        feed.fail(request, "no-data");
+    advance(5s);
+    ASSERT_TRUE(shows(euro, hours_in(MONDAY, TODAY)));
+    const Bars pound_page(minutes.end() - history_days::lazy_page_bar_target("M1"), minutes.end());
+    ASSERT_TRUE(shows(pound, pound_page));
+
+    const std::size_t asked = feed.requests.size();
+    const int renders = euro.renders + pound.renders;
+    loading->reload_all_charts({.clear_existing = false, .reason = LoadReason::SourceChange});
+    // Every chart's turn has come and gone, and each waits for its days.
+    scheduler.run_due();
+    EXPECT_TRUE(loading->is_reading());
+    EXPECT_EQ(feed.requests.size(), asked);
+    settle();
+    run_due();
+    EXPECT_GE(euro.renders + pound.renders, renders + 2);
+    EXPECT_TRUE(shows(euro, hours_in(MONDAY, TODAY)));
+    EXPECT_TRUE(shows(pound, pound_page));
+    ASSERT_EQ(feed.requests.size(), asked + 2);
+    EXPECT_EQ(feed.requests[asked].pair, EURUSD_H1);
+    EXPECT_EQ(feed.requests[asked + 1].pair, pound_pair);
 }
 
 TEST_F(DayFilesTest, ADamagedDayIsFetchedAgain) {
