@@ -58,8 +58,9 @@ public:
     bool error_needs_reconnect(const Error&) const override { return false; }
     Result<> ensure_required_broker_time_context() override { return {}; }
     bool broker_time_error_is_transient(const Error&) const override { return false; }
-    PositionRow enrich_time_fields(PositionRow position, const MonitorAccountKey&) const override {
-        return position;
+    std::vector<PositionRow> enrich_time_fields(std::vector<PositionRow> positions,
+                                                const MonitorAccountKey&) const override {
+        return positions;
     }
 };
 
