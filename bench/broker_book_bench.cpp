@@ -66,9 +66,9 @@ public:
 
 // A broker account selected and connected, with its clock known, and Live Trades wired as the
 // window wires it: the rows sanitized and placed on UTC before the view writes them, the prices'
-// digits from the symbols' figures on this machine. The figures are not in the store, as before a
-// catalog's first sync: each reading of a symbol asks the store for both its names, then the
-// chart's figures, which are counted.
+// digits from the symbols' figures on this machine, read once a symbol. The figures are not in the
+// store, as before a catalog's first sync: each reading of a symbol asks the store for both its
+// names, then the chart's figures, which are counted.
 struct BrokerDesk {
     BrokerDesk()
         : store(CandleStore::open(folder.filePath("bench.sqlite"), clock, secrets).value()),
@@ -81,10 +81,13 @@ struct BrokerDesk {
                      .status = status,
                      .clock = clock,
                      .gates = {}}),
-          math(store->symbols(), demo, [this](const QString& symbol) {
-              ++math_reads;
-              return figures_of(symbol);
-          }) {
+          math(
+              store->symbols(), demo,
+              [this](const QString& symbol) {
+                  ++math_reads;
+                  return figures_of(symbol);
+              },
+              LocalTradeMath::Reading::OncePerSymbol) {
         store->linked_accounts()
             .upsert_broker_account_cache(Json{{"id", BROKER_ID},
                                               {"account_number", "5001"},
