@@ -85,9 +85,10 @@ public:
         return morvane::broker_time_error_is_transient(
             Json{{"code", error.code.trimmed()}, {"message", error.message}});
     }
-    PositionRow enrich_time_fields(PositionRow position,
-                                   const MonitorAccountKey& account_key) const override {
-        return _time->enrich_position(std::move(position), account_key);
+    std::vector<PositionRow>
+    enrich_time_fields(std::vector<PositionRow> positions,
+                       const MonitorAccountKey& account_key) const override {
+        return _time->enrich_positions(std::move(positions), account_key);
     }
 
 private:

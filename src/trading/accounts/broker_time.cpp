@@ -1,6 +1,7 @@
 #include "trading/accounts/broker_time.h"
 
 #include "base/core/clock.h"
+#include "base/platform/time_zones.h"
 #include "trading/accounts/trade_texts.h"
 
 #include <cmath>
@@ -233,58 +234,115 @@ std::optional<BrokerPlacedTime> BrokerTime::place_time_msc(std::int64_t time_msc
     return BrokerPlacedTime{.broker_raw = raw_seconds, .utc_msc = *utc_msc};
 }
 
+// Places the times of the rows of one pass. The account's offset and the display zone are read at
+// the first row that needs them and kept for the others: a book of thousands read the selection,
+// the kept context and the zone again for each of its times.
+class BrokerTime::RowPlacing {
+public:
+    RowPlacing(BrokerTime& time, const QString& account_key)
+        : _time(time), _account_key(account_key) {}
+
+    // False where the row is left as it was.
+    bool place(Json& row, const TimeFieldNames& names) {
+        if (!row.is_object())
+            return false;
+        const Json& msc_value = field(row, names.msc);
+        const EpochSeconds raw_seconds = coerce_trade_timestamp_seconds(
+            is_truthy(msc_value) ? as_number(msc_value) : as_number(field(row, names.time)));
+        if (raw_seconds <= 0)
+            return false;
+        const auto raw_seconds_msc = milliseconds_of(raw_seconds);
+        if (!raw_seconds_msc)
+            return false;
+        std::int64_t raw_msc = as_integer(msc_value).value_or(0);
+        if (raw_msc <= 0)
+            raw_msc = *raw_seconds_msc;
+        const EpochSeconds utc = _chart_time(raw_seconds);
+        const auto placed_msc = milliseconds_of(utc, raw_msc % 1000);
+        if (utc <= 0 || !placed_msc)
+            return false;
+        const std::int64_t utc_msc = *placed_msc;
+
+        row[names.broker_raw] = raw_seconds;
+        row[names.msc_broker_raw] = raw_msc;
+        row[names.utc] = utc;
+        row[names.msc_utc] = utc_msc;
+        row[names.user] = utc;
+        const QString text = format_trade_time_text(double(utc), _zone());
+        if (!text.isEmpty() && text != "-")
+            row[names.user_text] = text;
+        row[names.time] = utc;
+        row[names.msc] = utc_msc;
+        return true;
+    }
+
+private:
+    // As `position_time_for_chart` gives it.
+    EpochSeconds _chart_time(EpochSeconds raw_seconds) {
+        const EpochSeconds seconds = coerce_trade_timestamp_seconds(double(raw_seconds));
+        if (seconds <= 0)
+            return 0;
+        if (!_offset)
+            _offset = _time.chart_offset(_account_key);
+        return *_offset ? chart_time(seconds, **_offset) : 0;
+    }
+    const QTimeZone& _zone() {
+        if (!_display_zone)
+            _display_zone = resolve_zone_id(_time.scope().display_zone).zone;
+        return *_display_zone;
+    }
+
+    BrokerTime& _time;
+    const QString& _account_key;
+    std::optional<std::optional<std::int64_t>> _offset;
+    std::optional<QTimeZone> _display_zone;
+};
+
+BrokerTime::TimeFieldNames::TimeFieldNames(const QString& prefix)
+    : time(prefix.toStdString()),
+      msc(time + "_msc"),
+      broker_raw(time + "_broker_raw"),
+      msc_broker_raw(time + "_msc_broker_raw"),
+      utc(time + "_utc"),
+      msc_utc(time + "_msc_utc"),
+      user(time + "_user"),
+      user_text(time + "_user_text") {}
+
 Json BrokerTime::enrich_time_fields_for_row(const Json& row, const QString& account_key,
                                             const QString& prefix) {
-    if (!row.is_object())
-        return row;
-    const std::string p = prefix.toStdString();
-    const std::string msc_key = p + "_msc";
-    const Json& msc_value = field(row, msc_key);
-    const EpochSeconds raw_seconds = coerce_trade_timestamp_seconds(
-        is_truthy(msc_value) ? as_number(msc_value) : as_number(field(row, p)));
-    if (raw_seconds <= 0)
-        return row;
-    const auto raw_seconds_msc = milliseconds_of(raw_seconds);
-    if (!raw_seconds_msc)
-        return row;
-    std::int64_t raw_msc = as_integer(msc_value).value_or(0);
-    if (raw_msc <= 0)
-        raw_msc = *raw_seconds_msc;
-    const EpochSeconds utc = position_time_for_chart(double(raw_seconds), account_key);
-    const auto placed_msc = milliseconds_of(utc, raw_msc % 1000);
-    if (utc <= 0 || !placed_msc)
-        return row;
-    const std::int64_t utc_msc = *placed_msc;
-
     Json out = row;
-    out[p + "_broker_raw"] = raw_seconds;
-    out[p + "_msc_broker_raw"] = raw_msc;
-    out[p + "_utc"] = utc;
-    out[p + "_msc_utc"] = utc_msc;
-    out[p + "_user"] = utc;
-    const QString text = format_trade_time_text(double(utc), scope().display_zone);
-    if (!text.isEmpty() && text != "-")
-        out[p + "_user_text"] = text;
-    out[p] = utc;
-    out[msc_key] = utc_msc;
+    RowPlacing(*this, account_key).place(out, TimeFieldNames(prefix));
     return out;
 }
 
 PositionRow BrokerTime::enrich_position(PositionRow position, const QString& account_key) {
-    if (!context_is_broker(account_key))
-        return position;
-    Json row = position.fields.is_object() ? position.fields : Json::object();
-    if (position.time_msc > 0)
-        row["time_msc"] = position.time_msc;
-    if (position.time_update_msc > 0)
-        row["time_update_msc"] = position.time_update_msc;
-    row = enrich_time_fields_for_row(row, account_key, "time");
-    row = enrich_time_fields_for_row(row, account_key, "time_update");
-    position.time_msc = as_integer(field(row, "time_msc")).value_or(position.time_msc);
-    position.time_update_msc =
-        as_integer(field(row, "time_update_msc")).value_or(position.time_update_msc);
-    position.fields = std::move(row);
-    return position;
+    std::vector<PositionRow> one;
+    one.push_back(std::move(position));
+    return std::move(enrich_positions(std::move(one), account_key).front());
+}
+
+std::vector<PositionRow> BrokerTime::enrich_positions(std::vector<PositionRow> positions,
+                                                      const QString& account_key) {
+    if (positions.empty() || !context_is_broker(account_key))
+        return positions;
+    static const TimeFieldNames opened("time");
+    static const TimeFieldNames updated("time_update");
+    RowPlacing placing(*this, account_key);
+    for (PositionRow& position : positions) {
+        Json& row = position.fields;
+        if (!row.is_object())
+            row = Json::object();
+        if (position.time_msc > 0)
+            row[opened.msc] = position.time_msc;
+        if (position.time_update_msc > 0)
+            row[updated.msc] = position.time_update_msc;
+        placing.place(row, opened);
+        placing.place(row, updated);
+        position.time_msc = as_integer(field(row, opened.msc)).value_or(position.time_msc);
+        position.time_update_msc =
+            as_integer(field(row, updated.msc)).value_or(position.time_update_msc);
+    }
+    return positions;
 }
 
 bool BrokerTime::context_is_broker(const QString& account_key) const {

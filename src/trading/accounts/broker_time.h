@@ -16,6 +16,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace morvane {
 
@@ -95,9 +96,20 @@ public:
                                     const QString& prefix = "time");
     // A position's opening and update times in UTC; other accounts' positions pass unchanged.
     PositionRow enrich_position(PositionRow position, const QString& account_key);
+    // The same for a book, whose rows are placed in their own fields with the offset and the
+    // display zone read once.
+    std::vector<PositionRow> enrich_positions(std::vector<PositionRow> positions,
+                                              const QString& account_key);
     bool context_is_broker(const QString& account_key) const;
 
 private:
+    // The keys of one time's fields, named once for many rows.
+    struct TimeFieldNames {
+        explicit TimeFieldNames(const QString& prefix);
+        std::string time, msc, broker_raw, msc_broker_raw, utc, msc_utc, user, user_text;
+    };
+    class RowPlacing;
+
     std::optional<Json> _cached(const QString& key) const;
 
     const Clock& _clock;

@@ -417,9 +417,10 @@ bool CheckedGateway::broker_time_error_is_transient(const Error& error) const {
     return _inner->broker_time_error_is_transient(error);
 }
 
-PositionRow CheckedGateway::enrich_time_fields(PositionRow position,
-                                               const MonitorAccountKey& account_key) const {
-    return _inner->enrich_time_fields(std::move(position), account_key);
+std::vector<PositionRow>
+CheckedGateway::enrich_time_fields(std::vector<PositionRow> positions,
+                                   const MonitorAccountKey& account_key) const {
+    return _inner->enrich_time_fields(std::move(positions), account_key);
 }
 
 } // namespace morvane

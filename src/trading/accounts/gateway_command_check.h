@@ -169,8 +169,9 @@ public:
     bool error_needs_reconnect(const Error& error) const override;
     Result<> ensure_required_broker_time_context() override;
     bool broker_time_error_is_transient(const Error& error) const override;
-    PositionRow enrich_time_fields(PositionRow position,
-                                   const MonitorAccountKey& account_key) const override;
+    std::vector<PositionRow>
+    enrich_time_fields(std::vector<PositionRow> positions,
+                       const MonitorAccountKey& account_key) const override;
 
 private:
     std::shared_ptr<GatewayCommandCheck> _current_check() const;

@@ -169,12 +169,11 @@ std::vector<PositionRow> broker_sanitize_live_positions_for_display(
         return positions;
     const MonitorAccountKey account_key = selection.monitor_account_key().value_or(QString());
     for (PositionRow& position : positions) {
-        position.fields = broker_display_sanitize_position_levels(current_fields(position));
+        position.fields = broker_display_sanitize_position_levels(take_current_fields(position));
         position.sl = positive(field(position.fields, "sl"));
         position.tp = positive(field(position.fields, "tp"));
-        position = gateway.enrich_time_fields(std::move(position), account_key);
     }
-    return positions;
+    return gateway.enrich_time_fields(std::move(positions), account_key);
 }
 
 } // namespace morvane

@@ -26,8 +26,9 @@ public:
     bool error_needs_reconnect(const Error&) const override { return false; }
     Result<> ensure_required_broker_time_context() override { return fail(NOT_CONNECTED); }
     bool broker_time_error_is_transient(const Error&) const override { return false; }
-    PositionRow enrich_time_fields(PositionRow position, const MonitorAccountKey&) const override {
-        return position;
+    std::vector<PositionRow> enrich_time_fields(std::vector<PositionRow> positions,
+                                                const MonitorAccountKey&) const override {
+        return positions;
     }
 };
 
@@ -69,9 +70,10 @@ public:
     bool broker_time_error_is_transient(const Error& error) const override {
         return _detached.broker_time_error_is_transient(error);
     }
-    PositionRow enrich_time_fields(PositionRow position,
-                                   const MonitorAccountKey& account_key) const override {
-        return _detached.enrich_time_fields(std::move(position), account_key);
+    std::vector<PositionRow>
+    enrich_time_fields(std::vector<PositionRow> positions,
+                       const MonitorAccountKey& account_key) const override {
+        return _detached.enrich_time_fields(std::move(positions), account_key);
     }
 
 private:

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <stop_token>
+#include <vector>
 
 namespace morvane {
 
@@ -39,9 +40,10 @@ public:
     // Succeeds when the broker's clock is known. Does not ask the broker.
     virtual Result<> ensure_required_broker_time_context() = 0;
     virtual bool broker_time_error_is_transient(const Error& error) const = 0;
-    // The position with its opening and update times moved from the broker's clock to UTC.
-    virtual PositionRow enrich_time_fields(PositionRow position,
-                                           const MonitorAccountKey& account_key) const = 0;
+    // The positions with their opening and update times moved from the broker's clock to UTC.
+    virtual std::vector<PositionRow>
+    enrich_time_fields(std::vector<PositionRow> positions,
+                       const MonitorAccountKey& account_key) const = 0;
 };
 
 // A gateway that is never connected.

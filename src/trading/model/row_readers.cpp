@@ -182,8 +182,9 @@ std::optional<Side> known_side(const PositionRow& position) {
     return position.fields.is_null() ? position.side : side_of_row(position.fields);
 }
 
-Json current_fields(const PositionRow& position) {
-    Json row = object_or_empty(position.fields);
+namespace {
+
+Json with_current_values(Json row, const PositionRow& position) {
     row["symbol"] = position.symbol;
     for (const auto& [key, value] : {std::pair{"volume", position.volume},
                                      {"price_open", position.price_open},
@@ -195,6 +196,18 @@ Json current_fields(const PositionRow& position) {
             row[key] = value;
     }
     return row;
+}
+
+} // namespace
+
+Json current_fields(const PositionRow& position) {
+    return with_current_values(object_or_empty(position.fields), position);
+}
+
+Json take_current_fields(PositionRow& position) {
+    Json row = position.fields.is_object() ? std::move(position.fields) : Json::object();
+    position.fields = Json();
+    return with_current_values(std::move(row), position);
 }
 
 bool pending_order_row_is_explicit_market(const Json& row) {

@@ -22,6 +22,8 @@ std::optional<Side> known_side(const PositionRow& position);
 
 // The row's `fields` with the symbol, prices, levels and volume that it has now.
 Json current_fields(const PositionRow& position);
+// The same, taking the fields out of the row rather than copying them; they are left null.
+Json take_current_fields(PositionRow& position);
 
 // Whether a row of the pending list says of itself that it is a market order.
 bool pending_order_row_is_explicit_market(const Json& row);

@@ -48,8 +48,9 @@ public:
     bool broker_time_error_is_transient(const Error& error) const override {
         return error.message == "passing";
     }
-    PositionRow enrich_time_fields(PositionRow row, const MonitorAccountKey&) const override {
-        return row;
+    std::vector<PositionRow> enrich_time_fields(std::vector<PositionRow> rows,
+                                                const MonitorAccountKey&) const override {
+        return rows;
     }
 
     std::vector<Json> requests;

@@ -172,6 +172,66 @@ TEST_F(BrokerTimeTest, AnOffsetThatPutsATimeBeyondMillisecondsPlacesNothing) {
     EXPECT_EQ(BrokerTime::place_time_msc(1'700'007'200'999, 3'600)->utc_msc, 1'700'003'601'999);
 }
 
+// A book is placed in one pass that reads the clock once: each of its rows comes out as the row
+// alone would, the odd ones left as they were, and the next pass reads the clock again.
+TEST_F(BrokerTimeTest, ABookIsPlacedAsEachOfItsRowsAlone) {
+    select_broker();
+    const char* fields[] = {"null",
+                            "[1]",
+                            "{'ticket': 1, 'symbol': 'EURUSD'}",
+                            "{'time': 1700007200, 'time_update_msc': '1700007260500'}",
+                            "{'time_msc': 0, 'time': '1700007200.6', 'time_user_text': 'kept'}",
+                            "{'time_update': 7000, 'time_utc': 1}",
+                            "{'time_msc': 1e300, 'time': 1700007200}"};
+    const EpochMillis times[] = {0, -7, 1'700'007'200'250, 9'223'372'036'854'775'807};
+    std::vector<PositionRow> book;
+    for (const char* row : fields)
+        for (const EpochMillis opened : times)
+            for (const EpochMillis updated : times)
+                book.push_back({.ticket = Ticket(book.size() + 1),
+                                .time_msc = opened,
+                                .time_update_msc = updated,
+                                .fields = json_literal(row)});
+    // Each row alone, through the record's own placing.
+    const auto alone = [&](PositionRow position) {
+        Json row = position.fields.is_object() ? position.fields : Json::object();
+        if (position.time_msc > 0)
+            row["time_msc"] = position.time_msc;
+        if (position.time_update_msc > 0)
+            row["time_update_msc"] = position.time_update_msc;
+        row = time.enrich_time_fields_for_row(row, BROKER_KEY, "time");
+        row = time.enrich_time_fields_for_row(row, BROKER_KEY, "time_update");
+        position.time_msc = as_integer(field(row, "time_msc")).value_or(position.time_msc);
+        position.time_update_msc =
+            as_integer(field(row, "time_update_msc")).value_or(position.time_update_msc);
+        position.fields = row;
+        return position;
+    };
+    for (const char* offset : {"7200", "-18000", "0", "1.5", "-9223370336847574"}) {
+        for (const char* zone : {"utc", "Europe/Berlin"}) {
+            time.remember(json_literal(QString("{'broker_utc_offset_sec': %1}").arg(offset)), {});
+            BrokerTimeScope scope = time.scope();
+            scope.display_zone = zone;
+            time.set_scope(scope);
+            const std::vector<PositionRow> placed = time.enrich_positions(book, BROKER_KEY);
+            ASSERT_EQ(placed.size(), book.size());
+            for (std::size_t i = 0; i < book.size(); ++i) {
+                const PositionRow wanted = alone(book[i]);
+                EXPECT_EQ(placed[i].fields, wanted.fields) << offset << " " << zone << " " << i;
+                EXPECT_EQ(placed[i].time_msc, wanted.time_msc) << offset << " " << i;
+                EXPECT_EQ(placed[i].time_update_msc, wanted.time_update_msc) << offset << " " << i;
+            }
+        }
+    }
+    // A row that the offset places, as it shows in the table.
+    time.remember(json_literal("{'broker_utc_offset_sec': 7200}"), {});
+    const PositionRow row = time.enrich_positions({book[10]}, BROKER_KEY).front();
+    EXPECT_EQ(row.time_msc, 1'700'000'000'250);
+    EXPECT_TRUE(has_fields(row.fields, "{'time': 1700000000, 'time_msc': 1700000000250, "
+                                       "'time_user_text': '2023-11-14 23:13:20', "
+                                       "'time_update_msc_broker_raw': 1700007200250}"));
+}
+
 TEST_F(BrokerTimeTest, TheStreamsContextIsRememberedAndNeverExpires) {
     select_broker();
     Json held = json_literal("{'broker_offset_minutes': 60, 'ttl_sec': 1}");

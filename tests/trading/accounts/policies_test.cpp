@@ -1,7 +1,9 @@
 #include "support/fake_time.h"
 #include "support/json_literal.h"
 #include "support/temporary_store.h"
+#include "trading/accounts/account_gateway.h"
 #include "trading/accounts/account_policy.h"
+#include "trading/accounts/broker_time.h"
 #include "trading/accounts/position_display_policy.h"
 #include "trading/accounts/symbol_maps.h"
 #include "trading/accounts/trading_backend.h"
@@ -138,6 +140,38 @@ TEST(PositionDisplay, TheLiveWindowRepairsOnlyABrokersRows) {
     };
     EXPECT_EQ(shown_tp("broker:local:1"), 0);
     EXPECT_EQ(shown_tp("morvane:demo:1"), 110);
+}
+
+// A broker's book on the account's own clock: every row repaired and its times on UTC, whether it
+// came with the record's fields or without.
+TEST(PositionDisplay, ABrokersBookIsRepairedAndPlacedOnUtc) {
+    FakeClock clock;
+    const SelectedTradeAccount broker = selected("broker:local:7");
+    auto time = std::make_shared<BrokerTime>(clock);
+    time->set_scope({.broker_selected = true,
+                     .monitor_key = broker.monitor_account_key().value(),
+                     .display_zone = "utc"});
+    time->remember(json_literal("{'broker_utc_offset_sec': 7200}"), {});
+    std::vector<PositionRow> book(3, {.symbol = "EURUSD",
+                                      .price_open = 1.1,
+                                      .sl = 1.09,
+                                      .tp = 110,
+                                      .time_msc = 1'700'007'200'000,
+                                      .fields = json_literal("{'ticket': 1, 'swap': 0}")});
+    book[1].fields = Json();
+    const std::vector<PositionRow> shown = broker_sanitize_live_positions_for_display(
+        book, broker, {}, *make_account_gateway(make_detached_gateway(), time));
+    ASSERT_EQ(shown.size(), 3u);
+    for (const PositionRow& row : shown) {
+        EXPECT_EQ(row.sl, 1.09);
+        EXPECT_EQ(row.tp, 0);
+        EXPECT_EQ(row.time_msc, 1'700'000'000'000);
+        EXPECT_TRUE(has_fields(row.fields, "{'symbol': 'EURUSD', 'price_open': 1.1, 'sl': 1.09, "
+                                           "'tp': 0, 'time': 1700000000, "
+                                           "'time_user_text': '2023-11-14 22:13:20'}"))
+            << row.fields;
+    }
+    EXPECT_TRUE(has_fields(shown[0].fields, "{'ticket': 1, 'swap': 0}"));
 }
 
 } // namespace

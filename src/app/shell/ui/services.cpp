@@ -189,6 +189,8 @@ Services::Services(const Environment& environment)
       managed_positions(store->state()),
       managed_math(store->symbols(), demo_engine, chart_metadata_of(loading),
                    LocalTradeMath::Reading::OncePerSymbol),
+      live_trades_math(store->symbols(), demo_engine, chart_metadata_of(loading),
+                       LocalTradeMath::Reading::OncePerSymbol),
       managed_symbol_math(workers, managed_math),
       money_management({clock, scheduler, store->state(), managed_positions, managed_math,
                         position_actions, [this] { return trade_account.monitor_account_key(); },

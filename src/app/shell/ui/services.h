@@ -208,6 +208,9 @@ struct Services {
     // A symbol's figures for new money-management records, read once a symbol: a pass may take in
     // many positions of a few symbols.
     LocalTradeMath managed_math;
+    // The figures that Live Trades shows prices by, read once a symbol: every redraw of a big book
+    // asked the store again for each of its symbols, on the GUI thread.
+    LocalTradeMath live_trades_math;
     // What the selected account says of a symbol, for new money-management records.
     AccountSymbolMath managed_symbol_math;
     MoneyManagement money_management;

@@ -72,7 +72,7 @@ QWidget* build_live_trades_dock(Services& s) {
             *s.broker_gateway);
     });
     view->set_trade_math([&s](const QString& symbol) {
-        const auto math = s.order_math.math_for(symbol);
+        const auto math = s.live_trades_math.math_for(symbol);
         if (!math)
             return Json::object();
         return Json{{"digits", math->digits},
@@ -149,6 +149,9 @@ void wire_trade_account(Services& s) {
 }
 
 void wire_live_trades(Services& s) {
+    // The prices' digits follow the figures that the catalog brings, from the next redraw on.
+    QObject::connect(&s.catalog_sync, &SymbolCatalogSync::synced, &s.live_trades,
+                     [&s] { s.live_trades_math.metadata_changed(); });
     s.live_trades.set_primary_symbol([&s] { return s.panels.primary_chart_symbol(); });
     s.live_trades.set_apply_steps(&s.live_steps);
     s.window.docks().register_dock(EdgeDock::LiveTrades,
