@@ -1,0 +1,1 @@
+morvane_bench(docks USES shell_ui standin)
