@@ -115,7 +115,7 @@ void CellKeepingDelegate::updateEditorGeometry(QWidget* editor, const QStyleOpti
                     .state = static_cast<int>(option.state),
                     .direction = option.direction,
                     .text = !index.data(Qt::DisplayRole).toString().isEmpty(),
-                    .font = option.font.key(),
+                    .font = _font_key(option.font),
                     .style = view ? view->style() : nullptr};
     auto found = _places.find(look);
     if (found == _places.end()) {
@@ -130,6 +130,14 @@ void CellKeepingDelegate::updateEditorGeometry(QWidget* editor, const QStyleOpti
         return;
     }
     editor->setGeometry(option.rect.marginsRemoved(found->second));
+}
+
+const QString& CellKeepingDelegate::_font_key(const QFont& font) const {
+    if (!_last_font || *_last_font != font) {
+        _last_font = font;
+        _last_font_key = font.key();
+    }
+    return _last_font_key;
 }
 
 bool CellKeepingDelegate::LookLess::operator()(const Look& a, const Look& b) const {

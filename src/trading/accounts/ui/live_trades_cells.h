@@ -6,6 +6,7 @@
 #include "trading/model/trade_codes.h"
 
 #include <QColor>
+#include <QFont>
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
@@ -146,8 +147,13 @@ private:
         bool operator()(const Look& a, const Look& b) const;
     };
 
+    // A font's key is made anew at each ask: every cell of a layout asks with the same font.
+    const QString& _font_key(const QFont& font) const;
+
     Keep _keep;
     mutable std::map<Look, QMargins, LookLess> _places;
+    mutable std::optional<QFont> _last_font;
+    mutable QString _last_font_key;
 };
 
 } // namespace morvane::live_trades
