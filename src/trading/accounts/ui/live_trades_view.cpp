@@ -52,7 +52,6 @@ const QStringList HEADERS{"ID",          "Symbol", "Side", "Volume", "Entry",
                           "Spread Risk", "Total",  "Calc", "Time",   "Action"};
 constexpr int INITIAL_WIDTHS[] = {54, 74, 48, 64, 86, 86, 86, 62, 78, 92, 96, 82, 72, 128, 54};
 const std::map<int, int> MAX_WIDTHS{{1, 132}, {9, 116}, {10, 122}, {11, 104}, {12, 92}, {13, 162}};
-const char* const SEPARATOR = "   |   ";
 
 QString volume_text(double volume) {
     if (!std::isfinite(volume) || volume == 0)
@@ -76,16 +75,6 @@ bool same_texts(const PositionRow& shown, const PositionRow& row) {
            same_number(shown.swap, row.swap) && shown.time_msc == row.time_msc &&
            shown.time_update_msc == row.time_update_msc && shown.symbol == row.symbol &&
            shown.fields == row.fields;
-}
-
-// The first of the keys that holds a number. Values made here rather than read from a server's
-// record have no fields, and all their typed values are known.
-std::optional<double> account_value(const TradeAccountInfo& info,
-                                    std::initializer_list<std::string_view> keys,
-                                    std::optional<double> typed) {
-    if (info.fields.is_null())
-        return typed;
-    return first_number(info.fields, keys);
 }
 
 // Enough for the books that traders keep; past it the spares are destroyed over the turns that
@@ -112,52 +101,6 @@ TableItem* table_item(QTableWidgetItem* item) {
 }
 
 } // namespace
-
-QString build_live_trades_summary_line(const LiveBook& book, const QString& zone_id) {
-    QStringList parts;
-    const std::vector<PositionRow>& rows = book.positions();
-    if (const auto& info = book.account_info()) {
-        const auto balance = account_value(*info, {"balance"}, info->balance);
-        const auto equity = account_value(*info, {"equity"}, info->equity);
-        const auto margin = account_value(*info, {"margin"}, info->margin);
-        const auto free = account_value(*info, {"margin_free", "free_margin"}, info->margin_free);
-        const auto level = account_value(*info, {"margin_level"}, info->margin_level);
-        auto floating = first_number(info->fields, {"floating", "profit"});
-        if (!floating && info->fields.is_null())
-            floating = info->profit;
-        if (!floating && std::ranges::any_of(rows, [](const PositionRow& row) {
-                return std::isfinite(row.profit);
-            })) {
-            double sum = 0;
-            for (const PositionRow& row : rows)
-                sum += std::isfinite(row.profit) ? row.profit : 0;
-            floating = sum;
-        }
-        if (!floating)
-            floating = first_number(info->fields, {"floating_calculated", "profit_calculated"});
-        if (!floating && balance && equity)
-            floating = *equity - *balance;
-        const std::pair<const char*, std::optional<double>> values[] = {
-            {"Balance ", balance}, {"Equity ", equity}, {"Margin ", margin}, {"Free ", free}};
-        for (const auto& [name, value] : values) {
-            if (value)
-                parts << name + format_trade_account_money_text(value);
-        }
-        if (margin && std::abs(*margin) <= 1e-12 && equity && std::abs(*equity) > 1e-12)
-            parts << "Margin Level ∞";
-        else if (margin || level)
-            parts << "Margin Level " + format_trade_percent_text(level);
-        if (floating)
-            parts << "Float " + format_trade_account_money_text(floating, true);
-    }
-    parts << "Open " + QString::number(rows.size())
-          << "Pending " + QString::number(book.pending_orders().size());
-    const EpochMillis updated =
-        book.last_update_ms() > 0 ? book.last_update_ms() : book.account_info_last_update_ms();
-    if (updated > 0)
-        parts << "Updated " + format_trade_clock_text(static_cast<double>(updated), zone_id);
-    return parts.join(SEPARATOR);
-}
 
 LiveTradesView::LiveTradesView(const LiveBook& book, const AccountSelection& selection,
                                ThemeMode theme, QWidget* parent)
