@@ -60,11 +60,12 @@ struct LiveDesk {
         view.show();
     }
 
-    // The turns after the first redraw, in which the rows beyond the first few dozen get their
-    // cells.
+    // The turns after the first redraw, in which the rows beyond the first few hundred are
+    // written and those beyond the first few dozen get their cells.
     void fill() {
-        for (int turn = 0; turn < 100; ++turn)
+        for (int turn = 0; turn < 1000 && view.writing_in_turns(); ++turn)
             QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents();
     }
 
     std::vector<PositionRow> rows(int count, double profit) const {
