@@ -293,7 +293,8 @@ TEST_F(ViewsTest, OtherLiveTradesKeepTheirRowsWhenAPositionComesOrGoes) {
 // A layout places every cell widget of the table, in sight or not, and the style laid out each
 // cell's text to find where: a few thousand positions stopped the window for that alone. The
 // places found once for a look of the cells stand for every cell of that look, and stand where
-// the style itself puts them after rows come above, in the other theme and in taller rows.
+// the style itself puts them after rows come above, in the other theme and in taller rows, for
+// the cells kept hidden far from sight as well.
 TEST_F(ViewsTest, LiveTradesCellsStandWhereTheStylePlacesThemAsRowsThemesAndSizesChange) {
     cache_demo_accounts({Json{{"account_no", "1001"}}});
     selection.select_demo("1001");
@@ -356,6 +357,18 @@ TEST_F(ViewsTest, LiveTradesCellsStandWhereTheStylePlacesThemAsRowsThemesAndSize
     EXPECT_EQ(places(), style_places());
     EXPECT_EQ(table.cellWidget(3, LiveTradesView::ACTION_COLUMN)->height(),
               table.cellWidget(30, LiveTradesView::ACTION_COLUMN)->height());
+
+    // Far from sight the cells are hidden; scrolled into sight they show where they belong.
+    const int last = table.rowCount() - 1;
+    EXPECT_TRUE(table.cellWidget(0, LiveTradesView::ACTION_COLUMN)->isVisible());
+    EXPECT_FALSE(table.cellWidget(last, LiveTradesView::ACTION_COLUMN)->isVisible());
+    table.scrollToBottom();
+    QCoreApplication::processEvents();
+    for (const int column : {LiveTradesView::PL_COLUMN, LiveTradesView::ACTION_COLUMN}) {
+        EXPECT_TRUE(table.cellWidget(last, column)->isVisible()) << column;
+        EXPECT_FALSE(table.cellWidget(0, column)->isVisible()) << column;
+    }
+    EXPECT_EQ(places(), style_places());
 }
 
 // A dropped stream empties the book until the session is back; the positions then return in the

@@ -4,7 +4,9 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyle>
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -103,6 +105,51 @@ QWidget* make_pl_cell(const QString& text, const char* tone, const QColor& color
 
 PlLabel* pl_label(QWidget* cell) {
     return cell ? static_cast<PlCell*>(cell)->label : nullptr;
+}
+
+CellTable::CellTable(int columns, std::vector<int> cell_columns, QWidget* parent)
+    : QTableWidget(0, columns, parent), _cell_columns(std::move(cell_columns)) {
+    // A scroll moves every cell widget with the rows; those that come near sight are shown.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { _show_near_sight(false); });
+}
+
+void CellTable::updateEditorGeometries() {
+    // A layout still due is run first; the placing that it asks for on the way is this one.
+    if (_placing)
+        return;
+    _placing = true;
+    executeDelayedItemsLayout();
+    _show_near_sight(true);
+    _placing = false;
+}
+
+void CellTable::_show_near_sight(bool place) {
+    // A few rows past those in sight are shown too, so that a short scroll finds them shown.
+    constexpr int NEAR = 8;
+    const int rows = rowCount();
+    const int first = std::max(rowAt(0), 0) - NEAR;
+    const int below = rowAt(viewport()->height() - 1);
+    const int last = (below < 0 ? rows - 1 : below) + NEAR;
+    QStyleOptionViewItem option;
+    if (place)
+        initViewItemOption(&option);
+    for (int row = 0; row < rows; ++row) {
+        for (const int column : _cell_columns) {
+            QWidget* cell = cellWidget(row, column);
+            if (!cell)
+                continue;
+            const bool near = row >= first && row <= last;
+            if (cell->isHidden() == near)
+                cell->setVisible(near);
+            if (!place)
+                continue;
+            const QModelIndex index = model()->index(row, column);
+            option.rect = visualRect(index);
+            if (QAbstractItemDelegate* delegate = itemDelegateForIndex(index))
+                delegate->updateEditorGeometry(cell, option, index);
+        }
+    }
 }
 
 void CellKeepingDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,

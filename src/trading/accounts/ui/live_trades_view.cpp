@@ -113,7 +113,7 @@ LiveTradesView::LiveTradesView(const LiveBook& book, const AccountSelection& sel
     _status = make_trade_dock_label("liveTradesStatus", this);
     layout->addWidget(_status);
 
-    _table = new QTableWidget(0, COLUMN_COUNT, this);
+    _table = new live_trades::CellTable(COLUMN_COUNT, {PL_COLUMN, ACTION_COLUMN}, this);
     _table->setObjectName("liveTradesTable");
     _table->setHorizontalHeaderLabels(HEADERS);
     _table->setSelectionBehavior(QAbstractItemView::SelectRows);
