@@ -60,11 +60,12 @@ struct LiveDesk {
         view.show();
     }
 
-    // The turns after the first redraw, in which the rows beyond the first few dozen get their
-    // cells.
+    // The turns after the first redraw, in which the rows beyond the first few hundred are
+    // written and those beyond the first few dozen get their cells.
     void fill() {
-        for (int turn = 0; turn < 100; ++turn)
+        for (int turn = 0; turn < 1000 && view.writing_in_turns(); ++turn)
             QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents();
     }
 
     std::vector<PositionRow> rows(int count, double profit) const {
@@ -121,7 +122,7 @@ void account_choice_store_busy(benchmark::State& state) {
 }
 BENCHMARK(account_choice_store_busy)->Iterations(30)->Unit(benchmark::kMicrosecond);
 
-// One applied poll whose profits all moved, redrawn in the table.
+// One applied poll whose profits all moved, redrawn in the table. The counter is the longest poll.
 void live_refresh(benchmark::State& state) {
     LiveDesk desk;
     const int count = static_cast<int>(state.range(0));
@@ -130,13 +131,18 @@ void live_refresh(benchmark::State& state) {
                                              .positions = desk.rows(count, 0)});
     desk.fill();
     double profit = 0;
+    double longest = 0;
     for (auto _ : state) {
         profit += 0.01;
+        QElapsedTimer spent;
+        spent.start();
         desk.monitor.apply_live_trades_snapshot(
             {.account_key = desk.selection.monitor_account_key(),
              .ok = true,
              .positions = desk.rows(count, profit)});
+        longest = std::max(longest, static_cast<double>(spent.nsecsElapsed()) / 1e6);
     }
+    state.counters["longest_ms"] = longest;
 }
 BENCHMARK(live_refresh)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 
@@ -369,7 +375,8 @@ BENCHMARK(live_nothing_changed)->Arg(300)->Unit(benchmark::kMillisecond);
 // A styled window shown again after being hidden while the book moved on: a score of positions
 // opened and as many closed, and with the second argument the theme switched meanwhile too. What
 // is timed is the showing, which writes what changed and fits the columns. The counters are the
-// widgets that the showing restyled and the longest of the turns that follow it.
+// widgets that the showing restyled, the longest of the turns that follow it, and the longest turn
+// of all, the showing's included.
 void live_show_after_hidden(benchmark::State& state) {
     apply_theme(*qApp, ThemeMode::Dark);
     {
@@ -390,6 +397,7 @@ void live_show_after_hidden(benchmark::State& state) {
         bool light = false;
         double restyled = 0;
         double longest_next = 0;
+        double longest = 0;
         for (auto _ : state) {
             state.PauseTiming();
             desk.view.hide();
@@ -402,9 +410,13 @@ void live_show_after_hidden(benchmark::State& state) {
             }
             qApp->installEventFilter(&changes);
             changes.count = 0;
+            QElapsedTimer shown;
             state.ResumeTiming();
+            shown.start();
             desk.view.show();
+            const double show_ms = static_cast<double>(shown.nsecsElapsed()) / 1e6;
             state.PauseTiming();
+            longest = std::max(longest, show_ms);
             qApp->removeEventFilter(&changes);
             restyled += changes.count;
             for (int turn = 0; turn < 100; ++turn) {
@@ -417,6 +429,7 @@ void live_show_after_hidden(benchmark::State& state) {
             state.ResumeTiming();
         }
         state.counters["next_turn_ms"] = longest_next;
+        state.counters["longest_ms"] = std::max(longest, longest_next);
         state.counters["restyled"] =
             benchmark::Counter(restyled, benchmark::Counter::kAvgIterations);
         apply_theme(*qApp, ThemeMode::Dark, [&] { desk.view.apply_theme(ThemeMode::Dark); });

@@ -293,7 +293,8 @@ TEST_F(ViewsTest, OtherLiveTradesKeepTheirRowsWhenAPositionComesOrGoes) {
 // A layout places every cell widget of the table, in sight or not, and the style laid out each
 // cell's text to find where: a few thousand positions stopped the window for that alone. The
 // places found once for a look of the cells stand for every cell of that look, and stand where
-// the style itself puts them after rows come above, in the other theme and in taller rows.
+// the style itself puts them after rows come above, in the other theme and in taller rows, for
+// the cells kept hidden far from sight as well.
 TEST_F(ViewsTest, LiveTradesCellsStandWhereTheStylePlacesThemAsRowsThemesAndSizesChange) {
     cache_demo_accounts({Json{{"account_no", "1001"}}});
     selection.select_demo("1001");
@@ -356,6 +357,18 @@ TEST_F(ViewsTest, LiveTradesCellsStandWhereTheStylePlacesThemAsRowsThemesAndSize
     EXPECT_EQ(places(), style_places());
     EXPECT_EQ(table.cellWidget(3, LiveTradesView::ACTION_COLUMN)->height(),
               table.cellWidget(30, LiveTradesView::ACTION_COLUMN)->height());
+
+    // Far from sight the cells are hidden; scrolled into sight they show where they belong.
+    const int last = table.rowCount() - 1;
+    EXPECT_TRUE(table.cellWidget(0, LiveTradesView::ACTION_COLUMN)->isVisible());
+    EXPECT_FALSE(table.cellWidget(last, LiveTradesView::ACTION_COLUMN)->isVisible());
+    table.scrollToBottom();
+    QCoreApplication::processEvents();
+    for (const int column : {LiveTradesView::PL_COLUMN, LiveTradesView::ACTION_COLUMN}) {
+        EXPECT_TRUE(table.cellWidget(last, column)->isVisible()) << column;
+        EXPECT_FALSE(table.cellWidget(0, column)->isVisible()) << column;
+    }
+    EXPECT_EQ(places(), style_places());
 }
 
 // A dropped stream empties the book until the session is back; the positions then return in the
@@ -1155,6 +1168,135 @@ TEST_F(ViewsTest, ALiveTradesShowMeasuresOnlyWhatChangedWhileHiddenAndFitsAsAFre
         show(fresh);
         EXPECT_EQ(fitted_sizes(table), fitted_sizes(fresh.table()));
         EXPECT_EQ(live_cells(view), live_cells(fresh));
+    }
+}
+
+// A book of many hundred positions is written over turns, the rows in sight first: a table shown
+// by it shows no rows till the last turn, one shown already keeps its picture. Whatever comes
+// between the turns, the table ends cell for cell, widths and heights as a view that wrote it in
+// one turn, and the profits of rows already written change in the cells they have.
+TEST_F(ViewsTest, ABigBookWrittenOverTurnsEndsAsOneWrittenAtOnceWhateverComesBetween) {
+    cache_demo_accounts({Json{{"account_no", "1001"}}});
+    selection.select_demo("1001");
+    std::map<Ticket, PositionRow> positions;
+    const auto open = [&](Ticket ticket, double profit) {
+        positions[ticket] = {.ticket = ticket,
+                             .symbol = ticket == 300 ? "EURUSD.WIDE.PRO"
+                                       : ticket % 2  ? "EURUSD"
+                                                     : "XAUUSD",
+                             .volume = 0.01 * static_cast<double>(ticket % 9 + 1),
+                             .price_open = ticket % 2 ? 1.1 : 2640.5,
+                             .sl = ticket % 5 ? 0.0 : 1.05,
+                             .profit = profit,
+                             .time_msc = ticket * 1000};
+    };
+    const auto apply = [&] {
+        std::vector<PositionRow> rows;
+        for (const auto& [ticket, position] : positions)
+            rows.push_back(position);
+        monitor.apply_live_trades_snapshot(
+            {.account_key = selection.monitor_account_key(), .ok = true, .positions = rows});
+    };
+    const auto open_book = [&](Ticket count) {
+        positions.clear();
+        for (Ticket ticket = 1; ticket <= count; ++ticket)
+            open(ticket, static_cast<double>(ticket % 7) - 3.25);
+        apply();
+    };
+    const auto fill = [](const LiveTradesView& shown) {
+        for (int turn = 0; turn < 500 && shown.writing_in_turns(); ++turn)
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return !shown.writing_in_turns();
+    };
+    const auto profit_cells = [](const LiveTradesView& shown) {
+        std::map<Ticket, const QWidget*> cells;
+        const QTableWidget& table = shown.table();
+        for (int row = 0; row < table.rowCount(); ++row) {
+            const QTableWidgetItem* id = table.item(row, 0);
+            if (const QWidget* cell = table.cellWidget(row, LiveTradesView::PL_COLUMN); id && cell)
+                cells[id->text().toLongLong()] = cell;
+        }
+        return cells;
+    };
+    enum class Between { Nothing, Refresh, RowsGone, ThemeSwitch, AlreadyShown };
+    for (const Between between : {Between::Nothing, Between::Refresh, Between::RowsGone,
+                                  Between::ThemeSwitch, Between::AlreadyShown}) {
+        SCOPED_TRACE(static_cast<int>(between));
+        const bool shown_before = between == Between::AlreadyShown;
+        open_book(shown_before ? 3 : 700);
+        LiveTradesView view(book, selection, ThemeMode::Dark);
+        view.set_close_request([](Ticket, const QString&) {});
+        QObject::connect(&book, &LiveBook::changed, &view,
+                         &LiveTradesView::refresh_live_trades_window_soon);
+        view.resize(980, 260);
+        view.show();
+        const QTableWidget& table = view.table();
+        if (shown_before) {
+            ASSERT_TRUE(fill(view));
+            open_book(700);
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(table.rowCount(), 700);
+        ASSERT_TRUE(view.writing_in_turns());
+        EXPECT_FALSE(table.item(400, 0)) << "the whole book was written in one turn";
+        // The rows in sight are written first, with their cells.
+        ASSERT_TRUE(table.item(0, 0));
+        EXPECT_EQ(table.item(0, 0)->text(), "700");
+        EXPECT_TRUE(table.cellWidget(0, LiveTradesView::PL_COLUMN));
+        if (shown_before) {
+            EXPECT_FALSE(table.updatesEnabled()) << "the half-written table was painted";
+            EXPECT_FALSE(table.viewport()->isHidden());
+        } else {
+            EXPECT_TRUE(table.viewport()->isHidden()) << "the half-written table was shown";
+        }
+        const auto written_first = profit_cells(view);
+
+        ThemeMode theme = ThemeMode::Dark;
+        switch (between) {
+        case Between::Refresh:
+            // Every profit moves, some change their sign, and a position opens on top.
+            for (auto& [ticket, position] : positions)
+                position.profit = -position.profit * 1.5 + 0.75;
+            open(701, 12.5);
+            apply();
+            break;
+        case Between::RowsGone:
+            // Some among the rows written, a run among those not written yet, and the newest.
+            for (const Ticket ticket : {700, 698, 650, 400, 399, 398, 397, 396, 5, 1})
+                positions.erase(ticket);
+            apply();
+            break;
+        case Between::ThemeSwitch:
+            theme = ThemeMode::Light;
+            view.apply_theme(theme);
+            break;
+        case Between::Nothing:
+        case Between::AlreadyShown:
+            break;
+        }
+        QCoreApplication::processEvents();
+        if (between == Between::Refresh) {
+            // And again a turn later, while rows are still to be written.
+            positions[2].profit = 99.5;
+            apply();
+        }
+        ASSERT_TRUE(fill(view));
+        EXPECT_TRUE(table.updatesEnabled());
+        EXPECT_FALSE(table.viewport()->isHidden());
+        for (const auto& [ticket, cell] : written_first)
+            if (positions.contains(ticket))
+                EXPECT_EQ(profit_cells(view)[ticket], cell) << "ticket " << ticket;
+
+        LiveTradesView at_once(book, selection, theme);
+        at_once.set_rows_a_turn(1'000'000);
+        at_once.set_close_request([](Ticket, const QString&) {});
+        at_once.resize(980, 260);
+        at_once.show();
+        ASSERT_TRUE(at_once.table().item(static_cast<int>(positions.size()) - 1, 0));
+        ASSERT_TRUE(fill(at_once));
+        EXPECT_EQ(live_cells(view), live_cells(at_once));
+        EXPECT_EQ(fitted_sizes(table), fitted_sizes(at_once.table()));
     }
 }
 

@@ -4,7 +4,9 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyle>
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -105,6 +107,51 @@ PlLabel* pl_label(QWidget* cell) {
     return cell ? static_cast<PlCell*>(cell)->label : nullptr;
 }
 
+CellTable::CellTable(int columns, std::vector<int> cell_columns, QWidget* parent)
+    : QTableWidget(0, columns, parent), _cell_columns(std::move(cell_columns)) {
+    // A scroll moves every cell widget with the rows; those that come near sight are shown.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { _show_near_sight(false); });
+}
+
+void CellTable::updateEditorGeometries() {
+    // A layout still due is run first; the placing that it asks for on the way is this one.
+    if (_placing)
+        return;
+    _placing = true;
+    executeDelayedItemsLayout();
+    _show_near_sight(true);
+    _placing = false;
+}
+
+void CellTable::_show_near_sight(bool place) {
+    // A few rows past those in sight are shown too, so that a short scroll finds them shown.
+    constexpr int NEAR = 8;
+    const int rows = rowCount();
+    const int first = std::max(rowAt(0), 0) - NEAR;
+    const int below = rowAt(viewport()->height() - 1);
+    const int last = (below < 0 ? rows - 1 : below) + NEAR;
+    QStyleOptionViewItem option;
+    if (place)
+        initViewItemOption(&option);
+    for (int row = 0; row < rows; ++row) {
+        for (const int column : _cell_columns) {
+            QWidget* cell = cellWidget(row, column);
+            if (!cell)
+                continue;
+            const bool near = row >= first && row <= last;
+            if (cell->isHidden() == near)
+                cell->setVisible(near);
+            if (!place)
+                continue;
+            const QModelIndex index = model()->index(row, column);
+            option.rect = visualRect(index);
+            if (QAbstractItemDelegate* delegate = itemDelegateForIndex(index))
+                delegate->updateEditorGeometry(cell, option, index);
+        }
+    }
+}
+
 void CellKeepingDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                                const QModelIndex& index) const {
     if (!editor)
@@ -115,7 +162,7 @@ void CellKeepingDelegate::updateEditorGeometry(QWidget* editor, const QStyleOpti
                     .state = static_cast<int>(option.state),
                     .direction = option.direction,
                     .text = !index.data(Qt::DisplayRole).toString().isEmpty(),
-                    .font = option.font.key(),
+                    .font = _font_key(option.font),
                     .style = view ? view->style() : nullptr};
     auto found = _places.find(look);
     if (found == _places.end()) {
@@ -130,6 +177,14 @@ void CellKeepingDelegate::updateEditorGeometry(QWidget* editor, const QStyleOpti
         return;
     }
     editor->setGeometry(option.rect.marginsRemoved(found->second));
+}
+
+const QString& CellKeepingDelegate::_font_key(const QFont& font) const {
+    if (!_last_font || *_last_font != font) {
+        _last_font = font;
+        _last_font_key = font.key();
+    }
+    return _last_font_key;
 }
 
 bool CellKeepingDelegate::LookLess::operator()(const Look& a, const Look& b) const {

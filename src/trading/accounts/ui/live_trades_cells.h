@@ -6,16 +6,19 @@
 #include "trading/model/trade_codes.h"
 
 #include <QColor>
+#include <QFont>
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
 #include <QStyledItemDelegate>
+#include <QTableWidget>
 #include <QTableWidgetItem>
 #include <QWidget>
 #include <functional>
 #include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace morvane::live_trades {
 
@@ -107,6 +110,26 @@ public:
     QPushButton* button = nullptr;
 };
 
+// Live Trades' table. Every cell widget shown posts an update of its own, and a view shown again
+// showed all of a big book's, in sight or not: 8,000 widgets for 2,000 positions. Those of rows
+// far from sight are kept hidden; all are placed where the style places them, so that each stands
+// in its place when its row scrolls into sight.
+class CellTable final : public QTableWidget {
+public:
+    CellTable(int columns, std::vector<int> cell_columns, QWidget* parent);
+
+protected:
+    void updateEditorGeometries() override;
+
+private:
+    // Shows the cell widgets of the rows in sight or near it, and hides the others; with
+    // `place`, places them all too.
+    void _show_near_sight(bool place);
+
+    std::vector<int> _cell_columns;
+    bool _placing = false;
+};
+
 // The table hands the cell widgets of the rows it takes out to its delegate to be destroyed. The
 // view keeps those it may use again: a cell widget made anew is styled against the whole
 // application's sheet, which for a book of a few hundred positions that returns after a dropped
@@ -146,8 +169,14 @@ private:
         bool operator()(const Look& a, const Look& b) const;
     };
 
+    // A font spells its key out anew at each ask, and every cell of a layout asks with the same
+    // font: the last font's key is kept.
+    const QString& _font_key(const QFont& font) const;
+
     Keep _keep;
     mutable std::map<Look, QMargins, LookLess> _places;
+    mutable std::optional<QFont> _last_font;
+    mutable QString _last_font_key;
 };
 
 } // namespace morvane::live_trades

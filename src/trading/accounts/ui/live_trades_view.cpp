@@ -52,7 +52,6 @@ const QStringList HEADERS{"ID",          "Symbol", "Side", "Volume", "Entry",
                           "Spread Risk", "Total",  "Calc", "Time",   "Action"};
 constexpr int INITIAL_WIDTHS[] = {54, 74, 48, 64, 86, 86, 86, 62, 78, 92, 96, 82, 72, 128, 54};
 const std::map<int, int> MAX_WIDTHS{{1, 132}, {9, 116}, {10, 122}, {11, 104}, {12, 92}, {13, 162}};
-const char* const SEPARATOR = "   |   ";
 
 QString volume_text(double volume) {
     if (!std::isfinite(volume) || volume == 0)
@@ -76,16 +75,6 @@ bool same_texts(const PositionRow& shown, const PositionRow& row) {
            same_number(shown.swap, row.swap) && shown.time_msc == row.time_msc &&
            shown.time_update_msc == row.time_update_msc && shown.symbol == row.symbol &&
            shown.fields == row.fields;
-}
-
-// The first of the keys that holds a number. Values made here rather than read from a server's
-// record have no fields, and all their typed values are known.
-std::optional<double> account_value(const TradeAccountInfo& info,
-                                    std::initializer_list<std::string_view> keys,
-                                    std::optional<double> typed) {
-    if (info.fields.is_null())
-        return typed;
-    return first_number(info.fields, keys);
 }
 
 // Enough for the books that traders keep; past it the spares are destroyed over the turns that
@@ -113,52 +102,6 @@ TableItem* table_item(QTableWidgetItem* item) {
 
 } // namespace
 
-QString build_live_trades_summary_line(const LiveBook& book, const QString& zone_id) {
-    QStringList parts;
-    const std::vector<PositionRow>& rows = book.positions();
-    if (const auto& info = book.account_info()) {
-        const auto balance = account_value(*info, {"balance"}, info->balance);
-        const auto equity = account_value(*info, {"equity"}, info->equity);
-        const auto margin = account_value(*info, {"margin"}, info->margin);
-        const auto free = account_value(*info, {"margin_free", "free_margin"}, info->margin_free);
-        const auto level = account_value(*info, {"margin_level"}, info->margin_level);
-        auto floating = first_number(info->fields, {"floating", "profit"});
-        if (!floating && info->fields.is_null())
-            floating = info->profit;
-        if (!floating && std::ranges::any_of(rows, [](const PositionRow& row) {
-                return std::isfinite(row.profit);
-            })) {
-            double sum = 0;
-            for (const PositionRow& row : rows)
-                sum += std::isfinite(row.profit) ? row.profit : 0;
-            floating = sum;
-        }
-        if (!floating)
-            floating = first_number(info->fields, {"floating_calculated", "profit_calculated"});
-        if (!floating && balance && equity)
-            floating = *equity - *balance;
-        const std::pair<const char*, std::optional<double>> values[] = {
-            {"Balance ", balance}, {"Equity ", equity}, {"Margin ", margin}, {"Free ", free}};
-        for (const auto& [name, value] : values) {
-            if (value)
-                parts << name + format_trade_account_money_text(value);
-        }
-        if (margin && std::abs(*margin) <= 1e-12 && equity && std::abs(*equity) > 1e-12)
-            parts << "Margin Level ∞";
-        else if (margin || level)
-            parts << "Margin Level " + format_trade_percent_text(level);
-        if (floating)
-            parts << "Float " + format_trade_account_money_text(floating, true);
-    }
-    parts << "Open " + QString::number(rows.size())
-          << "Pending " + QString::number(book.pending_orders().size());
-    const EpochMillis updated =
-        book.last_update_ms() > 0 ? book.last_update_ms() : book.account_info_last_update_ms();
-    if (updated > 0)
-        parts << "Updated " + format_trade_clock_text(static_cast<double>(updated), zone_id);
-    return parts.join(SEPARATOR);
-}
-
 LiveTradesView::LiveTradesView(const LiveBook& book, const AccountSelection& selection,
                                ThemeMode theme, QWidget* parent)
     : QFrame(parent), _book(book), _selection(selection), _theme(theme) {
@@ -170,7 +113,7 @@ LiveTradesView::LiveTradesView(const LiveBook& book, const AccountSelection& sel
     _status = make_trade_dock_label("liveTradesStatus", this);
     layout->addWidget(_status);
 
-    _table = new QTableWidget(0, COLUMN_COUNT, this);
+    _table = new live_trades::CellTable(COLUMN_COUNT, {PL_COLUMN, ACTION_COLUMN}, this);
     _table->setObjectName("liveTradesTable");
     _table->setHorizontalHeaderLabels(HEADERS);
     _table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -253,7 +196,9 @@ void LiveTradesView::showEvent(QShowEvent* event) {
     // below the table that wraps differently.
     if (!_dock_sized)
         _dock_sized = size_trade_dock(*this, DOCK_MINIMUM_SIZE, DOCK_INITIAL_SIZE);
+    _showing = true;
     refresh_live_trades_window();
+    _showing = false;
 }
 
 std::vector<PositionRow> LiveTradesView::_shown_rows() const {
@@ -319,26 +264,58 @@ void LiveTradesView::refresh_live_trades_window() {
     QFont bold;
     bold.setBold(true);
     _bold_metrics.emplace(bold);
-    // The rows in sight get their cells first.
+    // The rows in sight are written and get their cells first.
     const auto [first, last] = _rows_in_sight();
     const bool filling = _cells_owed;
     _cells_left = CELLS_MADE_PER_TURN;
     _cells_owed = false;
     _restyles_owed = false;
+    _rows_owed = false;
+    _rows_touched.clear();
+    int rows_left = _rows_a_turn;
     for (int at = 0; at < count; ++at) {
         const int row = (first + at) % count;
         guarded_call("write a live trade", [&] {
-            _restyle_cells_left_behind(row, at <= last - first);
-            _write_row(row, rows[row], zone, dirty);
+            const bool in_sight = at <= last - first;
+            const int cells_left = _cells_left;
+            _restyle_cells_left_behind(row, in_sight);
+            const RowWrite write =
+                _write_row(row, rows[row], zone, in_sight || rows_left > 0, dirty);
+            if (write == RowWrite::Owed)
+                _rows_owed = true;
+            if (write == RowWrite::Written)
+                --rows_left;
+            if (write == RowWrite::Written || _cells_left != cells_left)
+                _rows_touched.push_back(row);
         });
     }
     _cells_left = 0;
     _announce_new_items();
-    // While the cells of a first showing are still coming, the fit waits for the last of them.
-    if (dirty && !(filling && _cells_owed))
-        _refresh_layout();
-    if (_cells_owed || _restyles_owed)
+    _fit_owed = _fit_owed || dirty;
+    if (_rows_owed || _cells_owed || _restyles_owed) {
+        // What the fit will measure of this turn's rows is measured in this turn, a run of rows
+        // at a time.
+        std::ranges::sort(_rows_touched);
+        for (std::size_t i = 0; i < _rows_touched.size();) {
+            std::size_t end = i + 1;
+            while (end < _rows_touched.size() && _rows_touched[end] <= _rows_touched[end - 1] + 1)
+                ++end;
+            _fit_memo.measure_rows(*_table, _rows_touched[i], _rows_touched[end - 1] + 1);
+            i = end;
+        }
         refresh_live_trades_window_soon();
+    }
+    if (_rows_owed) {
+        _hold_picture();
+    } else {
+        // While the cells of a first showing are still coming, the fit waits for the last of
+        // them, unless the rows are only now all in.
+        if (_fit_owed && (!_cells_owed || !filling || _picture_held)) {
+            _refresh_layout();
+            _fit_owed = false;
+        }
+        _release_picture();
+    }
 
     _hint->setText(connected ? build_live_trades_summary_line(_book, zone)
                              : "Select a Trade Account from the Accounts tab and wait for -> "
@@ -349,7 +326,11 @@ void LiveTradesView::refresh_live_trades_window() {
 // have each rewritten, its close button made again and the columns refitted. Rows of positions that
 // are gone are taken out and rows for new ones put in, so that the others keep theirs.
 void LiveTradesView::_keep_rows_of(const std::vector<PositionRow>& rows, bool& dirty) {
-    const auto ticket_of_row = [&](int row) {
+    // A row put in and not written yet is known by the position it was put in for.
+    const auto ticket_of_row = [&](int row) -> Ticket {
+        if (const auto at = static_cast<std::size_t>(row);
+            at < _row_shown.size() && _row_shown[at].ticket > 0)
+            return _row_shown[at].ticket;
         const QTableWidgetItem* id = _table->item(row, 0);
         return id ? id->data(Qt::UserRole).toLongLong() : 0;
     };
@@ -393,6 +374,9 @@ void LiveTradesView::_keep_rows_of(const std::vector<PositionRow>& rows, bool& d
         for (int added = row; added < end; ++added) {
             _add_row_records(added);
             _fit_memo.insert_row(added);
+            if (static_cast<std::size_t>(added) < _row_shown.size())
+                _row_shown[static_cast<std::size_t>(added)].ticket =
+                    std::max<Ticket>(rows[static_cast<std::size_t>(added)].ticket, 0);
         }
         dirty = true;
         row = end;
@@ -458,13 +442,19 @@ void LiveTradesView::_add_row_records(int row) {
         _row_shown.insert(_row_shown.begin() + row, RowShown{});
 }
 
-void LiveTradesView::_write_row(int row, const PositionRow& position, const QString& zone,
-                                bool& dirty) {
+LiveTradesView::RowWrite LiveTradesView::_write_row(int row, const PositionRow& position,
+                                                    const QString& zone, bool may_write,
+                                                    bool& dirty) {
     RowShown& shown = _row_shown[static_cast<std::size_t>(row)];
     const bool same = shown.texts && shown.zone == zone && same_texts(shown.position, position);
     const QString symbol = same ? shown.symbol : position.symbol.trimmed().toUpper();
     const Json& math = _symbol_math(symbol);
+    RowWrite write = RowWrite::Kept;
     if (!same || shown.math != math) {
+        // The row, its profit and its button stay as they are till a later redraw writes them.
+        if (!may_write)
+            return RowWrite::Owed;
+        write = RowWrite::Written;
         _write_texts(row, position, zone, dirty);
         shown.texts = true;
         shown.position = position;
@@ -481,13 +471,14 @@ void LiveTradesView::_write_row(int row, const PositionRow& position, const QStr
     if (!cell && !(cell = _place_cell(
                        row, ACTION_COLUMN, ticket, _spare_close_cells,
                        [this] { return _make_close_cell(); }, dirty)))
-        return;
+        return write;
     shown.close_cell = cell;
     // The button's text follows the close.
     if (static_cast<CloseCell*>(cell)->in_flight != in_flight)
         _fit_memo.forget_cell(row, ACTION_COLUMN);
     // Another position, or one whose close began or failed, takes the cell over as it stands.
     _show_close_cell(*cell, ticket, symbol, in_flight);
+    return write;
 }
 
 void LiveTradesView::_write_texts(int row, const PositionRow& position, const QString& zone,
@@ -522,6 +513,7 @@ void LiveTradesView::_write_texts(int row, const PositionRow& position, const QS
                  .risk_tip = trade_mm_risk_tooltip(fields)};
     }
     const QString& risk_tip = known.risk_tip;
+    _row_shown[static_cast<std::size_t>(row)].ticket = ticket;
     for (int column = 0; column < ACTION_COLUMN; ++column) {
         if (column == PL_COLUMN)
             continue;
@@ -824,6 +816,24 @@ void LiveTradesView::_style_close_button(QPushButton& button) const {
     button.setCheckable(false);
     // Its colours are the view's style sheet's.
     button.setFixedSize(24, 22);
+}
+
+void LiveTradesView::_hold_picture() {
+    if (_picture_held)
+        return;
+    _picture_held = true;
+    if (_showing)
+        _table->viewport()->hide();
+    else
+        _table->setUpdatesEnabled(false);
+}
+
+void LiveTradesView::_release_picture() {
+    if (!std::exchange(_picture_held, false))
+        return;
+    if (_table->viewport()->isHidden())
+        _table->viewport()->show();
+    _table->setUpdatesEnabled(true);
 }
 
 void LiveTradesView::_refresh_layout() {

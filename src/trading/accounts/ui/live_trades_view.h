@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QPointer>
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <map>
@@ -38,6 +39,10 @@ public:
     static constexpr int COLUMN_COUNT = 15;
     static constexpr int ACTION_COLUMN = 14;
     static constexpr int PL_COLUMN = 8;
+    // Rows whose texts one redraw writes besides those in sight: a book of a few thousand
+    // positions shown for the first time, or whose order changed, is written over the turns that
+    // follow.
+    static constexpr int ROWS_A_TURN = 250;
 
     LiveTradesView(const LiveBook& book, const AccountSelection& selection, ThemeMode theme,
                    QWidget* parent = nullptr);
@@ -57,8 +62,10 @@ public:
     void set_display_rows(DisplayRows display) { _display_rows = std::move(display); }
 
     void apply_theme(ThemeMode theme);
-    // Both do nothing while the view is hidden. A redraw makes the cell widgets of a few dozen
-    // rows at most, those in sight first; the rest come in the redraws it asks for next.
+    // Both do nothing while the view is hidden. A redraw writes the rows in sight and a few
+    // hundred more, and makes the cell widgets of a few dozen rows at most, those in sight first;
+    // the rest come in the redraws it asks for next. While rows wait to be written the table keeps
+    // the picture it had, or shows none after a show, until the last of them is.
     void refresh_live_trades_window();
     void refresh_live_trades_quote_pl_cells();
     // Once the events now waiting have run: a burst of changes to the book is redrawn once, as
@@ -66,6 +73,10 @@ public:
     void refresh_live_trades_window_soon();
 
     QTableWidget& table() const { return *_table; }
+    // Whether rows or cell widgets wait for the redraws to come.
+    bool writing_in_turns() const { return _rows_owed || _cells_owed || _restyles_owed; }
+    // How many rows a redraw writes besides those in sight; at least one.
+    void set_rows_a_turn(int rows) { _rows_a_turn = std::max(rows, 1); }
     QString status_text() const;
     QString summary_text() const;
 
@@ -91,7 +102,11 @@ private:
     void _restyle_rows_in_sight();
     void _drop_row_records(int row);
     void _add_row_records(int row);
-    void _write_row(int row, const PositionRow& position, const QString& zone, bool& dirty);
+    // What a redraw did with a row: its texts were as they stand, it wrote them, or it left the
+    // row to a later redraw, as it must when `may_write` is false and they differ.
+    enum class RowWrite { Kept, Written, Owed };
+    RowWrite _write_row(int row, const PositionRow& position, const QString& zone, bool may_write,
+                        bool& dirty);
     void _write_texts(int row, const PositionRow& position, const QString& zone, bool& dirty);
     // A new item goes in unannounced; the redraw announces the rows of its new items at once.
     void _put_new_item(int row, int column, QTableWidgetItem* item);
@@ -119,6 +134,10 @@ private:
     QWidget* _place_cell(int row, int column, Ticket ticket, std::vector<QPointer<QWidget>>& spares,
                          const std::function<QWidget*()>& make, bool& placed);
     void _style_close_button(QPushButton& button) const;
+    // The table shows what it showed until the rows owed are written; a table shown by this
+    // redraw had nothing to show, and shows its rows only once they are all in.
+    void _hold_picture();
+    void _release_picture();
     void _refresh_layout();
     // Records what the column fit would take from a cell; true when that may move the fit.
     bool _set_cell_width(int row, int column, int width);
@@ -151,6 +170,8 @@ private:
     std::vector<RowTexts> _row_texts;
     // What a row shows, as its last write left it: a redraw writes again only what differs.
     struct RowShown {
+        // The position that the row is for, from when it is put in, written or not.
+        Ticket ticket = 0;
         // The position whose texts the row's items hold, with the inputs of those texts.
         bool texts = false;
         PositionRow position;
@@ -174,6 +195,7 @@ private:
     std::vector<QPointer<QWidget>> _spare_pl_cells;
     std::vector<QPointer<QWidget>> _spare_close_cells;
     bool _dock_sized = false;
+    bool _showing = false; // In the redraw of the show.
     bool _refresh_due = false;
     bool _trim_due = false;
     // The cell widgets that this redraw may still make or restyle, and whether a row went
@@ -182,6 +204,15 @@ private:
     bool _cells_owed = false;
     // Whether cell widgets that a theme switch left behind wait for a redraw to come.
     bool _restyles_owed = false;
+    // Whether rows wait to be written, whether the table holds its picture meanwhile, and
+    // whether the column fit waits for them.
+    int _rows_a_turn = ROWS_A_TURN;
+    bool _rows_owed = false;
+    bool _picture_held = false;
+    bool _fit_owed = false;
+    // The rows that this redraw wrote or gave cells: measured for the fit when more turns follow,
+    // so that the last turn's fit measures only its own.
+    std::vector<int> _rows_touched;
     // The rows that this redraw gave new items, not yet announced.
     int _new_items_first = -1;
     int _new_items_last = -1;
