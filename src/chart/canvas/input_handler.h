@@ -39,6 +39,8 @@ public:
 
     // The window was minimised or deactivated: the release of a running gesture may never come.
     virtual void interrupt() {}
+    // The window is back in front, after an interruption or without one.
+    virtual void resume() {}
 };
 
 } // namespace morvane

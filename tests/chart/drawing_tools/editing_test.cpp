@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QWindow>
 
 namespace morvane::drawings {
 namespace {
@@ -144,24 +145,62 @@ TEST_F(Editing, AShiftEditLetGoOfInTheBackgroundEndsWhereItWas) {
                           {});
         QApplication::sendEvent(canvas.plot().viewport(), &event);
     };
-    for (const bool next_is_press : {false, true}) {
+    // A window with no widget in it, as of another application: the chart hears nothing of the
+    // release there.
+    QWindow elsewhere;
+    elsewhere.resize(100, 100);
+    const auto let_go_elsewhere = [&] {
+        elsewhere.show();
+        elsewhere.requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+        QTest::mouseRelease(&elsewhere, Qt::LeftButton, {}, QPoint(50, 50));
+    };
+    // The trader comes back by the keyboard, and the pointer stays off the chart.
+    const auto come_back = [&] {
+        view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+        scheduler.run_due();
+    };
+    const std::pair<const char*, std::function<void()>> endings[] = {
+        {"a move",
+         [&] {
+             lose_window_focus();
+             send(QEvent::MouseMove, Qt::NoButton);
+         }},
+        {"a press",
+         [&] {
+             lose_window_focus();
+             send(QEvent::MouseButtonPress, Qt::LeftButton);
+         }},
+        {"the window's return",
+         [&] {
+             let_go_elsewhere();
+             ASSERT_NE(layer.drag.moving_shape(), nullptr);
+             come_back();
+         }},
+    };
+    for (const auto& [name, ending] : endings) {
         view.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
         view.set_drawings_state({});
         const DrawingShape made = draw(ToolMode::Trend);
+        scheduler.advance(1s);
+        const qsizetype reported = reports.size();
         begin_drag(pixel_of(made.ends().first), {-60, 45}, Qt::ShiftModifier);
-        ASSERT_NE(layer.drag.moving_shape(), nullptr);
+        ASSERT_NE(layer.drag.moving_shape(), nullptr) << name;
         const Geometry before = layer.drag.moving_shape()->geometry;
-        lose_window_focus();
 
-        if (next_is_press)
-            send(QEvent::MouseButtonPress, Qt::LeftButton);
-        else
-            send(QEvent::MouseMove, Qt::NoButton);
-        EXPECT_EQ(layer.drag.moving_shape(), nullptr) << next_is_press;
-        EXPECT_EQ(shapes()[0].geometry, before) << next_is_press;
-        EXPECT_EQ(layer.document.history().undo_count(), 2U) << next_is_press;
-        release(EMPTY_SPOT);
+        ending();
+        scheduler.advance(1s);
+        EXPECT_EQ(layer.drag.moving_shape(), nullptr) << name;
+        EXPECT_EQ(shapes()[0].geometry, before) << name;
+        EXPECT_EQ(layer.document.history().undo_count(), 2U) << name;
+        EXPECT_EQ(reports.size(), reported + 1) << name;
+        EXPECT_FALSE(canvas.interaction().gesture_running()) << name;
+        // The button that the test still holds holds the chart too.
+        if (QGuiApplication::mouseButtons().testFlag(Qt::LeftButton))
+            release(EMPTY_SPOT);
+        EXPECT_FALSE(view.has_blocking_chart_interaction()) << name;
     }
 }
 

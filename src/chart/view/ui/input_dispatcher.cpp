@@ -86,7 +86,7 @@ void InputDispatcher::_window_event(const QEvent& event) {
     if (_window->isMinimized() || !_window->isActiveWindow())
         _interrupt();
     else
-        _resume_timer.start(0ms, [this] { _canvas.refresh_layers(); });
+        _resume_timer.start(0ms, [this] { _resume(); });
 }
 
 bool InputDispatcher::_press(const PointerEvent& event) {
@@ -118,6 +118,12 @@ void InputDispatcher::_context_menu(QPointF scene_pos) {
 void InputDispatcher::_watch_window() {
     _window = _canvas.plot().window();
     _window->installEventFilter(this);
+}
+
+void InputDispatcher::_resume() {
+    for (InputHandler* handler : _order)
+        handler->resume();
+    _canvas.refresh_layers();
 }
 
 void InputDispatcher::_interrupt() {

@@ -30,6 +30,7 @@ private:
     void _context_menu(QPointF scene_pos);
     void _watch_window();
     void _interrupt();
+    void _resume();
 
     template <class Event>
     bool _offer(bool (InputHandler::*handle)(const Event&), const Event& event);

@@ -8,6 +8,8 @@
 #include "chart/drawings/ui/drawing_renderer.h"
 #include "chart/drawings/ui/magnet.h"
 
+#include <QGuiApplication>
+
 namespace morvane::drawings {
 
 DrawingDrag::DrawingDrag(ChartCanvas& canvas, DrawingsDocument& document, DrawingRenderer& renderer,
@@ -39,9 +41,7 @@ bool DrawingDrag::move(const PointerEvent& event) {
     _pointer = event;
     // The release went elsewhere, as to a menu.
     if (_session && !event.buttons.testFlag(Qt::LeftButton)) {
-        const QString id = _session->live.id;
-        _release_item(id);
-        _on_drawing_changed(id);
+        _let_go();
     } else if (_session && !_session->item_drags) {
         _follow(_session->live.geometry);
     }
@@ -70,6 +70,13 @@ void DrawingDrag::interrupt() {
         return;
     }
     _cancel();
+}
+
+// Another application may have had the release, and the pointer need not come back over this chart.
+void DrawingDrag::resume() {
+    if (_session && !_session->item_drags &&
+        !QGuiApplication::mouseButtons().testFlag(Qt::LeftButton))
+        _let_go();
 }
 
 void DrawingDrag::_begin_drawing_move(const QString& id, bool by_drag) {
@@ -175,6 +182,12 @@ void DrawingDrag::_store(const Session& session) {
         _document.update_shape(_filtered(std::move(shape), Stage::Released), EditOp::Update);
     else if (moved)
         _document.append_shape(clone_shape_with_offsets(std::move(shape), home_of(_canvas)));
+}
+
+void DrawingDrag::_let_go() {
+    const QString id = _session->live.id;
+    _release_item(id);
+    _on_drawing_changed(id);
 }
 
 void DrawingDrag::_cancel() {

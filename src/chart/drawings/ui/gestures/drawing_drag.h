@@ -19,7 +19,8 @@ class Magnet;
 // release, so cancelling is showing the stored shape again. With Control held at the first move a
 // copy is dragged, and with Shift an end of a trend line follows the magnet and steps of 45
 // degrees. The window going to the background cancels every drag but that of such an end, which
-// this then moves itself until the button comes up.
+// this then moves itself until the button comes up; a release elsewhere is found as the window
+// comes back.
 class DrawingDrag : public QObject, public InputHandler {
 public:
     enum class Stage { Moving, Released };
@@ -38,6 +39,7 @@ public:
     bool move(const PointerEvent& event) override;
     bool release(const PointerEvent& event) override;
     void interrupt() override;
+    void resume() override;
 
 private:
     struct Session {
@@ -60,6 +62,7 @@ private:
     Geometry _with_shift_edit(const Geometry& dragged);
     DrawingShape _filtered(DrawingShape shape, Stage stage) const;
     void _store(const Session& session);
+    void _let_go();
     void _cancel();
     void _release_item(const QString& id);
     Session _end_drawing_move();
