@@ -16,12 +16,15 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -1172,9 +1175,10 @@ TEST_F(ViewsTest, ALiveTradesShowMeasuresOnlyWhatChangedWhileHiddenAndFitsAsAFre
 }
 
 // A book of many hundred positions is written over turns, the rows in sight first: a table shown
-// by it shows no rows till the last turn, one shown already keeps its picture. Whatever comes
-// between the turns, the table ends cell for cell, widths and heights as a view that wrote it in
-// one turn, and the profits of rows already written change in the cells they have.
+// by it shows no rows till the last turn, one shown already keeps its picture, and takes no
+// clicks meanwhile. Whatever comes between the turns, the table ends cell for cell, widths and
+// heights as a view that wrote it in one turn, and the profits of rows already written change in
+// the cells they have.
 TEST_F(ViewsTest, ABigBookWrittenOverTurnsEndsAsOneWrittenAtOnceWhateverComesBetween) {
     cache_demo_accounts({Json{{"account_no", "1001"}}});
     selection.select_demo("1001");
@@ -1219,14 +1223,48 @@ TEST_F(ViewsTest, ABigBookWrittenOverTurnsEndsAsOneWrittenAtOnceWhateverComesBet
         }
         return cells;
     };
-    enum class Between { Nothing, Refresh, RowsGone, ThemeSwitch, AlreadyShown };
+    // The pointer's press and release on the close button of a row, given to the window, which
+    // finds what is under them; nothing else runs in between.
+    const auto close_button_at = [](const QTableWidget& table, int row) {
+        const auto& button = child<QPushButton>(
+            *table.cellWidget(row, LiveTradesView::ACTION_COLUMN), "liveTradesCloseBtn");
+        return button.mapTo(button.window(), button.rect().center());
+    };
+    const auto pointer = [](QWidget& shown, QEvent::Type type, QPoint at) {
+        QWindow& window = *shown.windowHandle();
+        QMouseEvent event(type, at, window.mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
+        QCoreApplication::sendEvent(&window, &event);
+    };
+    const auto click = [&](QWidget& shown, QPoint at) {
+        pointer(shown, QEvent::MouseButtonPress, at);
+        pointer(shown, QEvent::MouseButtonRelease, at);
+    };
+    enum class Between {
+        Nothing,
+        Refresh,
+        RowsGone,
+        ThemeSwitch,
+        AlreadyShown,
+        Clicks,
+        HiddenAndShown,
+        PricesMoveAtEveryPoll
+    };
     for (const Between between : {Between::Nothing, Between::Refresh, Between::RowsGone,
-                                  Between::ThemeSwitch, Between::AlreadyShown}) {
+                                  Between::ThemeSwitch, Between::AlreadyShown, Between::Clicks,
+                                  Between::HiddenAndShown, Between::PricesMoveAtEveryPoll}) {
         SCOPED_TRACE(static_cast<int>(between));
-        const bool shown_before = between == Between::AlreadyShown;
+        const bool shown_before = between == Between::AlreadyShown ||
+                                  between == Between::HiddenAndShown ||
+                                  between == Between::PricesMoveAtEveryPoll;
         open_book(shown_before ? 3 : 700);
         LiveTradesView view(book, selection, ThemeMode::Dark);
-        view.set_close_request([](Ticket, const QString&) {});
+        std::vector<Ticket> closed;
+        view.set_close_request([&](Ticket ticket, const QString&) { closed.push_back(ticket); });
+        // So few rows a turn that the book is not written through between two polls, and that
+        // the picture is still kept through the turns that a click lets run.
+        if (between == Between::PricesMoveAtEveryPoll || between == Between::Clicks)
+            view.set_rows_a_turn(20);
         QObject::connect(&book, &LiveBook::changed, &view,
                          &LiveTradesView::refresh_live_trades_window_soon);
         view.resize(980, 260);
@@ -1271,6 +1309,58 @@ TEST_F(ViewsTest, ABigBookWrittenOverTurnsEndsAsOneWrittenAtOnceWhateverComesBet
             theme = ThemeMode::Light;
             view.apply_theme(theme);
             break;
+        case Between::Clicks: {
+            ASSERT_TRUE(fill(view));
+            QScrollBar& across = *view.table().horizontalScrollBar();
+            across.setValue(across.maximum());
+            const QPoint top = close_button_at(table, 0);
+            click(view, top);
+            ASSERT_EQ(closed, std::vector<Ticket>{700});
+            // The oldest position comes on top while the button of the row below the pointer is
+            // down: every row is for another position, and the picture is kept.
+            pointer(view, QEvent::MouseButtonPress, top);
+            positions[1].time_msc = 10'000'000;
+            apply();
+            QCoreApplication::processEvents();
+            ASSERT_FALSE(table.updatesEnabled());
+            ASSERT_EQ(table.item(0, 0)->text(), "1");
+            pointer(view, QEvent::MouseButtonRelease, top);
+            EXPECT_EQ(closed, std::vector<Ticket>{700}) << "a close pressed on one went to another";
+            click(view, top);
+            EXPECT_EQ(closed, std::vector<Ticket>{700}) << "the row under the picture took a click";
+            break;
+        }
+        case Between::HiddenAndShown:
+            // Shown again, the table has no picture to keep: it shows its rows once they are in.
+            view.hide();
+            QCoreApplication::processEvents();
+            view.show();
+            EXPECT_TRUE(table.updatesEnabled());
+            EXPECT_TRUE(table.viewport()->isHidden()) << "the half-written table was shown";
+            break;
+        case Between::PricesMoveAtEveryPoll: {
+            // Every row written goes out of date at the next poll; the picture is let go of once
+            // each row shows its own position, and not kept again for their figures.
+            const auto poll = [&](int at) {
+                for (auto& [ticket, position] : positions) {
+                    position.price_current = position.price_open + 0.0001 * at;
+                    position.fields = Json{{"price_current", position.price_current}};
+                    position.swap = -0.01 * at;
+                }
+                apply();
+                QCoreApplication::processEvents();
+            };
+            int at = 1;
+            for (; at <= 300 && !table.updatesEnabled(); ++at)
+                poll(at);
+            ASSERT_TRUE(table.updatesEnabled()) << "the picture was kept while prices moved";
+            EXPECT_TRUE(view.writing_in_turns());
+            for (const int stop = at + 20; at < stop; ++at) {
+                poll(at);
+                EXPECT_TRUE(table.updatesEnabled()) << "poll " << at;
+            }
+            break;
+        }
         case Between::Nothing:
         case Between::AlreadyShown:
             break;
@@ -1284,9 +1374,14 @@ TEST_F(ViewsTest, ABigBookWrittenOverTurnsEndsAsOneWrittenAtOnceWhateverComesBet
         ASSERT_TRUE(fill(view));
         EXPECT_TRUE(table.updatesEnabled());
         EXPECT_FALSE(table.viewport()->isHidden());
+        // Rows put in another order are written where they fall, cells and all.
         for (const auto& [ticket, cell] : written_first)
-            if (positions.contains(ticket))
+            if (positions.contains(ticket) && between != Between::Clicks)
                 EXPECT_EQ(profit_cells(view)[ticket], cell) << "ticket " << ticket;
+        if (between == Between::Clicks) {
+            click(view, close_button_at(table, 0));
+            EXPECT_EQ(closed, (std::vector<Ticket>{700, 1}));
+        }
 
         LiveTradesView at_once(book, selection, theme);
         at_once.set_rows_a_turn(1'000'000);

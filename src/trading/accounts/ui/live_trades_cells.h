@@ -105,6 +105,8 @@ class CloseCell final : public RowCell {
 public:
     using RowCell::RowCell;
     Ticket ticket = -1;
+    // The position that the cell was for when its button went down.
+    Ticket pressed_for = -1;
     QString symbol;
     std::optional<bool> in_flight;
     QPushButton* button = nullptr;

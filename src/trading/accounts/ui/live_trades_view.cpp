@@ -196,6 +196,10 @@ void LiveTradesView::showEvent(QShowEvent* event) {
     // below the table that wraps differently.
     if (!_dock_sized)
         _dock_sized = size_trade_dock(*this, DOCK_MINIMUM_SIZE, DOCK_INITIAL_SIZE);
+    // Hidden while it kept its picture, the table has none to keep: it waits for its rows as
+    // a table shown for the first time does.
+    if (_picture_held && !_table->viewport()->isHidden())
+        _release_picture();
     _showing = true;
     refresh_live_trades_window();
     _showing = false;
@@ -264,25 +268,44 @@ void LiveTradesView::refresh_live_trades_window() {
     QFont bold;
     bold.setBold(true);
     _bold_metrics.emplace(bold);
-    // The rows in sight are written and get their cells first.
+    // The rows in sight are written and get their cells first, then the others from the first
+    // that the turn before left owed: a book whose figures move at every poll is still written
+    // through, instead of its rows below sight over and over.
     const auto [first, last] = _rows_in_sight();
+    const int sighted = std::max(last - first + 1, 0);
+    const int below_sight = count > 0 ? (last + 1) % count : 0;
+    const int resume = _rows_owed && _resume_row >= 0 && _resume_row < count &&
+                               (_resume_row < first || _resume_row > last)
+                           ? (_resume_row - below_sight + count) % count
+                           : 0;
     const bool filling = _cells_owed;
     _cells_left = CELLS_MADE_PER_TURN;
     _cells_owed = false;
     _restyles_owed = false;
     _rows_owed = false;
     _rows_touched.clear();
+    _resume_row = -1;
+    // Whether a row owed shows another position, or none: the picture is kept till it does not.
+    bool rows_elsewhere = false;
     int rows_left = _rows_a_turn;
     for (int at = 0; at < count; ++at) {
-        const int row = (first + at) % count;
+        const bool in_sight = at < sighted;
+        const int row = in_sight
+                            ? first + at
+                            : (below_sight + (resume + at - sighted) % (count - sighted)) % count;
         guarded_call("write a live trade", [&] {
-            const bool in_sight = at <= last - first;
             const int cells_left = _cells_left;
             _restyle_cells_left_behind(row, in_sight);
             const RowWrite write =
                 _write_row(row, rows[row], zone, in_sight || rows_left > 0, dirty);
-            if (write == RowWrite::Owed)
+            if (write == RowWrite::Owed) {
                 _rows_owed = true;
+                if (_resume_row < 0)
+                    _resume_row = row;
+                const RowShown& shown = _row_shown[static_cast<std::size_t>(row)];
+                if (!shown.texts || shown.position.ticket != rows[row].ticket)
+                    rows_elsewhere = true;
+            }
             if (write == RowWrite::Written)
                 --rows_left;
             if (write == RowWrite::Written || _cells_left != cells_left)
@@ -305,11 +328,12 @@ void LiveTradesView::refresh_live_trades_window() {
         }
         refresh_live_trades_window_soon();
     }
-    if (_rows_owed) {
+    // Rows that show their own positions with older figures catch up in sight.
+    if (_rows_owed && rows_elsewhere) {
         _hold_picture();
     } else {
         // While the cells of a first showing are still coming, the fit waits for the last of
-        // them, unless the rows are only now all in.
+        // them, unless the rows are only now all in their places.
         if (_fit_owed && (!_cells_owed || !filling || _picture_held)) {
             _refresh_layout();
             _fit_owed = false;
@@ -677,10 +701,13 @@ QWidget* LiveTradesView::_make_close_cell() {
     button->setEnabled(false);
     _style_close_button(*button);
     // The position is read from the cell at the click: a cell passes from one position to another.
+    // One that passed to another while the button was down closes neither: the trader pressed it
+    // on a row that showed the first, and may see either as it is let go of.
+    connect(button, &QPushButton::pressed, this, [wrap] { wrap->pressed_for = wrap->ticket; });
     connect(button, &QPushButton::clicked, this, [this, wrap] {
         const Ticket ticket = wrap->ticket;
         const QString symbol = wrap->symbol;
-        if (!_close_request || ticket <= 0)
+        if (!_close_request || ticket <= 0 || ticket != std::exchange(wrap->pressed_for, -1))
             return;
         guarded_call("close a position", [&] { _close_request(ticket, symbol); });
         // The request marked the ticket: its button comes back disabled.
@@ -822,6 +849,8 @@ void LiveTradesView::_hold_picture() {
     if (_picture_held)
         return;
     _picture_held = true;
+    // The rows and buttons under the picture are not those it shows.
+    _table->viewport()->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     if (_showing)
         _table->viewport()->hide();
     else
@@ -831,6 +860,7 @@ void LiveTradesView::_hold_picture() {
 void LiveTradesView::_release_picture() {
     if (!std::exchange(_picture_held, false))
         return;
+    _table->viewport()->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     if (_table->viewport()->isHidden())
         _table->viewport()->show();
     _table->setUpdatesEnabled(true);

@@ -64,8 +64,9 @@ public:
     void apply_theme(ThemeMode theme);
     // Both do nothing while the view is hidden. A redraw writes the rows in sight and a few
     // hundred more, and makes the cell widgets of a few dozen rows at most, those in sight first;
-    // the rest come in the redraws it asks for next. While rows wait to be written the table keeps
-    // the picture it had, or shows none after a show, until the last of them is.
+    // the rest come in the redraws it asks for next. While rows wait to be written for other
+    // positions than those they show the table keeps the picture it had, or shows none after a
+    // show, until the last of them is.
     void refresh_live_trades_window();
     void refresh_live_trades_quote_pl_cells();
     // Once the events now waiting have run: a burst of changes to the book is redrawn once, as
@@ -134,8 +135,9 @@ private:
     QWidget* _place_cell(int row, int column, Ticket ticket, std::vector<QPointer<QWidget>>& spares,
                          const std::function<QWidget*()>& make, bool& placed);
     void _style_close_button(QPushButton& button) const;
-    // The table shows what it showed until the rows owed are written; a table shown by this
-    // redraw had nothing to show, and shows its rows only once they are all in.
+    // The table shows what it showed, and takes no clicks, until each row owed shows its own
+    // position; a table shown by this redraw had nothing to show, and shows its rows only once
+    // they are all in.
     void _hold_picture();
     void _release_picture();
     void _refresh_layout();
@@ -208,6 +210,8 @@ private:
     // whether the column fit waits for them.
     int _rows_a_turn = ROWS_A_TURN;
     bool _rows_owed = false;
+    // The first row that the last turn left owed, where the next writes on from; -1 when none.
+    int _resume_row = -1;
     bool _picture_held = false;
     bool _fit_owed = false;
     // The rows that this redraw wrote or gave cells: measured for the fit when more turns follow,
