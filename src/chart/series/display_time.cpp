@@ -28,8 +28,15 @@ std::optional<QDateTime> DisplayTime::datetime(EpochSeconds time) const {
 }
 
 QString DisplayTime::crosshair_text(EpochSeconds time) const {
+    constexpr qsizetype MOST_KEPT_TEXTS = 4096;
+    if (const auto found = _crosshair_texts.constFind(time); found != _crosshair_texts.cend())
+        return *found;
+    if (_crosshair_texts.size() >= MOST_KEPT_TEXTS)
+        _crosshair_texts.clear();
     const auto shown = datetime(time);
-    return shown ? date_time_text(*shown, "yyyy-MM-dd HH:mm") : QString();
+    const QString text = shown ? date_time_text(*shown, "yyyy-MM-dd HH:mm") : QString();
+    _crosshair_texts.insert(time, text);
+    return text;
 }
 
 DisplayTime::Shown* DisplayTime::_shown(EpochSeconds time) const {

@@ -35,6 +35,8 @@ private:
 
     ResolvedZone _zone;
     mutable QHash<EpochSeconds, Shown> _shown_times;
+    // The crosshair's time, asked again as the pointer passes over a bar again.
+    mutable QHash<EpochSeconds, QString> _crosshair_texts;
 };
 
 } // namespace morvane

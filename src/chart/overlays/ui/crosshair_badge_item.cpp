@@ -27,9 +27,30 @@ constexpr BadgeColors LIGHT{{255, 255, 255, 238}, {17, 24, 39, 32}};
 // The pixmap cache is switched off for the style's sake, so the grounds are kept here; their size
 // follows the text, so only the latest few are kept.
 constexpr int KEPT_GROUNDS = 64;
+// A sweep of the pointer across a chart of a few hundred pixels, for each badge.
+constexpr qsizetype KEPT_LAYOUTS = 512;
 QCache<QString, QPixmap>& kept_grounds() {
     static ApplicationStore<QCache<QString, QPixmap>> kept(KEPT_GROUNDS);
     return *kept;
+}
+
+// As the painter lays out one line of text that it is to centre: no wrapping, trailing spaces
+// counted, the line at the top.
+std::shared_ptr<const QTextLayout> laid_out(const QString& text, const QFont& font) {
+    auto layout = std::make_shared<QTextLayout>(text, font);
+    QTextOption option;
+    option.setAlignment(Qt::AlignLeft);
+    option.setTextDirection(Qt::LeftToRight);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        line.setLineWidth(0x01000000);
+        line.setPosition({});
+    }
+    layout->endLayout();
+    return layout;
 }
 
 } // namespace
@@ -44,8 +65,6 @@ CrosshairBadgeItem::CrosshairBadgeItem(ChartCanvas& canvas, const QString& objec
 
 CrosshairBadgeItem::~CrosshairBadgeItem() = default;
 
-// As the painter lays out one line of text that it is to centre: no wrapping, trailing spaces
-// counted, the line at the top.
 void CrosshairBadgeItem::set_text(const QString& text) {
     if (text == _text && (_layout || text.isEmpty()))
         return;
@@ -53,19 +72,14 @@ void CrosshairBadgeItem::set_text(const QString& text) {
     _layout.reset();
     if (text.isEmpty())
         return;
-    _layout = std::make_unique<QTextLayout>(text, _font);
-    QTextOption option;
-    option.setAlignment(Qt::AlignLeft);
-    option.setTextDirection(Qt::LeftToRight);
-    option.setFlags(QTextOption::IncludeTrailingSpaces);
-    _layout->setTextOption(option);
-    _layout->setCacheEnabled(true);
-    _layout->beginLayout();
-    for (QTextLine line = _layout->createLine(); line.isValid(); line = _layout->createLine()) {
-        line.setLineWidth(0x01000000);
-        line.setPosition({});
+    if (const auto kept = _kept_layouts.constFind(text); kept != _kept_layouts.cend()) {
+        _layout = *kept;
+        return;
     }
-    _layout->endLayout();
+    if (_kept_layouts.size() >= KEPT_LAYOUTS)
+        _kept_layouts.clear();
+    _layout = laid_out(text, _font);
+    _kept_layouts.insert(text, _layout);
 }
 
 QSizeF CrosshairBadgeItem::natural_size() const {

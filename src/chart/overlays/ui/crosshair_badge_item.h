@@ -4,6 +4,7 @@
 #include "chart/overlays/ui/overlay_item.h"
 
 #include <QFont>
+#include <QHash>
 #include <QPixmap>
 #include <memory>
 #include <optional>
@@ -22,7 +23,8 @@ public:
     ~CrosshairBadgeItem() override;
 
     const QString& text() const { return _text; }
-    // Lays the text out once, for both its size and its paint: it changes at every move.
+    // Lays the text out once, for both its size and its paint: it changes at every move, and
+    // comes back as the pointer comes back, so the latest texts' layouts are kept.
     void set_text(const QString& text);
     QSizeF natural_size() const;
     const QFont& font() const { return _font; }
@@ -47,7 +49,8 @@ private:
     int _text_height = 0;
     QString _text;
     // Of `_text`, laid out as the painter lays out a text centred in a rectangle.
-    std::unique_ptr<QTextLayout> _layout;
+    std::shared_ptr<const QTextLayout> _layout;
+    QHash<QString, std::shared_ptr<const QTextLayout>> _kept_layouts;
     std::optional<std::pair<Ground, QPixmap>> _last_ground;
 };
 
