@@ -4,8 +4,10 @@
 // lasts over 100 ms (`open_longest_ms`).
 #include "app/shell/ui/docks/edge_docks.h"
 #include "base/core/json.h"
+#include "chart/canvas/ui/chart_canvas.h"
 #include "chart/drawings/model/shape.h"
 #include "chart/drawings/ui/toolbox/kept_picture_effect.h"
+#include "chart/view/ui/native_chart_view.h"
 #include "live_window.h"
 #include "standin/standin.h"
 #include "trading/demo/demo_engine.h"
@@ -54,11 +56,17 @@ struct EightChartsAndTrades {
     // panels' pictures painted then.
     double first_open_ms = 0;
     std::uint64_t first_pictures = 0;
+    // The most tools panels' pictures painted in one turn of those openings.
+    std::uint64_t first_pictures_a_turn = 0;
+    // Those painted in one turn of the last `turns`.
+    std::uint64_t most_pictures_a_turn = 0;
 
     Services& app() { return workstation->services(); }
 
     // An empty string when all went well.
-    QString open(int closed_trades, int positions) {
+    // With `own_tools`, each chart has a tool of its own picked, so that no two tools panels look
+    // alike.
+    QString open(int closed_trades, int positions, bool own_tools = false) {
         if (!server.start())
             return "the stand-in did not start";
         const auto plan = store->plans().create_plan("Eight", "GRID4X2").value();
@@ -85,6 +93,9 @@ struct EightChartsAndTrades {
             app().chart_sync.persistence().owned().persist_owned_drawings(
                 slot, CHARTS[slot].section(' ', 0, 0), drawings_near(*last, step));
             app().chart_sync.persistence().apply_drawings_to_panel(slot);
+            if (own_tools)
+                app().panels.at(slot)->view()->canvas().set_tool_mode(
+                    static_cast<ToolMode>(static_cast<int>(ToolMode::HLine) + slot));
         }
         DemoEngine& demo = *app().demo_engine;
         for (int i = 0; i < closed_trades + positions; ++i) {
@@ -100,6 +111,9 @@ struct EightChartsAndTrades {
                 return "a trade did not close";
             clock.advance(1s);
         }
+        // The tools panels painted with the tools picked, before the docks.
+        if (own_tools)
+            turns(20, [] {});
         // Each dock is built and filled at its first opening; the charts are then of a height
         // that their tools panels have not had.
         EdgeDocks& docks = app().window.docks();
@@ -107,6 +121,7 @@ struct EightChartsAndTrades {
             const std::uint64_t painted = drawings::KeptPictureEffect::painted();
             first_open_ms = std::max(first_open_ms, turns(60, [&] { docks.show_dock(dock); }));
             first_pictures += drawings::KeptPictureEffect::painted() - painted;
+            first_pictures_a_turn = std::max(first_pictures_a_turn, most_pictures_a_turn);
             turns(20, [&] { docks.hide_dock(dock); });
         }
         return {};
@@ -124,9 +139,14 @@ struct EightChartsAndTrades {
         QElapsedTimer running;
         double longest = 0;
         int done = -1;
+        most_pictures_a_turn = 0;
+        std::uint64_t painted = drawings::KeptPictureEffect::painted();
         QObject::connect(&beat, &QTimer::timeout, &loop, [&] {
             longest = std::max(longest, since_beat.nsecsElapsed() / 1e6);
             since_beat.start();
+            most_pictures_a_turn =
+                std::max(most_pictures_a_turn, drawings::KeptPictureEffect::painted() - painted);
+            painted = drawings::KeptPictureEffect::painted();
             if (++done == 0)
                 first();
             else if (done >= count && running.elapsed() >= 150)
@@ -147,10 +167,11 @@ struct EightChartsAndTrades {
 // the openings' turns, most of it the wait. `open_longest_ms` and `close_longest_ms` are the
 // longest turns of the openings and the closings, `pictures` the tools panels' pictures painted
 // an opening, and `first_open_ms` the longest turn of the docks' first openings, with
-// `first_pictures` painted in them.
-void dock_open(benchmark::State& state) {
+// `first_pictures` painted in them, at most `first_pictures_a_turn` in one turn. In
+// `dock_open_own_tools` no two tools panels look alike.
+void open_and_close_docks(benchmark::State& state, bool own_tools) {
     EightChartsAndTrades window;
-    if (const QString failed = window.open(200, 3); !failed.isEmpty()) {
+    if (const QString failed = window.open(200, 3, own_tools); !failed.isEmpty()) {
         state.SkipWithError(failed.toStdString().c_str());
         return;
     }
@@ -179,14 +200,28 @@ void dock_open(benchmark::State& state) {
     state.counters["pictures"] = openings ? double(pictures) / double(openings) : 0;
     state.counters["first_open_ms"] = window.first_open_ms;
     state.counters["first_pictures"] = static_cast<double>(window.first_pictures);
+    state.counters["first_pictures_a_turn"] = static_cast<double>(window.first_pictures_a_turn);
     state.counters["positions"] = window.app().live_book.positions().size();
     state.counters["closed_trades"] = window.app().trade_history.rows().size();
+}
+void dock_open(benchmark::State& state) {
+    open_and_close_docks(state, false);
 }
 BENCHMARK(dock_open)
     ->ArgName("dock")
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
+
+void dock_open_own_tools(benchmark::State& state) {
+    open_and_close_docks(state, true);
+}
+BENCHMARK(dock_open_own_tools)
+    ->ArgName("dock")
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(10);

@@ -6,6 +6,7 @@
 #include "chart/drawings/ui/toolbox/tools_panel.h"
 #include "chart/fixtures/chart_view_fixture.h"
 
+#include <QGraphicsEffect>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -31,52 +32,146 @@ protected:
         return button.visibleRegion().boundingRect() == button.rect();
     }
 
+    // What a chart shows of its panel, at once and once the resized panels have been painted
+    // again.
+    static QImage shown_now(NativeChartView& chart) {
+        return chart.grab(child<ToolsPanel>(chart).geometry()).toImage();
+    }
+    static QImage shown(NativeChartView& chart) {
+        std::ignore = shown_now(chart);
+        EXPECT_TRUE(wait_until([] { return KeptPictureEffect::resized() == 0; }));
+        return shown_now(chart);
+    }
+    // How far a picture is from what the panel paints of itself without the picture kept of it:
+    // the most that a colour of a pixel differs by, 256 for another size. Pictures blended twice
+    // are rounded apart by a little.
+    static constexpr int ROUNDED = 4;
+    static int apart_from_itself(NativeChartView& chart, const QImage& picture) {
+        QGraphicsEffect& effect = *child<ToolsPanel>(chart).graphicsEffect();
+        effect.setEnabled(false);
+        const QImage itself = shown_now(chart).convertToFormat(QImage::Format_ARGB32);
+        effect.setEnabled(true);
+        if (itself.size() != picture.size())
+            return 256;
+        const QImage shown = picture.convertToFormat(QImage::Format_ARGB32);
+        int most = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb a = shown.pixel(x, y);
+                const QRgb b = itself.pixel(x, y);
+                most = std::max({most, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                 std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        }
+        return most;
+    }
+
     ToolsPanel& panel = child<ToolsPanel>(view);
 };
 
+// A change of look shows at once. A change of size paints no picture in its turn: the panel shows
+// its picture of the old size until its own turn, and then what it paints of itself.
 TEST_F(ToolsPanelTest, ItsKeptPictureIsNeverStale) {
-    const std::function<void()> changes[] = {
-        [&] { canvas.set_tool_mode(ToolMode::Box); },
-        [&] { move_to(child<QToolButton>(panel, "trend").mapTo(&view, QPoint(9, 9))); },
-        [&] { view.set_theme(ThemeMode::Light); },
-        [&] { view.set_tools_panel_anchor(12, 72, 42, 200); },
-        [&] { canvas.set_tool_mode(ToolMode::Arrow); },
+    QScrollBar& bar = *panel.findChild<QScrollArea*>()->verticalScrollBar();
+    const struct {
+        const char* change;
+        bool looks_other;
+        std::function<void()> make;
+    } changes[] = {
+        {"a tool picked", true, [&] { canvas.set_tool_mode(ToolMode::Box); }},
+        {"a button hovered", true,
+         [&] { move_to(child<QToolButton>(panel, "trend").mapTo(&view, QPoint(9, 9))); }},
+        {"the theme", true, [&] { view.set_theme(ThemeMode::Light); }},
+        {"a shorter panel", false, [&] { view.set_tools_panel_anchor(12, 72, 42, 200); }},
+        {"a shorter chart", false, [&] { view.resize(800, 190); }},
+        {"a taller chart", false, [&] { view.resize(VIEW_SIZE); }},
+        {"scrolled a little", true, [&] { bar.setValue(10); }},
+        {"a scrolled panel made shorter, which scrolls it", false,
+         [&] {
+             const int scrolled = bar.value();
+             view.set_tools_panel_anchor(12, 72, 42, 171);
+             EXPECT_NE(bar.value(), scrolled);
+         }},
+        {"a tool picked as the panel grows", true,
+         [&] {
+             view.set_tools_panel_anchor(12, 72, 42, 260);
+             canvas.set_tool_mode(ToolMode::Arrow);
+         }},
     };
     for (const auto& change : changes) {
-        const QImage before = view.grab(panel.geometry()).toImage();
+        SCOPED_TRACE(change.change);
+        const QImage before = shown(view);
+        const std::uint64_t painted = KeptPictureEffect::painted();
+        change.make();
+        const QImage now = shown_now(view);
+        if (change.looks_other)
+            EXPECT_LE(apart_from_itself(view, now), ROUNDED);
+        else
+            EXPECT_EQ(KeptPictureEffect::painted(), painted);
+        const QImage settled = shown(view);
+        EXPECT_NE(settled, before);
+        EXPECT_LE(apart_from_itself(view, settled), ROUNDED);
+    }
+}
+
+// A resized panel whose look changes before its turn shows the new look at once, a scroll too.
+TEST_F(ToolsPanelTest, AResizedPanelShowsANewLookAtOnce) {
+    QScrollBar& bar = *panel.findChild<QScrollArea*>()->verticalScrollBar();
+    const std::function<void()> changes[] = {
+        [&] { canvas.set_tool_mode(ToolMode::Ruler); },
+        [&] { bar.setValue(bar.value() + 20); },
+    };
+    for (int height = 230; const auto& change : changes) {
+        view.set_tools_panel_anchor(12, 72, 42, height -= 20);
+        std::ignore = shown_now(view);
+        ASSERT_EQ(KeptPictureEffect::resized(), 1u);
         change();
-        EXPECT_NE(view.grab(panel.geometry()).toImage(), before);
+        EXPECT_LE(apart_from_itself(view, shown_now(view)), ROUNDED);
+        EXPECT_EQ(KeptPictureEffect::resized(), 0u);
     }
 }
 
 // A chart made after another shows the picture of the other's panel while the two look the same,
 // and paints its own once they differ.
 TEST_F(ToolsPanelTest, ShowsThePictureOfAPanelThatLooksTheSame) {
-    const QImage first = view.grab(panel.geometry()).toImage();
+    const QImage first = shown(view);
     NativeChartView other{clock, scheduler};
     other.resize(VIEW_SIZE);
     other.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
-    const auto& other_panel = child<ToolsPanel>(other);
     const std::uint64_t before = KeptPictureEffect::painted();
-    EXPECT_EQ(other.grab(other_panel.geometry()).toImage(), first);
+    EXPECT_EQ(shown(other), first);
     EXPECT_EQ(KeptPictureEffect::painted(), before);
 
     other.canvas().set_tool_mode(ToolMode::Box);
-    const QImage boxed = other.grab(other_panel.geometry()).toImage();
+    const QImage boxed = shown(other);
     EXPECT_NE(boxed, first);
-    EXPECT_EQ(view.grab(panel.geometry()).toImage(), first);
+    EXPECT_EQ(shown(view), first);
     canvas.set_tool_mode(ToolMode::Box);
-    EXPECT_EQ(view.grab(panel.geometry()).toImage(), boxed);
+    EXPECT_EQ(shown(view), boxed);
 
     // A look that no panel had yet is painted, once.
     const std::uint64_t shared = KeptPictureEffect::painted();
-    for (NativeChartView* chart : {&other, &view})
+    for (NativeChartView* chart : {&other, &view}) {
         chart->set_tools_panel_anchor(12, 72, 42, 211);
-    const QImage shorter = other.grab(other_panel.geometry()).toImage();
+        std::ignore = shown_now(*chart);
+    }
+    const QImage shorter = shown(other);
     EXPECT_EQ(shorter.height(), 211);
-    EXPECT_EQ(view.grab(panel.geometry()).toImage(), shorter);
+    EXPECT_EQ(shown(view), shorter);
+    EXPECT_LE(apart_from_itself(view, shorter), ROUNDED);
     EXPECT_EQ(KeptPictureEffect::painted(), shared + 1);
+
+    // Resized again, one of the two takes another look before its turn: neither keeps the other's
+    // picture.
+    for (NativeChartView* chart : {&other, &view})
+        chart->set_tools_panel_anchor(12, 72, 42, 190);
+    std::ignore = shown_now(view);
+    std::ignore = shown_now(other);
+    other.canvas().set_tool_mode(ToolMode::Pen);
+    EXPECT_LE(apart_from_itself(view, shown(view)), ROUNDED);
+    EXPECT_LE(apart_from_itself(other, shown(other)), ROUNDED);
+    EXPECT_NE(shown(view), shown(other));
 }
 
 TEST_F(ToolsPanelTest, EveryButtonHasAnIconAndPicksItsToolAlone) {

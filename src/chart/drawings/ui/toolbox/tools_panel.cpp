@@ -90,7 +90,9 @@ ToolsPanel::ToolsPanel(ChartCanvas& canvas, QWidget& view)
     setObjectName("nativeToolsPanel");
     setAttribute(Qt::WA_StyledBackground);
     setAttribute(Qt::WA_NoMousePropagation);
-    setGraphicsEffect(new KeptPictureEffect(*this, [this] { return _look(); }));
+    setGraphicsEffect(new KeptPictureEffect(
+        *this, [this] { return _look(); },
+        [this] { return QList<int>{_scroll_area->widget()->y()}; }));
     // Before the buttons measure themselves: a sheet set over styled buttons styles them again.
     set_sheet_for_both_modes(*this, both_modes_sheet(), canvas.theme());
 
@@ -217,10 +219,12 @@ void ToolsPanel::_point_more_button() {
         themed_icon(_is_scrolled_to_end() ? "chevron_up" : "chevron_down", _canvas.theme()));
 }
 
+// Its size, and how far it is scrolled, which a resize changes too, are the kept picture's to
+// follow: a panel that was only resized is painted again in a turn of its own.
 QList<int> ToolsPanel::_look() const {
     QList<int> look;
-    look.reserve(4 + 4 * _buttons.size());
-    look << width() << height() << _scroll_area->widget()->y() << static_cast<int>(_canvas.theme());
+    look.reserve(1 + 4 * _buttons.size());
+    look << static_cast<int>(_canvas.theme());
     for (const QToolButton* button : _buttons)
         look << button->isChecked() << button->isDown() << button->underMouse()
              << button->isEnabled();
