@@ -2,6 +2,8 @@
 // window at 1920 x 1080: the charts above it are laid out and painted again at each. The window
 // answers input only between turns of its event loop, so the target is that no turn of an opening
 // lasts over 100 ms (`open_longest_ms`).
+#include "app/panel/ui/chart_panel.h"
+#include "app/panel/ui/panel_header.h"
 #include "app/shell/ui/docks/edge_docks.h"
 #include "base/core/json.h"
 #include "chart/canvas/ui/chart_canvas.h"
@@ -45,6 +47,25 @@ drawings::ShapeList drawings_near(const CandlePayload& last, EpochSeconds step) 
     }
     return shapes;
 }
+
+// Counts the paints of the charts' headers and of the buttons and fields in them.
+class HeaderPaints : public QObject {
+public:
+    void watch(QWidget& header) {
+        header.installEventFilter(this);
+        for (QWidget* child : header.findChildren<QWidget*>())
+            child->installEventFilter(this);
+    }
+
+    std::uint64_t count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
 
 struct EightChartsAndTrades {
     FakeClock clock;
@@ -166,7 +187,8 @@ struct EightChartsAndTrades {
 // does, and closes it again, each followed by the turns of 150 ms at least; the time is that of
 // the openings' turns, most of it the wait. `open_longest_ms` and `close_longest_ms` are the
 // longest turns of the openings and the closings, `pictures` the tools panels' pictures painted
-// an opening, and `first_open_ms` the longest turn of the docks' first openings, with
+// an opening, `header_paints` the paints of the charts' headers and their controls an opening
+// and its closing, and `first_open_ms` the longest turn of the docks' first openings, with
 // `first_pictures` painted in them, at most `first_pictures_a_turn` in one turn. In
 // `dock_open_own_tools` no two tools panels look alike.
 void open_and_close_docks(benchmark::State& state, bool own_tools) {
@@ -176,6 +198,9 @@ void open_and_close_docks(benchmark::State& state, bool own_tools) {
         return;
     }
     EdgeDocks& docks = window.app().window.docks();
+    HeaderPaints header_paints;
+    for (int slot = 0; slot < window.app().panels.count(); ++slot)
+        header_paints.watch(window.app().panels.at(slot)->header());
     double open_longest = 0;
     double close_longest = 0;
     std::uint64_t pictures = 0;
@@ -198,6 +223,7 @@ void open_and_close_docks(benchmark::State& state, bool own_tools) {
     state.counters["open_longest_ms"] = open_longest;
     state.counters["close_longest_ms"] = close_longest;
     state.counters["pictures"] = openings ? double(pictures) / double(openings) : 0;
+    state.counters["header_paints"] = openings ? double(header_paints.count) / double(openings) : 0;
     state.counters["first_open_ms"] = window.first_open_ms;
     state.counters["first_pictures"] = static_cast<double>(window.first_pictures);
     state.counters["first_pictures_a_turn"] = static_cast<double>(window.first_pictures_a_turn);

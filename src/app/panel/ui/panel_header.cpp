@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QEvent>
 #include <QMenu>
+#include <QPainter>
+#include <QStyleOption>
 #include <QToolButton>
 #include <algorithm>
 
@@ -45,7 +47,11 @@ PanelHeader::PanelHeader(QWidget* parent)
       _overflow_button(_make_button()),
       _overflow_menu(new QMenu(this)) {
     setObjectName("chartHeader");
-    setAttribute(Qt::WA_StyledBackground);
+    // The sheet's ground is opaque in both themes and the header paints it itself, so a chart
+    // that only grows shorter or taller leaves the header's picture as it is: neither its panel's
+    // resize nor its window's paints it again.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_StaticContents);
 
     for (std::size_t i = 0; i < _buttons.size(); ++i) {
         _buttons[i] = _make_button();
@@ -86,7 +92,29 @@ bool PanelHeader::event(QEvent* event) {
     // A layout request says that the selectors want another width.
     if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
         _arrange();
-    return QWidget::event(event);
+    // Static contents keep what was painted; the border follows the new width.
+    if (event->type() == QEvent::Resize)
+        update();
+    // Qt keeps the picture of static contents only for a widget that its window's backing store
+    // has heard of: the header comes into the window inside its panel, so it is named anew as it
+    // shows.
+    if (event->type() == QEvent::Show) {
+        setAttribute(Qt::WA_StaticContents, false);
+        setAttribute(Qt::WA_StaticContents, true);
+    }
+    const bool handled = QWidget::event(event);
+    // The style takes the header for see-through, its border being so, and says so at each
+    // polish; the border lies on the opaque ground, which the header paints itself.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    return handled;
+}
+
+void PanelHeader::paintEvent(QPaintEvent*) {
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
 }
 
 QToolButton* PanelHeader::_make_button() {
