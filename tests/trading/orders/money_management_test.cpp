@@ -407,6 +407,38 @@ TEST_F(RememberedMath, ASymbolIsReadAgainOnlyOnceTheCatalogHasStoredNewMetadata)
     EXPECT_EQ(remembered.math_for("ABCXYZ")->digits, 3);
 }
 
+// A failed read of the store, and the demo engine's figures that stood in for it, stand a short
+// while at most on a clock, and till the next call without one; a good read stands till a sync.
+TEST_F(RememberedMath, AFailedReadIsTriedAgainAndAGoodOneWaitsForTheCatalog) {
+    SymbolRepository& symbols = store->symbols();
+    const auto run_sql = [&](const char* script) {
+        ASSERT_TRUE(store->database().write([&](Sql& sql) { sql.run_script(script); }));
+    };
+    for (const Clock* kept_on : std::initializer_list<const Clock*>{&clock, nullptr}) {
+        SCOPED_TRACE(kept_on ? "on a clock" : "without a clock");
+        ASSERT_TRUE(
+            succeeded(symbols.replace_chart_symbol_metadata({{"EURUSD", 5, 0.00001, 0.9}})));
+        LocalTradeMath math{symbols, engine, {}, LocalTradeMath::Reading::OncePerSymbol, kept_on};
+        run_sql("ALTER TABLE chart_symbol_metadata RENAME TO away");
+        ASSERT_TRUE(math.math_for("EURUSD"));
+        EXPECT_FALSE(math.math_for("EURUSD")->from_stored_metadata) << "the demo engine's";
+        run_sql("ALTER TABLE away RENAME TO chart_symbol_metadata");
+        if (kept_on) {
+            EXPECT_FALSE(math.math_for("EURUSD")->from_stored_metadata) << "within the while";
+            clock.advance(LocalTradeMath::FAILED_READ_KEPT);
+        }
+        ASSERT_TRUE(math.math_for("EURUSD")->from_stored_metadata);
+        EXPECT_EQ(math.math_for("EURUSD")->point_value_usd, 0.9);
+
+        ASSERT_TRUE(
+            succeeded(symbols.replace_chart_symbol_metadata({{"EURUSD", 5, 0.00001, 0.8}})));
+        clock.advance(LocalTradeMath::FAILED_READ_KEPT * 10);
+        EXPECT_EQ(math.math_for("EURUSD")->point_value_usd, 0.9) << "a good read stands";
+        math.metadata_changed();
+        EXPECT_EQ(math.math_for("EURUSD")->point_value_usd, 0.8);
+    }
+}
+
 // A remote account whose symbols nothing here knows, over the stand-in's relay.
 class RelayAutomation : public Automation {
 protected:

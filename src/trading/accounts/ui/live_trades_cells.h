@@ -133,9 +133,9 @@ private:
 };
 
 // The table hands the cell widgets of the rows it takes out to its delegate to be destroyed. The
-// view keeps those it may use again: a cell widget made anew is styled against the whole
-// application's sheet, which for a book of a few hundred positions that returns after a dropped
-// stream cost well over a hundred milliseconds.
+// view's cell stock keeps those it may use again: a cell widget made anew is styled against the
+// whole application's sheet, which for a book of a few hundred positions that returns after a
+// dropped stream cost well over a hundred milliseconds.
 class CellKeepingDelegate final : public QStyledItemDelegate {
 public:
     using Keep = std::function<bool(QWidget*)>;

@@ -7,16 +7,15 @@
 #include "base/theming/ui/apply_theme.h"
 #include "trading/accounts/live_book.h"
 #include "trading/accounts/trade_account_selection.h"
+#include "trading/accounts/ui/live_trades_cell_stock.h"
 #include "trading/accounts/ui/live_trades_cells.h"
 #include "trading/accounts/ui/trade_table_widgets.h"
 
 #include <QColor>
 #include <QDockWidget>
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPointer>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTableWidget>
@@ -31,17 +30,13 @@ namespace {
 
 using live_trades::cell_style_sheet;
 using live_trades::CellKeepingDelegate;
-using live_trades::CLOSE_WRAP;
 using live_trades::CloseCell;
-using live_trades::make_pl_cell;
 using live_trades::pl_label;
 using live_trades::pl_tone;
 using live_trades::pl_tone_color;
-using live_trades::PL_WRAP;
 using live_trades::PlCell;
 using live_trades::PlLabel;
 using live_trades::profit_sign;
-using live_trades::RowCell;
 using live_trades::TableItem;
 
 constexpr QSize DOCK_MINIMUM_SIZE(320, 180);
@@ -77,17 +72,6 @@ bool same_texts(const PositionRow& shown, const PositionRow& row) {
            shown.fields == row.fields;
 }
 
-// Enough for the books that traders keep; past it the spares are destroyed over the turns that
-// follow, a few a turn.
-constexpr std::size_t SPARE_CELLS = 500;
-constexpr std::size_t SPARES_DESTROYED_PER_TURN = 64;
-// Cell widgets made, or kept ones restyled, in one redraw: more than the tallest dock shows. A book
-// shown for the first time, or one that returns after a theme switch while it was away, gets the
-// rest in the turns that follow, as does a view shown again after a theme switch while it was
-// hidden, so that a few hundred positions, each cell styled against the application's sheet, do
-// not stop the window for as long as they all take.
-constexpr int CELLS_MADE_PER_TURN = 64;
-
 // Close to the shaped width, at a fraction of its cost: the glyphs' advances are cached.
 int text_width(const QFontMetricsF& metrics, const QString& text) {
     qreal width = 0;
@@ -118,8 +102,9 @@ LiveTradesView::LiveTradesView(const LiveBook& book, const AccountSelection& sel
     _table->setHorizontalHeaderLabels(HEADERS);
     _table->setSelectionBehavior(QAbstractItemView::SelectRows);
     configure_trade_table(*_table);
-    _table->setItemDelegate(
-        new CellKeepingDelegate([this](QWidget* cell) { return _keep_spare_cell(cell); }, _table));
+    _cells = std::make_unique<live_trades::CellStock>(*_table, PL_COLUMN, ACTION_COLUMN);
+    _table->setItemDelegate(new CellKeepingDelegate(
+        [this](QWidget* cell) { return _cells->keep_spare_cell(cell); }, _table));
     _table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
     for (int column = 0; column < COLUMN_COUNT; ++column) {
         _table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Fixed);
@@ -139,9 +124,13 @@ LiveTradesView::LiveTradesView(const LiveBook& book, const AccountSelection& sel
     apply_theme(theme);
 }
 
-// The table goes first, while the view that keeps its spare cells is whole.
+// The table goes first, while the stock that keeps its spare cells is whole.
 LiveTradesView::~LiveTradesView() {
     delete _table;
+}
+
+bool LiveTradesView::writing_in_turns() const {
+    return _rows_owed || _cells->cells_owed() || _cells->restyles_owed();
 }
 
 QString LiveTradesView::status_text() const {
@@ -154,6 +143,14 @@ QString LiveTradesView::summary_text() const {
 
 void LiveTradesView::set_close_request(CloseRequest request) {
     _close_request = std::move(request);
+    _cells->set_close(!_close_request ? live_trades::CellStock::Close{}
+                                      : [this](Ticket ticket, const QString& symbol) {
+                                            guarded_call("close a position",
+                                                         [&] { _close_request(ticket, symbol); });
+                                            // The request marked the ticket: its button comes
+                                            // back disabled.
+                                            refresh_live_trades_window();
+                                        });
     // The buttons shown are enabled by the redraw.
     refresh_live_trades_window();
 }
@@ -278,10 +275,8 @@ void LiveTradesView::refresh_live_trades_window() {
                                (_resume_row < first || _resume_row > last)
                            ? (_resume_row - below_sight + count) % count
                            : 0;
-    const bool filling = _cells_owed;
-    _cells_left = CELLS_MADE_PER_TURN;
-    _cells_owed = false;
-    _restyles_owed = false;
+    const bool filling = _cells->cells_owed();
+    _cells->begin_turn();
     _rows_owed = false;
     _rows_touched.clear();
     _resume_row = -1;
@@ -294,7 +289,7 @@ void LiveTradesView::refresh_live_trades_window() {
                             ? first + at
                             : (below_sight + (resume + at - sighted) % (count - sighted)) % count;
         guarded_call("write a live trade", [&] {
-            const int cells_left = _cells_left;
+            const int cells_left = _cells->cells_left();
             _restyle_cells_left_behind(row, in_sight);
             const RowWrite write =
                 _write_row(row, rows[row], zone, in_sight || rows_left > 0, dirty);
@@ -308,14 +303,14 @@ void LiveTradesView::refresh_live_trades_window() {
             }
             if (write == RowWrite::Written)
                 --rows_left;
-            if (write == RowWrite::Written || _cells_left != cells_left)
+            if (write == RowWrite::Written || _cells->cells_left() != cells_left)
                 _rows_touched.push_back(row);
         });
     }
-    _cells_left = 0;
+    _cells->end_turn();
     _announce_new_items();
     _fit_owed = _fit_owed || dirty;
-    if (_rows_owed || _cells_owed || _restyles_owed) {
+    if (writing_in_turns()) {
         // What the fit will measure of this turn's rows is measured in this turn, a run of rows
         // at a time.
         std::ranges::sort(_rows_touched);
@@ -334,7 +329,7 @@ void LiveTradesView::refresh_live_trades_window() {
     } else {
         // While the cells of a first showing are still coming, the fit waits for the last of
         // them, unless the rows are only now all in their places.
-        if (_fit_owed && (!_cells_owed || !filling || _picture_held)) {
+        if (_fit_owed && (!_cells->cells_owed() || !filling || _picture_held)) {
             _refresh_layout();
             _fit_owed = false;
         }
@@ -421,30 +416,18 @@ std::pair<int, int> LiveTradesView::_rows_in_sight() const {
 
 void LiveTradesView::_restyle_cells_left_behind(int row, bool in_sight) {
     const RowShown& shown = _row_shown[static_cast<std::size_t>(row)];
-    for (QWidget* cell : {shown.pl_cell.data(), shown.close_cell.data()}) {
-        if (!cell || !restyle_waits_for_show(*cell))
-            continue;
-        // A row in sight never shows the theme before; the others wait for their turn. Restyled,
-        // a cell keeps its size: the column fit need not wait for them.
-        if (!in_sight && _cells_left <= 0) {
-            _restyles_owed = true;
-            continue;
-        }
-        --_cells_left;
-        restyle_left_behind(*cell);
-    }
+    _cells->restyle_row(shown.pl_cell, shown.close_cell, in_sight);
 }
 
 void LiveTradesView::_restyle_rows_in_sight() {
     if (!isVisible())
         return;
-    // A scroll that a redraw causes leaves the redraw's count as it was.
-    const int cells_left = _cells_left;
     const int shown = std::min(_table->rowCount(), static_cast<int>(_row_shown.size()));
     const auto [first, last] = _rows_in_sight();
-    for (int row = first; row <= std::min(last, shown - 1); ++row)
-        _restyle_cells_left_behind(row, true);
-    _cells_left = cells_left;
+    for (int row = first; row <= std::min(last, shown - 1); ++row) {
+        const RowShown& cells = _row_shown[static_cast<std::size_t>(row)];
+        _cells->restyle_in_sight(cells.pl_cell, cells.close_cell);
+    }
 }
 
 void LiveTradesView::_drop_row_records(int row) {
@@ -492,16 +475,21 @@ LiveTradesView::RowWrite LiveTradesView::_write_row(int row, const PositionRow& 
     const Ticket ticket = position.ticket > 0 ? position.ticket : 0;
     const bool in_flight = ticket > 0 && _close_in_flight && _close_in_flight(ticket);
     QWidget* cell = shown.close_cell;
-    if (!cell && !(cell = _place_cell(
-                       row, ACTION_COLUMN, ticket, _spare_close_cells,
-                       [this] { return _make_close_cell(); }, dirty)))
-        return write;
+    if (!cell) {
+        bool placed = false;
+        cell = _cells->place_close_cell(row, ticket, placed);
+        if (placed) {
+            _fit_memo.forget_cell(row, ACTION_COLUMN);
+            dirty = true;
+        }
+        if (!cell)
+            return write;
+    }
     shown.close_cell = cell;
     // The button's text follows the close.
     if (static_cast<CloseCell*>(cell)->in_flight != in_flight)
         _fit_memo.forget_cell(row, ACTION_COLUMN);
-    // Another position, or one whose close began or failed, takes the cell over as it stands.
-    _show_close_cell(*cell, ticket, symbol, in_flight);
+    _cells->show_close_cell(*cell, ticket, symbol, in_flight);
     return write;
 }
 
@@ -598,14 +586,10 @@ void LiveTradesView::_write_pl(int row, const PositionRow& position, bool& dirty
     QWidget* cell = shown.pl_cell;
     if (!cell) {
         bool placed = false;
-        cell = _place_cell(
-            row, PL_COLUMN, position.ticket, _spare_pl_cells,
-            [&] { return make_pl_cell(text, tone, color, _table->viewport()); }, placed);
+        cell = _cells->place_pl_cell(row, position.ticket, text, tone, color, placed);
         dirty = dirty || placed;
         changed = changed || placed;
         shown.pl_cell = cell;
-        if (cell)
-            static_cast<RowCell*>(cell)->shown_for = position.ticket;
     }
     if (PlLabel* label = pl_label(cell)) {
         if (label->text() != text)
@@ -684,165 +668,6 @@ void LiveTradesView::refresh_live_trades_quote_pl_cells() {
     _announce_new_items();
     if (const QString line = build_live_trades_summary_line(_book, _zone()); !line.isEmpty())
         _hint->setText(line);
-}
-
-QWidget* LiveTradesView::_make_close_cell() {
-    auto* wrap = new CloseCell(_table->viewport());
-    wrap->setObjectName(CLOSE_WRAP);
-    wrap->setFocusPolicy(Qt::NoFocus);
-    auto* layout = new QHBoxLayout(wrap);
-    layout->setContentsMargins(6, 0, 6, 10);
-    layout->setSpacing(0);
-    layout->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-
-    auto* button = new QPushButton("×", wrap);
-    wrap->button = button;
-    button->setObjectName("liveTradesCloseBtn");
-    button->setEnabled(false);
-    _style_close_button(*button);
-    // The position is read from the cell at the click: a cell passes from one position to another.
-    // One that passed to another while the button was down closes neither: the trader pressed it
-    // on a row that showed the first, and may see either as it is let go of.
-    connect(button, &QPushButton::pressed, this, [wrap] { wrap->pressed_for = wrap->ticket; });
-    connect(button, &QPushButton::clicked, this, [this, wrap] {
-        const Ticket ticket = wrap->ticket;
-        const QString symbol = wrap->symbol;
-        if (!_close_request || ticket <= 0 || ticket != std::exchange(wrap->pressed_for, -1))
-            return;
-        guarded_call("close a position", [&] { _close_request(ticket, symbol); });
-        // The request marked the ticket: its button comes back disabled.
-        refresh_live_trades_window();
-    });
-    layout->addWidget(button);
-    return wrap;
-}
-
-void LiveTradesView::_show_close_cell(QWidget& shown, Ticket ticket, const QString& symbol,
-                                      bool in_flight) const {
-    auto& cell = static_cast<CloseCell&>(shown);
-    if (ticket > 0)
-        cell.shown_for = ticket;
-    if (cell.ticket != ticket) {
-        cell.ticket = ticket;
-        cell.setProperty("ticket", QVariant::fromValue<qlonglong>(ticket));
-    }
-    if (cell.symbol != symbol) {
-        cell.symbol = symbol;
-        cell.setProperty("symbol", symbol);
-    }
-    if (cell.in_flight != in_flight) {
-        cell.in_flight = in_flight;
-        cell.setProperty("inflight", in_flight);
-        cell.button->setText(in_flight ? "…" : "×");
-    }
-    cell.button->setEnabled(ticket > 0 && !in_flight && _close_request);
-}
-
-QWidget* LiveTradesView::_place_cell(int row, int column, Ticket ticket,
-                                     std::vector<QPointer<QWidget>>& spares,
-                                     const std::function<QWidget*()>& make, bool& placed) {
-    QWidget* cell = _table->cellWidget(row, column);
-    if (cell)
-        return cell;
-    cell = _take_spare_cell(spares, ticket);
-    if (cell) {
-        restyle_left_behind(*cell);
-    } else if (_may_make_cell()) {
-        cell = make();
-        leave_restyle_to_owner(*cell);
-    }
-    if (cell) {
-        _table->setCellWidget(row, column, cell);
-        _fit_memo.forget_cell(row, column);
-        placed = true;
-    }
-    return cell;
-}
-
-bool LiveTradesView::_may_make_cell() {
-    if (_cells_left <= 0) {
-        _cells_owed = true;
-        return false;
-    }
-    --_cells_left;
-    return true;
-}
-
-bool LiveTradesView::_keep_spare_cell(QWidget* cell) {
-    std::vector<QPointer<QWidget>>* spares = nullptr;
-    if (cell && cell->objectName() == QLatin1String(PL_WRAP))
-        spares = &_spare_pl_cells;
-    else if (cell && cell->objectName() == QLatin1String(CLOSE_WRAP))
-        spares = &_spare_close_cells;
-    if (!spares)
-        return false;
-    cell->hide();
-    // A spare button closes nothing, whoever clicks it.
-    if (cell->objectName() == QLatin1String(CLOSE_WRAP))
-        _show_close_cell(*cell, 0, {}, false);
-    spares->emplace_back(cell);
-    // Every cell of the rows taken out is kept in the turn: each one destroyed there would cost
-    // a deferred delete, and a few hundred of them stop the window.
-    if (spares->size() > SPARE_CELLS && !_trim_due) {
-        _trim_due = true;
-        QMetaObject::invokeMethod(this, [this] { _trim_spares(); }, Qt::QueuedConnection);
-    }
-    return true;
-}
-
-void LiveTradesView::_trim_spares() {
-    _trim_due = false;
-    bool more = false;
-    for (auto* spares : {&_spare_pl_cells, &_spare_close_cells}) {
-        std::erase_if(*spares, [](const QPointer<QWidget>& cell) { return !cell; });
-        std::size_t destroyed = 0;
-        // The oldest go first: the newest showed the positions likeliest to come back.
-        while (spares->size() > SPARE_CELLS && destroyed < SPARES_DESTROYED_PER_TURN) {
-            delete spares->front().data();
-            spares->erase(spares->begin());
-            ++destroyed;
-        }
-        more = more || spares->size() > SPARE_CELLS;
-    }
-    if (more) {
-        _trim_due = true;
-        QMetaObject::invokeMethod(this, [this] { _trim_spares(); }, Qt::QueuedConnection);
-    }
-}
-
-QWidget* LiveTradesView::_take_spare_cell(std::vector<QPointer<QWidget>>& spares, Ticket ticket) {
-    const bool may_restyle = _cells_left > 0;
-    const auto usable = [&](const QPointer<QWidget>& cell) {
-        return cell && (may_restyle || !restyle_waits_for_show(*cell));
-    };
-    // Its own cell shows what the row shows already: given another's, the label is laid out and
-    // its text shaped again as it is shown.
-    auto found = spares.rend();
-    if (ticket > 0)
-        found = std::find_if(spares.rbegin(), spares.rend(), [&](const QPointer<QWidget>& cell) {
-            return usable(cell) && static_cast<RowCell*>(cell.data())->shown_for == ticket;
-        });
-    if (found == spares.rend()) {
-        std::erase_if(spares, [](const QPointer<QWidget>& cell) { return !cell; });
-        found = std::find_if(spares.rbegin(), spares.rend(), usable);
-    }
-    if (found == spares.rend())
-        return nullptr;
-    QWidget* cell = *found;
-    spares.erase(std::next(found).base());
-    if (restyle_waits_for_show(*cell))
-        --_cells_left;
-    return cell;
-}
-
-void LiveTradesView::_style_close_button(QPushButton& button) const {
-    button.setCursor(Qt::PointingHandCursor);
-    button.setFocusPolicy(Qt::NoFocus);
-    button.setAutoDefault(false);
-    button.setDefault(false);
-    button.setCheckable(false);
-    // Its colours are the view's style sheet's.
-    button.setFixedSize(24, 22);
 }
 
 void LiveTradesView::_hold_picture() {

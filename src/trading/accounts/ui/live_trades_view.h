@@ -14,13 +14,13 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <utility>
 #include <vector>
 
 class QLabel;
-class QPushButton;
 class QTableWidget;
 class QTableWidgetItem;
 
@@ -28,6 +28,10 @@ namespace morvane {
 
 class AccountSelection;
 class LiveBook;
+
+namespace live_trades {
+class CellStock;
+}
 
 // "Balance 1000.00   |   Equity ...   |   Open 2   |   Pending 0   |   Updated 12:00:00".
 QString build_live_trades_summary_line(const LiveBook& book, const QString& zone_id);
@@ -75,7 +79,7 @@ public:
 
     QTableWidget& table() const { return *_table; }
     // Whether rows or cell widgets wait for the redraws to come.
-    bool writing_in_turns() const { return _rows_owed || _cells_owed || _restyles_owed; }
+    bool writing_in_turns() const;
     // How many rows a redraw writes besides those in sight; at least one.
     void set_rows_a_turn(int rows) { _rows_a_turn = std::max(rows, 1); }
     QString status_text() const;
@@ -95,10 +99,8 @@ private:
     void _keep_rows_of(const std::vector<PositionRow>& rows, bool& dirty);
     // The first and last rows that the table shows; the last is before the first when none.
     std::pair<int, int> _rows_in_sight() const;
-    // A theme switch made while the view was hidden leaves its cell widgets as they were: showing
-    // them all restyled would stop the window for as long as a few hundred rows take. A row's
-    // cells are restyled when it is in sight, else while this redraw may make cells, each
-    // counting as one made.
+    // A row's cells left as they were by a theme switch while the view was hidden: restyled when
+    // the row is in sight, else while this redraw may make cells.
     void _restyle_cells_left_behind(int row, bool in_sight);
     void _restyle_rows_in_sight();
     void _drop_row_records(int row);
@@ -116,25 +118,6 @@ private:
     void _write_pl(int row, const PositionRow& position, bool& dirty, bool measure);
     // What the lookup of trade math gives for a symbol in this redraw; null without a lookup.
     const Json& _symbol_math(const QString& symbol);
-    QWidget* _make_close_cell();
-    void _show_close_cell(QWidget& cell, Ticket ticket, const QString& symbol,
-                          bool in_flight) const;
-    // The cells of rows taken out, kept to be shown again; true when `cell` is kept.
-    bool _keep_spare_cell(QWidget* cell);
-    // Destroys a few of the spares past the number kept, and asks for another turn while any are.
-    void _trim_spares();
-    // Whether this redraw may make one more cell widget; when it may not, the cell is owed.
-    bool _may_make_cell();
-    // The spare that last showed `ticket`, else any. A spare left hidden by a theme switch is
-    // restyled as it is placed, which costs as much as a new cell: it is taken only while this
-    // redraw may make one, and counts as one.
-    QWidget* _take_spare_cell(std::vector<QPointer<QWidget>>& spares, Ticket ticket);
-    // The cell widget that a row shows in a column: its own, else a spare or a new one from
-    // `make`, which the table is given; `placed` is set when it is. None when it is owed. The
-    // view restyles its cells itself after a theme switch that left them hidden.
-    QWidget* _place_cell(int row, int column, Ticket ticket, std::vector<QPointer<QWidget>>& spares,
-                         const std::function<QWidget*()>& make, bool& placed);
-    void _style_close_button(QPushButton& button) const;
     // The table shows what it showed, and takes no clicks, until each row owed shows its own
     // position; a table shown by this redraw had nothing to show, and shows its rows only once
     // they are all in.
@@ -194,18 +177,12 @@ private:
     ThemeMode _theme;
     std::optional<QFontMetricsF> _plain_metrics;
     std::optional<QFontMetricsF> _bold_metrics;
-    std::vector<QPointer<QWidget>> _spare_pl_cells;
-    std::vector<QPointer<QWidget>> _spare_close_cells;
+    // The rows' cell widgets: made, placed, kept while their rows are out, and counted against
+    // each redraw.
+    std::unique_ptr<live_trades::CellStock> _cells;
     bool _dock_sized = false;
     bool _showing = false; // In the redraw of the show.
     bool _refresh_due = false;
-    bool _trim_due = false;
-    // The cell widgets that this redraw may still make or restyle, and whether a row went
-    // without.
-    int _cells_left = 0;
-    bool _cells_owed = false;
-    // Whether cell widgets that a theme switch left behind wait for a redraw to come.
-    bool _restyles_owed = false;
     // Whether rows wait to be written, whether the table holds its picture meanwhile, and
     // whether the column fit waits for them.
     int _rows_a_turn = ROWS_A_TURN;
