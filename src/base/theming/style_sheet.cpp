@@ -3,6 +3,7 @@
 #include "base/core/files.h"
 #include "base/theming/color.h"
 #include "base/theming/named_tokens.h"
+#include "base/theming/style_images.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -128,6 +129,7 @@ QString fill_tokens(QString rules, ThemeMode mode) {
 QString style_sheet_for(ThemeMode mode) {
     // The rules are built in, so each mode's sheet is rendered once.
     static const auto render = [](ThemeMode mode) {
+        register_style_images();
         QString rules;
         for (const char* name : STYLE_FILES)
             rules += read_style_file(name);

@@ -187,7 +187,7 @@ void first_theme(QApplication& application, ThemeMode mode) {
     // and under a style sheet each control has a palette of its own. Every control ever built
     // would leave a name behind that neither clearing nor evicting releases, so memory would grow
     // with each workspace switch. The controls are cheap to draw afresh, and what the program draws
-    // for itself keeps its own caches.
+    // for itself keeps its own caches, the sheet's images included (`style_images.h`).
     QPixmapCache::setCacheLimit(0);
     QApplication::setFont(interface_font());
     const QPalette palette = palette_for(mode);

@@ -24,7 +24,7 @@ constexpr char RULES[] = R"(
     #templateComboButton { background: ${background}; border: 1px solid ${outline}; border-radius: 8px; }
     #templateComboButton:hover { background: ${hovered}; }
     #templateComboLabel { background: transparent; color: ${ink}; font-size: 9px; }
-    #templateComboArrow { background: transparent; image: url(:/style/chevron_down.svg); })";
+    #templateComboArrow { background: transparent; image: url(:/style/chevron_down.stylesvg); })";
 
 QList<TemplateRow> template_rows(const QList<DrawingTemplate>& templates) {
     QList<TemplateRow> rows{{"Save as New Template", TEMPLATE_ACTION_SAVE_ID},
