@@ -53,6 +53,7 @@ struct EightChartsAndTrades {
     // The longest turn of each dock's first opening, which builds and fills it, and the tools
     // panels' pictures painted then.
     double first_open_ms = 0;
+    double history_first_open_ms = 0; // Trade History's alone.
     std::uint64_t first_pictures = 0;
 
     Services& app() { return workstation->services(); }
@@ -105,7 +106,10 @@ struct EightChartsAndTrades {
         EdgeDocks& docks = app().window.docks();
         for (const EdgeDock dock : {EdgeDock::LiveTrades, EdgeDock::TradeHistory}) {
             const std::uint64_t painted = drawings::KeptPictureEffect::painted();
-            first_open_ms = std::max(first_open_ms, turns(60, [&] { docks.show_dock(dock); }));
+            const double longest = turns(60, [&] { docks.show_dock(dock); });
+            first_open_ms = std::max(first_open_ms, longest);
+            if (dock == EdgeDock::TradeHistory)
+                history_first_open_ms = longest;
             first_pictures += drawings::KeptPictureEffect::painted() - painted;
             turns(20, [&] { docks.hide_dock(dock); });
         }
@@ -147,7 +151,7 @@ struct EightChartsAndTrades {
 // the openings' turns, most of it the wait. `open_longest_ms` and `close_longest_ms` are the
 // longest turns of the openings and the closings, `pictures` the tools panels' pictures painted
 // an opening, and `first_open_ms` the longest turn of the docks' first openings, with
-// `first_pictures` painted in them.
+// `first_pictures` painted in them; `history_first_open_ms` that of Trade History's.
 void dock_open(benchmark::State& state) {
     EightChartsAndTrades window;
     if (const QString failed = window.open(200, 3); !failed.isEmpty()) {
@@ -178,6 +182,7 @@ void dock_open(benchmark::State& state) {
     state.counters["close_longest_ms"] = close_longest;
     state.counters["pictures"] = openings ? double(pictures) / double(openings) : 0;
     state.counters["first_open_ms"] = window.first_open_ms;
+    state.counters["history_first_open_ms"] = window.history_first_open_ms;
     state.counters["first_pictures"] = static_cast<double>(window.first_pictures);
     state.counters["positions"] = window.app().live_book.positions().size();
     state.counters["closed_trades"] = window.app().trade_history.rows().size();
