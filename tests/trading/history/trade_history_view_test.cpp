@@ -575,6 +575,30 @@ TEST_F(TradeHistoryViewTest, AWindowHiddenWhileItsRowsAreWrittenShowsThemAllInOr
     EXPECT_EQ(later.hint_text(), view.hint_text());
 }
 
+// A window styled and filled while hidden, as one built ahead of its first showing is, shows the
+// picture of one that was filled while shown, in either theme.
+TEST_F(TradeHistoryViewTest, AWindowStyledAndFilledWhileHiddenShowsWhatOneFilledShownShows) {
+    trade(1.2, {1.15});
+    trade(1.0);
+    trade(1.3);
+    show_loaded();
+    ASSERT_EQ(view.table().rowCount(), 3);
+    for (const ThemeMode theme : {ThemeMode::Light, ThemeMode::Dark}) {
+        SCOPED_TRACE(theme == ThemeMode::Light ? "light" : "dark");
+        view.apply_theme(theme);
+        view.refresh_window(false);
+        TradeHistoryView ahead{history, selection, scheduler, theme};
+        ahead.resize(view.size());
+        ahead.ensurePolished();
+        ahead.refresh_window(false);
+        for (int turns = 0; ahead.writing_in_turns() && turns < 100; ++turns)
+            QCoreApplication::processEvents();
+        ASSERT_EQ(ahead.table().rowCount(), 3);
+        ahead.show();
+        EXPECT_EQ(ahead.grab().toImage(), view.grab().toImage());
+    }
+}
+
 // Over texts never measured, as after a start, a turn ends by the cells it measured as well as by
 // its trades, shown or hidden, and the turn that fits the columns measures nothing new: the fit
 // that ends a long write has a turn of its own. The table shows what one fit over every cell gives.
