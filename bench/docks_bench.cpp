@@ -76,6 +76,7 @@ struct EightChartsAndTrades {
     // The longest turn of each dock's first opening, which builds and fills it, and the tools
     // panels' pictures painted then.
     double first_open_ms = 0;
+    double history_first_open_ms = 0; // Trade History's alone.
     std::uint64_t first_pictures = 0;
     // The most tools panels' pictures painted in one turn of those openings.
     std::uint64_t first_pictures_a_turn = 0;
@@ -140,7 +141,10 @@ struct EightChartsAndTrades {
         EdgeDocks& docks = app().window.docks();
         for (const EdgeDock dock : {EdgeDock::LiveTrades, EdgeDock::TradeHistory}) {
             const std::uint64_t painted = drawings::KeptPictureEffect::painted();
-            first_open_ms = std::max(first_open_ms, turns(60, [&] { docks.show_dock(dock); }));
+            const double longest = turns(60, [&] { docks.show_dock(dock); });
+            first_open_ms = std::max(first_open_ms, longest);
+            if (dock == EdgeDock::TradeHistory)
+                history_first_open_ms = longest;
             first_pictures += drawings::KeptPictureEffect::painted() - painted;
             first_pictures_a_turn = std::max(first_pictures_a_turn, most_pictures_a_turn);
             turns(20, [&] { docks.hide_dock(dock); });
@@ -189,8 +193,9 @@ struct EightChartsAndTrades {
 // longest turns of the openings and the closings, `pictures` the tools panels' pictures painted
 // an opening, `header_paints` the paints of the charts' headers and their controls an opening
 // and its closing, and `first_open_ms` the longest turn of the docks' first openings, with
-// `first_pictures` painted in them, at most `first_pictures_a_turn` in one turn. In
-// `dock_open_own_tools` no two tools panels look alike.
+// `first_pictures` painted in them, at most `first_pictures_a_turn` in one turn;
+// `history_first_open_ms` that of Trade History's. In `dock_open_own_tools` no two tools panels
+// look alike.
 void open_and_close_docks(benchmark::State& state, bool own_tools) {
     EightChartsAndTrades window;
     if (const QString failed = window.open(200, 3, own_tools); !failed.isEmpty()) {
@@ -225,6 +230,7 @@ void open_and_close_docks(benchmark::State& state, bool own_tools) {
     state.counters["pictures"] = openings ? double(pictures) / double(openings) : 0;
     state.counters["header_paints"] = openings ? double(header_paints.count) / double(openings) : 0;
     state.counters["first_open_ms"] = window.first_open_ms;
+    state.counters["history_first_open_ms"] = window.history_first_open_ms;
     state.counters["first_pictures"] = static_cast<double>(window.first_pictures);
     state.counters["first_pictures_a_turn"] = static_cast<double>(window.first_pictures_a_turn);
     state.counters["positions"] = window.app().live_book.positions().size();

@@ -125,6 +125,37 @@ TEST_F(HistoryOnCharts, AStopMovedJustBeforeAnAccountSwitchIsTracedForTheAccount
     EXPECT_EQ(ours[1]["direction"], "worse");
 }
 
+// The window is built ahead, hidden, once a chart shows its bars, and follows the trades while
+// hidden: its first showing has its rows, its status and its totals in the turn that shows it.
+TEST_F(HistoryOnCharts, TheHistoryWindowIsBuiltAheadHiddenAndShowsItsTradesAtItsFirstShowing) {
+    EdgeDocks& docks = window().docks();
+    ASSERT_TRUE(eventually([&] { return docks.dock(EdgeDock::TradeHistory) != nullptr; }, 50ms));
+    EXPECT_FALSE(docks.is_shown(EdgeDock::TradeHistory));
+    auto& history = *qobject_cast<TradeHistoryView*>(docks.dock(EdgeDock::TradeHistory)->widget());
+    EXPECT_FALSE(history.isVisible());
+
+    const Ticket ticket = close_gold_trade();
+    ASSERT_GT(ticket, 0);
+    app().trade_history.refresh();
+    ASSERT_TRUE(eventually(
+        [&] {
+            return app().trade_history.rows().size() == 1 && !app().trade_history.in_flight() &&
+                   !history.writing_in_turns();
+        },
+        50ms));
+    EXPECT_EQ(history.table().rowCount(), 1);
+    EXPECT_FALSE(docks.is_shown(EdgeDock::TradeHistory));
+
+    docks.show_dock(EdgeDock::TradeHistory);
+    ASSERT_TRUE(history.isVisible());
+    RowOutlineTableWidget& table = history.table();
+    EXPECT_TRUE(table.viewport()->isVisible());
+    ASSERT_EQ(table.rowCount(), 1);
+    EXPECT_EQ(table.item(0, 0)->data(Qt::UserRole).toMap().value("trade_id").toLongLong(), ticket);
+    EXPECT_EQ(history.status_text(), "Showing 1 closed trade(s).");
+    EXPECT_TRUE(history.hint_text().contains("Trades 1")) << history.hint_text().toStdString();
+}
+
 TEST_F(HistoryOnCharts, TheSwitchDrawsEachChartsOwnClosedTradesAndClearsThemAll) {
     const Ticket ticket = close_gold_trade();
     ASSERT_GT(ticket, 0);

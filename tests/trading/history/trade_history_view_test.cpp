@@ -542,6 +542,63 @@ TEST_F(TradeHistoryViewTest, ARedrawOfMoreRowsThanATurnWritesHoldsTheTableTillTh
     });
 }
 
+// A window first shown over more trades than a turn writes, hidden before the last of them is
+// written, and a refresh with one more trade while hidden: the turns go on hidden, and the show
+// gives every row in its order, as a window that wrote them in one turn does.
+TEST_F(TradeHistoryViewTest, AWindowHiddenWhileItsRowsAreWrittenShowsThemAllInOrderAgain) {
+    trade(1.2, {1.15});
+    for (const double close_at : {1.0, 1.3, 1.05, 1.15, 1.25, 1.12})
+        trade(close_at);
+    show_loaded();
+    ASSERT_EQ(view.table().rowCount(), 7);
+
+    TradeHistoryView later{history, selection, scheduler, ThemeMode::Light};
+    later.resize(view.size());
+    later.set_shown_rows_a_turn(2);
+    later.set_hidden_rows_a_turn(2);
+    later.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(later.writing_in_turns());
+    later.hide();
+    trade(1.22);
+    load();
+    for (int turns = 0; later.writing_in_turns() && turns < 100; ++turns)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(view.table().rowCount(), 8);
+
+    later.show();
+    EXPECT_FALSE(later.writing_in_turns());
+    EXPECT_TRUE(later.table().updatesEnabled());
+    EXPECT_TRUE(later.table().viewport()->isVisible());
+    EXPECT_EQ(table_picture(later.table()), table_picture(view.table()));
+    EXPECT_EQ(later.status_text(), view.status_text());
+    EXPECT_EQ(later.hint_text(), view.hint_text());
+}
+
+// A window styled and filled while hidden, as one built ahead of its first showing is, shows the
+// picture of one that was filled while shown, in either theme.
+TEST_F(TradeHistoryViewTest, AWindowStyledAndFilledWhileHiddenShowsWhatOneFilledShownShows) {
+    trade(1.2, {1.15});
+    trade(1.0);
+    trade(1.3);
+    show_loaded();
+    ASSERT_EQ(view.table().rowCount(), 3);
+    for (const ThemeMode theme : {ThemeMode::Light, ThemeMode::Dark}) {
+        SCOPED_TRACE(theme == ThemeMode::Light ? "light" : "dark");
+        view.apply_theme(theme);
+        view.refresh_window(false);
+        TradeHistoryView ahead{history, selection, scheduler, theme};
+        ahead.resize(view.size());
+        ahead.ensurePolished();
+        ahead.refresh_window(false);
+        for (int turns = 0; ahead.writing_in_turns() && turns < 100; ++turns)
+            QCoreApplication::processEvents();
+        ASSERT_EQ(ahead.table().rowCount(), 3);
+        ahead.show();
+        EXPECT_EQ(ahead.grab().toImage(), view.grab().toImage());
+    }
+}
+
 // Over texts never measured, as after a start, a turn ends by the cells it measured as well as by
 // its trades, shown or hidden, and the turn that fits the columns measures nothing new: the fit
 // that ends a long write has a turn of its own. The table shows what one fit over every cell gives.

@@ -43,6 +43,14 @@ void EdgeDocks::register_dock(EdgeDock key, ContentBuilder build_content) {
     (is_wide_sidebar(key) ? _left_tabs : _bottom_tabs)->enable_tab(key);
 }
 
+void EdgeDocks::build_ahead(EdgeDock key) {
+    if (!_builders.contains(key) || dock(key))
+        return;
+    _build_dock(key);
+    // Its style sheets are applied now, not in the turn that shows it.
+    dock(key)->ensurePolished();
+}
+
 QDockWidget* EdgeDocks::dock(EdgeDock key) const {
     const auto found = _docks.find(key);
     return found == _docks.end() ? nullptr : found->second;

@@ -31,7 +31,11 @@ public:
     // and keeps it while hidden.
     void register_dock(EdgeDock key, ContentBuilder build_content);
 
-    // Null before its first showing.
+    // Builds the dock and its content, hidden and styled, ahead of its first showing, which then
+    // only shows it. Does nothing for a dock that is built or that nobody has registered.
+    void build_ahead(EdgeDock key);
+
+    // Null till the dock is built: at its first showing, or ahead of it.
     QDockWidget* dock(EdgeDock key) const;
     bool is_shown(EdgeDock key) const;
     // Does nothing for a dock that nobody has registered.

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QUrl>
+#include <memory>
 
 namespace morvane {
 namespace {
@@ -63,6 +64,9 @@ void refresh_history_chart_overlays(Services& s, TradeHistoryView& view) {
         });
     }
 }
+
+// How long after the first chart shows its bars the Trade History window is built, hidden.
+constexpr Millis HISTORY_BUILT_AHEAD_AFTER = 1s;
 
 QWidget* build_trade_history_dock(Services& s) {
     auto* view =
@@ -125,6 +129,16 @@ void wire_trade_history(Services& s) {
                      [&history] { history.refresh(); });
     s.window.docks().register_dock(EdgeDock::TradeHistory,
                                    [&s] { return build_trade_history_dock(s); });
+    // Built at its first showing, the window made, styled and filled its table in the turn that
+    // showed it. It is built ahead in a turn of its own once the window shows a chart, and then
+    // follows the trades while hidden, a few hundred rows a turn.
+    auto first_chart = std::make_shared<QMetaObject::Connection>();
+    *first_chart = QObject::connect(
+        &s.loading.events(), &LoadingEvents::chart_rendered, &s.window, [&s, first_chart] {
+            QObject::disconnect(*first_chart);
+            s.scheduler.after(HISTORY_BUILT_AHEAD_AFTER, &s.window,
+                              [&s] { s.window.docks().build_ahead(EdgeDock::TradeHistory); });
+        });
     s.window.commands().bind(Command::TradeHistory,
                              [&s] { s.window.docks().show_dock(EdgeDock::TradeHistory); });
     QObject::connect(&s.window.docks(), &EdgeDocks::dock_shown, &history, [&s](EdgeDock key) {
