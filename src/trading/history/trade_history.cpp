@@ -295,7 +295,7 @@ void TradeHistory::refresh(const QString& given_source) {
                 return demo->history_summary(session, from, to);
             },
             [this, token, signature](Result<std::vector<ClosedTradeRow>> rows) {
-                _apply(token, signature,
+                _apply(token, signature, true,
                        rows ? Answer{true, std::move(*rows), {}}
                             : Answer{false, {}, rows.error().message});
             });
@@ -318,7 +318,7 @@ void TradeHistory::refresh(const QString& given_source) {
             return rows;
         },
         [this, token, signature](Result<std::vector<ClosedTradeRow>> rows) {
-            _apply(token, signature,
+            _apply(token, signature, false,
                    rows ? Answer{true, std::move(*rows), {}}
                         : Answer{false, {}, rows.error().message});
         });
@@ -331,7 +331,8 @@ void TradeHistory::refresh(const QString& given_source) {
     }
 }
 
-void TradeHistory::_apply(std::uint64_t token, const Signature& signature, Answer answer) {
+void TradeHistory::_apply(std::uint64_t token, const Signature& signature, bool demo,
+                          Answer answer) {
     _in_flight = false;
     _in_flight_signature.reset();
     if (token != _request_token) {
@@ -357,9 +358,7 @@ void TradeHistory::_apply(std::uint64_t token, const Signature& signature, Answe
         _last_error = text_or(answer.error, "error");
     }
     Q_EMIT rows_changed();
-    // The window takes the answer in a turn of its own, not in the one that delivers it, which
-    // may also be the one that shows the window.
-    Q_EMIT redraw_requested(true);
+    Q_EMIT redraw_requested(!demo);
     _drain_queue();
 }
 

@@ -156,7 +156,7 @@ private:
     void _sync_dynamic_range();
     void _set_shown(const QString& preset, QDate from, QDate to);
     QDate _today() const;
-    void _apply(std::uint64_t token, const Signature& signature, Answer answer);
+    void _apply(std::uint64_t token, const Signature& signature, bool demo, Answer answer);
     void _drain_queue();
     void _clear_rows(const QString& error);
 
