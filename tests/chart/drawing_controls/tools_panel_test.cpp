@@ -12,6 +12,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <array>
+#include <memory>
+
 namespace morvane::test {
 namespace {
 
@@ -46,14 +49,21 @@ protected:
     // the most that a colour of a pixel differs by, 256 for another size. Pictures blended twice
     // are rounded apart by a little.
     static constexpr int ROUNDED = 4;
-    static int apart_from_itself(NativeChartView& chart, const QImage& picture) {
+    static QImage itself(NativeChartView& chart) {
         QGraphicsEffect& effect = *child<ToolsPanel>(chart).graphicsEffect();
         effect.setEnabled(false);
-        const QImage itself = shown_now(chart).convertToFormat(QImage::Format_ARGB32);
+        const QImage painted = shown_now(chart);
         effect.setEnabled(true);
-        if (itself.size() != picture.size())
+        return painted;
+    }
+    static int apart_from_itself(NativeChartView& chart, const QImage& picture) {
+        return apart(picture, itself(chart));
+    }
+    static int apart(const QImage& picture, const QImage& other) {
+        if (other.size() != picture.size())
             return 256;
         const QImage shown = picture.convertToFormat(QImage::Format_ARGB32);
+        const QImage itself = other.convertToFormat(QImage::Format_ARGB32);
         int most = 0;
         for (int y = 0; y < shown.height(); ++y) {
             for (int x = 0; x < shown.width(); ++x) {
@@ -70,21 +80,26 @@ protected:
 };
 
 // A change of look shows at once. A change of size paints no picture in its turn: the panel shows
-// its picture of the old size until its own turn, and then what it paints of itself.
+// its picture of the old size cut to the new one until its own turn, and then what it paints of
+// itself.
 TEST_F(ToolsPanelTest, ItsKeptPictureIsNeverStale) {
     QScrollBar& bar = *panel.findChild<QScrollArea*>()->verticalScrollBar();
+    // Of a resized chart, what lies under the panel changes too: the kept picture is then alike
+    // what the panel paints of itself but for its last buttons and chevron.
+    constexpr int LAST_BUTTONS = 80;
     const struct {
         const char* change;
         bool looks_other;
         std::function<void()> make;
+        bool beneath_changes = false;
     } changes[] = {
         {"a tool picked", true, [&] { canvas.set_tool_mode(ToolMode::Box); }},
         {"a button hovered", true,
          [&] { move_to(child<QToolButton>(panel, "trend").mapTo(&view, QPoint(9, 9))); }},
         {"the theme", true, [&] { view.set_theme(ThemeMode::Light); }},
         {"a shorter panel", false, [&] { view.set_tools_panel_anchor(12, 72, 42, 200); }},
-        {"a shorter chart", false, [&] { view.resize(800, 190); }},
-        {"a taller chart", false, [&] { view.resize(VIEW_SIZE); }},
+        {"a shorter chart", false, [&] { view.resize(800, 190); }, true},
+        {"a taller chart", false, [&] { view.resize(VIEW_SIZE); }, true},
         {"scrolled a little", true, [&] { bar.setValue(10); }},
         {"a scrolled panel made shorter, which scrolls it", false,
          [&] {
@@ -98,16 +113,25 @@ TEST_F(ToolsPanelTest, ItsKeptPictureIsNeverStale) {
              canvas.set_tool_mode(ToolMode::Arrow);
          }},
     };
+    view.set_tools_panel_anchor(12, 72, 42, 500);
     for (const auto& change : changes) {
         SCOPED_TRACE(change.change);
         const QImage before = shown(view);
         const std::uint64_t painted = KeptPictureEffect::painted();
         change.make();
         const QImage now = shown_now(view);
-        if (change.looks_other)
+        if (change.looks_other) {
             EXPECT_LE(apart_from_itself(view, now), ROUNDED);
-        else
+        } else {
             EXPECT_EQ(KeptPictureEffect::painted(), painted);
+            QRect kept = QRect(QPoint(), before.size()) & QRect(QPoint(), now.size());
+            if (change.beneath_changes) {
+                kept.setBottom(kept.bottom() - LAST_BUTTONS);
+                EXPECT_LE(apart(now.copy(kept), itself(view).copy(kept)), ROUNDED);
+            } else {
+                EXPECT_LE(apart(now.copy(kept), before.copy(kept)), ROUNDED);
+            }
+        }
         const QImage settled = shown(view);
         EXPECT_NE(settled, before);
         EXPECT_LE(apart_from_itself(view, settled), ROUNDED);
@@ -129,6 +153,107 @@ TEST_F(ToolsPanelTest, AResizedPanelShowsANewLookAtOnce) {
         EXPECT_LE(apart_from_itself(view, shown_now(view)), ROUNDED);
         EXPECT_EQ(KeptPictureEffect::resized(), 0u);
     }
+}
+
+// A panel closed or hidden while it waits for its turn, or while it is the one asked, lets the next
+// go at once; one asked and never painted lets it go after a while. Each shows a picture of its
+// own size once painted again.
+TEST_F(ToolsPanelTest, APanelThatIsNotPaintedHoldsUpNoOther) {
+    using namespace std::chrono_literals;
+    // Well before a panel asked and never painted is let go of.
+    constexpr auto AT_ONCE = 120ms;
+    enum { ASKED, WAITING };
+    enum class Change { CLOSED, HIDDEN, NONE };
+    const struct {
+        const char* change;
+        int which;
+        Change make;
+    } changes[] = {
+        {"closed while asked", ASKED, Change::CLOSED},
+        {"closed while waiting", WAITING, Change::CLOSED},
+        {"hidden while asked", ASKED, Change::HIDDEN},
+        {"hidden while waiting", WAITING, Change::HIDDEN},
+        {"asked and never painted", ASKED, Change::NONE},
+    };
+    // A height that no panel has a picture of: pictures are kept for as long as the application
+    // runs, and those of more heights than are kept go before a height comes again.
+    static int rows_run = 0;
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.change);
+        const int height = 150 + 4 * (rows_run++ % 40);
+        std::array<std::unique_ptr<NativeChartView>, 2> charts;
+        for (auto& chart : charts) {
+            chart = std::make_unique<NativeChartView>(clock, scheduler);
+            chart->resize(VIEW_SIZE);
+            chart->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(chart.get()));
+            std::ignore = shown(*chart);
+        }
+        for (auto& chart : charts) {
+            chart->set_tools_panel_anchor(12, 72, 42, height);
+            std::ignore = shown_now(*chart);
+        }
+        ASSERT_EQ(KeptPictureEffect::resized(), 2u);
+        if (change.which == ASKED) {
+            // The first is asked in a turn of its own, and is not painted.
+            charts[ASKED]->setUpdatesEnabled(false);
+            QTest::qWait(20);
+            ASSERT_EQ(KeptPictureEffect::resized(), 2u);
+        }
+
+        if (change.make == Change::CLOSED)
+            charts[change.which].reset();
+        else if (change.make == Change::HIDDEN)
+            charts[change.which]->toggle_tools();
+        if (change.make == Change::NONE) {
+            EXPECT_FALSE(wait_until([] { return KeptPictureEffect::resized() < 2; }, AT_ONCE));
+            // Let go of, it still shows a picture of the old size while the other shows its own.
+            EXPECT_TRUE(wait_until([] { return KeptPictureEffect::resized() == 1; }));
+            QTest::qWait(50);
+            EXPECT_EQ(KeptPictureEffect::resized(), 1u);
+        } else {
+            EXPECT_TRUE(wait_until([] { return KeptPictureEffect::resized() == 0; }, AT_ONCE));
+        }
+
+        // Shown and painted again, a panel waits for its turn once more.
+        for (auto& chart : charts) {
+            if (chart == nullptr)
+                continue;
+            chart->setUpdatesEnabled(true);
+            if (!chart->tools_shown())
+                chart->toggle_tools();
+        }
+        for (auto& chart : charts) {
+            if (chart == nullptr)
+                continue;
+            const QImage settled = shown(*chart);
+            EXPECT_EQ(settled.height(), height);
+            EXPECT_LE(apart_from_itself(*chart, settled), ROUNDED);
+        }
+    }
+}
+
+// Painted at another pixel ratio, as on a second screen, the panel is pictured again at that ratio;
+// back at the first, the picture of that ratio is shown again.
+TEST_F(ToolsPanelTest, IsPicturedAgainAtAnotherPixelRatio) {
+    const QRect where = panel.geometry();
+    const auto shown_at = [&](qreal ratio) {
+        QImage image(where.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        view.render(&image, QPoint(), QRegion(where));
+        return image;
+    };
+    const QImage first = shown(view);
+    const std::uint64_t painted = KeptPictureEffect::painted();
+    const QImage sharp = shown_at(2);
+    EXPECT_EQ(KeptPictureEffect::painted(), painted + 1);
+    panel.graphicsEffect()->setEnabled(false);
+    const QImage itself = shown_at(2);
+    panel.graphicsEffect()->setEnabled(true);
+    EXPECT_LE(apart(sharp, itself), ROUNDED);
+
+    EXPECT_EQ(shown_now(view), first);
 }
 
 // A chart made after another shows the picture of the other's panel while the two look the same,

@@ -52,6 +52,7 @@ constexpr int UNPAINTED_MS = 200;
 // would all run in one pass of the event loop, as one turn.
 constexpr int NEXT_PICKED_AFTER_MS = 1;
 std::uint64_t asked = 0;
+std::size_t shown_of_earlier_size = 0;
 
 } // namespace
 
@@ -65,6 +66,7 @@ KeptPictureEffect::KeptPictureEffect(QWidget& widget, std::function<Look()> look
 }
 
 KeptPictureEffect::~KeptPictureEffect() {
+    _show_earlier_size(false);
     _stop_waiting();
 }
 
@@ -85,6 +87,7 @@ void KeptPictureEffect::draw(QPainter* painter) {
     } else if (!_take_shared_picture(pixel_ratio, look, laid_out)) {
         _wait_for_picture(laid_out);
     }
+    _show_earlier_size(_widget.size() != _size);
     if (_widget.size() == _size) {
         painter->drawPixmap(_offset, _picture);
         return;
@@ -97,8 +100,10 @@ void KeptPictureEffect::draw(QPainter* painter) {
 
 bool KeptPictureEffect::eventFilter(QObject*, QEvent* event) {
     // A hidden widget is not painted: it waits again when it is shown.
-    if (event->type() == QEvent::Hide)
+    if (event->type() == QEvent::Hide) {
+        _show_earlier_size(false);
         _stop_waiting();
+    }
     return false;
 }
 
@@ -159,6 +164,16 @@ void KeptPictureEffect::_stop_waiting() {
     }
 }
 
+void KeptPictureEffect::_show_earlier_size(bool shown) {
+    if (shown != _shows_earlier_size) {
+        _shows_earlier_size = shown;
+        if (shown)
+            ++shown_of_earlier_size;
+        else
+            --shown_of_earlier_size;
+    }
+}
+
 // In a turn after the one that painted the last picture.
 void KeptPictureEffect::_paint_next_later() {
     if (next_picked_later)
@@ -191,7 +206,7 @@ std::uint64_t KeptPictureEffect::painted() {
 }
 
 std::size_t KeptPictureEffect::resized() {
-    return resized_effects.size();
+    return shown_of_earlier_size;
 }
 
 } // namespace morvane::drawings

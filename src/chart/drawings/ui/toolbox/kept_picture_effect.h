@@ -32,7 +32,8 @@ public:
 
     // The pictures painted so far, by any widget.
     static std::uint64_t painted();
-    // The widgets that show a picture of an earlier size.
+    // The widgets shown with a picture of an earlier size, whether waiting for their turn or let
+    // go of until their next paint. A hidden widget shows none.
     static std::size_t resized();
 
 protected:
@@ -44,6 +45,7 @@ private:
     bool _take_shared_picture(qreal pixel_ratio, const Look& look, const Look& laid_out);
     void _wait_for_picture(const Look& laid_out);
     void _stop_waiting();
+    void _show_earlier_size(bool shown);
     static void _paint_next_later();
     static void _paint_next();
 
@@ -59,6 +61,8 @@ private:
     // The widget's size when its picture was painted.
     QSize _size;
     bool _waiting = false;
+    // Whether its last paint showed a picture of an earlier size.
+    bool _shows_earlier_size = false;
 };
 
 } // namespace morvane::drawings
