@@ -145,9 +145,15 @@ TEST_F(HistoryOnCharts, TheHistoryWindowIsBuiltAheadHiddenAndShowsItsTradesAtIts
         50ms));
     EXPECT_EQ(history.table().rowCount(), 1);
     EXPECT_FALSE(docks.is_shown(EdgeDock::TradeHistory));
+    // The account's saved settings are read at the first showing, not at the build: the account
+    // may have been another then.
+    const QString saved_candles =
+        "trade_history_pref:" + app().trade_account.selection().key + ":rr_candles";
+    ASSERT_TRUE(succeeded(store->state().set_state(saved_candles, "9")));
 
     docks.show_dock(EdgeDock::TradeHistory);
     ASSERT_TRUE(history.isVisible());
+    EXPECT_EQ(app().trade_history.rr_candles(), 9);
     RowOutlineTableWidget& table = history.table();
     EXPECT_TRUE(table.viewport()->isVisible());
     ASSERT_EQ(table.rowCount(), 1);

@@ -662,6 +662,7 @@ TEST_F(TradeHistoryViewTest, ASortMarkWidensItsColumnThoughNoRowChanged) {
 }
 
 TEST_F(TradeHistoryViewTest, TheOverlayWidthIsTakenOnceABurstOfChangesEnds) {
+    view.show();
     auto& box = *view.findChild<QSpinBox*>("tradeHistoryRrCandlesSpin");
     box.setValue(5);
     box.setValue(3);

@@ -199,7 +199,6 @@ TradeHistoryView::TradeHistoryView(TradeHistory& history, const AccountSelection
     _write_turns->setInterval(0);
     connect(_write_turns, &QTimer::timeout, this, [this] { _write_turn(); });
 
-    _history.apply_saved_pref(false);
     _show_range();
     _columns = trade_history_columns(_selection.selection().is_broker());
     _table->setColumnCount(static_cast<int>(_columns.size()));
@@ -329,6 +328,12 @@ QString TradeHistoryView::hint_text() const {
 
 void TradeHistoryView::showEvent(QShowEvent* event) {
     QFrame::showEvent(event);
+    // The range and candle count are those saved for the account selected at the first showing:
+    // the window may have been built, hidden, under another.
+    if (!_shown_once) {
+        _shown_once = true;
+        _history.apply_saved_pref(false);
+    }
     if (!_dock_sized)
         _size_dock();
     {

@@ -59,6 +59,8 @@ public:
     void apply_theme(ThemeMode theme);
     // Deferred by default: a burst of requests gives one redraw.
     void refresh_window(bool deferred = true);
+    // Built ahead, the window is not the trader's till it has been shown.
+    bool shown_once() const { return _shown_once; }
 
     // "Show history on chart": off at every start, and never stored.
     bool show_on_chart() const { return _show_on_chart_enabled; }
@@ -151,6 +153,7 @@ private:
     bool _showing_range = false;
     bool _showing = false; // In the redraw of the show.
     bool _dock_sized = false;
+    bool _shown_once = false;
     bool _show_on_chart_enabled = false;
 
     std::vector<HistoryColumn> _columns;

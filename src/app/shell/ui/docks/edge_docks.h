@@ -27,8 +27,8 @@ public:
 
     EdgeDocks(QMainWindow& window, CurrentTheme& theme, Scheduler& scheduler);
 
-    // Enables the dock's tab. The content is built when the dock is first shown; the dock owns it,
-    // and keeps it while hidden.
+    // Enables the dock's tab. The content is built when the dock is first shown, or ahead of it
+    // (`build_ahead`); the dock owns it, and keeps it while hidden.
     void register_dock(EdgeDock key, ContentBuilder build_content);
 
     // Builds the dock and its content, hidden and styled, ahead of its first showing, which then

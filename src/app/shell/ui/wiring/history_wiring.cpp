@@ -136,8 +136,10 @@ void wire_trade_history(Services& s) {
     *first_chart = QObject::connect(
         &s.loading.events(), &LoadingEvents::chart_rendered, &s.window, [&s, first_chart] {
             QObject::disconnect(*first_chart);
-            s.scheduler.after(HISTORY_BUILT_AHEAD_AFTER, &s.window,
-                              [&s] { s.window.docks().build_ahead(EdgeDock::TradeHistory); });
+            s.scheduler.after(HISTORY_BUILT_AHEAD_AFTER, &s.window, [&s] {
+                if (!s.window.is_closing())
+                    s.window.docks().build_ahead(EdgeDock::TradeHistory);
+            });
         });
     s.window.commands().bind(Command::TradeHistory,
                              [&s] { s.window.docks().show_dock(EdgeDock::TradeHistory); });
@@ -162,13 +164,14 @@ void wire_trade_history(Services& s) {
                              ticket, sl, tp);
                      });
     // A connect of a relay or broker account redraws the window, and one that went through loads
-    // the account's closed trades once the window exists.
+    // the account's closed trades once the window exists: once it has been shown, since it may be
+    // built ahead of that.
     QObject::connect(&s.broker_sessions, &BrokerSessionController::connect_finished, &history,
                      [&s](bool succeeded) {
                          QDockWidget* dock = s.window.docks().dock(EdgeDock::TradeHistory);
                          auto* view =
                              dock ? qobject_cast<TradeHistoryView*>(dock->widget()) : nullptr;
-                         if (!view)
+                         if (!view || !view->shown_once())
                              return;
                          view->refresh_window();
                          if (succeeded)
