@@ -511,8 +511,8 @@ BENCHMARK(history_first_show_unique_texts)
 // texts, over this many closed trades of texts each their own that arrive while it is hidden.
 // What is timed is the turns of the event loop from the refresh, its answer's included, till the
 // table holds every trade; `longest_turn_ms` is the longest of them, `longest_turn_cpu_ms` the GUI
-// thread's own time in the longest, `writing_turns` the turns that began with rows still to write,
-// and `show_ms` the longest show that follows them.
+// thread's own time in the longest, `writing_turns` the turns of the event loop that began with
+// rows still to write, and `show_ms` the longest show that follows them.
 void history_hidden_first_write(benchmark::State& state) {
     double longest_turn = 0;
     double longest_turn_cpu = 0;
@@ -531,16 +531,19 @@ void history_hidden_first_write(benchmark::State& state) {
             QElapsedTimer timer;
             timer.start();
             const double cpu = thread_cpu_ms();
-            writing_turns += desk->view.writing_in_turns() ? 1 : 0;
             run();
             longest_turn = std::max(longest_turn, double(timer.nsecsElapsed()) / 1e6);
             longest_turn_cpu = std::max(longest_turn_cpu, thread_cpu_ms() - cpu);
         };
-        while (desk->history.in_flight())
+        const auto loop_turn = [&] {
+            writing_turns += desk->view.writing_in_turns() ? 1 : 0;
             turn([&] { QCoreApplication::processEvents(); });
+        };
+        while (desk->history.in_flight())
+            loop_turn();
         for (int step = 0; step < 2000; ++step) {
             turn([&] { desk->scheduler.run_due(); });
-            turn([&] { QCoreApplication::processEvents(); });
+            loop_turn();
             if (step > 20 && desk->view.table().rowCount() == state.range(0) &&
                 !desk->view.writing_in_turns())
                 break;
