@@ -507,6 +507,72 @@ BENCHMARK(history_first_show_unique_texts)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
+// A Trade History built ahead and never shown, as after a start, that has never measured its
+// texts, over this many closed trades of texts each their own that arrive while it is hidden.
+// What is timed is the turns of the event loop from the refresh, its answer's included, till the
+// table holds every trade; `longest_turn_ms` is the longest of them, `longest_turn_cpu_ms` the GUI
+// thread's own time in the longest, `writing_turns` the turns of the event loop that began with
+// rows still to write, and `show_ms` the longest show that follows them.
+void history_hidden_first_write(benchmark::State& state) {
+    double longest_turn = 0;
+    double longest_turn_cpu = 0;
+    double longest_show = 0;
+    double writing_turns = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto desk = std::make_unique<HistoryDesk>();
+        desk->close_trades(static_cast<int>(state.range(0)), true);
+        desk->selection.select_demo("1001");
+        desk->history.set_preset("7d", false, false);
+        desk->view.ensurePolished();
+        desk->history.refresh();
+        state.ResumeTiming();
+        const auto turn = [&](const auto& run) {
+            QElapsedTimer timer;
+            timer.start();
+            const double cpu = thread_cpu_ms();
+            run();
+            longest_turn = std::max(longest_turn, double(timer.nsecsElapsed()) / 1e6);
+            longest_turn_cpu = std::max(longest_turn_cpu, thread_cpu_ms() - cpu);
+        };
+        const auto loop_turn = [&] {
+            writing_turns += desk->view.writing_in_turns() ? 1 : 0;
+            turn([&] { QCoreApplication::processEvents(); });
+        };
+        while (desk->history.in_flight())
+            loop_turn();
+        for (int step = 0; step < 2000; ++step) {
+            turn([&] { desk->scheduler.run_due(); });
+            loop_turn();
+            if (step > 20 && desk->view.table().rowCount() == state.range(0) &&
+                !desk->view.writing_in_turns())
+                break;
+            desk->clock.advance(5ms);
+        }
+        if (desk->view.isVisible() || desk->view.table().rowCount() != state.range(0)) {
+            state.SkipWithError("the hidden table did not follow the trades");
+            return;
+        }
+        state.PauseTiming();
+        QElapsedTimer show;
+        show.start();
+        desk->view.show();
+        longest_show = std::max(longest_show, double(show.nsecsElapsed()) / 1e6);
+        desk.reset();
+        state.ResumeTiming();
+    }
+    state.counters["longest_turn_ms"] = longest_turn;
+    state.counters["longest_turn_cpu_ms"] = longest_turn_cpu;
+    state.counters["show_ms"] = longest_show;
+    state.counters["writing_turns"] =
+        benchmark::Counter(writing_turns, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(history_hidden_first_write)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
 // The theme switched back and forth: every row is written again in the other colours.
 void history_theme(benchmark::State& state) {
     HistoryDesk desk;

@@ -600,8 +600,10 @@ TEST_F(TradeHistoryViewTest, AWindowStyledAndFilledWhileHiddenShowsWhatOneFilled
 }
 
 // Over texts never measured, as after a start, a turn ends by the cells it measured as well as by
-// its trades, shown or hidden, and the turn that fits the columns measures nothing new: the fit
-// that ends a long write has a turn of its own. The table shows what one fit over every cell gives.
+// its trades, a hidden one at fewer than a shown one, and the turn that fits the columns measures
+// nothing new: the fit that ends a long write has a turn of its own. Shown while its rows are
+// written hidden, or given one more trade then, the window goes on at the shown bound, or from
+// what is there, and the table shows what one fit over every cell gives.
 TEST_F(TradeHistoryViewTest, ATurnMeasuresNoMoreThanItsCellsAndTheFitMeasuresNothingNew) {
     trade(1.2, {1.15});
     for (const double close_at : {1.0, 1.3, 1.05, 1.15, 1.25, 1.12})
@@ -610,40 +612,63 @@ TEST_F(TradeHistoryViewTest, ATurnMeasuresNoMoreThanItsCellsAndTheFitMeasuresNot
     ASSERT_EQ(view.table().rowCount(), 7);
     const auto columns = static_cast<std::uint64_t>(view.table().columnCount());
 
-    for (const bool shown : {true, false}) {
-        SCOPED_TRACE(shown ? "shown" : "hidden");
+    enum class Step { Shown, Hidden, ShownMidWay, NewTradeMidWay };
+    for (const Step step : {Step::Shown, Step::Hidden, Step::ShownMidWay, Step::NewTradeMidWay}) {
+        SCOPED_TRACE(static_cast<int>(step));
         TradeHistoryView later{history, selection, scheduler, ThemeMode::Light};
         later.resize(view.size());
-        // Two trades' cells, less one: a turn ends after two trades, and the last turn's one
-        // trade is more than half of that.
+        // Shown, two trades' cells less one: a turn ends after two trades, and the last turn's one
+        // trade is more than half of that. Hidden, one trade's: a turn ends after each.
         later.set_measured_cells_a_turn(2 * columns - 1);
+        later.set_hidden_measured_cells_a_turn(columns);
         std::uint64_t measured = measured_table_cells();
-        if (shown)
+        if (step == Step::Shown)
             later.show();
         else
             later.refresh_window(false);
         EXPECT_LE(measured_table_cells() - measured, 2 * columns);
         std::vector<std::uint64_t> turns;
+        std::uint64_t most = step == Step::Shown ? 2 * columns : columns;
         while (later.writing_in_turns() && turns.size() < 100) {
+            if (turns.size() == 2 && step == Step::ShownMidWay) {
+                measured = measured_table_cells();
+                later.show();
+                EXPECT_LE(measured_table_cells() - measured, 2 * columns);
+                EXPECT_TRUE(later.table().viewport()->isHidden());
+                most = 2 * columns;
+            }
+            if (turns.size() == 2 && step == Step::NewTradeMidWay) {
+                trade(1.22);
+                load();
+                ASSERT_EQ(view.table().rowCount(), 8);
+                // The rows move under the trades, and a trade may keep some of its measures.
+                most = 2 * columns - 1;
+            }
             measured = measured_table_cells();
             QCoreApplication::processEvents();
             turns.push_back(measured_table_cells() - measured);
+            EXPECT_LE(turns.back(), most);
         }
-        for (const std::uint64_t cells : turns)
-            EXPECT_LE(cells, 2 * columns);
-        if (shown) {
+        if (step == Step::Shown) {
             // Two trades, then two, two, one, and the fit.
             ASSERT_EQ(turns.size(), 4u);
             EXPECT_EQ(turns.back(), 0u);
-        } else {
+        } else if (step == Step::Hidden) {
+            // One trade a turn, the first written by the first turn.
+            EXPECT_EQ(turns.size(), 7u);
+        }
+        if (step == Step::Hidden || step == Step::NewTradeMidWay) {
+            ASSERT_FALSE(later.isVisible());
             measured = measured_table_cells();
             later.show();
             EXPECT_EQ(measured_table_cells(), measured);
             EXPECT_FALSE(later.writing_in_turns());
         }
         EXPECT_TRUE(later.table().updatesEnabled());
+        EXPECT_TRUE(later.table().viewport()->isVisible());
         EXPECT_EQ(table_picture(later.table()), table_picture(view.table()));
         EXPECT_EQ(later.status_text(), view.status_text());
+        EXPECT_EQ(later.hint_text(), view.hint_text());
     }
 }
 

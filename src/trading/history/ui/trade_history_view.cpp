@@ -485,6 +485,8 @@ bool TradeHistoryView::_rebuild_table(const std::vector<const HistoryRow*>& rows
     // The cells of the rows written that the fit does not know, measured as each trade's rows
     // are written, so that the turn ends by what it measured and the fit measures nothing new.
     std::size_t measured_cells = 0;
+    const std::size_t measured_cells_a_turn =
+        isVisible() ? _measured_cells_a_turn : _hidden_measured_cells_a_turn;
     if (connected) {
         // The cells are announced once, as a block, not one by one.
         const QSignalBlocker quiet(_table->model());
@@ -492,7 +494,7 @@ bool TradeHistoryView::_rebuild_table(const std::vector<const HistoryRow*>& rows
         int row = 0;
         for (const HistoryRow* trade : rows) {
             // A trade's partial closes are written with it.
-            if (trades_left == 0 || (trades && measured_cells >= _measured_cells_a_turn)) {
+            if (trades_left == 0 || (trades && measured_cells >= measured_cells_a_turn)) {
                 done = false;
                 break;
             }

@@ -41,11 +41,14 @@ public:
     // Shown, a redraw that has more trades' rows to write than this writes them over several
     // turns, and the table keeps its picture until they are all written and fitted.
     static constexpr std::size_t SHOWN_ROWS_A_TURN = 600;
-    // Shown or hidden, a turn also stops writing once the rows that it wrote held this many cells
-    // that the column fit had not measured: over texts never shaped before, as after a start,
-    // measuring them is most of a turn's cost. A turn that measured more than half as many leaves
-    // the fit a turn of its own.
+    // Shown, a turn also stops writing once the rows that it wrote held this many cells that the
+    // column fit had not measured: over texts never shaped before, as after a start, measuring
+    // them is most of a turn's cost. A turn that measured more than half as many leaves the fit a
+    // turn of its own.
     static constexpr std::size_t MEASURED_CELLS_A_TURN = 4000;
+    // Hidden, as when built ahead of its first showing, a turn stops at a quarter of those: no one
+    // waits for its rows, and its turns come between those of the charts and the other docks.
+    static constexpr std::size_t HIDDEN_MEASURED_CELLS_A_TURN = 1000;
 
     TradeHistoryView(TradeHistory& history, const AccountSelection& selection, Scheduler& scheduler,
                      ThemeMode theme, QWidget* parent = nullptr);
@@ -79,6 +82,10 @@ public:
     // How many newly measured cells end a turn's writing; a turn writes at least one trade.
     void set_measured_cells_a_turn(std::size_t cells) {
         _measured_cells_a_turn = std::max<std::size_t>(cells, 1);
+    }
+    // The same while the window is hidden.
+    void set_hidden_measured_cells_a_turn(std::size_t cells) {
+        _hidden_measured_cells_a_turn = std::max<std::size_t>(cells, 1);
     }
 
     RowOutlineTableWidget& table() const { return *_table; }
@@ -149,6 +156,7 @@ private:
     std::size_t _hidden_rows_a_turn = HIDDEN_ROWS_A_TURN;
     std::size_t _shown_rows_a_turn = SHOWN_ROWS_A_TURN;
     std::size_t _measured_cells_a_turn = MEASURED_CELLS_A_TURN;
+    std::size_t _hidden_measured_cells_a_turn = HIDDEN_MEASURED_CELLS_A_TURN;
     bool _redraw_pending = false;
     bool _showing_range = false;
     bool _showing = false; // In the redraw of the show.
