@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
+#include <QTabWidget>
 
 namespace morvane {
 namespace {
@@ -29,7 +30,7 @@ protected:
     LinkedTabsTest() : AccountsTest(ReleaseGates{}) { EXPECT_TRUE(succeeded(server.start())); }
     std::unique_ptr<TradeAccountsDialog> open(const QString& section,
                                               std::shared_ptr<BrokerGatewayTester> tester = {},
-                                              QString site_base = {}) {
+                                              QString site_base = {}, bool disabled = false) {
         if (site_base.isNull())
             site_base = server.base_url();
         auto dialog = std::make_unique<TradeAccountsDialog>(
@@ -53,7 +54,7 @@ protected:
                                                         opened << url;
                                                         return true;
                                                     }}},
-            nullptr, section, false);
+            nullptr, section, disabled);
         return dialog;
     }
 
@@ -61,6 +62,35 @@ protected:
     GatewayUrls urls{packaged_gateway_deployment()};
     QStringList opened;
 };
+
+// Each section opens on its own tab, the tabs in their order, and only that page is shown; the
+// release switch opens the demo tab.
+TEST_F(LinkedTabsTest, EachSectionOpensOnItsTabWithTheTabsInTheirOrder) {
+    const struct {
+        const char* section;
+        bool disabled;
+        int current;
+    } cases[] = {{"demo", false, 0},   {"remote", false, 1}, {"broker", false, 2},
+                 {"tarnix", false, 2}, {"broker", true, 0},  {"remote", true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("%1, switch %2").arg(c.section).arg(c.disabled).toStdString());
+        auto dialog = open(c.section, {}, {}, c.disabled);
+        auto* tabs = dialog->findChild<QTabWidget*>();
+        ASSERT_NE(tabs, nullptr);
+        ASSERT_EQ(tabs->count(), 3);
+        EXPECT_EQ(
+            (QStringList{tabs->tabText(0), tabs->tabText(1), tabs->tabText(2)}),
+            (QStringList{"Morvane – Demo Account", "Morvane – Remote Account", "Broker Account"}));
+        EXPECT_TRUE(tabs->widget(0)->isAncestorOf(&dialog->demo_list()));
+        EXPECT_EQ(tabs->widget(1), dialog->remote_tab());
+        EXPECT_EQ(tabs->widget(2), dialog->broker_tab());
+        EXPECT_EQ(tabs->currentIndex(), c.current);
+        EXPECT_EQ(tabs->isTabEnabled(1), !c.disabled);
+        dialog->show();
+        for (int tab = 0; tab < 3; ++tab)
+            EXPECT_EQ(tabs->widget(tab)->isVisible(), tab == c.current) << tab;
+    }
+}
 
 TEST_F(LinkedTabsTest, RemoteAccountsAreSyncedCheckedAndSelected) {
     auto dialog = open("remote");

@@ -20,8 +20,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <array>
 
 namespace morvane {
 namespace {
@@ -38,6 +41,14 @@ QString or_dash(const QString& text) {
 
 QString status_text(int status) {
     return status > 0 ? QString::number(status) : QString("-");
+}
+
+// Where the tab widget keeps its pages. A page made there stays where it is when it is added; one
+// moved there is restyled with all its parts, and its panes measure their contents again.
+QWidget* pages_of(QTabWidget& tabs) {
+    if (auto* stack = tabs.findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        return stack;
+    return &tabs;
 }
 
 } // namespace
@@ -103,15 +114,26 @@ TradeAccountsDialog::TradeAccountsDialog(TradeAccountsDialogParts parts, QWidget
     title_row->addWidget(_title_hint, 1);
     layout->addLayout(title_row);
 
+    const bool linked_open = _parts.linked && !_remote_broker_disabled;
+    int initial = 1;
+    if (_initial_section == "demo")
+        initial = 0;
+    else if (_initial_section == "broker" || _initial_section == "tarnix")
+        initial = 2;
+    if (!linked_open)
+        initial = 0;
+
     _tabs = new QTabWidget(this);
-    _tabs->addTab(_build_demo_tab(), "Morvane – Demo Account");
+    QWidget* pages = pages_of(*_tabs);
+    std::array<QWidget*, 3> page{};
+    page[0] = _build_demo_tab(pages);
     if (_parts.linked) {
         LinkedAccountTabParts linked = *_parts.linked;
         linked.disabled = _remote_broker_disabled;
-        _remote = new RemoteAccountsTab(linked, this);
-        _broker = new BrokerAccountsTab(linked, this);
-        _tabs->addTab(_remote, "Morvane – Remote Account");
-        _tabs->addTab(_broker, "Broker Account");
+        _remote = new RemoteAccountsTab(linked, pages);
+        _broker = new BrokerAccountsTab(linked, pages);
+        page[1] = _remote;
+        page[2] = _broker;
         connect(_remote, &RemoteAccountsTab::accounts_changed, this,
                 &TradeAccountsDialog::accounts_changed);
         connect(_broker, &BrokerAccountsTab::accounts_changed, this,
@@ -123,13 +145,21 @@ TradeAccountsDialog::TradeAccountsDialog(TradeAccountsDialogParts parts, QWidget
         connect(_remote, &RemoteAccountsTab::selection_requested, this, pick);
         connect(_broker, &BrokerAccountsTab::selection_requested, this, pick);
     } else {
-        _tabs->addTab(_build_disabled_tab("Remote accounts are managed on the Morvane website."),
-                      "Morvane – Remote Account");
-        _tabs->addTab(_build_disabled_tab("Broker accounts are stored locally in this app."),
-                      "Broker Account");
+        page[1] = _build_disabled_tab(pages, "Remote accounts are managed on the Morvane website.");
+        page[2] = _build_disabled_tab(pages, "Broker accounts are stored locally in this app.");
+    }
+    // The tab widget shows the first page that it is given, which polishes it and lays it out
+    // although the dialog is still hidden; the others wait until they are picked. The page that
+    // opens goes in first, and the others take their places about it.
+    const std::array<QString, 3> titles{"Morvane – Demo Account", "Morvane – Remote Account",
+                                        "Broker Account"};
+    _tabs->addTab(page[initial], titles[initial]);
+    for (int tab = 0; tab < 3; ++tab) {
+        if (tab != initial)
+            _tabs->insertTab(tab, page[tab], titles[tab]);
     }
     for (const int tab : {1, 2}) {
-        _tabs->setTabEnabled(tab, _parts.linked && !_remote_broker_disabled);
+        _tabs->setTabEnabled(tab, linked_open);
         if (_remote_broker_disabled)
             _tabs->setTabToolTip(tab, plain_tooltip(DISABLED_MESSAGE));
     }
@@ -140,13 +170,6 @@ TradeAccountsDialog::TradeAccountsDialog(TradeAccountsDialogParts parts, QWidget
     });
 
     _load_demo_list();
-    int initial = 1;
-    if (_initial_section == "demo")
-        initial = 0;
-    else if (_initial_section == "broker" || _initial_section == "tarnix")
-        initial = 2;
-    if (!_tabs->isTabEnabled(initial))
-        initial = 0;
     _tabs->setCurrentIndex(initial);
     _title_hint->setText(_tabs->tabText(initial));
     if (_remote && initial == 1)
@@ -154,8 +177,8 @@ TradeAccountsDialog::TradeAccountsDialog(TradeAccountsDialogParts parts, QWidget
                                   Qt::QueuedConnection);
 }
 
-QWidget* TradeAccountsDialog::_build_disabled_tab(const QString& hint) {
-    auto* tab = new QWidget(this);
+QWidget* TradeAccountsDialog::_build_disabled_tab(QWidget* pages, const QString& hint) {
+    auto* tab = new QWidget(pages);
     auto* layout = new QVBoxLayout(tab);
     auto* label = new QLabel(hint, tab);
     label->setWordWrap(true);
@@ -164,8 +187,8 @@ QWidget* TradeAccountsDialog::_build_disabled_tab(const QString& hint) {
     return tab;
 }
 
-QWidget* TradeAccountsDialog::_build_demo_tab() {
-    auto* tab = new QWidget(this);
+QWidget* TradeAccountsDialog::_build_demo_tab(QWidget* pages) {
+    auto* tab = new QWidget(pages);
     const AccountTab frame = make_account_tab(
         tab,
         "Fetch the demo accounts that the user created on the Morvane website. Fetched accounts "

@@ -58,8 +58,9 @@ Q_SIGNALS:
     void selection_requested(const QString& key);
 
 private:
-    QWidget* _build_demo_tab();
-    QWidget* _build_disabled_tab(const QString& hint);
+    // Each page is made where the tab widget keeps its pages, `pages`.
+    QWidget* _build_demo_tab(QWidget* pages);
+    QWidget* _build_disabled_tab(QWidget* pages, const QString& hint);
     void _load_demo_list();
     void _clear_demo_details();
     void _on_demo_item(QListWidgetItem* item);

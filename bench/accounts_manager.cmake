@@ -1,0 +1,1 @@
+morvane_bench(accounts_manager USES shell_ui standin)
