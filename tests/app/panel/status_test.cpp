@@ -2,6 +2,8 @@
 #include "app/panel/live_feed_status.h"
 #include "app/panel/placement_policy.h"
 #include "app/panel/ui/gateway_monitor.h"
+#include "app/panel/ui/status_badge.h"
+#include "app/panel/ui/status_font.h"
 #include "app/panel/ui/status_toast.h"
 #include "panel_fixture.h"
 
@@ -69,6 +71,37 @@ TEST_F(LiveBadgeTest, KeepsItsSizeWhenAPriceLosesDigits) {
     const QRect before = child("liveFeedStatus").geometry();
     panel.set_live_feed_status({}, {}, forming_bar(1.09));
     EXPECT_EQ(child("liveFeedStatus").geometry(), before);
+}
+
+// A badge keeps its parts' widths; after a new content or font it takes the place of a badge
+// that had them from the start, on one line and wrapped.
+TEST(StatusBadgeTest, PlacesItselfAsAFreshBadgeAfterANewContentOrFont) {
+    const BadgeContent first{.parts = {{"EURUSD M1"}, {"O 1.0855", true}, {"live line"}},
+                             .dot = LiveLineState::Green};
+    const BadgeContent second{.parts = {{"XAUUSD H4"}, {"O 2031.55", true}, {"waiting for bars"}},
+                              .dot = LiveLineState::Red};
+    QFont larger = status_font(15);
+    larger.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+
+    QWidget chart;
+    StatusBadge kept("kept", &chart);
+    kept.set_content(first);
+    kept.place({}, 900, 0);
+    const auto placed_as_fresh = [&](const BadgeContent& content, const QFont& font) {
+        StatusBadge fresh("fresh", &chart);
+        fresh.setFont(font);
+        fresh.set_content(content);
+        for (const int room : {900, 160}) {
+            SCOPED_TRACE(room);
+            kept.place({}, room, 0);
+            fresh.place({}, room, 0);
+            EXPECT_EQ(kept.geometry(), fresh.geometry());
+        }
+    };
+    kept.set_content(second);
+    placed_as_fresh(second, kept.font());
+    kept.setFont(larger);
+    placed_as_fresh(second, larger);
 }
 
 using ToastTest = PanelFixture;
