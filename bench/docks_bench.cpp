@@ -4,8 +4,10 @@
 // lasts over 100 ms (`open_longest_ms`).
 #include "app/panel/ui/chart_panel.h"
 #include "app/panel/ui/panel_header.h"
+#include "app/panel/ui/status_toast.h"
 #include "app/shell/ui/docks/edge_docks.h"
 #include "base/core/json.h"
+#include "base/theming/ui/apply_theme.h"
 #include "chart/canvas/ui/chart_canvas.h"
 #include "chart/drawings/model/shape.h"
 #include "chart/drawings/ui/toolbox/kept_picture_effect.h"
@@ -254,6 +256,65 @@ void dock_open_own_tools(benchmark::State& state) {
 BENCHMARK(dock_open_own_tools)
     ->ArgName("dock")
     ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
+
+// The charts resized with a status toast up on each (`toasts` 1) or on none (0), in the dark
+// (`theme` 0) or the light theme (1): each iteration opens Live Trades and closes it, the charts
+// above it made lower and higher again (`resize` 0), or makes the whole window 1600 x 900 and
+// then 1920 x 1080 again (1), each followed by its turns. `longest_ms` is the longest turn of
+// them all, `toasts_up` the toasts still up at the end.
+void panel_resize_toasts(benchmark::State& state) {
+    EightChartsAndTrades window;
+    if (const QString failed = window.open(200, 3); !failed.isEmpty()) {
+        state.SkipWithError(failed.toStdString().c_str());
+        return;
+    }
+    Services& app = window.app();
+    if (state.range(1) == 1) {
+        app.theme.set_mode(ThemeMode::Light);
+        do
+            window.turns(5, [] {});
+        while (theme_switch_in_progress());
+    }
+    const auto toasts_up = [&] {
+        return std::ranges::count_if(app.panels.all(), [](ChartPanel* panel) {
+            return !panel->toast().message().isEmpty();
+        });
+    };
+    if (state.range(0) == 1) {
+        for (int slot = 0; slot < app.panels.count(); ++slot)
+            app.panels.at(slot)->toast().show_status_toast(
+                QString("The order on %1 could not be sent: the broker's gateway closed the "
+                        "connection before it answered, and the order may or may not have reached "
+                        "the market. Check Live Trades before sending it again.")
+                    .arg(CHARTS[slot]),
+                ToastKind::Error, 1h);
+        window.turns(20, [] {});
+        if (toasts_up() != app.panels.count()) {
+            state.SkipWithError("a toast is not up");
+            return;
+        }
+    }
+    EdgeDocks& docks = app.window.docks();
+    double longest = 0;
+    const auto turns = [&](auto first) { longest = std::max(longest, window.turns(10, first)); };
+    for (auto _ : state) {
+        if (state.range(2) == 0) {
+            turns([&] { docks.show_dock(EdgeDock::LiveTrades); });
+            turns([&] { docks.hide_dock(EdgeDock::LiveTrades); });
+        } else {
+            turns([&] { app.window.resize(1600, 900); });
+            turns([&] { app.window.resize(1920, 1080); });
+        }
+    }
+    state.counters["longest_ms"] = longest;
+    state.counters["toasts_up"] = static_cast<double>(toasts_up());
+}
+BENCHMARK(panel_resize_toasts)
+    ->ArgNames({"toasts", "theme", "resize"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(10);

@@ -1,11 +1,16 @@
 #include "app/panel/candle_countdown.h"
 #include "app/panel/live_feed_status.h"
+#include "app/panel/placement_policy.h"
 #include "app/panel/ui/gateway_monitor.h"
+#include "app/panel/ui/status_badge.h"
+#include "app/panel/ui/status_font.h"
 #include "app/panel/ui/status_toast.h"
 #include "panel_fixture.h"
 
 #include <QGraphicsEffect>
 #include <QLabel>
+
+#include <functional>
 
 namespace morvane {
 namespace {
@@ -68,6 +73,37 @@ TEST_F(LiveBadgeTest, KeepsItsSizeWhenAPriceLosesDigits) {
     EXPECT_EQ(child("liveFeedStatus").geometry(), before);
 }
 
+// A badge keeps its parts' widths; after a new content or font it takes the place of a badge
+// that had them from the start, on one line and wrapped.
+TEST(StatusBadgeTest, PlacesItselfAsAFreshBadgeAfterANewContentOrFont) {
+    const BadgeContent first{.parts = {{"EURUSD M1"}, {"O 1.0855", true}, {"live line"}},
+                             .dot = LiveLineState::Green};
+    const BadgeContent second{.parts = {{"XAUUSD H4"}, {"O 2031.55", true}, {"waiting for bars"}},
+                              .dot = LiveLineState::Red};
+    QFont larger = status_font(15);
+    larger.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+
+    QWidget chart;
+    StatusBadge kept("kept", &chart);
+    kept.set_content(first);
+    kept.place({}, 900, 0);
+    const auto placed_as_fresh = [&](const BadgeContent& content, const QFont& font) {
+        StatusBadge fresh("fresh", &chart);
+        fresh.setFont(font);
+        fresh.set_content(content);
+        for (const int room : {900, 160}) {
+            SCOPED_TRACE(room);
+            kept.place({}, room, 0);
+            fresh.place({}, room, 0);
+            EXPECT_EQ(kept.geometry(), fresh.geometry());
+        }
+    };
+    kept.set_content(second);
+    placed_as_fresh(second, kept.font());
+    kept.setFont(larger);
+    placed_as_fresh(second, larger);
+}
+
 using ToastTest = PanelFixture;
 
 TEST_F(ToastTest, StaysForItsTimeAndANewMessageStartsOver) {
@@ -94,6 +130,48 @@ TEST_F(ToastTest, AMessageDuringTheFadeOutIsNotHiddenWithIt) {
     toast.show_status_toast("Second", ToastKind::Success);
     EXPECT_TRUE(wait_until([&] { return toast.graphicsEffect()->property("opacity") == 1.0; }));
     EXPECT_TRUE(toast.isVisible());
+}
+
+// The toast keeps its measures between placings; whatever changes the text's size is measured
+// again, so the toast always has the size that a fresh measure gives.
+TEST_F(ToastTest, TakesTheSizeOfItsTextAfterEachChange) {
+    StatusToast& toast = panel.toast();
+    auto& label = child<QLabel>("chartStatusToastLabel");
+    const auto fresh_size = [&] {
+        const int text_width = label.fontMetrics().size(0, label.text()).width();
+        const int width =
+            std::min(std::max(240, text_width + 64), toast_max_width({panel.size(), 0}));
+        return QSize(width, std::max(34, toast.heightForWidth(width)));
+    };
+    const QString long_text = QString("The order was refused by the broker. ").repeated(5);
+    toast.show_status_toast(long_text, ToastKind::Error);
+    const QSize wide = toast.size();
+    EXPECT_EQ(wide, fresh_size());
+
+    const std::vector<std::pair<const char*, std::function<void()>>> changes{
+        {"narrower", [&] { panel.resize(420, 600); }},
+        {"lower", [&] { panel.resize(420, 500); }},
+        {"wide again", [&] { panel.resize(1000, 600); }},
+        {"shorter text", [&] { toast.show_status_toast("Refused", ToastKind::Error); }},
+        {"a success", [&] { toast.show_status_toast(long_text, ToastKind::Success); }},
+        {"long text again", [&] { toast.show_status_toast(long_text, ToastKind::Error); }},
+        {"spaced font",
+         [&] {
+             QFont spaced = label.font();
+             spaced.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+             label.setFont(spaced);
+             panel.resize(1000, 610);
+         }},
+        {"light theme", [&] { panel.apply_theme(ThemeMode::Light); }},
+        {"narrow again", [&] { panel.resize(420, 600); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        change();
+        EXPECT_EQ(toast.size(), fresh_size());
+        EXPECT_EQ(toast.geometry(), toast_rect({panel.size(), 0}, fresh_size()));
+    }
+    EXPECT_GT(toast.height(), wide.height()); // still wrapped at the narrow panel
 }
 
 QStringList texts_of(const GatewayMonitorStatus& status) {

@@ -2,6 +2,7 @@
 
 #include "app/panel/ui/status_font.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <algorithm>
 
@@ -71,14 +72,34 @@ StatusBadge::StatusBadge(const QString& object_name, QWidget* parent) : QWidget(
 void StatusBadge::set_content(const BadgeContent& content) {
     if (content.kind != _content.kind)
         _cached_plate = {};
+    const bool same_parts = content.parts == _content.parts;
     _content = content;
+    if (!same_parts)
+        _measure_parts();
+    update();
+}
+
+void StatusBadge::_measure_parts() {
+    const QFontMetrics metrics = fontMetrics();
+    _separator_width = metrics.horizontalAdvance(BADGE_SEPARATOR);
+    _part_widths.clear();
     int widest_price = 0;
     for (const BadgePart& part : _content.parts) {
+        const int width = metrics.horizontalAdvance(part.text);
+        _part_widths.push_back(part.is_price ? 0 : width);
         if (part.is_price)
-            widest_price = std::max(widest_price, fontMetrics().horizontalAdvance(part.text));
+            widest_price = std::max(widest_price, width);
     }
     _price_width = widest_price > 0 ? std::max(_price_width, widest_price) : 0;
-    update();
+}
+
+void StatusBadge::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        // The widest price seen so far was measured in the old font.
+        _price_width = 0;
+        _measure_parts();
+    }
+    QWidget::changeEvent(event);
 }
 
 void StatusBadge::apply_theme(ThemeMode theme) {
@@ -145,12 +166,13 @@ bool StatusBadge::_ends_in_dot(Line line) const {
     return last.is_price ? &line.back() == &last : &line.front() == &_content.parts.front();
 }
 
+// Each part is one of the content's own.
 int StatusBadge::_width_of(const BadgePart& part) const {
-    return part.is_price ? _price_width : fontMetrics().horizontalAdvance(part.text);
+    return part.is_price ? _price_width : _part_widths[&part - _content.parts.data()];
 }
 
 int StatusBadge::_width_of(Line line) const {
-    const int separator = fontMetrics().horizontalAdvance(BADGE_SEPARATOR);
+    const int separator = _separator_width;
     int total = 2 * SIDE_PADDING - separator;
     for (const BadgePart& part : line)
         total += separator + _width_of(part);

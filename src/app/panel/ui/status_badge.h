@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QWidget>
 #include <span>
+#include <vector>
 
 namespace morvane {
 
@@ -26,11 +27,13 @@ public:
     void place(QPoint top_left, int room, int min_width);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     using Line = std::span<const BadgePart>;
 
+    void _measure_parts();
     bool _ends_in_dot(Line line) const;
     int _width_of(const BadgePart& part) const;
     int _width_of(Line line) const;
@@ -45,6 +48,10 @@ private:
     // Prices lose their trailing zeros. Giving each the room of the longest seen so far keeps the
     // badge from twitching with every tick.
     int _price_width = 0;
+    // The width of each part but the prices, and of the separator, measured once for each
+    // content: placing and painting ask for them many times.
+    std::vector<int> _part_widths;
+    int _separator_width = 0;
 };
 
 } // namespace morvane

@@ -2,6 +2,7 @@
 
 #include "app/panel/ui/panel_style.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +18,8 @@ constexpr Millis FADE_OUT = 130ms;
 constexpr QSize MIN_SIZE{240, 34};
 constexpr QSize CLOSE_BUTTON_SIZE{20, 20};
 constexpr int ROOM_AROUND_TEXT = 64;
+// A window dragged wider passes many widths; those kept are dropped all at once past this.
+constexpr qsizetype KEPT_HEIGHTS = 16;
 
 constexpr auto RULES = R"(
     QWidget#chartStatusToast { background: ${background}; border: 1px solid ${border}; border-radius: 12px; }
@@ -128,14 +131,37 @@ void StatusToast::_restyle() {
         setStyleSheet(sheet);
 }
 
+void StatusToast::changeEvent(QEvent* event) {
+    // A new style sheet, style or font can change what the measures include.
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        _measured_text.clear();
+    QWidget::changeEvent(event);
+}
+
 void StatusToast::_place() {
-    // A wrapping label's own hint aims at a squarish block; a toast reads better on one line.
+    setGeometry(toast_rect(_frame, _measured_size(toast_max_width(_frame))));
+}
+
+QSize StatusToast::_measured_size(int max_width) {
     ensurePolished();
-    const int text_width = _label->fontMetrics().size(0, _label->text()).width();
-    const int wanted_width = std::min(std::max(MIN_SIZE.width(), text_width + ROOM_AROUND_TEXT),
-                                      toast_max_width(_frame));
-    const int wanted_height = std::max(MIN_SIZE.height(), heightForWidth(wanted_width));
-    setGeometry(toast_rect(_frame, {wanted_width, wanted_height}));
+    const QString& text = _label->text();
+    const QFont& font = _label->font();
+    if (_measured_text.isNull() || text != _measured_text || font != _measured_font) {
+        // A wrapping label's own hint aims at a squarish block; a toast reads better on one line.
+        _text_width = _label->fontMetrics().size(0, text).width();
+        _measured_text = text;
+        _measured_font = font;
+        _heights.clear();
+    }
+    const int width =
+        std::min(std::max(MIN_SIZE.width(), _text_width + ROOM_AROUND_TEXT), max_width);
+    auto kept = _heights.constFind(width);
+    if (kept == _heights.cend()) {
+        if (_heights.size() >= KEPT_HEIGHTS)
+            _heights.clear();
+        kept = _heights.insert(width, std::max(MIN_SIZE.height(), heightForWidth(width)));
+    }
+    return {width, *kept};
 }
 
 void StatusToast::_fade(double from, double to, Millis duration) {

@@ -5,6 +5,8 @@
 #include "base/core/scheduler.h"
 #include "base/theming/theme_mode.h"
 
+#include <QFont>
+#include <QHash>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -36,9 +38,13 @@ public:
     void set_frame(const PanelFrame& frame);
     void apply_theme(ThemeMode theme);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void _restyle();
     void _place();
+    QSize _measured_size(int max_width);
     void _fade(double from, double to, Millis duration);
 
     QToolButton* _close_button;
@@ -47,6 +53,12 @@ private:
     QVariantAnimation _fading;
     Timer _expiry;
     PanelFrame _frame;
+    // The text's measures, kept while its text and font stay: measuring shapes all of the text,
+    // and a resize of the panel places the toast again at each step. Heights by the width.
+    QString _measured_text;
+    QFont _measured_font;
+    int _text_width = 0;
+    QHash<int, int> _heights;
     ToastKind _kind = ToastKind::Error;
     ThemeMode _theme = ThemeMode::Dark;
 };
