@@ -1456,9 +1456,14 @@ TEST_F(ViewsTest, ARedrawOutOfTimeLeavesTheRowsBelowSightToTheNextAndEndsAsOneWr
                                   Between::ThemeSwitch, Between::PricesMove}) {
         SCOPED_TRACE(static_cast<int>(between));
         open_book(3, 0);
+        // A millisecond passes at each read.
+        struct Hurried final : Clock {
+            EpochMillis now_ms() const override { return monotonic().count(); }
+            Millis monotonic() const override { return read += Millis(1); }
+            mutable Millis read{0};
+        } clock;
         LiveTradesView view(book, selection, ThemeMode::Dark);
-        std::chrono::steady_clock::time_point now;
-        view.set_turn_clock([&] { return now += std::chrono::milliseconds(1); });
+        view.set_turn_clock(clock);
         std::vector<Ticket> closed;
         view.set_close_request([&](Ticket ticket, const QString&) { closed.push_back(ticket); });
         QObject::connect(&book, &LiveBook::changed, &view,

@@ -2,6 +2,7 @@
 // their cells, kept while their rows are out and given again to the rows that come back.
 #pragma once
 
+#include "base/core/clock.h"
 #include "trading/model/trade_codes.h"
 
 #include <QObject>
@@ -35,9 +36,9 @@ public:
 
     CellStock(QTableWidget& table, int pl_column, int close_column);
 
-    // What tells the time of a redraw; the steady clock unless set.
-    using Clock = std::function<std::chrono::steady_clock::time_point()>;
-    void set_clock(Clock clock) { _clock = std::move(clock); }
+    // What tells the time of a redraw, its monotonic time read; the system's unless set. It
+    // outlives the stock.
+    void set_clock(const Clock& clock) { _clock = &clock; }
 
     // A click on a close button whose position is the one it was pressed on. Without one the
     // buttons stay disabled.
@@ -52,7 +53,9 @@ public:
         _in_turn = false;
     }
     // Whether this redraw has spent its time on rows below sight; never between redraws.
-    bool out_of_time() const { return _in_turn && _clock() - _turn_start >= TIME_PER_TURN; }
+    bool out_of_time() const {
+        return _in_turn && _clock->monotonic_fine() - _turn_start >= TIME_PER_TURN;
+    }
     // What this redraw may still make or restyle: a row that lowered it was given cells.
     int cells_left() const { return _cells_left; }
     // Whether a row of the last redraw went without a cell widget, or without its restyle.
@@ -101,8 +104,8 @@ private:
     std::vector<QPointer<QWidget>> _spare_pl_cells;
     std::vector<QPointer<QWidget>> _spare_close_cells;
     bool _trim_due = false;
-    Clock _clock = [] { return std::chrono::steady_clock::now(); };
-    std::chrono::steady_clock::time_point _turn_start;
+    const Clock* _clock;
+    Micros _turn_start{0};
     bool _in_turn = false;
     int _cells_left = 0;
     bool _cells_owed = false;

@@ -39,6 +39,11 @@ using live_trades::PlLabel;
 using live_trades::profit_sign;
 using live_trades::TableItem;
 
+const Clock& default_clock() {
+    static const SystemClock clock;
+    return clock;
+}
+
 constexpr QSize DOCK_MINIMUM_SIZE(320, 180);
 constexpr QSize DOCK_INITIAL_SIZE(980, 260);
 
@@ -88,7 +93,11 @@ TableItem* table_item(QTableWidgetItem* item) {
 
 LiveTradesView::LiveTradesView(const LiveBook& book, const AccountSelection& selection,
                                ThemeMode theme, QWidget* parent)
-    : QFrame(parent), _book(book), _selection(selection), _theme(theme) {
+    : QFrame(parent),
+      _book(book),
+      _selection(selection),
+      _theme(theme),
+      _turn_clock(&default_clock()) {
     setObjectName("liveTradesFrame");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 10);
@@ -133,9 +142,9 @@ bool LiveTradesView::writing_in_turns() const {
     return _rows_owed || _cells->cells_owed() || _cells->restyles_owed() || _fit_from >= 0;
 }
 
-void LiveTradesView::set_turn_clock(std::function<std::chrono::steady_clock::time_point()> clock) {
-    _turn_clock = clock;
-    _cells->set_clock(std::move(clock));
+void LiveTradesView::set_turn_clock(const Clock& clock) {
+    _turn_clock = &clock;
+    _cells->set_clock(clock);
 }
 
 QString LiveTradesView::status_text() const {
@@ -250,7 +259,7 @@ void LiveTradesView::refresh_live_trades_window() {
     _refresh_due = false;
     if (!isVisible())
         return;
-    _turn_start = _turn_clock();
+    _turn_start = _turn_clock->monotonic_fine();
     const bool connected = _selection.is_proxy_connected();
     const std::vector<PositionRow> rows = _shown_rows();
     if (!connected)
@@ -731,7 +740,7 @@ bool LiveTradesView::_fit_while_time_left() {
 }
 
 void LiveTradesView::_fit_turn() {
-    _turn_start = _turn_clock();
+    _turn_start = _turn_clock->monotonic_fine();
     if (_fit_while_time_left() && !_held_for_rows)
         _release_picture();
 }

@@ -2,6 +2,7 @@
 // status line and a summary of the account's values. It redraws from the live book only.
 #pragma once
 
+#include "base/core/clock.h"
 #include "base/theming/theme_mode.h"
 #include "trading/accounts/trade_texts.h"
 #include "trading/accounts/ui/trade_table_widgets.h"
@@ -83,9 +84,9 @@ public:
     bool writing_in_turns() const;
     // How many rows a redraw writes besides those in sight; at least one.
     void set_rows_a_turn(int rows) { _rows_a_turn = std::max(rows, 1); }
-    // What tells the time of a redraw, which writes the rows below sight only for so long; the
-    // steady clock unless set.
-    void set_turn_clock(std::function<std::chrono::steady_clock::time_point()> clock);
+    // What tells the time of a redraw, which gives the rows below sight their cells only for so
+    // long, its monotonic time read; the system's unless set. It outlives the view.
+    void set_turn_clock(const Clock& clock);
     QString status_text() const;
     QString summary_text() const;
 
@@ -134,7 +135,9 @@ private:
     bool _fit_while_time_left();
     // Such a turn: the picture kept for the fit is let go of once it is done.
     void _fit_turn();
-    bool _time_left() const { return _turn_clock() - _turn_start < FIT_TIME_PER_TURN; }
+    bool _time_left() const {
+        return _turn_clock->monotonic_fine() - _turn_start < FIT_TIME_PER_TURN;
+    }
     // Records what the column fit would take from a cell; true when that may move the fit.
     bool _set_cell_width(int row, int column, int width);
     QString _zone() const { return _zone_id ? _zone_id() : QString("system"); }
@@ -209,10 +212,8 @@ private:
     // take longer to measure, as after a theme switch over a big book, goes on in turns of its
     // own, the picture kept meanwhile where it was kept.
     static constexpr std::chrono::milliseconds FIT_TIME_PER_TURN{25};
-    std::function<std::chrono::steady_clock::time_point()> _turn_clock = [] {
-        return std::chrono::steady_clock::now();
-    };
-    std::chrono::steady_clock::time_point _turn_start;
+    const Clock* _turn_clock;
+    Micros _turn_start{0};
     // The first row that a fit left to its own turns has still to measure; -1 when none is left.
     int _fit_from = -1;
     // Whether the last redraw kept the picture for rows owed that show other positions.
