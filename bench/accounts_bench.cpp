@@ -189,11 +189,13 @@ void live_one_moved(benchmark::State& state) {
 BENCHMARK(live_one_moved)->Arg(50)->Unit(benchmark::kMillisecond);
 
 // The positions come back after the book was emptied, as after a dropped stream: every row and
-// its cells are made anew.
+// its cells are made anew. The counter is the longest redraw.
 void live_rows_return(benchmark::State& state) {
     apply_theme(*qApp, ThemeMode::Dark);
     LiveDesk desk;
     const int count = static_cast<int>(state.range(0));
+    // The longest of the redraws.
+    double longest = 0;
     for (auto _ : state) {
         state.PauseTiming();
         desk.book.set_positions({});
@@ -201,9 +203,13 @@ void live_rows_return(benchmark::State& state) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         std::vector<PositionRow> rows = desk.rows(count, 1);
         state.ResumeTiming();
+        QElapsedTimer spent;
+        spent.start();
         desk.book.set_positions(std::move(rows));
         desk.view.refresh_live_trades_window();
+        longest = std::max(longest, static_cast<double>(spent.nsecsElapsed()) / 1e6);
     }
+    state.counters["longest_ms"] = longest;
     qApp->setStyleSheet({});
 }
 BENCHMARK(live_rows_return)->Arg(12)->Arg(300)->Unit(benchmark::kMillisecond);
@@ -264,7 +270,8 @@ public:
 // As `live_rows_return`, with the theme switched while the book was empty, as when the trader
 // switches it while the gateway is away: the cells kept from the rows taken out were hidden when
 // the theme changed. The counters are the widgets that each redraw restyled, the rows left
-// without their cells for the turns that follow, and the longest of those turns.
+// without their cells for the turns that follow, the longest of those turns, and the longest turn
+// of all, the redraw's included.
 void live_rows_return_restyled(benchmark::State& state) {
     apply_theme(*qApp, ThemeMode::Dark);
     {
@@ -277,6 +284,7 @@ void live_rows_return_restyled(benchmark::State& state) {
         double restyled = 0;
         double owed = 0;
         double longest_next = 0;
+        double longest = 0;
         for (auto _ : state) {
             state.PauseTiming();
             desk.book.set_positions({});
@@ -289,9 +297,12 @@ void live_rows_return_restyled(benchmark::State& state) {
             qApp->installEventFilter(&changes);
             changes.count = 0;
             state.ResumeTiming();
+            QElapsedTimer redraw;
+            redraw.start();
             desk.book.set_positions(std::move(rows));
             desk.view.refresh_live_trades_window();
             state.PauseTiming();
+            longest = std::max(longest, static_cast<double>(redraw.nsecsElapsed()) / 1e6);
             qApp->removeEventFilter(&changes);
             restyled += changes.count;
             const QTableWidget& table = desk.view.table();
@@ -308,6 +319,7 @@ void live_rows_return_restyled(benchmark::State& state) {
             state.ResumeTiming();
         }
         state.counters["next_turn_ms"] = longest_next;
+        state.counters["longest_ms"] = std::max(longest, longest_next);
         state.counters["restyled"] =
             benchmark::Counter(restyled, benchmark::Counter::kAvgIterations);
         state.counters["rows_owed"] = benchmark::Counter(owed, benchmark::Counter::kAvgIterations);
@@ -316,6 +328,70 @@ void live_rows_return_restyled(benchmark::State& state) {
     qApp->setStyleSheet({});
 }
 BENCHMARK(live_rows_return_restyled)->Arg(300)->Unit(benchmark::kMillisecond);
+
+// A gateway's bursts as Live Trades sees them over a reconnect: the book falls to a few positions
+// and comes back with some hundreds, their prices moving at every other turn, and every other
+// time with the theme switched while the book was small. What is timed is each turn, from the
+// burst's arrival until the table is written through; the counters are the longest turn and the
+// turns that a return took.
+void live_burst_turns(benchmark::State& state) {
+    apply_theme(*qApp, ThemeMode::Dark);
+    {
+        LiveDesk desk;
+        // A poll's book is redrawn in the turn after, as the window's is.
+        const auto set_book = [&](std::vector<PositionRow> rows) {
+            desk.book.set_positions(std::move(rows));
+            desk.view.refresh_live_trades_window_soon();
+        };
+        const int count = static_cast<int>(state.range(0));
+        int step = 0;
+        const auto book_rows = [&](int rows) {
+            std::vector<PositionRow> list = desk.rows(rows, 0);
+            for (std::size_t i = 0; i < list.size(); ++i)
+                list[i].profit = std::sin(0.37 * static_cast<double>(i) + 0.5 * step) * 40;
+            return list;
+        };
+        const auto turn = [] {
+            QElapsedTimer spent;
+            spent.start();
+            QCoreApplication::sendPostedEvents();
+            return static_cast<double>(spent.nsecsElapsed()) / 1e6;
+        };
+        bool light = false;
+        double longest = 0;
+        double turns = 0;
+        int burst = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            set_book(book_rows(6));
+            for (int i = 0; i < 1000 && (i < 3 || desk.view.writing_in_turns()); ++i)
+                turn();
+            if (++burst % 2 == 0) {
+                light = !light;
+                const ThemeMode mode = light ? ThemeMode::Light : ThemeMode::Dark;
+                apply_theme(*qApp, mode, [&] { desk.view.apply_theme(mode); });
+                for (int i = 0; i < 1000 && (i < 3 || desk.view.writing_in_turns()); ++i)
+                    turn();
+            }
+            state.ResumeTiming();
+            set_book(book_rows(count));
+            int at = 0;
+            for (; at < 1000 && (at < 6 || desk.view.writing_in_turns()); ++at) {
+                if (at % 2 == 1) {
+                    ++step;
+                    set_book(book_rows(count));
+                }
+                longest = std::max(longest, turn());
+            }
+            turns += at;
+        }
+        state.counters["longest_ms"] = longest;
+        state.counters["turns"] = benchmark::Counter(turns, benchmark::Counter::kAvgIterations);
+        apply_theme(*qApp, ThemeMode::Dark, [&] { desk.view.apply_theme(ThemeMode::Dark); });
+    }
+    qApp->setStyleSheet({});
+}
+BENCHMARK(live_burst_turns)->Arg(300)->Arg(800)->Iterations(8)->Unit(benchmark::kMillisecond);
 
 // A poll of a styled window on a book whose prices all moved since the last: every
 // profit changes, and those near nothing change their sign and colour. The counter is the longest

@@ -5,6 +5,7 @@
 #include "support/child_widget.h"
 #include "trading/accounts/ui/account_message_box.h"
 #include "trading/accounts/ui/accounts_dock_view.h"
+#include "trading/accounts/ui/live_trades_cell_stock.h"
 #include "trading/accounts/ui/live_trades_view.h"
 #include "trading/accounts/ui/trade_accounts_dialog.h"
 #include "trading/accounts/ui/trade_table_widgets.h"
@@ -26,6 +27,7 @@
 #include <QTreeWidget>
 #include <QWindow>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <set>
@@ -1390,6 +1392,138 @@ TEST_F(ViewsTest, ABigBookWrittenOverTurnsEndsAsOneWrittenAtOnceWhateverComesBet
         at_once.show();
         ASSERT_TRUE(at_once.table().item(static_cast<int>(positions.size()) - 1, 0));
         ASSERT_TRUE(fill(at_once));
+        EXPECT_EQ(live_cells(view), live_cells(at_once));
+        EXPECT_EQ(fitted_sizes(table), fitted_sizes(at_once.table()));
+    }
+}
+
+// A redraw gives the rows below sight so much time and no more: a clock that runs out a few dozen
+// reads into each turn leaves their texts and cells to the turns that follow, well within the
+// turn's count. Whatever comes between, the table shows no row for another position than the one
+// its texts, profit and close button are for, a close goes only to the position it was pressed on,
+// and the book ends as one written at once.
+TEST_F(ViewsTest, ARedrawOutOfTimeLeavesTheRowsBelowSightToTheNextAndEndsAsOneWrittenAtOnce) {
+    cache_demo_accounts({Json{{"account_no", "1001"}}});
+    selection.select_demo("1001");
+    const auto open_book = [&](Ticket count, double shift) {
+        std::vector<PositionRow> rows;
+        for (Ticket ticket = 1; ticket <= count; ++ticket)
+            rows.push_back({.ticket = ticket,
+                            .symbol = ticket == 150 ? "EURUSD.WIDE.PRO"
+                                      : ticket % 2  ? "EURUSD"
+                                                    : "XAUUSD",
+                            .volume = 0.01 * static_cast<double>(ticket % 9 + 1),
+                            .price_open = ticket % 2 ? 1.1 : 2640.5,
+                            .profit = static_cast<double>(ticket % 7) - 3.25 + shift,
+                            .time_msc = ticket * 1000});
+        monitor.apply_live_trades_snapshot(
+            {.account_key = selection.monitor_account_key(), .ok = true, .positions = rows});
+    };
+    // Each row as the trader sees it: its ticket, its profit and the ticket its button closes.
+    const auto wrong_rows = [](const QTableWidget& table) {
+        int wrong = 0;
+        const int count = table.rowCount();
+        for (int row = 0; row < count; ++row) {
+            const QString ticket = QString::number(count - row);
+            const QTableWidgetItem* id = table.item(row, 0);
+            const QTableWidgetItem* pl = table.item(row, LiveTradesView::PL_COLUMN);
+            const QWidget* pl_cell = table.cellWidget(row, LiveTradesView::PL_COLUMN);
+            const QWidget* close = table.cellWidget(row, LiveTradesView::ACTION_COLUMN);
+            wrong += !id || id->text() != ticket ||
+                     (pl_cell && (!pl || child<QLabel>(*pl_cell).text() != pl->text())) ||
+                     (close && close->property("ticket").toString() != ticket);
+        }
+        return wrong;
+    };
+    const auto shown = [](const QTableWidget& table) {
+        return table.updatesEnabled() && !table.viewport()->isHidden() && table.isVisible();
+    };
+    const auto click = [](const QTableWidget& table, int row) {
+        QScrollBar& across = *table.horizontalScrollBar();
+        across.setValue(across.maximum());
+        auto& button = child<QPushButton>(*table.cellWidget(row, LiveTradesView::ACTION_COLUMN),
+                                          "liveTradesCloseBtn");
+        QWindow& window = *button.window()->windowHandle();
+        const QPoint at = button.mapTo(button.window(), button.rect().center());
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, window.mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
+            QCoreApplication::sendEvent(&window, &event);
+        }
+    };
+    enum class Between { Nothing, Clicks, HiddenAndShown, ThemeSwitch, PricesMove };
+    for (const Between between : {Between::Nothing, Between::Clicks, Between::HiddenAndShown,
+                                  Between::ThemeSwitch, Between::PricesMove}) {
+        SCOPED_TRACE(static_cast<int>(between));
+        open_book(3, 0);
+        // A millisecond passes at each read.
+        struct Hurried final : Clock {
+            EpochMillis now_ms() const override { return monotonic().count(); }
+            Millis monotonic() const override { return read += Millis(1); }
+            mutable Millis read{0};
+        } clock;
+        LiveTradesView view(book, selection, ThemeMode::Dark);
+        view.set_turn_clock(clock);
+        std::vector<Ticket> closed;
+        view.set_close_request([&](Ticket ticket, const QString&) { closed.push_back(ticket); });
+        QObject::connect(&book, &LiveBook::changed, &view,
+                         &LiveTradesView::refresh_live_trades_window_soon);
+        view.resize(980, 260);
+        view.show();
+        for (int turn = 0; turn < 50 && view.writing_in_turns(); ++turn)
+            QCoreApplication::processEvents();
+        const QTableWidget& table = view.table();
+        open_book(400, 0);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(table.rowCount(), 400);
+        ASSERT_TRUE(view.writing_in_turns());
+        int with_cells = 0;
+        for (int row = 0; row < table.rowCount(); ++row)
+            with_cells += table.cellWidget(row, LiveTradesView::ACTION_COLUMN) != nullptr;
+        EXPECT_LT(with_cells, live_trades::CellStock::CELLS_MADE_PER_TURN / 2)
+            << "the turn made cells past its time";
+        EXPECT_GT(with_cells, 3) << "the rows in sight were left without their cells";
+
+        ThemeMode theme = ThemeMode::Dark;
+        int turns = 0;
+        for (; turns < 500 && view.writing_in_turns(); ++turns) {
+            if (shown(table))
+                ASSERT_EQ(wrong_rows(table), 0) << "turn " << turns;
+            else if (between == Between::Clicks &&
+                     table.cellWidget(0, LiveTradesView::ACTION_COLUMN))
+                click(table, 0);
+            if (turns == 3 && between == Between::HiddenAndShown) {
+                view.hide();
+                QCoreApplication::processEvents();
+                view.show();
+            }
+            if (turns == 3 && between == Between::ThemeSwitch) {
+                theme = ThemeMode::Light;
+                view.apply_theme(theme);
+            }
+            if (turns % 2 == 1 && between == Between::PricesMove)
+                open_book(400, 0.5 * turns);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_GT(turns, 4);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(view.writing_in_turns());
+        ASSERT_TRUE(shown(table));
+        EXPECT_EQ(wrong_rows(table), 0);
+        EXPECT_TRUE(closed.empty()) << "a click under the kept picture closed a position";
+        if (between == Between::Clicks) {
+            click(table, 0);
+            EXPECT_EQ(closed, std::vector<Ticket>{400});
+        }
+
+        LiveTradesView at_once(book, selection, theme);
+        at_once.set_rows_a_turn(1'000'000);
+        at_once.set_close_request([](Ticket, const QString&) {});
+        at_once.resize(980, 260);
+        at_once.show();
+        for (int turn = 0; turn < 500 && at_once.writing_in_turns(); ++turn)
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
         EXPECT_EQ(live_cells(view), live_cells(at_once));
         EXPECT_EQ(fitted_sizes(table), fitted_sizes(at_once.table()));
     }

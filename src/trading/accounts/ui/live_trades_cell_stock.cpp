@@ -27,12 +27,19 @@ void style_close_button(QPushButton& button) {
     button.setFixedSize(24, 22);
 }
 
+const Clock& default_clock() {
+    static const SystemClock clock;
+    return clock;
+}
+
 } // namespace
 
 CellStock::CellStock(QTableWidget& table, int pl_column, int close_column)
-    : _table(table), _pl_column(pl_column), _close_column(close_column) {}
+    : _table(table), _pl_column(pl_column), _close_column(close_column), _clock(&default_clock()) {}
 
 void CellStock::begin_turn() {
+    _turn_start = _clock->monotonic_fine();
+    _in_turn = true;
     _cells_left = CELLS_MADE_PER_TURN;
     _cells_owed = false;
     _restyles_owed = false;
@@ -44,7 +51,7 @@ void CellStock::restyle_row(QWidget* pl_cell, QWidget* close_cell, bool in_sight
             continue;
         // A row in sight never shows the theme before; the others wait for their turn. Restyled,
         // a cell keeps its size: the column fit need not wait for them.
-        if (!in_sight && _cells_left <= 0) {
+        if (!in_sight && (_cells_left <= 0 || out_of_time())) {
             _restyles_owed = true;
             continue;
         }
@@ -60,19 +67,19 @@ void CellStock::restyle_in_sight(QWidget* pl_cell, QWidget* close_cell) {
 }
 
 QWidget* CellStock::place_pl_cell(int row, Ticket ticket, const QString& text, const char* tone,
-                                  const QColor& color, bool& placed) {
+                                  const QColor& color, bool in_sight, bool& placed) {
     QWidget* cell = _place_cell(
         row, _pl_column, ticket, _spare_pl_cells,
-        [&] { return make_pl_cell(text, tone, color, _table.viewport()); }, placed);
+        [&] { return make_pl_cell(text, tone, color, _table.viewport()); }, in_sight, placed);
     if (cell)
         static_cast<RowCell*>(cell)->shown_for = ticket;
     return cell;
 }
 
-QWidget* CellStock::place_close_cell(int row, Ticket ticket, bool& placed) {
+QWidget* CellStock::place_close_cell(int row, Ticket ticket, bool in_sight, bool& placed) {
     return _place_cell(
         row, _close_column, ticket, _spare_close_cells, [this] { return _make_close_cell(); },
-        placed);
+        in_sight, placed);
 }
 
 QWidget* CellStock::_make_close_cell() {
@@ -127,10 +134,17 @@ void CellStock::show_close_cell(QWidget& shown, Ticket ticket, const QString& sy
 
 QWidget* CellStock::_place_cell(int row, int column, Ticket ticket,
                                 std::vector<QPointer<QWidget>>& spares,
-                                const std::function<QWidget*()>& make, bool& placed) {
+                                const std::function<QWidget*()>& make, bool in_sight,
+                                bool& placed) {
     QWidget* cell = _table.cellWidget(row, column);
     if (cell)
         return cell;
+    // A spare given again is placed and shown, which costs as much as a few made: counted in the
+    // time as they are.
+    if (!in_sight && out_of_time()) {
+        _cells_owed = true;
+        return nullptr;
+    }
     cell = _take_spare_cell(spares, ticket);
     if (cell) {
         restyle_left_behind(*cell);
@@ -206,7 +220,8 @@ QWidget* CellStock::_take_spare_cell(std::vector<QPointer<QWidget>>& spares, Tic
     auto found = spares.rend();
     if (ticket > 0)
         found = std::find_if(spares.rbegin(), spares.rend(), [&](const QPointer<QWidget>& cell) {
-            return usable(cell) && static_cast<RowCell*>(cell.data())->shown_for == ticket;
+            // The ticket first: whether a cell waits for its restyle is read from its properties.
+            return cell && static_cast<RowCell*>(cell.data())->shown_for == ticket && usable(cell);
         });
     if (found == spares.rend()) {
         std::erase_if(spares, [](const QPointer<QWidget>& cell) { return !cell; });

@@ -2,11 +2,13 @@
 // their cells, kept while their rows are out and given again to the rows that come back.
 #pragma once
 
+#include "base/core/clock.h"
 #include "trading/model/trade_codes.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -26,7 +28,17 @@ public:
     // application's sheet, do not stop the window for as long as they all take.
     static constexpr int CELLS_MADE_PER_TURN = 64;
 
+    // What a redraw may spend on the rows below sight, their cells made, restyled or given again
+    // from the spares: past it those rows wait for the turns that follow, however few it made. A
+    // cell styled against the application's sheet costs a millisecond or more while the window is
+    // busy, and a style sheet of many rules costs more than the count allows for.
+    static constexpr std::chrono::milliseconds TIME_PER_TURN{20};
+
     CellStock(QTableWidget& table, int pl_column, int close_column);
+
+    // What tells the time of a redraw, its monotonic time read; the system's unless set. It
+    // outlives the stock.
+    void set_clock(const Clock& clock) { _clock = &clock; }
 
     // A click on a close button whose position is the one it was pressed on. Without one the
     // buttons stay disabled.
@@ -36,7 +48,14 @@ public:
     // A redraw may make or restyle `CELLS_MADE_PER_TURN` cell widgets from its start to its end;
     // between redraws none are made.
     void begin_turn();
-    void end_turn() { _cells_left = 0; }
+    void end_turn() {
+        _cells_left = 0;
+        _in_turn = false;
+    }
+    // Whether this redraw has spent its time on rows below sight; never between redraws.
+    bool out_of_time() const {
+        return _in_turn && _clock->monotonic_fine() - _turn_start >= TIME_PER_TURN;
+    }
     // What this redraw may still make or restyle: a row that lowered it was given cells.
     int cells_left() const { return _cells_left; }
     // Whether a row of the last redraw went without a cell widget, or without its restyle.
@@ -54,10 +73,11 @@ public:
 
     // The cell widget that a row shows in its column: its own, else a spare or a new one, which
     // the table is given; `placed` is set when it is. None when it is owed. The stock restyles
-    // its cells itself after a theme switch that left them hidden.
+    // its cells itself after a theme switch that left them hidden. A row below sight gets none
+    // once the redraw is out of time.
     QWidget* place_pl_cell(int row, Ticket ticket, const QString& text, const char* tone,
-                           const QColor& color, bool& placed);
-    QWidget* place_close_cell(int row, Ticket ticket, bool& placed);
+                           const QColor& color, bool in_sight, bool& placed);
+    QWidget* place_close_cell(int row, Ticket ticket, bool in_sight, bool& placed);
     // Another position, or one whose close began or failed, takes the cell over as it stands.
     void show_close_cell(QWidget& cell, Ticket ticket, const QString& symbol, bool in_flight) const;
 
@@ -75,7 +95,7 @@ private:
     // redraw may make one, and counts as one.
     QWidget* _take_spare_cell(std::vector<QPointer<QWidget>>& spares, Ticket ticket);
     QWidget* _place_cell(int row, int column, Ticket ticket, std::vector<QPointer<QWidget>>& spares,
-                         const std::function<QWidget*()>& make, bool& placed);
+                         const std::function<QWidget*()>& make, bool in_sight, bool& placed);
 
     QTableWidget& _table;
     int _pl_column;
@@ -84,6 +104,9 @@ private:
     std::vector<QPointer<QWidget>> _spare_pl_cells;
     std::vector<QPointer<QWidget>> _spare_close_cells;
     bool _trim_due = false;
+    const Clock* _clock;
+    Micros _turn_start{0};
+    bool _in_turn = false;
     int _cells_left = 0;
     bool _cells_owed = false;
     bool _restyles_owed = false;

@@ -39,6 +39,11 @@ using live_trades::PlLabel;
 using live_trades::profit_sign;
 using live_trades::TableItem;
 
+const Clock& default_clock() {
+    static const SystemClock clock;
+    return clock;
+}
+
 constexpr QSize DOCK_MINIMUM_SIZE(320, 180);
 constexpr QSize DOCK_INITIAL_SIZE(980, 260);
 
@@ -88,7 +93,11 @@ TableItem* table_item(QTableWidgetItem* item) {
 
 LiveTradesView::LiveTradesView(const LiveBook& book, const AccountSelection& selection,
                                ThemeMode theme, QWidget* parent)
-    : QFrame(parent), _book(book), _selection(selection), _theme(theme) {
+    : QFrame(parent),
+      _book(book),
+      _selection(selection),
+      _theme(theme),
+      _turn_clock(&default_clock()) {
     setObjectName("liveTradesFrame");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 10);
@@ -130,7 +139,12 @@ LiveTradesView::~LiveTradesView() {
 }
 
 bool LiveTradesView::writing_in_turns() const {
-    return _rows_owed || _cells->cells_owed() || _cells->restyles_owed();
+    return _rows_owed || _cells->cells_owed() || _cells->restyles_owed() || _fit_from >= 0;
+}
+
+void LiveTradesView::set_turn_clock(const Clock& clock) {
+    _turn_clock = &clock;
+    _cells->set_clock(clock);
 }
 
 QString LiveTradesView::status_text() const {
@@ -226,8 +240,17 @@ void LiveTradesView::refresh_live_trades_window_soon() {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (_refresh_due)
-                guarded_call("redraw the live trades", [this] { refresh_live_trades_window(); });
+            if (!_refresh_due)
+                return;
+            // A fit left to turns of its own takes this one, and the redraw the next: the two
+            // together would take as long as the fit was put off for.
+            if (_fit_from >= 0 && isVisible()) {
+                _refresh_due = false;
+                guarded_call("fit the live trades", [this] { _fit_turn(); });
+                refresh_live_trades_window_soon();
+                return;
+            }
+            guarded_call("redraw the live trades", [this] { refresh_live_trades_window(); });
         },
         Qt::QueuedConnection);
 }
@@ -236,6 +259,7 @@ void LiveTradesView::refresh_live_trades_window() {
     _refresh_due = false;
     if (!isVisible())
         return;
+    _turn_start = _turn_clock->monotonic_fine();
     const bool connected = _selection.is_proxy_connected();
     const std::vector<PositionRow> rows = _shown_rows();
     if (!connected)
@@ -292,7 +316,7 @@ void LiveTradesView::refresh_live_trades_window() {
             const int cells_left = _cells->cells_left();
             _restyle_cells_left_behind(row, in_sight);
             const RowWrite write =
-                _write_row(row, rows[row], zone, in_sight || rows_left > 0, dirty);
+                _write_row(row, rows[row], zone, in_sight, in_sight || rows_left > 0, dirty);
             if (write == RowWrite::Owed) {
                 _rows_owed = true;
                 if (_resume_row < 0)
@@ -312,9 +336,9 @@ void LiveTradesView::refresh_live_trades_window() {
     _fit_owed = _fit_owed || dirty;
     if (writing_in_turns()) {
         // What the fit will measure of this turn's rows is measured in this turn, a run of rows
-        // at a time.
+        // at a time, while it has time; the fit measures the rest in turns of its own.
         std::ranges::sort(_rows_touched);
-        for (std::size_t i = 0; i < _rows_touched.size();) {
+        for (std::size_t i = 0; i < _rows_touched.size() && _time_left();) {
             std::size_t end = i + 1;
             while (end < _rows_touched.size() && _rows_touched[end] <= _rows_touched[end - 1] + 1)
                 ++end;
@@ -324,17 +348,25 @@ void LiveTradesView::refresh_live_trades_window() {
         refresh_live_trades_window_soon();
     }
     // Rows that show their own positions with older figures catch up in sight.
-    if (_rows_owed && rows_elsewhere) {
+    _held_for_rows = _rows_owed && rows_elsewhere;
+    if (_held_for_rows) {
         _hold_picture();
     } else {
         // While the cells of a first showing are still coming, the fit waits for the last of
         // them, unless the rows are only now all in their places.
         if (_fit_owed && (!_cells->cells_owed() || !filling || _picture_held)) {
-            _refresh_layout();
             _fit_owed = false;
+            _fit_from = 0;
         }
-        _release_picture();
+        // A picture kept, or none shown yet, waits for the fit too: the rows come in sight in
+        // the columns that they are shown in once settled.
+        if (_fit_from >= 0 && !_fit_while_time_left() && (_picture_held || _showing))
+            _hold_picture();
+        else
+            _release_picture();
     }
+    if (_fit_from >= 0)
+        refresh_live_trades_window_soon();
 
     _hint->setText(connected ? build_live_trades_summary_line(_book, zone)
                              : "Select a Trade Account from the Accounts tab and wait for -> "
@@ -450,8 +482,8 @@ void LiveTradesView::_add_row_records(int row) {
 }
 
 LiveTradesView::RowWrite LiveTradesView::_write_row(int row, const PositionRow& position,
-                                                    const QString& zone, bool may_write,
-                                                    bool& dirty) {
+                                                    const QString& zone, bool in_sight,
+                                                    bool may_write, bool& dirty) {
     RowShown& shown = _row_shown[static_cast<std::size_t>(row)];
     const bool same = shown.texts && shown.zone == zone && same_texts(shown.position, position);
     const QString symbol = same ? shown.symbol : position.symbol.trimmed().toUpper();
@@ -470,14 +502,14 @@ LiveTradesView::RowWrite LiveTradesView::_write_row(int row, const PositionRow& 
         shown.symbol = symbol;
     }
     if (!shown.pl || !shown.pl_cell || !same_number(shown.profit, position.profit))
-        _write_pl(row, position, dirty, true);
+        _write_pl(row, position, in_sight, dirty, true);
 
     const Ticket ticket = position.ticket > 0 ? position.ticket : 0;
     const bool in_flight = ticket > 0 && _close_in_flight && _close_in_flight(ticket);
     QWidget* cell = shown.close_cell;
     if (!cell) {
         bool placed = false;
-        cell = _cells->place_close_cell(row, ticket, placed);
+        cell = _cells->place_close_cell(row, ticket, in_sight, placed);
         if (placed) {
             _fit_memo.forget_cell(row, ACTION_COLUMN);
             dirty = true;
@@ -555,7 +587,8 @@ void LiveTradesView::_write_texts(int row, const PositionRow& position, const QS
     }
 }
 
-void LiveTradesView::_write_pl(int row, const PositionRow& position, bool& dirty, bool measure) {
+void LiveTradesView::_write_pl(int row, const PositionRow& position, bool in_sight, bool& dirty,
+                               bool measure) {
     RowShown& shown = _row_shown[static_cast<std::size_t>(row)];
     const QString text = format_trade_table_money_text(position.profit);
     const char* tone = pl_tone(position.profit);
@@ -586,7 +619,7 @@ void LiveTradesView::_write_pl(int row, const PositionRow& position, bool& dirty
     QWidget* cell = shown.pl_cell;
     if (!cell) {
         bool placed = false;
-        cell = _cells->place_pl_cell(row, position.ticket, text, tone, color, placed);
+        cell = _cells->place_pl_cell(row, position.ticket, text, tone, color, in_sight, placed);
         dirty = dirty || placed;
         changed = changed || placed;
         shown.pl_cell = cell;
@@ -663,7 +696,7 @@ void LiveTradesView::refresh_live_trades_quote_pl_cells() {
         if (id && id->data(Qt::UserRole).toLongLong() != position.ticket)
             continue;
         // Profits alone never refit the columns: the next full redraw does when it must.
-        _write_pl(row, position, dirty, false);
+        _write_pl(row, position, false, dirty, false);
     }
     _announce_new_items();
     if (const QString line = build_live_trades_summary_line(_book, _zone()); !line.isEmpty())
@@ -689,6 +722,27 @@ void LiveTradesView::_release_picture() {
     if (_table->viewport()->isHidden())
         _table->viewport()->show();
     _table->setUpdatesEnabled(true);
+}
+
+bool LiveTradesView::_fit_while_time_left() {
+    constexpr int ROWS_A_RUN = 32;
+    const int count = _table->rowCount();
+    while (_fit_from >= 0 && _fit_from < count && _time_left()) {
+        const int end = std::min(_fit_from + ROWS_A_RUN, count);
+        _fit_memo.measure_rows(*_table, _fit_from, end);
+        _fit_from = end;
+    }
+    if (_fit_from < 0 || _fit_from < count)
+        return false;
+    _fit_from = -1;
+    _refresh_layout();
+    return true;
+}
+
+void LiveTradesView::_fit_turn() {
+    _turn_start = _turn_clock->monotonic_fine();
+    if (_fit_while_time_left() && !_held_for_rows)
+        _release_picture();
 }
 
 void LiveTradesView::_refresh_layout() {

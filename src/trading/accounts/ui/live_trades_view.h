@@ -2,6 +2,7 @@
 // status line and a summary of the account's values. It redraws from the live book only.
 #pragma once
 
+#include "base/core/clock.h"
 #include "base/theming/theme_mode.h"
 #include "trading/accounts/trade_texts.h"
 #include "trading/accounts/ui/trade_table_widgets.h"
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -78,10 +80,13 @@ public:
     void refresh_live_trades_window_soon();
 
     QTableWidget& table() const { return *_table; }
-    // Whether rows or cell widgets wait for the redraws to come.
+    // Whether rows or cell widgets wait for the redraws to come, or the column fit for its turns.
     bool writing_in_turns() const;
     // How many rows a redraw writes besides those in sight; at least one.
     void set_rows_a_turn(int rows) { _rows_a_turn = std::max(rows, 1); }
+    // What tells the time of a redraw, which gives the rows below sight their cells only for so
+    // long, its monotonic time read; the system's unless set. It outlives the view.
+    void set_turn_clock(const Clock& clock);
     QString status_text() const;
     QString summary_text() const;
 
@@ -108,14 +113,14 @@ private:
     // What a redraw did with a row: its texts were as they stand, it wrote them, or it left the
     // row to a later redraw, as it must when `may_write` is false and they differ.
     enum class RowWrite { Kept, Written, Owed };
-    RowWrite _write_row(int row, const PositionRow& position, const QString& zone, bool may_write,
-                        bool& dirty);
+    RowWrite _write_row(int row, const PositionRow& position, const QString& zone, bool in_sight,
+                        bool may_write, bool& dirty);
     void _write_texts(int row, const PositionRow& position, const QString& zone, bool& dirty);
     // A new item goes in unannounced; the redraw announces the rows of its new items at once.
     void _put_new_item(int row, int column, QTableWidgetItem* item);
     void _announce_new_items();
     // `measure` records the text's width for the column fit.
-    void _write_pl(int row, const PositionRow& position, bool& dirty, bool measure);
+    void _write_pl(int row, const PositionRow& position, bool in_sight, bool& dirty, bool measure);
     // What the lookup of trade math gives for a symbol in this redraw; null without a lookup.
     const Json& _symbol_math(const QString& symbol);
     // The table shows what it showed, and takes no clicks, until each row owed shows its own
@@ -124,6 +129,15 @@ private:
     void _hold_picture();
     void _release_picture();
     void _refresh_layout();
+    // Measures the rows for the column fit, a run at a time from `_fit_from`, while the turn has
+    // time left, and fits the columns once all are; true when it did. What is left waits for
+    // turns of its own, which take the places of redraws.
+    bool _fit_while_time_left();
+    // Such a turn: the picture kept for the fit is let go of once it is done.
+    void _fit_turn();
+    bool _time_left() const {
+        return _turn_clock->monotonic_fine() - _turn_start < FIT_TIME_PER_TURN;
+    }
     // Records what the column fit would take from a cell; true when that may move the fit.
     bool _set_cell_width(int row, int column, int width);
     QString _zone() const { return _zone_id ? _zone_id() : QString("system"); }
@@ -194,6 +208,16 @@ private:
     // The rows that this redraw wrote or gave cells: measured for the fit when more turns follow,
     // so that the last turn's fit measures only its own.
     std::vector<int> _rows_touched;
+    // A turn's measuring for the fit ends here, counted from the turn's start; a fit whose cells
+    // take longer to measure, as after a theme switch over a big book, goes on in turns of its
+    // own, the picture kept meanwhile where it was kept.
+    static constexpr std::chrono::milliseconds FIT_TIME_PER_TURN{25};
+    const Clock* _turn_clock;
+    Micros _turn_start{0};
+    // The first row that a fit left to its own turns has still to measure; -1 when none is left.
+    int _fit_from = -1;
+    // Whether the last redraw kept the picture for rows owed that show other positions.
+    bool _held_for_rows = false;
     // The rows that this redraw gave new items, not yet announced.
     int _new_items_first = -1;
     int _new_items_last = -1;
