@@ -629,6 +629,7 @@ TEST_F(TradeHistoryViewTest, ATurnMeasuresNoMoreThanItsCellsAndTheFitMeasuresNot
         EXPECT_LE(measured_table_cells() - measured, 2 * columns);
         std::vector<std::uint64_t> turns;
         std::uint64_t most = step == Step::Shown ? 2 * columns : columns;
+        std::uint64_t most_after_shown = 0;
         while (later.writing_in_turns() && turns.size() < 100) {
             if (turns.size() == 2 && step == Step::ShownMidWay) {
                 measured = measured_table_cells();
@@ -648,7 +649,12 @@ TEST_F(TradeHistoryViewTest, ATurnMeasuresNoMoreThanItsCellsAndTheFitMeasuresNot
             QCoreApplication::processEvents();
             turns.push_back(measured_table_cells() - measured);
             EXPECT_LE(turns.back(), most);
+            if (later.isVisible())
+                most_after_shown = std::max(most_after_shown, turns.back());
         }
+        // Shown mid-way, the turns after measure more than the hidden bound lets one.
+        if (step == Step::ShownMidWay)
+            EXPECT_GT(most_after_shown, columns);
         if (step == Step::Shown) {
             // Two trades, then two, two, one, and the fit.
             ASSERT_EQ(turns.size(), 4u);
