@@ -102,6 +102,10 @@ TEST(StatusBadgeTest, PlacesItselfAsAFreshBadgeAfterANewContentOrFont) {
     placed_as_fresh(second, kept.font());
     kept.setFont(larger);
     placed_as_fresh(second, larger);
+    // Back to a smaller font, the prices are as wide as the new font makes them.
+    const QFont smaller = status_font(9);
+    kept.setFont(smaller);
+    placed_as_fresh(second, smaller);
 }
 
 using ToastTest = PanelFixture;
@@ -164,6 +168,9 @@ TEST_F(ToastTest, TakesTheSizeOfItsTextAfterEachChange) {
          }},
         {"light theme", [&] { panel.apply_theme(ThemeMode::Light); }},
         {"narrow again", [&] { panel.resize(420, 600); }},
+        // As wide as the panel lets it be, as the text before was, and higher.
+        {"longer text, same width",
+         [&] { toast.show_status_toast(long_text.repeated(2), ToastKind::Error); }},
     };
     for (const auto& [name, change] : changes) {
         SCOPED_TRACE(name);
