@@ -86,6 +86,7 @@ TEST_F(LinkedTabsTest, EachSectionOpensOnItsTabWithTheTabsInTheirOrder) {
         EXPECT_EQ(tabs->widget(2), dialog->broker_tab());
         EXPECT_EQ(tabs->currentIndex(), c.current);
         EXPECT_EQ(tabs->isTabEnabled(1), !c.disabled);
+        EXPECT_EQ(tabs->isTabEnabled(2), !c.disabled);
         dialog->show();
         for (int tab = 0; tab < 3; ++tab)
             EXPECT_EQ(tabs->widget(tab)->isVisible(), tab == c.current) << tab;
