@@ -41,6 +41,7 @@ void CellStock::begin_turn() {
     _turn_start = _clock->monotonic_fine();
     _in_turn = true;
     _cells_left = CELLS_MADE_PER_TURN;
+    _given_below_sight = 0;
     _cells_owed = false;
     _restyles_owed = false;
 }
@@ -56,6 +57,7 @@ void CellStock::restyle_row(QWidget* pl_cell, QWidget* close_cell, bool in_sight
             continue;
         }
         --_cells_left;
+        _given_below_sight += !in_sight;
         restyle_left_behind(*cell);
     }
 }
@@ -155,6 +157,7 @@ QWidget* CellStock::_place_cell(int row, int column, Ticket ticket,
     if (cell) {
         _table.setCellWidget(row, column, cell);
         placed = true;
+        _given_below_sight += !in_sight;
     }
     return cell;
 }

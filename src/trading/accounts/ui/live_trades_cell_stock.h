@@ -52,9 +52,12 @@ public:
         _cells_left = 0;
         _in_turn = false;
     }
-    // Whether this redraw has spent its time on rows below sight; never between redraws.
+    // Whether this redraw has spent its time on rows below sight; never between redraws, nor
+    // before it has given a row below sight its two cells, so that rows in sight taking the
+    // whole time, as on a busy machine, still leave the book to fill.
     bool out_of_time() const {
-        return _in_turn && _clock->monotonic_fine() - _turn_start >= TIME_PER_TURN;
+        return _in_turn && _given_below_sight >= CELLS_A_ROW &&
+               _clock->monotonic_fine() - _turn_start >= TIME_PER_TURN;
     }
     // What this redraw may still make or restyle: a row that lowered it was given cells.
     int cells_left() const { return _cells_left; }
@@ -108,6 +111,9 @@ private:
     Micros _turn_start{0};
     bool _in_turn = false;
     int _cells_left = 0;
+    // The cells this redraw gave rows below sight, made, restyled or given again.
+    static constexpr int CELLS_A_ROW = 2;
+    int _given_below_sight = 0;
     bool _cells_owed = false;
     bool _restyles_owed = false;
 };

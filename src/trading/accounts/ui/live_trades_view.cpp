@@ -243,13 +243,16 @@ void LiveTradesView::refresh_live_trades_window_soon() {
             if (!_refresh_due)
                 return;
             // A fit left to turns of its own takes this one, and the redraw the next: the two
-            // together would take as long as the fit was put off for.
-            if (_fit_from >= 0 && isVisible()) {
+            // together would take as long as the fit was put off for, and fit turns back to back
+            // would keep the prices from moving until the fit ended.
+            if (_fit_from >= 0 && isVisible() && !_fitted_last_turn) {
                 _refresh_due = false;
+                _fitted_last_turn = true;
                 guarded_call("fit the live trades", [this] { _fit_turn(); });
                 refresh_live_trades_window_soon();
                 return;
             }
+            _fitted_last_turn = false;
             guarded_call("redraw the live trades", [this] { refresh_live_trades_window(); });
         },
         Qt::QueuedConnection);

@@ -216,6 +216,8 @@ private:
     Micros _turn_start{0};
     // The first row that a fit left to its own turns has still to measure; -1 when none is left.
     int _fit_from = -1;
+    // Whether the turn before was a fit turn, so that this one is the redraw's.
+    bool _fitted_last_turn = false;
     // Whether the last redraw kept the picture for rows owed that show other positions.
     bool _held_for_rows = false;
     // The rows that this redraw gave new items, not yet announced.
