@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace morvane {
 namespace {
@@ -104,10 +105,11 @@ struct EightChartsAndAccounts {
     }
 
     // Runs the window's event loop, `first` in its first turn, for at least `count` turns and
-    // 150 ms, the clock moving 10 ms at each; answers the longest turn. A timer of no interval
-    // fires once a turn: from one firing to the next is a turn.
+    // 150 ms, the clock moving 10 ms at each; answers the longest turn, and puts each turn's length
+    // in `each` when given. A timer of no interval fires once a turn: from one firing to the next
+    // is a turn.
     template <class First>
-    double turns(int count, First first) {
+    double turns(int count, First first, std::vector<double>* each = nullptr) {
         QEventLoop loop;
         QTimer beat;
         beat.setInterval(0);
@@ -116,7 +118,10 @@ struct EightChartsAndAccounts {
         double longest = 0;
         int done = -1;
         QObject::connect(&beat, &QTimer::timeout, &loop, [&] {
-            longest = std::max(longest, since_beat.nsecsElapsed() / 1e6);
+            const double turn = since_beat.nsecsElapsed() / 1e6;
+            longest = std::max(longest, turn);
+            if (each && done >= 0)
+                each->push_back(turn);
             since_beat.start();
             if (++done == 0)
                 first();
@@ -137,7 +142,8 @@ struct EightChartsAndAccounts {
 // does, lets the manager open and be painted, and closes it again, each followed by the turns of
 // 150 ms at least; the time is that of the openings' turns, most of it the wait.
 // `first_open_ms` is the longest turn of the first opening in the process, `open_longest_ms` that
-// of the later ones, and `close_longest_ms` that of the closings.
+// of the later ones, and `close_longest_ms` that of the closings. Of the later openings,
+// `pick_turn_ms` is the longest turn of the pick and `next_turn_ms` the longest of the turn after.
 void accounts_manager_open(benchmark::State& state) {
     static EightChartsAndAccounts* window = [] {
         auto* made = new EightChartsAndAccounts;
@@ -156,15 +162,26 @@ void accounts_manager_open(benchmark::State& state) {
     double first_open = 0;
     double open_longest = 0;
     double close_longest = 0;
+    double pick_longest = 0;
+    double next_longest = 0;
     for (auto _ : state) {
-        const double longest = window->turns(20, [&] {
-            if (!window->pick(entry))
-                state.SkipWithError("the dock has no such entry");
-        });
-        if (std::exchange(first, false))
+        std::vector<double> each;
+        const double longest = window->turns(
+            20,
+            [&] {
+                if (!window->pick(entry))
+                    state.SkipWithError("the dock has no such entry");
+            },
+            &each);
+        if (std::exchange(first, false)) {
             first_open = longest;
-        else
+        } else {
             open_longest = std::max(open_longest, longest);
+            if (each.size() >= 2) {
+                pick_longest = std::max(pick_longest, each[0]);
+                next_longest = std::max(next_longest, each[1]);
+            }
+        }
         state.PauseTiming();
         TradeAccountsDialog* manager = window->manager();
         if (!manager || !manager->isVisible()) {
@@ -183,6 +200,8 @@ void accounts_manager_open(benchmark::State& state) {
         state.counters["first_open_ms"] = first_open;
     state.counters["open_longest_ms"] = open_longest;
     state.counters["close_longest_ms"] = close_longest;
+    state.counters["pick_turn_ms"] = pick_longest;
+    state.counters["next_turn_ms"] = next_longest;
 }
 BENCHMARK(accounts_manager_open)
     ->ArgName("section")

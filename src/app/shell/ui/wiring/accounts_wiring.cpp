@@ -10,12 +10,24 @@
 #include <QDesktopServices>
 #include <QDockWidget>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
+
+#include <memory>
 
 namespace morvane {
 namespace {
 
-void open_trade_accounts_manager(Services& s, const QString& section, const QString& preselect) {
+// The manager built in one turn and not yet shown; null once shown or gone.
+using ComingManager = std::shared_ptr<QPointer<TradeAccountsDialog>>;
+
+// Builds the manager in this turn and shows it in the next, so that neither turn holds the window
+// for both. Until it shows, a further request opens no second manager: the one coming shows as
+// first asked, as the window-modal manager would have kept the trader from asking again.
+void open_trade_accounts_manager(Services& s, const ComingManager& coming, const QString& section,
+                                 const QString& preselect) {
+    if (*coming)
+        return;
     auto* dialog = new TradeAccountsDialog(
         {.demo_accounts = s.store->demo_accounts(),
          .workers = s.workers,
@@ -45,8 +57,17 @@ void open_trade_accounts_manager(Services& s, const QString& section, const QStr
                      [&s](const QString& key) { s.trade_account.select_by_key(key); });
     QObject::connect(dialog, &QDialog::finished, &s.trade_accounts_menu,
                      [&s] { s.trade_accounts_menu.refresh_trade_accounts_menu(); });
-    center_on_main(*dialog, s.window);
-    dialog->open();
+    *coming = dialog;
+    // The dialog is the timer's context: a window gone in between takes the call with it.
+    QTimer::singleShot(0, dialog, [&s, coming, dialog] {
+        coming->clear();
+        if (s.window.is_closing()) {
+            dialog->deleteLater();
+            return;
+        }
+        center_on_main(*dialog, s.window);
+        dialog->open();
+    });
 }
 
 QWidget* build_accounts_dock(Services& s) {
@@ -128,8 +149,9 @@ void wire_trade_account(Services& s) {
     QObject::connect(&selection, &AccountSelection::title_changed, &s.window,
                      [&s](const QString& title) { s.window.setWindowTitle(title); });
     QObject::connect(&selection, &AccountSelection::manager_requested, &s.window,
-                     [&s](const QString& section, const QString& preselect) {
-                         open_trade_accounts_manager(s, section, preselect);
+                     [&s, coming = std::make_shared<QPointer<TradeAccountsDialog>>()](
+                         const QString& section, const QString& preselect) {
+                         open_trade_accounts_manager(s, coming, section, preselect);
                      });
 
     WindowCommands& commands = s.window.commands();
