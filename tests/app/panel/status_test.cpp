@@ -181,6 +181,38 @@ TEST_F(ToastTest, TakesTheSizeOfItsTextAfterEachChange) {
     EXPECT_GT(toast.height(), wide.height()); // still wrapped at the narrow panel
 }
 
+// Once fully shown, the toast paints without its opacity effect, and its pixels are those that
+// the effect gives; while it fades in or out the effect is on.
+TEST_F(ToastTest, PaintsAsThroughItsEffectOnceFullyShown) {
+    StatusToast& toast = panel.toast();
+    QGraphicsEffect& effect = *toast.graphicsEffect();
+    toast.show_status_toast(QString("The order was refused by the broker. ").repeated(5),
+                            ToastKind::Error, 1h);
+    EXPECT_TRUE(effect.isEnabled());
+    EXPECT_TRUE(wait_until([&] { return !effect.isEnabled(); }));
+    EXPECT_EQ(effect.property("opacity"), 1.0);
+
+    for (const ThemeMode theme : {ThemeMode::Dark, ThemeMode::Light}) {
+        SCOPED_TRACE(theme == ThemeMode::Dark ? "dark" : "light");
+        panel.apply_theme(theme);
+        const auto grab = [&] { return panel.grab(toast.geometry()).toImage(); };
+        const QImage plain = grab();
+        effect.setEnabled(true);
+        EXPECT_EQ(grab(), plain);
+        effect.setProperty("opacity", 0.5); // the grab goes through the effect
+        EXPECT_NE(grab(), plain);
+        effect.setProperty("opacity", 1.0);
+        effect.setEnabled(false);
+    }
+
+    click("×");
+    EXPECT_TRUE(effect.isEnabled());
+    EXPECT_TRUE(wait_until([&] { return toast.isHidden(); }));
+    toast.show_status_toast("Sent", ToastKind::Success);
+    EXPECT_TRUE(effect.isEnabled());
+    EXPECT_EQ(effect.property("opacity"), 0.0);
+}
+
 QStringList texts_of(const GatewayMonitorStatus& status) {
     QStringList texts;
     for (const MonitorLine& line : gateway_monitor_lines(status))

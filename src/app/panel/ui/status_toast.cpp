@@ -85,8 +85,12 @@ StatusToast::StatusToast(Scheduler& scheduler, QWidget* parent)
     _fading.setEasingCurve(QEasingCurve::OutCubic);
     connect(&_fading, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { _opacity->setOpacity(value.toDouble()); });
-    connect(&_fading, &QVariantAnimation::finished, this,
-            [this] { setVisible(_expiry.is_active()); });
+    connect(&_fading, &QVariantAnimation::finished, this, [this] {
+        setVisible(_expiry.is_active());
+        // Fully shown, the toast paints as it is: the effect would only pass each paint through
+        // its source, again whenever the chart under the toast is painted.
+        _opacity->setEnabled(_opacity->opacity() < 1.0);
+    });
 }
 
 void StatusToast::show_status_toast(const QString& message, ToastKind kind, Millis duration) {
@@ -171,6 +175,7 @@ void StatusToast::_fade(double from, double to, Millis duration) {
     _fading.setDuration(static_cast<int>(duration.count()));
     _fading.start();
     _opacity->setOpacity(from);
+    _opacity->setEnabled(true);
 }
 
 } // namespace morvane
