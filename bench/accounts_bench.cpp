@@ -351,10 +351,11 @@ void live_burst_turns(benchmark::State& state) {
                 list[i].profit = std::sin(0.37 * static_cast<double>(i) + 0.5 * step) * 40;
             return list;
         };
+        // A turn of the event loop: the table's own delayed layout and the paints run in it too.
         const auto turn = [] {
             QElapsedTimer spent;
             spent.start();
-            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
             return static_cast<double>(spent.nsecsElapsed()) / 1e6;
         };
         bool light = false;
@@ -495,10 +496,11 @@ void live_show_after_hidden(benchmark::State& state) {
             longest = std::max(longest, show_ms);
             qApp->removeEventFilter(&changes);
             restyled += changes.count;
+            // Turns of the event loop, the table's delayed layout and the paints in them.
             for (int turn = 0; turn < 100; ++turn) {
                 QElapsedTimer spent;
                 spent.start();
-                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
                 longest_next =
                     std::max(longest_next, static_cast<double>(spent.nsecsElapsed()) / 1e6);
             }

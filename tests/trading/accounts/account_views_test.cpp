@@ -11,6 +11,7 @@
 #include "trading/accounts/ui/trade_table_widgets.h"
 
 #include <QDockWidget>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -1527,6 +1528,72 @@ TEST_F(ViewsTest, ARedrawOutOfTimeLeavesTheRowsBelowSightToTheNextAndEndsAsOneWr
         EXPECT_EQ(live_cells(view), live_cells(at_once));
         EXPECT_EQ(fitted_sizes(table), fitted_sizes(at_once.table()));
     }
+}
+
+// Profits far below sight move at every poll: their cells hear of it without asking the window for
+// layouts, take the same room a laid out label took, and show the current figures as soon as they
+// are scrolled into sight.
+TEST_F(ViewsTest, FarProfitsMoveWithoutLayoutRequestsAndShowTheirCurrentFiguresInSight) {
+    cache_demo_accounts({Json{{"account_no", "1001"}}});
+    selection.select_demo("1001");
+    LiveTradesView view(book, selection, ThemeMode::Dark);
+    view.set_close_request([](Ticket, const QString&) {});
+    view.resize(1200, 500);
+    view.show();
+    QTableWidget& table = view.table();
+    const auto show = [&](double shift) {
+        std::vector<PositionRow> rows;
+        for (int ticket = 1; ticket <= 300; ++ticket)
+            rows.push_back({.ticket = ticket,
+                            .symbol = ticket % 2 ? "EURUSD" : "XAUUSD",
+                            .profit = ticket == 1 ? 1e6 * shift : (ticket % 5) - 2.0 + shift,
+                            .time_msc = ticket * 1000});
+        monitor.apply_live_trades_snapshot(
+            {.account_key = selection.monitor_account_key(), .ok = true, .positions = rows});
+        view.refresh_live_trades_window();
+        for (int turn = 0; turn < 100 && view.writing_in_turns(); ++turn)
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    show(0);
+    const int last = table.rowCount() - 1;
+    ASSERT_EQ(last, 299);
+    ASSERT_FALSE(table.cellWidget(last, LiveTradesView::PL_COLUMN)->isVisible());
+    {
+        EventCounter layouts(table, {QEvent::LayoutRequest});
+        show(1.25); // Every sign and text changes, the oldest row's text widens its column.
+        EXPECT_LT(layouts.count, 60) << "the cells far from sight asked for layouts";
+    }
+
+    table.scrollToBottom();
+    QCoreApplication::processEvents();
+    QWidget& cell = *table.cellWidget(last, LiveTradesView::PL_COLUMN);
+    auto& label = child<QLabel>(cell);
+    ASSERT_TRUE(label.isVisible());
+    EXPECT_EQ(label.text(), "+1250000.00");
+    EXPECT_EQ(label.geometry(), cell.rect().marginsRemoved({6, 0, 6, 0}));
+    // As wide and tall as a box layout of the label between the same margins.
+    QWidget boxed(table.viewport());
+    auto* box = new QHBoxLayout(&boxed);
+    box->setContentsMargins(6, 0, 6, 0);
+    box->setSpacing(0);
+    auto* like = new QLabel(label.text(), &boxed);
+    like->setObjectName(label.objectName());
+    like->setAlignment(Qt::AlignCenter);
+    box->addWidget(like);
+    EXPECT_EQ(cell.sizeHint(), boxed.sizeHint());
+    EXPECT_EQ(cell.minimumSizeHint(), boxed.minimumSizeHint());
+
+    LiveTradesView fresh(book, selection, ThemeMode::Dark);
+    fresh.set_rows_a_turn(1'000'000);
+    fresh.set_close_request([](Ticket, const QString&) {});
+    fresh.resize(1200, 500);
+    fresh.show();
+    for (int turn = 0; turn < 500 && fresh.writing_in_turns(); ++turn)
+        QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(live_cells(view), live_cells(fresh));
+    EXPECT_EQ(fitted_sizes(table), fitted_sizes(fresh.table()));
 }
 
 // Docked at the bottom, the window opens at its own height and keeps it while the texts above and

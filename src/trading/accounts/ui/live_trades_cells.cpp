@@ -2,7 +2,6 @@
 
 #include "trading/accounts/trade_texts.h"
 
-#include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
@@ -86,20 +85,53 @@ void PlLabel::paintEvent(QPaintEvent* event) {
     painter.drawText(area, flags, _text);
 }
 
+namespace {
+
+constexpr QMargins PL_MARGINS(6, 0, 6, 0);
+
+// What a box layout of the label alone takes it to need, its margins added.
+QSize with_margins(QSize size) {
+    return size +
+           QSize(PL_MARGINS.left() + PL_MARGINS.right(), PL_MARGINS.top() + PL_MARGINS.bottom());
+}
+
+} // namespace
+
+QSize PlCell::sizeHint() const {
+    if (!label)
+        return RowCell::sizeHint();
+    ensurePolished();
+    return with_margins(label->sizeHint()
+                            .expandedTo(label->minimumSizeHint())
+                            .boundedTo(label->maximumSize())
+                            .expandedTo(label->minimumSize()));
+}
+
+QSize PlCell::minimumSizeHint() const {
+    if (!label)
+        return RowCell::minimumSizeHint();
+    ensurePolished();
+    return with_margins(
+        label->minimumSizeHint().boundedTo(label->maximumSize()).expandedTo(label->minimumSize()));
+}
+
+void PlCell::resizeEvent(QResizeEvent* event) {
+    RowCell::resizeEvent(event);
+    if (label)
+        label->setGeometry(rect().marginsRemoved(PL_MARGINS));
+}
+
 QWidget* make_pl_cell(const QString& text, const char* tone, const QColor& color,
                       QWidget* viewport) {
     auto* wrapper = new PlCell(viewport);
     wrapper->setObjectName(PL_WRAP);
-    auto* layout = new QHBoxLayout(wrapper);
-    layout->setContentsMargins(6, 0, 6, 0);
-    layout->setSpacing(0);
     auto* label = new PlLabel(wrapper);
     wrapper->label = label;
     label->setObjectName("liveTradesPl");
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->show_profit(text, tone, color);
-    layout->addWidget(label);
+    label->setGeometry(wrapper->rect().marginsRemoved(PL_MARGINS));
     return wrapper;
 }
 

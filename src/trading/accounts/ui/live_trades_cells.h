@@ -71,11 +71,21 @@ public:
     Ticket shown_for = 0;
 };
 
-// The cell widget of a row's profit.
+// The cell widget of a row's profit: its label fills it between margins of 6 pixels. It places
+// the label itself: a layout heard of every new text of its label and asked for a layout of its
+// own in the next turn, hidden or not, and a book of a few thousand moving profits cost as many
+// requests at each poll, and a turn to answer them. Its hints are the label's and its margins, as
+// a layout's were.
 class PlCell final : public RowCell {
 public:
     using RowCell::RowCell;
     PlLabel* label = nullptr;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 };
 
 QWidget* make_pl_cell(const QString& text, const char* tone, const QColor& color,
