@@ -27,15 +27,10 @@ void style_close_button(QPushButton& button) {
     button.setFixedSize(24, 22);
 }
 
-const Clock& default_clock() {
-    static const SystemClock clock;
-    return clock;
-}
-
 } // namespace
 
-CellStock::CellStock(QTableWidget& table, int pl_column, int close_column)
-    : _table(table), _pl_column(pl_column), _close_column(close_column), _clock(&default_clock()) {}
+CellStock::CellStock(QTableWidget& table, int pl_column, int close_column, const Clock& clock)
+    : _table(table), _pl_column(pl_column), _close_column(close_column), _clock(&clock) {}
 
 void CellStock::begin_turn() {
     _turn_start = _clock->monotonic_fine();

@@ -34,10 +34,8 @@ public:
     // busy, and a style sheet of many rules costs more than the count allows for.
     static constexpr std::chrono::milliseconds TIME_PER_TURN{20};
 
-    CellStock(QTableWidget& table, int pl_column, int close_column);
-
-    // What tells the time of a redraw, its monotonic time read; the system's unless set. It
-    // outlives the stock.
+    // `clock` tells the time of a redraw, its monotonic time read; it outlives the stock.
+    CellStock(QTableWidget& table, int pl_column, int close_column, const Clock& clock);
     void set_clock(const Clock& clock) { _clock = &clock; }
 
     // A click on a close button whose position is the one it was pressed on. Without one the

@@ -111,7 +111,8 @@ LiveTradesView::LiveTradesView(const LiveBook& book, const AccountSelection& sel
     _table->setHorizontalHeaderLabels(HEADERS);
     _table->setSelectionBehavior(QAbstractItemView::SelectRows);
     configure_trade_table(*_table);
-    _cells = std::make_unique<live_trades::CellStock>(*_table, PL_COLUMN, ACTION_COLUMN);
+    _cells =
+        std::make_unique<live_trades::CellStock>(*_table, PL_COLUMN, ACTION_COLUMN, *_turn_clock);
     _table->setItemDelegate(new CellKeepingDelegate(
         [this](QWidget* cell) { return _cells->keep_spare_cell(cell); }, _table));
     _table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
