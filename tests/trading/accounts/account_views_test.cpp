@@ -383,6 +383,8 @@ TEST_F(ViewsTest, PositionsBackAfterTheBookWasEmptiedReturnInTheCellsTheyHad) {
     cache_demo_accounts({Json{{"account_no", "1001"}}});
     selection.select_demo("1001");
     LiveTradesView view(book, selection, ThemeMode::Dark);
+    // The cells a redraw makes are bounded here by their count alone, however slow the build.
+    view.set_turn_clock(clock);
     std::vector<Ticket> requests;
     view.set_close_request([&](Ticket ticket, const QString&) { requests.push_back(ticket); });
     view.show();
@@ -698,6 +700,9 @@ TEST_F(ViewsTest, AViewShownAfterAHiddenThemeSwitchRestylesTheRowsInSightFirstAn
             QCoreApplication::processEvents();
     };
     const auto show = [&](LiveTradesView& shown) {
+        // The redraws are bounded by their counts alone, however slow the build: a redraw out of
+        // time would leave the fit of the rows in sight to a turn of its own.
+        shown.set_turn_clock(clock);
         shown.set_close_request([&](Ticket ticket, const QString&) { requests.push_back(ticket); });
         shown.resize(1400, 600);
         shown.show();
